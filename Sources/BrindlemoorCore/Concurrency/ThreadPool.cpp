@@ -1,0 +1,82 @@
+#include "Concurrency/ThreadPool.h"
+
+#include <algorithm>
+
+namespace brindlemoor {
+
+ThreadPool::ThreadPool(std::string name, std::size_t maxThreads, std::chrono::milliseconds idleTimeout)
+    : m_name(std::move(name)), m_maxThreads(std::max<std::size_t>(1, maxThreads)), m_idleTimeout(idleTimeout)
+{
+}
+
+ThreadPool::~ThreadPool()
+{
+    std::unique_lock lock(m_mutex);
+    m_stopping = true;
+    m_wake.notify_all();
+    m_exited.wait(lock, [this] { return m_threads == 0; });
+}
+
+void ThreadPool::submit(std::function<void()> job)
+{
+    std::lock_guard lock(m_mutex);
+    m_jobs.push_back(std::move(job));
+    // A new thread whenever the queued jobs outnumber the idle workers: a job that waits for one it
+    // queued must never wait behind itself.
+    if (m_jobs.size() > m_idle && m_threads < m_maxThreads) {
+        ++m_threads;
+        std::thread([this] { workerLoop(); }).detach();
+    } else {
+        m_wake.notify_one();
+    }
+}
+
+std::size_t ThreadPool::threadCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_threads;
+}
+
+void ThreadPool::workerLoop()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (m_jobs.empty()) {
+            if (m_stopping)
+                break;
+            ++m_idle;
+            const bool woke = m_wake.wait_for(lock, m_idleTimeout, [this] { return !m_jobs.empty() || m_stopping; });
+            --m_idle;
+            if (!woke)
+                break; // idle too long: let the pool shrink
+            continue;
+        }
+        auto job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        lock.unlock();
+        try {
+            job();
+        } catch (...) {
+            // Jobs report their own errors (futures, task groups); a stray exception must not end the process.
+        }
+        lock.lock();
+    }
+    --m_threads;
+    if (m_threads == 0)
+        m_exited.notify_all();
+}
+
+ThreadPool &ThreadPool::io()
+{
+    static auto *pool = new ThreadPool("io", 512, std::chrono::seconds(30));
+    return *pool;
+}
+
+ThreadPool &ThreadPool::background()
+{
+    static auto *pool =
+        new ThreadPool("background", std::max(2u, std::thread::hardware_concurrency()), std::chrono::seconds(30));
+    return *pool;
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,1 @@
+# User defaults over QSettings.

@@ -1,0 +1,3 @@
+target_sources(BrindlemoorCore PRIVATE
+  ${BRINDLEMOOR_CORE_DIR}/Repository/StashInfo.h
+)

@@ -1,0 +1,1 @@
+# Local store and open requests.

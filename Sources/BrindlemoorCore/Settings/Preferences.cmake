@@ -1,0 +1,1 @@
+# Preferences record, option enumerations, themes, shortcuts, profiles.

@@ -1,0 +1,1 @@
+# target_sources(BrindlemoorCoreTests PRIVATE ...)

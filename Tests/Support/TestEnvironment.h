@@ -1,0 +1,20 @@
+#pragma once
+// The process-wide isolation every test runs under: a throw-away HOME with its own global git
+// config, no system config, the C locale and UTC, so real git behaves the same on every machine.
+
+#include <QString>
+
+namespace brindlemoor::test {
+
+// Sets HOME, XDG folders, GIT_CONFIG_* and locale for this process; called once by the test main.
+void installIsolatedEnvironment();
+// Root folder for this run's temporary files (removed at exit).
+[[nodiscard]] QString testTemporaryRoot();
+// The git the engine uses by default: /usr/local/bin/git, else /usr/bin/git.
+[[nodiscard]] QString gitExecutablePath();
+// The misbehaving child program of the process-layer tests.
+[[nodiscard]] QString testChildPath();
+// Folder of the parser fixtures.
+[[nodiscard]] QString fixturesPath();
+
+} // namespace brindlemoor::test
