@@ -1,1 +1,186 @@
-int main() { return 0; }
+// A stand-in for git in the process-layer tests: it misbehaves on request (hangs, floods, crashes,
+// ignores SIGTERM, fails with git's lock-file message) so the runner's handling can be checked.
+//   brindlemoor-test-child <mode> [arguments]
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            std::_Exit(3);
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+void writeText(int fd, const std::string &text)
+{
+    writeAll(fd, text.data(), text.size());
+}
+
+int counterValue(const char *path)
+{
+    int value = 0;
+    if (FILE *file = std::fopen(path, "r")) {
+        if (std::fscanf(file, "%d", &value) != 1)
+            value = 0;
+        std::fclose(file);
+    }
+    if (FILE *file = std::fopen(path, "w")) {
+        std::fprintf(file, "%d\n", value + 1);
+        std::fclose(file);
+    }
+    return value;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+        return 64;
+    const std::string mode = argv[1];
+
+    if (mode == "exit") { // exit CODE [STDOUT] [STDERR]
+        if (argc > 3)
+            writeText(1, argv[3]);
+        if (argc > 4)
+            writeText(2, argv[4]);
+        return std::atoi(argv[2]);
+    }
+    if (mode == "sleep") { // sleep SECONDS
+        ::sleep(static_cast<unsigned>(std::atoi(argv[2])));
+        return 0;
+    }
+    if (mode == "ignore-term") { // ignore-term SECONDS
+        std::signal(SIGTERM, SIG_IGN);
+        writeText(1, "ready\n");
+        for (int i = 0; i < std::atoi(argv[2]); ++i)
+            ::sleep(1);
+        return 0;
+    }
+    if (mode == "print") { // print BYTES [EXIT]
+        const long total = std::atol(argv[2]);
+        std::string block(65536, 'x');
+        for (long written = 0; written < total;) {
+            const long n = std::min<long>(static_cast<long>(block.size()), total - written);
+            writeAll(1, block.data(), static_cast<size_t>(n));
+            written += n;
+        }
+        return argc > 3 ? std::atoi(argv[3]) : 0;
+    }
+    if (mode == "flood") { // writes until stopped
+        std::string block(65536, 'y');
+        for (;;)
+            writeAll(1, block.data(), block.size());
+    }
+    if (mode == "echo-stdin") { // copies standard input to standard output
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(0, buffer, sizeof buffer);
+            if (n == 0)
+                return 0;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return 2;
+            }
+            writeAll(1, buffer, static_cast<size_t>(n));
+        }
+    }
+    if (mode == "raise") { // raise SIGNAL
+        std::signal(std::atoi(argv[2]), SIG_DFL);
+        std::raise(std::atoi(argv[2]));
+        return 0;
+    }
+    if (mode == "lock-fail") { // lock-fail COUNTER_FILE FAILURES: the first FAILURES runs fail like git on a held lock
+        if (counterValue(argv[2]) < std::atoi(argv[3])) {
+            writeText(2, "fatal: Unable to create '/repo/.git/index.lock': File exists.\n\nAnother git process seems "
+                         "to be running in this repository.\n");
+            return 128;
+        }
+        writeText(1, "done\n");
+        return 0;
+    }
+    if (mode == "count") { // count COUNTER_FILE: records the run, prints the number
+        writeText(1, std::to_string(counterValue(argv[2])) + "\n");
+        return 0;
+    }
+    if (mode == "fds") { // lists the open descriptors above 2
+        if (DIR *dir = ::opendir("/proc/self/fd")) {
+            const int own = ::dirfd(dir);
+            while (dirent *entry = ::readdir(dir)) {
+                const int fd = std::atoi(entry->d_name);
+                if (entry->d_name[0] != '.' && fd > 2 && fd != own)
+                    writeText(1, std::to_string(fd) + "\n");
+            }
+            ::closedir(dir);
+        }
+        return 0;
+    }
+    if (mode == "env") { // env NAME: prints the value, or exits 1 when unset
+        const char *value = std::getenv(argv[2]);
+        if (!value)
+            return 1;
+        writeText(1, value);
+        return 0;
+    }
+    if (mode == "environ") { // all variables, NUL-terminated
+        extern char **environ;
+        for (char **entry = environ; *entry; ++entry)
+            writeAll(1, *entry, std::strlen(*entry) + 1);
+        return 0;
+    }
+    if (mode == "pwd") {
+        char buffer[4096];
+        if (!::getcwd(buffer, sizeof buffer))
+            return 2;
+        writeText(1, buffer);
+        return 0;
+    }
+    if (mode == "args") { // the remaining arguments, NUL-terminated, byte for byte
+        for (int i = 2; i < argc; ++i)
+            writeAll(1, argv[i], std::strlen(argv[i]) + 1);
+        return 0;
+    }
+    if (mode == "sigpipe") { // reports whether SIGPIPE is at its default disposition
+        struct sigaction current {};
+        ::sigaction(SIGPIPE, nullptr, &current);
+        writeText(1, current.sa_handler == SIG_DFL ? "default" : "changed");
+        return 0;
+    }
+    if (mode == "orphan") { // leaves a grandchild holding standard output open, then exits
+        if (::fork() == 0) {
+            ::sleep(static_cast<unsigned>(std::atoi(argv[2])));
+            std::_Exit(0);
+        }
+        writeText(1, "parent done\n");
+        return 0;
+    }
+    if (mode == "pid-file") { // pid-file PATH SECONDS: writes its pid, then sleeps
+        if (FILE *file = std::fopen(argv[2], "w")) {
+            std::fprintf(file, "%d\n", static_cast<int>(::getpid()));
+            std::fclose(file);
+        }
+        ::sleep(static_cast<unsigned>(std::atoi(argv[3])));
+        return 0;
+    }
+    return 64;
+}

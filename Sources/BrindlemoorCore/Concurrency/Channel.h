@@ -57,6 +57,7 @@ public:
     // last value; throws CancelledError when `token` is cancelled while waiting.
     std::optional<T> next(const CancellationToken &token = {})
     {
+        token.throwIfCancelled(); // a consumer that gave up takes nothing more, even if values wait
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, token.stopToken(), [&] { return !m_items.empty() || m_closed || m_cancelled; });
         if (!m_items.empty()) {

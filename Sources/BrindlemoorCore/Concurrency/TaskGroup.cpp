@@ -1,5 +1,7 @@
 #include "Concurrency/TaskGroup.h"
 
+#include <utility>
+
 namespace brindlemoor {
 
 TaskGroup::TaskGroup(const CancellationToken &parent, ThreadPool &pool) : m_pool(pool), m_source(parent) {}

@@ -1,0 +1,295 @@
+#include "Git/GitRunner.h"
+
+#include "Git/BrindlemoorLog.h"
+#include "Git/GitActivityMonitor.h"
+#include "Git/GitTranscript.h"
+#include "Git/Subprocess.h"
+#include "Settings/DiagnosticsRedactor.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <unistd.h>
+
+namespace brindlemoor {
+
+namespace {
+
+bool isExecutableFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+QString ownExecutableFolder()
+{
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    const QString target = self.symLinkTarget();
+    return target.isEmpty() ? QString() : QFileInfo(target).absolutePath();
+}
+
+QString homeDirectory()
+{
+    return QDir::homePath();
+}
+
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString stopTag(const std::optional<StopReason> &reason, const GitRunOptions &options, const GitCommandResult &result)
+{
+    if (reason) {
+        switch (*reason) {
+        case StopReason::cancelled:
+            return QStringLiteral("[cancelled] ");
+        case StopReason::timedOut:
+            return QStringLiteral("[timed out] ");
+        case StopReason::outputCapped:
+            return QStringLiteral("[output truncated at %1 bytes] ").arg(options.maxStdoutBytes.value_or(0));
+        }
+    }
+    if (result.terminationSignal)
+        return QStringLiteral("[killed by signal %1] ").arg(*result.terminationSignal);
+    return {};
+}
+
+} // namespace
+
+GitRunner::GitRunner(std::shared_ptr<GitTranscriptStore> transcript, const GitRunnerConfiguration &configuration)
+    : m_defaultGitExecutable(configuration.gitExecutable.value_or(resolveDefaultGitURL())),
+      m_askpass(configuration.askpassExecutable ? configuration.askpassExecutable : resolveBundledAskpassURL()),
+      m_sshAskpass(configuration.sshAskpassExecutable
+                       ? configuration.sshAskpassExecutable
+                       : resolveBundledHelperURL(QStringLiteral("BrindlemoorSSHAskpass"))),
+      m_sequenceEditor(configuration.sequenceEditorExecutable
+                           ? configuration.sequenceEditorExecutable
+                           : resolveBundledHelperURL(QStringLiteral("BrindlemoorSequenceEditor"))),
+      m_transcript(std::move(transcript)), m_activityMonitor(&GitActivityMonitor::shared())
+{
+}
+
+QString GitRunner::resolveDefaultGitURL()
+{
+    for (const char *candidate : {"/usr/local/bin/git", "/usr/bin/git"}) {
+        const QString path = QString::fromLatin1(candidate);
+        if (isExecutableFile(path))
+            return path;
+    }
+    return QStringLiteral("/usr/bin/git");
+}
+
+QStringList GitRunner::helperSearchFolders()
+{
+    const QString own = ownExecutableFolder();
+    if (own.isEmpty())
+        return {};
+    return {own, QDir::cleanPath(own + QStringLiteral("/../libexec/brindlemoor"))};
+}
+
+std::optional<QString> GitRunner::resolveBundledAskpassURL()
+{
+    return resolveBundledHelperURL(QStringLiteral("BrindlemoorAskpass"));
+}
+
+std::optional<QString> GitRunner::resolveBundledHelperURL(const QString &name)
+{
+    for (const QString &folder : helperSearchFolders()) {
+        const QString candidate = folder + QLatin1Char('/') + name;
+        if (isExecutableFile(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+QString GitRunner::gitExecutableURL() const
+{
+    std::lock_guard lock(m_configMutex);
+    return m_config.gitExecutableOverride.value_or(m_defaultGitExecutable);
+}
+
+void GitRunner::updateRuntimeConfiguration(const std::optional<QString> &gitExecutablePath,
+                                           const std::optional<QString> &sshAuthSock,
+                                           const GitEnvironment &customEnvironment)
+{
+    GitEnvironment usable;
+    for (const auto &[name, value] : customEnvironment) {
+        if (isUsableEnvironmentName(name))
+            usable.emplace(name, value);
+    }
+    std::lock_guard lock(m_configMutex);
+    m_config.gitExecutableOverride.reset();
+    if (gitExecutablePath) {
+        const QString trimmed = gitExecutablePath->trimmed();
+        if (!trimmed.isEmpty() && isExecutableFile(trimmed))
+            m_config.gitExecutableOverride = trimmed;
+    }
+    m_config.sshAuthSockOverride.reset();
+    if (sshAuthSock) {
+        const QString trimmed = sshAuthSock->trimmed();
+        if (!trimmed.isEmpty())
+            m_config.sshAuthSockOverride = trimmed;
+    }
+    m_config.customEnvironment = std::move(usable);
+}
+
+GitEnvironment GitRunner::makeEnvironment(bool readOnly, bool literalPathspecs, const GitEnvironment &extra) const
+{
+    GitEnvironmentInputs inputs;
+    inputs.processEnvironment = currentProcessEnvironment();
+    {
+        std::lock_guard lock(m_configMutex);
+        inputs.sshAuthSockOverride = m_config.sshAuthSockOverride;
+        inputs.customEnvironment = m_config.customEnvironment;
+    }
+    inputs.askpassPath = m_askpass;
+    inputs.sshAskpassPath = m_sshAskpass;
+    inputs.readOnly = readOnly;
+    inputs.literalPathspecs = literalPathspecs;
+    inputs.extra = extra;
+    inputs.homeDirectory = homeDirectory();
+    return buildGitEnvironment(inputs);
+}
+
+std::optional<QString> GitRunner::lockFileFailurePath(const QString &stderrText)
+{
+    // First non-empty line; any line-break character ends a line.
+    QStringView line;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= stderrText.size(); ++i) {
+        if (i == stderrText.size() || isLineBreak(stderrText.at(i))) {
+            if (i > start) {
+                line = QStringView(stderrText).mid(start, i - start);
+                break;
+            }
+            start = i + 1;
+        }
+    }
+    if (line.isEmpty())
+        return std::nullopt;
+    if (!(line.startsWith(u"fatal: Unable to create '") || line.startsWith(u"error: Unable to create '")) ||
+        !line.contains(u"File exists"))
+        return std::nullopt;
+    const qsizetype open = line.indexOf(QLatin1Char('\''));
+    const qsizetype close = line.indexOf(QLatin1Char('\''), open + 1);
+    if (close < 0)
+        return std::nullopt;
+    const QString path = line.mid(open + 1, close - open - 1).toString();
+    if (!path.endsWith(QLatin1String(".lock")))
+        return std::nullopt;
+    return path;
+}
+
+void GitRunner::recordAttempt(const GitCommandResult &result, const QString &tag) const
+{
+    if (!m_transcript)
+        return;
+    GitTranscriptEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.timestamp = QDateTime::currentDateTimeUtc();
+    entry.workingDirectory = result.workingDirectory;
+    entry.arguments = result.arguments;
+    entry.exitCode = result.exitCode;
+    entry.durationMs = result.durationMs;
+    entry.stderrSnippet = GitTranscriptEntry::runSnippet(result.stderrBytes, tag);
+    m_transcript->record(entry);
+}
+
+GitCommandResult GitRunner::run(const QStringList &arguments, const QString &workingDirectory,
+                                const GitRunOptions &options) const
+{
+    const QString executable = gitExecutableURL();
+    if (!isExecutableFile(executable))
+        throw GitError::executableNotFound(executable);
+    options.token.throwIfCancelled();
+
+    const GitEnvironment environment = makeEnvironment(options.readOnly, options.literalPathspecs,
+                                                       options.extraEnvironment);
+    const std::vector<QByteArray> encodedEnvironment = encodeEnvironment(environment);
+    const std::optional<double> limit = options.timeout.resolved(options.readOnly);
+
+    std::optional<GitActivityRegistration> activity;
+    if (!options.readOnly)
+        activity.emplace(*m_activityMonitor, arguments);
+
+    for (std::size_t attempt = 0;; ++attempt) {
+        ProcessLaunchSpec spec;
+        spec.executable = attempt == 0 ? executable : gitExecutableURL();
+        spec.arguments = arguments;
+        spec.workingDirectory = workingDirectory;
+        spec.environment = encodedEnvironment;
+
+        ProcessRunOptions processOptions;
+        processOptions.stdinData = options.stdinData;
+        processOptions.maxStdoutBytes = options.maxStdoutBytes
+                                            ? std::optional<qint64>(std::max<qint64>(0, *options.maxStdoutBytes))
+                                            : std::nullopt;
+        processOptions.maxStderrBytes = stderrLimitBytes;
+        processOptions.timeoutSeconds = limit;
+        processOptions.token = options.token;
+
+        const ProcessRunOutcome outcome = runProcess(spec, processOptions);
+
+        GitCommandResult result;
+        result.arguments = arguments;
+        result.workingDirectory = workingDirectory;
+        result.exitCode = outcome.status.signal ? -1 : outcome.status.exitCode;
+        result.terminationSignal = outcome.status.signal;
+        result.stdoutBytes = outcome.stdoutBytes;
+        result.stderrBytes = outcome.stderrBytes;
+        result.durationMs = outcome.durationMs;
+        result.stdoutTruncated = outcome.stdoutTruncated;
+
+        if (options.logToTranscript)
+            recordAttempt(result, stopTag(outcome.stopReason, options, result));
+
+        if (outcome.stopReason == StopReason::cancelled)
+            throw CancelledError();
+        if (outcome.stopReason == StopReason::timedOut)
+            throw GitError::timedOut(arguments, limit.value_or(0));
+        if (result.stdoutTruncated) {
+            // A cut read is still useful to its caller; a mutation whose output was cut did not finish.
+            if (options.readOnly)
+                return result;
+            throw GitError::commandFailed(result);
+        }
+        if (result.succeeded())
+            return result;
+
+        const std::optional<QString> lockPath =
+            options.readOnly || result.terminationSignal ? std::nullopt : lockFileFailurePath(result.stderrString());
+        if (lockPath) {
+            if (attempt < lockRetryDelaysMs.size()) {
+                cancellableSleep(std::chrono::milliseconds(lockRetryDelaysMs[attempt]), options.token);
+                continue;
+            }
+            if (options.allowFailure)
+                return result;
+            throw GitError::lockFileExists(*lockPath, arguments);
+        }
+        if (options.allowFailure)
+            return result;
+        BrindlemoorLog::git().error(QStringLiteral("%1 exited %2"),
+                                    {LogValue::publicValue(DiagnosticsRedactor::redactCommand(arguments)),
+                                     LogValue::publicValue(result.terminationSignal
+                                                               ? QStringLiteral("by signal %1").arg(*result.terminationSignal)
+                                                               : QString::number(result.exitCode))});
+        throw GitError::commandFailed(result);
+    }
+}
+
+} // namespace brindlemoor

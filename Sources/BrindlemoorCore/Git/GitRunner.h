@@ -1,0 +1,122 @@
+#pragma once
+// The one way the engine starts git: which executable and helpers to use, the run-time settings the
+// user can change, the environment of every child, and `run`, which takes one command to its end
+// with a time limit, an output cap, cancellation, lock-file retries, the transcript and the activity
+// registration of mutating runs.
+
+#include "Concurrency/CancellationToken.h"
+#include "Git/GitCommandResult.h"
+#include "Git/GitEnvironment.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace brindlemoor {
+
+class GitTranscriptStore;
+class GitActivityMonitor;
+class GitOutputStream;
+
+struct GitRunOptions {
+    std::optional<QByteArray> stdinData; // absent: standard input is /dev/null
+    bool readOnly = false;
+    bool literalPathspecs = false;
+    GitEnvironment extraEnvironment;
+    bool allowFailure = false;
+    bool logToTranscript = true;
+    GitTimeout timeout = GitTimeout::automatic();
+    std::optional<qint64> maxStdoutBytes;
+    CancellationToken token;
+};
+
+struct GitStreamOptions {
+    qsizetype chunkSize = 65536; // the largest chunk one read hands over
+    bool literalPathspecs = false;
+    bool logToTranscript = true;
+    std::optional<QByteArray> stdinData; // absent: standard input is /dev/null
+    // Chunks read ahead of the consumer; when they are all waiting, git is held back.
+    std::size_t maxQueuedChunks = 16;
+};
+
+struct GitRunnerConfiguration {
+    std::optional<QString> gitExecutable;
+    std::optional<QString> askpassExecutable;
+    std::optional<QString> sshAskpassExecutable;
+    std::optional<QString> sequenceEditorExecutable;
+};
+
+class GitRunner final {
+public:
+    static constexpr qint64 stderrLimitBytes = 4 * 1024 * 1024;
+    static constexpr std::array<int, 3> lockRetryDelaysMs{150, 400, 1000};
+
+    // Absent paths are looked up here; given ones are used unchecked.
+    explicit GitRunner(std::shared_ptr<GitTranscriptStore> transcript, const GitRunnerConfiguration &configuration = {});
+    GitRunner(const GitRunner &) = delete;
+    GitRunner &operator=(const GitRunner &) = delete;
+
+    [[nodiscard]] static QString resolveDefaultGitURL();
+    [[nodiscard]] static std::optional<QString> resolveBundledAskpassURL();
+    [[nodiscard]] static std::optional<QString> resolveBundledHelperURL(const QString &name);
+    // Folders searched for helpers: beside our executable, then ../libexec/brindlemoor/.
+    [[nodiscard]] static QStringList helperSearchFolders();
+
+    [[nodiscard]] QString gitExecutableURL() const;
+    [[nodiscard]] const QString &defaultGitExecutableURL() const { return m_defaultGitExecutable; }
+    [[nodiscard]] const std::optional<QString> &askpassExecutableURL() const { return m_askpass; }
+    [[nodiscard]] const std::optional<QString> &sshAskpassExecutableURL() const { return m_sshAskpass; }
+    [[nodiscard]] const std::optional<QString> &sequenceEditorExecutableURL() const { return m_sequenceEditor; }
+    [[nodiscard]] const std::shared_ptr<GitTranscriptStore> &transcript() const { return m_transcript; }
+
+    // Never fails: an unusable git path falls back to the default; custom names that are empty or
+    // hold "=" or NUL are dropped.
+    void updateRuntimeConfiguration(const std::optional<QString> &gitExecutablePath,
+                                    const std::optional<QString> &sshAuthSock, const GitEnvironment &customEnvironment);
+
+    [[nodiscard]] GitEnvironment makeEnvironment(bool readOnly, bool literalPathspecs,
+                                                 const GitEnvironment &extra = {}) const;
+
+    // Throws GitError (executableNotFound, commandFailed, timedOut, lockFileExists), CancelledError,
+    // or ProcessLaunchError when the child cannot be started.
+    GitCommandResult run(const QStringList &arguments, const QString &workingDirectory,
+                         const GitRunOptions &options = {}) const;
+
+    // Runs a read-only command and hands its standard output over piece by piece while it runs.
+    // Returns at once; a child that cannot start fails the stream with ProcessLaunchError.
+    [[nodiscard]] std::unique_ptr<GitOutputStream> streamStdout(const QStringList &arguments,
+                                                                const QString &workingDirectory,
+                                                                const GitStreamOptions &options = {}) const;
+
+    // The lock file named by git's "Unable to create '…lock': File exists" message on the first
+    // non-empty line of `stderrText`.
+    [[nodiscard]] static std::optional<QString> lockFileFailurePath(const QString &stderrText);
+
+    // For tests: the activity monitor runs register with (the process-wide one by default).
+    void setActivityMonitor(GitActivityMonitor *monitor) { m_activityMonitor = monitor; }
+
+private:
+    struct RuntimeConfig {
+        std::optional<QString> gitExecutableOverride;
+        std::optional<QString> sshAuthSockOverride;
+        GitEnvironment customEnvironment;
+    };
+
+    void recordAttempt(const GitCommandResult &result, const QString &tag) const;
+
+    QString m_defaultGitExecutable;
+    std::optional<QString> m_askpass;
+    std::optional<QString> m_sshAskpass;
+    std::optional<QString> m_sequenceEditor;
+    std::shared_ptr<GitTranscriptStore> m_transcript;
+    GitActivityMonitor *m_activityMonitor;
+    mutable std::mutex m_configMutex;
+    RuntimeConfig m_config;
+};
+
+} // namespace brindlemoor

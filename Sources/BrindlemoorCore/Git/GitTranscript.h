@@ -1,0 +1,104 @@
+#pragma once
+// The in-memory record of finished git commands that the transcript panel and the diagnostics show,
+// with the credential redaction every rendered command line and stderr excerpt passes through.
+
+#include "Concurrency/CancellationToken.h"
+#include "Concurrency/Channel.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace brindlemoor {
+
+// The redaction rules are written in ICU regular-expression syntax. This compiles such a pattern for
+// QRegularExpression with ICU's meaning of `\s` (Unicode White_Space) and `\b` (ICU's word set, with
+// combining marks and format characters skipped), which PCRE2 reads differently.
+[[nodiscard]] QRegularExpression compileIcuPattern(const QString &pattern);
+// Replaces every non-overlapping match; "$1" and "$2" in `replacement` insert capture groups (nothing
+// when the group did not take part). Unpaired surrogates (undecodable path bytes) do not stop matching
+// and are kept as they are outside the matches.
+[[nodiscard]] QString replaceIcuMatches(const QString &text, const QRegularExpression &regex,
+                                        const QString &replacement);
+
+// One finished git run. `arguments` are kept unredacted in memory only: everything shown or exported
+// of an entry goes through commandLine(), whose credentials are redacted.
+struct GitTranscriptEntry {
+    QUuid id;
+    QDateTime timestamp;
+    QString workingDirectory;
+    QStringList arguments;
+    qint32 exitCode = 0;
+    double durationMs = 0;
+    QString stderrSnippet;
+
+    bool operator==(const GitTranscriptEntry &) const = default;
+
+    [[nodiscard]] QString commandLine() const;
+    [[nodiscard]] static QString redactCredentials(const QString &text);
+    // After GitRunner::run: `tag` (e.g. "[timed out] ", may be empty) + trimmed, redacted stderr; more
+    // than 240 graphemes become the first 240 + "…".
+    [[nodiscard]] static QString runSnippet(const QByteArray &stderrBytes, const QString &tag);
+    // After a streamed run: trimmed, redacted, first 240 graphemes, no ellipsis.
+    [[nodiscard]] static QString streamSnippet(const QByteArray &stderrBytes);
+};
+
+namespace detail {
+struct GitTranscriptState;
+}
+
+// A subscriber's view of the store: retained entries first, then every new one. Cancels itself when
+// destroyed.
+class GitTranscriptSubscription final {
+public:
+    GitTranscriptSubscription(const GitTranscriptSubscription &) = delete;
+    GitTranscriptSubscription &operator=(const GitTranscriptSubscription &) = delete;
+    ~GitTranscriptSubscription();
+
+    // Blocks until the next entry. Nothing once the subscription is cancelled (also through `token`,
+    // which cancels it for good) or its store is gone.
+    std::optional<GitTranscriptEntry> next(const CancellationToken &token = {});
+    // Stops the subscription and unregisters it from the store.
+    void cancel();
+
+private:
+    friend class GitTranscriptStore;
+    GitTranscriptSubscription(std::weak_ptr<detail::GitTranscriptState> state, QUuid key,
+                              std::shared_ptr<Channel<GitTranscriptEntry>> channel);
+
+    std::weak_ptr<detail::GitTranscriptState> m_state;
+    QUuid m_key;
+    std::shared_ptr<Channel<GitTranscriptEntry>> m_channel;
+};
+
+// Bounded store of the latest entries, oldest first. Thread-safe: one mutex, never held while a
+// subscriber runs.
+class GitTranscriptStore final {
+public:
+    explicit GitTranscriptStore(int maxEntries = 500);
+    GitTranscriptStore(const GitTranscriptStore &) = delete;
+    GitTranscriptStore &operator=(const GitTranscriptStore &) = delete;
+    // Ends the open subscriptions, so their consumers do not wait for ever.
+    ~GitTranscriptStore();
+
+    void record(const GitTranscriptEntry &entry);
+    [[nodiscard]] std::vector<GitTranscriptEntry> snapshot() const;
+    // Subscribers are not told; what they already received stays with them.
+    void clear();
+    [[nodiscard]] std::unique_ptr<GitTranscriptSubscription> stream();
+    [[nodiscard]] int maxEntries() const;
+    [[nodiscard]] int subscriberCount() const;
+
+private:
+    std::shared_ptr<detail::GitTranscriptState> m_state;
+};
+
+} // namespace brindlemoor

@@ -29,4 +29,11 @@ target_sources(BrindlemoorCore PRIVATE
   ${BRINDLEMOOR_CORE_DIR}/Git/WorktreeParser.cpp
   ${BRINDLEMOOR_CORE_DIR}/Git/WorkspaceTypes.h
   ${BRINDLEMOOR_CORE_DIR}/Git/WorkspaceTypes.cpp
+  ${BRINDLEMOOR_CORE_DIR}/Git/RepositoryContext.h
+  ${BRINDLEMOOR_CORE_DIR}/Git/RepositoryContext.cpp
+  ${BRINDLEMOOR_CORE_DIR}/Git/GitStreaming.cpp
+  ${BRINDLEMOOR_CORE_DIR}/Git/GitOutputStream.h
 )
+include(${BRINDLEMOOR_CORE_DIR}/Git/ObjectReader.cmake)
+include(${BRINDLEMOOR_CORE_DIR}/Git/Watcher.cmake)
+include(${BRINDLEMOOR_CORE_DIR}/Git/Installation.cmake)

@@ -1,0 +1,26 @@
+#pragma once
+// One entry of the stash list, as the repository service reads it and the stash views show it.
+
+#include <QDateTime>
+#include <QHashFunctions>
+#include <QString>
+
+namespace brindlemoor {
+
+struct StashInfo {
+    qint64 index = 0; // position in the listing, 0 for the newest
+    QString oid;
+    QString refName; // the reflog selector git prints, such as stash@{0}
+    QString message;
+    QDateTime date;
+
+    [[nodiscard]] const QString &id() const { return oid; }
+    bool operator==(const StashInfo &) const = default;
+};
+
+inline size_t qHash(const StashInfo &stash, size_t seed = 0)
+{
+    return qHashMulti(seed, stash.index, stash.oid, stash.refName, stash.message, stash.date);
+}
+
+} // namespace brindlemoor

@@ -4,3 +4,5 @@ target_sources(BrindlemoorCore PRIVATE
 )
 include(${BRINDLEMOOR_CORE_DIR}/Settings/Preferences.cmake)
 include(${BRINDLEMOOR_CORE_DIR}/Settings/LocalStore.cmake)
+include(${BRINDLEMOOR_CORE_DIR}/Settings/SystemProbes.cmake)
+include(${BRINDLEMOOR_CORE_DIR}/Settings/Diagnostics.cmake)

@@ -1,0 +1,235 @@
+#include "Concurrency/CancellationToken.h"
+#include "Concurrency/Channel.h"
+#include "Concurrency/FifoMutex.h"
+#include "Concurrency/TaskGroup.h"
+#include "Concurrency/ThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace brindlemoor;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Spins (with a deadline) until `condition` holds.
+template <class F>
+bool eventually(F condition, std::chrono::milliseconds deadline = 5000ms)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(FifoMutexTest, AdmitsWaitersInArrivalOrder)
+{
+    FifoMutex mutex;
+    mutex.lock();
+    std::mutex orderMutex;
+    std::vector<int> order;
+    std::vector<std::thread> threads;
+    for (int i = 1; i <= 3; ++i) {
+        threads.emplace_back([&, i] {
+            FifoLockGuard guard(mutex);
+            std::lock_guard lock(orderMutex);
+            order.push_back(i);
+        });
+        ASSERT_TRUE(eventually([&] { return mutex.waiterCount() == i; }));
+    }
+    mutex.unlock();
+    for (auto &thread : threads)
+        thread.join();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(mutex.isLocked());
+}
+
+TEST(FifoMutexTest, CancelledWaiterLeavesNoTicketBehind)
+{
+    FifoMutex mutex;
+    mutex.lock();
+    CancellationSource source;
+    auto cancelled = std::async(std::launch::async, [&] {
+        try {
+            mutex.lock(source.token());
+            return false;
+        } catch (const CancelledError &) {
+            return true;
+        }
+    });
+    ASSERT_TRUE(eventually([&] { return mutex.waiterCount() == 1; }));
+    auto next = std::async(std::launch::async, [&] {
+        FifoLockGuard guard(mutex);
+        return true;
+    });
+    ASSERT_TRUE(eventually([&] { return mutex.waiterCount() == 2; }));
+    source.cancel();
+    EXPECT_TRUE(cancelled.get());
+    EXPECT_EQ(mutex.waiterCount(), 1);
+    mutex.unlock();
+    EXPECT_TRUE(next.get());
+    EXPECT_FALSE(mutex.isLocked());
+}
+
+TEST(ChannelTest, CancellationReachesBlockedConsumer)
+{
+    Channel<int> channel;
+    CancellationSource source;
+    auto consumer = std::async(std::launch::async, [&] {
+        try {
+            channel.next(source.token());
+            return false;
+        } catch (const CancelledError &) {
+            return true;
+        }
+    });
+    std::this_thread::sleep_for(20ms);
+    source.cancel();
+    ASSERT_EQ(consumer.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(consumer.get());
+}
+
+TEST(ChannelTest, DeliversValuesThenTheProducersError)
+{
+    Channel<int> channel;
+    channel.send(1);
+    channel.send(2);
+    channel.close(std::make_exception_ptr(std::runtime_error("broken")));
+    EXPECT_EQ(channel.next(), 1);
+    EXPECT_EQ(channel.next(), 2);
+    EXPECT_THROW(channel.next(), std::runtime_error);
+    EXPECT_EQ(channel.next(), std::nullopt);
+}
+
+TEST(ChannelTest, BoundedChannelHoldsProducerBackAndConsumerCancelReleasesIt)
+{
+    Channel<int> channel(2);
+    std::atomic<int> sent{0};
+    std::atomic<bool> hookRan{false};
+    channel.setOnCancel([&] { hookRan = true; });
+    auto producer = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 100; ++i) {
+            if (!channel.send(i))
+                return false;
+            ++sent;
+        }
+        return true;
+    });
+    ASSERT_TRUE(eventually([&] { return sent == 2; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(sent, 2); // waiting for room
+    EXPECT_EQ(channel.next(), 0);
+    ASSERT_TRUE(eventually([&] { return sent == 3; }));
+    channel.cancel();
+    ASSERT_EQ(producer.wait_for(5s), std::future_status::ready);
+    EXPECT_FALSE(producer.get());
+    EXPECT_TRUE(hookRan);
+}
+
+TEST(TaskGroupTest, FirstFailureCancelsTheRestAndIsRethrown)
+{
+    std::atomic<bool> siblingSawCancel{false};
+    const auto start = std::chrono::steady_clock::now();
+    TaskGroup group;
+    group.spawn([&](const CancellationToken &token) {
+        try {
+            cancellableSleep(10s, token);
+        } catch (const CancelledError &) {
+            siblingSawCancel = true;
+            throw;
+        }
+    });
+    group.spawn([](const CancellationToken &) {
+        std::this_thread::sleep_for(20ms);
+        throw std::runtime_error("first failure");
+    });
+    try {
+        group.wait();
+        FAIL() << "expected the failure";
+    } catch (const std::runtime_error &error) {
+        EXPECT_STREQ(error.what(), "first failure");
+    }
+    EXPECT_TRUE(siblingSawCancel);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+TEST(TaskGroupTest, ParentCancellationEndsTheGroupWithCancelledError)
+{
+    CancellationSource parent;
+    TaskGroup group(parent.token());
+    group.spawn([](const CancellationToken &token) { cancellableSleep(10s, token); });
+    std::this_thread::sleep_for(10ms);
+    parent.cancel();
+    EXPECT_THROW(group.wait(), CancelledError);
+}
+
+TEST(TaskGroupTest, NestedWaitsDoNotStarveASmallPool)
+{
+    // Every level waits for jobs it queued itself; on a pool bounded to two threads this would hang.
+    std::atomic<int> leaves{0};
+    std::function<void(int, const CancellationToken &)> level = [&](int depth, const CancellationToken &token) {
+        if (depth == 0) {
+            std::this_thread::sleep_for(5ms);
+            ++leaves;
+            return;
+        }
+        TaskGroup group(token);
+        for (int i = 0; i < 4; ++i)
+            group.spawn([&, depth](const CancellationToken &inner) { level(depth - 1, inner); });
+        group.wait();
+    };
+    auto done = std::async(std::launch::async, [&] {
+        TaskGroup root;
+        root.spawn([&](const CancellationToken &token) { level(3, token); });
+        root.wait();
+    });
+    ASSERT_EQ(done.wait_for(30s), std::future_status::ready);
+    done.get();
+    EXPECT_EQ(leaves, 64);
+}
+
+TEST(ThreadPoolTest, AsyncReturnsResultsAndExceptions)
+{
+    ThreadPool pool("test", 2, 100ms);
+    auto value = pool.async([] { return 42; });
+    auto failure = pool.async([]() -> int { throw std::runtime_error("x"); });
+    EXPECT_EQ(value.get(), 42);
+    EXPECT_THROW(failure.get(), std::runtime_error);
+}
+
+TEST(CancellationTest, SleepEndsEarlyWhenCancelled)
+{
+    CancellationSource source;
+    auto sleeper = std::async(std::launch::async, [&] {
+        try {
+            cancellableSleep(10s, source.token());
+            return false;
+        } catch (const CancelledError &) {
+            return true;
+        }
+    });
+    std::this_thread::sleep_for(10ms);
+    source.cancel();
+    ASSERT_EQ(sleeper.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(sleeper.get());
+}
+
+TEST(CancellationTest, LinkedSourceFollowsItsParent)
+{
+    CancellationSource parent;
+    CancellationSource child(parent.token());
+    EXPECT_FALSE(child.isCancelled());
+    parent.cancel();
+    EXPECT_TRUE(child.isCancelled());
+}

@@ -1,0 +1,300 @@
+#include "Git/GitActivityMonitor.h"
+#include "Git/GitRunner.h"
+#include "Git/GitTranscript.h"
+#include "Git/Subprocess.h"
+
+#include "Support/TemporaryDirectory.h"
+#include "Support/TestEnvironment.h"
+#include "Support/TestRepository.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+using namespace brindlemoor;
+using namespace brindlemoor::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A runner whose "git" is the misbehaving test child.
+struct FakeGit {
+    std::shared_ptr<GitTranscriptStore> transcript = std::make_shared<GitTranscriptStore>(500);
+    GitActivityMonitor monitor;
+    GitRunner runner{transcript, GitRunnerConfiguration{testChildPath(), std::nullopt, std::nullopt, std::nullopt}};
+    TemporaryDirectory folder;
+
+    FakeGit() { runner.setActivityMonitor(&monitor); }
+    QString counter() const { return folder.filePath(QStringLiteral("counter")); }
+    int runs() const
+    {
+        QFile file(counter());
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+    }
+};
+
+GitRunOptions readOnly()
+{
+    GitRunOptions options;
+    options.readOnly = true;
+    return options;
+}
+
+} // namespace
+
+TEST(GitRunnerTest, RunsRealGitAndRecordsTheTranscript)
+{
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("first"));
+    auto transcript = std::make_shared<GitTranscriptStore>(500);
+    GitRunner runner(transcript);
+    const GitCommandResult result =
+        runner.run({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}, repository.path(), readOnly());
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(result.stdoutString().trimmed(), repository.headOid());
+    ASSERT_EQ(transcript->snapshot().size(), 1u);
+    EXPECT_EQ(transcript->snapshot().front().arguments, result.arguments);
+    EXPECT_EQ(transcript->snapshot().front().workingDirectory, repository.path());
+}
+
+TEST(GitRunnerTest, FailureIsThrownUnlessAllowed)
+{
+    FakeGit git;
+    try {
+        git.runner.run({"exit", "3", "", "boom\n"}, git.folder.path());
+        FAIL() << "expected commandFailed";
+    } catch (const GitError &error) {
+        EXPECT_EQ(error.kind(), GitError::Kind::commandFailed);
+        EXPECT_EQ(error.errorDescription(), QStringLiteral("git exit 3  boom\n failed (exit 3): boom"));
+    }
+    GitRunOptions allow;
+    allow.allowFailure = true;
+    const GitCommandResult result = git.runner.run({"exit", "3"}, git.folder.path(), allow);
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_FALSE(result.succeeded());
+}
+
+TEST(GitRunnerTest, SignalDeathIsReportedAsSuch)
+{
+    FakeGit git;
+    try {
+        git.runner.run({"raise", "9"}, git.folder.path());
+        FAIL() << "expected commandFailed";
+    } catch (const GitError &error) {
+        ASSERT_TRUE(error.result());
+        EXPECT_EQ(error.result()->terminationSignal, 9);
+        EXPECT_EQ(error.result()->exitCode, -1);
+        EXPECT_TRUE(error.errorDescription().contains(QStringLiteral("killed by signal 9")));
+    }
+    EXPECT_TRUE(git.transcript->snapshot().front().stderrSnippet.startsWith(QStringLiteral("[killed by signal 9] ")));
+}
+
+TEST(GitRunnerTest, LockFileFailureIsRetriedThreeTimes)
+{
+    FakeGit git;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        git.runner.run({"lock-fail", git.counter(), "10"}, git.folder.path());
+        FAIL() << "expected lockFileExists";
+    } catch (const GitError &error) {
+        EXPECT_EQ(error.kind(), GitError::Kind::lockFileExists);
+        EXPECT_EQ(error.path(), QStringLiteral("/repo/.git/index.lock"));
+    }
+    EXPECT_EQ(git.runs(), 4);
+    EXPECT_EQ(git.transcript->snapshot().size(), 4u);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms); // 150 + 400 + 1000 ms of pauses
+
+    FakeGit later;
+    const GitCommandResult result = later.runner.run({"lock-fail", later.counter(), "2"}, later.folder.path());
+    EXPECT_EQ(result.stdoutString(), QStringLiteral("done\n"));
+    EXPECT_EQ(later.runs(), 3);
+}
+
+TEST(GitRunnerTest, ReadOnlyRunIsNotRetriedOnLockFailure)
+{
+    FakeGit git;
+    try {
+        git.runner.run({"lock-fail", git.counter(), "10"}, git.folder.path(), readOnly());
+        FAIL() << "expected commandFailed";
+    } catch (const GitError &error) {
+        EXPECT_EQ(error.kind(), GitError::Kind::commandFailed);
+    }
+    EXPECT_EQ(git.runs(), 1);
+}
+
+TEST(GitRunnerTest, LockFileMessageRecognition)
+{
+    struct Case {
+        QString text;
+        std::optional<QString> path;
+    };
+    const Case cases[] = {
+        {"fatal: Unable to create '/r/.git/index.lock': File exists.\n", QStringLiteral("/r/.git/index.lock")},
+        {"\n\r\nerror: Unable to create '/r/.git/HEAD.lock': File exists.", QStringLiteral("/r/.git/HEAD.lock")},
+        {"hint: something\nfatal: Unable to create '/r/.git/index.lock': File exists.", std::nullopt},
+        {"fatal: Unable to create '/r/.git/index': File exists.", std::nullopt},
+        {"fatal: Unable to create '/r/.git/index.lock': Permission denied", std::nullopt},
+        {"fatal: Unable to create '/r/.git/index.lock File exists", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GitRunner::lockFileFailurePath(c.text), c.path) << c.text.toStdString();
+}
+
+TEST(GitRunnerTest, TimeLimitThrowsTimedOut)
+{
+    FakeGit git;
+    GitRunOptions options;
+    options.timeout = GitTimeout::seconds(0.3);
+    try {
+        git.runner.run({"sleep", "30"}, git.folder.path(), options);
+        FAIL() << "expected timedOut";
+    } catch (const GitError &error) {
+        EXPECT_EQ(error.kind(), GitError::Kind::timedOut);
+        EXPECT_DOUBLE_EQ(error.seconds(), 0.3);
+    }
+    ASSERT_EQ(git.transcript->snapshot().size(), 1u);
+    EXPECT_TRUE(git.transcript->snapshot().front().stderrSnippet.startsWith(QStringLiteral("[timed out] ")));
+}
+
+TEST(GitRunnerTest, CappedOutputIsAResultForReadsAndAFailureForMutations)
+{
+    FakeGit git;
+    GitRunOptions options = readOnly();
+    options.maxStdoutBytes = 1000;
+    const GitCommandResult exact = git.runner.run({"print", "1000"}, git.folder.path(), options);
+    EXPECT_FALSE(exact.stdoutTruncated);
+    const GitCommandResult cut = git.runner.run({"flood"}, git.folder.path(), options);
+    EXPECT_TRUE(cut.stdoutTruncated);
+    EXPECT_EQ(cut.stdoutBytes.size(), 1000);
+    EXPECT_TRUE(git.transcript->snapshot().back().stderrSnippet.startsWith(
+        QStringLiteral("[output truncated at 1000 bytes] ")));
+
+    options.readOnly = false;
+    options.allowFailure = true;
+    try {
+        git.runner.run({"print", "5000"}, git.folder.path(), options);
+        FAIL() << "a cut mutation must not pass as done";
+    } catch (const GitError &error) {
+        EXPECT_EQ(error.kind(), GitError::Kind::commandFailed);
+        EXPECT_TRUE(error.result()->stdoutTruncated);
+    }
+}
+
+TEST(GitRunnerTest, CancellationBeforeAndDuringARun)
+{
+    FakeGit git;
+    CancellationSource before;
+    before.cancel();
+    GitRunOptions options;
+    options.token = before.token();
+    EXPECT_THROW(git.runner.run({"count", git.counter()}, git.folder.path(), options), CancelledError);
+    EXPECT_EQ(git.runs(), 0);
+    EXPECT_TRUE(git.transcript->snapshot().empty());
+
+    CancellationSource during;
+    options.token = during.token();
+    auto run = std::async(std::launch::async, [&] { git.runner.run({"sleep", "30"}, git.folder.path(), options); });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(git.monitor.hasActiveMutation());
+    during.cancel();
+    ASSERT_EQ(run.wait_for(10s), std::future_status::ready);
+    EXPECT_THROW(run.get(), CancelledError);
+    EXPECT_FALSE(git.monitor.hasActiveMutation());
+    EXPECT_TRUE(git.transcript->snapshot().back().stderrSnippet.startsWith(QStringLiteral("[cancelled] ")));
+}
+
+TEST(GitRunnerTest, CancellationDuringTheLockRetryPauseEndsTheRun)
+{
+    FakeGit git;
+    CancellationSource source;
+    GitRunOptions options;
+    options.token = source.token();
+    auto run = std::async(std::launch::async,
+                          [&] { git.runner.run({"lock-fail", git.counter(), "10"}, git.folder.path(), options); });
+    std::this_thread::sleep_for(80ms); // inside the first 150 ms pause
+    source.cancel();
+    ASSERT_EQ(run.wait_for(5s), std::future_status::ready);
+    EXPECT_THROW(run.get(), CancelledError);
+    EXPECT_EQ(git.runs(), 1);
+    EXPECT_FALSE(git.monitor.hasActiveMutation());
+}
+
+TEST(GitRunnerTest, OnlyMutatingRunsRegisterActivity)
+{
+    FakeGit git;
+    auto mutating = std::async(std::launch::async, [&] { git.runner.run({"sleep", "1"}, git.folder.path()); });
+    ASSERT_TRUE([&] {
+        for (int i = 0; i < 500 && !git.monitor.hasActiveMutation(); ++i)
+            std::this_thread::sleep_for(2ms);
+        return git.monitor.hasActiveMutation();
+    }());
+    EXPECT_EQ(git.monitor.activeCommandNames(), QStringList{"sleep"});
+    mutating.get();
+    EXPECT_FALSE(git.monitor.hasActiveMutation());
+
+    auto reading = std::async(std::launch::async, [&] { git.runner.run({"sleep", "1"}, git.folder.path(), readOnly()); });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(git.monitor.hasActiveMutation());
+    reading.get();
+}
+
+TEST(GitRunnerTest, ExecutableAndLaunchErrors)
+{
+    GitRunner missing(nullptr, GitRunnerConfiguration{QStringLiteral("/nonexistent/git"), {}, {}, {}});
+    try {
+        missing.run({"status"}, QDir::tempPath());
+        FAIL() << "expected executableNotFound";
+    } catch (const GitError &error) {
+        EXPECT_EQ(error.kind(), GitError::Kind::executableNotFound);
+        EXPECT_EQ(error.path(), QStringLiteral("/nonexistent/git"));
+    }
+    FakeGit git;
+    EXPECT_THROW(git.runner.run({"pwd"}, QStringLiteral("/nonexistent/folder")), ProcessLaunchError);
+    EXPECT_TRUE(git.transcript->snapshot().empty());
+    EXPECT_FALSE(git.monitor.hasActiveMutation());
+}
+
+TEST(GitRunnerTest, RuntimeConfigurationReachesTheChild)
+{
+    FakeGit git;
+    git.runner.updateRuntimeConfiguration(QStringLiteral("  /nonexistent/git \n"), QStringLiteral("  "),
+                                          {{"MY_SETTING", "on"}, {"GIT_DIR", "/elsewhere"}, {"BAD=NAME", "x"}});
+    EXPECT_EQ(git.runner.gitExecutableURL(), testChildPath()); // an unusable override falls back
+    git.runner.updateRuntimeConfiguration(QStringLiteral(" ") + testChildPath() + QStringLiteral("\n"),
+                                          QStringLiteral(" /run/agent.sock "),
+                                          {{"MY_SETTING", "on"}, {"GIT_DIR", "/elsewhere"}});
+    EXPECT_EQ(git.runner.gitExecutableURL(), testChildPath());
+
+    GitRunOptions options = readOnly();
+    options.extraEnvironment = {{"GIT_INDEX_FILE", "/tmp/partial-index"}};
+    const QByteArray printed = git.runner.run({"environ"}, git.folder.path(), options).stdoutBytes;
+    const QList<QByteArray> entries = printed.split('\0');
+    auto has = [&](const QByteArray &entry) { return entries.contains(entry); };
+    EXPECT_TRUE(has("MY_SETTING=on"));
+    EXPECT_TRUE(has("SSH_AUTH_SOCK=/run/agent.sock"));
+    EXPECT_TRUE(has("GIT_INDEX_FILE=/tmp/partial-index"));
+    EXPECT_TRUE(has("LC_ALL=C"));
+    EXPECT_TRUE(has("GIT_OPTIONAL_LOCKS=0"));
+    EXPECT_TRUE(has("GIT_TERMINAL_PROMPT=0"));
+    for (const QByteArray &entry : entries)
+        EXPECT_FALSE(entry.startsWith("GIT_DIR=")) << entry.constData();
+}
+
+TEST(GitRunnerTest, StandardInputReachesGit)
+{
+    TestRepository repository = TestRepository::init();
+    GitRunner runner(nullptr);
+    GitRunOptions options;
+    options.stdinData = QByteArray("blob content\n");
+    const GitCommandResult result =
+        runner.run({QStringLiteral("hash-object"), QStringLiteral("-w"), QStringLiteral("--stdin")}, repository.path(),
+                   options);
+    EXPECT_EQ(repository.gitText({QStringLiteral("cat-file"), QStringLiteral("-p"), result.stdoutString().trimmed()}),
+              QStringLiteral("blob content"));
+}

@@ -1,0 +1,302 @@
+// Times `git status --porcelain=v2 -z` on a working copy with many changed and untracked files
+// against GitStatusParser::parse on what git printed; parsing should cost a small part of git's time.
+//
+//   StatusParseBenchmark [--files=N] [--repo=FOLDER] [benchmark options]
+//
+// Without --repo the repository is built in a temporary folder and removed afterwards; with it the
+// folder is reused when it holds a repository built earlier for the same N.
+
+#include "Git/GitStatusParser.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <optional>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using brindlemoor::GitStatusParser::parse;
+
+const char *const kMarkerName = "brindlemoor-benchmark-files";
+
+QString gitExecutable()
+{
+    for (const char *candidate : {"/usr/local/bin/git", "/usr/bin/git"}) {
+        if (::access(candidate, X_OK) == 0)
+            return QString::fromLatin1(candidate);
+    }
+    return QStringLiteral("git");
+}
+
+// Runs git in `folder` and returns its standard output; stderr goes to ours. Spawned directly so
+// that the time measured is git's, not a process wrapper's.
+QByteArray runGit(const QString &folder, const QStringList &arguments)
+{
+    static const QByteArray git = gitExecutable().toLocal8Bit();
+    std::vector<QByteArray> storage{git};
+    for (const QString &argument : arguments)
+        storage.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray directory = QFile::encodeName(folder);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, git.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        throw std::runtime_error("cannot start git: " + std::string(std::strerror(spawned)));
+    }
+
+    QByteArray output;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n > 0)
+            output.append(buffer, n);
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("git " + arguments.join(QLatin1Char(' ')).toStdString() + " failed");
+    return output;
+}
+
+const QStringList kStatusArguments{QStringLiteral("status"), QStringLiteral("--porcelain=v2"),
+                                   QStringLiteral("--branch"), QStringLiteral("--untracked-files=all"),
+                                   QStringLiteral("-z")};
+
+// Nested folders of about a hundred files each, tracked and untracked files side by side.
+QString filePath(const char *kind, qint64 i)
+{
+    return QStringLiteral("src/d%1/s%2/%3%4.txt")
+        .arg(i / 1000, 3, 10, QLatin1Char('0'))
+        .arg((i / 100) % 10)
+        .arg(QLatin1String(kind))
+        .arg(i, 6, 10, QLatin1Char('0'));
+}
+
+void writeFile(const QString &root, const QString &relative, const QByteArray &content)
+{
+    const QString full = root + QLatin1Char('/') + relative;
+    QFile file(full);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QDir().mkpath(full.left(full.lastIndexOf(QLatin1Char('/'))));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error("cannot write " + full.toStdString());
+    }
+    file.write(content);
+}
+
+std::optional<qint64> builtFileCount(const QString &repo)
+{
+    QFile marker(repo + QStringLiteral("/.git/") + QLatin1String(kMarkerName));
+    if (!marker.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 count = marker.readAll().trimmed().toLongLong(&ok);
+    return ok ? std::optional(count) : std::nullopt;
+}
+
+// Half the files are tracked and then modified, the rest are new; one add and one commit.
+void buildRepository(const QString &repo, qint64 files)
+{
+    const qint64 tracked = files / 2;
+    const qint64 untracked = files - tracked;
+    std::fprintf(stderr, "building %lld tracked and %lld untracked files in %s\n", static_cast<long long>(tracked),
+                 static_cast<long long>(untracked), qPrintable(repo));
+    QDir().mkpath(repo);
+    runGit(repo, {QStringLiteral("init"), QStringLiteral("--quiet")});
+
+    QByteArray pathspec;
+    for (qint64 i = 0; i < tracked; ++i) {
+        const QString path = filePath("tracked", i);
+        writeFile(repo, path, "line " + QByteArray::number(i) + '\n');
+        pathspec += path.toUtf8() + '\0';
+    }
+    const QString pathspecFile = repo + QStringLiteral("/.git/benchmark-pathspec");
+    writeFile(repo, QStringLiteral(".git/benchmark-pathspec"), pathspec);
+    runGit(repo, {QStringLiteral("add"), QStringLiteral("--pathspec-from-file=") + pathspecFile,
+                  QStringLiteral("--pathspec-file-nul")});
+    QFile::remove(pathspecFile);
+    runGit(repo, {QStringLiteral("-c"), QStringLiteral("user.name=Benchmark"), QStringLiteral("-c"),
+                  QStringLiteral("user.email=benchmark@example.invalid"), QStringLiteral("commit"),
+                  QStringLiteral("--quiet"), QStringLiteral("--no-verify"), QStringLiteral("--allow-empty"),
+                  QStringLiteral("-m"), QStringLiteral("base")});
+
+    // A longer content changes the size too, so git sees every change from the file's metadata.
+    for (qint64 i = 0; i < tracked; ++i)
+        writeFile(repo, filePath("tracked", i), "changed line " + QByteArray::number(i) + '\n');
+    for (qint64 i = 0; i < untracked; ++i)
+        writeFile(repo, filePath("untracked", i), "new " + QByteArray::number(i) + '\n');
+    writeFile(repo, QStringLiteral(".git/") + QLatin1String(kMarkerName), QByteArray::number(files) + '\n');
+}
+
+// Mean wall time per iteration of each benchmark, as the runs report it.
+class RecordingReporter final : public benchmark::ConsoleReporter {
+public:
+    // Colour only on a terminal, so saved output greps cleanly.
+    RecordingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                auto &[seconds, count] = m_totals[run.run_name.function_name];
+                seconds += run.real_accumulated_time;
+                count += double(run.iterations);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    [[nodiscard]] std::optional<double> secondsPerIteration(const std::string &name) const
+    {
+        const auto found = m_totals.find(name);
+        if (found == m_totals.end() || found->second.second <= 0)
+            return std::nullopt;
+        return found->second.first / found->second.second;
+    }
+
+private:
+    std::map<std::string, std::pair<double, double>> m_totals;
+};
+
+bool takeOption(const char *argument, const char *name, std::string &value)
+{
+    const size_t length = std::strlen(name);
+    if (std::strncmp(argument, name, length) != 0 || argument[length] != '=')
+        return false;
+    value = argument + length + 1;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    // The user's own configuration (fsmonitor, untracked cache, hooks) must not change what is timed.
+    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+    ::setenv("LC_ALL", "C", 1);
+
+    qint64 files = 2000;
+    std::string repoOption;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        std::string value;
+        if (takeOption(argv[i], "--files", value)) {
+            files = std::atoll(value.c_str());
+            if (files < 2) {
+                std::fprintf(stderr, "--files needs a number of at least 2\n");
+                return 2;
+            }
+        } else if (takeOption(argv[i], "--repo", repoOption)) {
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+
+    QString temporaryRoot;
+    QString repo;
+    try {
+        if (repoOption.empty()) {
+            QByteArray templ = QDir::tempPath().toLocal8Bit() + "/brindlemoor-status-benchmark-XXXXXX";
+            if (!::mkdtemp(templ.data()))
+                throw std::runtime_error("cannot create a temporary folder");
+            temporaryRoot = QString::fromLocal8Bit(templ);
+            repo = temporaryRoot + QStringLiteral("/repo");
+            buildRepository(repo, files);
+        } else {
+            repo = QDir(QString::fromStdString(repoOption)).absolutePath();
+            const auto built = builtFileCount(repo);
+            if (built != files) {
+                if (QDir(repo).exists() && !QDir(repo).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+                    if (!built)
+                        throw std::runtime_error(repoOption + " is not empty and holds no benchmark repository");
+                    QDir(repo).removeRecursively(); // built earlier for another size
+                }
+                buildRepository(repo, files);
+            }
+        }
+
+        // The first runs settle the index; only later ones are timed.
+        runGit(repo, kStatusArguments);
+        const QByteArray output = runGit(repo, kStatusArguments);
+        const qint64 entries = parse(output).entries.size();
+        if (entries != files) {
+            std::fprintf(stderr, "parsed %lld entries where the repository has %lld changed files\n",
+                         static_cast<long long>(entries), static_cast<long long>(files));
+            return 1;
+        }
+
+        benchmark::RegisterBenchmark("GitStatus", [&](benchmark::State &state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(runGit(repo, kStatusArguments));
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("GitStatusParser::parse", [&](benchmark::State &state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(parse(output));
+            state.SetBytesProcessed(state.iterations() * output.size());
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+
+        RecordingReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::Shutdown();
+
+        const auto gitSeconds = reporter.secondsPerIteration("GitStatus");
+        const auto parseSeconds = reporter.secondsPerIteration("GitStatusParser::parse");
+        if (gitSeconds && parseSeconds && *gitSeconds > 0) {
+            std::printf("RATIO StatusParse parse/git %.4f (%lld files, %.1f MB: parse %.2f ms, git %.2f ms)\n",
+                        *parseSeconds / *gitSeconds, static_cast<long long>(files), double(output.size()) / 1e6,
+                        *parseSeconds * 1e3, *gitSeconds * 1e3);
+        }
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "StatusParseBenchmark: %s\n", error.what());
+        if (!temporaryRoot.isEmpty())
+            QDir(temporaryRoot).removeRecursively();
+        return 1;
+    }
+    if (!temporaryRoot.isEmpty())
+        QDir(temporaryRoot).removeRecursively();
+    return 0;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Blocking probes of the machine: installed git executables and their versions, terminals and diff
+// or merge tools on PATH, and the environment the user's login shell sets up.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace brindlemoor {
+
+struct DetectedBinaryOption {
+    QString path; // as found; also the option's identity
+    QString label; // "<path> (<kind>; <version>)", or "<path> (<kind>)" without a version
+    bool operator==(const DetectedBinaryOption &) const = default;
+};
+
+// A program the settings offer by name, present when `executable` is found on PATH.
+struct KnownTool {
+    QString name;
+    QString executable;
+    bool operator==(const KnownTool &) const = default;
+};
+
+struct EnvironmentPair {
+    QString key;
+    QString value;
+    bool operator==(const EnvironmentPair &) const = default;
+};
+
+// A namespace rather than a class, so the global-config and indexer probes can join it from their
+// own headers.
+namespace SystemEnvironmentHelper {
+
+inline constexpr double versionTimeoutSeconds = 10;
+inline constexpr double loginShellTimeoutSeconds = 15;
+
+// In the order they are tried, before the PATH folders.
+[[nodiscard]] QStringList fixedGitLocations();
+[[nodiscard]] const QList<KnownTool> &knownTerminals();
+[[nodiscard]] const QList<KnownTool> &knownDiffMergeTools();
+
+// Every distinct git executable: the fixed locations, each absolute PATH folder, then `extraPath`.
+[[nodiscard]] QList<DetectedBinaryOption> detectGitBinaries(const std::optional<QString> &extraPath = std::nullopt);
+// The same with `pathVariable` in place of the application's PATH (absent: no PATH folders).
+[[nodiscard]] QList<DetectedBinaryOption> detectGitBinaries(const std::optional<QString> &extraPath,
+                                                            const std::optional<QString> &pathVariable);
+
+// Names of the terminals found on PATH; "Terminal" (the desktop's default) when none is.
+[[nodiscard]] QStringList detectTerminalApps();
+[[nodiscard]] QStringList detectTerminalApps(const std::optional<QString> &pathVariable);
+// "None", then the names of the diff and merge tools found on PATH.
+[[nodiscard]] QStringList detectDiffMergeTools();
+[[nodiscard]] QStringList detectDiffMergeTools(const std::optional<QString> &pathVariable);
+
+// $SHELL when set and not empty, else the account's shell, else /bin/sh.
+[[nodiscard]] QString loginShell();
+[[nodiscard]] QString loginShell(const std::optional<QString> &shellVariable);
+
+// The login shell's environment sorted by key (equal keys keep their order). A shell that cannot
+// be started, or does not finish in time, gives the application's own environment instead.
+[[nodiscard]] QList<EnvironmentPair> readLoginShellEnvironment();
+[[nodiscard]] QList<EnvironmentPair> readLoginShellEnvironment(const QString &shell,
+                                                               double timeoutSeconds = loginShellTimeoutSeconds);
+// The NUL-separated output of `env -0` as pairs, in output order. Text a profile script printed
+// before the first variable, and an entry cut off without its NUL, are dropped.
+[[nodiscard]] QList<EnvironmentPair> parseNulSeparatedEnvironment(const QByteArray &output);
+
+} // namespace SystemEnvironmentHelper
+
+} // namespace brindlemoor

@@ -1,0 +1,45 @@
+#pragma once
+// Small shell scripts that stand in for git, shells and desktop tools in the probe tests, and a
+// readable printer for texts in their failure messages.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#include <ostream>
+#include <stdexcept>
+
+namespace brindlemoor::test {
+
+// Writes `<folder>/<name>` as a /bin/sh script with `body`; executable unless asked otherwise.
+inline QString writeFakeExecutable(const QString &folder, const QString &name, const QByteArray &body,
+                                   bool executable = true)
+{
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write a fake executable");
+    file.write("#!/bin/sh\n" + body + "\n");
+    file.close();
+    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (executable)
+        permissions |= QFileDevice::ExeOwner;
+    file.setPermissions(permissions);
+    return path;
+}
+
+inline QByteArray readWholeFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace brindlemoor::test
+
+[[maybe_unused]] static void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
