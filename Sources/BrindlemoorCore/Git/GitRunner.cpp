@@ -6,10 +6,8 @@
 #include "Git/Subprocess.h"
 #include "Settings/DiagnosticsRedactor.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <unistd.h>
 
@@ -198,15 +196,9 @@ void GitRunner::recordAttempt(const GitCommandResult &result, const QString &tag
 {
     if (!m_transcript)
         return;
-    GitTranscriptEntry entry;
-    entry.id = QUuid::createUuid();
-    entry.timestamp = QDateTime::currentDateTimeUtc();
-    entry.workingDirectory = result.workingDirectory;
-    entry.arguments = result.arguments;
-    entry.exitCode = result.exitCode;
-    entry.durationMs = result.durationMs;
-    entry.stderrSnippet = GitTranscriptEntry::runSnippet(result.stderrBytes, tag);
-    m_transcript->record(entry);
+    m_transcript->record(GitTranscriptEntry::finished(result.workingDirectory, result.arguments, result.exitCode,
+                                                      result.durationMs,
+                                                      GitTranscriptEntry::runSnippet(result.stderrBytes, tag)));
 }
 
 GitCommandResult GitRunner::run(const QStringList &arguments, const QString &workingDirectory,

@@ -9,8 +9,6 @@
 #include "Git/PipeBuffer.h"
 #include "Git/Subprocess.h"
 
-#include <QDateTime>
-#include <QUuid>
 
 #include <array>
 #include <atomic>
@@ -158,15 +156,9 @@ void StreamJob::run()
     result.durationMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 
     if (options.logToTranscript && transcript) {
-        GitTranscriptEntry entry;
-        entry.id = QUuid::createUuid();
-        entry.timestamp = QDateTime::currentDateTimeUtc();
-        entry.workingDirectory = result.workingDirectory;
-        entry.arguments = result.arguments;
-        entry.exitCode = result.exitCode;
-        entry.durationMs = result.durationMs;
-        entry.stderrSnippet = GitTranscriptEntry::streamSnippet(result.stderrBytes);
-        transcript->record(entry);
+        transcript->record(GitTranscriptEntry::finished(result.workingDirectory, result.arguments, result.exitCode,
+                                                        result.durationMs,
+                                                        GitTranscriptEntry::streamSnippet(result.stderrBytes)));
     }
     // A child killed from outside did not finish its output: that is a failure, unless we stopped it.
     if (!stopping && !result.succeeded())

@@ -200,6 +200,13 @@ QString GitTranscriptEntry::redactCredentials(const QString &text)
     return result;
 }
 
+GitTranscriptEntry GitTranscriptEntry::finished(const QString &workingDirectory, const QStringList &arguments,
+                                                qint32 exitCode, double durationMs, const QString &stderrSnippet)
+{
+    return GitTranscriptEntry{QUuid::createUuid(), QDateTime::currentDateTimeUtc(), workingDirectory, arguments,
+                              exitCode,           durationMs,                   stderrSnippet};
+}
+
 QString GitTranscriptEntry::commandLine() const
 {
     QStringList words;

@@ -42,6 +42,10 @@ struct GitTranscriptEntry {
 
     bool operator==(const GitTranscriptEntry &) const = default;
 
+    // An entry for a run that has just finished: a fresh id, the current time.
+    [[nodiscard]] static GitTranscriptEntry finished(const QString &workingDirectory, const QStringList &arguments,
+                                                     qint32 exitCode, double durationMs, const QString &stderrSnippet);
+
     [[nodiscard]] QString commandLine() const;
     [[nodiscard]] static QString redactCredentials(const QString &text);
     // After GitRunner::run: `tag` (e.g. "[timed out] ", may be empty) + trimmed, redacted stderr; more

@@ -3,6 +3,7 @@
 #include "Git/GitTranscript.h"
 #include "Git/Subprocess.h"
 
+#include "Support/FakeGit.h"
 #include "Support/TemporaryDirectory.h"
 #include "Support/TestEnvironment.h"
 #include "Support/TestRepository.h"
@@ -21,22 +22,6 @@ using namespace brindlemoor::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A runner whose "git" is the misbehaving test child.
-struct FakeGit {
-    std::shared_ptr<GitTranscriptStore> transcript = std::make_shared<GitTranscriptStore>(500);
-    GitActivityMonitor monitor;
-    GitRunner runner{transcript, GitRunnerConfiguration{testChildPath(), std::nullopt, std::nullopt, std::nullopt}};
-    TemporaryDirectory folder;
-
-    FakeGit() { runner.setActivityMonitor(&monitor); }
-    QString counter() const { return folder.filePath(QStringLiteral("counter")); }
-    int runs() const
-    {
-        QFile file(counter());
-        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
-    }
-};
 
 GitRunOptions readOnly()
 {

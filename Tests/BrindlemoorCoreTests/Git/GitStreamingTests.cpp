@@ -3,6 +3,7 @@
 #include "Git/GitTranscript.h"
 #include "Git/Subprocess.h"
 
+#include "Support/FakeGit.h"
 #include "Support/TemporaryDirectory.h"
 #include "Support/TestEnvironment.h"
 #include "Support/TestRepository.h"
@@ -17,12 +18,6 @@ using namespace brindlemoor::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct FakeGit {
-    std::shared_ptr<GitTranscriptStore> transcript = std::make_shared<GitTranscriptStore>(500);
-    GitRunner runner{transcript, GitRunnerConfiguration{testChildPath(), std::nullopt, std::nullopt, std::nullopt}};
-    TemporaryDirectory folder;
-};
 
 template <class F>
 bool eventually(F condition)

@@ -1,0 +1,200 @@
+// Times how long the repository watcher takes to set up its inotify watches over a worktree of many
+// folders, against a plain walk that only lists the same folders.
+//
+//   WatcherBenchmark [--folders=N] [benchmark options]
+//
+// The worktree is built in a temporary folder and removed afterwards.
+
+#include "Git/FSEventsWatcher.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include <dirent.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+void runGitInit(const QString &folder)
+{
+    const QByteArray directory = QFile::encodeName(folder);
+    const char *git = ::access("/usr/local/bin/git", X_OK) == 0 ? "/usr/local/bin/git" : "git";
+    char *argv[] = {const_cast<char *>(git), const_cast<char *>("init"), const_cast<char *>("--quiet"),
+                    const_cast<char *>(directory.constData()), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, git, nullptr, nullptr, argv, environ) != 0)
+        throw std::runtime_error("cannot start git");
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("git init failed");
+}
+
+// Groups of a hundred folders, each holding one file, like a source tree.
+void buildWorktree(const QString &root, int folders)
+{
+    std::fprintf(stderr, "building %d folders in %s\n", folders, qPrintable(root));
+    runGitInit(root);
+    for (int i = 0; i < folders; ++i) {
+        const QString folder = QStringLiteral("%1/src/g%2/f%3").arg(root).arg(i / 100, 4, 10, QLatin1Char('0')).arg(i % 100);
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error("cannot create " + folder.toStdString());
+        QFile file(folder + QStringLiteral("/file.txt"));
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write in " + folder.toStdString());
+        file.write("x\n");
+    }
+}
+
+// Lists every folder below `root`; returns how many there are.
+int walkFolders(const QByteArray &root)
+{
+    int count = 0;
+    std::vector<QByteArray> stack{root};
+    while (!stack.empty()) {
+        const QByteArray path = std::move(stack.back());
+        stack.pop_back();
+        ++count;
+        DIR *dir = ::opendir(path.constData());
+        if (!dir)
+            continue;
+        while (const dirent *entry = ::readdir(dir)) {
+            if (entry->d_type == DT_DIR && std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                stack.push_back(path + '/' + entry->d_name);
+        }
+        ::closedir(dir);
+    }
+    return count;
+}
+
+// Mean wall time per iteration of each benchmark, as the runs report it.
+class RecordingReporter final : public benchmark::ConsoleReporter {
+public:
+    RecordingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                auto &[seconds, count] = m_totals[run.run_name.function_name];
+                seconds += run.real_accumulated_time;
+                count += double(run.iterations);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    [[nodiscard]] std::optional<double> secondsPerIteration(const std::string &name) const
+    {
+        const auto found = m_totals.find(name);
+        if (found == m_totals.end() || found->second.second <= 0)
+            return std::nullopt;
+        return found->second.first / found->second.second;
+    }
+
+private:
+    std::map<std::string, std::pair<double, double>> m_totals;
+};
+
+bool takeOption(const char *argument, const char *name, std::string &value)
+{
+    const size_t length = std::strlen(name);
+    if (std::strncmp(argument, name, length) != 0 || argument[length] != '=')
+        return false;
+    value = argument + length + 1;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+
+    int folders = 2000;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        std::string value;
+        if (takeOption(argv[i], "--folders", value)) {
+            folders = std::atoi(value.c_str());
+            if (folders < 1) {
+                std::fprintf(stderr, "--folders needs a number of at least 1\n");
+                return 2;
+            }
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+
+    QByteArray templ = QDir::tempPath().toLocal8Bit() + "/brindlemoor-watcher-benchmark-XXXXXX";
+    if (!::mkdtemp(templ.data())) {
+        std::fprintf(stderr, "WatcherBenchmark: cannot create a temporary folder\n");
+        return 1;
+    }
+    const QString temporaryRoot = QString::fromLocal8Bit(templ);
+    int status = 0;
+    try {
+        const QString worktree = temporaryRoot + QStringLiteral("/repo");
+        buildWorktree(worktree, folders);
+        const QByteArray worktreeBytes = QFile::encodeName(worktree);
+        const int total = walkFolders(worktreeBytes);
+
+        benchmark::RegisterBenchmark("WalkFolders", [&](benchmark::State &state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(walkFolders(worktreeBytes));
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("FSEventsWatcher::start", [&](benchmark::State &state) {
+            const auto watcher = brindlemoor::FSEventsWatcher::create(worktree, worktree + QStringLiteral("/.git"),
+                                                                      std::nullopt, 0.25, 1.5, [] {});
+            for (auto _ : state) {
+                watcher->start();
+                state.PauseTiming();
+                if (!watcher->isWatching())
+                    state.SkipWithError("the watcher did not start");
+                watcher->stop();
+                state.ResumeTiming();
+            }
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+
+        RecordingReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::Shutdown();
+
+        const auto walkSeconds = reporter.secondsPerIteration("WalkFolders");
+        const auto startSeconds = reporter.secondsPerIteration("FSEventsWatcher::start");
+        if (walkSeconds && startSeconds && *walkSeconds > 0) {
+            std::printf("RATIO Watcher start/walk %.2f (%d folders: start %.2f ms, walk %.2f ms)\n",
+                        *startSeconds / *walkSeconds, total, *startSeconds * 1e3, *walkSeconds * 1e3);
+        }
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "WatcherBenchmark: %s\n", error.what());
+        status = 1;
+    }
+    QDir(temporaryRoot).removeRecursively();
+    return status;
+}
