@@ -1,6 +1,6 @@
 # The object reader's long-lived cat-file child against one git process per blob.
 add_executable(ObjectReaderBenchmark ${CMAKE_CURRENT_LIST_DIR}/ObjectReaderBenchmark.cpp)
-target_link_libraries(ObjectReaderBenchmark PRIVATE BrindlemoorCore benchmark::benchmark Qt6::Core brindlemoor_warnings)
+target_link_libraries(ObjectReaderBenchmark PRIVATE BrindlemoorCore BrindlemoorBenchmarkSupport Qt6::Core brindlemoor_warnings)
 
 if(BRINDLEMOOR_BUILD_TESTS)
   add_test(NAME benchmark.ObjectReader

@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "BenchmarkSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <csignal>
@@ -30,6 +32,9 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+using brindlemoor::benchmarks::RecordingReporter;
+using brindlemoor::benchmarks::takeOption;
 
 namespace {
 
@@ -98,44 +103,6 @@ QByteArray readByBatch(CatFileBatchWorker &worker, const QString &oid)
     if (!payload)
         throw std::runtime_error("the batch reader found no " + oid.toStdString());
     return payload->data;
-}
-
-// Mean wall time per iteration of each benchmark, as the runs report it.
-class RecordingReporter final : public benchmark::ConsoleReporter {
-public:
-    RecordingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                auto &[seconds, count] = m_totals[run.run_name.function_name];
-                seconds += run.real_accumulated_time;
-                count += double(run.iterations);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    [[nodiscard]] std::optional<double> secondsPerIteration(const std::string &name) const
-    {
-        const auto found = m_totals.find(name);
-        if (found == m_totals.end() || found->second.second <= 0)
-            return std::nullopt;
-        return found->second.first / found->second.second;
-    }
-
-private:
-    std::map<std::string, std::pair<double, double>> m_totals;
-};
-
-bool takeOption(const char *argument, const char *name, std::string &value)
-{
-    const size_t length = std::strlen(name);
-    if (std::strncmp(argument, name, length) != 0 || argument[length] != '=')
-        return false;
-    value = argument + length + 1;
-    return true;
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "BenchmarkSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
@@ -32,6 +34,9 @@
 #include <vector>
 
 extern char **environ;
+
+using brindlemoor::benchmarks::RecordingReporter;
+using brindlemoor::benchmarks::takeOption;
 
 namespace {
 
@@ -164,45 +169,6 @@ void buildRepository(const QString &repo, qint64 files)
     for (qint64 i = 0; i < untracked; ++i)
         writeFile(repo, filePath("untracked", i), "new " + QByteArray::number(i) + '\n');
     writeFile(repo, QStringLiteral(".git/") + QLatin1String(kMarkerName), QByteArray::number(files) + '\n');
-}
-
-// Mean wall time per iteration of each benchmark, as the runs report it.
-class RecordingReporter final : public benchmark::ConsoleReporter {
-public:
-    // Colour only on a terminal, so saved output greps cleanly.
-    RecordingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                auto &[seconds, count] = m_totals[run.run_name.function_name];
-                seconds += run.real_accumulated_time;
-                count += double(run.iterations);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    [[nodiscard]] std::optional<double> secondsPerIteration(const std::string &name) const
-    {
-        const auto found = m_totals.find(name);
-        if (found == m_totals.end() || found->second.second <= 0)
-            return std::nullopt;
-        return found->second.first / found->second.second;
-    }
-
-private:
-    std::map<std::string, std::pair<double, double>> m_totals;
-};
-
-bool takeOption(const char *argument, const char *name, std::string &value)
-{
-    const size_t length = std::strlen(name);
-    if (std::strncmp(argument, name, length) != 0 || argument[length] != '=')
-        return false;
-    value = argument + length + 1;
-    return true;
 }
 
 } // namespace

@@ -8,4 +8,5 @@ target_sources(BrindlemoorCore PRIVATE
   ${BRINDLEMOOR_CORE_DIR}/Concurrency/ThreadPool.cpp
   ${BRINDLEMOOR_CORE_DIR}/Concurrency/TaskGroup.h
   ${BRINDLEMOOR_CORE_DIR}/Concurrency/TaskGroup.cpp
+  ${BRINDLEMOOR_CORE_DIR}/Concurrency/ChildTasks.h
 )

@@ -83,6 +83,20 @@ struct DiffFileDescriptor {
     bool operator==(const DiffFileDescriptor &) const = default;
 };
 
+// One line prepared for drawing: its text cut at a byte limit, with what the cut left out.
+struct DiffRenderedLine {
+    QString text;
+    bool isTruncated = false;
+    qint64 originalByteCount = 0;
+    qint64 shownByteCount = 0;
+
+    // "… truncated (8.0 KB)" for a cut line.
+    [[nodiscard]] std::optional<QString> truncationBadge() const;
+    // "512 B", "9.8 KB", "10 KB", "1.0 MB"; always a full stop as decimal separator.
+    [[nodiscard]] static QString formatByteCount(qint64 count);
+    bool operator==(const DiffRenderedLine &) const = default;
+};
+
 struct DiffDocument {
     static constexpr qint64 renderLineByteLimit = 8192;
 
@@ -94,6 +108,19 @@ struct DiffDocument {
 
     [[nodiscard]] bool isTruncated() const { return truncatedAtBytes.has_value(); }
     [[nodiscard]] qint64 lineCount() const { return lines.size(); }
+
+    // Text reads; an index outside `lines` gives an empty result. The display bytes of a line leave
+    // out a carriage return before its line feed.
+    // Cut at a UTF-8 character boundary, so the text never ends in a broken character.
+    [[nodiscard]] DiffRenderedLine renderedLine(qint64 line, qint64 byteLimit) const;
+    // Cut at exactly `maxBytes` (a broken character becomes U+FFFD), with "…" marking the cut.
+    [[nodiscard]] QString displayText(qint64 line, qint64 maxBytes) const;
+    [[nodiscard]] QString text(qint64 line) const;
+    // The line's bytes as git printed them, carriage return included, line feed not.
+    [[nodiscard]] QByteArray rawBytes(qint64 line) const;
+    // A document of the first file whose display, new or old path is `filePath`, parsed afresh.
+    [[nodiscard]] std::optional<DiffDocument> filtering(const QString &filePath) const;
+
     bool operator==(const DiffDocument &) const = default;
 };
 

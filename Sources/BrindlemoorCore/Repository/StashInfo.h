@@ -5,6 +5,8 @@
 #include <QHashFunctions>
 #include <QString>
 
+#include <optional>
+
 namespace brindlemoor {
 
 struct StashInfo {
@@ -15,6 +17,12 @@ struct StashInfo {
     QDateTime date;
 
     [[nodiscard]] const QString &id() const { return oid; }
+    // The first seven characters of the object id.
+    [[nodiscard]] QString shortOID() const;
+    // The branch of a "WIP on <branch>: " or "On <branch>: " lead; absent without one.
+    [[nodiscard]] std::optional<QString> parsedBranchName() const;
+    // The message without that lead, or the whole message when nothing follows the lead.
+    [[nodiscard]] QString displayMessage() const;
     bool operator==(const StashInfo &) const = default;
 };
 

@@ -1,1 +1,32 @@
-# fragment
+# Syntax languages, lexers, highlighter, tab expansion, message formatting, fuzzy matcher.
+target_sources(BrindlemoorCore PRIVATE
+  ${BRINDLEMOOR_CORE_DIR}/Text/Utf16Range.h
+  ${BRINDLEMOOR_CORE_DIR}/Text/SyntaxTypes.h
+  ${BRINDLEMOOR_CORE_DIR}/Text/SyntaxTypes.cpp
+  ${BRINDLEMOOR_CORE_DIR}/Text/LineBuffer.h
+  ${BRINDLEMOOR_CORE_DIR}/Text/LineBuffer.cpp
+  ${BRINDLEMOOR_CORE_DIR}/Text/CodeProfile.h
+  ${BRINDLEMOOR_CORE_DIR}/Text/CodeProfile.cpp
+  ${BRINDLEMOOR_CORE_DIR}/Text/CodeLexer.h
+  ${BRINDLEMOOR_CORE_DIR}/Text/CodeLexer.cpp
+  ${BRINDLEMOOR_CORE_DIR}/Text/MarkupLexer.h
+  ${BRINDLEMOOR_CORE_DIR}/Text/MarkupLexer.cpp
+  ${BRINDLEMOOR_CORE_DIR}/Text/CSSLexer.h
+  ${BRINDLEMOOR_CORE_DIR}/Text/CSSLexer.cpp
+  ${BRINDLEMOOR_CORE_DIR}/Text/JSONLexer.h
+  ${BRINDLEMOOR_CORE_DIR}/Text/JSONLexer.cpp
+  ${BRINDLEMOOR_CORE_DIR}/Text/YAMLLexer.h
+  ${BRINDLEMOOR_CORE_DIR}/Text/YAMLLexer.cpp
+  ${BRINDLEMOOR_CORE_DIR}/Text/SyntaxLexer.h
+  ${BRINDLEMOOR_CORE_DIR}/Text/SyntaxLexer.cpp
+  ${BRINDLEMOOR_CORE_DIR}/Text/SyntaxHighlighter.h
+  ${BRINDLEMOOR_CORE_DIR}/Text/SyntaxHighlighter.cpp
+  ${BRINDLEMOOR_CORE_DIR}/Text/TabExpandedText.h
+  ${BRINDLEMOOR_CORE_DIR}/Text/TabExpandedText.cpp
+  ${BRINDLEMOOR_CORE_DIR}/Text/Graphemes.h
+  ${BRINDLEMOOR_CORE_DIR}/Text/Graphemes.cpp
+  ${BRINDLEMOOR_CORE_DIR}/Text/CommitMessageFormatting.h
+  ${BRINDLEMOOR_CORE_DIR}/Text/CommitMessageFormatting.cpp
+  ${BRINDLEMOOR_CORE_DIR}/Text/FuzzyMatcher.h
+  ${BRINDLEMOOR_CORE_DIR}/Text/FuzzyMatcher.cpp
+)

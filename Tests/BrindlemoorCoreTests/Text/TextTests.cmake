@@ -1,1 +1,11 @@
-# fragment
+# Syntax languages, lexers, highlighter, tab expansion, message formatting, fuzzy matcher.
+target_sources(BrindlemoorCoreTests PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/SyntaxTestSupport.h
+  ${CMAKE_CURRENT_LIST_DIR}/SyntaxTestSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SyntaxHighlighterTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CodeLexerTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MarkupLexersTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TabExpandedTextTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommitMessageFormattingTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FuzzyMatcherTests.cpp
+)

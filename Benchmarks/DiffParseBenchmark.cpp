@@ -1,0 +1,288 @@
+// Times `git diff` printing a large unified diff between two commits against DiffParser::parse on
+// what git printed; parsing should cost a small part (under a tenth) of git's time.
+//
+//   DiffParseBenchmark [--megabytes=N] [--repo=FOLDER] [benchmark options]
+//
+// Without --repo the repository is built in a temporary folder and removed afterwards; with it the
+// folder is reused when it holds a repository built earlier for the same size.
+
+#include "Diff/DiffParser.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include "BenchmarkSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+using brindlemoor::benchmarks::RecordingReporter;
+using brindlemoor::benchmarks::takeOption;
+
+namespace {
+
+const char *const kMarkerName = "brindlemoor-benchmark-diff-megabytes";
+constexpr int kLinesPerFile = 2000;
+
+QString gitExecutable()
+{
+    for (const char *candidate : {"/usr/local/bin/git", "/usr/bin/git"}) {
+        if (::access(candidate, X_OK) == 0)
+            return QString::fromLatin1(candidate);
+    }
+    return QStringLiteral("git");
+}
+
+// Runs git in `folder` and returns its standard output. Spawned directly so that the time measured
+// is git's, not a process wrapper's.
+QByteArray runGit(const QString &folder, const QStringList &arguments)
+{
+    static const QByteArray git = gitExecutable().toLocal8Bit();
+    std::vector<QByteArray> storage{git};
+    for (const QString &argument : arguments)
+        storage.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray directory = QFile::encodeName(folder);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, git.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        throw std::runtime_error("cannot start git: " + std::string(std::strerror(spawned)));
+    }
+
+    QByteArray output;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buffer.data(), buffer.size());
+        if (n > 0)
+            output.append(buffer.data(), n);
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("git " + arguments.join(QLatin1Char(' ')).toStdString() + " failed");
+    return output;
+}
+
+const QStringList kDiffArguments{QStringLiteral("diff"), QStringLiteral("--no-color"), QStringLiteral("--no-ext-diff"),
+                                 QStringLiteral("HEAD~1"), QStringLiteral("HEAD")};
+
+void writeFile(const QString &root, const QString &relative, const QByteArray &content)
+{
+    const QString full = root + QLatin1Char('/') + relative;
+    QDir().mkpath(full.left(full.lastIndexOf(QLatin1Char('/'))));
+    QFile file(full);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + full.toStdString());
+    file.write(content);
+}
+
+// Source-like lines of varying length.
+QByteArray sourceLine(qint64 file, int line, bool changed)
+{
+    static const char *const shapes[] = {
+        "    const auto value%1 = compute(%2, \"%3\");",
+        "    if (state.count > %2 && !state.flag%1) {",
+        "        total += weights[%2] * factor_%1; // running sum of %3",
+        "    }",
+        "    return makeResult(%1, %2);",
+        "",
+    };
+    const int shape = int((file * 7 + line) % 6);
+    QString text = QString::fromLatin1(shapes[shape]).arg(line).arg(file).arg(changed ? "edited" : "base");
+    if (changed)
+        text += QStringLiteral(" // changed");
+    return text.toLatin1() + '\n';
+}
+
+QByteArray fileContent(qint64 file, bool changed)
+{
+    QByteArray content;
+    content.reserve(kLinesPerFile * 48);
+    for (int line = 0; line < kLinesPerFile; ++line) {
+        // Every fifth file is rewritten whole; the others change one line in twelve, which makes
+        // hunks of eight lines.
+        const bool lineChanged = changed && (file % 5 == 0 || line % 12 == 0);
+        content += sourceLine(file, line, lineChanged);
+    }
+    return content;
+}
+
+std::optional<qint64> builtSize(const QString &repo)
+{
+    QFile marker(repo + QStringLiteral("/.git/") + QLatin1String(kMarkerName));
+    if (!marker.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = marker.readAll().trimmed().toLongLong(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+void commit(const QString &repo, const QString &message)
+{
+    runGit(repo, {QStringLiteral("add"), QStringLiteral("-A")});
+    runGit(repo, {QStringLiteral("-c"), QStringLiteral("user.name=Benchmark"), QStringLiteral("-c"),
+                  QStringLiteral("user.email=benchmark@example.invalid"), QStringLiteral("commit"),
+                  QStringLiteral("--quiet"), QStringLiteral("--no-verify"), QStringLiteral("-m"), message});
+}
+
+// Two commits whose diff is about `megabytes` MB: files are added until git's output reaches it.
+void buildRepository(const QString &repo, qint64 megabytes)
+{
+    std::fprintf(stderr, "building a repository with a diff of about %lld MB in %s\n",
+                 static_cast<long long>(megabytes), qPrintable(repo));
+    QDir().mkpath(repo);
+    runGit(repo, {QStringLiteral("init"), QStringLiteral("--quiet")});
+    const auto path = [](qint64 file) {
+        return QStringLiteral("src/m%1/file%2.cpp")
+            .arg(file / 100, 3, 10, QLatin1Char('0'))
+            .arg(file, 6, 10, QLatin1Char('0'));
+    };
+    // Files are added until the diff they make is about the size asked for: a rewritten file shows
+    // both versions, a partly changed one two thirds of its lines.
+    qint64 files = 0;
+    for (qint64 expected = 0; expected < megabytes * 1024 * 1024; ++files) {
+        const qint64 size = fileContent(files, false).size();
+        expected += files % 5 == 0 ? 2 * size : size * 2 / 3;
+    }
+    for (qint64 file = 0; file < files; ++file)
+        writeFile(repo, path(file), fileContent(file, false));
+    commit(repo, QStringLiteral("base"));
+    for (qint64 file = 0; file < files; ++file)
+        writeFile(repo, path(file), fileContent(file, true));
+    commit(repo, QStringLiteral("changes"));
+    writeFile(repo, QStringLiteral(".git/") + QLatin1String(kMarkerName), QByteArray::number(megabytes) + '\n');
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    // The user's configuration (diff drivers, colour, pager) must not change what is timed.
+    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+    ::setenv("LC_ALL", "C", 1);
+
+    qint64 megabytes = 100;
+    std::string repoOption;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        std::string value;
+        if (takeOption(argv[i], "--megabytes", value)) {
+            megabytes = std::atoll(value.c_str());
+            if (megabytes < 1) {
+                std::fprintf(stderr, "--megabytes needs a number of at least 1\n");
+                return 2;
+            }
+        } else if (takeOption(argv[i], "--repo", repoOption)) {
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+
+    QString temporaryRoot;
+    QString repo;
+    try {
+        if (repoOption.empty()) {
+            QByteArray templ = QDir::tempPath().toLocal8Bit() + "/brindlemoor-diff-benchmark-XXXXXX";
+            if (!::mkdtemp(templ.data()))
+                throw std::runtime_error("cannot create a temporary folder");
+            temporaryRoot = QString::fromLocal8Bit(templ);
+            repo = temporaryRoot + QStringLiteral("/repo");
+            buildRepository(repo, megabytes);
+        } else {
+            repo = QDir(QString::fromStdString(repoOption)).absolutePath();
+            const auto built = builtSize(repo);
+            if (built != megabytes) {
+                const QDir folder(repo);
+                if (folder.exists() && !folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+                    if (!built)
+                        throw std::runtime_error(repoOption + " is not empty and holds no benchmark repository");
+                    QDir(repo).removeRecursively(); // built earlier for another size
+                }
+                buildRepository(repo, megabytes);
+            }
+        }
+
+        // The first run warms the object store; only later ones are timed.
+        runGit(repo, kDiffArguments);
+        const QByteArray output = runGit(repo, kDiffArguments);
+        const brindlemoor::DiffDocument document = brindlemoor::DiffParser::parse(output);
+        if (document.files.isEmpty() || document.hunks.isEmpty()) {
+            std::fprintf(stderr, "the diff of %.1f MB parsed to no files or hunks\n", double(output.size()) / 1e6);
+            return 1;
+        }
+
+        benchmark::RegisterBenchmark("GitDiff", [&](benchmark::State &state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(runGit(repo, kDiffArguments));
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("DiffParser::parse", [&](benchmark::State &state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(brindlemoor::DiffParser::parse(output));
+            state.SetBytesProcessed(state.iterations() * output.size());
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+
+        RecordingReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::Shutdown();
+
+        const auto gitSeconds = reporter.secondsPerIteration("GitDiff");
+        const auto parseSeconds = reporter.secondsPerIteration("DiffParser::parse");
+        if (gitSeconds && parseSeconds && *gitSeconds > 0) {
+            std::printf("RATIO DiffParse parse/git %.4f "
+                        "(%.1f MB, %lld lines, %lld hunks: parse %.2f ms, git %.2f ms)\n",
+                        *parseSeconds / *gitSeconds, double(output.size()) / 1e6,
+                        static_cast<long long>(document.lines.size()), static_cast<long long>(document.hunks.size()),
+                        *parseSeconds * 1e3, *gitSeconds * 1e3);
+        }
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "DiffParseBenchmark: %s\n", error.what());
+        if (!temporaryRoot.isEmpty())
+            QDir(temporaryRoot).removeRecursively();
+        return 1;
+    }
+    if (!temporaryRoot.isEmpty())
+        QDir(temporaryRoot).removeRecursively();
+    return 0;
+}

@@ -1,0 +1,161 @@
+// Fuzzy matching of typed queries against many repository paths, as the palette and the searches
+// score every entry on each keystroke. The target is under 30 ms per query on one core.
+//
+//   FuzzyMatchBenchmark [--paths=N] [benchmark options]
+//
+// Each entry has the file name as title and the whole path as subtitle (default N: 100000).
+
+#include "Text/FuzzyMatcher.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace Matcher = brindlemoor::FuzzyMatcher;
+
+constexpr double kTargetMilliseconds = 30;
+
+const char *const kFolders[] = {"Sources", "Tests", "Benchmarks", "Docs", "Resources", "scripts", "vendor"};
+const char *const kModules[] = {"Core", "App", "Diff", "Text", "History", "Hosting", "Safety", "Undo",
+                                "Settings", "Platform", "Rewrite", "Credentials", "Repository", "Git"};
+const char *const kWords[] = {"Diff",   "Parser", "View",    "Model", "Highlighter", "Fuzzy",  "Matcher",
+                              "Status", "Branch", "Remote",  "Stash", "Commit",      "Graph",  "Lane",
+                              "Blame",  "Search", "Options", "Image", "Loader",      "Token",  "Lexer"};
+const char *const kExtensions[] = {".cpp", ".h", ".swift", ".md", ".json", ".py", ".ts"};
+
+template <typename T, size_t N>
+const T &pick(const T (&items)[N], quint32 &state)
+{
+    state = state * 1664525u + 1013904223u;
+    return items[(state >> 8) % N];
+}
+
+QStringList makePaths(qint64 count)
+{
+    QStringList paths;
+    paths.reserve(count);
+    quint32 state = 7;
+    for (qint64 i = 0; i < count; ++i) {
+        QString path = QString::fromLatin1(pick(kFolders, state)) + QLatin1Char('/') +
+                       QString::fromLatin1(pick(kModules, state)) + QLatin1Char('/') +
+                       QString::fromLatin1(pick(kModules, state)).toLower() + QString::number(i % 97) + QLatin1Char('/') +
+                       QString::fromLatin1(pick(kWords, state)) + QString::fromLatin1(pick(kWords, state)) +
+                       QString::number(i) + QString::fromLatin1(pick(kExtensions, state));
+        paths.append(std::move(path));
+    }
+    return paths;
+}
+
+struct Entry {
+    QString title;
+    QString subtitle;
+};
+
+const char *const kQueries[] = {"diffpars", "src view model", "hilite", "fzmatch", "readme", "stash commit 12"};
+
+class RecordingReporter final : public benchmark::ConsoleReporter {
+public:
+    RecordingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                auto &[seconds, count] = m_totals[run.run_name.function_name];
+                seconds += run.real_accumulated_time;
+                count += double(run.iterations);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    [[nodiscard]] std::optional<double> secondsPerIteration(const std::string &name) const
+    {
+        const auto found = m_totals.find(name);
+        if (found == m_totals.end() || found->second.second <= 0)
+            return std::nullopt;
+        return found->second.first / found->second.second;
+    }
+
+private:
+    std::map<std::string, std::pair<double, double>> m_totals;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qint64 count = 100000;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--paths=", 8) == 0) {
+            count = std::atoll(argv[i] + 8);
+            if (count < 1) {
+                std::fprintf(stderr, "--paths needs a positive number\n");
+                return 2;
+            }
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+
+    std::vector<Entry> entries;
+    entries.reserve(size_t(count));
+    for (const QString &path : makePaths(count))
+        entries.push_back({path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), path});
+
+    std::vector<std::string> names;
+    for (const char *query : kQueries) {
+        const std::string name = std::string("query:") + query;
+        names.push_back(name);
+        benchmark::RegisterBenchmark(name.c_str(), [&entries, query](benchmark::State &state) {
+            const QString text = QString::fromLatin1(query);
+            qint64 matches = 0;
+            for (auto _ : state) {
+                for (const Entry &entry : entries) {
+                    if (Matcher::score(text, entry.title, entry.subtitle))
+                        ++matches;
+                }
+            }
+            state.counters["matches"] = double(matches) / double(state.iterations());
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    double total = 0;
+    double slowest = 0;
+    for (const std::string &name : names) {
+        const auto seconds = reporter.secondsPerIteration(name);
+        if (!seconds) {
+            std::fprintf(stderr, "FuzzyMatchBenchmark: no timing for %s\n", name.c_str());
+            return 1;
+        }
+        total += *seconds;
+        slowest = std::max(slowest, *seconds);
+    }
+    const double meanMilliseconds = total / double(names.size()) * 1e3;
+    std::printf("RATIO FuzzyMatch slowest/target %.3f (%lld paths: mean %.2f ms, slowest %.2f ms per query; "
+                "target %.0f ms)\n",
+                slowest * 1e3 / kTargetMilliseconds, static_cast<long long>(count), meanMilliseconds, slowest * 1e3,
+                kTargetMilliseconds);
+    return 0;
+}

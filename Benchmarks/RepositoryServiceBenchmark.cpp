@@ -1,0 +1,350 @@
+// Times GitRepositoryService::status and ::listBranches on a repository with many files and
+// branches against the git commands they run, spawned directly; the service's share (process
+// layer, parsing, the count cache) should stay small next to git's own time.
+//
+//   RepositoryServiceBenchmark [--files=N] [--branches=B] [--repo=FOLDER] [benchmark options]
+//
+// Without --repo the repository is built in a temporary folder and removed afterwards; with it the
+// folder is reused when it holds a repository built earlier for the same N and B.
+
+#include "Git/GitRunner.h"
+#include "Repository/GitRepositoryService.h"
+#include "Settings/BrindlemoorStore.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+#include "BenchmarkSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <future>
+#include <optional>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+using brindlemoor::GitRepositoryService;
+using brindlemoor::benchmarks::RecordingReporter;
+using brindlemoor::benchmarks::takeOption;
+
+namespace {
+
+const char *const kMarkerName = "brindlemoor-benchmark-service";
+
+QString gitExecutable()
+{
+    for (const char *candidate : {"/usr/local/bin/git", "/usr/bin/git"}) {
+        if (::access(candidate, X_OK) == 0)
+            return QString::fromLatin1(candidate);
+    }
+    return QStringLiteral("git");
+}
+
+struct GitRun {
+    int status = 0;
+    QByteArray output;
+};
+
+// Runs git in `folder`, feeding `input` on stdin, and returns its exit status and standard output;
+// stderr goes to ours. Spawned directly so that the time measured is git's.
+GitRun spawnGit(const QString &folder, const QStringList &arguments, const QByteArray &input = {})
+{
+    static const QByteArray git = gitExecutable().toLocal8Bit();
+    std::vector<QByteArray> storage{git};
+    for (const QString &argument : arguments)
+        storage.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    int out[2];
+    int in[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray directory = QFile::encodeName(folder);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, git.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(in[0]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        ::close(in[1]);
+        throw std::runtime_error("cannot start git: " + std::string(std::strerror(spawned)));
+    }
+
+    // The input goes in from a thread of its own, so a child that writes while it reads never blocks.
+    std::thread writer([fd = in[1], &input] {
+        qsizetype written = 0;
+        while (written < input.size()) {
+            const ssize_t n = ::write(fd, input.constData() + written, size_t(input.size() - written));
+            if (n > 0)
+                written += n;
+            else if (n < 0 && errno != EINTR)
+                break;
+        }
+        ::close(fd);
+    });
+    GitRun run;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n > 0)
+            run.output.append(buffer, n);
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(out[0]);
+    writer.join();
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    return run;
+}
+
+QByteArray runGit(const QString &folder, const QStringList &arguments, const QByteArray &input = {})
+{
+    GitRun run = spawnGit(folder, arguments, input);
+    if (run.status != 0)
+        throw std::runtime_error("git " + arguments.join(QLatin1Char(' ')).toStdString() + " failed");
+    return run.output;
+}
+
+// The commands the service runs, in its own words (GitRepositoryService's topic files).
+const QStringList kStatusArguments{QStringLiteral("-c"),
+                                   QStringLiteral("core.quotePath=false"),
+                                   QStringLiteral("status"),
+                                   QStringLiteral("--porcelain=v2"),
+                                   QStringLiteral("--branch"),
+                                   QStringLiteral("--no-ahead-behind"),
+                                   QStringLiteral("--untracked-files=all"),
+                                   QStringLiteral("-z")};
+const QList<QStringList> kBranchArguments{
+    {QStringLiteral("for-each-ref"), QStringLiteral("--sort=-committerdate"),
+     QStringLiteral("--format=%(refname)%09%(refname:short)%09%(objectname)%09%(HEAD)%09%(upstream:short)%09"
+                    "%(upstream:track,nobracket)%09%(committerdate:unix)"),
+     QStringLiteral("refs/heads"), QStringLiteral("refs/remotes")},
+    {QStringLiteral("config"), QStringLiteral("--get-all"), QStringLiteral("brindlemoor.pinned")},
+    {QStringLiteral("config"), QStringLiteral("--get-all"), QStringLiteral("brindlemoor.archived")},
+    {QStringLiteral("branch"), QStringLiteral("--merged"), QStringLiteral("HEAD"),
+     QStringLiteral("--format=%(refname:short)")},
+};
+
+QString filePath(qint64 i)
+{
+    return QStringLiteral("src/d%1/s%2/file%3.txt")
+        .arg(i / 1000, 3, 10, QLatin1Char('0'))
+        .arg((i / 100) % 10)
+        .arg(i, 6, 10, QLatin1Char('0'));
+}
+
+void writeFile(const QString &root, const QString &relative, const QByteArray &content)
+{
+    const QString full = root + QLatin1Char('/') + relative;
+    QFile file(full);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QDir().mkpath(full.left(full.lastIndexOf(QLatin1Char('/'))));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error("cannot write " + full.toStdString());
+    }
+    file.write(content);
+}
+
+QByteArray markerText(qint64 files, qint64 branches)
+{
+    return QByteArray::number(files) + ' ' + QByteArray::number(branches) + '\n';
+}
+
+// All files tracked in one commit, a few of them then changed and a few new ones; every branch
+// gets a commit of its own (through one fast-import run), so the listing sorts real dates.
+void buildRepository(const QString &repo, qint64 files, qint64 branches)
+{
+    std::fprintf(stderr, "building %lld files and %lld branches in %s\n", static_cast<long long>(files),
+                 static_cast<long long>(branches), qPrintable(repo));
+    QDir().mkpath(repo);
+    runGit(repo, {QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("main")});
+
+    QByteArray pathspec;
+    for (qint64 i = 0; i < files; ++i) {
+        const QString path = filePath(i);
+        writeFile(repo, path, "line " + QByteArray::number(i) + '\n');
+        pathspec += path.toUtf8() + '\0';
+    }
+    runGit(repo, {QStringLiteral("add"), QStringLiteral("--pathspec-from-file=-"), QStringLiteral("--pathspec-file-nul")},
+           pathspec);
+    const QStringList identity{QStringLiteral("-c"), QStringLiteral("user.name=Benchmark"), QStringLiteral("-c"),
+                               QStringLiteral("user.email=benchmark@example.invalid")};
+    runGit(repo, identity + QStringList{QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--no-verify"),
+                                        QStringLiteral("-m"), QStringLiteral("base")});
+
+    QByteArray stream;
+    for (qint64 b = 0; b < branches; ++b) {
+        const QByteArray name = "refs/heads/topic/" + QByteArray::number(b).rightJustified(5, '0');
+        const QByteArray message = "work " + QByteArray::number(b);
+        stream += "commit " + name + "\n";
+        stream += "committer Benchmark <benchmark@example.invalid> " + QByteArray::number(1'700'000'000 + b * 60) +
+                  " +0000\n";
+        stream += "data " + QByteArray::number(message.size()) + "\n" + message + "\n";
+        stream += "from refs/heads/main\n\n";
+    }
+    if (!stream.isEmpty())
+        runGit(repo, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
+
+    for (qint64 i = 0; i < files; i += 1000)
+        writeFile(repo, filePath(i), "changed " + QByteArray::number(i) + '\n');
+    for (qint64 i = 0; i < 10; ++i)
+        writeFile(repo, QStringLiteral("new/untracked%1.txt").arg(i), "new\n");
+    writeFile(repo, QStringLiteral(".git/") + QLatin1String(kMarkerName), markerText(files, branches));
+}
+
+bool builtFor(const QString &repo, qint64 files, qint64 branches)
+{
+    QFile marker(repo + QStringLiteral("/.git/") + QLatin1String(kMarkerName));
+    return marker.open(QIODevice::ReadOnly) && marker.readAll() == markerText(files, branches);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    // The user's own configuration (fsmonitor, untracked cache, hooks) must not change what is timed.
+    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+    ::setenv("LC_ALL", "C", 1);
+
+    qint64 files = 2000;
+    qint64 branches = 50;
+    std::string repoOption;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        std::string value;
+        if (takeOption(argv[i], "--files", value)) {
+            files = std::atoll(value.c_str());
+        } else if (takeOption(argv[i], "--branches", value)) {
+            branches = std::atoll(value.c_str());
+        } else if (takeOption(argv[i], "--repo", repoOption)) {
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    if (files < 1 || branches < 0) {
+        std::fprintf(stderr, "--files needs at least 1 and --branches at least 0\n");
+        return 2;
+    }
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+
+    QString temporaryRoot;
+    QString repo;
+    int exitCode = 0;
+    try {
+        QByteArray templ = QDir::tempPath().toLocal8Bit() + "/brindlemoor-service-benchmark-XXXXXX";
+        if (!::mkdtemp(templ.data()))
+            throw std::runtime_error("cannot create a temporary folder");
+        temporaryRoot = QString::fromLocal8Bit(templ);
+        if (repoOption.empty()) {
+            repo = temporaryRoot + QStringLiteral("/repo");
+            buildRepository(repo, files, branches);
+        } else {
+            repo = QDir(QString::fromStdString(repoOption)).absolutePath();
+            if (!builtFor(repo, files, branches)) {
+                if (QDir(repo).exists() && !QDir(repo).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+                    if (!QFileInfo::exists(repo + QStringLiteral("/.git/") + QLatin1String(kMarkerName)))
+                        throw std::runtime_error(repoOption + " is not empty and holds no benchmark repository");
+                    QDir(repo).removeRecursively(); // built earlier for another size
+                }
+                buildRepository(repo, files, branches);
+            }
+        }
+
+        auto runner = std::make_shared<const brindlemoor::GitRunner>(nullptr);
+        auto store = std::make_shared<brindlemoor::BrindlemoorStore>(temporaryRoot + QStringLiteral("/store.sqlite"));
+        const auto service =
+            GitRepositoryService::open(repo, runner, store, temporaryRoot + QStringLiteral("/undo-payloads"));
+
+        // The first runs settle the index; they also check that the service sees what git sees.
+        runGit(repo, kStatusArguments);
+        const qint64 entries = service->status().entries.size();
+        const qint64 expectedEntries = (files + 999) / 1000 + 10;
+        const qint64 listed = service->listBranches().size();
+        if (entries != expectedEntries || listed != branches + 1) {
+            throw std::runtime_error("the service saw " + std::to_string(entries) + " entries and " +
+                                     std::to_string(listed) + " branches where there are " +
+                                     std::to_string(expectedEntries) + " and " + std::to_string(branches + 1));
+        }
+
+        benchmark::RegisterBenchmark("GitStatus", [&](benchmark::State &state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(runGit(repo, kStatusArguments));
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("GitRepositoryService::status", [&](benchmark::State &state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(service->status());
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        // The service runs its four branch commands together, so git's side does too. A missing
+        // config key makes git exit 1, which is no failure here either.
+        benchmark::RegisterBenchmark("GitBranchCommands", [&](benchmark::State &state) {
+            for (auto _ : state) {
+                std::vector<std::future<GitRun>> runs;
+                for (const QStringList &arguments : kBranchArguments)
+                    runs.push_back(std::async(std::launch::async, [&] { return spawnGit(repo, arguments); }));
+                for (auto &run : runs)
+                    benchmark::DoNotOptimize(run.get());
+            }
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("GitRepositoryService::listBranches", [&](benchmark::State &state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(service->listBranches());
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+
+        RecordingReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::Shutdown();
+
+        const auto gitStatus = reporter.secondsPerIteration("GitStatus");
+        const auto serviceStatus = reporter.secondsPerIteration("GitRepositoryService::status");
+        const auto gitBranches = reporter.secondsPerIteration("GitBranchCommands");
+        const auto serviceBranches = reporter.secondsPerIteration("GitRepositoryService::listBranches");
+        if (gitStatus && serviceStatus && gitBranches && serviceBranches && *gitStatus > 0 && *gitBranches > 0) {
+            std::printf("RATIO RepositoryService status/git %.3f listBranches/git %.3f (%lld files, %lld branches: "
+                        "status %.2f ms vs %.2f ms, listBranches %.2f ms vs %.2f ms)\n",
+                        *serviceStatus / *gitStatus, *serviceBranches / *gitBranches, static_cast<long long>(files),
+                        static_cast<long long>(branches), *serviceStatus * 1e3, *gitStatus * 1e3,
+                        *serviceBranches * 1e3, *gitBranches * 1e3);
+        }
+        service->close();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "RepositoryServiceBenchmark: %s\n", error.what());
+        exitCode = 1;
+    }
+    if (!temporaryRoot.isEmpty())
+        QDir(temporaryRoot).removeRecursively();
+    return exitCode;
+}

@@ -1,0 +1,681 @@
+#include "Diff/DiffParser.h"
+
+#include "Concurrency/ThreadPool.h"
+#include "Diff/CombinedDiffNormalizer.h"
+#include "Git/PathBytes.h"
+
+#include <QCryptographicHash>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace brindlemoor::DiffParser {
+
+namespace {
+
+struct HunkRanges {
+    qint64 oldStart = 1;
+    qint64 oldCount = 0;
+    qint64 newStart = 1;
+    qint64 newCount = 0;
+};
+
+bool hasPrefix(QByteArrayView text, QByteArrayView prefix)
+{
+    return text.size() >= prefix.size() && std::memcmp(text.data(), prefix.data(), size_t(prefix.size())) == 0;
+}
+
+bool isQuoted(QByteArrayView text)
+{
+    return text.size() > 1 && text.front() == '"' && text.back() == '"';
+}
+
+bool isOctalDigit(char c)
+{
+    return c >= '0' && c <= '7';
+}
+
+QByteArray unquoteBytes(QByteArrayView inner)
+{
+    QByteArray out;
+    out.reserve(inner.size());
+    const qsizetype n = inner.size();
+    for (qsizetype i = 0; i < n;) {
+        const char c = inner[i];
+        if (c != '\\' || i + 1 >= n) {
+            out.append(c);
+            ++i;
+            continue;
+        }
+        const char e = inner[i + 1];
+        switch (e) {
+        case 'a': out.append('\x07'); break;
+        case 'b': out.append('\x08'); break;
+        case 'f': out.append('\x0C'); break;
+        case 'n': out.append('\x0A'); break;
+        case 'r': out.append('\x0D'); break;
+        case 't': out.append('\x09'); break;
+        case 'v': out.append('\x0B'); break;
+        default:
+            if (isOctalDigit(e) && i + 3 < n && isOctalDigit(inner[i + 2]) && isOctalDigit(inner[i + 3])) {
+                const int value = (e - '0') * 64 + (inner[i + 2] - '0') * 8 + (inner[i + 3] - '0');
+                out.append(char(value & 0xFF));
+                i += 4;
+                continue;
+            }
+            out.append(e); // quote, backslash, a lone octal digit or any other byte stands for itself
+            break;
+        }
+        i += 2;
+    }
+    return out;
+}
+
+QString unquotedPath(QByteArrayView text)
+{
+    if (isQuoted(text))
+        return decodePathBytes(unquoteBytes(text.sliced(1, text.size() - 2)));
+    return decodePathBytes(text);
+}
+
+QString normalizedPath(QByteArrayView text)
+{
+    // git puts a tab (and sometimes a time stamp) after a path that holds a space; a quoted path
+    // holds its tabs as "\t", so cutting before unquoting is safe.
+    const qsizetype tab = text.indexOf('\t');
+    if (tab >= 0)
+        text = text.first(tab);
+    QString path = unquotedPath(text);
+    if (path.startsWith(QLatin1String("a/")) || path.startsWith(QLatin1String("b/")))
+        path.remove(0, 2);
+    return path;
+}
+
+// Decimal with an optional sign; nothing for anything else or a value that does not fit.
+std::optional<qint64> parseDecimal(QByteArrayView text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i >= text.size())
+        return std::nullopt;
+    qint64 value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const int digit = c - '0';
+        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+std::pair<qint64, qint64> parseRange(QByteArrayView text)
+{
+    std::optional<QByteArrayView> pieces[2];
+    int found = 0;
+    qsizetype start = 0;
+    while (start <= text.size() && found < 2) {
+        qsizetype comma = text.sliced(start).indexOf(',');
+        const qsizetype end = comma < 0 ? text.size() : start + comma;
+        if (end > start)
+            pieces[found++] = text.sliced(start, end - start);
+        if (comma < 0)
+            break;
+        start = end + 1;
+    }
+    const auto read = [](const std::optional<QByteArrayView> &piece) {
+        const auto value = piece ? parseDecimal(*piece) : std::nullopt;
+        return value.value_or(1);
+    };
+    return {read(pieces[0]), read(pieces[1])};
+}
+
+QByteArrayView trimSpacesAndTabs(QByteArrayView text)
+{
+    while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t'))
+        text = text.sliced(1);
+    while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\t'))
+        text.chop(1);
+    return text;
+}
+
+QByteArrayView firstSpaceSeparatedPiece(QByteArrayView text)
+{
+    while (!text.isEmpty() && text.front() == ' ')
+        text = text.sliced(1);
+    const qsizetype space = text.indexOf(' ');
+    return space < 0 ? text : text.first(space);
+}
+
+// The range texts are ASCII, so reading the bytes gives what decoding the line first would.
+HunkRanges parseHunkHeader(QByteArrayView line)
+{
+    const qsizetype minus = line.indexOf('-');
+    const qsizetype plus = line.indexOf('+');
+    if (minus < 0 || plus < 0)
+        return {};
+    QByteArrayView oldText;
+    if (plus > minus) {
+        oldText = trimSpacesAndTabs(line.sliced(minus + 1, plus - minus - 1));
+    } else {
+        // git never writes the new range first; read the word after the "-" as the old range.
+        oldText = firstSpaceSeparatedPiece(line.sliced(minus + 1));
+    }
+    const auto [oldStart, oldCount] = parseRange(oldText);
+    const auto [newStart, newCount] = parseRange(firstSpaceSeparatedPiece(line.sliced(plus + 1)));
+    return {oldStart, oldCount, newStart, newCount};
+}
+
+// Index of the quote closing the quoted text that opens at `open`, or -1.
+qsizetype closingQuote(QByteArrayView text, qsizetype open)
+{
+    for (qsizetype i = open + 1; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i;
+    }
+    return -1;
+}
+
+// "a/x y b/x y": both halves name the same path behind a prefix of the same length.
+bool isSymmetricSplit(QByteArrayView left, QByteArrayView right)
+{
+    if (left == right)
+        return true;
+    const qsizetype leftSlash = left.indexOf('/');
+    const qsizetype rightSlash = right.indexOf('/');
+    return leftSlash >= 0 && leftSlash == rightSlash && left.sliced(leftSlash + 1) == right.sliced(rightSlash + 1);
+}
+
+std::pair<QString, QString> parseDiffGitHeaderPaths(QByteArrayView line)
+{
+    QByteArrayView rest = line.sliced(11);
+    while (!rest.isEmpty() && rest.front() == ' ')
+        rest = rest.sliced(1);
+    if (rest.isEmpty())
+        return {};
+    const auto pair = [](QByteArrayView first, QByteArrayView second) {
+        return std::pair(normalizedPath(first), normalizedPath(second));
+    };
+
+    // git quotes a path with special bytes; spaces alone are not quoted.
+    if (rest.front() == '"') {
+        const qsizetype close = closingQuote(rest, 0);
+        if (close > 0 && close + 2 < rest.size() && rest[close + 1] == ' ')
+            return pair(rest.first(close + 1), rest.sliced(close + 2));
+    }
+    if (rest.back() == '"') {
+        for (qsizetype at = rest.indexOf(" \""); at > 0; at = rest.indexOf(" \"", at + 1)) {
+            if (closingQuote(rest, at + 1) == rest.size() - 1)
+                return pair(rest.first(at), rest.sliced(at + 1));
+        }
+    }
+    // The same path on both sides (content, mode or binary change): split in the middle, which
+    // finds the right space however many the path holds.
+    if (rest.size() % 2 == 1 && rest[rest.size() / 2] == ' ') {
+        const QByteArrayView left = rest.first(rest.size() / 2);
+        const QByteArrayView right = rest.sliced(rest.size() / 2 + 1);
+        if (isSymmetricSplit(left, right))
+            return pair(left, right);
+    }
+    // Different paths: the first space; renames and copies correct it from their own lines.
+    const qsizetype space = rest.indexOf(' ');
+    if (space < 0 || space + 1 >= rest.size())
+        return {};
+    return pair(rest.first(space), rest.sliced(space + 1));
+}
+
+QByteArray hashInputPath(const QString &path)
+{
+    // The key recipe decodes the path with replacement characters, so stray bytes hash as U+FFFD.
+    return holdsStrayBytes(path) ? displayPath(path).toUtf8() : path.toUtf8();
+}
+
+struct LineTable {
+    const char *buffer = nullptr;
+    qint64 bufferSize = 0;
+    DiffLineIndex *lines = nullptr; // the whole document's table
+};
+
+QString hunkContentHash(const LineTable &table, const DiffHunkDescriptor &hunk, const QByteArray &pathBytes)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    digest.addData(pathBytes);
+    digest.addData(QByteArrayView("\0", 1));
+
+    // Consecutive lines are contiguous in the buffer, so a run of changed lines with their line
+    // feeds is one range.
+    const qint64 end = hunk.headerLineIndex + hunk.lineCount;
+    qint64 runStart = -1;
+    qint64 runEnd = -1;
+    for (qint64 k = hunk.firstContentLineIndex; k < end; ++k) {
+        const DiffLineIndex &line = table.lines[k];
+        if (line.kind != DiffLineKind::addition && line.kind != DiffLineKind::deletion) {
+            if (runStart >= 0)
+                digest.addData(QByteArrayView(table.buffer + runStart, runEnd - runStart));
+            runStart = -1;
+            continue;
+        }
+        if (runStart < 0)
+            runStart = line.byteStart;
+        runEnd = line.byteStart + line.byteLength;
+        if (runEnd < table.bufferSize) {
+            ++runEnd; // its line feed
+        } else {
+            digest.addData(QByteArrayView(table.buffer + runStart, runEnd - runStart));
+            digest.addData(QByteArrayView("\n", 1));
+            runStart = -1;
+        }
+    }
+    if (runStart >= 0)
+        digest.addData(QByteArrayView(table.buffer + runStart, runEnd - runStart));
+    return QString::fromLatin1(digest.result().toHex());
+}
+
+qint32 clampLineNumber(qint64 value)
+{
+    return value > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max() : qint32(value);
+}
+
+bool isFileHeaderStart(const char *p, qint64 display)
+{
+    return display >= 11 && p[0] == 'd' && std::memcmp(p, "diff --git ", 11) == 0;
+}
+
+bool isHunkHeader(const char *p, qint64 display)
+{
+    return display >= 4 && p[0] == '@' && p[1] == '@' && p[2] == ' ';
+}
+
+// A run of the buffer that starts at a file header (or at the buffer's start) and ends before the
+// next segment's file header. Segments parse independently: nothing of the parser state crosses a
+// "diff --git" line except the running counts, which a counting pass finds first.
+struct Segment {
+    qint64 begin = 0;
+    qint64 end = 0;
+    qint64 lineCount = 0;
+    qint64 fileCount = 0;
+    qint64 hunkCount = 0;
+    qint64 lineBase = 0;
+    qint64 fileBase = 0;
+    qint64 hunkBase = 0;
+    QList<DiffHunkDescriptor> hunks;
+    QList<DiffFileDescriptor> files;
+};
+
+template <typename Visit>
+void forEachLine(const char *base, qint64 begin, qint64 end, Visit visit)
+{
+    qint64 position = begin;
+    while (position < end) {
+        const char *const p = base + position;
+        const auto *const feed = static_cast<const char *>(std::memchr(p, '\n', size_t(end - position)));
+        const qint64 length = feed ? feed - p : end - position;
+        const qint64 display = (length > 0 && p[length - 1] == '\r') ? length - 1 : length;
+        visit(p, position, length, display);
+        position += length + 1;
+    }
+}
+
+void countSegment(const char *base, Segment &segment)
+{
+    bool fileSeen = false;
+    forEachLine(base, segment.begin, segment.end, [&](const char *p, qint64, qint64, qint64 display) {
+        ++segment.lineCount;
+        if (isFileHeaderStart(p, display)) {
+            fileSeen = true;
+            ++segment.fileCount;
+        } else if (fileSeen && isHunkHeader(p, display)) {
+            ++segment.hunkCount; // hunks before the first file get no record
+        }
+    });
+}
+
+void parseSegment(const LineTable &table, Segment &segment)
+{
+    qint64 lineIndex = segment.lineBase;
+    bool fileOpen = false;
+    qint64 fileIndex = segment.fileBase - 1;
+    bool hunkOpen = false;
+    bool hunkRecorded = false; // false for a hunk header met before any file
+    qint64 hunkIndex = -1;
+    qint64 hunkHeaderLine = 0;
+    HunkRanges ranges;
+    qint64 oldCounter = 0;
+    qint64 newCounter = 0;
+
+    QString oldPath;
+    QString newPath;
+    QByteArray newPathHashBytes;
+    bool newPathHashBytesValid = false;
+    QByteArray hunkPathBytes;
+    qint64 headerStartLine = 0;
+    qint64 headerLineCount = 0;
+    bool isBinary = false;
+    bool isNewFile = false;
+    bool isDeletedFile = false;
+    qint64 firstHunkOfFile = 0;
+    const auto nextHunkIndex = [&] { return segment.hunkBase + segment.hunks.size(); };
+
+    // Every line of the hunk is in the table by now, so its hash is taken at once.
+    const auto recordHunk = [&] {
+        DiffHunkDescriptor hunk;
+        hunk.fileIndex = fileIndex;
+        hunk.hunkIndex = hunkIndex;
+        hunk.headerLineIndex = hunkHeaderLine;
+        hunk.firstContentLineIndex = hunkHeaderLine + 1;
+        hunk.lineCount = lineIndex - hunkHeaderLine;
+        hunk.oldStart = ranges.oldStart;
+        hunk.oldCount = ranges.oldCount;
+        hunk.newStart = ranges.newStart;
+        hunk.newCount = ranges.newCount;
+        hunk.contentHash = hunkContentHash(table, hunk, hunkPathBytes);
+        segment.hunks.append(std::move(hunk));
+    };
+    const auto recordFile = [&] {
+        DiffFileDescriptor file;
+        file.fileIndex = fileIndex;
+        file.oldPath = oldPath;
+        file.newPath = newPath;
+        file.headerStartLine = headerStartLine;
+        file.headerLineCount = headerLineCount;
+        file.isBinary = isBinary;
+        file.isNewFile = isNewFile;
+        file.isDeletedFile = isDeletedFile;
+        file.hunkIndices = {firstHunkOfFile, nextHunkIndex()};
+        segment.files.append(std::move(file));
+    };
+    const auto setNewPath = [&](QString path) {
+        newPath = std::move(path);
+        newPathHashBytesValid = false;
+    };
+
+    forEachLine(table.buffer, segment.begin, segment.end, [&](const char *p, qint64 position, qint64 length,
+                                                               qint64 display) {
+        const char first = length > 0 ? p[0] : '\0';
+        DiffLineIndex line;
+        line.byteStart = position;
+        line.byteLength = length;
+        line.displayByteLength = display;
+
+        if (isFileHeaderStart(p, display)) {
+            // The next file closes whatever hunk is open, even one that began before any file.
+            if (hunkOpen && hunkRecorded)
+                recordHunk();
+            hunkOpen = false;
+            if (fileOpen)
+                recordFile();
+            fileOpen = true;
+            ++fileIndex;
+            headerStartLine = lineIndex;
+            headerLineCount = 1;
+            isBinary = isNewFile = isDeletedFile = false;
+            firstHunkOfFile = nextHunkIndex();
+            auto [parsedOld, parsedNew] = parseDiffGitHeaderPaths(QByteArrayView(p, display));
+            oldPath = std::move(parsedOld);
+            setNewPath(std::move(parsedNew));
+            line.kind = DiffLineKind::fileHeader;
+            line.hunkIndex = -1;
+            line.fileIndex = qint32(fileIndex);
+        } else if (isHunkHeader(p, display)) {
+            if (hunkOpen && hunkRecorded)
+                recordHunk();
+            hunkOpen = true;
+            // Hunks are kept only inside a file; a stray one before the first file gets no record,
+            // and its lines point at no hunk.
+            hunkRecorded = fileOpen;
+            hunkIndex = nextHunkIndex();
+            hunkHeaderLine = lineIndex;
+            ranges = parseHunkHeader(QByteArrayView(p, display));
+            oldCounter = ranges.oldStart;
+            newCounter = ranges.newStart;
+            if (hunkRecorded) {
+                if (!newPathHashBytesValid) {
+                    newPathHashBytes = hashInputPath(newPath);
+                    newPathHashBytesValid = true;
+                }
+                hunkPathBytes = newPathHashBytes;
+            }
+            line.kind = DiffLineKind::hunkHeader;
+            line.hunkIndex = hunkRecorded ? qint32(hunkIndex) : -1;
+            line.fileIndex = fileOpen ? qint32(fileIndex) : -1;
+        } else if (hunkOpen) {
+            switch (first) {
+            case '+':
+                line.kind = DiffLineKind::addition;
+                line.newLineNumber = clampLineNumber(newCounter++);
+                break;
+            case '-':
+                line.kind = DiffLineKind::deletion;
+                line.oldLineNumber = clampLineNumber(oldCounter++);
+                break;
+            case '\\':
+                line.kind = DiffLineKind::noNewlineMarker;
+                break;
+            default:
+                line.kind = DiffLineKind::context;
+                line.oldLineNumber = clampLineNumber(oldCounter++);
+                line.newLineNumber = clampLineNumber(newCounter++);
+                break;
+            }
+            line.hunkIndex = hunkRecorded ? qint32(hunkIndex) : -1;
+            line.fileIndex = fileOpen ? qint32(fileIndex) : 0;
+        } else {
+            line.kind = DiffLineKind::fileHeader;
+            line.hunkIndex = -1;
+            if (!fileOpen) {
+                line.fileIndex = 0;
+            } else {
+                ++headerLineCount;
+                line.fileIndex = qint32(fileIndex);
+                const QByteArrayView text(p, display);
+                switch (first) {
+                case '+':
+                    if (hasPrefix(text, "+++ "))
+                        setNewPath(normalizedPath(text.sliced(4)));
+                    break;
+                case '-':
+                    if (hasPrefix(text, "--- "))
+                        oldPath = normalizedPath(text.sliced(4));
+                    break;
+                case 'n':
+                    if (hasPrefix(text, "new file mode"))
+                        isNewFile = true;
+                    break;
+                case 'd':
+                    if (hasPrefix(text, "deleted file mode"))
+                        isDeletedFile = true;
+                    break;
+                case 'B':
+                    if (hasPrefix(text, "Binary files "))
+                        isBinary = true;
+                    break;
+                case 'G':
+                    if (hasPrefix(text, "GIT binary patch"))
+                        isBinary = true;
+                    break;
+                // Renames, copies and binary files have no "---"/"+++" lines, and their "diff --git"
+                // line cannot be split reliably when the paths differ and hold spaces.
+                case 'r':
+                    if (hasPrefix(text, "rename from "))
+                        oldPath = unquotedPath(text.sliced(12));
+                    else if (hasPrefix(text, "rename to "))
+                        setNewPath(unquotedPath(text.sliced(10)));
+                    break;
+                case 'c':
+                    if (hasPrefix(text, "copy from "))
+                        oldPath = unquotedPath(text.sliced(10));
+                    else if (hasPrefix(text, "copy to "))
+                        setNewPath(unquotedPath(text.sliced(8)));
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        new (table.lines + lineIndex) DiffLineIndex(line);
+        ++lineIndex;
+    });
+
+    if (hunkOpen && hunkRecorded)
+        recordHunk();
+    if (fileOpen)
+        recordFile();
+}
+
+// Runs job(0) … job(count - 1) on the calling thread and, for more than one job, on helpers of the
+// background pool. The caller claims jobs too, so it never depends on a helper starting, and a
+// helper that starts after all jobs are claimed leaves without touching them.
+template <typename Job>
+void runJobs(qsizetype count, const Job &job)
+{
+    if (count <= 1) {
+        for (qsizetype i = 0; i < count; ++i)
+            job(i);
+        return;
+    }
+    struct Shared {
+        std::atomic<qsizetype> next{0};
+        std::mutex mutex;
+        std::condition_variable finished;
+        qsizetype done = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    const auto work = [shared, count, jobPointer = &job] {
+        for (;;) {
+            const qsizetype i = shared->next.fetch_add(1);
+            if (i >= count)
+                return;
+            (*jobPointer)(i);
+            const std::lock_guard lock(shared->mutex);
+            if (++shared->done == count)
+                shared->finished.notify_all();
+        }
+    };
+    const qsizetype helpers = std::min<qsizetype>(count, std::max(1u, std::thread::hardware_concurrency())) - 1;
+    for (qsizetype i = 0; i < helpers; ++i)
+        ThreadPool::background().submit(work);
+    work();
+    std::unique_lock lock(shared->mutex);
+    shared->finished.wait(lock, [&] { return shared->done == count; });
+}
+
+// Large buffers are cut at file headers into a few segments per core; small ones are one segment.
+std::vector<Segment> makeSegments(const QByteArray &data)
+{
+    constexpr qint64 parallelThresholdBytes = 4 * 1024 * 1024;
+    const qint64 size = data.size();
+    std::vector<Segment> segments;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const qint64 wanted = size < parallelThresholdBytes || cores < 2 ? 1 : qint64(cores) * 4;
+    qint64 begin = 0;
+    for (qint64 i = 1; i < wanted; ++i) {
+        const qint64 target = std::max(begin, size * i / wanted - 1);
+        const qsizetype found = QByteArrayView(data).indexOf("\ndiff --git ", target);
+        if (found < 0)
+            break;
+        const qint64 boundary = found + 1;
+        if (boundary <= begin)
+            continue;
+        segments.emplace_back();
+        segments.back().begin = begin;
+        segments.back().end = boundary;
+        begin = boundary;
+    }
+    segments.emplace_back();
+    segments.back().begin = begin;
+    segments.back().end = size;
+    return segments;
+}
+
+} // namespace
+
+QString unquoteGitCPath(const QString &path)
+{
+    if (path.size() < 2 || path.front() != QLatin1Char('"') || path.back() != QLatin1Char('"'))
+        return path;
+    return decodePathBytes(unquoteBytes(encodePathBytes(QStringView(path).sliced(1, path.size() - 2))));
+}
+
+QString normalizeHeaderPath(const QString &text)
+{
+    return normalizedPath(encodePathBytes(text));
+}
+
+DiffDocument parse(const QByteArray &data)
+{
+    static_assert(std::is_trivially_copyable_v<DiffLineIndex> && std::is_trivially_destructible_v<DiffLineIndex>);
+    DiffDocument document;
+    document.rawBuffer = data;
+    if (data.isEmpty())
+        return document;
+
+    std::vector<Segment> segments = makeSegments(data);
+    const char *const base = document.rawBuffer.constData();
+    runJobs(qsizetype(segments.size()), [&](qsizetype i) { countSegment(base, segments[size_t(i)]); });
+    qint64 lineCount = 0;
+    qint64 fileCount = 0;
+    qint64 hunkCount = 0;
+    for (Segment &segment : segments) {
+        segment.lineBase = lineCount;
+        segment.fileBase = fileCount;
+        segment.hunkBase = hunkCount;
+        lineCount += segment.lineCount;
+        fileCount += segment.fileCount;
+        hunkCount += segment.hunkCount;
+    }
+
+    // The line table is filled in place by all segments at once: first touching a table of many
+    // megabytes from one thread costs more than parsing it. The records are trivially copyable, so
+    // they are constructed in raw storage that the list then takes over.
+    QArrayDataPointer<DiffLineIndex> storage(QTypedArrayData<DiffLineIndex>::allocate(lineCount));
+    const LineTable table{base, data.size(), storage.data()};
+    runJobs(qsizetype(segments.size()), [&](qsizetype i) { parseSegment(table, segments[size_t(i)]); });
+    storage.size = lineCount;
+    document.lines = QList<DiffLineIndex>(std::move(storage));
+
+    document.hunks.reserve(hunkCount);
+    document.files.reserve(fileCount);
+    for (Segment &segment : segments) {
+        for (DiffHunkDescriptor &hunk : segment.hunks)
+            document.hunks.append(std::move(hunk));
+        for (DiffFileDescriptor &file : segment.files)
+            document.files.append(std::move(file));
+    }
+    return document;
+}
+
+DiffDocument parse(const GitCommandResult &result, bool normalizeCombined)
+{
+    QByteArray bytes = result.stdoutBytes;
+    if (result.stdoutTruncated) {
+        const qsizetype lastFeed = bytes.lastIndexOf('\n');
+        if (lastFeed >= 0)
+            bytes.truncate(lastFeed + 1);
+    }
+    const qint64 kept = bytes.size();
+    if (normalizeCombined)
+        bytes = CombinedDiffNormalizer::normalize(bytes);
+    DiffDocument document = parse(bytes);
+    if (result.stdoutTruncated)
+        document.truncatedAtBytes = kept;
+    return document;
+}
+
+} // namespace brindlemoor::DiffParser

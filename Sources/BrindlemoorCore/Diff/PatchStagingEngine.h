@@ -1,0 +1,57 @@
+#pragma once
+// Line staging: builds a one-hunk patch holding exactly the selected changes of a diff and applies it
+// to the index (stage, unstage) or the working tree (discard) with `git apply`, after checking that
+// the index still holds what the diff was made from and that the patch applies.
+
+#include "Concurrency/CancellationToken.h"
+#include "Diff/DiffDocument.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <set>
+
+namespace brindlemoor {
+
+class CommonDirCoordinator;
+class GitRunner;
+struct RepositoryContext;
+
+namespace PatchStagingEngine {
+
+enum class Mode {
+    stage,   // the working-tree diff, applied to the index
+    unstage, // the staged diff, applied to the index in reverse
+    discard, // the working-tree diff, applied to the working tree in reverse
+};
+
+// The patch of the selected lines (indices into `document.lines`) of one hunk. Throws
+// GitError::invalidPatch for a hunk index out of range or a selection without a changed line.
+[[nodiscard]] QByteArray buildPatch(const DiffDocument &document, qint64 hunkIndex,
+                                    const std::set<qint64> &selectedLineIndices, Mode mode);
+
+// Builds the patch and applies it while holding the common git directory's mutation slot. `path`
+// of the guard is `overridePath` when given, else the hunk's file's display path.
+void applyLineSelection(const DiffDocument &document, qint64 hunkIndex, const std::set<qint64> &selectedLineIndices,
+                        const std::optional<QString> &expectedIndexBlobOID,
+                        const std::optional<QString> &overridePath, Mode mode, const RepositoryContext &context,
+                        CommonDirCoordinator &coordinator, const GitRunner &runner,
+                        const CancellationToken &token = {});
+
+// The index guard, the dry run and the apply of a ready patch; the caller holds the mutation slot.
+// Throws GitError::staleIndex when the index moved on or the patch no longer applies (nothing was
+// changed then), and the runner's errors of the real apply.
+void applyPatchUnlocked(const QByteArray &patch, const QString &path,
+                        const std::optional<QString> &expectedIndexBlobOID, Mode mode,
+                        const RepositoryContext &context, const GitRunner &runner,
+                        const CancellationToken &token = {});
+
+// The object id of the path's first index entry, or nothing when it has none.
+[[nodiscard]] std::optional<QString> currentIndexBlobOID(const QString &path, const RepositoryContext &context,
+                                                         const GitRunner &runner,
+                                                         const CancellationToken &token = {});
+
+} // namespace PatchStagingEngine
+
+} // namespace brindlemoor

@@ -1,0 +1,63 @@
+#pragma once
+// The date shown in each history row, formatted once and kept: absolute labels for the rest of the
+// day, relative ones ("5 min. ago") for the minute or hour in which they stay true.
+
+#include "Settings/PreferenceOptions.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <cstddef>
+#include <limits>
+
+namespace brindlemoor {
+
+// The abbreviated English label of `date` seen from `now`: the largest non-zero calendar unit,
+// "3 hr. ago" for the past and "in 3 hr." for the future ("in 0 sec." when they are equal).
+[[nodiscard]] QString abbreviatedRelativeDateLabel(const QDateTime &date, const QDateTime &now);
+
+// Used from the GUI thread only, so it has no lock.
+class CommitDateLabelCache final {
+public:
+    static constexpr qsizetype sharedCapacity = 50000;
+    static constexpr qsizetype minimumCapacity = 16;
+
+    // The process-wide cache every window uses.
+    static CommitDateLabelCache &shared();
+
+    explicit CommitDateLabelCache(qsizetype capacity);
+    CommitDateLabelCache(const CommitDateLabelCache &) = delete;
+    CommitDateLabelCache &operator=(const CommitDateLabelCache &) = delete;
+
+    [[nodiscard]] QString label(const QString &oid, const QDateTime &date, CommitDateFormatOption format,
+                                const QDateTime &now);
+
+    // How long a label stays valid: a key part that changes every minute for recent relative
+    // labels, every hour within a week, and never (0) otherwise and for absolute formats.
+    [[nodiscard]] static qint64 bucket(const QDateTime &date, CommitDateFormatOption format, const QDateTime &now);
+
+    [[nodiscard]] qsizetype capacity() const { return m_capacity; }
+    [[nodiscard]] qsizetype cachedCount() const { return m_labels.size(); }
+    // Labels formatted so far, not served from the cache.
+    [[nodiscard]] qint64 formattedCount() const { return m_formattedCount; }
+
+private:
+    struct Key {
+        QString oid;
+        CommitDateFormatOption format;
+        qint64 bucket;
+
+        bool operator==(const Key &) const = default;
+    };
+    friend size_t qHash(const Key &key, size_t seed) noexcept;
+
+    QString format(const QDateTime &date, CommitDateFormatOption format, const QDateTime &now) const;
+
+    QHash<Key, QString> m_labels;
+    qint64 m_dayStamp = std::numeric_limits<qint64>::min();
+    qsizetype m_capacity;
+    qint64 m_formattedCount = 0;
+};
+
+} // namespace brindlemoor

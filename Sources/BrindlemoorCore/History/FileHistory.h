@@ -1,0 +1,51 @@
+#pragma once
+// The commits that touched one file, newest first, followed back through renames: each with the
+// change status and the path the file had in that commit.
+
+#include "Concurrency/CancellationToken.h"
+#include "History/CommitGraph.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace brindlemoor {
+
+class GitRunner;
+struct RepositoryContext;
+
+struct FileHistoryEntry {
+    CommitRecord commit;
+    QString path; // after the change
+    std::optional<QString> oldPath; // before a rename or copy
+    QString status; // as git prints it ("M", "A", "R100"); empty when the output had none
+
+    [[nodiscard]] const QString &id() const { return commit.oid; }
+    // Copies count as renames here.
+    [[nodiscard]] bool isRename() const
+    {
+        return status.startsWith(QLatin1Char('R')) || status.startsWith(QLatin1Char('C'));
+    }
+
+    bool operator==(const FileHistoryEntry &) const = default;
+};
+
+namespace FileHistoryParser {
+// The history log's record format with a record separator in front of each commit.
+inline constexpr char prettyFormat[] = "%x1e%H%x1f%h%x1f%P%x1f%an%x1f%ae%x1f%at%x1f%D%x1f%s";
+// Never fails: commits whose header does not parse are skipped.
+[[nodiscard]] QList<FileHistoryEntry> parse(const QByteArray &output, const QString &requestedPath);
+} // namespace FileHistoryParser
+
+namespace HistoryQueries {
+// An empty list when git fails (no such path or revision, an empty repository); throws for a
+// revision that is empty or begins with "-", and passes on the runner's errors without a finished
+// command (cancellation, timeout).
+[[nodiscard]] QList<FileHistoryEntry> fileHistory(const GitRunner &runner, const RepositoryContext &context,
+                                                  const QString &path, const QString &revision,
+                                                  std::optional<qint64> maxCount, const CancellationToken &token = {});
+} // namespace HistoryQueries
+
+} // namespace brindlemoor

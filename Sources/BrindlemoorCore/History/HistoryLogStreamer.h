@@ -1,0 +1,109 @@
+#pragma once
+// The history list's engine: one git log run per page, read while git writes, each commit laid out
+// into a graph row and delivered in batches, then a page result that says how to continue. Also the
+// log record format and parser that the file history and single-commit lookups share.
+
+#include "Concurrency/CancellationToken.h"
+#include "Concurrency/Channel.h"
+#include "Git/RepositoryContext.h"
+#include "History/CommitGraph.h"
+#include "History/HistorySearch.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace brindlemoor {
+
+class GitRunner;
+
+// The reading end of a page (or of an unpaged history): values in order, then the end or the
+// page's error. Dropping or cancelling it cancels the page, which stops its git run.
+template <class T>
+class HistoryStream final {
+public:
+    explicit HistoryStream(std::shared_ptr<Channel<T>> channel) : m_channel(std::move(channel)) {}
+    HistoryStream(const HistoryStream &) = delete;
+    HistoryStream &operator=(const HistoryStream &) = delete;
+    ~HistoryStream() { cancel(); }
+
+    // The next value, or nothing once the stream ended; throws the page's error (a GitError when
+    // git failed), or CancelledError when `token` is cancelled while waiting.
+    std::optional<T> next(const CancellationToken &token = {})
+    {
+        try {
+            return m_channel->next(token);
+        } catch (const CancelledError &) {
+            cancel();
+            throw;
+        }
+    }
+    void cancel() { m_channel->cancel(); }
+
+private:
+    std::shared_ptr<Channel<T>> m_channel;
+};
+
+using HistoryPageStream = HistoryStream<HistoryStreamEvent>;
+using HistoryRowStream = HistoryStream<std::vector<CommitGraphRow>>;
+
+// Everything one page asks for; passed by value to the page.
+struct HistoryPageRequest {
+    std::optional<QString> ref; // wins over allRefs
+    bool allRefs = false; // local branches, tags and remote-tracking branches
+    std::optional<HistorySearchQuery> search;
+    bool firstParentOnly = false;
+    bool sortByDate = false; // commit-date order instead of topological order
+    qint64 skip = 0; // skip paging only
+    std::optional<HistoryCursor> cursor; // where the previous page stopped
+    std::optional<qint64> maxCount; // page size; none for no limit
+    CommitGraphLayoutEngine layout; // lanes after the previous page, or a new engine
+    qint64 batchSize = 256; // rows per batch after the first (which holds at most 64)
+};
+
+namespace CommitLogStreamer {
+
+inline constexpr qint64 firstBatchLimit = 64;
+inline constexpr qsizetype chunkSize = 65536;
+
+// The format every history run asks for, with -z: fields split by 0x1F, records ended by NUL.
+[[nodiscard]] QString logFormatArgument();
+// The decoration filters of every log-like command: branches, remotes, tags and HEAD, never the
+// undo engine's recovery refs.
+[[nodiscard]] QStringList decorationArguments();
+
+// Starts the page at once on the I/O pool; the stream buffers without bound, so a slow reader
+// never holds git back.
+[[nodiscard]] std::unique_ptr<HistoryPageStream> streamHistoryPage(const RepositoryContext &context,
+                                                                   std::shared_ptr<const GitRunner> runner,
+                                                                   HistoryPageRequest request);
+
+// The whole history (or its first maxCount commits) as row batches: one page with a new engine.
+// `searchQuery` is parsed with the message scope as default.
+[[nodiscard]] std::unique_ptr<HistoryRowStream> streamHistory(const RepositoryContext &context,
+                                                              std::shared_ptr<const GitRunner> runner,
+                                                              const std::optional<QString> &ref, bool allRefs,
+                                                              const std::optional<QString> &searchQuery,
+                                                              bool firstParentOnly, bool sortByDate,
+                                                              std::optional<qint64> maxCount, qint64 batchSize);
+
+[[nodiscard]] QStringList historyArguments(const std::optional<QString> &ref, bool allRefs,
+                                           const std::optional<HistorySearchQuery> &search, bool firstParentOnly,
+                                           bool sortByDate, qint64 skip, std::optional<qint64> maxCount,
+                                           bool revisionsFromStdin);
+
+[[nodiscard]] bool supportsCursorPaging(const std::optional<HistorySearchQuery> &search);
+
+// One record's bytes without its NUL; none when empty or short of the eight fields.
+[[nodiscard]] std::optional<CommitRecord> parseRecord(QByteArrayView record);
+
+[[nodiscard]] QStringList tipResolutionArguments(const std::optional<QString> &ref, bool allRefs,
+                                                 bool includeDetachedHead);
+
+} // namespace CommitLogStreamer
+
+} // namespace brindlemoor

@@ -1,0 +1,91 @@
+#include "History/Reflog.h"
+
+#include "Git/GitRunner.h"
+#include "Git/RepositoryContext.h"
+#include "History/QueryArguments.h"
+#include "Repository/RepositoryParsers.h"
+
+#include <QByteArrayView>
+
+namespace brindlemoor {
+
+namespace {
+
+QString trimSpacesAndTabs(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+} // namespace
+
+std::optional<qint64> ReflogEntry::index() const
+{
+    const qsizetype open = selector.lastIndexOf(QLatin1Char('{'));
+    const qsizetype close = selector.lastIndexOf(QLatin1Char('}'));
+    if (open < 0 || close < 0 || open >= close || close - open < 2)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = QStringView(selector).sliced(open + 1, close - open - 1).toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+QList<ReflogEntry> ReflogParser::parse(const QByteArray &output)
+{
+    QList<ReflogEntry> entries;
+    for (const QByteArrayView piece : queryarguments::splitKeepingEmpty(output, '\0')) {
+        if (piece.isEmpty())
+            continue;
+        const QList<QByteArrayView> fields = queryarguments::splitKeepingEmpty(piece, '\x1f');
+        if (fields.size() < 6)
+            continue;
+        QList<QString> parts;
+        for (const QByteArrayView field : fields)
+            parts.append(QString::fromUtf8(field));
+        const QString oid = parts[0].trimmed();
+        if (oid.isEmpty())
+            continue;
+        ReflogEntry entry;
+        entry.oid = oid;
+        entry.shortOID = parts[1];
+        entry.selector = parts[2];
+        entry.commitSubject = parts[5];
+        entry.date = queryarguments::dateFromSeconds(fields[4]);
+        const QString &subject = parts[3];
+        const qsizetype colon = subject.indexOf(QLatin1String(": "));
+        if (colon >= 0) {
+            entry.action = subject.first(colon);
+            entry.message = subject.sliced(colon + 2);
+        } else {
+            entry.action = trimSpacesAndTabs(subject);
+        }
+        entries.append(std::move(entry));
+    }
+    return entries;
+}
+
+QList<ReflogEntry> HistoryQueries::reflog(const GitRunner &runner, const RepositoryContext &context,
+                                          const QString &ref, qint64 maxCount, const CancellationToken &token)
+{
+    const QStringList arguments{QStringLiteral("log"),
+                                QStringLiteral("-g"),
+                                QStringLiteral("-z"),
+                                QStringLiteral("--format=") + QLatin1String(ReflogParser::prettyFormat),
+                                QStringLiteral("-n"),
+                                QString::number(maxCount),
+                                QStringLiteral("--end-of-options"),
+                                RepositoryParsers::validateOptionSafeRef(ref, QStringLiteral("ref")),
+                                QStringLiteral("--")};
+    const GitCommandResult result = runner.run(arguments, context.worktreeRoot, queryarguments::readOptions(true, token));
+    if (!result.succeeded())
+        return {};
+    return ReflogParser::parse(result.stdoutBytes);
+}
+
+} // namespace brindlemoor

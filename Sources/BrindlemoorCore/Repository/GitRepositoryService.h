@@ -1,0 +1,204 @@
+#pragma once
+// The per-repository facade over git for every everyday read and local write of one opened repository;
+// writes go through the common git directory's coordinator and, where undoable, the undo engine.
+
+#include "Concurrency/CancellationToken.h"
+#include "Diff/DiffDocument.h"
+#include "Git/CommonDirCoordinator.h"
+#include "Git/GitCommandResult.h"
+#include "Git/GitStatusParser.h"
+#include "Git/RepositoryContext.h"
+#include "Git/WorkspaceTypes.h"
+#include "Git/WorktreeParser.h"
+#include "History/DiffOptions.h"
+#include "History/HistoryLogStreamer.h"
+#include "Repository/RepositoryParsers.h"
+#include "Repository/RepositoryTypes.h"
+#include "Repository/RevListCountCache.h"
+#include "Repository/StashInfo.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <future>
+#include <memory>
+#include <optional>
+
+namespace brindlemoor {
+
+class BrindlemoorStore;
+class GitRunner;
+class UndoManagerEngine;
+
+class GitRepositoryService final {
+public:
+    // The byte limit the application passes to every diff read and to the stash patch export.
+    static constexpr qint64 diffHardCapBytes = 33'554'432;
+    static constexpr qsizetype revListCountCacheCapacity = 256;
+    static constexpr qint64 undoSnapshotFileLimitBytes = 268'435'456;
+    static constexpr int undoRetentionDays = 30;
+    static constexpr qint64 historyBatchSize = 256;
+
+    // Fields never change after this; a fresh status gate and count cache come with every service.
+    GitRepositoryService(RepositoryContext context, std::shared_ptr<const GitRunner> runner,
+                         std::shared_ptr<CommonDirCoordinator> coordinator,
+                         std::shared_ptr<UndoManagerEngine> undoEngine, std::shared_ptr<BrindlemoorStore> store);
+    GitRepositoryService(const GitRepositoryService &) = delete;
+    GitRepositoryService &operator=(const GitRepositoryService &) = delete;
+
+    // --- Lifecycle (GitRepositoryService.cpp) ---
+
+    // Resolves the repository of `path` (a folder or a file in it), takes the process-wide
+    // coordinator of its common git directory, and starts pruning old undo records in the
+    // background. Throws GitError::invalidRepository and the runner's errors.
+    [[nodiscard]] static std::shared_ptr<GitRepositoryService> open(const QString &path,
+                                                                    std::shared_ptr<const GitRunner> runner,
+                                                                    std::shared_ptr<BrindlemoorStore> store,
+                                                                    const QString &undoPayloadDirectory,
+                                                                    const CancellationToken &token = {});
+    // Returns the folder's standardised path.
+    static QString initRepository(const QString &folder, const QString &defaultBranch, const GitRunner &runner,
+                                  const CancellationToken &token = {});
+    // Returns the destination's standardised path; git creates the destination itself.
+    static QString clone(const QString &url, const QString &destination, const GitRunner &runner,
+                         const CancellationToken &token = {});
+    // The home list's line for one bookmark; nothing for a missing folder or a failing status.
+    [[nodiscard]] static std::optional<RepoSummaryStatus> quickSummary(const QString &folder, const GitRunner &runner,
+                                                                       const CancellationToken &token = {});
+
+    // Blocks until the undo prune that `open` started has ended; nothing to wait for otherwise. For
+    // callers that need the repository quiet, such as tests.
+    void waitForStartupPrune() const;
+    // Stops the shared object reader; harmless to repeat or to use the service afterwards.
+    void close();
+    // Turns on the untracked cache and writes a commit-graph; every failure is ignored.
+    void optimizeRepoForSpeed(const CancellationToken &token = {});
+    // The absolute path of `relativePath` inside the worktree; GitError::operationFailed when it is
+    // empty, absolute, climbs out, names the root itself or escapes through a linked folder.
+    [[nodiscard]] QString validatedWorktreePath(const QString &relativePath) const;
+
+    [[nodiscard]] const RepositoryContext &context() const { return m_context; }
+    [[nodiscard]] const std::shared_ptr<const GitRunner> &runner() const { return m_runner; }
+    [[nodiscard]] const std::shared_ptr<CommonDirCoordinator> &coordinator() const { return m_coordinator; }
+    [[nodiscard]] const std::shared_ptr<UndoManagerEngine> &undoEngine() const { return m_undoEngine; }
+    [[nodiscard]] const std::shared_ptr<BrindlemoorStore> &store() const { return m_store; }
+    // Tickets for the refresh cycle; the service never consults it itself.
+    [[nodiscard]] GenerationGate &statusGeneration() const { return m_statusGeneration; }
+    [[nodiscard]] RevListCountCache &revListCountCache() const { return m_revListCountCache; }
+
+    // --- Output parsers and argument guards, shared with other subsystems (RepositoryParsers.h) ---
+
+    [[nodiscard]] static QString validateOptionSafeRef(const QString &value, const QString &label)
+    {
+        return RepositoryParsers::validateOptionSafeRef(value, label);
+    }
+    [[nodiscard]] static QStringList splitNullTerminated(QByteArrayView bytes)
+    {
+        return RepositoryParsers::splitNullTerminated(bytes);
+    }
+    [[nodiscard]] static NameStatusMap parseNameStatusZ(QByteArrayView bytes)
+    {
+        return RepositoryParsers::parseNameStatusZ(bytes);
+    }
+    [[nodiscard]] static QList<CommitFileStat> parseNumstatZ(QByteArrayView bytes, const NameStatusMap &statusMap)
+    {
+        return RepositoryParsers::parseNumstatZ(bytes, statusMap);
+    }
+
+    // --- Status and counts (RepositoryStatus.cpp) ---
+
+    // Ahead and behind come from the count cache, not from git's status run.
+    [[nodiscard]] RepositoryStatusSnapshot status(bool includeIgnored = false,
+                                                  const CancellationToken &token = {}) const;
+    // Never throws: 0 when the ref does not resolve or counting fails.
+    [[nodiscard]] qint64 commitCount(const QString &ref, const CancellationToken &token = {}) const;
+    // "refs/heads/<branch>", or nothing while HEAD is detached.
+    [[nodiscard]] std::optional<QString> currentBranchFullRef(const CancellationToken &token = {}) const;
+    // Never throws: (0, 0) when counting fails.
+    [[nodiscard]] AheadBehind aheadBehind(const QString &headOID, const QString &upstreamOID,
+                                          const CancellationToken &token = {}) const;
+
+    // --- Listings (RepositoryListings.cpp) ---
+
+    [[nodiscard]] QList<BranchInfo> listBranches(const CancellationToken &token = {}) const;
+    [[nodiscard]] QList<TagInfo> listTags(const CancellationToken &token = {}) const;
+    [[nodiscard]] QList<StashInfo> listStashes(const CancellationToken &token = {}) const;
+    [[nodiscard]] QList<WorktreeInfo> listWorktrees(const CancellationToken &token = {}) const;
+    [[nodiscard]] QList<RemoteInfo> listRemotes(const CancellationToken &token = {}) const;
+    [[nodiscard]] QList<SubmoduleInfo> listSubmodules(const CancellationToken &token = {}) const;
+    // Never throw: a failing read gives an empty set.
+    [[nodiscard]] QSet<QString> pinnedBranches(const CancellationToken &token = {}) const;
+    [[nodiscard]] QSet<QString> archivedBranches(const CancellationToken &token = {}) const;
+
+    // --- Commit, tree and blob reads (RepositoryReads.cpp) ---
+
+    [[nodiscard]] CommitDetail commitDetail(const QString &oid, const CancellationToken &token = {}) const;
+    [[nodiscard]] DiffDocument diffCommitFile(const QString &oid, const QString &path,
+                                              const std::optional<QString> &oldPath, const DiffOptions &options,
+                                              qint64 maxBytes, const CancellationToken &token = {}) const;
+    [[nodiscard]] DiffDocument diffCommit(const QString &oid, const DiffOptions &options, qint64 maxBytes,
+                                          const CancellationToken &token = {}) const;
+    // One folder of a commit's or tree's listing; `subpath` is "" for the root.
+    [[nodiscard]] QList<GitTreeEntry> listTree(const QString &oid, const QString &subpath,
+                                               const CancellationToken &token = {}) const;
+    // A text preview of at most `maxBytes` bytes, or a notice for binary blobs and other objects;
+    // "" for an object the repository does not hold.
+    [[nodiscard]] QString readBlobText(const QString &oid, qint64 maxBytes, const CancellationToken &token = {}) const;
+    // The history as row batches of 256; returns at once, errors arrive through the stream.
+    [[nodiscard]] std::unique_ptr<HistoryRowStream> streamHistory(const std::optional<QString> &ref, bool allRefs,
+                                                                  const std::optional<QString> &searchQuery,
+                                                                  bool firstParentOnly, bool sortByDate,
+                                                                  std::optional<qint64> maxCount) const;
+
+    // --- Working-copy and stash diffs (RepositoryDiffs.cpp) ---
+
+    // `path` absent: all files. `staged`: the index against HEAD instead of the files against the index.
+    [[nodiscard]] DiffDocument diffWorkingCopy(const std::optional<QString> &path, bool staged,
+                                               const DiffOptions &options, qint64 maxBytes,
+                                               const CancellationToken &token = {}) const;
+    [[nodiscard]] DiffDocument diffUntrackedFile(const QString &path, qint64 maxBytes,
+                                                 const CancellationToken &token = {}) const;
+    // The stash's files and its patch, the patch capped at `maxBytes` like every other diff.
+    [[nodiscard]] StashDetail stashDetail(const StashInfo &stash, qint64 maxBytes = diffHardCapBytes,
+                                          const CancellationToken &token = {}) const;
+    // The whole patch, or GitError::operationFailed when it is larger than `maxBytes`.
+    [[nodiscard]] QByteArray stashPatchData(const QString &oid, qint64 maxBytes,
+                                            const CancellationToken &token = {}) const;
+
+    // --- Branch marks and user identity (RepositoryMarks.cpp) ---
+
+    void setBranchPinned(const QString &branch, bool pinned, const CancellationToken &token = {});
+    void setBranchArchived(const QString &branch, bool archived, const CancellationToken &token = {});
+    // Never throws: a value that cannot be read is empty.
+    [[nodiscard]] UserIdentity readUserIdentity(const CancellationToken &token = {}) const;
+    // An empty (or all-blank) value removes the repository's own setting.
+    void setUserIdentity(const QString &name, const QString &email, const CancellationToken &token = {});
+
+private:
+    // A read: read-only, literal pathspecs, no transcript entry, the automatic time limit.
+    GitCommandResult runRead(const QStringList &arguments, bool allowFailure, const CancellationToken &token,
+                             std::optional<qint64> maxStdoutBytes = std::nullopt,
+                             const std::optional<QByteArray> &stdinData = std::nullopt) const;
+    // A write: literal pathspecs, recorded in the transcript, no time limit.
+    GitCommandResult runWrite(const QStringList &arguments, bool allowFailure, const CancellationToken &token) const;
+
+    [[nodiscard]] std::optional<QString> resolveCommitOID(const QString &ref, const CancellationToken &token) const;
+    [[nodiscard]] QSet<QString> mergedLocalBranches(const CancellationToken &token) const;
+    [[nodiscard]] QSet<QString> configValueSet(const QString &key, const CancellationToken &token) const;
+    void setBranchMark(const QString &key, const QString &branch, bool marked, const CancellationToken &token);
+
+    const RepositoryContext m_context;
+    const std::shared_ptr<const GitRunner> m_runner;
+    const std::shared_ptr<CommonDirCoordinator> m_coordinator;
+    const std::shared_ptr<UndoManagerEngine> m_undoEngine;
+    const std::shared_ptr<BrindlemoorStore> m_store;
+    mutable GenerationGate m_statusGeneration;
+    mutable RevListCountCache m_revListCountCache{revListCountCacheCapacity};
+    std::shared_future<void> m_startupPrune; // set by `open` before anyone else sees the service
+};
+
+} // namespace brindlemoor

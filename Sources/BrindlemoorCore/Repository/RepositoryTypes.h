@@ -1,0 +1,66 @@
+#pragma once
+// The records the repository service hands out about named things of a repository (branches, tags)
+// and the small result pairs of its counting and identity reads.
+
+#include <QDateTime>
+#include <QHash>
+#include <QHashFunctions>
+#include <QString>
+
+#include <optional>
+
+namespace brindlemoor {
+
+struct BranchInfo {
+    QString name; // as git prints it: "main" or "origin/main"
+    QString fullRefName; // below refs/heads/ or refs/remotes/; also the identity
+    bool isRemote = false;
+    bool isCurrent = false;
+    QString targetOID;
+    std::optional<QString> upstreamName;
+    qint64 aheadCount = 0;
+    qint64 behindCount = 0;
+    QDateTime lastCommitDate;
+    // The four marks below are only ever set on local branches.
+    bool isMerged = false;
+    bool isStale = false;
+    bool isPinned = false;
+    bool isArchived = false;
+
+    [[nodiscard]] const QString &id() const { return fullRefName; }
+    bool operator==(const BranchInfo &) const = default;
+};
+
+struct TagInfo {
+    QString name;
+    QString targetOID; // the tag object for an annotated tag
+
+    [[nodiscard]] const QString &id() const { return name; }
+    bool operator==(const TagInfo &) const = default;
+};
+
+struct AheadBehind {
+    qint64 ahead = 0;
+    qint64 behind = 0;
+    bool operator==(const AheadBehind &) const = default;
+};
+
+struct UserIdentity {
+    QString name;
+    QString email;
+    bool operator==(const UserIdentity &) const = default;
+};
+
+// One file of a name-status listing: git's change letter and, for renames and copies, the old path.
+struct NameStatusEntry {
+    QString status;
+    std::optional<QString> oldPath;
+    bool operator==(const NameStatusEntry &) const = default;
+};
+
+using NameStatusMap = QHash<QString, NameStatusEntry>;
+
+[[nodiscard]] size_t qHash(const BranchInfo &branch, size_t seed = 0);
+[[nodiscard]] size_t qHash(const TagInfo &tag, size_t seed = 0);
+
+} // namespace brindlemoor

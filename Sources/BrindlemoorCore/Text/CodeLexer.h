@@ -1,0 +1,52 @@
+#pragma once
+// The one lexer of the code languages. It has no language-specific branches: every difference
+// between languages is a test of its profile's switches and word sets.
+
+#include "Text/CodeProfile.h"
+#include "Text/LineBuffer.h"
+#include "Text/SyntaxTypes.h"
+
+#include <optional>
+
+namespace brindlemoor {
+
+class CodeLexer final {
+public:
+    explicit CodeLexer(const CodeProfile &profile) : m_profile(profile) {}
+
+    // Lexes the whole line, continuing from `state.mode`; leaves the next line's mode there.
+    // `braceDepth` is never touched.
+    void lexLine(LineBuffer &buffer, SyntaxLexerState &state) const;
+
+private:
+    struct PendingHeredoc {
+        QString terminator;
+        bool stripsTabs = false;
+    };
+    enum class ScanOutcome {
+        notHere, // no such construct starts at the position
+        closed, // the construct ended; `end` is the position after it
+        lineEnded, // the rest of the range was consumed (the mode says whether it continues)
+    };
+    struct ScanResult {
+        ScanOutcome outcome = ScanOutcome::notHere;
+        qint64 end = 0;
+    };
+    using Mode = SyntaxLexerState::Mode;
+
+    void lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
+                 std::optional<PendingHeredoc> &pendingHeredoc) const;
+    // Returns the position after the closing back quote, or the limit with `mode` left in the template.
+    qint64 scanTemplate(LineBuffer &buffer, qint64 bodyStart, qint64 spanStart, Mode &mode,
+                        std::optional<qint64> limit = std::nullopt) const;
+    ScanResult scanTripleQuote(LineBuffer &buffer, qint64 at, char16_t quote, qint64 end, Mode &mode,
+                               std::optional<qint64> spanStart = std::nullopt) const;
+    ScanResult scanQuoted(LineBuffer &buffer, qint64 spanStart, qint64 bodyStart, char16_t quote, qint64 end,
+                          Mode &mode) const;
+    ScanResult scanPrefixedString(LineBuffer &buffer, qint64 at, qint64 end, Mode &mode) const;
+    static qint64 scanRustQuote(LineBuffer &buffer, qint64 at, qint64 end);
+
+    const CodeProfile &m_profile;
+};
+
+} // namespace brindlemoor

@@ -1,0 +1,189 @@
+#include "Undo/UndoManagerEngine.h"
+
+#include "Git/FilePaths.h"
+#include "Git/GitRunner.h"
+#include "Git/PathBytes.h"
+#include "Settings/BrindlemoorStore.h"
+#include "Undo/JournalPack.h"
+#include "Undo/UndoEngineInternals.h"
+#include "Undo/UndoFileSystem.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace brindlemoor {
+
+UndoManagerEngine::UndoManagerEngine(std::shared_ptr<BrindlemoorStore> store, QString payloadBaseDirectory,
+                                     std::optional<QString> recoveryBaseDirectory, qint64 maxSnapshotFileBytes,
+                                     std::shared_ptr<const GitRunner> runner)
+    : m_store(std::move(store)), m_payloadBaseDirectory(standardizedPath(payloadBaseDirectory)),
+      m_maxSnapshotFileBytes(std::max<qint64>(0, maxSnapshotFileBytes)), m_runner(std::move(runner)),
+      m_probes(m_runner)
+{
+    if (recoveryBaseDirectory) {
+        m_recoveryBaseDirectory = standardizedPath(*recoveryBaseDirectory);
+    } else {
+        const qsizetype slash = m_payloadBaseDirectory.lastIndexOf(QLatin1Char('/'));
+        m_recoveryBaseDirectory = (slash <= 0 ? QStringLiteral("") : m_payloadBaseDirectory.left(slash)) +
+                                  QStringLiteral("/recoveries");
+    }
+}
+
+std::optional<UndoJournalRecord> UndoManagerEngine::latestRecord(const RepositoryContext &context) const
+{
+    const QList<UndoJournalRecord> records = m_store->listUndoRecords(context.worktreeRoot, 1);
+    if (records.isEmpty())
+        return std::nullopt;
+    return records.first();
+}
+
+QList<UndoJournalRecord> UndoManagerEngine::listRecords(const RepositoryContext &context, int limit) const
+{
+    return m_store->listUndoRecords(context.worktreeRoot, limit);
+}
+
+QString UndoManagerEngine::packPath(const QString &recordId) const
+{
+    return m_payloadBaseDirectory + QLatin1Char('/') + recordId + QStringLiteral(".pack");
+}
+
+QString UndoManagerEngine::recoveryRefName(const QString &recordId, const QString &refName)
+{
+    return recoveryRefPrefix() + recordId + QLatin1Char('/') + undofs::shortHash(refName);
+}
+
+QString UndoManagerEngine::stashPinRefName(const QString &recordId, qint64 originalIndex)
+{
+    return recoveryRefPrefix() + recordId + QStringLiteral("/stash-") + QString::number(originalIndex);
+}
+
+QString UndoManagerEngine::cQuoteIndexInfoPath(const QString &path)
+{
+    if (!path.contains(QLatin1Char('"')) && !path.contains(QLatin1Char('\\')) && !path.contains(QLatin1Char('\n')) &&
+        !path.contains(QLatin1Char('\t')))
+        return path;
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    quoted.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    quoted.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+std::optional<QString> UndoManagerEngine::fingerprint(const QString &relativePath, const QString &root) const
+{
+    return undofs::fingerprint(relativePath, root, m_maxSnapshotFileBytes);
+}
+
+GitCommandResult UndoManagerEngine::git(const QStringList &arguments, const RepositoryContext &context, bool readOnly,
+                                        bool literalPathspecs, bool allowFailure, bool logToTranscript,
+                                        const std::optional<QByteArray> &stdinData,
+                                        const CancellationToken &token) const
+{
+    GitRunOptions options;
+    options.stdinData = stdinData;
+    options.readOnly = readOnly;
+    options.literalPathspecs = literalPathspecs;
+    options.allowFailure = allowFailure;
+    options.logToTranscript = logToTranscript;
+    options.token = token;
+    return m_runner->run(arguments, context.worktreeRoot, options);
+}
+
+QStringList UndoManagerEngine::refsUnder(const QString &pattern, const RepositoryContext &context) const
+{
+    const GitCommandResult result =
+        git({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname)"), pattern}, context, true, true, true,
+            false);
+    if (!result.succeeded())
+        return {};
+    return result.stdoutString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList UndoManagerEngine::extraRefsOf(const UndoJournalRecord &record, const RepositoryContext &context) const
+{
+    QStringList refs = record.stashPinRefs.value_or(QStringList());
+    if (record.droppedStashes && !record.droppedStashes->isEmpty())
+        refs += refsUnder(recoveryRefPrefix() + record.id + QStringLiteral("/lift-*"), context);
+    return refs;
+}
+
+void UndoManagerEngine::cleanupArtifacts(const QList<RefUndoSnapshot> &refSnapshots, const QString &packFile,
+                                         const QStringList &extraRefs, const RepositoryContext &context) noexcept
+{
+    QStringList names;
+    for (const RefUndoSnapshot &snapshot : refSnapshots) {
+        if (snapshot.recoveryRefName)
+            names.append(*snapshot.recoveryRefName);
+    }
+    names += extraRefs;
+    for (const QString &name : names) {
+        try {
+            (void)git({QStringLiteral("update-ref"), QStringLiteral("-d"), name}, context, false, true, true, false);
+        } catch (...) {
+            // A ref that cannot be deleted now goes with a later prune of the repository's refs.
+        }
+    }
+    ::unlink(undofs::nativePath(packFile).constData());
+    ::unlink(undofs::nativePath(JournalPackWriter::partialPathFor(packFile)).constData());
+}
+
+UndoManagerEngine::PendingMarker::PendingMarker(QString payloadBaseDirectory, const QString &recordId,
+                                                const RepositoryContext &context)
+    : m_payloadBaseDirectory(std::move(payloadBaseDirectory)),
+      m_path(m_payloadBaseDirectory + QLatin1Char('/') + recordId + suffix())
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("worktreePath"), context.worktreeRoot);
+    object.insert(QStringLiteral("commonGitDirPath"), context.commonGitDir);
+    m_contents = QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+UndoManagerEngine::PendingMarker::~PendingMarker()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void UndoManagerEngine::PendingMarker::ensure()
+{
+    if (m_fd >= 0)
+        return;
+    undofs::createPrivateFolder(m_payloadBaseDirectory);
+    const QByteArray native = undofs::nativePath(m_path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw UndoFileError(UndoFileError::Kind::fileWriteUnknown, m_path);
+    ::flock(fd, LOCK_EX);
+    qsizetype written = 0;
+    while (written < m_contents.size()) {
+        const ssize_t count = ::write(fd, m_contents.constData() + written, static_cast<size_t>(m_contents.size() - written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            ::close(fd);
+            ::unlink(native.constData());
+            throw UndoFileError(UndoFileError::Kind::writeFailed, m_path, errno);
+        }
+        written += count;
+    }
+    m_fd = fd;
+}
+
+void UndoManagerEngine::PendingMarker::clear() noexcept
+{
+    if (m_fd < 0)
+        return;
+    ::unlink(undofs::nativePath(m_path).constData());
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,169 @@
+// Removing journal records with their artifacts: hollow records, records past the prune age,
+// half-written packs, and the refs and packs of steps whose record was never saved.
+
+#include "Undo/UndoManagerEngine.h"
+
+#include "Git/BrindlemoorLog.h"
+#include "Git/CommonDirCoordinator.h"
+#include "Git/PathBytes.h"
+#include "Settings/BrindlemoorStore.h"
+#include "Undo/JournalPack.h"
+#include "Undo/UndoEngineInternals.h"
+#include "Undo/UndoFileSystem.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace brindlemoor {
+
+namespace {
+
+constexpr qint64 secondsPerDay = 86'400;
+constexpr qint64 partialPackAgeSeconds = 3'600;
+
+QStringList namesEndingWith(const QString &folder, const QString &suffix)
+{
+    QStringList names;
+    DIR *dir = ::opendir(undofs::nativePath(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QString name = decodePathBytes(entry->d_name);
+        if (name.endsWith(suffix))
+            names.append(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+} // namespace
+
+bool UndoManagerEngine::discardRecordIfHollow(const UndoJournalRecord &record, const RepositoryContext &context)
+{
+    if (!record.isHollow())
+        return false;
+    QStringList extra;
+    try {
+        extra = extraRefsOf(record, context);
+    } catch (...) {
+        extra = record.stashPinRefs.value_or(QStringList());
+    }
+    cleanupArtifacts(record.refSnapshots, packPath(record.id), extra, context);
+    m_store->deleteUndoRecord(record.id);
+    return true;
+}
+
+void UndoManagerEngine::pruneOrphanedPartialPacks(const QDateTime &cutoff) noexcept
+{
+    const qint64 cutoffSeconds = cutoff.toSecsSinceEpoch();
+    for (const QString &name : namesEndingWith(m_payloadBaseDirectory, QStringLiteral(".pack.partial"))) {
+        const QString path = m_payloadBaseDirectory + QLatin1Char('/') + name;
+        const auto attributes = undofs::itemAttributes(path);
+        // Unreadable attributes count as infinitely old.
+        if (!attributes || attributes->st_mtim.tv_sec < cutoffSeconds)
+            ::unlink(undofs::nativePath(path).constData());
+    }
+}
+
+QStringList UndoManagerEngine::abandonedStepMarkers(const RepositoryContext &context) const
+{
+    QStringList markers;
+    for (const QString &name : namesEndingWith(m_payloadBaseDirectory, PendingMarker::suffix())) {
+        const QString path = m_payloadBaseDirectory + QLatin1Char('/') + name;
+        const int fd = ::open(undofs::nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A step still running holds the lock on its marker.
+        const bool abandoned = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+        QByteArray contents;
+        if (abandoned) {
+            char buffer[4096];
+            ssize_t count = 0;
+            while ((count = ::read(fd, buffer, sizeof buffer)) > 0)
+                contents.append(buffer, count);
+        }
+        ::close(fd);
+        if (!abandoned)
+            continue;
+        const QJsonObject object = QJsonDocument::fromJson(contents).object();
+        if (object.value(QStringLiteral("commonGitDirPath")).toString() == context.commonGitDir)
+            markers.append(path);
+    }
+    return markers;
+}
+
+void UndoManagerEngine::sweepAbandonedStep(const QString &markerPath, const RepositoryContext &context) noexcept
+{
+    try {
+        const qsizetype slash = markerPath.lastIndexOf(QLatin1Char('/'));
+        const QString id = markerPath.mid(slash + 1).chopped(PendingMarker::suffix().size());
+        const int fd = ::open(undofs::nativePath(markerPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        QByteArray contents;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            char buffer[4096];
+            ssize_t count = 0;
+            while ((count = ::read(fd, buffer, sizeof buffer)) > 0)
+                contents.append(buffer, count);
+        }
+        const QJsonObject object = QJsonDocument::fromJson(contents).object();
+        const QString worktreePath = object.value(QStringLiteral("worktreePath")).toString();
+        if (contents.isEmpty() || worktreePath.isEmpty() || id.isEmpty() || id.contains(QLatin1Char('/'))) {
+            ::close(fd);
+            return;
+        }
+        // A crash between saving the record and removing the marker leaves a marker of a live record.
+        const QList<UndoJournalRecord> records = m_store->listUndoRecords(worktreePath, -1);
+        const bool recorded = std::any_of(records.cbegin(), records.cend(),
+                                          [&id](const UndoJournalRecord &r) { return r.id == id; });
+        if (!recorded) {
+            cleanupArtifacts({}, packPath(id), refsUnder(recoveryRefPrefix() + id + QLatin1Char('/'), context),
+                             context);
+            BrindlemoorLog::undo().info(QStringLiteral("Removed the leftovers of an unrecorded undo step %1"),
+                                        {LogValue::publicValue(id)});
+        }
+        ::unlink(undofs::nativePath(markerPath).constData());
+        ::close(fd);
+    } catch (...) {
+        // Left for the next prune; a record that cannot be read keeps its artifacts.
+    }
+}
+
+void UndoManagerEngine::pruneExpiredSnapshots(int days, const RepositoryContext &context,
+                                              CommonDirCoordinator &coordinator)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime recordCutoff = now.addSecs(-static_cast<qint64>(days) * secondsPerDay);
+    const QDateTime partialCutoff = now.addSecs(-partialPackAgeSeconds);
+    pruneOrphanedPartialPacks(partialCutoff);
+
+    const QList<UndoJournalRecord> expired = m_store->listUndoRecordsOlderThan(recordCutoff, context.worktreeRoot);
+    const QStringList abandoned = abandonedStepMarkers(context);
+    if (expired.isEmpty() && abandoned.isEmpty())
+        return;
+
+    const CommonDirCoordinator::MutationLock lock = coordinator.lockMutation();
+    for (const UndoJournalRecord &record : expired) {
+        QStringList extra;
+        try {
+            extra = extraRefsOf(record, context);
+        } catch (...) {
+            extra = record.stashPinRefs.value_or(QStringList());
+        }
+        cleanupArtifacts(record.refSnapshots, packPath(record.id), extra, context);
+        m_store->deleteUndoRecord(record.id);
+    }
+    for (const QString &marker : abandoned)
+        sweepAbandonedStep(marker, context);
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,229 @@
+#include "History/Blame.h"
+
+#include "Git/GitCommandResult.h"
+#include "Git/GitRunner.h"
+#include "Git/RepositoryContext.h"
+
+#include "Support/TestRepository.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using namespace brindlemoor;
+using namespace brindlemoor::test;
+
+namespace {
+
+const QString oidA = QString(40, QLatin1Char('a'));
+const QString oidB = QString(40, QLatin1Char('b'));
+const QString zeros = QString(40, QLatin1Char('0'));
+
+QDateTime at(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+}
+
+QByteArray lines(std::initializer_list<const char *> parts)
+{
+    QByteArray out;
+    for (const char *part : parts)
+        out += QByteArray(part) + '\n';
+    return out;
+}
+
+} // namespace
+
+TEST(BlameParserTest, GroupsKeysAndQuotedPaths)
+{
+    const QByteArray a = oidA.toLatin1();
+    const QByteArray b = oidB.toLatin1();
+    const QByteArray output = lines({
+        a + " 1 1 2", "author Ada", "author-mail <ada@example.org>", "author-time 1000", "author-tz +0200",
+        "committer Someone", "summary First one", "boundary", "filename \"dir/\\\"q\\\"\\tx.txt\"", "\tone\r",
+        a + " 2 2", "\ttwo", "\tstray content without header",
+        b + "   3  3 1", "author Bob", "author-mail plain@example.org", "author-time 3000.5",
+        "summary Second", "previous " + a + " old name.txt", "filename new.txt", "\tthree",
+        a + " 9 4 1", "\tfour",
+        b + " 1 5 1", "\tfive",
+        b + " 2 6 x", "author Ignored", "\tignored too",
+        zeros.toLatin1() + " 6 7 1", "author Not Committed Yet", "author-mail <>", "author-time nope",
+        "filename new.txt", "\tfresh",
+    });
+    const BlameDocument document = BlameParser::parse(output, QStringLiteral("new.txt"), QStringLiteral("HEAD"));
+
+    ASSERT_EQ(document.lines.size(), 6);
+    const QString quotedPath = QStringLiteral("dir/\"q\"\tx.txt");
+    EXPECT_EQ(document.lines[0], (BlameLine{oidA, 1, 1, quotedPath, QStringLiteral("one"), true}));
+    EXPECT_EQ(document.lines[1], (BlameLine{oidA, 2, 2, quotedPath, QStringLiteral("two"), false}));
+    EXPECT_EQ(document.lines[2], (BlameLine{oidB, 3, 3, QStringLiteral("new.txt"), QStringLiteral("three"), true}));
+    EXPECT_TRUE(document.lines[3].startsGroup);
+    EXPECT_EQ(document.lines[3].originalPath, quotedPath);
+    EXPECT_EQ(document.lines[4].content, QStringLiteral("five"));
+    EXPECT_EQ(document.lines[5].oid, zeros);
+    EXPECT_EQ(document.lines[5].finalLineNumber, 7);
+
+    const BlameCommitInfo a1 = document.commits.value(oidA);
+    EXPECT_EQ(a1.authorName, QStringLiteral("Ada"));
+    EXPECT_EQ(a1.authorEmail, QStringLiteral("ada@example.org"));
+    EXPECT_EQ(a1.authorDate, at(1000));
+    EXPECT_EQ(a1.summary, QStringLiteral("First one"));
+    EXPECT_TRUE(a1.isBoundary);
+    EXPECT_EQ(a1.filename, quotedPath);
+    EXPECT_EQ(a1.shortOID(), QStringLiteral("aaaaaaa"));
+
+    const BlameCommitInfo b1 = document.commits.value(oidB);
+    EXPECT_EQ(b1.authorName, QStringLiteral("Bob")); // the broken header's keys went nowhere
+    EXPECT_EQ(b1.authorEmail, QStringLiteral("plain@example.org"));
+    EXPECT_EQ(b1.authorDate, QDateTime::fromMSecsSinceEpoch(3000500, Qt::UTC));
+    EXPECT_EQ(b1.previousOID, oidA);
+    EXPECT_EQ(b1.previousFilename, QStringLiteral("old name.txt"));
+    EXPECT_FALSE(b1.isBoundary);
+
+    const BlameCommitInfo fresh = document.commits.value(zeros);
+    EXPECT_TRUE(fresh.isUncommitted());
+    EXPECT_EQ(fresh.authorEmail, QString());
+    EXPECT_EQ(fresh.authorDate, at(0));
+    EXPECT_EQ(document.commits.size(), 3);
+}
+
+TEST(BlameParserTest, EmptyAndGarbageOutput)
+{
+    const BlameDocument empty = BlameParser::parse({}, QStringLiteral("f"), std::nullopt);
+    EXPECT_TRUE(empty.lines.isEmpty());
+    EXPECT_TRUE(empty.commits.isEmpty());
+    EXPECT_EQ(empty.dateRange(), std::nullopt);
+
+    const BlameDocument garbage =
+        BlameParser::parse("\tcontent first\nauthor x\nabc 1 2\n" + QString(64, 'c').toLatin1() + " 1 1\n\tok\n",
+                           QStringLiteral("f"), std::nullopt);
+    ASSERT_EQ(garbage.lines.size(), 1);
+    EXPECT_EQ(garbage.lines[0].oid.size(), 64);
+    EXPECT_EQ(garbage.lines[0].originalPath, QStringLiteral("f"));
+    EXPECT_EQ(garbage.commits.value(garbage.lines[0].oid).shortOID(), QStringLiteral("ccccccc"));
+}
+
+TEST(BlameDocumentTest, DateRangeAndHeat)
+{
+    BlameDocument document;
+    const auto info = [](const QString &oid, qint64 seconds) {
+        BlameCommitInfo commit;
+        commit.oid = oid;
+        commit.authorDate = at(seconds);
+        return commit;
+    };
+    const auto line = [](const QString &oid) { return BlameLine{oid, 1, 1, {}, {}, true}; };
+    document.commits.insert(oidA, info(oidA, 1000));
+    document.commits.insert(oidB, info(oidB, 2000));
+    document.commits.insert(zeros, info(zeros, 999999));
+    EXPECT_EQ(document.dateRange(), (std::pair{at(1000), at(2000)}));
+    EXPECT_DOUBLE_EQ(document.heat(line(oidA)), 0);
+    EXPECT_DOUBLE_EQ(document.heat(line(oidB)), 1);
+    EXPECT_DOUBLE_EQ(document.heat(line(zeros)), 1);
+    EXPECT_DOUBLE_EQ(document.heat(line(QString(40, QLatin1Char('c')))), 0);
+    EXPECT_EQ(document.commit(line(QString(40, QLatin1Char('c')))), std::nullopt);
+
+    document.commits.insert(QStringLiteral("c"), info(QStringLiteral("c"), 1500));
+    EXPECT_DOUBLE_EQ(document.heat(line(QStringLiteral("c"))), 0.5);
+
+    BlameDocument single;
+    single.commits.insert(oidA, info(oidA, 1000));
+    EXPECT_EQ(single.dateRange(), (std::pair{at(1000), at(1000)}));
+    EXPECT_DOUBLE_EQ(single.heat(line(oidA)), 1);
+
+    BlameDocument onlyUncommitted;
+    onlyUncommitted.commits.insert(zeros, info(zeros, 5));
+    EXPECT_EQ(onlyUncommitted.dateRange(), std::nullopt);
+    EXPECT_TRUE(BlameCommitInfo{}.isUncommitted());
+}
+
+class BlameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        context = RepositoryContext::resolve(repository.path(), runner);
+    }
+
+    TestRepository repository = TestRepository::init();
+    GitRunner runner{nullptr};
+    RepositoryContext context;
+};
+
+TEST_F(BlameTest, FollowsRenamesAndMarksUncommittedLines)
+{
+    const QString first = repository.commitFile(QStringLiteral("old \"q\".txt"), "one\ntwo\n", QStringLiteral("first"));
+    const QString newName = QStringLiteral("new\tname.txt");
+    repository.git({QStringLiteral("mv"), QStringLiteral("old \"q\".txt"), newName});
+    const QString second = repository.commitFile(newName, "one\ntwo\nthree\r\n", QStringLiteral("second"));
+    repository.writeFile(newName, "one\ntwo\nthree\r\nzero\n");
+
+    const BlameDocument working = HistoryQueries::blame(runner, context, newName, std::nullopt, false, false);
+    ASSERT_EQ(working.lines.size(), 4);
+    EXPECT_EQ(working.revision, std::nullopt);
+    EXPECT_EQ(working.lines[0].oid, first);
+    EXPECT_EQ(working.lines[0].originalPath, QStringLiteral("old \"q\".txt"));
+    EXPECT_FALSE(working.lines[1].startsGroup);
+    EXPECT_EQ(working.lines[2].oid, second);
+    EXPECT_EQ(working.lines[2].content, QStringLiteral("three"));
+    EXPECT_EQ(working.lines[2].originalPath, newName);
+    EXPECT_EQ(working.commits.value(second).previousFilename, QStringLiteral("old \"q\".txt"));
+    EXPECT_TRUE(working.commits.value(first).isBoundary);
+    EXPECT_TRUE(working.commit(working.lines[3])->isUncommitted());
+    EXPECT_DOUBLE_EQ(working.heat(working.lines[3]), 1);
+    EXPECT_DOUBLE_EQ(working.heat(working.lines[0]), 0);
+
+    const BlameDocument atFirst =
+        HistoryQueries::blame(runner, context, QStringLiteral("old \"q\".txt"), QStringLiteral(" HEAD~1\n"), true, false);
+    ASSERT_EQ(atFirst.lines.size(), 2);
+    EXPECT_EQ(atFirst.revision, QStringLiteral(" HEAD~1\n"));
+    EXPECT_EQ(atFirst.commits.size(), 1);
+}
+
+TEST_F(BlameTest, DetectsMovedLinesOnlyWhenAsked)
+{
+    const QByteArray blockA = "alpha alpha alpha alpha\nbravo bravo bravo bravo\ncharlie charlie charlie\n";
+    const QByteArray blockB = "delta delta delta delta\necho echo echo echo echo\nfoxtrot foxtrot foxtrot\n";
+    const QString first = repository.commitFile(QStringLiteral("m.txt"), blockA + blockB, QStringLiteral("first"));
+    const QString second = repository.commitFile(QStringLiteral("m.txt"), blockB + blockA, QStringLiteral("move"));
+
+    const auto oidsOfMovedLines = [&](bool detectMoves) {
+        const BlameDocument document =
+            HistoryQueries::blame(runner, context, QStringLiteral("m.txt"), QStringLiteral("HEAD"), false, detectMoves);
+        QStringList oids;
+        for (const BlameLine &line : document.lines)
+            oids.append(line.oid);
+        return oids;
+    };
+    const QStringList plain = oidsOfMovedLines(false);
+    const QStringList moves = oidsOfMovedLines(true);
+    ASSERT_EQ(plain.size(), 6);
+    ASSERT_EQ(moves.size(), 6);
+    EXPECT_TRUE(plain.contains(second));
+    EXPECT_EQ(moves, QStringList(6, first));
+}
+
+TEST_F(BlameTest, RefusesOptionLikeRevisionsAndReportsGitFailures)
+{
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    const QString outputFile = repository.filePath(QStringLiteral("leak.txt"));
+    for (const QString &revision : {QStringLiteral("--output=") + outputFile, QStringLiteral("  "), QString()}) {
+        try {
+            (void)HistoryQueries::blame(runner, context, QStringLiteral("a.txt"), revision, false, false);
+            FAIL() << "expected a refusal of " << revision.toStdString();
+        } catch (const GitError &error) {
+            EXPECT_EQ(error.kind(), GitError::Kind::invalidBranchName);
+            EXPECT_EQ(error.message(), QStringLiteral("Invalid revision: '") + revision + QStringLiteral("'."));
+        }
+    }
+    EXPECT_FALSE(QFile::exists(outputFile));
+
+    for (const auto &[path, revision] : {std::pair{QStringLiteral("a.txt"), QStringLiteral("no-such-revision")},
+                                         std::pair{QStringLiteral("missing.txt"), QStringLiteral("HEAD")}}) {
+        try {
+            (void)HistoryQueries::blame(runner, context, path, revision, false, false);
+            FAIL() << "expected a failed command";
+        } catch (const GitError &error) {
+            EXPECT_EQ(error.kind(), GitError::Kind::commandFailed);
+        }
+    }
+}

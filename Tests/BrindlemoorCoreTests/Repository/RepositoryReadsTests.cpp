@@ -1,0 +1,291 @@
+#include "ServiceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace brindlemoor;
+using namespace brindlemoor::test;
+
+namespace {
+
+const CommitFileStat *findFile(const QList<CommitFileStat> &files, const QString &path)
+{
+    for (const CommitFileStat &file : files) {
+        if (file.path == path)
+            return &file;
+    }
+    return nullptr;
+}
+
+GitError::Kind errorKindOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const GitError &error) {
+        return error.kind();
+    }
+    ADD_FAILURE() << "no GitError";
+    return GitError::Kind::operationFailed;
+}
+
+} // namespace
+
+TEST(GitRepositoryServiceReadsTest, CommitDetailOfRootRenameAndBinaryCommits)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    const QString root = repository.commitFile(QStringLiteral("old name.txt"), "one\ntwo\nthree\nfour\n",
+                                               QStringLiteral("root"));
+    repository.git({QStringLiteral("mv"), QStringLiteral("old name.txt"), QStringLiteral("new name.txt")});
+    repository.writeFile(QStringLiteral("image.bin"), QByteArray("\x89PNG\0\0\x01", 7));
+    repository.writeFile(QStringLiteral("tab\there.txt"), "x\n");
+    const QString second = repository.commitAll(QStringLiteral("  Rename\x1f with separator  \n\n\nBody line\n\n"));
+    repository.git({QStringLiteral("tag"), QStringLiteral("v1")});
+    repository.git({QStringLiteral("update-ref"), QStringLiteral("refs/brindlemoor-undo/r1/abc"), second});
+    const auto service = harness.open(repository.path());
+
+    const CommitDetail first = service->commitDetail(root);
+    EXPECT_EQ(first.oid, root);
+    EXPECT_TRUE(first.parentOIDs.isEmpty());
+    EXPECT_EQ(first.files, (QList<CommitFileStat>{{"old name.txt", std::nullopt, "A", 4, 0, false}}));
+    EXPECT_TRUE(first.decorations.isEmpty());
+
+    const CommitDetail detail = service->commitDetail(second);
+    EXPECT_EQ(detail.parentOIDs, QStringList{root});
+    EXPECT_EQ(detail.shortOID, second.left(detail.shortOID.size()));
+    EXPECT_EQ(detail.treeOID, repository.gitText({QStringLiteral("rev-parse"), second + QStringLiteral("^{tree}")}));
+    EXPECT_EQ(detail.authorName, QStringLiteral("Test Author"));
+    EXPECT_EQ(detail.authorEmail, QStringLiteral("author@example.com"));
+    EXPECT_EQ(detail.committerDate, QDateTime::fromSecsSinceEpoch(1700000000 + 120, Qt::UTC));
+    EXPECT_EQ(detail.subject, QStringLiteral("  Rename\x1f with separator")); // leading spaces kept
+    EXPECT_EQ(detail.body, QStringLiteral("Body line"));
+    EXPECT_EQ(detail.decorations,
+              (QStringList{QStringLiteral("HEAD -> ") + repository.currentBranch(), QStringLiteral("tag: v1")}));
+    EXPECT_EQ(detail.files.size(), 3);
+    const CommitFileStat *renamed = findFile(detail.files, QStringLiteral("new name.txt"));
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(*renamed, (CommitFileStat{"new name.txt", QStringLiteral("old name.txt"), "R", 0, 0, false}));
+    const CommitFileStat *binary = findFile(detail.files, QStringLiteral("image.bin"));
+    ASSERT_TRUE(binary);
+    EXPECT_TRUE(binary->isBinary);
+    EXPECT_EQ(binary->status, QStringLiteral("A"));
+    EXPECT_TRUE(findFile(detail.files, QStringLiteral("tab\there.txt")));
+
+    EXPECT_EQ(errorKindOf([&] { (void)service->commitDetail(QString(40, QLatin1Char('1'))); }),
+              GitError::Kind::commandFailed);
+    EXPECT_EQ(errorKindOf([&] { (void)service->commitDetail(QStringLiteral("--output=/tmp/x")); }),
+              GitError::Kind::invalidBranchName);
+}
+
+TEST(GitRepositoryServiceReadsTest, CommitFileDiffsAndTreeListings)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("src/file10.c"), "a\nb\nc\nd\ne\n", QStringLiteral("one"));
+    repository.writeFile(QStringLiteral("src/file2.c"), "two\n");
+    repository.writeFile(QStringLiteral("src/Sub/x.c"), "x\n");
+    repository.commitAll(QStringLiteral("two"));
+    repository.git({QStringLiteral("mv"), QStringLiteral("src/file10.c"), QStringLiteral("src/moved.c")});
+    repository.writeFile(QStringLiteral("src/moved.c"), "a\nb\nc\nd\nE\n");
+    const QString head = repository.commitAll(QStringLiteral("move"));
+    const auto service = harness.open(repository.path());
+
+    DiffOptions options;
+    const DiffDocument renamed = service->diffCommitFile(head, QStringLiteral("src/moved.c"), QStringLiteral("src/file10.c"),
+                                                         options, GitRepositoryService::diffHardCapBytes);
+    ASSERT_EQ(renamed.files.size(), 1);
+    EXPECT_EQ(renamed.files[0].oldPath, QStringLiteral("src/file10.c"));
+    EXPECT_EQ(renamed.files[0].newPath, QStringLiteral("src/moved.c"));
+    EXPECT_FALSE(renamed.truncatedAtBytes);
+
+    // A combined diff of an ordinary commit is empty, so the first-parent diff stands in.
+    options.mergeMode = MergeCommitDiffMode::combined;
+    const DiffDocument fallback = service->diffCommitFile(head, QStringLiteral("src/moved.c"), QStringLiteral("src/moved.c"),
+                                                          options, GitRepositoryService::diffHardCapBytes);
+    ASSERT_EQ(fallback.files.size(), 1);
+    EXPECT_EQ(fallback.files[0].oldPath, QStringLiteral("/dev/null")); // the new name alone: an added file
+
+    const DiffDocument whole = service->diffCommit(head, DiffOptions{}, GitRepositoryService::diffHardCapBytes);
+    EXPECT_EQ(whole.files.size(), 1);
+    const DiffDocument cut = service->diffCommit(head, DiffOptions{}, 40);
+    EXPECT_TRUE(cut.truncatedAtBytes);
+
+    const QList<GitTreeEntry> rootEntries = service->listTree(head, QString());
+    ASSERT_EQ(rootEntries.size(), 1);
+    EXPECT_EQ(rootEntries[0].type, QStringLiteral("tree"));
+    QStringList paths;
+    for (const GitTreeEntry &entry : service->listTree(head, QStringLiteral("src")))
+        paths << entry.path;
+    EXPECT_EQ(paths, (QStringList{"src/Sub", "src/file2.c", "src/moved.c"}));
+    EXPECT_EQ(service->listTree(head, QStringLiteral("src"))[1].size, 4);
+}
+
+TEST(GitRepositoryServiceReadsTest, HistoryStreamDeliversRowsNewestFirst)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    const QString first = repository.commitFile(QStringLiteral("a.txt"), "1\n", QStringLiteral("one"));
+    const QString second = repository.commitFile(QStringLiteral("a.txt"), "2\n", QStringLiteral("two"));
+    const auto service = harness.open(repository.path());
+    const auto stream = service->streamHistory(std::nullopt, false, std::nullopt, false, false, std::nullopt);
+    QStringList oids;
+    while (const auto batch = stream->next()) {
+        for (const CommitGraphRow &row : *batch)
+            oids << row.commit.oid;
+    }
+    EXPECT_EQ(oids, (QStringList{second, first}));
+}
+
+TEST(GitRepositoryServiceReadsTest, BlobPreviews)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    QByteArray nulAt8191(9000, 'a');
+    nulAt8191[8191] = '\0';
+    QByteArray nulAt8192(9000, 'a');
+    nulAt8192[8192] = '\0';
+    repository.writeFile(QStringLiteral("nul8191"), nulAt8191);
+    repository.writeFile(QStringLiteral("nul8192"), nulAt8192);
+    repository.writeFile(QStringLiteral("exact"), QByteArray(100, 'x'));
+    repository.writeFile(QStringLiteral("longer"), QByteArray(101, 'x'));
+    repository.writeFile(QStringLiteral("huge"), QByteArray(8 * 1024 * 1024, 'h') + QByteArray(1, '\0'));
+    repository.writeFile(QStringLiteral("utf8"), "gr\xc3\xbc\xc3\x9f\n");
+    repository.commitAll(QStringLiteral("blobs"));
+    const auto service = harness.open(repository.path());
+    const auto blob = [&](const QString &name) {
+        return repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("HEAD:") + name});
+    };
+
+    EXPECT_EQ(service->readBlobText(blob(QStringLiteral("nul8191")), 65536),
+              QStringLiteral("Binary file (9 KB) \u2014 preview unavailable"));
+    EXPECT_TRUE(service->readBlobText(blob(QStringLiteral("nul8192")), 65536).startsWith(QLatin1String("aaaa")));
+    EXPECT_EQ(service->readBlobText(blob(QStringLiteral("exact")), 100), QString(100, QLatin1Char('x')));
+    EXPECT_EQ(service->readBlobText(blob(QStringLiteral("longer")), 100),
+              QString(100, QLatin1Char('x')) + QStringLiteral("\n\u2026 (truncated at 64 KB)"));
+    EXPECT_EQ(service->readBlobText(blob(QStringLiteral("utf8")), 65536), QStringLiteral("gr\u00fc\u00df\n"));
+    // Only the start of a large blob is read, and its NUL far behind the preview does not count.
+    const QString huge = service->readBlobText(blob(QStringLiteral("huge")), 65536);
+    EXPECT_EQ(huge, QString(65536, QLatin1Char('h')) + QStringLiteral("\n\u2026 (truncated at 64 KB)"));
+
+    const QString tree = repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("HEAD^{tree}")});
+    EXPECT_EQ(service->readBlobText(tree, 65536), QStringLiteral("[tree object ") + tree + QStringLiteral("]"));
+    EXPECT_EQ(service->readBlobText(QString(40, QLatin1Char('e')), 65536), QString());
+    EXPECT_EQ(errorKindOf([&] { (void)service->readBlobText(QStringLiteral("HEAD\nHEAD"), 10); }),
+              GitError::Kind::operationFailed);
+}
+
+TEST(GitRepositoryServiceReadsTest, WorkingCopyAndUntrackedDiffs)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("-dash.txt"), "one\n", QStringLiteral("first"));
+    repository.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("second"));
+    repository.writeFile(QStringLiteral("-dash.txt"), "one\nstaged\n");
+    repository.git({QStringLiteral("add"), QStringLiteral("--"), QStringLiteral("-dash.txt")});
+    repository.writeFile(QStringLiteral("b.txt"), "b\nworking\n");
+    repository.writeFile(QStringLiteral("new.txt"), "n1\nn2\n");
+    const auto service = harness.open(repository.path());
+    const qint64 cap = GitRepositoryService::diffHardCapBytes;
+
+    const DiffDocument unstaged = service->diffWorkingCopy(std::nullopt, false, DiffOptions{}, cap);
+    ASSERT_EQ(unstaged.files.size(), 1);
+    EXPECT_EQ(unstaged.files[0].newPath, QStringLiteral("b.txt"));
+    const DiffDocument staged = service->diffWorkingCopy(std::nullopt, true, DiffOptions{}, cap);
+    ASSERT_EQ(staged.files.size(), 1);
+    EXPECT_EQ(staged.files[0].newPath, QStringLiteral("-dash.txt"));
+    EXPECT_EQ(service->diffWorkingCopy(QStringLiteral("-dash.txt"), true, DiffOptions{}, cap).files.size(), 1);
+    EXPECT_TRUE(service->diffWorkingCopy(QStringLiteral("-dash.txt"), false, DiffOptions{}, cap).files.isEmpty());
+
+    const DiffDocument untracked = service->diffUntrackedFile(QStringLiteral("new.txt"), cap);
+    ASSERT_EQ(untracked.files.size(), 1);
+    EXPECT_TRUE(untracked.files[0].isNewFile);
+    ASSERT_EQ(untracked.hunks.size(), 1);
+    EXPECT_TRUE(service->diffUntrackedFile(QStringLiteral("missing.txt"), cap).files.isEmpty());
+}
+
+TEST(GitRepositoryServiceReadsTest, StashDetailAndPatchExport)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "1\n2\n3\n4\n5\n6\n", QStringLiteral("first"));
+    repository.commitFile(QStringLiteral("m.txt"), "m\n", QStringLiteral("second"));
+    repository.git({QStringLiteral("mv"), QStringLiteral("a.txt"), QStringLiteral("renamed.txt")});
+    repository.writeFile(QStringLiteral("m.txt"), "m\nmore\n");
+    repository.writeFile(QStringLiteral("untracked.txt"), "u\n");
+    repository.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("--quiet"), QStringLiteral("-u")});
+    const auto service = harness.open(repository.path());
+    const QList<StashInfo> stashes = service->listStashes();
+    ASSERT_EQ(stashes.size(), 1);
+
+    const StashDetail detail = service->stashDetail(stashes[0]);
+    EXPECT_EQ(detail.stash, stashes[0]);
+    EXPECT_FALSE(detail.diff.truncatedAtBytes);
+    const CommitFileStat *renamed = findFile(detail.files, QStringLiteral("renamed.txt"));
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->status, QStringLiteral("R"));
+    EXPECT_EQ(renamed->oldPath, QStringLiteral("a.txt"));
+    const CommitFileStat *untracked = findFile(detail.files, QStringLiteral("untracked.txt"));
+    ASSERT_TRUE(untracked);
+    EXPECT_EQ(untracked->status, QStringLiteral("A"));
+    EXPECT_EQ(findFile(detail.files, QStringLiteral("m.txt"))->additions, 1);
+
+    const StashDetail capped = service->stashDetail(stashes[0], 60);
+    EXPECT_TRUE(capped.diff.truncatedAtBytes);
+
+    const QByteArray patch = service->stashPatchData(stashes[0].oid, GitRepositoryService::diffHardCapBytes);
+    EXPECT_TRUE(patch.contains("untracked.txt"));
+    EXPECT_TRUE(patch.startsWith("diff --git a/"));
+    try {
+        (void)service->stashPatchData(stashes[0].oid, 100);
+        ADD_FAILURE() << "a cut patch was exported";
+    } catch (const GitError &error) {
+        EXPECT_EQ(error.errorDescription(), QStringLiteral("The stash patch is larger than 0 MB and was not exported."));
+    }
+}
+
+TEST(GitRepositoryServiceReadsTest, BranchMarksMatchNamesLiterally)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    const auto service = harness.open(repository.path());
+    const QStringList names{"release.1", "releaseX1", "fix[1]+x", "a<b>c", "quote`it'", "back\\slash", "p|q"};
+    for (const QString &name : names)
+        service->setBranchPinned(name, true);
+    service->setBranchPinned(QStringLiteral("release.1"), true);
+    EXPECT_EQ(repository.gitText({QStringLiteral("config"), QStringLiteral("--get-all"), QStringLiteral("brindlemoor.pinned")})
+                  .count(QStringLiteral("release.1")),
+              2);
+    EXPECT_EQ(service->pinnedBranches(), QSet<QString>(names.begin(), names.end()));
+
+    for (const QString &name : {QStringLiteral("release.1"), QStringLiteral("fix[1]+x"), QStringLiteral("a<b>c"),
+                                QStringLiteral("quote`it'"), QStringLiteral("back\\slash"), QStringLiteral("p|q")})
+        service->setBranchPinned(name, false);
+    EXPECT_EQ(service->pinnedBranches(), QSet<QString>{QStringLiteral("releaseX1")});
+    service->setBranchPinned(QStringLiteral("never-pinned"), false); // no error
+    service->setBranchArchived(QStringLiteral("old"), true);
+    EXPECT_EQ(service->archivedBranches(), QSet<QString>{QStringLiteral("old")});
+    EXPECT_EQ(errorKindOf([&] { service->setBranchPinned(QStringLiteral("--global"), true); }),
+              GitError::Kind::invalidBranchName);
+    EXPECT_FALSE(service->coordinator()->isMutationActive());
+}
+
+TEST(GitRepositoryServiceReadsTest, UserIdentityIsTrimmedAndUnsetWhenBlank)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    const auto service = harness.open(repository.path());
+    EXPECT_EQ(service->readUserIdentity(), (UserIdentity{"Test Author", "author@example.com"}));
+
+    service->setUserIdentity(QStringLiteral("  Local Name \n"), QStringLiteral("local@example.com"));
+    EXPECT_EQ(service->readUserIdentity(), (UserIdentity{"Local Name", "local@example.com"}));
+    EXPECT_EQ(repository.gitText({QStringLiteral("config"), QStringLiteral("--local"), QStringLiteral("user.name")}),
+              QStringLiteral("Local Name"));
+
+    service->setUserIdentity(QStringLiteral("   "), QStringLiteral("-dash@example.com"));
+    EXPECT_NE(repository.gitAllowingFailure({QStringLiteral("config"), QStringLiteral("--local"), QStringLiteral("user.name")})
+                  .exitCode,
+              0);
+    EXPECT_EQ(service->readUserIdentity(), (UserIdentity{"Test Author", "-dash@example.com"}));
+    service->setUserIdentity(QString(), QString()); // unsetting what is not set is no error
+    EXPECT_FALSE(service->coordinator()->isMutationActive());
+}

@@ -1,0 +1,64 @@
+#include "ServiceTestSupport.h"
+
+#include "Git/GitTranscript.h"
+
+#include <QtGlobal>
+
+namespace brindlemoor::test {
+
+ServiceHarness::ServiceHarness()
+    : m_runner(std::make_shared<const GitRunner>(std::make_shared<GitTranscriptStore>(500))),
+      m_store(std::make_shared<BrindlemoorStore>(m_folder.filePath(QStringLiteral("store.sqlite"))))
+{
+}
+
+std::shared_ptr<GitRepositoryService> ServiceHarness::open(const QString &path) const
+{
+    auto service =
+        GitRepositoryService::open(path, m_runner, m_store, m_folder.filePath(QStringLiteral("undo-payloads")));
+    service->waitForStartupPrune(); // so only the test itself holds the mutation slot
+    return service;
+}
+
+namespace {
+
+TestRepository originWithRemote(TestRepository &origin)
+{
+    origin.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    return origin.addBareRemote(QStringLiteral("origin"));
+}
+
+} // namespace
+
+ClonedRepository::ClonedRepository(const GitRunner &runner)
+    : origin(TestRepository::init()), bare(originWithRemote(origin)), branch(origin.currentBranch())
+{
+    clone = GitRepositoryService::clone(bare.path(), folder.filePath(QStringLiteral("nested/deeper/clone")), runner);
+    runGit(clone, {QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--allow-empty"),
+                   QStringLiteral("-m"), QStringLiteral("local")});
+    origin.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("remote side"));
+    origin.git({QStringLiteral("push"), QStringLiteral("--quiet"), QStringLiteral("origin"), QStringLiteral("HEAD")});
+    runGit(clone, {QStringLiteral("fetch"), QStringLiteral("--quiet"), QStringLiteral("origin")});
+}
+
+QString commitAllAt(const TestRepository &repository, const QString &message, const QDateTime &date)
+{
+    const QByteArray stamp = QByteArray::number(date.toSecsSinceEpoch()) + " +0000";
+    // The tests run one at a time, so the date variables are set for this one commit only.
+    qputenv("GIT_AUTHOR_DATE", stamp);
+    qputenv("GIT_COMMITTER_DATE", stamp);
+    try {
+        repository.git({QStringLiteral("add"), QStringLiteral("-A")});
+        repository.git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--allow-empty"),
+                        QStringLiteral("-m"), message});
+    } catch (...) {
+        qunsetenv("GIT_AUTHOR_DATE");
+        qunsetenv("GIT_COMMITTER_DATE");
+        throw;
+    }
+    qunsetenv("GIT_AUTHOR_DATE");
+    qunsetenv("GIT_COMMITTER_DATE");
+    return repository.headOid();
+}
+
+} // namespace brindlemoor::test

@@ -1,0 +1,47 @@
+#pragma once
+// What the repository service tests share: a runner and a local store of their own, services opened
+// on fixture repositories, and commits at chosen dates.
+
+#include "Git/GitRunner.h"
+#include "Repository/GitRepositoryService.h"
+#include "Settings/BrindlemoorStore.h"
+
+#include "Support/TemporaryDirectory.h"
+#include "Support/TestRepository.h"
+
+#include <QDateTime>
+
+#include <memory>
+
+namespace brindlemoor::test {
+
+class ServiceHarness final {
+public:
+    ServiceHarness();
+
+    [[nodiscard]] std::shared_ptr<GitRepositoryService> open(const QString &path) const;
+    [[nodiscard]] const std::shared_ptr<const GitRunner> &runner() const { return m_runner; }
+    [[nodiscard]] const TemporaryDirectory &folder() const { return m_folder; }
+
+private:
+    TemporaryDirectory m_folder{QStringLiteral("service")};
+    std::shared_ptr<const GitRunner> m_runner;
+    std::shared_ptr<BrindlemoorStore> m_store;
+};
+
+// A repository, its bare remote, and a clone of that remote made by the service, one commit ahead
+// of and one behind its upstream.
+struct ClonedRepository {
+    explicit ClonedRepository(const GitRunner &runner);
+
+    TestRepository origin;
+    TestRepository bare;
+    TemporaryDirectory folder{QStringLiteral("clones")};
+    QString clone;
+    QString branch;
+};
+
+// Commits everything with author and committer date `date`; returns the new commit id.
+QString commitAllAt(const TestRepository &repository, const QString &message, const QDateTime &date);
+
+} // namespace brindlemoor::test

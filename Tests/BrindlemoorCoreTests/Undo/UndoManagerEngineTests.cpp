@@ -1,0 +1,421 @@
+#include "UndoEngineFixture.h"
+
+#include "Undo/UndoFileSystem.h"
+
+#include <QSet>
+
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace brindlemoor;
+using namespace brindlemoor::test;
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat attributes {};
+    if (::lstat(QFile::encodeName(path).constData(), &attributes) != 0)
+        return 0;
+    return attributes.st_mode & 07777;
+}
+
+} // namespace
+
+class UndoManagerEngineTest : public UndoEngineFixture {
+protected:
+    UndoJournalingResult commitStep(const QString &label, const QString &file, const QByteArray &content)
+    {
+        const UndoableMutationRequest request{.label = label, .affectedRefs = {branchRef()}, .captureIndexTree = true};
+        return engine
+            ->performUndoableMutation(request, context, *coordinator,
+                                      [&] { return repository.commitFile(file, content, label); })
+            .journal;
+    }
+};
+
+TEST_F(UndoManagerEngineTest, ConstructionDefaultsAndQueries)
+{
+    EXPECT_EQ(engine->recoveryBaseDirectory(), storeFolder.filePath(QStringLiteral("recoveries")));
+    EXPECT_FALSE(QFileInfo::exists(engine->payloadBaseDirectory()));
+    const UndoManagerEngine negative(store, storeFolder.filePath(QStringLiteral("p")), QStringLiteral("/tmp/r"), -5, runner);
+    EXPECT_EQ(negative.maxSnapshotFileBytes(), 0);
+    EXPECT_EQ(negative.recoveryBaseDirectory(), QStringLiteral("/tmp/r"));
+    EXPECT_FALSE(engine->latestRecord(context));
+    EXPECT_TRUE(engine->listRecords(context, 10).isEmpty());
+}
+
+TEST_F(UndoManagerEngineTest, CommitRoundTripMovesTheBranchAndIndexBack)
+{
+    const QString before = repository.headOid();
+    const UndoJournalingResult journal = commitStep(QStringLiteral("Commit"), QStringLiteral("b.txt"), "two\n");
+    ASSERT_TRUE(journal.recordSaved);
+    const UndoJournalRecord &record = *journal.record;
+    ASSERT_EQ(record.refSnapshots.size(), 1);
+    const RefUndoSnapshot &ref = record.refSnapshots.first();
+    EXPECT_EQ(ref.oldOID, before);
+    EXPECT_EQ(ref.expectedNewOID, repository.headOid());
+    EXPECT_EQ(ref.recoveryRefName, UndoManagerEngine::recoveryRefName(record.id, branchRef()));
+    EXPECT_EQ(ref.recoveryRefName->size(), 22 + 36 + 1 + 16);
+    EXPECT_EQ(rev(*ref.recoveryRefName), before);
+    EXPECT_TRUE(record.indexTreeBefore && record.indexTreeAfter && record.indexTreeBefore != record.indexTreeAfter);
+    EXPECT_EQ(engine->latestRecord(context), record);
+
+    const UndoOutcome outcome = engine->undoLatest(context, *coordinator);
+    EXPECT_EQ(outcome, UndoOutcome::restoredCleanly(QStringLiteral("Commit")));
+    EXPECT_EQ(repository.headOid(), before);
+    EXPECT_EQ(repository.gitText({QStringLiteral("write-tree")}), *record.indexTreeBefore);
+    EXPECT_EQ(repository.readFile(QStringLiteral("b.txt")), "two\n"); // the working tree is left alone
+    EXPECT_TRUE(undoRefs().isEmpty());
+    EXPECT_FALSE(engine->latestRecord(context));
+    expectPrecondition([&] { engine->undoLatest(context, *coordinator); }, QStringLiteral("Nothing to undo."));
+}
+
+TEST_F(UndoManagerEngineTest, CreatedAndDeletedBranchesAreDeletedAndRecreated)
+{
+    repository.createBranch(QStringLiteral("old"));
+    const QString oldTip = rev(QStringLiteral("refs/heads/old"));
+    const UndoableMutationRequest request{
+        .label = QStringLiteral("Branches"),
+        .affectedRefs = {QStringLiteral("refs/heads/old"), QStringLiteral("refs/heads/new"),
+                         QStringLiteral("refs/remotes/origin/main"), QStringLiteral("refs/heads/old")}};
+    const auto result = engine->performUndoableMutation(request, context, *coordinator, [&] {
+        git({QStringLiteral("branch"), QStringLiteral("new")});
+        git({QStringLiteral("branch"), QStringLiteral("-D"), QStringLiteral("old")});
+        return 7;
+    });
+    EXPECT_EQ(result.result, 7);
+    const UndoJournalRecord &record = *result.journal.record;
+    ASSERT_EQ(record.refSnapshots.size(), 2); // remote-tracking ref dropped, duplicate merged, sorted
+    EXPECT_EQ(record.refSnapshots.at(0).refName, QStringLiteral("refs/heads/new"));
+    EXPECT_FALSE(record.refSnapshots.at(0).oldOID);
+    EXPECT_FALSE(record.refSnapshots.at(0).recoveryRefName);
+    EXPECT_EQ(record.refSnapshots.at(1).refName, QStringLiteral("refs/heads/old"));
+    EXPECT_FALSE(record.refSnapshots.at(1).expectedNewOID);
+    EXPECT_EQ(undoRefs().size(), 1);
+
+    engine->undoLatest(context, *coordinator);
+    EXPECT_EQ(rev(QStringLiteral("refs/heads/old")), oldTip);
+    EXPECT_NE(repository.gitAllowingFailure({QStringLiteral("rev-parse"), QStringLiteral("--verify"),
+                                             QStringLiteral("-q"), QStringLiteral("refs/heads/new")})
+                  .exitCode,
+              0);
+    EXPECT_TRUE(undoRefs().isEmpty());
+}
+
+TEST_F(UndoManagerEngineTest, DetachedHeadAndBackSwitchesBack)
+{
+    const QString branch = repository.currentBranch();
+    const QString first = repository.headOid();
+    repository.commitFile(QStringLiteral("a.txt"), "two\n", QStringLiteral("second"));
+
+    const UndoableMutationRequest detach{.label = QStringLiteral("Detach"), .switchBackOnUndo = true};
+    auto detached = engine->performUndoableMutation(detach, context, *coordinator, [&] {
+        git({QStringLiteral("switch"), QStringLiteral("--detach"), first});
+    });
+    ASSERT_TRUE(detached.journal.recordSaved);
+    EXPECT_EQ(detached.journal.record->headSymbolicRefBefore, QStringLiteral("refs/heads/") + branch);
+    EXPECT_FALSE(detached.journal.record->headSymbolicRefAfter);
+
+    engine->undoLatest(context, *coordinator);
+    EXPECT_EQ(repository.currentBranch(), branch);
+    EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), "two\n");
+
+    git({QStringLiteral("switch"), QStringLiteral("--detach"), first});
+    const UndoableMutationRequest attach{.label = QStringLiteral("Attach"), .switchBackOnUndo = true};
+    engine->performUndoableMutation(attach, context, *coordinator, [&] { git({QStringLiteral("switch"), branch}); });
+    engine->undoLatest(context, *coordinator);
+    EXPECT_EQ(repository.gitAllowingFailure({QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("HEAD")})
+                  .exitCode,
+              1);
+    EXPECT_EQ(repository.headOid(), first);
+}
+
+TEST_F(UndoManagerEngineTest, FilesModifiedCreatedDeletedAndLinksRoundTrip)
+{
+    repository.writeFile(QStringLiteral("dir/sub/deep.txt"), "deep\n");
+    repository.writeFile(QStringLiteral("gone.txt"), "gone\n");
+    repository.writeFile(QStringLiteral("empty.txt"), "");
+    ASSERT_EQ(::symlink("a.txt", QFile::encodeName(repository.filePath(QStringLiteral("link"))).constData()), 0);
+    repository.commitAll(QStringLiteral("files"));
+    ::chmod(QFile::encodeName(repository.filePath(QStringLiteral("a.txt"))).constData(), 0755);
+    repository.writeFile(QStringLiteral("a.txt"), "local edit\n");
+    const QString indexBefore = repository.gitText({QStringLiteral("ls-files"), QStringLiteral("-s"), QStringLiteral("a.txt")});
+
+    const UndoableMutationRequest request{
+        .label = QStringLiteral("Discard"),
+        .affectedFiles = {QStringLiteral("a.txt"), QStringLiteral("dir/"), QStringLiteral("gone.txt"),
+                          QStringLiteral("link"), QStringLiteral("new.txt"), QStringLiteral("empty.txt")}};
+    const auto result = engine->performUndoableMutation(request, context, *coordinator, [&] {
+        repository.writeFile(QStringLiteral("a.txt"), "replaced\n");
+        git({QStringLiteral("add"), QStringLiteral("a.txt")});
+        QDir(repository.filePath(QStringLiteral("dir"))).removeRecursively();
+        repository.removeFile(QStringLiteral("gone.txt"));
+        repository.removeFile(QStringLiteral("link"));
+        ::symlink("elsewhere", QFile::encodeName(repository.filePath(QStringLiteral("link"))).constData());
+        repository.writeFile(QStringLiteral("new.txt"), "created\n");
+        repository.writeFile(QStringLiteral("empty.txt"), "now full\n");
+    });
+    const UndoJournalRecord &record = *result.journal.record;
+    ASSERT_TRUE(result.journal.recordSaved);
+    QStringList paths;
+    for (const FileUndoSnapshot &snapshot : record.fileSnapshots)
+        paths.append(snapshot.relativePath);
+    EXPECT_EQ(paths, (QStringList{QStringLiteral("a.txt"), QStringLiteral("dir/sub/deep.txt"), QStringLiteral("gone.txt"),
+                                  QStringLiteral("link"), QStringLiteral("new.txt"), QStringLiteral("empty.txt")}));
+    EXPECT_EQ(record.fileSnapshots.at(0).originalPOSIXMode, 0755);
+    EXPECT_EQ(record.fileSnapshots.at(3).originalSHA256, QStringLiteral("symlink:a.txt"));
+    EXPECT_EQ(record.fileSnapshots.at(3).originalPOSIXMode, 0777);
+    EXPECT_FALSE(record.fileSnapshots.at(4).existedBefore);
+    EXPECT_EQ(record.fileSnapshots.at(4).originalPOSIXMode, 0644);
+    EXPECT_EQ(record.fileSnapshots.at(5).payloadLength, 0);
+    EXPECT_EQ(record.fileSnapshots.at(5).journalPayloadPath, engine->packPath(record.id));
+    EXPECT_EQ(payloadFiles(), QStringList{record.id + QStringLiteral(".pack")});
+
+    const UndoOutcome outcome = engine->undoLatest(context, *coordinator);
+    EXPECT_EQ(outcome, UndoOutcome::restoredCleanly(QStringLiteral("Discard")));
+    EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), "local edit\n");
+    EXPECT_EQ(modeOf(repository.filePath(QStringLiteral("a.txt"))), 0755u);
+    EXPECT_EQ(repository.readFile(QStringLiteral("dir/sub/deep.txt")), "deep\n");
+    EXPECT_EQ(repository.readFile(QStringLiteral("gone.txt")), "gone\n");
+    EXPECT_EQ(QFile::symLinkTarget(repository.filePath(QStringLiteral("link"))), repository.filePath(QStringLiteral("a.txt")));
+    EXPECT_FALSE(QFileInfo::exists(repository.filePath(QStringLiteral("new.txt"))));
+    EXPECT_EQ(repository.readFile(QStringLiteral("empty.txt")), "");
+    EXPECT_EQ(repository.gitText({QStringLiteral("ls-files"), QStringLiteral("-s"), QStringLiteral("a.txt")}), indexBefore);
+    EXPECT_TRUE(payloadFiles().isEmpty());
+}
+
+TEST_F(UndoManagerEngineTest, ConflictStagesComeBackWhileTheMergeIsInProgress)
+{
+    repository.makeMergeConflict(QStringLiteral("c.txt"));
+    const QString stagesBefore = repository.gitText({QStringLiteral("ls-files"), QStringLiteral("-s"), QStringLiteral("c.txt")});
+    const UndoableMutationRequest request{.label = QStringLiteral("Resolve"),
+                                          .affectedFiles = {QStringLiteral("c.txt")},
+                                          .captureIndexTree = true};
+    const auto result = engine->performUndoableMutation(request, context, *coordinator, [&] {
+        repository.writeFile(QStringLiteral("c.txt"), "resolved\n");
+        git({QStringLiteral("add"), QStringLiteral("c.txt")});
+    });
+    const UndoJournalRecord &record = *result.journal.record;
+    EXPECT_TRUE(record.worktreeHadUnmergedIndex);
+    EXPECT_FALSE(record.indexTreeBefore);
+    ASSERT_TRUE(record.fileSnapshots.first().originalUnmergedStages);
+    EXPECT_EQ(record.fileSnapshots.first().originalUnmergedStages->size(), 3);
+
+    engine->undoLatest(context, *coordinator);
+    EXPECT_EQ(repository.gitText({QStringLiteral("ls-files"), QStringLiteral("-s"), QStringLiteral("c.txt")}), stagesBefore);
+    EXPECT_TRUE(repository.readFile(QStringLiteral("c.txt")).contains("<<<<<<<"));
+}
+
+TEST_F(UndoManagerEngineTest, ExternallyChangedFilesGoToThePrivateRecoveryFolder)
+{
+    repository.writeFile(QStringLiteral("b.txt"), "b\n");
+    repository.commitAll(QStringLiteral("b"));
+    const UndoableMutationRequest request{.label = QStringLiteral("Edit"),
+                                          .affectedFiles = {QStringLiteral("a.txt"), QStringLiteral("b.txt")}};
+    const auto result = engine->performUndoableMutation(request, context, *coordinator, [&] {
+        repository.writeFile(QStringLiteral("a.txt"), "by git\n");
+        repository.writeFile(QStringLiteral("b.txt"), "by git\n");
+    });
+    const QString id = result.journal.record->id;
+    repository.writeFile(QStringLiteral("a.txt"), "by the user\n");
+
+    const UndoOutcome outcome = engine->undoLatest(context, *coordinator);
+    const QString folder = engine->recoveryBaseDirectory() + QLatin1Char('/') + id;
+    EXPECT_EQ(outcome, UndoOutcome::recoveredToSeparateDirectory(QStringLiteral("Edit"), folder,
+                                                                 {QStringLiteral("a.txt")}));
+    EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), "by the user\n");
+    EXPECT_EQ(repository.readFile(QStringLiteral("b.txt")), "b\n");
+    QFile recovered(folder + QStringLiteral("/a.txt"));
+    ASSERT_TRUE(recovered.open(QIODevice::ReadOnly));
+    EXPECT_EQ(recovered.readAll(), "one\n");
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(engine->recoveryBaseDirectory()), 0700u);
+    EXPECT_EQ(modeOf(engine->payloadBaseDirectory()), 0700u);
+}
+
+TEST_F(UndoManagerEngineTest, AFolderInPlaceOfAFileIsNeverRemoved)
+{
+    const UndoableMutationRequest request{.label = QStringLiteral("Replace"),
+                                          .affectedFiles = {QStringLiteral("a.txt"), QStringLiteral("made")}};
+    const auto result = engine->performUndoableMutation(request, context, *coordinator, [&] {
+        repository.removeFile(QStringLiteral("a.txt"));
+        repository.writeFile(QStringLiteral("a.txt/inner"), "x\n");
+        repository.writeFile(QStringLiteral("made"), "made\n");
+    });
+    EXPECT_EQ(result.journal.record->fileSnapshots.first().expectedPostOpFingerprint, QStringLiteral("directory"));
+    repository.removeFile(QStringLiteral("made"));
+    repository.writeFile(QStringLiteral("made/keep"), "mine\n");
+
+    const UndoOutcome outcome = engine->undoLatest(context, *coordinator);
+    const auto *recovered = std::get_if<UndoOutcome::RecoveredToSeparateDirectory>(&outcome.value);
+    ASSERT_TRUE(recovered);
+    EXPECT_EQ(recovered->modifiedExternally, (QStringList{QStringLiteral("a.txt"), QStringLiteral("made")}));
+    EXPECT_EQ(repository.readFile(QStringLiteral("a.txt/inner")), "x\n");
+    EXPECT_EQ(repository.readFile(QStringLiteral("made/keep")), "mine\n");
+}
+
+TEST_F(UndoManagerEngineTest, PathsThroughLinkedFoldersOrOutsideTheWorktreeAreRefused)
+{
+    TemporaryDirectory outside(QStringLiteral("outside"));
+    const UndoableMutationRequest request{.label = QStringLiteral("Write"), .affectedFiles = {QStringLiteral("sub/f.txt")}};
+    engine->performUndoableMutation(request, context, *coordinator,
+                                    [&] { repository.writeFile(QStringLiteral("sub/f.txt"), "made\n"); });
+    // The folder is swapped for a link to elsewhere after the operation.
+    QDir(repository.filePath(QStringLiteral("sub"))).removeRecursively();
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(),
+                        QFile::encodeName(repository.filePath(QStringLiteral("sub"))).constData()),
+              0);
+    QFile planted(outside.filePath(QStringLiteral("f.txt")));
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("made\n");
+    planted.close();
+    EXPECT_THROW(engine->undoLatest(context, *coordinator), GitError);
+    EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("f.txt"))));
+
+    for (const QString &bad : {QStringLiteral("../x"), QStringLiteral("/etc/passwd"), QStringLiteral("a/../../x"),
+                               QStringLiteral("")})
+        EXPECT_THROW((void)undofs::checkedTargetPath(repository.path(), bad), GitError) << bad.toStdString();
+    EXPECT_EQ(undofs::checkedTargetPath(repository.path(), QStringLiteral("new/dir/f")),
+              repository.filePath(QStringLiteral("new/dir/f")));
+}
+
+class UndoManagerEngineSmallLimitTest : public UndoEngineFixture {
+protected:
+    UndoManagerEngineSmallLimitTest() : UndoEngineFixture(8) {}
+};
+
+TEST_F(UndoManagerEngineSmallLimitTest, FilesOverTheLimitAreNamedButNotJournaled)
+{
+    repository.writeFile(QStringLiteral("fits.bin"), "12345678");
+    repository.writeFile(QStringLiteral("big.bin"), "123456789");
+    repository.commitAll(QStringLiteral("sizes"));
+
+    const UndoableMutationRequest onlyBig{.label = QStringLiteral("Big"), .affectedFiles = {QStringLiteral("big.bin")}};
+    const auto skipped = engine->performUndoableMutation(
+        onlyBig, context, *coordinator, [&] { repository.writeFile(QStringLiteral("big.bin"), "changed!!"); });
+    EXPECT_FALSE(skipped.journal.recordSaved);
+    ASSERT_TRUE(skipped.journal.record);
+    EXPECT_EQ(skipped.journal.record->skippedLargeFilePaths(), QStringList{QStringLiteral("big.bin")});
+    EXPECT_TRUE(skipped.journal.record->fileSnapshots.first().originalSHA256->startsWith(QStringLiteral("large:9:")));
+    EXPECT_FALSE(engine->latestRecord(context));
+    EXPECT_TRUE(payloadFiles().isEmpty());
+
+    const UndoableMutationRequest both{.label = QStringLiteral("Both"),
+                                       .affectedFiles = {QStringLiteral("fits.bin"), QStringLiteral("big.bin")}};
+    const auto saved = engine->performUndoableMutation(both, context, *coordinator, [&] {
+        repository.writeFile(QStringLiteral("fits.bin"), "x");
+        repository.writeFile(QStringLiteral("big.bin"), "y");
+    });
+    ASSERT_TRUE(saved.journal.recordSaved);
+    EXPECT_EQ(saved.journal.record->fileSnapshots.at(0).payloadLength, 8);
+    EXPECT_EQ(saved.journal.record->fileSnapshots.at(1).skippedOversizeByteCount, 9);
+    EXPECT_EQ(engine->undoLatest(context, *coordinator), UndoOutcome::restoredCleanly(QStringLiteral("Both")));
+    EXPECT_EQ(repository.readFile(QStringLiteral("fits.bin")), "12345678");
+    EXPECT_EQ(repository.readFile(QStringLiteral("big.bin")), "y");
+}
+
+TEST_F(UndoManagerEngineTest, AMutationThatThrowsKeepsAPartialRecordOnlyWhenItChangedSomething)
+{
+    const QString before = repository.headOid();
+    const UndoableMutationRequest request{.label = QStringLiteral("Pull"),
+                                          .affectedRefs = {branchRef()},
+                                          .affectedFiles = {QStringLiteral("a.txt")},
+                                          .switchBackOnUndo = true};
+    EXPECT_THROW(engine->performUndoableMutation(request, context, *coordinator,
+                                                 [&] { throw std::runtime_error("nothing done"); }),
+                 std::runtime_error);
+    EXPECT_FALSE(engine->latestRecord(context));
+    EXPECT_TRUE(undoRefs().isEmpty());
+    EXPECT_TRUE(payloadFiles().isEmpty());
+
+    EXPECT_THROW(engine->performUndoableMutation(request, context, *coordinator,
+                                                 [&] {
+                                                     repository.commitFile(QStringLiteral("a.txt"), "two\n",
+                                                                           QStringLiteral("half"));
+                                                     throw std::runtime_error("failed half-way");
+                                                 }),
+                 std::runtime_error);
+    const auto record = engine->latestRecord(context);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->label, QStringLiteral("Pull (partial)"));
+    EXPECT_TRUE(record->isPartialFailure);
+    EXPECT_TRUE(record->switchBackOnUndo); // HEAD moved with its branch
+    EXPECT_EQ(engine->undoLatest(context, *coordinator), UndoOutcome::restoredCleanly(QStringLiteral("Pull (partial)")));
+    EXPECT_EQ(repository.headOid(), before);
+    EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), "one\n");
+
+    // Only a file changed: HEAD did not move, so the partial record does not switch back.
+    EXPECT_THROW(engine->performUndoableMutation(request, context, *coordinator,
+                                                 [&] {
+                                                     repository.writeFile(QStringLiteral("a.txt"), "half\n");
+                                                     throw std::runtime_error("failed half-way");
+                                                 }),
+                 std::runtime_error);
+    EXPECT_FALSE(engine->latestRecord(context)->switchBackOnUndo);
+}
+
+TEST_F(UndoManagerEngineTest, JournalingThatFailsAfterGitSucceededIsAWarningAndThePruneSweepsItsLeftovers)
+{
+    const UndoableMutationRequest request{.label = QStringLiteral("Stash"), .affectedRefs = {branchRef()},
+                                          .affectedFiles = {QStringLiteral("a.txt")}};
+    const auto result = engine->performUndoableMutation(
+        request, context, *coordinator,
+        [&] {
+            repository.commitFile(QStringLiteral("a.txt"), "two\n", QStringLiteral("done"));
+            return 1;
+        },
+        [](int) -> QStringList { throw std::runtime_error("cannot list stashes"); });
+    EXPECT_EQ(result.result, 1);
+    EXPECT_FALSE(result.journal.record);
+    ASSERT_TRUE(result.journal.warning);
+    EXPECT_TRUE(result.journal.warning->contains(QStringLiteral("cannot list stashes")));
+    EXPECT_EQ(undoRefs().size(), 1);
+
+    engine->pruneExpiredSnapshots(30, context, *coordinator);
+    EXPECT_TRUE(undoRefs().isEmpty());
+    EXPECT_TRUE(payloadFiles().isEmpty());
+}
+
+TEST_F(UndoManagerEngineTest, CreatedStashesAreDroppedOnUndo)
+{
+    const UndoableMutationRequest request{.label = QStringLiteral("Partial stash"),
+                                          .affectedFiles = {QStringLiteral("a.txt")}};
+    repository.writeFile(QStringLiteral("a.txt"), "dirty\n");
+    const auto result = engine->performUndoableMutation(
+        request, context, *coordinator,
+        [&] {
+            git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-q")});
+            return repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("stash@{0}")});
+        },
+        [](const QString &oid) { return QStringList{oid}; });
+    EXPECT_EQ(result.journal.record->createdStashOIDs, QStringList{result.result});
+    engine->undoLatest(context, *coordinator);
+    EXPECT_TRUE(repository.gitText({QStringLiteral("stash"), QStringLiteral("list")}).isEmpty());
+    EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), "dirty\n");
+}
+
+TEST_F(UndoManagerEngineTest, CancellationStopsTheCaptureButNeverTheJournalOfAMutationThatRan)
+{
+    CancellationSource early;
+    early.cancel();
+    bool ran = false;
+    const UndoableMutationRequest cancelled{.label = QStringLiteral("Early"), .affectedRefs = {branchRef()},
+                                            .token = early.token()};
+    EXPECT_THROW(engine->performUndoableMutation(cancelled, context, *coordinator, [&] { ran = true; }), CancelledError);
+    EXPECT_FALSE(ran);
+
+    CancellationSource late;
+    const UndoableMutationRequest request{.label = QStringLiteral("Late"), .affectedRefs = {branchRef()},
+                                          .affectedFiles = {QStringLiteral("a.txt")}, .token = late.token()};
+    const auto result = engine->performUndoableMutation(request, context, *coordinator, [&] {
+        repository.commitFile(QStringLiteral("a.txt"), "two\n", QStringLiteral("late"));
+        late.cancel();
+    });
+    EXPECT_TRUE(result.journal.recordSaved);
+    EXPECT_EQ(result.journal.record->refSnapshots.first().expectedNewOID, repository.headOid());
+}
