@@ -1,8 +1,19 @@
 #include "BenchmarkSupport.h"
 
-#include <cstring>
+#include <QFile>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace brindlemoor::benchmarks {
 
@@ -35,6 +46,69 @@ bool takeOption(const char *argument, const char *name, std::string &value)
         return false;
     value = argument + length + 1;
     return true;
+}
+
+void prepareBenchmarkProcess()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+    ::setenv("LC_ALL", "C", 1);
+}
+
+QString gitExecutable()
+{
+    for (const char *candidate : {"/usr/local/bin/git", "/usr/bin/git"}) {
+        if (::access(candidate, X_OK) == 0)
+            return QString::fromLatin1(candidate);
+    }
+    return QStringLiteral("git");
+}
+
+QByteArray runGit(const QString &folder, const QStringList &arguments)
+{
+    static const QByteArray git = gitExecutable().toLocal8Bit();
+    std::vector<QByteArray> storage{git};
+    for (const QString &argument : arguments)
+        storage.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray directory = QFile::encodeName(folder);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, git.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        throw std::runtime_error("cannot start git: " + std::string(std::strerror(spawned)));
+    }
+
+    QByteArray output;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buffer.data(), buffer.size());
+        if (n > 0)
+            output.append(buffer.data(), n);
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("git " + arguments.join(QLatin1Char(' ')).toStdString() + " failed");
+    return output;
 }
 
 } // namespace brindlemoor::benchmarks

@@ -2,6 +2,10 @@
 // What every benchmark program shares: a reporter that remembers each benchmark's mean wall time so
 // the program can print its ratio line, and the parsing of the program's own --name=value options.
 
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -27,5 +31,15 @@ private:
 
 // True when `argument` is "--name=value"; the value is stored in `value`.
 bool takeOption(const char *argument, const char *name, std::string &value);
+
+// SIGPIPE ignored, and the user's own git configuration (fsmonitor, untracked cache, hooks) and
+// locale kept out of what is timed.
+void prepareBenchmarkProcess();
+
+// The git the engine uses by default: /usr/local/bin/git, else /usr/bin/git, else git on PATH.
+QString gitExecutable();
+// Runs git in `folder` and returns its standard output; stderr goes to ours. Spawned directly so the
+// time measured is git's, not a process wrapper's. Throws std::runtime_error when git fails.
+QByteArray runGit(const QString &folder, const QStringList &arguments);
 
 } // namespace brindlemoor::benchmarks

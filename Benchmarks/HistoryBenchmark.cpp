@@ -362,14 +362,34 @@ PageOutcome readPage(const RepositoryContext &context, const std::shared_ptr<con
     return outcome;
 }
 
-qint64 residentKilobytes()
+// Seconds from asking for the first page until its 64 rows arrive, and until the page finished.
+std::pair<double, double> timeFirstPage(const RepositoryContext &context, const std::shared_ptr<const GitRunner> &runner)
+{
+    using Clock = std::chrono::steady_clock;
+    HistoryPageRequest request;
+    request.maxCount = kFirstPage;
+    const auto start = Clock::now();
+    auto stream = CommitLogStreamer::streamHistoryPage(context, runner, request);
+    double rowsSeconds = 0;
+    qint64 rows = 0;
+    while (auto event = stream->next()) {
+        if (auto *batch = std::get_if<HistoryStreamRows>(&*event)) {
+            rows += qint64(batch->rows.size());
+            if (rows == kFirstPage)
+                rowsSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        }
+    }
+    return {rowsSeconds, std::chrono::duration<double>(Clock::now() - start).count()};
+}
+
+qint64 residentKilobytes(const char *field = "VmRSS:")
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toLongLong();
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').front().toLongLong();
     }
     return 0;
 }
@@ -385,6 +405,7 @@ int runPagingChild(const QString &repo, qint64 pageSize)
     qint64 rows = 0;
     qint64 pages = 0;
     qint64 firstPageKilobytes = 0;
+    qint64 tenthPageKilobytes = 0;
     qint64 maxLanes = 0;
     for (;;) {
         PageOutcome page = readPage(context, runner, request);
@@ -393,14 +414,17 @@ int runPagingChild(const QString &repo, qint64 pageSize)
         maxLanes = std::max(maxLanes, qint64(page.result.layout.lanes().size()));
         if (pages == 1)
             firstPageKilobytes = residentKilobytes();
+        if (pages == 10)
+            tenthPageKilobytes = residentKilobytes();
         if (page.result.reachedEnd || !page.result.cursor)
             break;
         request.layout = std::move(page.result.layout);
         request.cursor = std::move(page.result.cursor);
     }
-    std::printf("%lld %lld %lld %lld %lld\n", static_cast<long long>(rows), static_cast<long long>(pages),
+    std::printf("%lld %lld %lld %lld %lld %lld %lld\n", static_cast<long long>(rows), static_cast<long long>(pages),
                 static_cast<long long>(firstPageKilobytes), static_cast<long long>(residentKilobytes()),
-                static_cast<long long>(maxLanes));
+                static_cast<long long>(maxLanes), static_cast<long long>(residentKilobytes("VmHWM:")),
+                static_cast<long long>(tenthPageKilobytes ? tenthPageKilobytes : residentKilobytes()));
     return 0;
 }
 
@@ -492,12 +516,15 @@ int main(int argc, char **argv)
             for (auto _ : state)
                 benchmark::DoNotOptimize(readGitLog(repo, firstLog, kFirstPage));
         })->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark("StreamHistoryFirstPage", [&](benchmark::State &state) {
-            HistoryPageRequest request;
-            request.maxCount = kFirstPage;
+        // The rows are what the list paints; the page's end also waits for git to exit.
+        benchmark::RegisterBenchmark("StreamHistoryFirstRows", [&](benchmark::State &state) {
             for (auto _ : state)
-                benchmark::DoNotOptimize(readPage(context, runner, request).rows);
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+                state.SetIterationTime(timeFirstPage(context, runner).first);
+        })->Unit(benchmark::kMillisecond)->UseManualTime();
+        benchmark::RegisterBenchmark("StreamHistoryFirstPageFinished", [&](benchmark::State &state) {
+            for (auto _ : state)
+                state.SetIterationTime(timeFirstPage(context, runner).second);
+        })->Unit(benchmark::kMillisecond)->UseManualTime();
 
         RecordingReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -511,10 +538,12 @@ int main(int argc, char **argv)
                         *gitWhole * 1e3);
         }
         const auto gitFirst = reporter.secondsPerIteration("GitLogFirst64");
-        const auto oursFirst = reporter.secondsPerIteration("StreamHistoryFirstPage");
-        if (gitFirst && oursFirst && *gitFirst > 0) {
-            std::printf("RATIO History firstPage/git %.4f (64 rows: page %.2f ms, git's first 64 records %.2f ms)\n",
-                        *oursFirst / *gitFirst, *oursFirst * 1e3, *gitFirst * 1e3);
+        const auto oursFirst = reporter.secondsPerIteration("StreamHistoryFirstRows");
+        const auto oursFinished = reporter.secondsPerIteration("StreamHistoryFirstPageFinished");
+        if (gitFirst && oursFirst && oursFinished && *gitFirst > 0) {
+            std::printf("RATIO History firstPage/git %.4f (64 rows: rows delivered %.2f ms, page finished %.2f ms, "
+                        "git's first 64 records %.2f ms)\n",
+                        *oursFirst / *gitFirst, *oursFirst * 1e3, *oursFinished * 1e3, *gitFirst * 1e3);
         }
 
         // Paging runs in a child of its own, so its peak resident size is the paging's alone.
@@ -530,7 +559,7 @@ int main(int argc, char **argv)
         const int status = child.wait(&usage);
         const double pagingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const QList<QByteArray> fields = report.trimmed().split(' ');
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || fields.size() != 5)
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || fields.size() != 7)
             throw std::runtime_error("the paging child failed");
         const qint64 pagedRows = fields[0].toLongLong();
         if (pagedRows != gitRecords) {
@@ -539,11 +568,15 @@ int main(int argc, char **argv)
             return 1;
         }
         const double firstMb = double(fields[2].toLongLong()) / 1024.0;
+        const double tenthMb = double(fields[6].toLongLong()) / 1024.0;
         const double endMb = double(fields[3].toLongLong()) / 1024.0;
-        const double peakMb = double(usage.ru_maxrss) / 1024.0;
-        std::printf("RATIO History pagingRSS end/firstPage %.4f (peak %.1f MB; %.1f MB after the first page, %.1f MB "
-                    "after %lld pages of %lld rows, %lld lanes at most, %.1f s)\n",
-                    firstMb > 0 ? endMb / firstMb : 0.0, peakMb, firstMb, endMb,
+        const double peakMb = double(fields[5].toLongLong()) / 1024.0;
+        // The child's own figure counts the git processes it waited for as well.
+        const double withGitMb = double(usage.ru_maxrss) / 1024.0;
+        std::printf("RATIO History pagingRSS end/tenthPage %.4f (peak %.1f MB, %.1f MB counting git; %.1f MB after the "
+                    "first page, %.1f MB after the tenth, %.1f MB after %lld pages of %lld rows, %lld lanes at most, "
+                    "%.1f s)\n",
+                    tenthMb > 0 ? endMb / tenthMb : 0.0, peakMb, withGitMb, firstMb, tenthMb, endMb,
                     static_cast<long long>(fields[1].toLongLong()), static_cast<long long>(pageSize),
                     static_cast<long long>(fields[4].toLongLong()), pagingSeconds);
     } catch (const std::exception &error) {

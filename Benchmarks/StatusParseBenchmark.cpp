@@ -26,80 +26,21 @@
 #include <fcntl.h>
 #include <map>
 #include <optional>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
-
 using brindlemoor::benchmarks::RecordingReporter;
 using brindlemoor::benchmarks::takeOption;
+using brindlemoor::benchmarks::prepareBenchmarkProcess;
+using brindlemoor::benchmarks::runGit;
 
 namespace {
 
 using brindlemoor::GitStatusParser::parse;
 
 const char *const kMarkerName = "brindlemoor-benchmark-files";
-
-QString gitExecutable()
-{
-    for (const char *candidate : {"/usr/local/bin/git", "/usr/bin/git"}) {
-        if (::access(candidate, X_OK) == 0)
-            return QString::fromLatin1(candidate);
-    }
-    return QStringLiteral("git");
-}
-
-// Runs git in `folder` and returns its standard output; stderr goes to ours. Spawned directly so
-// that the time measured is git's, not a process wrapper's.
-QByteArray runGit(const QString &folder, const QStringList &arguments)
-{
-    static const QByteArray git = gitExecutable().toLocal8Bit();
-    std::vector<QByteArray> storage{git};
-    for (const QString &argument : arguments)
-        storage.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &argument : storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const QByteArray directory = QFile::encodeName(folder);
-    posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, git.constData(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (spawned != 0) {
-        ::close(fds[0]);
-        throw std::runtime_error("cannot start git: " + std::string(std::strerror(spawned)));
-    }
-
-    QByteArray output;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n > 0)
-            output.append(buffer, n);
-        else if (n == 0 || errno != EINTR)
-            break;
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("git " + arguments.join(QLatin1Char(' ')).toStdString() + " failed");
-    return output;
-}
 
 const QStringList kStatusArguments{QStringLiteral("status"), QStringLiteral("--porcelain=v2"),
                                    QStringLiteral("--branch"), QStringLiteral("--untracked-files=all"),
@@ -175,11 +116,7 @@ void buildRepository(const QString &repo, qint64 files)
 
 int main(int argc, char **argv)
 {
-    std::signal(SIGPIPE, SIG_IGN);
-    // The user's own configuration (fsmonitor, untracked cache, hooks) must not change what is timed.
-    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-    ::setenv("LC_ALL", "C", 1);
+    prepareBenchmarkProcess();
 
     qint64 files = 2000;
     std::string repoOption;

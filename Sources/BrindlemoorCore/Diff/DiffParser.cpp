@@ -579,7 +579,7 @@ void runJobs(qsizetype count, const Job &job)
 // Large buffers are cut at file headers into a few segments per core; small ones are one segment.
 std::vector<Segment> makeSegments(const QByteArray &data)
 {
-    constexpr qint64 parallelThresholdBytes = 4 * 1024 * 1024;
+    constexpr qint64 parallelThresholdBytes = 1024 * 1024;
     const qint64 size = data.size();
     std::vector<Segment> segments;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());

@@ -3,6 +3,7 @@
 // which UTF-16 stretches of such a pair differ, so views can paint them darker than the rest.
 
 #include "Diff/DiffDocument.h"
+#include "Text/Utf16Range.h"
 
 #include <QHash>
 #include <QList>
@@ -12,15 +13,6 @@
 #include <optional>
 
 namespace brindlemoor {
-
-// A stretch of a line in UTF-16 code units.
-struct Utf16Range {
-    qsizetype location = 0;
-    qsizetype length = 0;
-
-    [[nodiscard]] qsizetype end() const { return location + length; }
-    bool operator==(const Utf16Range &) const = default;
-};
 
 namespace IntraLineDiff {
 

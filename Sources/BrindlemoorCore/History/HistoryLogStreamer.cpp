@@ -196,6 +196,7 @@ private:
     bool runFirstCursorPage();
     void runSkipPage();
     void streamLog(const QStringList &arguments, const std::optional<QByteArray> &input);
+    void startResolvingTips();
     void readOutput(GitOutputStream &stream);
     void consume(QByteArrayView bytes, qsizetype &consumed);
     // False when the hash search's match limit stops the page.
@@ -280,22 +281,21 @@ void PageTask::runPage()
 bool PageTask::runFirstCursorPage()
 {
     const HistoryPageRequest &request = m_request;
-    m_tips = Tips::resolving;
-    m_tipsJob = ThreadPool::io().async(
-        [context = m_context, runner = m_runner, ref = request.ref, allRefs = request.allRefs,
-         token = m_source->token()] { return resolveTips(context, runner, ref, allRefs, token); });
     QStringList arguments = historyArguments(request.ref, request.allRefs, request.search, request.firstParentOnly,
                                              request.sortByDate, 0, request.maxCount, false);
     if (!request.ref)
         arguments << QStringLiteral("--ignore-missing") << QStringLiteral("HEAD");
+    m_tips = Tips::resolving; // the job itself starts with the first rows
     try {
         streamLog(arguments, std::nullopt);
     } catch (const CancelledError &) {
         throw;
     } catch (...) {
+        startResolvingTips();
         settleTips(true);
-        // With no tips, or none that can be listed, the page would not have run this log.
-        if (m_tips == Tips::listed || m_rowCount > 0)
+        // With no tips, or none that can be listed, the page would not have run this log; with a
+        // ref, skip paging would run this very log again.
+        if (m_tips == Tips::listed || m_rowCount > 0 || (m_tips == Tips::unlisted && request.ref))
             throw;
         if (m_tips == Tips::none) {
             finish(HistoryCursor{}, true);
@@ -303,6 +303,7 @@ bool PageTask::runFirstCursorPage()
         }
         return false;
     }
+    startResolvingTips();
     settleTips(true);
     if (m_tips == Tips::none && m_rowCount == 0) {
         finish(HistoryCursor{}, true);
@@ -349,6 +350,18 @@ void PageTask::runSkipPage()
     finish(std::nullopt);
 }
 
+// Only once the first rows are out (or the log ended), so the tips' own git runs never compete
+// with the log for the first rows.
+void PageTask::startResolvingTips()
+{
+    if (m_tips != Tips::resolving || m_tipsJob.valid())
+        return;
+    m_tipsJob = ThreadPool::io().async([context = m_context, runner = m_runner, ref = m_request.ref,
+                                        allRefs = m_request.allRefs, token = m_source->token()] {
+        return resolveTips(context, runner, ref, allRefs, token);
+    });
+}
+
 void PageTask::streamLog(const QStringList &arguments, const std::optional<QByteArray> &input)
 {
     m_source->token().throwIfCancelled();
@@ -366,8 +379,9 @@ void PageTask::settleTips(bool wait)
 {
     if (m_tips != Tips::resolving)
         return;
-    if (!wait && m_tipsJob.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    if (!wait && (!m_tipsJob.valid() || m_tipsJob.wait_for(std::chrono::seconds(0)) != std::future_status::ready))
         return;
+    startResolvingTips();
     const std::optional<QStringList> tips = m_tipsJob.get();
     m_tips = !tips ? Tips::unlisted : tips->isEmpty() ? Tips::none : Tips::listed;
     if (tips)
@@ -478,6 +492,7 @@ void PageTask::deliverBatch()
 {
     const size_t capacity = m_batch.capacity();
     m_channel->send(HistoryStreamRows{std::move(m_batch)});
+    startResolvingTips();
     m_batch = {};
     // Later batches are full-size; the first is smaller so the list paints early.
     m_batch.reserve(std::max(capacity, size_t(std::clamp<qint64>(m_request.batchSize, 1, 4096))));

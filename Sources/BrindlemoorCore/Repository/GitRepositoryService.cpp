@@ -100,9 +100,11 @@ std::shared_ptr<GitRepositoryService> GitRepositoryService::open(const QString &
     auto service = std::make_shared<GitRepositoryService>(context, runner, coordinator, undoEngine, std::move(store));
 
     // Nobody waits for the prune and closing does not stop it; it holds what it needs itself. The
-    // I/O pool, not the bounded one, because it waits for the mutation slot and for git.
+    // I/O pool, not the bounded one, because it waits for the mutation slot and for git. A partial
+    // stash's index left by a crash goes first; the slot keeps one still in use in another tab.
     service->m_startupPrune = ThreadPool::io()
                                   .async([undoEngine, context, coordinator] {
+                                      removeStalePartialStashIndexes(context, *coordinator);
                                       try {
                                           undoEngine->pruneExpiredSnapshots(undoRetentionDays, context, *coordinator);
                                       } catch (...) {

@@ -4,6 +4,7 @@
 
 #include "Concurrency/CancellationToken.h"
 #include "Diff/DiffDocument.h"
+#include "Diff/PatchStagingEngine.h"
 #include "Git/CommonDirCoordinator.h"
 #include "Git/GitCommandResult.h"
 #include "Git/GitStatusParser.h"
@@ -16,6 +17,7 @@
 #include "Repository/RepositoryTypes.h"
 #include "Repository/RevListCountCache.h"
 #include "Repository/StashInfo.h"
+#include "Undo/UndoManagerEngine.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -177,6 +179,140 @@ public:
     [[nodiscard]] UserIdentity readUserIdentity(const CancellationToken &token = {}) const;
     // An empty (or all-blank) value removes the repository's own setting.
     void setUserIdentity(const QString &name, const QString &email, const CancellationToken &token = {});
+
+    // --- Staging, conflict sides, line staging, discarding and committing (RepositoryStaging.cpp,
+    //     RepositoryCommits.cpp) ---
+    // [writes-a: begin]
+    // The side a conflicted file is settled with: index stage 2 (ours) or 3 (theirs).
+    enum class ConflictResolutionSide { ours, theirs };
+
+    // What the commit composer chose; the message goes to git untrimmed.
+    struct CommitOptions {
+        QString message;
+        bool amend = false;
+        bool signOff = false;
+        bool gpgSign = false;
+        bool noVerify = false;
+    };
+
+    // Whole-file index writes under the mutation lock; an empty list runs nothing.
+    void stageFile(const QString &path, const CancellationToken &token = {});
+    void stageFiles(const QStringList &paths, const CancellationToken &token = {});
+    void stageAll(const CancellationToken &token = {});
+    // `originalPath` is the old name of a staged rename; both names go back to HEAD's state.
+    void unstageFile(const QString &path, const std::optional<QString> &originalPath = std::nullopt,
+                     const CancellationToken &token = {});
+    void unstageFiles(const QStringList &paths, const CancellationToken &token = {});
+    void unstageAll(const CancellationToken &token = {});
+    // Removes the paths from the index only, as one undoable step.
+    UndoJournalingResult untrackFiles(const QStringList &paths, const CancellationToken &token = {});
+    // Untracked files among the paths are stashed too; a blank message leaves git's default.
+    void stashFiles(const QStringList &paths, const std::optional<QString> &message = std::nullopt,
+                    const CancellationToken &token = {});
+    // Adds one line to the common git directory's info/exclude unless it is already there.
+    void appendToLocalExclude(const QString &pattern);
+
+    // Takes one side for each path (removing it where that side deleted it), as one undoable step.
+    void resolveConflict(const QStringList &paths, ConflictResolutionSide side, const CancellationToken &token = {});
+    // Applies the selected lines of one hunk to the index or the working tree. GitError::staleIndex
+    // when the guarded index entry is no longer `expectedIndexBlobOID` or the patch does not apply.
+    void stageOrUnstageLines(const DiffDocument &document, qint64 hunkIndex, const QSet<qint64> &selectedLineIndices,
+                             const std::optional<QString> &expectedIndexBlobOID,
+                             const std::optional<QString> &overridePath, PatchStagingEngine::Mode mode,
+                             const CancellationToken &token = {});
+
+    UndoJournalingResult commit(const CommitOptions &options, const CancellationToken &token = {});
+    // Restores tracked paths from the index and deletes the members of `untrackedPaths`, as one
+    // undoable step; untracked paths are checked to stay inside the worktree before anything runs.
+    UndoJournalingResult discardFiles(const QStringList &paths, const QSet<QString> &untrackedPaths,
+                                      const CancellationToken &token = {});
+    // [writes-a: end]
+
+    // --- Branches, merge, rebase, worktrees, reset and stashes (RepositoryBranches.cpp,
+    //     RepositoryWorktrees.cpp, RepositoryStashes.cpp) ---
+    // [writes-b: begin]
+    // The raw values are git's own options: "--soft", "--mixed", "--hard".
+    enum class ResetMode { soft, mixed, hard };
+    [[nodiscard]] static QString rawValue(ResetMode mode);
+    [[nodiscard]] static std::optional<ResetMode> resetModeFromRawValue(const QString &raw);
+
+    // GitError::invalidBranchName unless `git check-ref-format --branch` accepts the name.
+    void validateBranchName(const QString &name, const CancellationToken &token = {}) const;
+    // Each is one undoable step; the journal result carries its record (or why there is none).
+    // Named with "struct" once, so the undo engine's header need not come into this one.
+    struct UndoJournalingResult createBranch(const QString &name, const std::optional<QString> &startPoint,
+                                             bool checkout, const CancellationToken &token = {});
+    UndoJournalingResult checkoutBranch(const QString &name, const CancellationToken &token = {});
+    UndoJournalingResult deleteBranch(const QString &name, bool force, const CancellationToken &token = {});
+    UndoJournalingResult merge(const QString &branch, const CancellationToken &token = {});
+    UndoJournalingResult rebase(const QString &onto, const CancellationToken &token = {});
+
+    // A hard reset also journals the files it overwrites.
+    UndoJournalingResult reset(const QString &target, ResetMode mode, const CancellationToken &token = {});
+    void addWorktree(const QString &path, const QString &branch, bool createBranch,
+                     const CancellationToken &token = {});
+    void removeWorktree(const QString &path, bool force, const CancellationToken &token = {});
+
+    // Stashes are named by commit id; a stash no longer in the list is reported, never replaced by
+    // whatever now sits at its old position.
+    void stashPush(const std::optional<QString> &message, bool includeUntracked, bool keepIndex,
+                   const CancellationToken &token = {});
+    void stashApply(const QString &oid, bool restoreIndex, const CancellationToken &token = {});
+    void stashPop(const QString &oid, const CancellationToken &token = {});
+    void stashDrop(const QString &oid, const CancellationToken &token = {});
+    // The number dropped; ids no longer in the list are skipped while at least one is found.
+    int stashDrop(const QStringList &oids, const CancellationToken &token = {});
+    void stashClear(const CancellationToken &token = {});
+    void stashBranch(const QString &name, const QString &oid, const CancellationToken &token = {});
+
+private:
+    struct StashEntry {
+        int index = 0;
+        QString ref;
+        QString oid;
+    };
+    // Both run under the mutation lock the caller holds.
+    [[nodiscard]] QList<StashEntry> resolveStashEntries(const CancellationToken &token) const;
+    [[nodiscard]] QString resolveStashRef(const QString &oid, const CancellationToken &token) const;
+    GitCommandResult runStashWrite(const QStringList &arguments, const CancellationToken &token) const;
+    // Runs one write as an undoable step with the settings every branch, merge, rebase and reset share.
+    UndoJournalingResult journaledWrite(struct UndoableMutationRequest request, const QStringList &arguments);
+
+public:
+    // [writes-b: end]
+
+    // --- Partial stashes, stash files and undoable stash drops (RepositoryStashQueries.cpp) ---
+    // [stash-history: begin]
+    // Defined in Repository/StashHistoryTypes.h, which callers of these operations include.
+    struct StashCreationResult;
+    struct StashFileApplyResult;
+    struct StashDropResult;
+
+    // Saves whole hunks of one file of the staged (`staged`) or unstaged diff as a new stash entry
+    // and takes them out of the index and working tree, as one undoable step.
+    StashCreationResult stashHunks(const DiffDocument &document, const QList<qint64> &hunkIndices, bool staged,
+                                   const std::optional<QString> &message, const CancellationToken &token = {});
+    // `git stash push` limited to `paths`, as one undoable step.
+    StashCreationResult stashPaths(const QStringList &paths, const std::optional<QString> &message,
+                                   bool includeUntracked, const CancellationToken &token = {});
+    // Brings one file's stashed changes back without touching the stash entry, as one undoable step.
+    StashFileApplyResult applyFileFromStash(const QString &oid, const QString &path,
+                                            const CancellationToken &token = {});
+    // The paths of the stash's untracked-files commit; empty when it has none.
+    [[nodiscard]] QSet<QString> stashUntrackedPaths(const QString &oid, const CancellationToken &token = {}) const;
+    StashDropResult dropStashesUndoable(const QStringList &oids, const CancellationToken &token = {});
+    // Deletes temporary partial-stash index files that a crashed run left in the worktree's git
+    // directory; takes the mutation slot so a running partial stash keeps its file. Never throws.
+    static void removeStalePartialStashIndexes(const RepositoryContext &context, CommonDirCoordinator &coordinator);
+
+private:
+    // Both need the caller to hold the mutation slot.
+    QString stashPatchUnlocked(const QByteArray &patch, const QStringList &paths, bool staged, const QString &message,
+                               const CancellationToken &token);
+    [[nodiscard]] QString resolveStashRefUnlocked(const QString &oid, const CancellationToken &token) const;
+
+public:
+    // [stash-history: end]
 
 private:
     // A read: read-only, literal pathspecs, no transcript entry, the automatic time limit.

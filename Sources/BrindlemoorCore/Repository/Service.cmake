@@ -16,3 +16,6 @@ target_sources(BrindlemoorCore PRIVATE
   ${BRINDLEMOOR_CORE_DIR}/Repository/RepositoryDiffs.cpp
   ${BRINDLEMOOR_CORE_DIR}/Repository/RepositoryMarks.cpp
 )
+include(${BRINDLEMOOR_CORE_DIR}/Repository/WritesA.cmake)
+include(${BRINDLEMOOR_CORE_DIR}/Repository/WritesB.cmake)
+include(${BRINDLEMOOR_CORE_DIR}/Repository/StashHistory.cmake)
