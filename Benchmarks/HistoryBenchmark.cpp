@@ -46,20 +46,13 @@ extern char **environ;
 using namespace brindlemoor;
 using brindlemoor::benchmarks::RecordingReporter;
 using brindlemoor::benchmarks::takeOption;
+using brindlemoor::benchmarks::prepareBenchmarkProcess;
+using brindlemoor::benchmarks::gitExecutable;
 
 namespace {
 
 const char *const kMarkerName = "brindlemoor-benchmark-commits";
 constexpr qint64 kFirstPage = 64;
-
-QString gitExecutable()
-{
-    for (const char *candidate : {"/usr/local/bin/git", "/usr/bin/git"}) {
-        if (::access(candidate, X_OK) == 0)
-            return QString::fromLatin1(candidate);
-    }
-    return QStringLiteral("git");
-}
 
 // One child spawned directly, so the time measured is the child's, not a wrapper's.
 class Child {
@@ -432,11 +425,7 @@ int runPagingChild(const QString &repo, qint64 pageSize)
 
 int main(int argc, char **argv)
 {
-    std::signal(SIGPIPE, SIG_IGN);
-    // The user's own configuration must not change what is timed.
-    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-    ::setenv("LC_ALL", "C", 1);
+    prepareBenchmarkProcess();
 
     qint64 commits = 2000;
     qint64 pageSize = 1000;

@@ -35,6 +35,7 @@
 
 using brindlemoor::benchmarks::RecordingReporter;
 using brindlemoor::benchmarks::takeOption;
+using brindlemoor::benchmarks::prepareBenchmarkProcess;
 
 namespace {
 
@@ -109,10 +110,7 @@ QByteArray readByBatch(CatFileBatchWorker &worker, const QString &oid)
 
 int main(int argc, char **argv)
 {
-    std::signal(SIGPIPE, SIG_IGN);
-    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-    ::setenv("LC_ALL", "C", 1);
+    prepareBenchmarkProcess();
 
     qint64 blobs = 1000;
     int kept = 1;

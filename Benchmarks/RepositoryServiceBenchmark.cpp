@@ -43,19 +43,12 @@ extern char **environ;
 using brindlemoor::GitRepositoryService;
 using brindlemoor::benchmarks::RecordingReporter;
 using brindlemoor::benchmarks::takeOption;
+using brindlemoor::benchmarks::prepareBenchmarkProcess;
+using brindlemoor::benchmarks::gitExecutable;
 
 namespace {
 
 const char *const kMarkerName = "brindlemoor-benchmark-service";
-
-QString gitExecutable()
-{
-    for (const char *candidate : {"/usr/local/bin/git", "/usr/bin/git"}) {
-        if (::access(candidate, X_OK) == 0)
-            return QString::fromLatin1(candidate);
-    }
-    return QStringLiteral("git");
-}
 
 struct GitRun {
     int status = 0;
@@ -231,11 +224,7 @@ bool builtFor(const QString &repo, qint64 files, qint64 branches)
 
 int main(int argc, char **argv)
 {
-    std::signal(SIGPIPE, SIG_IGN);
-    // The user's own configuration (fsmonitor, untracked cache, hooks) must not change what is timed.
-    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-    ::setenv("LC_ALL", "C", 1);
+    prepareBenchmarkProcess();
 
     qint64 files = 2000;
     qint64 branches = 50;

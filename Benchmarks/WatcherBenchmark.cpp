@@ -35,6 +35,7 @@ extern char **environ;
 
 using brindlemoor::benchmarks::RecordingReporter;
 using brindlemoor::benchmarks::takeOption;
+using brindlemoor::benchmarks::prepareBenchmarkProcess;
 
 namespace {
 
@@ -95,9 +96,7 @@ int walkFolders(const QByteArray &root)
 
 int main(int argc, char **argv)
 {
-    std::signal(SIGPIPE, SIG_IGN);
-    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+    prepareBenchmarkProcess();
 
     int folders = 2000;
     int kept = 1;

@@ -314,6 +314,107 @@ private:
 public:
     // [stash-history: end]
 
+    // --- Fetch, pull, push, remotes, pull-request checkout, parent-branch sync (RepositoryRemotes.cpp,
+    //     RepositoryPush.cpp) ---
+    // [remotes: begin]
+    // How a push may overwrite the remote branch; the raw values are what settings store.
+    enum class PushForceMode { none, forceWithLease, force };
+    [[nodiscard]] static QString rawValue(PushForceMode mode);
+    [[nodiscard]] static QString title(PushForceMode mode);
+    [[nodiscard]] static std::optional<PushForceMode> pushForceModeFromRawValue(const QString &raw);
+    [[nodiscard]] static QList<PushForceMode> allPushForceModes();
+    friend size_t qHash(PushForceMode mode, size_t seed = 0) noexcept
+    {
+        return qHash(GitRepositoryService::rawValue(mode), seed);
+    }
+
+    // What a forced push must find on the remote branch before it may overwrite it.
+    struct PushLease {
+        QString remoteRef; // "refs/heads/<branch>" on the remote
+        std::optional<QString> expectedOID; // absent: the branch must not exist there yet
+        [[nodiscard]] QStringList arguments() const;
+        bool operator==(const PushLease &) const = default;
+    };
+    struct PushDestination {
+        QString remote;
+        QString remoteRef;
+        bool operator==(const PushDestination &) const = default;
+    };
+    // Fetches hold only the fetch slot; a pull is one undoable step holding both slots.
+    void fetch(bool prune, const CancellationToken &token = {});
+    void fetchRemote(const QString &remote, bool prune, const CancellationToken &token = {});
+    void pull(bool rebase, const CancellationToken &token = {});
+
+    // Pushes are not journaled; each holds the mutation slot, leases included.
+    void push(bool forceWithLease, const CancellationToken &token = {});
+    void push(const std::optional<QString> &remote, const std::optional<QString> &branch, PushForceMode forceMode,
+              bool pushTags, bool setUpstream, const CancellationToken &token = {});
+    void publishBranch(const QString &name, const QString &remote, const CancellationToken &token = {});
+    void pushBranch(const QString &name, const QString &remote, const std::optional<QString> &remoteBranch,
+                    bool forceWithLease, const CancellationToken &token = {});
+    void deleteRemoteBranch(const QString &remote, const QString &branch, const CancellationToken &token = {});
+    // A pull, then a plain push once the pull succeeded.
+    void syncCurrentBranch(bool rebase, const CancellationToken &token = {});
+
+    void addRemote(const QString &name, const QString &url, const CancellationToken &token = {});
+    void setRemoteURL(const QString &name, const QString &url, const CancellationToken &token = {});
+    void renameRemote(const QString &from, const QString &to, const CancellationToken &token = {});
+    // An unusable name is ignored quietly.
+    void removeRemote(const QString &name, const CancellationToken &token = {});
+
+    // Fetches the request's head into "pr/<n>" ("mr/<n>" on GitLab) and switches to it, as one undoable step.
+    void checkoutPullRequest(const PullRequestItem &pullRequest, const QString &remoteName,
+                             const CancellationToken &token = {});
+    // Never throws: nothing when there is no parent, nothing to bring in, or any doubt.
+    [[nodiscard]] std::optional<ParentBranchSyncInfo> checkParentBranchSync(const QList<BranchInfo> &branches,
+                                                                            const CancellationToken &token = {}) const;
+
+    // Push safeguards (RepositorySafeguards.cpp): read-only, for the pushes inside their mutation slot.
+    // GitError::operationFailed when the remote branch holds work the local branch never contained.
+    [[nodiscard]] PushLease resolvePushLease(const QString &localBranch, const QString &remote,
+                                             const QString &remoteBranch, const CancellationToken &token = {}) const;
+    [[nodiscard]] QStringList forceWithLeaseArguments(const std::optional<QString> &remote,
+                                                      const std::optional<QString> &branch,
+                                                      const CancellationToken &token = {}) const;
+    [[nodiscard]] std::optional<PushDestination> pushDestination(const QString &localRef,
+                                                                 const CancellationToken &token = {}) const;
+    [[nodiscard]] bool isIntegratedLocally(const QString &remoteTip, const QString &localRef,
+                                           const CancellationToken &token = {}) const;
+    // [remotes: end]
+
+    // --- Branch rename and checkouts, tags, cherry-pick and revert, ignore files, archive and undo
+    //     forwarding (RepositoryTags.cpp, RepositoryPicks.cpp, RepositoryIgnore.cpp, RepositoryArchive.cpp) ---
+    // [refs-extra: begin]
+    // Each is one undoable step; the new names go to git untrimmed.
+    UndoJournalingResult renameBranch(const QString &from, const QString &to, const CancellationToken &token = {});
+    UndoJournalingResult checkoutRemoteBranch(const QString &remoteRef, const QString &localName,
+                                              const CancellationToken &token = {});
+    UndoJournalingResult checkoutDetached(const QString &revision, const CancellationToken &token = {});
+
+    // A message that is blank after trimming gives a lightweight tag.
+    UndoJournalingResult createTag(const QString &name, const QString &target, const std::optional<QString> &message,
+                                   const CancellationToken &token = {});
+    UndoJournalingResult deleteTag(const QString &name, const CancellationToken &token = {});
+    // Not journaled; holds the mutation slot while it pushes.
+    void pushTag(const QString &name, const QString &remote, const CancellationToken &token = {});
+
+    // All or nothing: when git stops, the pick or revert this call started is aborted in the same step.
+    UndoJournalingResult cherryPick(const QString &oid, const CancellationToken &token = {});
+    UndoJournalingResult revertCommit(const QString &oid, const CancellationToken &token = {});
+
+    // Adds one line to the worktree root's .gitignore unless it is already there, as one undoable step.
+    void appendToGitignore(const QString &pattern);
+
+    // Writes the revision's tree as a zip archive; no lock, not journaled, no time limit.
+    void exportArchive(const QString &revision, const QString &destination, const CancellationToken &token = {});
+    UndoOutcome undoLatest();
+
+private:
+    UndoJournalingResult applyCommitStep(const QString &oid, bool revert, const CancellationToken &token);
+
+public:
+    // [refs-extra: end]
+
 private:
     // A read: read-only, literal pathspecs, no transcript entry, the automatic time limit.
     GitCommandResult runRead(const QStringList &arguments, bool allowFailure, const CancellationToken &token,

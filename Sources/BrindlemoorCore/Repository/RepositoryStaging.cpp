@@ -5,11 +5,10 @@
 
 #include "Git/GitRunner.h"
 #include "Git/PathBytes.h"
+#include "Repository/IgnoreFileAppend.h"
 #include "Repository/RepositoryWriteSupport.h"
 
-#include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -28,86 +27,6 @@ using RepositoryWriteSupport::throwFileError;
 // Well under the system's argument limit, which the environment shares.
 constexpr qsizetype probeBatchBytes = 32 * 1024;
 
-bool isNewlineCharacter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f' || u == 0x0085 || u == 0x2028 || u == 0x2029;
-}
-
-QString trimmedOfNewlines(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isNewlineCharacter(text.at(begin)))
-        ++begin;
-    while (end > begin && isNewlineCharacter(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-QByteArray readWholeFile(const QString &path)
-{
-    const int fd = ::open(encodePathBytes(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throwFileError("cannot open the exclude file", path, errno);
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            throwFileError("cannot read the exclude file", path, error);
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, n);
-    }
-    ::close(fd);
-    return bytes;
-}
-
-void appendToExistingFile(const QString &path, const QByteArray &bytes)
-{
-    const int fd = ::open(encodePathBytes(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0)
-        throwFileError("cannot open the exclude file", path, errno);
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            throwFileError("cannot write the exclude file", path, error);
-        }
-        written += n;
-    }
-    (void)::close(fd); // the bytes are written; a failing close changes nothing for the caller
-}
-
-void writeNewFileAtomically(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throwFileError("cannot write the exclude file", path, EIO);
-}
-
-bool containsLine(const QByteArray &existing, const QByteArray &line)
-{
-    for (QByteArray piece : existing.split('\n')) {
-        if (piece.isEmpty())
-            continue;
-        if (piece.endsWith('\r'))
-            piece.chop(1);
-        if (piece == line)
-            return true;
-    }
-    return false;
-}
 
 int stageOf(GitRepositoryService::ConflictResolutionSide side)
 {
@@ -242,7 +161,7 @@ void GitRepositoryService::stashFiles(const QStringList &paths, const std::optio
 
 void GitRepositoryService::appendToLocalExclude(const QString &pattern)
 {
-    const QString trimmed = trimmedOfNewlines(pattern);
+    const QString trimmed = IgnoreFileAppend::trimmedOfNewlines(pattern);
     if (trimmed.isEmpty())
         return;
     const QByteArray line = trimmed.toUtf8();
@@ -252,20 +171,7 @@ void GitRepositoryService::appendToLocalExclude(const QString &pattern)
     const CommonDirCoordinator::MutationLock lock = m_coordinator->lockMutation();
     std::filesystem::create_directories(std::filesystem::path(encodePathBytes(infoFolder).toStdString()));
 
-    const bool exists = QFileInfo::exists(excludeFile);
-    const QByteArray existing = exists ? readWholeFile(excludeFile) : QByteArray();
-    if (containsLine(existing, line))
-        return;
-
-    QByteArray addition;
-    if (!existing.isEmpty() && !existing.endsWith('\n'))
-        addition += '\n';
-    addition += line;
-    addition += '\n';
-    if (exists)
-        appendToExistingFile(excludeFile, addition);
-    else
-        writeNewFileAtomically(excludeFile, addition);
+    IgnoreFileAppend::appendLine(excludeFile, line, false);
 }
 
 void GitRepositoryService::resolveConflict(const QStringList &paths, ConflictResolutionSide side,

@@ -19,3 +19,5 @@ target_sources(BrindlemoorCore PRIVATE
 include(${BRINDLEMOOR_CORE_DIR}/Repository/WritesA.cmake)
 include(${BRINDLEMOOR_CORE_DIR}/Repository/WritesB.cmake)
 include(${BRINDLEMOOR_CORE_DIR}/Repository/StashHistory.cmake)
+include(${BRINDLEMOOR_CORE_DIR}/Repository/Remotes.cmake)
+include(${BRINDLEMOOR_CORE_DIR}/Repository/RefsExtra.cmake)

@@ -1,0 +1,260 @@
+#include "ServiceTestSupport.h"
+
+#include "Git/GitTranscript.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+using namespace brindlemoor;
+using namespace brindlemoor::test;
+
+namespace {
+
+using ForceMode = GitRepositoryService::PushForceMode;
+
+QList<QStringList> pushRuns(const ServiceHarness &harness, size_t from = 0)
+{
+    QList<QStringList> runs;
+    const std::vector<GitTranscriptEntry> entries = harness.runner()->transcript()->snapshot();
+    for (size_t i = from; i < entries.size(); ++i) {
+        if (!entries[i].arguments.isEmpty() && entries[i].arguments.first() == QLatin1String("push"))
+            runs.append(entries[i].arguments);
+    }
+    return runs;
+}
+
+QStringList lease(const QString &branch, const QString &oid)
+{
+    return {QStringLiteral("--force-with-lease=refs/heads/") + branch + QLatin1Char(':') + oid,
+            QStringLiteral("--force-if-includes")};
+}
+
+const QStringList plainLease{QStringLiteral("--force-with-lease"), QStringLiteral("--force-if-includes")};
+
+// A clone one commit ahead of and one behind origin; its main tracks origin's.
+struct DivergedFixture {
+    DivergedFixture() : cloned(*harness.runner()) { service = harness.open(cloned.clone); }
+
+    QString git(const QStringList &arguments) const
+    {
+        return QString::fromUtf8(runGit(cloned.clone, arguments)).trimmed();
+    }
+    [[nodiscard]] QString remoteTip(const QString &branch) const
+    {
+        return cloned.bare.gitText({QStringLiteral("rev-parse"), QStringLiteral("refs/heads/") + branch});
+    }
+
+    ServiceHarness harness;
+    ClonedRepository cloned;
+    std::shared_ptr<GitRepositoryService> service;
+};
+
+QString operationFailure(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const GitError &error) {
+        EXPECT_EQ(error.kind(), GitError::Kind::operationFailed);
+        return QString::fromUtf8(error.what());
+    }
+    ADD_FAILURE() << "nothing thrown";
+    return {};
+}
+
+} // namespace
+
+TEST(GitRepositoryServicePushTest, ForceModesKeepTheirOrderRawValuesAndTitles)
+{
+    EXPECT_EQ(GitRepositoryService::allPushForceModes(),
+              (QList<ForceMode>{ForceMode::none, ForceMode::forceWithLease, ForceMode::force}));
+    QSet<ForceMode> seen;
+    for (const ForceMode mode : GitRepositoryService::allPushForceModes()) {
+        EXPECT_EQ(GitRepositoryService::pushForceModeFromRawValue(GitRepositoryService::rawValue(mode)), mode);
+        seen.insert(mode);
+    }
+    EXPECT_EQ(seen.size(), 3);
+    EXPECT_EQ(GitRepositoryService::title(ForceMode::none), QStringLiteral("Normal Push"));
+    EXPECT_EQ(GitRepositoryService::title(ForceMode::forceWithLease),
+              QStringLiteral("Force with Lease (--force-with-lease)"));
+    EXPECT_EQ(GitRepositoryService::title(ForceMode::force), QStringLiteral("Force Overwrite (--force)"));
+    EXPECT_EQ(GitRepositoryService::rawValue(ForceMode::forceWithLease), QStringLiteral("forceWithLease"));
+    EXPECT_EQ(GitRepositoryService::pushForceModeFromRawValue(QStringLiteral("Force")), std::nullopt);
+    EXPECT_EQ(GitRepositoryService::pushForceModeFromRawValue(QString()), std::nullopt);
+}
+
+TEST(GitRepositoryServicePushTest, LeaseRefusesToOverwriteWorkTheLocalBranchNeverHad)
+{
+    DivergedFixture f;
+    const QString branch = f.cloned.branch;
+    const QString remoteTip = f.remoteTip(branch);
+    const QString expected =
+        QStringLiteral("'origin/%1' contains commits (%2) that are not in your local branch '%1'. Someone else may "
+                       "have pushed. Pull or rebase onto 'origin/%1' and review their changes before force pushing, "
+                       "or their work would be overwritten.")
+            .arg(branch, remoteTip.left(7));
+    EXPECT_EQ(operationFailure([&] { f.service->pushBranch(branch, QStringLiteral("origin"), std::nullopt, true); }),
+              expected);
+    EXPECT_EQ(operationFailure([&] { f.service->push(true); }), expected);
+    EXPECT_EQ(operationFailure([&] {
+                  f.service->push(QStringLiteral("origin"), branch + QLatin1Char(':') + branch,
+                                  ForceMode::forceWithLease, false, false);
+              }),
+              expected);
+    EXPECT_TRUE(pushRuns(f.harness).isEmpty());
+    EXPECT_EQ(f.remoteTip(branch), remoteTip);
+    EXPECT_FALSE(f.service->coordinator()->isMutationActive());
+}
+
+TEST(GitRepositoryServicePushTest, LeaseNamesTheRemoteBranchOnceItsWorkIsIntegrated)
+{
+    DivergedFixture f;
+    const QString branch = f.cloned.branch;
+    const QString remoteTip = f.remoteTip(branch);
+    // Rebased onto the remote, then rewritten again: the remote tip now lives only in the reflog.
+    f.git({QStringLiteral("rebase"), QStringLiteral("--quiet"), QStringLiteral("origin/") + branch});
+    f.git({QStringLiteral("reset"), QStringLiteral("--quiet"), QStringLiteral("--hard"), QStringLiteral("HEAD~2")});
+    f.git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
+           QStringLiteral("rewritten")});
+    EXPECT_EQ(f.service->resolvePushLease(QStringLiteral("refs/heads/") + branch, QStringLiteral("origin"), branch),
+              (GitRepositoryService::PushLease{QStringLiteral("refs/heads/") + branch, remoteTip}));
+
+    f.service->pushBranch(branch, QStringLiteral("origin"), std::nullopt, true);
+    EXPECT_EQ(pushRuns(f.harness),
+              (QList<QStringList>{QStringList{QStringLiteral("push")} + lease(branch, remoteTip) +
+                                  QStringList{QStringLiteral("origin"), branch}}));
+    EXPECT_EQ(f.remoteTip(branch), f.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}));
+}
+
+TEST(GitRepositoryServicePushTest, BranchesTheRemoteLacksLeaseOnAbsence)
+{
+    DivergedFixture f;
+    f.git({QStringLiteral("branch"), QStringLiteral("feature")});
+    f.service->pushBranch(QStringLiteral("feature"), QStringLiteral(" origin "), QString(), true);
+    f.service->pushBranch(QStringLiteral("feature"), QStringLiteral("origin"), QStringLiteral("release"), true);
+    f.service->pushBranch(QStringLiteral("feature"), QStringLiteral("origin"), QStringLiteral("release"), false);
+    EXPECT_EQ(pushRuns(f.harness),
+              (QList<QStringList>{
+                  QStringList{QStringLiteral("push")} + lease(QStringLiteral("feature"), QString()) +
+                      QStringList{QStringLiteral("origin"), QStringLiteral("feature")},
+                  QStringList{QStringLiteral("push")} + lease(QStringLiteral("release"), QString()) +
+                      QStringList{QStringLiteral("origin"), QStringLiteral("feature:release")},
+                  {QStringLiteral("push"), QStringLiteral("origin"), QStringLiteral("feature:release")}}));
+    EXPECT_EQ(f.remoteTip(QStringLiteral("release")), f.git({QStringLiteral("rev-parse"), QStringLiteral("feature")}));
+}
+
+TEST(GitRepositoryServicePushTest, GeneralPushOrdersItsArguments)
+{
+    DivergedFixture f;
+    f.git({QStringLiteral("pull"), QStringLiteral("--quiet"), QStringLiteral("--rebase")});
+    f.git({QStringLiteral("tag"), QStringLiteral("v1")});
+    f.service->push(false);
+    f.service->push(std::nullopt, f.cloned.branch, ForceMode::none, false, false);
+    f.service->push(QStringLiteral("origin"), std::nullopt, ForceMode::force, true, true);
+    f.service->push(QStringLiteral("origin"), QStringLiteral(" ") + f.cloned.branch, ForceMode::none, false, false);
+    EXPECT_EQ(pushRuns(f.harness),
+              (QList<QStringList>{{QStringLiteral("push")},
+                                  {QStringLiteral("push")},
+                                  {QStringLiteral("push"), QStringLiteral("--force"), QStringLiteral("--tags"),
+                                   QStringLiteral("--set-upstream"), QStringLiteral("origin")},
+                                  {QStringLiteral("push"), QStringLiteral("origin"), f.cloned.branch}}));
+    EXPECT_EQ(f.cloned.bare.gitText({QStringLiteral("rev-parse"), QStringLiteral("refs/tags/v1")}),
+              f.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}));
+}
+
+TEST(GitRepositoryServicePushTest, LeaseArgumentsFallBackToPlainWhereNoBranchCanBeLeased)
+{
+    DivergedFixture f;
+    const QString branch = f.cloned.branch;
+    const auto remote = std::optional<QString>(QStringLiteral("origin"));
+    EXPECT_EQ(f.service->forceWithLeaseArguments(std::nullopt, branch), plainLease);
+    EXPECT_EQ(f.service->forceWithLeaseArguments(remote, QStringLiteral("HEAD:") + branch), plainLease);
+    EXPECT_EQ(f.service->forceWithLeaseArguments(remote, QStringLiteral(":")), plainLease);
+    f.git({QStringLiteral("branch"), QStringLiteral("side")});
+    // The destination is leased; the source is what must contain the remote's work.
+    EXPECT_EQ(f.service->forceWithLeaseArguments(remote, QStringLiteral("side:fresh")),
+              lease(QStringLiteral("fresh"), QString()));
+
+    // A second remote that differs from the push destination: its branch of the same name is leased.
+    TestRepository other = TestRepository::initBare();
+    f.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("mirror"), other.path()});
+    f.git({QStringLiteral("push"), QStringLiteral("--quiet"), QStringLiteral("mirror"), QStringLiteral("HEAD")});
+    const QString local = f.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+    EXPECT_EQ(f.service->forceWithLeaseArguments(QStringLiteral("mirror"), std::nullopt),
+              lease(branch, local));
+
+    f.git({QStringLiteral("switch"), QStringLiteral("--quiet"), QStringLiteral("--detach")});
+    EXPECT_EQ(f.service->forceWithLeaseArguments(std::nullopt, std::nullopt), plainLease);
+}
+
+TEST(GitRepositoryServicePushTest, PushDestinationFollowsPushConfigurationThenUpstream)
+{
+    DivergedFixture f;
+    const QString ref = QStringLiteral("refs/heads/") + f.cloned.branch;
+    using Destination = GitRepositoryService::PushDestination;
+    EXPECT_EQ(f.service->pushDestination(ref), (Destination{QStringLiteral("origin"), ref}));
+    f.git({QStringLiteral("branch"), QStringLiteral("loose")});
+    f.git({QStringLiteral("config"), QStringLiteral("branch.loose.pushRemote"), QStringLiteral("origin")});
+    f.git({QStringLiteral("config"), QStringLiteral("push.default"), QStringLiteral("nothing")});
+    EXPECT_EQ(f.service->pushDestination(QStringLiteral("refs/heads/loose")), std::nullopt);
+    EXPECT_EQ(f.service->pushDestination(QStringLiteral("refs/heads/missing")), std::nullopt);
+}
+
+TEST(GitRepositoryServicePushTest, PublishAndDeleteOnTheRemote)
+{
+    DivergedFixture f;
+    f.git({QStringLiteral("branch"), QStringLiteral("old")});
+    f.service->publishBranch(QStringLiteral("old"), QStringLiteral(" origin"));
+    EXPECT_EQ(f.git({QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("old@{upstream}")}),
+              QStringLiteral("origin/old"));
+    f.service->deleteRemoteBranch(QStringLiteral("origin"), QStringLiteral(" old"));
+    EXPECT_EQ(pushRuns(f.harness),
+              (QList<QStringList>{{QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("origin"), QStringLiteral("old")},
+                                  {QStringLiteral("push"), QStringLiteral("origin"), QStringLiteral("--delete"),
+                                   QStringLiteral("--"), QStringLiteral("old")}}));
+    EXPECT_NE(f.cloned.bare.gitAllowingFailure({QStringLiteral("rev-parse"), QStringLiteral("--verify"),
+                                                QStringLiteral("-q"), QStringLiteral("refs/heads/old")})
+                  .exitCode,
+              0);
+}
+
+TEST(GitRepositoryServicePushTest, OptionLikeAndForcingRefsAreRefusedAndRunNothing)
+{
+    DivergedFixture f;
+    const QString branch = f.cloned.branch;
+    const QList<std::function<void()>> refused{
+        [&] { f.service->deleteRemoteBranch(QStringLiteral("origin"), QStringLiteral("-old")); },
+        [&] { f.service->deleteRemoteBranch(QStringLiteral("origin"), QStringLiteral("+old")); },
+        [&] { f.service->deleteRemoteBranch(QStringLiteral("-origin"), QStringLiteral("old")); },
+        [&] { f.service->publishBranch(QStringLiteral("bad..name"), QStringLiteral("origin")); },
+        [&] { f.service->publishBranch(QStringLiteral("+") + branch, QStringLiteral("origin")); },
+        [&] { f.service->pushBranch(QStringLiteral("+") + branch, QStringLiteral("origin"), std::nullopt, false); },
+        [&] { f.service->pushBranch(branch, QStringLiteral("origin"), QStringLiteral("+x"), false); },
+        [&] { f.service->pushBranch(branch, QStringLiteral("origin"), QStringLiteral("-x"), false); },
+        [&] { f.service->push(QStringLiteral("   "), branch, ForceMode::none, false, false); },
+        [&] { f.service->push(QStringLiteral("origin"), QStringLiteral("+") + branch, ForceMode::none, false, false); },
+        [&] { f.service->push(QStringLiteral("origin"), QStringLiteral("-f"), ForceMode::none, false, false); },
+    };
+    for (qsizetype i = 0; i < refused.size(); ++i) {
+        try {
+            refused[i]();
+            ADD_FAILURE() << "case " << i << " accepted";
+        } catch (const GitError &error) {
+            EXPECT_EQ(error.kind(), GitError::Kind::invalidBranchName) << "case " << i;
+        }
+        EXPECT_FALSE(f.service->coordinator()->isMutationActive()) << "case " << i;
+    }
+    EXPECT_TRUE(pushRuns(f.harness).isEmpty());
+}
+
+TEST(GitRepositoryServicePushTest, SyncPullsThenPushesAndStopsWhenThePullFails)
+{
+    DivergedFixture f;
+    f.service->syncCurrentBranch(false);
+    EXPECT_EQ(f.remoteTip(f.cloned.branch), f.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}));
+    EXPECT_EQ(pushRuns(f.harness), (QList<QStringList>{{QStringLiteral("push")}}));
+
+    f.git({QStringLiteral("switch"), QStringLiteral("--quiet"), QStringLiteral("--detach")});
+    EXPECT_THROW(f.service->syncCurrentBranch(true), GitError);
+    EXPECT_EQ(pushRuns(f.harness).size(), 1);
+}
