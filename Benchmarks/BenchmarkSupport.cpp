@@ -1,5 +1,6 @@
 #include "BenchmarkSupport.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -46,6 +47,33 @@ bool takeOption(const char *argument, const char *name, std::string &value)
         return false;
     value = argument + length + 1;
     return true;
+}
+
+QString prepareBenchmarkRepository(const std::string &repoOption, const char *temporaryPrefix, qint64 size,
+                                   const std::function<std::optional<qint64>(const QString &)> &builtSize,
+                                   const std::function<void(const QString &)> &build, QString &temporaryRoot)
+{
+    if (repoOption.empty()) {
+        QByteArray templ = QDir::tempPath().toLocal8Bit() + '/' + temporaryPrefix + "-XXXXXX";
+        if (!::mkdtemp(templ.data()))
+            throw std::runtime_error("cannot create a temporary folder");
+        temporaryRoot = QString::fromLocal8Bit(templ);
+        const QString repo = temporaryRoot + QStringLiteral("/repo");
+        build(repo);
+        return repo;
+    }
+    const QString repo = QDir(QString::fromStdString(repoOption)).absolutePath();
+    const std::optional<qint64> built = builtSize(repo);
+    if (built != size) {
+        QDir folder(repo);
+        if (folder.exists() && !folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            if (!built)
+                throw std::runtime_error(repoOption + " is not empty and holds no benchmark repository");
+            folder.removeRecursively(); // built earlier for another size
+        }
+        build(repo);
+    }
+    return repo;
 }
 
 void prepareBenchmarkProcess()

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,6 +36,14 @@ bool takeOption(const char *argument, const char *name, std::string &value);
 // SIGPIPE ignored, and the user's own git configuration (fsmonitor, untracked cache, hooks) and
 // locale kept out of what is timed.
 void prepareBenchmarkProcess();
+
+// The folder of the repository a benchmark measures. Without a --repo value it is built under a new
+// temporary folder, stored in `temporaryRoot` for the caller to remove; with one, that folder is
+// reused when `builtSize` says it was built for `size`, else emptied (only when it holds an earlier
+// benchmark repository) and built again.
+QString prepareBenchmarkRepository(const std::string &repoOption, const char *temporaryPrefix, qint64 size,
+                                   const std::function<std::optional<qint64>(const QString &)> &builtSize,
+                                   const std::function<void(const QString &)> &build, QString &temporaryRoot);
 
 // The git the engine uses by default: /usr/local/bin/git, else /usr/bin/git, else git on PATH.
 QString gitExecutable();

@@ -33,6 +33,7 @@
 using brindlemoor::benchmarks::RecordingReporter;
 using brindlemoor::benchmarks::takeOption;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
+using brindlemoor::benchmarks::prepareBenchmarkRepository;
 using brindlemoor::benchmarks::runGit;
 
 namespace {
@@ -160,26 +161,9 @@ int main(int argc, char **argv)
     QString temporaryRoot;
     QString repo;
     try {
-        if (repoOption.empty()) {
-            QByteArray templ = QDir::tempPath().toLocal8Bit() + "/brindlemoor-diff-benchmark-XXXXXX";
-            if (!::mkdtemp(templ.data()))
-                throw std::runtime_error("cannot create a temporary folder");
-            temporaryRoot = QString::fromLocal8Bit(templ);
-            repo = temporaryRoot + QStringLiteral("/repo");
-            buildRepository(repo, megabytes);
-        } else {
-            repo = QDir(QString::fromStdString(repoOption)).absolutePath();
-            const auto built = builtSize(repo);
-            if (built != megabytes) {
-                const QDir folder(repo);
-                if (folder.exists() && !folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-                    if (!built)
-                        throw std::runtime_error(repoOption + " is not empty and holds no benchmark repository");
-                    QDir(repo).removeRecursively(); // built earlier for another size
-                }
-                buildRepository(repo, megabytes);
-            }
-        }
+        repo = prepareBenchmarkRepository(repoOption, "brindlemoor-diff-benchmark", megabytes, builtSize,
+                                          [&](const QString &folder) { buildRepository(folder, megabytes); },
+                                          temporaryRoot);
 
         // The first run warms the object store; only later ones are timed.
         runGit(repo, kDiffArguments);

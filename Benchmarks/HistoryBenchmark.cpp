@@ -47,6 +47,7 @@ using namespace brindlemoor;
 using brindlemoor::benchmarks::RecordingReporter;
 using brindlemoor::benchmarks::takeOption;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
+using brindlemoor::benchmarks::prepareBenchmarkRepository;
 using brindlemoor::benchmarks::gitExecutable;
 
 namespace {
@@ -458,25 +459,9 @@ int main(int argc, char **argv)
     QString temporaryRoot;
     QString repo;
     try {
-        if (repoOption.empty()) {
-            QByteArray templ = QDir::tempPath().toLocal8Bit() + "/brindlemoor-history-benchmark-XXXXXX";
-            if (!::mkdtemp(templ.data()))
-                throw std::runtime_error("cannot create a temporary folder");
-            temporaryRoot = QString::fromLocal8Bit(templ);
-            repo = temporaryRoot + QStringLiteral("/repo");
-            buildRepository(repo, commits);
-        } else {
-            repo = QDir(QString::fromStdString(repoOption)).absolutePath();
-            const auto built = builtCommitCount(repo);
-            if (built != commits) {
-                if (QDir(repo).exists() && !QDir(repo).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-                    if (!built)
-                        throw std::runtime_error(repoOption + " is not empty and holds no benchmark repository");
-                    QDir(repo).removeRecursively(); // built earlier for another size
-                }
-                buildRepository(repo, commits);
-            }
-        }
+        repo = prepareBenchmarkRepository(repoOption, "brindlemoor-history-benchmark", commits, builtCommitCount,
+                                          [&](const QString &folder) { buildRepository(folder, commits); },
+                                          temporaryRoot);
 
         const auto runner = std::make_shared<GitRunner>(nullptr);
         const RepositoryContext context = RepositoryContext::resolve(repo, *runner);

@@ -34,6 +34,7 @@
 using brindlemoor::benchmarks::RecordingReporter;
 using brindlemoor::benchmarks::takeOption;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
+using brindlemoor::benchmarks::prepareBenchmarkRepository;
 using brindlemoor::benchmarks::runGit;
 
 namespace {
@@ -142,25 +143,9 @@ int main(int argc, char **argv)
     QString temporaryRoot;
     QString repo;
     try {
-        if (repoOption.empty()) {
-            QByteArray templ = QDir::tempPath().toLocal8Bit() + "/brindlemoor-status-benchmark-XXXXXX";
-            if (!::mkdtemp(templ.data()))
-                throw std::runtime_error("cannot create a temporary folder");
-            temporaryRoot = QString::fromLocal8Bit(templ);
-            repo = temporaryRoot + QStringLiteral("/repo");
-            buildRepository(repo, files);
-        } else {
-            repo = QDir(QString::fromStdString(repoOption)).absolutePath();
-            const auto built = builtFileCount(repo);
-            if (built != files) {
-                if (QDir(repo).exists() && !QDir(repo).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-                    if (!built)
-                        throw std::runtime_error(repoOption + " is not empty and holds no benchmark repository");
-                    QDir(repo).removeRecursively(); // built earlier for another size
-                }
-                buildRepository(repo, files);
-            }
-        }
+        repo = prepareBenchmarkRepository(repoOption, "brindlemoor-status-benchmark", files, builtFileCount,
+                                          [&](const QString &folder) { buildRepository(folder, files); },
+                                          temporaryRoot);
 
         // The first runs settle the index; only later ones are timed.
         runGit(repo, kStatusArguments);
