@@ -49,9 +49,19 @@ bool takeOption(const char *argument, const char *name, std::string &value)
     return true;
 }
 
+std::optional<qint64> builtBenchmarkSize(const QString &repo, const char *markerName)
+{
+    QFile marker(repo + QStringLiteral("/.git/") + QLatin1String(markerName));
+    if (!marker.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 size = marker.readAll().trimmed().toLongLong(&ok);
+    return ok ? std::optional(size) : std::nullopt;
+}
+
 QString prepareBenchmarkRepository(const std::string &repoOption, const char *temporaryPrefix, qint64 size,
-                                   const std::function<std::optional<qint64>(const QString &)> &builtSize,
-                                   const std::function<void(const QString &)> &build, QString &temporaryRoot)
+                                   const char *markerName, const std::function<void(const QString &)> &build,
+                                   QString &temporaryRoot)
 {
     if (repoOption.empty()) {
         QByteArray templ = QDir::tempPath().toLocal8Bit() + '/' + temporaryPrefix + "-XXXXXX";
@@ -63,7 +73,7 @@ QString prepareBenchmarkRepository(const std::string &repoOption, const char *te
         return repo;
     }
     const QString repo = QDir(QString::fromStdString(repoOption)).absolutePath();
-    const std::optional<qint64> built = builtSize(repo);
+    const std::optional<qint64> built = builtBenchmarkSize(repo, markerName);
     if (built != size) {
         QDir folder(repo);
         if (folder.exists() && !folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {

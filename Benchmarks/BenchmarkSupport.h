@@ -37,13 +37,17 @@ bool takeOption(const char *argument, const char *name, std::string &value);
 // locale kept out of what is timed.
 void prepareBenchmarkProcess();
 
+// The size a benchmark repository was built for, from the marker file `markerName` in its .git
+// folder (which the builder writes last); nothing when there is none.
+std::optional<qint64> builtBenchmarkSize(const QString &repo, const char *markerName);
+
 // The folder of the repository a benchmark measures. Without a --repo value it is built under a new
 // temporary folder, stored in `temporaryRoot` for the caller to remove; with one, that folder is
-// reused when `builtSize` says it was built for `size`, else emptied (only when it holds an earlier
+// reused when its marker says it was built for `size`, else emptied (only when it holds an earlier
 // benchmark repository) and built again.
 QString prepareBenchmarkRepository(const std::string &repoOption, const char *temporaryPrefix, qint64 size,
-                                   const std::function<std::optional<qint64>(const QString &)> &builtSize,
-                                   const std::function<void(const QString &)> &build, QString &temporaryRoot);
+                                   const char *markerName, const std::function<void(const QString &)> &build,
+                                   QString &temporaryRoot);
 
 // The git the engine uses by default: /usr/local/bin/git, else /usr/bin/git, else git on PATH.
 QString gitExecutable();

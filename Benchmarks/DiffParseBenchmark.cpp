@@ -85,16 +85,6 @@ QByteArray fileContent(qint64 file, bool changed)
     return content;
 }
 
-std::optional<qint64> builtSize(const QString &repo)
-{
-    QFile marker(repo + QStringLiteral("/.git/") + QLatin1String(kMarkerName));
-    if (!marker.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = marker.readAll().trimmed().toLongLong(&ok);
-    return ok ? std::optional(value) : std::nullopt;
-}
-
 void commit(const QString &repo, const QString &message)
 {
     runGit(repo, {QStringLiteral("add"), QStringLiteral("-A")});
@@ -161,7 +151,7 @@ int main(int argc, char **argv)
     QString temporaryRoot;
     QString repo;
     try {
-        repo = prepareBenchmarkRepository(repoOption, "brindlemoor-diff-benchmark", megabytes, builtSize,
+        repo = prepareBenchmarkRepository(repoOption, "brindlemoor-diff-benchmark", megabytes, kMarkerName,
                                           [&](const QString &folder) { buildRepository(folder, megabytes); },
                                           temporaryRoot);
 

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "BenchmarkSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -20,6 +22,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+using brindlemoor::benchmarks::RecordingReporter;
 
 namespace {
 
@@ -64,34 +68,6 @@ struct Entry {
 };
 
 const char *const kQueries[] = {"diffpars", "src view model", "hilite", "fzmatch", "readme", "stash commit 12"};
-
-class RecordingReporter final : public benchmark::ConsoleReporter {
-public:
-    RecordingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                auto &[seconds, count] = m_totals[run.run_name.function_name];
-                seconds += run.real_accumulated_time;
-                count += double(run.iterations);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    [[nodiscard]] std::optional<double> secondsPerIteration(const std::string &name) const
-    {
-        const auto found = m_totals.find(name);
-        if (found == m_totals.end() || found->second.second <= 0)
-            return std::nullopt;
-        return found->second.first / found->second.second;
-    }
-
-private:
-    std::map<std::string, std::pair<double, double>> m_totals;
-};
 
 } // namespace
 

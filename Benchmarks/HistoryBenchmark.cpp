@@ -280,16 +280,6 @@ void importHistory(const QString &repo, qint64 commits)
     importer.waitForSuccess();
 }
 
-std::optional<qint64> builtCommitCount(const QString &repo)
-{
-    QFile marker(repo + QStringLiteral("/.git/") + QLatin1String(kMarkerName));
-    if (!marker.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    bool ok = false;
-    const qint64 count = marker.readAll().trimmed().toLongLong(&ok);
-    return ok ? std::optional(count) : std::nullopt;
-}
-
 void buildRepository(const QString &repo, qint64 commits)
 {
     std::fprintf(stderr, "building %lld commits in %s\n", static_cast<long long>(commits), qPrintable(repo));
@@ -459,7 +449,7 @@ int main(int argc, char **argv)
     QString temporaryRoot;
     QString repo;
     try {
-        repo = prepareBenchmarkRepository(repoOption, "brindlemoor-history-benchmark", commits, builtCommitCount,
+        repo = prepareBenchmarkRepository(repoOption, "brindlemoor-history-benchmark", commits, kMarkerName,
                                           [&](const QString &folder) { buildRepository(folder, commits); },
                                           temporaryRoot);
 

@@ -69,16 +69,6 @@ void writeFile(const QString &root, const QString &relative, const QByteArray &c
     file.write(content);
 }
 
-std::optional<qint64> builtFileCount(const QString &repo)
-{
-    QFile marker(repo + QStringLiteral("/.git/") + QLatin1String(kMarkerName));
-    if (!marker.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    bool ok = false;
-    const qint64 count = marker.readAll().trimmed().toLongLong(&ok);
-    return ok ? std::optional(count) : std::nullopt;
-}
-
 // Half the files are tracked and then modified, the rest are new; one add and one commit.
 void buildRepository(const QString &repo, qint64 files)
 {
@@ -143,7 +133,7 @@ int main(int argc, char **argv)
     QString temporaryRoot;
     QString repo;
     try {
-        repo = prepareBenchmarkRepository(repoOption, "brindlemoor-status-benchmark", files, builtFileCount,
+        repo = prepareBenchmarkRepository(repoOption, "brindlemoor-status-benchmark", files, kMarkerName,
                                           [&](const QString &folder) { buildRepository(folder, files); },
                                           temporaryRoot);
 

@@ -1,9 +1,9 @@
 # Syntax highlighting throughput per language family, and fuzzy matching over many paths.
 add_executable(HighlightBenchmark ${CMAKE_CURRENT_LIST_DIR}/HighlightBenchmark.cpp)
-target_link_libraries(HighlightBenchmark PRIVATE BrindlemoorCore benchmark::benchmark Qt6::Core brindlemoor_warnings)
+target_link_libraries(HighlightBenchmark PRIVATE BrindlemoorCore BrindlemoorBenchmarkSupport Qt6::Core brindlemoor_warnings)
 
 add_executable(FuzzyMatchBenchmark ${CMAKE_CURRENT_LIST_DIR}/FuzzyMatchBenchmark.cpp)
-target_link_libraries(FuzzyMatchBenchmark PRIVATE BrindlemoorCore benchmark::benchmark Qt6::Core brindlemoor_warnings)
+target_link_libraries(FuzzyMatchBenchmark PRIVATE BrindlemoorCore BrindlemoorBenchmarkSupport Qt6::Core brindlemoor_warnings)
 
 if(BRINDLEMOOR_BUILD_TESTS)
   add_test(NAME benchmark.Highlight

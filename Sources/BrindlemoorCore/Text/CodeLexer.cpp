@@ -590,25 +590,10 @@ CodeLexer::ScanResult CodeLexer::scanPrefixedString(LineBuffer &buffer, qint64 a
             ++q;
         if (q < end && (buffer[q] == u'\'' || buffer[q] == u'"')) {
             const char16_t quote = buffer[q];
-            const std::u16string triple(3, quote);
-            const bool tripleAllowed = p.tripleQuotes == TripleQuotes::python ||
-                                       (p.tripleQuotes == TripleQuotes::swift && quote == u'"');
-            if (tripleAllowed && buffer.matches(triple, q)) {
-                qint64 i = q + 3;
-                while (i < end) {
-                    if (buffer[i] == u'\\') {
-                        i += 2;
-                    } else if (buffer.matches(triple, i)) {
-                        buffer.emitToken(at, i + 3, Kind::stringLiteral);
-                        return {ScanOutcome::closed, i + 3};
-                    } else {
-                        ++i;
-                    }
-                }
-                buffer.emitToken(at, end, Kind::stringLiteral);
-                mode = State::String{triple, true};
-                return {ScanOutcome::lineEnded, end};
-            }
+            // The prefix is coloured with the string it opens.
+            if (const ScanResult triple = scanTripleQuote(buffer, q, quote, end, mode, at);
+                triple.outcome != ScanOutcome::notHere)
+                return triple;
             qint64 i = q + 1;
             while (i < end) {
                 if (buffer[i] == u'\\') {
