@@ -9,7 +9,7 @@
 
 #include "Git/GitRunner.h"
 #include "Repository/GitRepositoryService.h"
-#include "Settings/BrindlemoorStore.h"
+#include "Store/BrindlemoorStore.h"
 
 #include <QByteArray>
 #include <QDir>

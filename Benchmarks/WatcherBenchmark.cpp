@@ -5,7 +5,7 @@
 //
 // The worktree is built in a temporary folder and removed afterwards.
 
-#include "Git/FSEventsWatcher.h"
+#include "Watcher/FSEventsWatcher.h"
 
 #include <QByteArray>
 #include <QDir>

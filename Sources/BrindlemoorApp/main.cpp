@@ -5,8 +5,8 @@
 #include "Git/GitStatusParser.h"
 #include "Git/GitTranscript.h"
 #include "Git/GitVersion.h"
-#include "Git/PathBytes.h"
-#include "Git/Subprocess.h"
+#include "Platform/PathBytes.h"
+#include "Process/Subprocess.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,13 @@
+# Cancellation, the FIFO lock, channels and streams, task groups and the thread pools.
 target_sources(BrindlemoorCore PRIVATE
-  ${BRINDLEMOOR_CORE_DIR}/Concurrency/CancellationToken.h
-  ${BRINDLEMOOR_CORE_DIR}/Concurrency/CancellationToken.cpp
-  ${BRINDLEMOOR_CORE_DIR}/Concurrency/FifoMutex.h
-  ${BRINDLEMOOR_CORE_DIR}/Concurrency/FifoMutex.cpp
-  ${BRINDLEMOOR_CORE_DIR}/Concurrency/Channel.h
-  ${BRINDLEMOOR_CORE_DIR}/Concurrency/ThreadPool.h
-  ${BRINDLEMOOR_CORE_DIR}/Concurrency/ThreadPool.cpp
-  ${BRINDLEMOOR_CORE_DIR}/Concurrency/TaskGroup.h
-  ${BRINDLEMOOR_CORE_DIR}/Concurrency/TaskGroup.cpp
-  ${BRINDLEMOOR_CORE_DIR}/Concurrency/ChildTasks.h
+  ${CMAKE_CURRENT_LIST_DIR}/CancellationToken.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CancellationToken.h
+  ${CMAKE_CURRENT_LIST_DIR}/Channel.h
+  ${CMAKE_CURRENT_LIST_DIR}/ChildTasks.h
+  ${CMAKE_CURRENT_LIST_DIR}/FifoMutex.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FifoMutex.h
+  ${CMAKE_CURRENT_LIST_DIR}/TaskGroup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TaskGroup.h
+  ${CMAKE_CURRENT_LIST_DIR}/ThreadPool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ThreadPool.h
 )

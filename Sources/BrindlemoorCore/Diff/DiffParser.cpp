@@ -2,7 +2,7 @@
 
 #include "Concurrency/ThreadPool.h"
 #include "Diff/CombinedDiffNormalizer.h"
-#include "Git/PathBytes.h"
+#include "Platform/PathBytes.h"
 
 #include <QCryptographicHash>
 

@@ -2,7 +2,7 @@
 
 #include "Git/GitCommandResult.h"
 #include "Git/GitRunner.h"
-#include "Git/PathBytes.h"
+#include "Platform/PathBytes.h"
 
 #include <QRegularExpression>
 #include <QStringList>

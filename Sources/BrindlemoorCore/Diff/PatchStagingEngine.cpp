@@ -3,8 +3,8 @@
 #include "Git/CommonDirCoordinator.h"
 #include "Git/GitCommandResult.h"
 #include "Git/GitRunner.h"
-#include "Git/PathBytes.h"
 #include "Git/RepositoryContext.h"
+#include "Platform/PathBytes.h"
 
 #include <QStringList>
 

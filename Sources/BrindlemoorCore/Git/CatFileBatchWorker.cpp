@@ -1,10 +1,10 @@
 #include "Git/CatFileBatchWorker.h"
 
-#include "Git/FilePaths.h"
 #include "Git/GitCommandResult.h"
 #include "Git/GitEnvironment.h"
 #include "Git/GitRunner.h"
-#include "Git/Subprocess.h"
+#include "Platform/FilePaths.h"
+#include "Process/Subprocess.h"
 
 #include <QList>
 

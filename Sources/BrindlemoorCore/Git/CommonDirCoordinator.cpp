@@ -1,7 +1,7 @@
 #include "Git/CommonDirCoordinator.h"
 
-#include "Git/FilePaths.h"
 #include "Git/GitRunner.h"
+#include "Platform/FilePaths.h"
 
 namespace brindlemoor {
 

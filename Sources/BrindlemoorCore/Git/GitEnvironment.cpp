@@ -1,6 +1,6 @@
 #include "Git/GitEnvironment.h"
 
-#include "Git/PathBytes.h"
+#include "Platform/PathBytes.h"
 
 #include <QSet>
 

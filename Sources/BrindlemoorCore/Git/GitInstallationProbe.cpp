@@ -1,7 +1,7 @@
 #include "Git/GitInstallationProbe.h"
 
 #include "Git/GitEnvironment.h"
-#include "Git/Subprocess.h"
+#include "Process/Subprocess.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #include "Git/GitRunner.h"
 
-#include "Git/BrindlemoorLog.h"
+#include "Git/DiagnosticsRedactor.h"
 #include "Git/GitActivityMonitor.h"
 #include "Git/GitTranscript.h"
-#include "Git/Subprocess.h"
-#include "Settings/DiagnosticsRedactor.h"
+#include "Platform/BrindlemoorLog.h"
+#include "Process/Subprocess.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "Git/GitStatusParser.h"
 
-#include "Git/PathBytes.h"
+#include "Platform/PathBytes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,8 +6,8 @@
 #include "Git/GitOutputStream.h"
 #include "Git/GitRunner.h"
 #include "Git/GitTranscript.h"
-#include "Git/PipeBuffer.h"
-#include "Git/Subprocess.h"
+#include "Process/PipeBuffer.h"
+#include "Process/Subprocess.h"
 
 
 #include <array>

@@ -1,9 +1,9 @@
 #include "Git/RepositoryContext.h"
 
-#include "Git/FilePaths.h"
 #include "Git/GitCommandResult.h"
 #include "Git/GitRunner.h"
-#include "Git/PathBytes.h"
+#include "Platform/FilePaths.h"
+#include "Platform/PathBytes.h"
 
 #include <QFileInfo>
 

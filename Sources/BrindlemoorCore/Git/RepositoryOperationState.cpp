@@ -1,6 +1,6 @@
 #include "Git/RepositoryOperationState.h"
 
-#include "Git/PathBytes.h"
+#include "Platform/PathBytes.h"
 
 #include <QByteArray>
 #include <QList>

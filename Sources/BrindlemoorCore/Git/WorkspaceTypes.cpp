@@ -49,24 +49,24 @@ QString CommitFileStat::statusLabel() const
     return QStringLiteral("modified");
 }
 
-qint64 CommitDetail::totalAdditions() const
+qint64 totalAdditions(const QList<CommitFileStat> &files)
 {
     return sumOf(files, &CommitFileStat::additions);
+}
+
+qint64 totalDeletions(const QList<CommitFileStat> &files)
+{
+    return sumOf(files, &CommitFileStat::deletions);
+}
+
+qint64 CommitDetail::totalAdditions() const
+{
+    return brindlemoor::totalAdditions(files);
 }
 
 qint64 CommitDetail::totalDeletions() const
 {
-    return sumOf(files, &CommitFileStat::deletions);
-}
-
-qint64 StashDetail::totalAdditions() const
-{
-    return sumOf(files, &CommitFileStat::additions);
-}
-
-qint64 StashDetail::totalDeletions() const
-{
-    return sumOf(files, &CommitFileStat::deletions);
+    return brindlemoor::totalDeletions(files);
 }
 
 QString rawValue(HostingProviderKind kind)

@@ -2,9 +2,6 @@
 // The plain records the engine hands to the application about a workspace: commits and their files,
 // trees, submodules, remotes, stashes, pull requests, home-list folders and summaries.
 
-#include "Diff/DiffDocument.h"
-#include "Repository/StashInfo.h"
-
 #include <QChar>
 #include <QDateTime>
 #include <QHashFunctions>
@@ -33,6 +30,9 @@ struct CommitFileStat {
     [[nodiscard]] QString statusLabel() const;
     bool operator==(const CommitFileStat &) const = default;
 };
+
+[[nodiscard]] qint64 totalAdditions(const QList<CommitFileStat> &files);
+[[nodiscard]] qint64 totalDeletions(const QList<CommitFileStat> &files);
 
 struct CommitDetail {
     QString oid;
@@ -84,15 +84,6 @@ struct RemoteInfo {
 
     [[nodiscard]] const QString &id() const { return name; }
     bool operator==(const RemoteInfo &) const = default;
-};
-
-struct StashDetail {
-    StashInfo stash;
-    QList<CommitFileStat> files;
-    DiffDocument diff;
-
-    [[nodiscard]] qint64 totalAdditions() const;
-    [[nodiscard]] qint64 totalDeletions() const;
 };
 
 enum class HostingProviderKind { github, gitlab, bitbucket, forgejo };

@@ -1,7 +1,7 @@
 #include "Git/WorktreeParser.h"
 
-#include "Git/FilePaths.h"
-#include "Git/PathBytes.h"
+#include "Platform/FilePaths.h"
+#include "Platform/PathBytes.h"
 
 #include <QByteArray>
 

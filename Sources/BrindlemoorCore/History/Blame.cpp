@@ -1,11 +1,11 @@
 #include "History/Blame.h"
 
 #include "Diff/DiffParser.h"
+#include "Git/GitOutputParsers.h"
 #include "Git/GitRunner.h"
-#include "Git/PathBytes.h"
 #include "Git/RepositoryContext.h"
 #include "History/QueryArguments.h"
-#include "Repository/RepositoryParsers.h"
+#include "Platform/PathBytes.h"
 
 #include <QByteArrayView>
 
@@ -230,7 +230,7 @@ BlameDocument HistoryQueries::blame(const GitRunner &runner, const RepositoryCon
     // git blame reads "--end-of-options REV -- PATH" wrongly, so the guard alone keeps the revision
     // from being taken as an option.
     if (revision)
-        arguments.append(RepositoryParsers::validateOptionSafeRef(*revision, QStringLiteral("revision")));
+        arguments.append(GitOutputParsers::validateOptionSafeRef(*revision, QStringLiteral("revision")));
     arguments << QStringLiteral("--") << path;
 
     const GitCommandResult result = runner.run(arguments, context.worktreeRoot, queryarguments::readOptions(false, token));

@@ -2,7 +2,7 @@
 // The date shown in each history row, formatted once and kept: absolute labels for the rest of the
 // day, relative ones ("5 min. ago") for the minute or hour in which they stay true.
 
-#include "Settings/PreferenceOptions.h"
+#include "Preferences/PreferenceOptions.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,9 +1,9 @@
 #include "History/CommitGraphMaintenance.h"
 
 #include "Git/CommonDirCoordinator.h"
-#include "Git/FilePaths.h"
 #include "Git/GitRunner.h"
 #include "Git/RepositoryContext.h"
+#include "Platform/FilePaths.h"
 
 #include <QFileInfo>
 

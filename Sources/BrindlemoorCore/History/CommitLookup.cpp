@@ -1,9 +1,9 @@
 #include "History/CommitLookup.h"
 
+#include "Git/GitOutputParsers.h"
 #include "Git/GitRunner.h"
 #include "Git/RepositoryContext.h"
 #include "History/QueryArguments.h"
-#include "Repository/RepositoryParsers.h"
 
 namespace brindlemoor {
 
@@ -21,7 +21,7 @@ std::optional<CommitRecord> HistoryQueries::commitRecord(const GitRunner &runner
     // The history rows' decorations and format, so the record matches a row of the list.
     arguments << CommitLogStreamer::decorationArguments() << CommitLogStreamer::logFormatArgument();
     arguments << QStringLiteral("--end-of-options")
-              << RepositoryParsers::validateOptionSafeRef(oid, QStringLiteral("commit")) + QStringLiteral("^{commit}")
+              << GitOutputParsers::validateOptionSafeRef(oid, QStringLiteral("commit")) + QStringLiteral("^{commit}")
               << QStringLiteral("--");
     const GitCommandResult result = runner.run(arguments, context.worktreeRoot, queryarguments::readOptions(true, token));
     if (!result.succeeded())

@@ -2,7 +2,7 @@
 // How a diff is produced: lines of context, whitespace handling and how a merge commit is diffed,
 // with the git arguments every diff request of the service appends.
 
-#include "Settings/PreferenceOptions.h"
+#include "Preferences/PreferenceOptions.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,11 +1,11 @@
 #include "History/FileHistory.h"
 
+#include "Git/GitOutputParsers.h"
 #include "Git/GitRunner.h"
-#include "Git/PathBytes.h"
 #include "Git/RepositoryContext.h"
 #include "History/HistoryLogStreamer.h"
 #include "History/QueryArguments.h"
-#include "Repository/RepositoryParsers.h"
+#include "Platform/PathBytes.h"
 
 namespace brindlemoor {
 
@@ -93,7 +93,7 @@ QList<FileHistoryEntry> HistoryQueries::fileHistory(const GitRunner &runner, con
     if (maxCount)
         arguments << QStringLiteral("-n") << QString::number(*maxCount);
     arguments << QStringLiteral("--end-of-options")
-              << RepositoryParsers::validateOptionSafeRef(revision, QStringLiteral("revision")) << QStringLiteral("--")
+              << GitOutputParsers::validateOptionSafeRef(revision, QStringLiteral("revision")) << QStringLiteral("--")
               << path;
     const GitCommandResult result = runner.run(arguments, context.worktreeRoot, queryarguments::readOptions(true, token));
     if (!result.succeeded())

@@ -1,12 +1,12 @@
 #include "History/RefComparison.h"
 
+#include "Concurrency/ChildTasks.h"
 #include "Diff/DiffParser.h"
 #include "Git/GitCommandResult.h"
+#include "Git/GitOutputParsers.h"
 #include "Git/GitRunner.h"
 #include "Git/RepositoryContext.h"
 #include "History/QueryArguments.h"
-#include "Concurrency/ChildTasks.h"
-#include "Repository/RepositoryParsers.h"
 
 #include <algorithm>
 
@@ -186,8 +186,8 @@ RefComparison HistoryQueries::compareRefs(const GitRunner &runner, const Reposit
     comparison.commitsOnlyInBase = std::move(sides.left);
     comparison.commitsOnlyInHead = std::move(sides.right);
 
-    const NameStatusMap statusMap = RepositoryParsers::parseNameStatusZ(reads.await(statusesTask).stdoutBytes);
-    comparison.files = RepositoryParsers::parseNumstatZ(reads.await(statisticsTask).stdoutBytes, statusMap);
+    const NameStatusMap statusMap = GitOutputParsers::parseNameStatusZ(reads.await(statusesTask).stdoutBytes);
+    comparison.files = GitOutputParsers::parseNumstatZ(reads.await(statisticsTask).stdoutBytes, statusMap);
     return comparison;
 }
 

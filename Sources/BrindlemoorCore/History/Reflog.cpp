@@ -1,9 +1,9 @@
 #include "History/Reflog.h"
 
+#include "Git/GitOutputParsers.h"
 #include "Git/GitRunner.h"
 #include "Git/RepositoryContext.h"
 #include "History/QueryArguments.h"
-#include "Repository/RepositoryParsers.h"
 
 #include <QByteArrayView>
 
@@ -80,7 +80,7 @@ QList<ReflogEntry> HistoryQueries::reflog(const GitRunner &runner, const Reposit
                                 QStringLiteral("-n"),
                                 QString::number(maxCount),
                                 QStringLiteral("--end-of-options"),
-                                RepositoryParsers::validateOptionSafeRef(ref, QStringLiteral("ref")),
+                                GitOutputParsers::validateOptionSafeRef(ref, QStringLiteral("ref")),
                                 QStringLiteral("--")};
     const GitCommandResult result = runner.run(arguments, context.worktreeRoot, queryarguments::readOptions(true, token));
     if (!result.succeeded())

@@ -1,7 +1,7 @@
 #include "Platform/FileEventStream.h"
 
-#include "Git/BrindlemoorLog.h"
-#include "Git/PathBytes.h"
+#include "Platform/BrindlemoorLog.h"
+#include "Platform/PathBytes.h"
 
 #include <QHash>
 #include <QSet>

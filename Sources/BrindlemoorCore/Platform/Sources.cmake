@@ -1,7 +1,17 @@
+# Our own layers in place of the desktop services: paths, logging and its store, user defaults, file events.
 target_sources(BrindlemoorCore PRIVATE
-  ${BRINDLEMOOR_CORE_DIR}/Platform/LogStore.h
-  ${BRINDLEMOOR_CORE_DIR}/Platform/LogStore.cpp
-  ${BRINDLEMOOR_CORE_DIR}/Platform/AppPaths.h
-  ${BRINDLEMOOR_CORE_DIR}/Platform/AppPaths.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppPaths.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppPaths.h
+  ${CMAKE_CURRENT_LIST_DIR}/BrindlemoorLog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BrindlemoorLog.h
+  ${CMAKE_CURRENT_LIST_DIR}/FileEventStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileEventStream.h
+  ${CMAKE_CURRENT_LIST_DIR}/FilePaths.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FilePaths.h
+  ${CMAKE_CURRENT_LIST_DIR}/LogStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LogStore.h
+  ${CMAKE_CURRENT_LIST_DIR}/PathBytes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PathBytes.h
+  ${CMAKE_CURRENT_LIST_DIR}/UserDefaults.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UserDefaults.h
 )
-include(${BRINDLEMOOR_CORE_DIR}/Platform/UserDefaults.cmake)

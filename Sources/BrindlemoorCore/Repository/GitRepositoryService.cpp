@@ -1,11 +1,11 @@
 #include "Repository/GitRepositoryService.h"
 
-#include "Concurrency/ThreadPool.h"
-#include "Git/FilePaths.h"
-#include "Git/GitRunner.h"
-#include "Git/PathBytes.h"
 #include "Concurrency/ChildTasks.h"
-#include "Settings/BrindlemoorStore.h"
+#include "Concurrency/ThreadPool.h"
+#include "Git/GitRunner.h"
+#include "Platform/FilePaths.h"
+#include "Platform/PathBytes.h"
+#include "Store/BrindlemoorStore.h"
 #include "Undo/UndoManagerEngine.h"
 
 #include <QFileInfo>
@@ -183,7 +183,7 @@ std::optional<RepoSummaryStatus> GitRepositoryService::quickSummary(const QStrin
     summary.dirtyCount = snapshot.entries.size();
     summary.aheadCount = snapshot.aheadCount;
     summary.behindCount = snapshot.behindCount;
-    summary.commitCount = RepositoryParsers::parseDecimal(countText).value_or(0);
+    summary.commitCount = GitOutputParsers::parseDecimal(countText).value_or(0);
     return summary;
 }
 

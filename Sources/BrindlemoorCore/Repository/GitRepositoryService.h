@@ -96,19 +96,19 @@ public:
 
     [[nodiscard]] static QString validateOptionSafeRef(const QString &value, const QString &label)
     {
-        return RepositoryParsers::validateOptionSafeRef(value, label);
+        return GitOutputParsers::validateOptionSafeRef(value, label);
     }
     [[nodiscard]] static QStringList splitNullTerminated(QByteArrayView bytes)
     {
-        return RepositoryParsers::splitNullTerminated(bytes);
+        return GitOutputParsers::splitNullTerminated(bytes);
     }
     [[nodiscard]] static NameStatusMap parseNameStatusZ(QByteArrayView bytes)
     {
-        return RepositoryParsers::parseNameStatusZ(bytes);
+        return GitOutputParsers::parseNameStatusZ(bytes);
     }
     [[nodiscard]] static QList<CommitFileStat> parseNumstatZ(QByteArrayView bytes, const NameStatusMap &statusMap)
     {
-        return RepositoryParsers::parseNumstatZ(bytes, statusMap);
+        return GitOutputParsers::parseNumstatZ(bytes, statusMap);
     }
 
     // --- Status and counts (RepositoryStatus.cpp) ---

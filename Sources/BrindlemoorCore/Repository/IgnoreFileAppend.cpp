@@ -3,7 +3,7 @@
 #include "Repository/IgnoreFileAppend.h"
 
 #include "Git/GitCommandResult.h"
-#include "Git/PathBytes.h"
+#include "Platform/PathBytes.h"
 #include "Repository/RepositoryWriteSupport.h"
 
 #include <QFileInfo>

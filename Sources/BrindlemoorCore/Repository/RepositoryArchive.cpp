@@ -3,7 +3,7 @@
 #include "Repository/GitRepositoryService.h"
 
 #include "Git/GitRunner.h"
-#include "Git/PathBytes.h"
+#include "Platform/PathBytes.h"
 #include "Undo/UndoManagerEngine.h"
 
 #include <QDir>

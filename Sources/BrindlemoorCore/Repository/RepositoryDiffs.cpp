@@ -2,9 +2,9 @@
 
 #include "Repository/GitRepositoryService.h"
 
+#include "Concurrency/ChildTasks.h"
 #include "Diff/DiffParser.h"
 #include "Git/GitRunner.h"
-#include "Concurrency/ChildTasks.h"
 
 namespace brindlemoor {
 

@@ -2,8 +2,8 @@
 
 #include "Repository/GitRepositoryService.h"
 
-#include "Git/GitRunner.h"
 #include "Concurrency/ChildTasks.h"
+#include "Git/GitRunner.h"
 
 #include <QFileInfo>
 
@@ -51,7 +51,7 @@ QSet<QString> GitRepositoryService::configValueSet(const QString &key, const Can
         // A missing key exits non-zero without output, so the status says nothing here.
         const GitCommandResult result =
             runRead({QStringLiteral("config"), QStringLiteral("--get-all"), key}, true, token);
-        const QStringList lines = RepositoryParsers::splitLines(result.stdoutString());
+        const QStringList lines = GitOutputParsers::splitLines(result.stdoutString());
         return QSet<QString>(lines.begin(), lines.end());
     } catch (...) {
         return {};
@@ -75,7 +75,7 @@ QSet<QString> GitRepositoryService::mergedLocalBranches(const CancellationToken 
                                                  QStringLiteral("HEAD"), QStringLiteral("--format=%(refname:short)")},
                                                 true, token);
         QSet<QString> merged;
-        for (const QString &line : RepositoryParsers::splitLines(result.stdoutString())) {
+        for (const QString &line : GitOutputParsers::splitLines(result.stdoutString())) {
             if (!RepositoryParsers::isLongLivedBranchName(line))
                 merged.insert(line);
         }
@@ -108,7 +108,7 @@ QList<RemoteInfo> GitRepositoryService::listRemotes(const CancellationToken &tok
     const GitCommandResult result = runRead({QStringLiteral("remote"), QStringLiteral("-v")}, true, token);
     if (result.exitCode != 0)
         return {};
-    return RepositoryParsers::parseRemoteList(result.stdoutString());
+    return GitOutputParsers::parseRemoteList(result.stdoutString());
 }
 
 QList<SubmoduleInfo> GitRepositoryService::listSubmodules(const CancellationToken &token) const
@@ -118,7 +118,7 @@ QList<SubmoduleInfo> GitRepositoryService::listSubmodules(const CancellationToke
     const GitCommandResult result = runRead({QStringLiteral("submodule"), QStringLiteral("status")}, true, token);
     if (result.exitCode != 0)
         return {};
-    return RepositoryParsers::parseSubmoduleStatus(result.stdoutString());
+    return GitOutputParsers::parseSubmoduleStatus(result.stdoutString());
 }
 
 } // namespace brindlemoor

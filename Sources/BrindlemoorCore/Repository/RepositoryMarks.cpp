@@ -2,8 +2,8 @@
 
 #include "Repository/GitRepositoryService.h"
 
-#include "Git/GitRunner.h"
 #include "Concurrency/ChildTasks.h"
+#include "Git/GitRunner.h"
 
 namespace brindlemoor {
 
@@ -29,7 +29,7 @@ void GitRepositoryService::setBranchMark(const QString &key, const QString &bran
     }
     // Anchored so only the exact name goes; unmarking an unmarked branch is no error.
     const QString pattern =
-        QLatin1Char('^') + RepositoryParsers::escapeExtendedRegex(branch) + QLatin1Char('$');
+        QLatin1Char('^') + GitOutputParsers::escapeExtendedRegex(branch) + QLatin1Char('$');
     runWrite({QStringLiteral("config"), QStringLiteral("--unset-all"), key, pattern}, true, token);
 }
 

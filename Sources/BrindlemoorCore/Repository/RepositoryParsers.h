@@ -1,43 +1,25 @@
 #pragma once
-// The pure half of the repository service: what git prints for its reads turned into records, and
-// the guard that keeps caller-supplied refs from being read as options. No git runs here.
+// What git prints for the repository service's listings turned into its records: branches, tags,
+// stashes and their counts. No git runs here.
 
 #include "Diff/DiffDocument.h"
+#include "Git/GitOutputParsers.h"
 #include "Git/WorkspaceTypes.h"
 #include "Repository/RepositoryTypes.h"
 #include "Repository/StashInfo.h"
 
-#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 
 #include <optional>
 
 namespace brindlemoor::RepositoryParsers {
 
-// NUL-separated pieces, empty ones dropped; a last piece without its NUL is kept. File names that
-// are not UTF-8 keep their bytes as in Git/PathBytes.h.
-[[nodiscard]] QStringList splitNullTerminated(QByteArrayView bytes);
-// `--name-status -z`: path → status letter and, for renames and copies, the old path.
-[[nodiscard]] NameStatusMap parseNameStatusZ(QByteArrayView bytes);
-// `--numstat -z`, in output order, with status and old path looked up in `statusMap` ("M" without).
-[[nodiscard]] QList<CommitFileStat> parseNumstatZ(QByteArrayView bytes, const NameStatusMap &statusMap);
 // "%(upstream:track,nobracket)": "ahead 2, behind 5", "behind 1", "gone", "".
 [[nodiscard]] AheadBehind parseTrackCounts(QStringView text);
-// The trimmed value, unless that is empty or starts with "-": then GitError::invalidBranchName with
-// "Invalid <label>: '<value as given>'.".
-[[nodiscard]] QString validateOptionSafeRef(const QString &value, const QString &label);
-
-// A decimal integer with an optional sign and nothing else around it.
-[[nodiscard]] std::optional<qint64> parseDecimal(QStringView text);
-// Seconds since 1970 as git prints them; 1970 itself when the text is no number.
-[[nodiscard]] QDateTime dateFromUnixSeconds(QStringView text);
-// Lines of git's text output: split at LF and CR, empty lines dropped, nothing trimmed.
-[[nodiscard]] QStringList splitLines(QStringView text);
 
 // `stash list --format=%gd%x09%H%x09%at%x09%gs`.
 [[nodiscard]] QList<StashInfo> parseStashList(QStringView text);
@@ -47,38 +29,18 @@ struct BranchMarks {
     QSet<QString> archived;
     QSet<QString> merged; // local branches reachable from HEAD, without main, master and develop
 };
+
 // The for-each-ref lines of the branch listing, with `now` as the base of the 30-day stale limit.
 [[nodiscard]] QList<BranchInfo> parseBranchList(QStringView text, const BranchMarks &marks, const QDateTime &now);
+
 // Branches that are never reported as merged or stale.
 [[nodiscard]] bool isLongLivedBranchName(QStringView name);
+
 // `for-each-ref --format=%(refname:short)%09%(objectname) refs/tags`.
 [[nodiscard]] QList<TagInfo> parseTagList(QStringView text);
-// `remote -v`, names in first-seen order, URLs with their credentials redacted.
-[[nodiscard]] QList<RemoteInfo> parseRemoteList(QStringView text);
-// `submodule status`.
-[[nodiscard]] QList<SubmoduleInfo> parseSubmoduleStatus(QStringView text);
-
-// The fields of the commit-metadata record, NUL-separated (a subject or body can hold any other
-// separator character). Throws GitError::invalidPatch when fewer than 13 fields arrive.
-inline constexpr const char *commitMetadataFormat =
-    "%H%x00%h%x00%P%x00%T%x00%an%x00%ae%x00%at%x00%cn%x00%ce%x00%ct%x00%D%x00%s%x00%b";
-[[nodiscard]] CommitDetail parseCommitMetadata(QByteArrayView bytes, const QString &oid);
-
-// `ls-tree -l -z` of the folder `subpath` ("" for the root): folders first, then the rest, each
-// group in file-browser order (case-insensitive, numbers by value).
-[[nodiscard]] QList<GitTreeEntry> parseTreeListing(QByteArrayView bytes, const QString &subpath);
-// The order parseTreeListing sorts names by; negative, zero or positive.
-[[nodiscard]] int compareNamesNaturally(const QString &left, const QString &right);
 
 // Change letters of a stash's files, read from the file headers of its parsed patch.
 [[nodiscard]] NameStatusMap statusMapFromDiff(const DiffDocument &document);
-
-// Only the characters special in git's POSIX extended value patterns are escaped: GNU regex gives
-// backslash sequences such as \< \> \` \' meanings of their own.
-[[nodiscard]] QString escapeExtendedRegex(QStringView literal);
-
-// A byte count in decimal file units, such as "812 bytes", "12 KB" or "4.2 MB".
-[[nodiscard]] QString formatByteCount(qint64 bytes);
 
 // `rev-list --left-right --count`: exactly two numbers, else nothing.
 [[nodiscard]] std::optional<AheadBehind> parseLeftRightCount(QStringView text);

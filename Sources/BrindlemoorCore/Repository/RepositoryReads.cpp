@@ -2,9 +2,9 @@
 
 #include "Repository/GitRepositoryService.h"
 
+#include "Concurrency/ChildTasks.h"
 #include "Diff/DiffParser.h"
 #include "Git/GitRunner.h"
-#include "Concurrency/ChildTasks.h"
 
 #include <algorithm>
 
@@ -44,7 +44,7 @@ CommitDetail GitRepositoryService::commitDetail(const QString &oid, const Cancel
                                         QStringLiteral("--decorate-refs=HEAD"),
                                         QStringLiteral("--decorate-refs-exclude=refs/brindlemoor-undo/"),
                                         QStringLiteral("--format=") +
-                                            QLatin1String(RepositoryParsers::commitMetadataFormat),
+                                            QLatin1String(GitOutputParsers::commitMetadataFormat),
                                         object};
     auto filesArguments = [&object](const QString &kind) {
         return QStringList{QStringLiteral("-c"),       QStringLiteral("core.quotePath=false"),
@@ -63,7 +63,7 @@ CommitDetail GitRepositoryService::commitDetail(const QString &oid, const Cancel
 
     CommitDetail detail;
     try {
-        detail = RepositoryParsers::parseCommitMetadata(tasks.await(metadata).stdoutBytes, oid);
+        detail = GitOutputParsers::parseCommitMetadata(tasks.await(metadata).stdoutBytes, oid);
     } catch (...) {
         tasks.cancelAndWait();
         throw;
@@ -113,7 +113,7 @@ QList<GitTreeEntry> GitRepositoryService::listTree(const QString &oid, const QSt
                                              QStringLiteral("ls-tree"), QStringLiteral("-l"), QStringLiteral("-z"),
                                              treeish},
                                             false, token);
-    return RepositoryParsers::parseTreeListing(result.stdoutBytes, subpath);
+    return GitOutputParsers::parseTreeListing(result.stdoutBytes, subpath);
 }
 
 QString GitRepositoryService::readBlobText(const QString &oid, qint64 maxBytes, const CancellationToken &token) const
@@ -137,7 +137,7 @@ QString GitRepositoryService::readBlobText(const QString &oid, qint64 maxBytes, 
     if (header.size() != 3)
         return {}; // "<name> missing" or "<name> ambiguous"
     const QString type = QString::fromUtf8(header[1]);
-    const qint64 size = RepositoryParsers::parseDecimal(QString::fromLatin1(header[2])).value_or(0);
+    const qint64 size = GitOutputParsers::parseDecimal(QString::fromLatin1(header[2])).value_or(0);
     if (type != QLatin1String("blob"))
         return QStringLiteral("[%1 object %2]").arg(type, oid);
 
@@ -145,7 +145,7 @@ QString GitRepositoryService::readBlobText(const QString &oid, qint64 maxBytes, 
         std::min<qsizetype>(size, output.size() - headerEnd - 1));
     if (content.first(std::min<qsizetype>(content.size(), binaryProbeBytes)).contains('\0')) {
         return QStringLiteral("Binary file (%1) \u2014 preview unavailable")
-            .arg(RepositoryParsers::formatByteCount(size));
+            .arg(GitOutputParsers::formatByteCount(size));
     }
     QString text = QString::fromUtf8(content.first(std::min<qsizetype>(content.size(), maxBytes)));
     if (size > maxBytes)

@@ -167,7 +167,7 @@ GitRepositoryService::checkParentBranchSync(const QList<BranchInfo> &branches, c
     try {
         const GitCommandResult count = runRead(
             {QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD..") + *parent}, true, token);
-        behind = RepositoryParsers::parseDecimal(count.stdoutString().trimmed());
+        behind = GitOutputParsers::parseDecimal(count.stdoutString().trimmed());
     } catch (const std::exception &) {
         return std::nullopt;
     }

@@ -4,7 +4,7 @@
 #include "Repository/GitRepositoryService.h"
 
 #include "Git/GitRunner.h"
-#include "Git/PathBytes.h"
+#include "Platform/PathBytes.h"
 #include "Repository/IgnoreFileAppend.h"
 #include "Repository/RepositoryWriteSupport.h"
 

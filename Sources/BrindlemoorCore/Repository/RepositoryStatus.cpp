@@ -77,7 +77,7 @@ qint64 GitRepositoryService::commitCount(const QString &ref, const CancellationT
     try {
         const GitCommandResult result =
             runRead({QStringLiteral("rev-list"), QStringLiteral("--count"), *oid, QStringLiteral("--")}, true, token);
-        const auto count = RepositoryParsers::parseDecimal(result.stdoutString().trimmed());
+        const auto count = GitOutputParsers::parseDecimal(result.stdoutString().trimmed());
         if (!count)
             return 0;
         m_revListCountCache.store({*count}, key);

@@ -51,15 +51,6 @@ struct UserIdentity {
     bool operator==(const UserIdentity &) const = default;
 };
 
-// One file of a name-status listing: git's change letter and, for renames and copies, the old path.
-struct NameStatusEntry {
-    QString status;
-    std::optional<QString> oldPath;
-    bool operator==(const NameStatusEntry &) const = default;
-};
-
-using NameStatusMap = QHash<QString, NameStatusEntry>;
-
 [[nodiscard]] size_t qHash(const BranchInfo &branch, size_t seed = 0);
 [[nodiscard]] size_t qHash(const TagInfo &tag, size_t seed = 0);
 

@@ -1,7 +1,7 @@
 #include "Repository/RepositoryWriteSupport.h"
 
 #include "Git/GitRunner.h"
-#include "Git/PathBytes.h"
+#include "Platform/PathBytes.h"
 
 #include <filesystem>
 #include <system_error>

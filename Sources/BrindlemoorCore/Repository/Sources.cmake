@@ -1,4 +1,40 @@
+# The repository service and its topic classes.
 target_sources(BrindlemoorCore PRIVATE
-  ${BRINDLEMOOR_CORE_DIR}/Repository/StashInfo.h
+  ${CMAKE_CURRENT_LIST_DIR}/GitRepositoryService.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GitRepositoryService.h
+  ${CMAKE_CURRENT_LIST_DIR}/IgnoreFileAppend.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IgnoreFileAppend.h
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryArchive.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryBranches.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryCheckouts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryCommits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryDiffs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryIgnore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryListings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryMarks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryParsers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryParsers.h
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryPartialStash.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryPicks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryPush.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryReads.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryRemotes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositorySafeguards.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryStaging.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryStashQueries.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryStashes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryStatus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryTags.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryTypes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryTypes.h
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryWorktrees.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryWriteSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryWriteSupport.h
+  ${CMAKE_CURRENT_LIST_DIR}/RevListCountCache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RevListCountCache.h
+  ${CMAKE_CURRENT_LIST_DIR}/StashHistoryTypes.h
+  ${CMAKE_CURRENT_LIST_DIR}/StashInfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StashInfo.h
+  ${CMAKE_CURRENT_LIST_DIR}/WholeHunkPatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WholeHunkPatch.h
 )
-include(${BRINDLEMOOR_CORE_DIR}/Repository/Service.cmake)

@@ -1,5 +1,9 @@
 #pragma once
-// One entry of the stash list, as the repository service reads it and the stash views show it.
+// One entry of the stash list, as the repository service reads it and the stash views show it, and
+// what a stash holds: its files and its patch.
+
+#include "Diff/DiffDocument.h"
+#include "Git/WorkspaceTypes.h"
 
 #include <QDateTime>
 #include <QHashFunctions>
@@ -30,5 +34,14 @@ inline size_t qHash(const StashInfo &stash, size_t seed = 0)
 {
     return qHashMulti(seed, stash.index, stash.oid, stash.refName, stash.message, stash.date);
 }
+
+struct StashDetail {
+    StashInfo stash;
+    QList<CommitFileStat> files;
+    DiffDocument diff;
+
+    [[nodiscard]] qint64 totalAdditions() const { return brindlemoor::totalAdditions(files); }
+    [[nodiscard]] qint64 totalDeletions() const { return brindlemoor::totalDeletions(files); }
+};
 
 } // namespace brindlemoor

@@ -1,7 +1,7 @@
 #include "Undo/UndoFileSystem.h"
 
 #include "Git/GitCommandResult.h"
-#include "Git/PathBytes.h"
+#include "Platform/PathBytes.h"
 
 #include <QCryptographicHash>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "UndoJournalRecord.h"
+#include "Undo/UndoJournalRecord.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 #include "Undo/UndoManagerEngine.h"
 
-#include "Git/FilePaths.h"
 #include "Git/GitRunner.h"
-#include "Git/PathBytes.h"
-#include "Settings/BrindlemoorStore.h"
+#include "Platform/FilePaths.h"
+#include "Platform/PathBytes.h"
+#include "Store/BrindlemoorStore.h"
 #include "Undo/JournalPack.h"
 #include "Undo/UndoEngineInternals.h"
 #include "Undo/UndoFileSystem.h"
@@ -23,7 +23,7 @@ namespace brindlemoor {
 UndoManagerEngine::UndoManagerEngine(std::shared_ptr<BrindlemoorStore> store, QString payloadBaseDirectory,
                                      std::optional<QString> recoveryBaseDirectory, qint64 maxSnapshotFileBytes,
                                      std::shared_ptr<const GitRunner> runner)
-    : m_store(std::move(store)), m_payloadBaseDirectory(standardizedPath(payloadBaseDirectory)),
+    : m_journal(std::move(store)), m_payloadBaseDirectory(standardizedPath(payloadBaseDirectory)),
       m_maxSnapshotFileBytes(std::max<qint64>(0, maxSnapshotFileBytes)), m_runner(std::move(runner)),
       m_probes(m_runner)
 {
@@ -38,7 +38,7 @@ UndoManagerEngine::UndoManagerEngine(std::shared_ptr<BrindlemoorStore> store, QS
 
 std::optional<UndoJournalRecord> UndoManagerEngine::latestRecord(const RepositoryContext &context) const
 {
-    const QList<UndoJournalRecord> records = m_store->listUndoRecords(context.worktreeRoot, 1);
+    const QList<UndoJournalRecord> records = m_journal.list(context.worktreeRoot, 1);
     if (records.isEmpty())
         return std::nullopt;
     return records.first();
@@ -46,7 +46,7 @@ std::optional<UndoJournalRecord> UndoManagerEngine::latestRecord(const Repositor
 
 QList<UndoJournalRecord> UndoManagerEngine::listRecords(const RepositoryContext &context, int limit) const
 {
-    return m_store->listUndoRecords(context.worktreeRoot, limit);
+    return m_journal.list(context.worktreeRoot, limit);
 }
 
 QString UndoManagerEngine::packPath(const QString &recordId) const

@@ -7,6 +7,7 @@
 #include "Git/GitCommandResult.h"
 #include "Git/RepositoryContext.h"
 #include "Undo/UndoJournalRecord.h"
+#include "Undo/UndoJournalTable.h"
 #include "Undo/UndoStateProbes.h"
 
 #include <QDateTime>
@@ -176,7 +177,7 @@ private:
                                        const std::optional<QByteArray> &stdinData = std::nullopt,
                                        const CancellationToken &token = {}) const;
 
-    std::shared_ptr<BrindlemoorStore> m_store;
+    UndoJournalTable m_journal;
     QString m_payloadBaseDirectory;
     QString m_recoveryBaseDirectory;
     qint64 m_maxSnapshotFileBytes;

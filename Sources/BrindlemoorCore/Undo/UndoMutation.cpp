@@ -2,10 +2,9 @@
 
 #include "Undo/UndoManagerEngine.h"
 
-#include "Git/BrindlemoorLog.h"
 #include "Git/CommonDirCoordinator.h"
 #include "Git/GitRunner.h"
-#include "Settings/BrindlemoorStore.h"
+#include "Platform/BrindlemoorLog.h"
 #include "Undo/JournalPack.h"
 #include "Undo/UndoEngineInternals.h"
 #include "Undo/UndoFileSystem.h"
@@ -206,7 +205,7 @@ UndoJournalingResult UndoManagerEngine::finishAfterSuccess(Capture &capture, con
             marker.clear();
             return {record, false, std::nullopt};
         }
-        m_store->saveUndoRecord(record);
+        m_journal.save(record);
         marker.clear();
         return {record, true, std::nullopt};
     } catch (...) {
@@ -272,7 +271,7 @@ void UndoManagerEngine::recordPartialFailure(Capture &capture, const UndoableMut
         record.indexTreeAfter = capture.indexTreeAfter;
         record.worktreeHadUnmergedIndex = capture.unmergedBefore;
         record.isPartialFailure = true;
-        m_store->saveUndoRecord(record);
+        m_journal.save(record);
         marker.clear();
     } catch (...) {
         // The mutation's own error is what the caller must see; the marker stays, so the prune

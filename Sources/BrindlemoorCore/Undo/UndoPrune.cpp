@@ -3,10 +3,9 @@
 
 #include "Undo/UndoManagerEngine.h"
 
-#include "Git/BrindlemoorLog.h"
 #include "Git/CommonDirCoordinator.h"
-#include "Git/PathBytes.h"
-#include "Settings/BrindlemoorStore.h"
+#include "Platform/BrindlemoorLog.h"
+#include "Platform/PathBytes.h"
 #include "Undo/JournalPack.h"
 #include "Undo/UndoEngineInternals.h"
 #include "Undo/UndoFileSystem.h"
@@ -57,7 +56,7 @@ bool UndoManagerEngine::discardRecordIfHollow(const UndoJournalRecord &record, c
         extra = record.stashPinRefs.value_or(QStringList());
     }
     cleanupArtifacts(record.refSnapshots, packPath(record.id), extra, context);
-    m_store->deleteUndoRecord(record.id);
+    m_journal.remove(record.id);
     return true;
 }
 
@@ -122,7 +121,7 @@ void UndoManagerEngine::sweepAbandonedStep(const QString &markerPath, const Repo
             return;
         }
         // A crash between saving the record and removing the marker leaves a marker of a live record.
-        const QList<UndoJournalRecord> records = m_store->listUndoRecords(worktreePath, -1);
+        const QList<UndoJournalRecord> records = m_journal.list(worktreePath, -1);
         const bool recorded = std::any_of(records.cbegin(), records.cend(),
                                           [&id](const UndoJournalRecord &r) { return r.id == id; });
         if (!recorded) {
@@ -146,7 +145,7 @@ void UndoManagerEngine::pruneExpiredSnapshots(int days, const RepositoryContext 
     const QDateTime partialCutoff = now.addSecs(-partialPackAgeSeconds);
     pruneOrphanedPartialPacks(partialCutoff);
 
-    const QList<UndoJournalRecord> expired = m_store->listUndoRecordsOlderThan(recordCutoff, context.worktreeRoot);
+    const QList<UndoJournalRecord> expired = m_journal.listOlderThan(recordCutoff, context.worktreeRoot);
     const QStringList abandoned = abandonedStepMarkers(context);
     if (expired.isEmpty() && abandoned.isEmpty())
         return;
@@ -160,7 +159,7 @@ void UndoManagerEngine::pruneExpiredSnapshots(int days, const RepositoryContext 
             extra = record.stashPinRefs.value_or(QStringList());
         }
         cleanupArtifacts(record.refSnapshots, packPath(record.id), extra, context);
-        m_store->deleteUndoRecord(record.id);
+        m_journal.remove(record.id);
     }
     for (const QString &marker : abandoned)
         sweepAbandonedStep(marker, context);

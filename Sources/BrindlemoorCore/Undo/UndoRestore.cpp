@@ -4,11 +4,10 @@
 #include "Undo/UndoManagerEngine.h"
 
 #include "Git/CommonDirCoordinator.h"
-#include "Git/FilePaths.h"
 #include "Git/GitRunner.h"
-#include "Git/PathBytes.h"
 #include "Git/RepositoryOperationState.h"
-#include "Settings/BrindlemoorStore.h"
+#include "Platform/FilePaths.h"
+#include "Platform/PathBytes.h"
 #include "Undo/JournalPack.h"
 #include "Undo/UndoFileSystem.h"
 
@@ -60,7 +59,7 @@ UndoOutcome UndoManagerEngine::undo(const UndoJournalRecord &record, const Repos
                                                QStringLiteral("' was recorded in another worktree (") +
                                                record.worktreePath + QStringLiteral(")."));
     const CommonDirCoordinator::MutationLock lock = coordinator.lockMutation();
-    const QList<UndoJournalRecord> stored = m_store->listUndoRecords(context.worktreeRoot, -1);
+    const QList<UndoJournalRecord> stored = m_journal.list(context.worktreeRoot, -1);
     const auto found = std::find_if(stored.cbegin(), stored.cend(),
                                     [&record](const UndoJournalRecord &r) { return r.id == record.id; });
     if (found == stored.cend())
@@ -278,7 +277,7 @@ UndoOutcome UndoManagerEngine::restore(const UndoJournalRecord &record, const Re
 
     // The record and its artifacts go.
     cleanupArtifacts(record.refSnapshots, pack, extraRefsOf(record, context), context);
-    m_store->deleteUndoRecord(record.id);
+    m_journal.remove(record.id);
 
     if (!recoveryFolder)
         return UndoOutcome::restoredCleanly(record.label);

@@ -3,10 +3,9 @@
 
 #include "Undo/UndoManagerEngine.h"
 
-#include "Git/BrindlemoorLog.h"
 #include "Git/CommonDirCoordinator.h"
 #include "Git/GitRunner.h"
-#include "Settings/BrindlemoorStore.h"
+#include "Platform/BrindlemoorLog.h"
 #include "Undo/UndoEngineInternals.h"
 
 #include <QSet>
@@ -127,7 +126,7 @@ UndoableStashDropResult UndoManagerEngine::performUndoableStashDrop(const QStrin
             marker.clear();
         } else {
             try {
-                m_store->saveUndoRecord(buildRecord(dropped, true));
+                m_journal.save(buildRecord(dropped, true));
                 marker.clear();
             } catch (...) {
                 // The pins stay behind the marker; the prune sweeps them.
@@ -138,7 +137,7 @@ UndoableStashDropResult UndoManagerEngine::performUndoableStashDrop(const QStrin
 
     UndoJournalRecord record = buildRecord(dropped, false);
     try {
-        m_store->saveUndoRecord(record);
+        m_journal.save(record);
         marker.clear();
     } catch (const std::exception &error) {
         // The stashes are gone as the user asked; only the undo step is missing.

@@ -1,7 +1,7 @@
 #include "Undo/UndoStateProbes.h"
 
 #include "Git/GitRunner.h"
-#include "Git/PathBytes.h"
+#include "Platform/PathBytes.h"
 
 #include <QSet>
 

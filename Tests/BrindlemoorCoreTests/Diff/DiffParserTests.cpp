@@ -1,6 +1,6 @@
 #include "Diff/DiffParser.h"
 
-#include "Git/PathBytes.h"
+#include "Platform/PathBytes.h"
 #include "Support/TestEnvironment.h"
 
 #include <QCryptographicHash>

@@ -2,7 +2,7 @@
 #include "Git/GitCommandResult.h"
 #include "Git/GitRunner.h"
 #include "Git/GitTranscript.h"
-#include "Git/Subprocess.h"
+#include "Process/Subprocess.h"
 
 #include "Support/TestRepository.h"
 

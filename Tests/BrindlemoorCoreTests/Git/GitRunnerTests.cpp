@@ -1,7 +1,7 @@
 #include "Git/GitActivityMonitor.h"
 #include "Git/GitRunner.h"
 #include "Git/GitTranscript.h"
-#include "Git/Subprocess.h"
+#include "Process/Subprocess.h"
 
 #include "Support/FakeGit.h"
 #include "Support/TemporaryDirectory.h"

@@ -1,5 +1,5 @@
 #include "Git/GitStatusParser.h"
-#include "Git/PathBytes.h"
+#include "Platform/PathBytes.h"
 
 #include "Support/TestEnvironment.h"
 #include "Support/TestRepository.h"

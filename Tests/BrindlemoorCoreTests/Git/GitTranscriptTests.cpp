@@ -1,5 +1,5 @@
 #include "Git/GitTranscript.h"
-#include "Git/PathBytes.h"
+#include "Platform/PathBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Git/PathBytes.h"
 #include "Git/RepositoryOperationState.h"
+#include "Platform/PathBytes.h"
 
 #include "Support/TemporaryDirectory.h"
 #include "Support/TestRepository.h"

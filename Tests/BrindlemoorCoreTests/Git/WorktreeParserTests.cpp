@@ -1,6 +1,6 @@
-#include "Git/FilePaths.h"
-#include "Git/PathBytes.h"
 #include "Git/WorktreeParser.h"
+#include "Platform/FilePaths.h"
+#include "Platform/PathBytes.h"
 
 #include "Support/TestEnvironment.h"
 #include "Support/TestRepository.h"

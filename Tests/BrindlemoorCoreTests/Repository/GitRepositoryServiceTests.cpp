@@ -1,7 +1,7 @@
 #include "ServiceTestSupport.h"
 
 #include "Git/CommonDirCoordinator.h"
-#include "Git/FilePaths.h"
+#include "Platform/FilePaths.h"
 #include "Undo/UndoManagerEngine.h"
 
 #include <gtest/gtest.h>

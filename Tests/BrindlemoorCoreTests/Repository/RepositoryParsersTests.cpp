@@ -1,5 +1,5 @@
 #include "Git/GitCommandResult.h"
-#include "Git/PathBytes.h"
+#include "Platform/PathBytes.h"
 #include "Repository/GitRepositoryService.h"
 #include "Repository/RepositoryParsers.h"
 #include "Repository/RevListCountCache.h"
@@ -11,6 +11,7 @@
 
 using namespace brindlemoor;
 using namespace brindlemoor::RepositoryParsers;
+using namespace brindlemoor::GitOutputParsers;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "Git/GitRunner.h"
 #include "Repository/GitRepositoryService.h"
-#include "Settings/BrindlemoorStore.h"
+#include "Store/BrindlemoorStore.h"
 
 #include "Support/TemporaryDirectory.h"
 #include "Support/TestRepository.h"

@@ -6,7 +6,7 @@
 #include "Git/GitRunner.h"
 #include "Git/GitTranscript.h"
 #include "Git/RepositoryContext.h"
-#include "Settings/BrindlemoorStore.h"
+#include "Store/BrindlemoorStore.h"
 #include "Undo/UndoManagerEngine.h"
 
 #include "Support/TemporaryDirectory.h"

@@ -198,7 +198,7 @@ TEST_F(UndoPreconditionTest, PruneRemovesOldRecordsWithTheirArtifactsAndStalePar
     UndoJournalRecord old = commitStep(QStringLiteral("Old"));
     const UndoJournalRecord recent = commitStep(QStringLiteral("Recent"));
     old.createdAt = QDateTime::currentDateTimeUtc().addDays(-31);
-    store->saveUndoRecord(old);
+    UndoJournalTable(store).save(old);
     ASSERT_EQ(undoRefs().size(), 2);
 
     const auto touch = [&](const QString &name, int minutesAgo) {
@@ -240,7 +240,7 @@ TEST_F(UndoPreconditionTest, OnlyHollowRecordsAreDiscarded)
     hollow.refSnapshots.clear();
     hollow.indexTreeBefore.reset();
     hollow.headOIDAfter = hollow.headOIDBefore;
-    store->saveUndoRecord(hollow);
+    UndoJournalTable(store).save(hollow);
     EXPECT_TRUE(engine->discardRecordIfHollow(hollow, context));
     EXPECT_EQ(engine->listRecords(context, 10).size(), 1);
 }

@@ -1,0 +1,7 @@
+# The process layer: spawning children, the poll loop over their pipes, time limits and signals.
+target_sources(BrindlemoorCore PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/PipeBuffer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PipeBuffer.h
+  ${CMAKE_CURRENT_LIST_DIR}/Subprocess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Subprocess.h
+)

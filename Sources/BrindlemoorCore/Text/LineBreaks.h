@@ -1,0 +1,19 @@
+#pragma once
+// What counts as a line break and as a blank in texts from git and from users: LF, CR, VT, FF, NEL
+// and the Unicode line and paragraph separators break lines; blanks are the other white space.
+
+#include <QChar>
+#include <QStringView>
+
+namespace brindlemoor {
+
+[[nodiscard]] constexpr bool isLineBreak(QChar c) noexcept
+{
+    const char16_t u = c.unicode();
+    return u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f' || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+// Leading and trailing blanks removed; line breaks stay.
+[[nodiscard]] QStringView trimBlanks(QStringView text) noexcept;
+
+} // namespace brindlemoor

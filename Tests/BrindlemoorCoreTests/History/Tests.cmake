@@ -1,0 +1,15 @@
+# Tests of history streaming with graph lanes, search, dates, blame, file history, reflog and comparison.
+target_sources(BrindlemoorCoreTests PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/BlameTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommitDateLabelsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommitGraphMaintenanceTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommitGraphTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommitLookupTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DiffOptionsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileHistoryTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryFixtures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryFixtures.h
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryLogStreamerTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistorySearchTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RefComparisonTests.cpp
+)

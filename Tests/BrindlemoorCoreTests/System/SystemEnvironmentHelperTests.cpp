@@ -1,0 +1,201 @@
+#include "System/SystemEnvironmentHelper.h"
+
+#include "Git/GitEnvironment.h"
+
+#include "FakeExecutable.h"
+#include "Support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <pwd.h>
+#include <unistd.h>
+
+using namespace brindlemoor;
+using namespace brindlemoor::test;
+namespace helper = brindlemoor::SystemEnvironmentHelper;
+
+namespace brindlemoor {
+[[maybe_unused]] static void PrintTo(const DetectedBinaryOption &option, std::ostream *os)
+{
+    *os << option.path.toStdString() << " -> " << option.label.toStdString();
+}
+[[maybe_unused]] static void PrintTo(const EnvironmentPair &pair, std::ostream *os)
+{
+    *os << pair.key.toStdString() << '=' << pair.value.toStdString();
+}
+} // namespace brindlemoor
+
+namespace {
+
+bool isExecutableFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+template <qsizetype N>
+QByteArray bytes(const char (&text)[N])
+{
+    return QByteArray(text, N - 1); // keeps the NULs inside
+}
+
+QList<EnvironmentPair> ownEnvironmentPairs()
+{
+    QList<EnvironmentPair> pairs;
+    for (const auto &[key, value] : currentProcessEnvironment())
+        pairs.append({key, value});
+    return pairs;
+}
+
+} // namespace
+
+TEST(SystemEnvironmentHelperTest, DetectsGitBinariesOnceEachInCandidateOrder)
+{
+    TemporaryDirectory folder;
+    const QString a = folder.filePath(QStringLiteral("a"));
+    const QString silent = folder.filePath(QStringLiteral("silent"));
+    const QString plain = folder.filePath(QStringLiteral("plain"));
+    const QString empty = folder.filePath(QStringLiteral("empty"));
+    writeFakeExecutable(a, "git", "echo 'git version 2.50.1'");
+    writeFakeExecutable(silent, "git", "exit 3");
+    writeFakeExecutable(plain, "git", "echo 'git version 2.50.1'", false);
+    QDir().mkpath(empty);
+    const QString extra = writeFakeExecutable(folder.filePath(QStringLiteral("extra")), "my-git", "echo 'git version 2.46.0'");
+    // Resolves to `a` from our working folder, but a relative entry is no place to run programs from.
+    const QString relative = QDir::current().relativeFilePath(a);
+    ASSERT_FALSE(relative.startsWith(QLatin1Char('/')));
+    ASSERT_TRUE(isExecutableFile(relative + QStringLiteral("/git")));
+
+    const QString path = QStringList{relative, a, "", a + "/", empty, plain, silent, a}.join(QLatin1Char(':'));
+    const QList<DetectedBinaryOption> options = helper::detectGitBinaries(extra, path);
+
+    QStringList fixed;
+    for (const QString &location : helper::fixedGitLocations()) {
+        if (isExecutableFile(location))
+            fixed.append(location);
+    }
+    ASSERT_GE(options.size(), fixed.size());
+    QStringList leading;
+    for (qsizetype i = 0; i < fixed.size(); ++i)
+        leading.append(options[i].path);
+    EXPECT_EQ(leading, fixed);
+    const QList<DetectedBinaryOption> ours = options.mid(fixed.size());
+    EXPECT_EQ(ours, (QList<DetectedBinaryOption>{
+                        {a + "/git", a + "/git (Custom; 2.50.1)"},
+                        {a + "//git", a + "//git (Custom; 2.50.1)"},
+                        {silent + "/git", silent + "/git (Custom)"},
+                        {extra, extra + " (Custom; 2.46.0)"},
+                    }));
+
+    // An extra path already listed, one that is not executable, and an empty one add nothing.
+    for (const QString &ignored : {a + "/git", plain + "/git", QString()})
+        EXPECT_EQ(helper::detectGitBinaries(ignored, a).size(), fixed.size() + 1) << ignored.toStdString();
+}
+
+TEST(SystemEnvironmentHelperTest, LabelsTheKnownGitLocations)
+{
+    const std::map<QString, QString> kinds{{"/usr/bin/git", "System"}, {"/usr/local/bin/git", "Local build"}};
+    for (const DetectedBinaryOption &option : helper::detectGitBinaries(std::nullopt, std::nullopt)) {
+        const auto kind = kinds.find(option.path);
+        if (kind != kinds.end()) {
+            EXPECT_TRUE(option.label.startsWith(option.path + " (" + kind->second + "; 2."))
+                << option.label.toStdString();
+        }
+    }
+    TemporaryDirectory folder;
+    const QString brew = folder.filePath(QStringLiteral("linuxbrew/bin"));
+    writeFakeExecutable(brew, "git", "echo 'git version 2.47.0'");
+    EXPECT_EQ(helper::detectGitBinaries(std::nullopt, brew).last().label, brew + "/git (Linuxbrew; 2.47.0)");
+}
+
+TEST(SystemEnvironmentHelperTest, FindsTerminalsAndToolsOnPath)
+{
+    TemporaryDirectory folder;
+    const QString bin = folder.filePath(QStringLiteral("bin"));
+    const QString more = folder.filePath(QStringLiteral("more"));
+    const QString none = folder.filePath(QStringLiteral("none"));
+    for (const char *name : {"xterm", "kitty", "code", "meld"})
+        writeFakeExecutable(bin, name, "exit 0");
+    writeFakeExecutable(more, "kdiff3", "exit 0");
+    writeFakeExecutable(more, "konsole", "exit 0", false);
+    QDir().mkpath(none);
+    const QString relative = QDir::current().relativeFilePath(more);
+    writeFakeExecutable(more, "alacritty", "exit 0");
+
+    const QString path = bin + ":" + more;
+    EXPECT_EQ(helper::detectTerminalApps(path), (QStringList{"Kitty", "Alacritty", "xterm"}));
+    EXPECT_EQ(helper::detectDiffMergeTools(path), (QStringList{"None", "Meld", "KDiff3", "Visual Studio Code"}));
+
+    EXPECT_EQ(helper::detectTerminalApps(none + ":" + relative), QStringList{"Terminal"});
+    EXPECT_EQ(helper::detectTerminalApps(std::nullopt), QStringList{"Terminal"});
+    EXPECT_EQ(helper::detectDiffMergeTools(none + ":" + relative), QStringList{"None"});
+}
+
+TEST(SystemEnvironmentHelperTest, ChoosesTheLoginShell)
+{
+    EXPECT_EQ(helper::loginShell(QStringLiteral("/usr/bin/fish")), QStringLiteral("/usr/bin/fish"));
+    const passwd *account = ::getpwuid(::getuid());
+    const QString accountShell = account && account->pw_shell && *account->pw_shell
+                                     ? QString::fromLocal8Bit(account->pw_shell)
+                                     : QStringLiteral("/bin/sh");
+    EXPECT_EQ(helper::loginShell(std::nullopt), accountShell);
+    EXPECT_EQ(helper::loginShell(QString()), accountShell);
+}
+
+TEST(SystemEnvironmentHelperTest, ReadsTheLoginShellEnvironment)
+{
+    TemporaryDirectory folder;
+    const QString record = folder.filePath(QStringLiteral("record"));
+    // A greeting from a profile, then `env -0` output with a value that spans lines, one with "=",
+    // an empty key, a repeated key and an entry without "=".
+    const QString shell = writeFakeExecutable(
+        folder.path(), "shell",
+        "read -r line; echo \"$?|$*\" > '" + record.toUtf8() +
+            "'\nprintf 'Welcome back!\\nLast login: today\\n'"
+            "\nprintf 'B=2\\0A=b=c\\0MULTI=line1\\nline2\\0=empty\\0noequals\\0A=second\\0EMPTY=\\0'");
+    EXPECT_EQ(helper::readLoginShellEnvironment(shell), (QList<EnvironmentPair>{
+                                                            {"", "empty"},
+                                                            {"A", "b=c"},
+                                                            {"A", "second"},
+                                                            {"B", "2"},
+                                                            {"EMPTY", ""},
+                                                            {"MULTI", "line1\nline2"},
+                                                        }));
+    // Standard input is /dev/null, so `read` ends at once.
+    EXPECT_EQ(readWholeFile(record), "1|-l -c env -0\n");
+}
+
+TEST(SystemEnvironmentHelperTest, ParsesEnvironmentOutputEdges)
+{
+    EXPECT_EQ(helper::parseNulSeparatedEnvironment(bytes("Hello\nX=1\0Y=2")), (QList<EnvironmentPair>{{"X", "1"}}));
+    EXPECT_EQ(helper::parseNulSeparatedEnvironment(bytes("just a greeting\n")), QList<EnvironmentPair>{});
+    EXPECT_EQ(helper::parseNulSeparatedEnvironment(bytes("\0X=1\0")), (QList<EnvironmentPair>{{"X", "1"}}));
+    // Bytes that are not UTF-8 survive, so the value reaches git children unchanged.
+    const QList<EnvironmentPair> parsed = helper::parseNulSeparatedEnvironment(bytes("P=/a/\xff\0"));
+    ASSERT_EQ(parsed.size(), 1);
+    EXPECT_EQ(encodeEnvironment(GitEnvironment{{parsed[0].key, parsed[0].value}}).front(), QByteArray("P=/a/\xff"));
+}
+
+TEST(SystemEnvironmentHelperTest, FallsBackToTheOwnEnvironment)
+{
+    TemporaryDirectory folder;
+    EXPECT_EQ(helper::readLoginShellEnvironment(folder.filePath(QStringLiteral("no-such-shell"))), ownEnvironmentPairs());
+
+    const QString hanging = writeFakeExecutable(folder.path(), "hanging", "printf 'X=1\\0'; exec sleep 30");
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(helper::readLoginShellEnvironment(hanging, 0.3), ownEnvironmentPairs());
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+TEST(SystemEnvironmentHelperTest, ReadsARealLoginShell)
+{
+    const QList<EnvironmentPair> pairs = helper::readLoginShellEnvironment(QStringLiteral("/bin/sh"));
+    EXPECT_TRUE(pairs.contains(EnvironmentPair{QStringLiteral("HOME"), QDir::homePath()}));
+    EXPECT_TRUE(std::is_sorted(pairs.begin(), pairs.end(),
+                               [](const EnvironmentPair &x, const EnvironmentPair &y) { return x.key < y.key; }));
+}

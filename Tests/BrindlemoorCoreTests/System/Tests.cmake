@@ -1,0 +1,9 @@
+# Tests of machine probes, the global git configuration, the disk indexer, open requests and the launcher.
+target_sources(BrindlemoorCoreTests PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/CommandLineLauncherTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GitIdentityStatusTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GlobalGitConfigTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LocalRepositoryIndexerTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryOpenRequestTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemEnvironmentHelperTests.cpp
+)
