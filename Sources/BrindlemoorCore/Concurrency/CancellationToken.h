@@ -1,6 +1,8 @@
 #pragma once
 // Cooperative cancellation handed down to git runs and waits: a source requests, tokens observe.
 
+#include "Concurrency/EngineError.h"
+
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -9,9 +11,9 @@
 
 namespace brindlemoor {
 
-class CancelledError final : public std::exception {
+class CancelledError final : public EngineError {
 public:
-    [[nodiscard]] const char *what() const noexcept override { return "The operation was cancelled."; }
+    CancelledError() : EngineError(QStringLiteral("The operation was cancelled.")) {}
 };
 
 class CancellationToken {

@@ -68,6 +68,86 @@ QString stopTag(const std::optional<StopReason> &reason, const GitRunOptions &op
 
 } // namespace
 
+GitRunOptions GitRunOptions::read(const CancellationToken &token)
+{
+    GitRunOptions options;
+    options.readOnly = true;
+    options.literalPathspecs = true;
+    options.logToTranscript = false;
+    options.token = token;
+    return options;
+}
+
+GitRunOptions GitRunOptions::write(const CancellationToken &token)
+{
+    GitRunOptions options;
+    options.literalPathspecs = true;
+    options.logToTranscript = true;
+    options.token = token;
+    return options;
+}
+
+GitRunOptions GitRunOptions::probe(const CancellationToken &token)
+{
+    return read(token).allowingFailure();
+}
+
+GitRunOptions GitRunOptions::withStdin(QByteArray data) const
+{
+    GitRunOptions copy = *this;
+    copy.stdinData = std::move(data);
+    return copy;
+}
+
+GitRunOptions GitRunOptions::allowingFailure(bool allow) const
+{
+    GitRunOptions copy = *this;
+    copy.allowFailure = allow;
+    return copy;
+}
+
+GitRunOptions GitRunOptions::cappedAt(std::optional<qint64> maxBytes) const
+{
+    GitRunOptions copy = *this;
+    copy.maxStdoutBytes = maxBytes;
+    return copy;
+}
+
+GitRunOptions GitRunOptions::withTimeout(GitTimeout limit) const
+{
+    GitRunOptions copy = *this;
+    copy.timeout = limit;
+    return copy;
+}
+
+GitRunOptions GitRunOptions::withPathspecMagic() const
+{
+    GitRunOptions copy = *this;
+    copy.literalPathspecs = false;
+    return copy;
+}
+
+GitRunOptions GitRunOptions::inTranscript(bool log) const
+{
+    GitRunOptions copy = *this;
+    copy.logToTranscript = log;
+    return copy;
+}
+
+GitRunOptions GitRunOptions::withEnvironment(GitEnvironment extra) const
+{
+    GitRunOptions copy = *this;
+    copy.extraEnvironment = std::move(extra);
+    return copy;
+}
+
+GitRunOptions GitRunOptions::reportingProgress(std::function<void(const QString &line)> onLine) const
+{
+    GitRunOptions copy = *this;
+    copy.progress = std::move(onLine);
+    return copy;
+}
+
 GitRunner::GitRunner(std::shared_ptr<GitTranscriptStore> transcript, const GitRunnerConfiguration &configuration)
     : m_defaultGitExecutable(configuration.gitExecutable.value_or(resolveDefaultGitURL())),
       m_askpass(configuration.askpassExecutable ? configuration.askpassExecutable : resolveBundledAskpassURL()),

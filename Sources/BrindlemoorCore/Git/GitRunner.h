@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,24 @@ class GitActivityMonitor;
 class GitOutputStream;
 
 struct GitRunOptions {
+    // A read: read-only (optional locks off, C locale), literal pathspecs, kept out of the
+    // transcript, the automatic time limit; a failing exit throws.
+    [[nodiscard]] static GitRunOptions read(const CancellationToken &token = {});
+    // A write: literal pathspecs, recorded in the transcript, no time limit; a failing exit throws.
+    [[nodiscard]] static GitRunOptions write(const CancellationToken &token = {});
+    // A probe: a read whose failing exit is an answer, returned rather than thrown.
+    [[nodiscard]] static GitRunOptions probe(const CancellationToken &token = {});
+
+    // Copies with one setting changed, for the few runs that differ from the three cases.
+    [[nodiscard]] GitRunOptions withStdin(QByteArray data) const;
+    [[nodiscard]] GitRunOptions allowingFailure(bool allow = true) const;
+    [[nodiscard]] GitRunOptions cappedAt(std::optional<qint64> maxBytes) const;
+    [[nodiscard]] GitRunOptions withTimeout(GitTimeout limit) const;
+    [[nodiscard]] GitRunOptions withPathspecMagic() const; // literal pathspecs off
+    [[nodiscard]] GitRunOptions inTranscript(bool log = true) const;
+    [[nodiscard]] GitRunOptions withEnvironment(GitEnvironment extra) const;
+    [[nodiscard]] GitRunOptions reportingProgress(std::function<void(const QString &line)> onLine) const;
+
     std::optional<QByteArray> stdinData; // absent: standard input is /dev/null
     bool readOnly = false;
     bool literalPathspecs = false;
@@ -33,6 +52,10 @@ struct GitRunOptions {
     GitTimeout timeout = GitTimeout::automatic();
     std::optional<qint64> maxStdoutBytes;
     CancellationToken token;
+    // Called on the running thread with each line git writes to stderr (split at CR and LF, so each
+    // "Receiving objects:  45%" update is a line), while the run goes on. Remote work passes
+    // --progress when this is set.
+    std::function<void(const QString &line)> progress;
 };
 
 struct GitStreamOptions {
