@@ -112,13 +112,6 @@ void writeNewFileAtomically(const QString &path, const QByteArray &bytes)
         throwFileError("cannot write the ignore file", path, EIO);
 }
 
-// Whether anything, a dangling symlink included, sits at the path.
-bool pathExists(const QString &path)
-{
-    struct stat info {};
-    return ::lstat(encodePathBytes(path).constData(), &info) == 0;
-}
-
 } // namespace
 
 QString trimmedOfNewlines(const QString &text)
@@ -147,7 +140,7 @@ bool containsLine(const QByteArray &content, const QByteArray &line)
 
 void appendLine(const QString &filePath, const QByteArray &line, bool refuseNonRegularFile)
 {
-    const bool existed = refuseNonRegularFile ? pathExists(filePath) : QFileInfo::exists(filePath);
+    const bool existed = refuseNonRegularFile ? RepositoryWriteSupport::somethingExistsAt(filePath) : QFileInfo::exists(filePath);
     const QByteArray existing = existed ? readWholeFile(filePath, refuseNonRegularFile) : QByteArray();
     if (containsLine(existing, line))
         return;
@@ -157,7 +150,7 @@ void appendLine(const QString &filePath, const QByteArray &line, bool refuseNonR
         addition += '\n';
     addition += line;
     addition += '\n';
-    const bool existsNow = refuseNonRegularFile ? pathExists(filePath) : QFileInfo::exists(filePath);
+    const bool existsNow = refuseNonRegularFile ? RepositoryWriteSupport::somethingExistsAt(filePath) : QFileInfo::exists(filePath);
     if (existsNow)
         appendToExistingFile(filePath, addition, refuseNonRegularFile);
     else

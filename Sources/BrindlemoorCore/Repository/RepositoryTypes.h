@@ -11,6 +11,9 @@
 
 namespace brindlemoor {
 
+// The byte limit the application passes to every diff read and to the stash patch export.
+inline constexpr qint64 diffHardCapBytes = 33'554'432;
+
 struct BranchInfo {
     QString name; // as git prints it: "main" or "origin/main"
     QString fullRefName; // below refs/heads/ or refs/remotes/; also the identity

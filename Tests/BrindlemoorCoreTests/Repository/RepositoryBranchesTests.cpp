@@ -49,8 +49,8 @@ struct BranchFixture {
     {
         return repository.gitText({QStringLiteral("status"), QStringLiteral("--porcelain")});
     }
-    UndoOutcome undo() const { return service->undoEngine()->undoLatest(service->context(), *service->coordinator()); }
-    [[nodiscard]] bool hasRecord() const { return service->undoEngine()->latestRecord(service->context()).has_value(); }
+    UndoOutcome undo() const { return service->undo().undoLatest(); }
+    [[nodiscard]] bool hasRecord() const { return service->undo().latestRecord().has_value(); }
 
     ServiceHarness harness;
     TestRepository repository = TestRepository::init();
@@ -63,11 +63,11 @@ struct BranchFixture {
 TEST(GitRepositoryServiceBranchesTest, BranchNamesAreJudgedByGit)
 {
     BranchFixture f;
-    EXPECT_NO_THROW(f.service->validateBranchName(QStringLiteral("feature/ok-1")));
+    EXPECT_NO_THROW(f.service->branches().validateBranchName(QStringLiteral("feature/ok-1")));
     for (const QString &name : {QStringLiteral("bad..name"), QStringLiteral("-x"), QStringLiteral("a b"),
                                QStringLiteral("ends.lock"), QString()}) {
         try {
-            f.service->validateBranchName(name);
+            f.service->branches().validateBranchName(name);
             ADD_FAILURE() << "accepted " << name.toStdString();
         } catch (const GitError &error) {
             EXPECT_EQ(error.kind(), GitError::Kind::invalidBranchName);
@@ -80,7 +80,7 @@ TEST(GitRepositoryServiceBranchesTest, CreateAndSwitchFromTrimmedStartPointUndoe
 {
     BranchFixture f;
     const UndoJournalingResult journal =
-        f.service->createBranch(QStringLiteral("fresh"), QStringLiteral(" release-1\n"), true);
+        f.service->branches().createBranch(QStringLiteral("fresh"), QStringLiteral(" release-1\n"), true);
     EXPECT_EQ(lastLoggedArguments(f.harness), (QStringList{QStringLiteral("switch"), QStringLiteral("-c"),
                                                             QStringLiteral("fresh"), QStringLiteral("release-1")}));
     ASSERT_TRUE(journal.recordSaved);
@@ -101,7 +101,7 @@ TEST(GitRepositoryServiceBranchesTest, CreateAndSwitchFromTrimmedStartPointUndoe
 TEST(GitRepositoryServiceBranchesTest, CreateWithoutCheckoutStaysAndRefusedStartPointsJournalNothing)
 {
     BranchFixture f;
-    const UndoJournalingResult journal = f.service->createBranch(QStringLiteral("plain"), std::nullopt, false);
+    const UndoJournalingResult journal = f.service->branches().createBranch(QStringLiteral("plain"), std::nullopt, false);
     EXPECT_EQ(lastLoggedArguments(f.harness), (QStringList{QStringLiteral("branch"), QStringLiteral("plain")}));
     EXPECT_FALSE(journal.record->switchBackOnUndo);
     EXPECT_EQ(f.repository.currentBranch(), f.main);
@@ -109,10 +109,10 @@ TEST(GitRepositoryServiceBranchesTest, CreateWithoutCheckoutStaysAndRefusedStart
     EXPECT_FALSE(f.hasRecord());
 
     for (const QString &start : {QStringLiteral("  "), QStringLiteral("-x"), QStringLiteral(" --force")}) {
-        EXPECT_EQ(errorKindOf([&] { (void)f.service->createBranch(QStringLiteral("other"), start, true); }),
+        EXPECT_EQ(errorKindOf([&] { (void)f.service->branches().createBranch(QStringLiteral("other"), start, true); }),
                   GitError::Kind::invalidBranchName);
     }
-    EXPECT_EQ(errorKindOf([&] { (void)f.service->createBranch(QStringLiteral("bad..name"), std::nullopt, false); }),
+    EXPECT_EQ(errorKindOf([&] { (void)f.service->branches().createBranch(QStringLiteral("bad..name"), std::nullopt, false); }),
               GitError::Kind::invalidBranchName);
     EXPECT_FALSE(f.hasRecord());
     EXPECT_EQ(f.repository.currentBranch(), f.main);
@@ -121,7 +121,7 @@ TEST(GitRepositoryServiceBranchesTest, CreateWithoutCheckoutStaysAndRefusedStart
 TEST(GitRepositoryServiceBranchesTest, SwitchJournalsNoRefAndUndoRestoresTheFiles)
 {
     BranchFixture f;
-    const UndoJournalingResult journal = f.service->checkoutBranch(QStringLiteral("topic"));
+    const UndoJournalingResult journal = f.service->branches().checkoutBranch(QStringLiteral("topic"));
     EXPECT_EQ(journal.record->label, QStringLiteral("Switch to topic"));
     EXPECT_TRUE(journal.record->refSnapshots.isEmpty());
     EXPECT_EQ(f.repository.readFile(QStringLiteral("a.txt")), "one\ntopic\n");
@@ -137,11 +137,11 @@ TEST(GitRepositoryServiceBranchesTest, DeleteNeedsForceForUnmergedWorkAndUndoBri
 {
     BranchFixture f;
     const QString topicTip = f.repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("topic")});
-    EXPECT_EQ(errorKindOf([&] { (void)f.service->deleteBranch(QStringLiteral("topic"), false); }),
+    EXPECT_EQ(errorKindOf([&] { (void)f.service->branches().deleteBranch(QStringLiteral("topic"), false); }),
               GitError::Kind::commandFailed);
     EXPECT_FALSE(f.hasRecord());
 
-    const UndoJournalingResult journal = f.service->deleteBranch(QStringLiteral("topic"), true);
+    const UndoJournalingResult journal = f.service->branches().deleteBranch(QStringLiteral("topic"), true);
     EXPECT_EQ(lastLoggedArguments(f.harness),
               (QStringList{QStringLiteral("branch"), QStringLiteral("-D"), QStringLiteral("topic")}));
     EXPECT_EQ(journal.record->label, QStringLiteral("Delete branch topic"));
@@ -154,7 +154,7 @@ TEST(GitRepositoryServiceBranchesTest, UndoneMergeLeavesNoLocalEdits)
     BranchFixture f;
     f.repository.commitFile(QStringLiteral("m.txt"), "main\n", QStringLiteral("main work")); // a true merge
     const QString before = f.repository.headOid();
-    const UndoJournalingResult journal = f.service->merge(QStringLiteral(" topic"));
+    const UndoJournalingResult journal = f.service->branches().merge(QStringLiteral(" topic"));
     EXPECT_EQ(lastLoggedArguments(f.harness), (QStringList{QStringLiteral("merge"), QStringLiteral("topic")}));
     EXPECT_EQ(journal.record->label, QStringLiteral("Merge topic"));
     ASSERT_EQ(journal.record->refSnapshots.size(), 1);
@@ -172,18 +172,18 @@ TEST(GitRepositoryServiceBranchesTest, ConflictingMergeKeepsAPartialRecordAndDet
 {
     BranchFixture f;
     f.repository.commitFile(QStringLiteral("a.txt"), "one\nmain\n", QStringLiteral("main edit"));
-    EXPECT_EQ(errorKindOf([&] { (void)f.service->merge(QStringLiteral("topic")); }), GitError::Kind::commandFailed);
-    const auto partial = f.service->undoEngine()->latestRecord(f.service->context());
+    EXPECT_EQ(errorKindOf([&] { (void)f.service->branches().merge(QStringLiteral("topic")); }), GitError::Kind::commandFailed);
+    const auto partial = f.service->undo().latestRecord();
     ASSERT_TRUE(partial.has_value());
     EXPECT_EQ(partial->label, QStringLiteral("Merge topic (partial)"));
     f.repository.git({QStringLiteral("merge"), QStringLiteral("--abort")});
 
     f.repository.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("--detach"),
                       QStringLiteral("release-1")});
-    const UndoJournalingResult detached = f.service->merge(QStringLiteral("topic"));
+    const UndoJournalingResult detached = f.service->branches().merge(QStringLiteral("topic"));
     ASSERT_EQ(detached.record->refSnapshots.size(), 1);
     EXPECT_EQ(detached.record->refSnapshots[0].refName, QStringLiteral("HEAD"));
-    EXPECT_EQ(errorKindOf([&] { (void)f.service->merge(QStringLiteral("-n")); }), GitError::Kind::invalidBranchName);
+    EXPECT_EQ(errorKindOf([&] { (void)f.service->branches().merge(QStringLiteral("-n")); }), GitError::Kind::invalidBranchName);
 }
 
 TEST(GitRepositoryServiceBranchesTest, UndoneRebaseRestoresBranchAndFiles)
@@ -192,7 +192,7 @@ TEST(GitRepositoryServiceBranchesTest, UndoneRebaseRestoresBranchAndFiles)
     f.repository.commitFile(QStringLiteral("m.txt"), "main\n", QStringLiteral("main work"));
     f.repository.checkout(QStringLiteral("topic"));
     const QString before = f.repository.headOid();
-    const UndoJournalingResult journal = f.service->rebase(f.main + QLatin1Char('\n'));
+    const UndoJournalingResult journal = f.service->branches().rebase(f.main + QLatin1Char('\n'));
     EXPECT_EQ(journal.record->label, QStringLiteral("Rebase onto ") + f.main);
     EXPECT_EQ(journal.record->refSnapshots[0].refName, QStringLiteral("refs/heads/topic"));
     EXPECT_TRUE(QFile::exists(f.repository.filePath(QStringLiteral("m.txt"))));

@@ -1,4 +1,4 @@
-#include "RefsExtraFixture.h"
+#include "RefsFixture.h"
 
 using namespace brindlemoor;
 using namespace brindlemoor::test;
@@ -6,7 +6,7 @@ using namespace brindlemoor::test;
 TEST(GitRepositoryServiceCheckoutsTest, RenameJournalsBothRefsAndUndoesBack)
 {
     RefsFixture f;
-    const UndoJournalingResult journal = f.service->renameBranch(QStringLiteral(" topic\n"), QStringLiteral("feature"));
+    const UndoJournalingResult journal = f.service->branches().renameBranch(QStringLiteral(" topic\n"), QStringLiteral("feature"));
     EXPECT_EQ(f.lastArguments(), (QStringList{QStringLiteral("branch"), QStringLiteral("-m"), QStringLiteral("--"),
                                               QStringLiteral("topic"), QStringLiteral("feature")}));
     ASSERT_TRUE(journal.record);
@@ -30,19 +30,19 @@ TEST(GitRepositoryServiceCheckoutsTest, RefusedInputsJournalNothingAndTheOldName
     RefsFixture f;
     const std::size_t before = f.transcript().size();
     // Both names are bad; the old one is reported, so the branch-name check never ran.
-    GitError error = thrownGitError([&] { (void)f.service->renameBranch(QStringLiteral("-f"), QStringLiteral("a..b")); });
+    GitError error = thrownGitError([&] { (void)f.service->branches().renameBranch(QStringLiteral("-f"), QStringLiteral("a..b")); });
     EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Invalid Git branch name: 'Invalid branch: '-f'.'."));
-    error = thrownGitError([&] { (void)f.service->renameBranch(QStringLiteral("topic"), QStringLiteral("a..b")); });
+    error = thrownGitError([&] { (void)f.service->branches().renameBranch(QStringLiteral("topic"), QStringLiteral("a..b")); });
     EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Invalid Git branch name: 'a..b'."));
-    error = thrownGitError([&] { (void)f.service->checkoutRemoteBranch(QStringLiteral("--orphan"), QStringLiteral("x")); });
+    error = thrownGitError([&] { (void)f.service->branches().checkoutRemoteBranch(QStringLiteral("--orphan"), QStringLiteral("x")); });
     EXPECT_EQ(error.kind(), GitError::Kind::invalidBranchName);
-    error = thrownGitError([&] { (void)f.service->checkoutDetached(QStringLiteral("  ")); });
+    error = thrownGitError([&] { (void)f.service->branches().checkoutDetached(QStringLiteral("  ")); });
     EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Invalid Git branch name: 'Invalid revision: '  '.'."));
     EXPECT_EQ(f.transcript().size(), before);
     EXPECT_FALSE(f.latestRecord());
 
     // A failing rename (the new name exists) is the runner's error, kept as a partial step at most.
-    error = thrownGitError([&] { (void)f.service->renameBranch(QStringLiteral("topic"), f.main); });
+    error = thrownGitError([&] { (void)f.service->branches().renameBranch(QStringLiteral("topic"), f.main); });
     EXPECT_EQ(error.kind(), GitError::Kind::commandFailed);
     EXPECT_EQ(f.repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("refs/heads/topic")}), f.topicCommit);
 }
@@ -51,7 +51,7 @@ TEST(GitRepositoryServiceCheckoutsTest, TrackingCheckoutSwitchesAndUndoSwitchesB
 {
     RefsFixture f;
     const UndoJournalingResult journal =
-        f.service->checkoutRemoteBranch(QStringLiteral("origin/topic\n"), QStringLiteral("feature"));
+        f.service->branches().checkoutRemoteBranch(QStringLiteral("origin/topic\n"), QStringLiteral("feature"));
     EXPECT_EQ(f.lastArguments(), (QStringList{QStringLiteral("switch"), QStringLiteral("-c"), QStringLiteral("feature"),
                                               QStringLiteral("--track"), QStringLiteral("origin/topic")}));
     ASSERT_TRUE(journal.record);
@@ -73,7 +73,7 @@ TEST(GitRepositoryServiceCheckoutsTest, TrackingCheckoutSwitchesAndUndoSwitchesB
 TEST(GitRepositoryServiceCheckoutsTest, DetachedCheckoutIsLabelledByItsShortRevisionAndUndoesBack)
 {
     RefsFixture f;
-    const UndoJournalingResult journal = f.service->checkoutDetached(f.topicCommit);
+    const UndoJournalingResult journal = f.service->branches().checkoutDetached(f.topicCommit);
     EXPECT_EQ(f.lastArguments(),
               (QStringList{QStringLiteral("switch"), QStringLiteral("--detach"), f.topicCommit}));
     ASSERT_TRUE(journal.record);
@@ -81,13 +81,13 @@ TEST(GitRepositoryServiceCheckoutsTest, DetachedCheckoutIsLabelledByItsShortRevi
     EXPECT_TRUE(journal.record->refSnapshots.isEmpty());
     EXPECT_TRUE(journal.record->switchBackOnUndo);
     EXPECT_EQ(f.repository.headOid(), f.topicCommit);
-    EXPECT_FALSE(f.service->currentBranchFullRef());
+    EXPECT_FALSE(f.service->status().currentBranchFullRef());
 
     f.undo();
     EXPECT_EQ(f.repository.currentBranch(), f.main);
     EXPECT_EQ(f.repository.headOid(), f.base);
 
-    const UndoJournalingResult shortOne = f.service->checkoutDetached(QStringLiteral("topic~1"));
+    const UndoJournalingResult shortOne = f.service->branches().checkoutDetached(QStringLiteral("topic~1"));
     EXPECT_EQ(shortOne.record->label, QStringLiteral("Checkout topic~1 (detached)"));
     EXPECT_EQ(f.repository.headOid(), f.base);
 }

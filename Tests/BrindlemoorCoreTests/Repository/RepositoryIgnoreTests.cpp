@@ -1,4 +1,4 @@
-#include "RefsExtraFixture.h"
+#include "RefsFixture.h"
 
 #include "Repository/IgnoreFileAppend.h"
 
@@ -31,7 +31,7 @@ TEST(GitRepositoryServiceIgnoreTest, AppendsWholeLinesOnlyWhenMissing)
         RefsFixture f;
         if (c.before)
             f.repository.writeFile(QStringLiteral(".gitignore"), *c.before);
-        f.service->appendToGitignore(c.pattern);
+        f.service->ignore().appendToGitignore(c.pattern);
         EXPECT_EQ(f.repository.readFile(QStringLiteral(".gitignore")), c.after);
     }
 }
@@ -39,7 +39,7 @@ TEST(GitRepositoryServiceIgnoreTest, AppendsWholeLinesOnlyWhenMissing)
 TEST(GitRepositoryServiceIgnoreTest, TheEditIsOneUndoableStep)
 {
     RefsFixture f;
-    f.service->appendToGitignore(QStringLiteral("*.log\n"));
+    f.service->ignore().appendToGitignore(QStringLiteral("*.log\n"));
     const std::optional<UndoJournalRecord> created = f.latestRecord();
     ASSERT_TRUE(created);
     EXPECT_EQ(created->label, QStringLiteral("Add '*.log' to .gitignore"));
@@ -47,7 +47,7 @@ TEST(GitRepositoryServiceIgnoreTest, TheEditIsOneUndoableStep)
     EXPECT_FALSE(QFileInfo::exists(f.repository.filePath(QStringLiteral(".gitignore"))));
 
     f.repository.writeFile(QStringLiteral(".gitignore"), "build");
-    f.service->appendToGitignore(QStringLiteral("out/"));
+    f.service->ignore().appendToGitignore(QStringLiteral("out/"));
     EXPECT_EQ(f.repository.readFile(QStringLiteral(".gitignore")), "build\nout/\n");
     f.undo();
     EXPECT_EQ(f.repository.readFile(QStringLiteral(".gitignore")), "build");
@@ -57,7 +57,7 @@ TEST(GitRepositoryServiceIgnoreTest, BlankPatternsDoNothing)
 {
     RefsFixture f;
     for (const QString &pattern : {QString(), QStringLiteral("\n\r\n"), QStringLiteral("\u2029")})
-        f.service->appendToGitignore(pattern);
+        f.service->ignore().appendToGitignore(pattern);
     EXPECT_FALSE(QFileInfo::exists(f.repository.filePath(QStringLiteral(".gitignore"))));
     EXPECT_FALSE(f.latestRecord());
 }
@@ -75,7 +75,7 @@ TEST(GitRepositoryServiceIgnoreTest, SymlinkedGitignoreIsRefusedAndItsTargetUnto
     for (const QString &linkTarget : {target, outside.path() + QStringLiteral("/dangling")}) {
         QFile::remove(f.repository.filePath(QStringLiteral(".gitignore")));
         ASSERT_TRUE(QFile::link(linkTarget, f.repository.filePath(QStringLiteral(".gitignore"))));
-        const GitError error = thrownGitError([&] { f.service->appendToGitignore(QStringLiteral("*.log")); });
+        const GitError error = thrownGitError([&] { f.service->ignore().appendToGitignore(QStringLiteral("*.log")); });
         EXPECT_EQ(error.kind(), GitError::Kind::operationFailed);
         EXPECT_TRUE(QFileInfo(f.repository.filePath(QStringLiteral(".gitignore"))).isSymLink());
     }

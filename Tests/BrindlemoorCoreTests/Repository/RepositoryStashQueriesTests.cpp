@@ -1,6 +1,6 @@
 #include "ServiceTestSupport.h"
 
-#include "Repository/StashHistoryTypes.h"
+#include "Repository/RepositoryStashes.h"
 #include "Undo/UndoManagerEngine.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ struct StashFixture {
     {
         return repository.gitText({QStringLiteral("stash"), QStringLiteral("list"), QStringLiteral("--format=%H %gs")});
     }
-    void undo() const { service->undoEngine()->undoLatest(service->context(), *service->coordinator()); }
+    void undo() const { service->undo().undoLatest(); }
 };
 
 template <typename Call> QString errorText(Call &&call)
@@ -57,7 +57,7 @@ TEST(GitRepositoryServiceStashPathsTest, StashesOnlyTheSelectedPathsWithStagedAn
     repository.writeFile(QStringLiteral("b.txt"), "b changed\n");
     repository.writeFile(QStringLiteral("new.txt"), "untracked\n");
 
-    const auto created = fixture.service->stashPaths(
+    const auto created = fixture.service->stashes().stashPaths(
         {QStringLiteral("a.txt"), QString(), QStringLiteral("[x].txt"), QStringLiteral("a.txt"),
          QStringLiteral("new.txt")},
         QStringLiteral(" picked \n"), true);
@@ -85,23 +85,23 @@ TEST(GitRepositoryServiceStashPathsTest, RefusesEmptySelectionsAndUnchangedPaths
 {
     StashFixture fixture;
     TestRepository &repository = fixture.repository;
-    EXPECT_EQ(errorText([&] { (void)fixture.service->stashPaths({QString()}, std::nullopt, false); }),
+    EXPECT_EQ(errorText([&] { (void)fixture.service->stashes().stashPaths({QString()}, std::nullopt, false); }),
               QStringLiteral("Invalid patch: No files selected."));
-    EXPECT_FALSE(fixture.service->undoEngine()->latestRecord(fixture.service->context()));
+    EXPECT_FALSE(fixture.service->undo().latestRecord());
 
-    EXPECT_EQ(errorText([&] { (void)fixture.service->stashPaths({QStringLiteral("b.txt")}, std::nullopt, false); }),
+    EXPECT_EQ(errorText([&] { (void)fixture.service->stashes().stashPaths({QStringLiteral("b.txt")}, std::nullopt, false); }),
               QStringLiteral("The selected files have no local changes to stash."));
 
     // As a glob "[x].txt" would take x.txt's change.
     repository.writeFile(QStringLiteral("x.txt"), "plain x changed\n");
-    EXPECT_EQ(errorText([&] { (void)fixture.service->stashPaths({QStringLiteral("[x].txt")}, std::nullopt, false); }),
+    EXPECT_EQ(errorText([&] { (void)fixture.service->stashes().stashPaths({QStringLiteral("[x].txt")}, std::nullopt, false); }),
               QStringLiteral("The selected files have no local changes to stash."));
     EXPECT_TRUE(fixture.stashList().isEmpty());
     EXPECT_EQ(repository.readFile(QStringLiteral("x.txt")), "plain x changed\n");
 
     // A blank message leaves git's default.
     repository.writeFile(QStringLiteral("b.txt"), "b changed\n");
-    const auto created = fixture.service->stashPaths({QStringLiteral("b.txt")}, QStringLiteral("   "), false);
+    const auto created = fixture.service->stashes().stashPaths({QStringLiteral("b.txt")}, QStringLiteral("   "), false);
     ASSERT_TRUE(created.record);
     EXPECT_EQ(created.record->label, QStringLiteral("Stash b.txt"));
     EXPECT_TRUE(fixture.stashList().startsWith(created.stashOID + QStringLiteral(" WIP on ")));
@@ -116,29 +116,29 @@ TEST(GitRepositoryServiceStashApplyFileTest, AppliesRestoresAndMergesSingleFiles
     repository.writeFile(QStringLiteral("docs/new.txt"), "untracked\n");
     repository.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("--quiet")});
     const QString oid = repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("refs/stash")});
-    EXPECT_EQ(fixture.service->stashUntrackedPaths(oid), QSet<QString>{QStringLiteral("docs/new.txt")});
+    EXPECT_EQ(fixture.service->stashes().stashUntrackedPaths(oid), QSet<QString>{QStringLiteral("docs/new.txt")});
 
-    const auto applied = fixture.service->applyFileFromStash(oid, QStringLiteral("a.txt"));
+    const auto applied = fixture.service->stashes().applyFileFromStash(oid, QStringLiteral("a.txt"));
     EXPECT_EQ(applied.outcome, StashFileApplyOutcome::applied);
     ASSERT_TRUE(applied.record);
     EXPECT_EQ(applied.record->label, QStringLiteral("Apply a.txt from stash ") + oid.left(7));
     EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), "a stashed\n");
     EXPECT_EQ(repository.readFile(QStringLiteral("b.txt")), "b\n");
 
-    const auto restored = fixture.service->applyFileFromStash(oid, QStringLiteral("docs/new.txt"));
+    const auto restored = fixture.service->stashes().applyFileFromStash(oid, QStringLiteral("docs/new.txt"));
     EXPECT_EQ(restored.outcome, StashFileApplyOutcome::restoredUntracked);
     EXPECT_EQ(repository.readFile(QStringLiteral("docs/new.txt")), "untracked\n");
     repository.writeFile(QStringLiteral("docs/new.txt"), "mine\n");
-    EXPECT_EQ(errorText([&] { (void)fixture.service->applyFileFromStash(oid, QStringLiteral("docs/new.txt")); }),
+    EXPECT_EQ(errorText([&] { (void)fixture.service->stashes().applyFileFromStash(oid, QStringLiteral("docs/new.txt")); }),
               QStringLiteral("docs/new.txt already exists in the working copy; it was not overwritten."));
     EXPECT_EQ(repository.readFile(QStringLiteral("docs/new.txt")), "mine\n");
 
-    EXPECT_EQ(errorText([&] { (void)fixture.service->applyFileFromStash(oid, QStringLiteral("x.txt")); }),
+    EXPECT_EQ(errorText([&] { (void)fixture.service->stashes().applyFileFromStash(oid, QStringLiteral("x.txt")); }),
               QStringLiteral("The stash has no changes for x.txt."));
 
     // b.txt changed since: the patch no longer fits and the three-way apply leaves a conflict.
     repository.commitFile(QStringLiteral("b.txt"), "b committed differently\n", QStringLiteral("diverge"));
-    const auto conflicted = fixture.service->applyFileFromStash(oid, QStringLiteral("b.txt"));
+    const auto conflicted = fixture.service->stashes().applyFileFromStash(oid, QStringLiteral("b.txt"));
     EXPECT_EQ(conflicted.outcome, StashFileApplyOutcome::appliedWithConflicts);
     EXPECT_TRUE(repository.readFile(QStringLiteral("b.txt")).contains("<<<<<<<"));
     EXPECT_EQ(fixture.stashList().left(40), oid); // the entry itself is untouched
@@ -147,8 +147,8 @@ TEST(GitRepositoryServiceStashApplyFileTest, AppliesRestoresAndMergesSingleFiles
     repository.git({QStringLiteral("reset"), QStringLiteral("--quiet"), QStringLiteral("--hard")});
     repository.writeFile(QStringLiteral("a.txt"), "again\n");
     repository.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("--quiet")});
-    EXPECT_TRUE(fixture.service->stashUntrackedPaths(QStringLiteral("stash@{0}")).isEmpty());
-    EXPECT_THROW((void)fixture.service->applyFileFromStash(QStringLiteral("--output=x"), QStringLiteral("a.txt")),
+    EXPECT_TRUE(fixture.service->stashes().stashUntrackedPaths(QStringLiteral("stash@{0}")).isEmpty());
+    EXPECT_THROW((void)fixture.service->stashes().applyFileFromStash(QStringLiteral("--output=x"), QStringLiteral("a.txt")),
                  GitError);
 }
 
@@ -164,20 +164,20 @@ TEST(GitRepositoryServiceStashDropTest, NamesTheStepFromTheStashListAndUndoResto
     }
     const QString missing(40, QLatin1Char('f'));
 
-    EXPECT_EQ(errorText([&] { (void)fixture.service->dropStashesUndoable({}); }),
+    EXPECT_EQ(errorText([&] { (void)fixture.service->stashes().dropStashesUndoable({}); }),
               QStringLiteral("Undo precondition failed: No stashes selected."));
-    EXPECT_EQ(errorText([&] { (void)fixture.service->dropStashesUndoable({missing}); }),
+    EXPECT_EQ(errorText([&] { (void)fixture.service->stashes().dropStashesUndoable({missing}); }),
               QStringLiteral("Undo precondition failed: None of the selected stashes exist anymore (stash list "
                              "changed)."));
 
-    const auto oldest = fixture.service->dropStashesUndoable({oids[0], missing});
+    const auto oldest = fixture.service->stashes().dropStashesUndoable({oids[0], missing});
     EXPECT_EQ(oldest.droppedCount, 1);
     ASSERT_TRUE(oldest.record);
     EXPECT_EQ(oldest.record->label, QStringLiteral("Drop stash@{2}"));
     fixture.undo();
     EXPECT_EQ(fixture.stashList().split(QLatin1Char('\n')).size(), 3);
 
-    const auto several = fixture.service->dropStashesUndoable({oids[2], oids[1], missing});
+    const auto several = fixture.service->stashes().dropStashesUndoable({oids[2], oids[1], missing});
     EXPECT_EQ(several.droppedCount, 2);
     ASSERT_TRUE(several.record);
     EXPECT_EQ(several.record->label, QStringLiteral("Drop 3 stashes"));

@@ -30,7 +30,7 @@ struct StashFixture {
     [[nodiscard]] QStringList stashOids() const
     {
         QStringList oids;
-        for (const StashInfo &stash : service->listStashes())
+        for (const StashInfo &stash : service->stashes().listStashes())
             oids.append(stash.oid);
         return oids;
     }
@@ -65,7 +65,7 @@ TEST(GitRepositoryServiceStashesTest, PushWithUntrackedKeepsTheIndexAndPassesThe
     f.repository.git({QStringLiteral("add"), QStringLiteral("a.txt")});
     f.repository.writeFile(QStringLiteral("new.txt"), "untracked\n");
 
-    f.service->stashPush(QStringLiteral("  "), true, true);
+    f.service->stashes().stashPush(QStringLiteral("  "), true, true);
     EXPECT_EQ(f.lastArguments(), (QStringList{QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-u"),
                                               QStringLiteral("--keep-index"), QStringLiteral("-m"),
                                               QStringLiteral("  ")}));
@@ -76,16 +76,16 @@ TEST(GitRepositoryServiceStashesTest, PushWithUntrackedKeepsTheIndexAndPassesThe
     // Popping by id brings the untracked file back.
     const QString oid = f.stashOids().value(0);
     f.repository.git({QStringLiteral("reset"), QStringLiteral("--quiet"), QStringLiteral("--hard")});
-    f.service->stashPop(oid);
+    f.service->stashes().stashPop(oid);
     EXPECT_EQ(f.repository.readFile(QStringLiteral("new.txt")), "untracked\n");
     EXPECT_EQ(f.repository.readFile(QStringLiteral("a.txt")), "staged\n");
     EXPECT_TRUE(f.stashOids().isEmpty());
 
     f.repository.writeFile(QStringLiteral("a.txt"), "again\n");
-    f.service->stashPush(std::nullopt, false, false);
+    f.service->stashes().stashPush(std::nullopt, false, false);
     EXPECT_EQ(f.lastArguments(), (QStringList{QStringLiteral("stash"), QStringLiteral("push")}));
     f.repository.writeFile(QStringLiteral("a.txt"), "again\n");
-    f.service->stashPush(QString(), false, false);
+    f.service->stashes().stashPush(QString(), false, false);
     EXPECT_EQ(f.lastArguments(), (QStringList{QStringLiteral("stash"), QStringLiteral("push")}));
 }
 
@@ -96,7 +96,7 @@ TEST(GitRepositoryServiceStashesTest, ApplyFindsAStashAtItsCurrentPosition)
     f.stashEdit("second\n");
     f.stashEdit("third\n"); // the wanted stash now sits at stash@{2}
 
-    f.service->stashApply(wanted, false);
+    f.service->stashes().stashApply(wanted, false);
     EXPECT_EQ(f.lastArguments(), (QStringList{QStringLiteral("stash"), QStringLiteral("apply"),
                                               QStringLiteral("stash@{2}")}));
     EXPECT_EQ(f.repository.readFile(QStringLiteral("a.txt")), "wanted\n");
@@ -110,7 +110,7 @@ TEST(GitRepositoryServiceStashesTest, DropsSeveralFromTheHighestPositionDown)
     const QString middle = f.stashEdit("two\n");
     const QString newest = f.stashEdit("three\n");
 
-    EXPECT_EQ(f.service->stashDrop(QStringList{newest, oldest, QStringLiteral("0123456789abcdef")}), 2);
+    EXPECT_EQ(f.service->stashes().stashDrop(QStringList{newest, oldest, QStringLiteral("0123456789abcdef")}), 2);
     const std::vector<GitTranscriptEntry> entries = f.harness.runner()->transcript()->snapshot();
     ASSERT_GE(entries.size(), 2u);
     EXPECT_EQ(entries[entries.size() - 2].arguments.last(), QStringLiteral("stash@{2}"));
@@ -118,9 +118,9 @@ TEST(GitRepositoryServiceStashesTest, DropsSeveralFromTheHighestPositionDown)
     EXPECT_EQ(f.stashOids(), QStringList{middle});
 
     const std::size_t runs = f.harness.runner()->transcript()->snapshot().size();
-    EXPECT_EQ(f.service->stashDrop(QStringList{}), 0);
+    EXPECT_EQ(f.service->stashes().stashDrop(QStringList{}), 0);
     EXPECT_EQ(f.harness.runner()->transcript()->snapshot().size(), runs);
-    expectPreconditionError([&] { (void)f.service->stashDrop(QStringList{oldest, newest}); },
+    expectPreconditionError([&] { (void)f.service->stashes().stashDrop(QStringList{oldest, newest}); },
                             QStringLiteral("None of the selected stashes exist anymore (stash list changed)."));
     EXPECT_EQ(f.stashOids(), QStringList{middle});
 }
@@ -134,13 +134,13 @@ TEST(GitRepositoryServiceStashesTest, AStashThatIsGoneIsReportedByEveryOperation
                       QStringLiteral("stash@{1}")});
     const QString message =
         QStringLiteral("Stash ") + gone.left(8) + QStringLiteral(" no longer exists (stash list changed).");
-    expectPreconditionError([&] { f.service->stashApply(gone, true); }, message);
-    expectPreconditionError([&] { f.service->stashPop(gone); }, message);
-    expectPreconditionError([&] { f.service->stashDrop(gone); }, message);
-    expectPreconditionError([&] { f.service->stashBranch(QStringLiteral("from-stash"), gone); }, message);
+    expectPreconditionError([&] { f.service->stashes().stashApply(gone, true); }, message);
+    expectPreconditionError([&] { f.service->stashes().stashPop(gone); }, message);
+    expectPreconditionError([&] { f.service->stashes().stashDrop(gone); }, message);
+    expectPreconditionError([&] { f.service->stashes().stashBranch(QStringLiteral("from-stash"), gone); }, message);
     EXPECT_EQ(f.stashOids(), QStringList{kept});
 
-    f.service->stashDrop(kept);
+    f.service->stashes().stashDrop(kept);
     EXPECT_TRUE(f.stashOids().isEmpty());
 }
 
@@ -152,19 +152,19 @@ TEST(GitRepositoryServiceStashesTest, BranchFromAStashAndClear)
 
     for (const QString &bad : {QStringLiteral("-x"), QStringLiteral("   ")}) {
         try {
-            f.service->stashBranch(bad, first);
+            f.service->stashes().stashBranch(bad, first);
             ADD_FAILURE() << "accepted " << bad.toStdString();
         } catch (const GitError &error) {
             EXPECT_EQ(error.kind(), GitError::Kind::invalidBranchName);
         }
     }
-    f.service->stashBranch(QStringLiteral(" from-stash "), first);
+    f.service->stashes().stashBranch(QStringLiteral(" from-stash "), first);
     EXPECT_EQ(f.lastArguments(), (QStringList{QStringLiteral("stash"), QStringLiteral("branch"),
                                               QStringLiteral("from-stash"), QStringLiteral("stash@{1}")}));
     EXPECT_EQ(f.repository.currentBranch(), QStringLiteral("from-stash"));
     EXPECT_EQ(f.repository.readFile(QStringLiteral("a.txt")), "on branch\n");
     EXPECT_EQ(f.stashOids().size(), 1);
 
-    f.service->stashClear();
+    f.service->stashes().stashClear();
     EXPECT_TRUE(f.stashOids().isEmpty());
 }

@@ -15,7 +15,7 @@ using namespace brindlemoor::test;
 
 namespace {
 
-using ResetMode = GitRepositoryService::ResetMode;
+using ResetMode = ResetMode;
 
 QStringList journaledPaths(const UndoJournalRecord &record)
 {
@@ -44,7 +44,7 @@ struct ResetFixture {
         repository.commitFile(QStringLiteral("b.txt"), "b2\n", QStringLiteral("third"));
         service = harness.open(repository.path());
     }
-    UndoOutcome undo() const { return service->undoEngine()->undoLatest(service->context(), *service->coordinator()); }
+    UndoOutcome undo() const { return service->undo().undoLatest(); }
 
     ServiceHarness harness;
     TestRepository repository = TestRepository::init();
@@ -58,18 +58,18 @@ TEST(GitRepositoryServiceResetTest, ModesMapToGitOptions)
     const std::pair<ResetMode, const char *> cases[] = {
         {ResetMode::soft, "--soft"}, {ResetMode::mixed, "--mixed"}, {ResetMode::hard, "--hard"}};
     for (const auto &[mode, raw] : cases) {
-        EXPECT_EQ(GitRepositoryService::rawValue(mode), QLatin1String(raw));
-        EXPECT_EQ(GitRepositoryService::resetModeFromRawValue(QLatin1String(raw)), mode);
+        EXPECT_EQ(rawValue(mode), QLatin1String(raw));
+        EXPECT_EQ(resetModeFromRawValue(QLatin1String(raw)), mode);
     }
-    EXPECT_FALSE(GitRepositoryService::resetModeFromRawValue(QStringLiteral("hard")).has_value());
-    EXPECT_FALSE(GitRepositoryService::resetModeFromRawValue(QStringLiteral("--keep")).has_value());
+    EXPECT_FALSE(resetModeFromRawValue(QStringLiteral("hard")).has_value());
+    EXPECT_FALSE(resetModeFromRawValue(QStringLiteral("--keep")).has_value());
 }
 
 TEST(GitRepositoryServiceResetTest, SoftResetJournalsOnlyBranchAndIndexWithATrimmedTarget)
 {
     ResetFixture f;
     const QString branch = f.repository.currentBranch();
-    const UndoJournalingResult journal = f.service->reset(QStringLiteral(" HEAD~1\n"), ResetMode::soft);
+    const UndoJournalingResult journal = f.service->branches().reset(QStringLiteral(" HEAD~1\n"), ResetMode::soft);
     EXPECT_EQ(journal.record->label, QStringLiteral("Reset --soft to HEAD~1"));
     EXPECT_EQ(loggedArguments(f.harness, QStringLiteral("reset")),
               (QStringList{QStringLiteral("reset"), QStringLiteral("--soft"), QStringLiteral("HEAD~1"),
@@ -80,7 +80,7 @@ TEST(GitRepositoryServiceResetTest, SoftResetJournalsOnlyBranchAndIndexWithATrim
     EXPECT_EQ(journal.record->refSnapshots[0].refName, QStringLiteral("refs/heads/") + branch);
 
     try {
-        (void)f.service->reset(QStringLiteral("--hard"), ResetMode::mixed);
+        (void)f.service->branches().reset(QStringLiteral("--hard"), ResetMode::mixed);
         ADD_FAILURE() << "an option-like target was accepted";
     } catch (const GitError &error) {
         EXPECT_EQ(error.kind(), GitError::Kind::invalidBranchName);
@@ -96,7 +96,7 @@ TEST(GitRepositoryServiceResetTest, HardResetJournalsLocalAndTargetChangesAndUnd
     f.repository.writeFile(QStringLiteral("staged.txt"), "staged\n");
     f.repository.git({QStringLiteral("add"), QStringLiteral("staged.txt")});
 
-    const UndoJournalingResult journal = f.service->reset(QStringLiteral("HEAD~2"), ResetMode::hard);
+    const UndoJournalingResult journal = f.service->branches().reset(QStringLiteral("HEAD~2"), ResetMode::hard);
     // Sorted, once each; the untracked file is not journaled.
     EXPECT_EQ(journaledPaths(*journal.record),
               (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("staged.txt")}));
@@ -114,7 +114,7 @@ TEST(GitRepositoryServiceResetTest, CleanHardResetJournalsTargetDifferencesAndDe
 {
     ResetFixture f;
     f.repository.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("--detach")});
-    const UndoJournalingResult journal = f.service->reset(QStringLiteral("HEAD~1"), ResetMode::hard);
+    const UndoJournalingResult journal = f.service->branches().reset(QStringLiteral("HEAD~1"), ResetMode::hard);
     EXPECT_EQ(journaledPaths(*journal.record), QStringList{QStringLiteral("b.txt")});
     ASSERT_EQ(journal.record->refSnapshots.size(), 1);
     EXPECT_EQ(journal.record->refSnapshots[0].refName, QStringLiteral("HEAD"));
@@ -129,19 +129,19 @@ TEST(GitRepositoryServiceWorktreeTest, AddsAndRemovesLinkedWorktrees)
     const QString existing = place.filePath(QStringLiteral("existing"));
     f.repository.createBranch(QStringLiteral("old"));
 
-    f.service->addWorktree(fresh, QStringLiteral("new-one"), true);
+    f.service->worktrees().addWorktree(fresh, QStringLiteral("new-one"), true);
     EXPECT_EQ(loggedArguments(f.harness, QStringLiteral("worktree")),
               (QStringList{QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-b"),
                            QStringLiteral("new-one"), QStringLiteral("--"), fresh}));
-    f.service->addWorktree(existing, QStringLiteral("old"), false);
+    f.service->worktrees().addWorktree(existing, QStringLiteral("old"), false);
     EXPECT_EQ(loggedArguments(f.harness, QStringLiteral("worktree")),
               (QStringList{QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("--"), existing,
                            QStringLiteral("old")}));
-    EXPECT_EQ(f.service->listWorktrees().size(), 3);
+    EXPECT_EQ(f.service->worktrees().listWorktrees().size(), 3);
     EXPECT_EQ(runGit(existing, {QStringLiteral("branch"), QStringLiteral("--show-current")}).trimmed(), "old");
 
     try {
-        f.service->addWorktree(place.filePath(QStringLiteral("bad")), QStringLiteral("bad..name"), true);
+        f.service->worktrees().addWorktree(place.filePath(QStringLiteral("bad")), QStringLiteral("bad..name"), true);
         ADD_FAILURE() << "an invalid branch name was accepted";
     } catch (const GitError &error) {
         EXPECT_EQ(error.kind(), GitError::Kind::invalidBranchName);
@@ -151,12 +151,12 @@ TEST(GitRepositoryServiceWorktreeTest, AddsAndRemovesLinkedWorktrees)
     ASSERT_TRUE(dirty.open(QIODevice::WriteOnly));
     dirty.write("dirty\n");
     dirty.close();
-    EXPECT_THROW(f.service->removeWorktree(existing, false), GitError);
-    f.service->removeWorktree(existing, true);
+    EXPECT_THROW(f.service->worktrees().removeWorktree(existing, false), GitError);
+    f.service->worktrees().removeWorktree(existing, true);
     EXPECT_EQ(loggedArguments(f.harness, QStringLiteral("remove")),
               (QStringList{QStringLiteral("worktree"), QStringLiteral("remove"), QStringLiteral("--force"),
                            QStringLiteral("--"), existing}));
-    f.service->removeWorktree(fresh, false);
-    EXPECT_EQ(f.service->listWorktrees().size(), 1);
+    f.service->worktrees().removeWorktree(fresh, false);
+    EXPECT_EQ(f.service->worktrees().listWorktrees().size(), 1);
     EXPECT_FALSE(QDir(fresh).exists());
 }

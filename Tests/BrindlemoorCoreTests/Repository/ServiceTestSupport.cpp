@@ -20,6 +20,12 @@ std::shared_ptr<GitRepositoryService> ServiceHarness::open(const QString &path) 
     return service;
 }
 
+std::shared_ptr<CommonDirCoordinator> coordinatorOf(const GitRepositoryService &service)
+{
+    // The registry hands out the coordinator `open` took; the runner only matters for a new one.
+    return CommonDirRegistry::shared().coordinator(service.context().commonGitDir, nullptr);
+}
+
 namespace {
 
 TestRepository originWithRemote(TestRepository &origin)
