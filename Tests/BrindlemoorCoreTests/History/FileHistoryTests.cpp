@@ -1,9 +1,12 @@
 #include "History/FileHistory.h"
 #include "History/Reflog.h"
 
+#include "HistoryFixtures.h"
+
 #include <gtest/gtest.h>
 
 using namespace brindlemoor;
+using namespace brindlemoor::test;
 
 namespace {
 
@@ -18,14 +21,6 @@ QByteArray header(const char *oid)
 {
     return "\x1e" + QByteArray(oid) + "\x1f" + "abc\x1fp1 p2\x1f" + "Ada\x1f" + "ada@x\x1f" + "100\x1f" + "tag: v1\x1f"
            + "subject";
-}
-
-QStringList pathsOf(const QList<FileHistoryEntry> &entries)
-{
-    QStringList paths;
-    for (const FileHistoryEntry &entry : entries)
-        paths.append(entry.path);
-    return paths;
 }
 
 } // namespace

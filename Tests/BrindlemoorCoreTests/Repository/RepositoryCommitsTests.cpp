@@ -13,7 +13,6 @@ using namespace brindlemoor::test;
 
 namespace {
 
-using CommitOptions = CommitOptions;
 
 // The arguments of the last logged run of `command`, from the command on.
 QStringList lastRun(const ServiceHarness &harness, const QString &command)

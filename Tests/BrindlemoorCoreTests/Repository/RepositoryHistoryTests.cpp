@@ -1,4 +1,5 @@
 #include "ServiceTestSupport.h"
+#include "../History/HistoryFixtures.h"
 
 #include "Git/GitCommandResult.h"
 
@@ -8,18 +9,6 @@
 
 using namespace brindlemoor;
 using namespace brindlemoor::test;
-
-namespace {
-
-QStringList pathsOf(const QList<FileHistoryEntry> &entries)
-{
-    QStringList paths;
-    for (const FileHistoryEntry &entry : entries)
-        paths.append(entry.path);
-    return paths;
-}
-
-} // namespace
 
 class RepositoryHistoryTest : public ::testing::Test {
 protected:
@@ -269,4 +258,20 @@ TEST_F(RepositoryHistoryTest, HistoryPageStreamsRowsThenFinishes)
     const auto [secondRows, secondResult] = readPage(firstResult.cursor, firstResult.layout);
     EXPECT_EQ(secondRows, oids.mid(2));
     EXPECT_TRUE(secondResult.reachedEnd);
+}
+
+TEST(GitRepositoryServiceHistoryTest, HistoryStreamDeliversRowsNewestFirst)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    const QString first = repository.commitFile(QStringLiteral("a.txt"), "1\n", QStringLiteral("one"));
+    const QString second = repository.commitFile(QStringLiteral("a.txt"), "2\n", QStringLiteral("two"));
+    const auto service = harness.open(repository.path());
+    const auto stream = service->history().streamHistory(std::nullopt, false, std::nullopt, false, false, std::nullopt);
+    QStringList oids;
+    while (const auto batch = stream->next()) {
+        for (const CommitGraphRow &row : *batch)
+            oids << row.commit.oid;
+    }
+    EXPECT_EQ(oids, (QStringList{second, first}));
 }

@@ -2,6 +2,7 @@
 
 #include "Repository/IgnoreFileAppend.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -97,4 +98,44 @@ TEST(IgnoreFileAppendTest, FollowsSymlinksOnlyWhenAllowed)
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "a\nb\n");
+}
+
+TEST(GitRepositoryServiceIgnoreTest, LocalExcludeAppendsEachPatternOnce)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("one"));
+    TestRepository linked = repository.addWorktree(QStringLiteral("side"));
+    const auto service = harness.open(linked.path());
+    const QString exclude = repository.gitDir() + QStringLiteral("/info/exclude");
+    QFile::remove(exclude);
+    QDir(repository.gitDir()).rmdir(QStringLiteral("info"));
+    auto contents = [&] {
+        QFile file(exclude);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    auto write = [&](const QByteArray &bytes) {
+        QFile file(exclude);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+
+    service->ignore().appendToLocalExclude(QStringLiteral("\n\r\n"));
+    EXPECT_EQ(contents(), QByteArray("<missing>")); // nothing to add: the file is not even made
+
+    // A linked worktree writes the common directory's file, creating its folder.
+    service->ignore().appendToLocalExclude(QStringLiteral(" build/ \n"));
+    EXPECT_EQ(contents(), QByteArray(" build/ \n"));
+    EXPECT_FALSE(QFile::exists(linked.gitDir() + QStringLiteral("/info/exclude")));
+    service->ignore().appendToLocalExclude(QStringLiteral(" build/ "));
+    EXPECT_EQ(contents(), QByteArray(" build/ \n"));
+
+    write("*.o\r\nlast");
+    service->ignore().appendToLocalExclude(QStringLiteral("*.o"));
+    EXPECT_EQ(contents(), QByteArray("*.o\r\nlast"));
+    service->ignore().appendToLocalExclude(QStringLiteral("*.tmp"));
+    EXPECT_EQ(contents(), QByteArray("*.o\r\nlast\n*.tmp\n"));
+    // The pattern takes effect.
+    repository.writeFile(QStringLiteral("x.tmp"), "t\n");
+    EXPECT_TRUE(repository.gitText({QStringLiteral("status"), QStringLiteral("--porcelain")}).isEmpty());
 }

@@ -7,15 +7,6 @@ using namespace brindlemoor::test;
 
 namespace {
 
-const CommitFileStat *findFile(const QList<CommitFileStat> &files, const QString &path)
-{
-    for (const CommitFileStat &file : files) {
-        if (file.path == path)
-            return &file;
-    }
-    return nullptr;
-}
-
 GitError::Kind errorKindOf(const std::function<void()> &call)
 {
     try {
@@ -119,22 +110,6 @@ TEST(GitRepositoryServiceReadsTest, CommitFileDiffsAndTreeListings)
     EXPECT_EQ(service->reads().listTree(head, QStringLiteral("src"))[1].size, 4);
 }
 
-TEST(GitRepositoryServiceReadsTest, HistoryStreamDeliversRowsNewestFirst)
-{
-    ServiceHarness harness;
-    TestRepository repository = TestRepository::init();
-    const QString first = repository.commitFile(QStringLiteral("a.txt"), "1\n", QStringLiteral("one"));
-    const QString second = repository.commitFile(QStringLiteral("a.txt"), "2\n", QStringLiteral("two"));
-    const auto service = harness.open(repository.path());
-    const auto stream = service->history().streamHistory(std::nullopt, false, std::nullopt, false, false, std::nullopt);
-    QStringList oids;
-    while (const auto batch = stream->next()) {
-        for (const CommitGraphRow &row : *batch)
-            oids << row.commit.oid;
-    }
-    EXPECT_EQ(oids, (QStringList{second, first}));
-}
-
 TEST(GitRepositoryServiceReadsTest, BlobPreviews)
 {
     ServiceHarness harness;
@@ -200,92 +175,4 @@ TEST(GitRepositoryServiceReadsTest, WorkingCopyAndUntrackedDiffs)
     EXPECT_TRUE(untracked.files[0].isNewFile);
     ASSERT_EQ(untracked.hunks.size(), 1);
     EXPECT_TRUE(service->reads().diffUntrackedFile(QStringLiteral("missing.txt"), cap).files.isEmpty());
-}
-
-TEST(GitRepositoryServiceReadsTest, StashDetailAndPatchExport)
-{
-    ServiceHarness harness;
-    TestRepository repository = TestRepository::init();
-    repository.commitFile(QStringLiteral("a.txt"), "1\n2\n3\n4\n5\n6\n", QStringLiteral("first"));
-    repository.commitFile(QStringLiteral("m.txt"), "m\n", QStringLiteral("second"));
-    repository.git({QStringLiteral("mv"), QStringLiteral("a.txt"), QStringLiteral("renamed.txt")});
-    repository.writeFile(QStringLiteral("m.txt"), "m\nmore\n");
-    repository.writeFile(QStringLiteral("untracked.txt"), "u\n");
-    repository.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("--quiet"), QStringLiteral("-u")});
-    const auto service = harness.open(repository.path());
-    const QList<StashInfo> stashes = service->stashes().listStashes();
-    ASSERT_EQ(stashes.size(), 1);
-
-    const StashDetail detail = service->stashes().stashDetail(stashes[0]);
-    EXPECT_EQ(detail.stash, stashes[0]);
-    EXPECT_FALSE(detail.diff.truncatedAtBytes);
-    const CommitFileStat *renamed = findFile(detail.files, QStringLiteral("renamed.txt"));
-    ASSERT_TRUE(renamed);
-    EXPECT_EQ(renamed->status, QStringLiteral("R"));
-    EXPECT_EQ(renamed->oldPath, QStringLiteral("a.txt"));
-    const CommitFileStat *untracked = findFile(detail.files, QStringLiteral("untracked.txt"));
-    ASSERT_TRUE(untracked);
-    EXPECT_EQ(untracked->status, QStringLiteral("A"));
-    EXPECT_EQ(findFile(detail.files, QStringLiteral("m.txt"))->additions, 1);
-
-    const StashDetail capped = service->stashes().stashDetail(stashes[0], 60);
-    EXPECT_TRUE(capped.diff.truncatedAtBytes);
-
-    const QByteArray patch = service->stashes().stashPatchData(stashes[0].oid, GitRepositoryService::diffHardCapBytes);
-    EXPECT_TRUE(patch.contains("untracked.txt"));
-    EXPECT_TRUE(patch.startsWith("diff --git a/"));
-    try {
-        (void)service->stashes().stashPatchData(stashes[0].oid, 100);
-        ADD_FAILURE() << "a cut patch was exported";
-    } catch (const GitError &error) {
-        EXPECT_EQ(error.errorDescription(), QStringLiteral("The stash patch is larger than 0 MB and was not exported."));
-    }
-}
-
-TEST(GitRepositoryServiceReadsTest, BranchMarksMatchNamesLiterally)
-{
-    ServiceHarness harness;
-    TestRepository repository = TestRepository::init();
-    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
-    const auto service = harness.open(repository.path());
-    const QStringList names{"release.1", "releaseX1", "fix[1]+x", "a<b>c", "quote`it'", "back\\slash", "p|q"};
-    for (const QString &name : names)
-        service->branches().setBranchPinned(name, true);
-    service->branches().setBranchPinned(QStringLiteral("release.1"), true);
-    EXPECT_EQ(repository.gitText({QStringLiteral("config"), QStringLiteral("--get-all"), QStringLiteral("brindlemoor.pinned")})
-                  .count(QStringLiteral("release.1")),
-              2);
-    EXPECT_EQ(service->branches().pinnedBranches(), QSet<QString>(names.begin(), names.end()));
-
-    for (const QString &name : {QStringLiteral("release.1"), QStringLiteral("fix[1]+x"), QStringLiteral("a<b>c"),
-                                QStringLiteral("quote`it'"), QStringLiteral("back\\slash"), QStringLiteral("p|q")})
-        service->branches().setBranchPinned(name, false);
-    EXPECT_EQ(service->branches().pinnedBranches(), QSet<QString>{QStringLiteral("releaseX1")});
-    service->branches().setBranchPinned(QStringLiteral("never-pinned"), false); // no error
-    service->branches().setBranchArchived(QStringLiteral("old"), true);
-    EXPECT_EQ(service->branches().archivedBranches(), QSet<QString>{QStringLiteral("old")});
-    EXPECT_EQ(errorKindOf([&] { service->branches().setBranchPinned(QStringLiteral("--global"), true); }),
-              GitError::Kind::invalidBranchName);
-    EXPECT_FALSE(coordinatorOf(*service)->isMutationActive());
-}
-
-TEST(GitRepositoryServiceReadsTest, UserIdentityIsTrimmedAndUnsetWhenBlank)
-{
-    ServiceHarness harness;
-    TestRepository repository = TestRepository::init();
-    const auto service = harness.open(repository.path());
-    EXPECT_EQ(service->identity().readUserIdentity(), (UserIdentity{"Test Author", "author@example.com"}));
-
-    service->identity().setUserIdentity(QStringLiteral("  Local Name \n"), QStringLiteral("local@example.com"));
-    EXPECT_EQ(service->identity().readUserIdentity(), (UserIdentity{"Local Name", "local@example.com"}));
-    EXPECT_EQ(repository.gitText({QStringLiteral("config"), QStringLiteral("--local"), QStringLiteral("user.name")}),
-              QStringLiteral("Local Name"));
-
-    service->identity().setUserIdentity(QStringLiteral("   "), QStringLiteral("-dash@example.com"));
-    EXPECT_NE(repository.gitAllowingFailure({QStringLiteral("config"), QStringLiteral("--local"), QStringLiteral("user.name")})
-                  .exitCode,
-              0);
-    EXPECT_EQ(service->identity().readUserIdentity(), (UserIdentity{"Test Author", "-dash@example.com"}));
-    service->identity().setUserIdentity(QString(), QString()); // unsetting what is not set is no error
-    EXPECT_FALSE(coordinatorOf(*service)->isMutationActive());
 }

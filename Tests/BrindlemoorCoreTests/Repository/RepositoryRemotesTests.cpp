@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Arguments of every transcript entry from `from` on whose command is one of `commands`.
-QList<QStringList> loggedRuns(const ServiceHarness &harness, const QStringList &commands, size_t from = 0)
+QList<QStringList> loggedCommands(const ServiceHarness &harness, const QStringList &commands, size_t from = 0)
 {
     QList<QStringList> runs;
     const std::vector<GitTranscriptEntry> entries = harness.runner()->transcript()->snapshot();
@@ -27,11 +27,6 @@ QList<QStringList> loggedRuns(const ServiceHarness &harness, const QStringList &
             runs.append(entries[i].arguments);
     }
     return runs;
-}
-
-size_t transcriptSize(const ServiceHarness &harness)
-{
-    return harness.runner()->transcript()->snapshot().size();
 }
 
 QString invalidPayload(const std::function<void()> &operation)
@@ -80,7 +75,7 @@ TEST(GitRepositoryServiceRemotesTest, FetchesPutPruneBeforeTheTrimmedRemote)
     f.service->remotes().fetch(true);
     f.service->remotes().fetchRemote(QStringLiteral("  origin \n"), true);
     f.service->remotes().fetchRemote(QStringLiteral("origin"), false);
-    EXPECT_EQ(loggedRuns(f.harness, {QStringLiteral("fetch")}),
+    EXPECT_EQ(loggedCommands(f.harness, {QStringLiteral("fetch")}),
               (QList<QStringList>{{QStringLiteral("fetch"), QStringLiteral("--all")},
                                   {QStringLiteral("fetch"), QStringLiteral("--all"), QStringLiteral("--prune")},
                                   {QStringLiteral("fetch"), QStringLiteral("--prune"), QStringLiteral("origin")},
@@ -119,10 +114,10 @@ TEST(GitRepositoryServiceRemotesTest, FetchWaitsForTheSlotAndAFailedFetchGivesIt
     coordinatorOf(*f.service)->withSerializedFetch([&] {
         waiting = std::async(std::launch::async, [&] { f.service->remotes().fetch(false); });
         std::this_thread::sleep_for(300ms);
-        EXPECT_TRUE(loggedRuns(f.harness, {QStringLiteral("fetch")}).isEmpty());
+        EXPECT_TRUE(loggedCommands(f.harness, {QStringLiteral("fetch")}).isEmpty());
     });
     waiting.get();
-    EXPECT_EQ(loggedRuns(f.harness, {QStringLiteral("fetch")}).size(), 1);
+    EXPECT_EQ(loggedCommands(f.harness, {QStringLiteral("fetch")}).size(), 1);
 
     try {
         f.service->remotes().fetchRemote(QStringLiteral("nowhere"), false);
@@ -140,7 +135,7 @@ TEST(GitRepositoryServiceRemotesTest, PullMergesADivergedBranchAndUndoPutsTreeBa
     CloneFixture f;
     const QString localTip = f.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
     f.service->remotes().pull(false);
-    EXPECT_EQ(loggedRuns(f.harness, {QStringLiteral("pull")}),
+    EXPECT_EQ(loggedCommands(f.harness, {QStringLiteral("pull")}),
               (QList<QStringList>{{QStringLiteral("pull"), QStringLiteral("--no-rebase")}}));
     EXPECT_EQ(f.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD^1")}), localTip);
     EXPECT_TRUE(QFile::exists(f.cloned.clone + QStringLiteral("/b.txt")));
@@ -161,7 +156,7 @@ TEST(GitRepositoryServiceRemotesTest, PullWithRebaseReplaysLocalWorkAndUndoes)
     CloneFixture f;
     const QString localTip = f.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
     f.service->remotes().pull(true);
-    EXPECT_EQ(loggedRuns(f.harness, {QStringLiteral("pull")}),
+    EXPECT_EQ(loggedCommands(f.harness, {QStringLiteral("pull")}),
               (QList<QStringList>{{QStringLiteral("pull"), QStringLiteral("--rebase")}}));
     EXPECT_EQ(f.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD^")}), f.cloned.origin.headOid());
     EXPECT_EQ(f.latest().label, QStringLiteral("Pull (Rebase)"));
@@ -211,7 +206,7 @@ TEST(GitRepositoryServiceRemotesTest, RemoteEditsTrimAsEachOperationSays)
     }
     service->remotes().removeRemote(QStringLiteral("mirror"));
     EXPECT_EQ(repository.gitText({QStringLiteral("remote")}), QString());
-    EXPECT_EQ(loggedRuns(harness, {QStringLiteral("remote")}),
+    EXPECT_EQ(loggedCommands(harness, {QStringLiteral("remote")}),
               (QList<QStringList>{
                   {QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("upstream"), QStringLiteral("/srv/one.git")},
                   {QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("upstream"),
@@ -286,7 +281,7 @@ TEST(GitRepositoryServiceRemotesTest, PullRequestHeadsAreFetchedPerProviderAndUn
         item.sourceBranch = c.sourceBranch;
         const size_t from = transcriptSize(harness);
         service->remotes().checkoutPullRequest(item, QStringLiteral(" origin "));
-        EXPECT_EQ(loggedRuns(harness, {QStringLiteral("fetch"), QStringLiteral("switch")}, from),
+        EXPECT_EQ(loggedCommands(harness, {QStringLiteral("fetch"), QStringLiteral("switch")}, from),
                   (QList<QStringList>{{QStringLiteral("fetch"), QStringLiteral("origin"), c.fetched},
                                       {QStringLiteral("switch"), QStringLiteral("-C"), c.local,
                                        QStringLiteral("FETCH_HEAD")}}));

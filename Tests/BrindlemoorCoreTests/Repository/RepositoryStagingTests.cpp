@@ -23,26 +23,6 @@ QStringList stagedPaths(const TestRepository &repository)
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// The argument lists of the logged runs whose subcommand is one of `commands`.
-QList<QStringList> loggedRuns(const ServiceHarness &harness, const QStringList &commands)
-{
-    QList<QStringList> runs;
-    for (const GitTranscriptEntry &entry : harness.runner()->transcript()->snapshot()) {
-        for (const QString &argument : entry.arguments) {
-            if (commands.contains(argument)) {
-                runs.append(entry.arguments);
-                break;
-            }
-        }
-    }
-    return runs;
-}
-
-std::size_t transcriptSize(const ServiceHarness &harness)
-{
-    return harness.runner()->transcript()->snapshot().size();
-}
-
 const DiffLineIndex *nthLineOfKind(const DiffDocument &document, DiffLineKind kind, int n, qint64 *index)
 {
     for (qint64 i = 0; i < document.lines.size(); ++i) {
@@ -183,74 +163,6 @@ TEST(GitRepositoryServiceStagingTest, UntrackingIsUndoableAndKeepsTheFiles)
     ASSERT_TRUE(two.record);
     EXPECT_EQ(two.record->label, QStringLiteral("Untrack 2 files"));
     EXPECT_TRUE(indexPaths(repository).isEmpty());
-}
-
-TEST(GitRepositoryServiceStagingTest, StashingChosenFilesTakesUntrackedOnesAndHonoursTheMessage)
-{
-    ServiceHarness harness;
-    TestRepository repository = TestRepository::init();
-    repository.writeFile(QStringLiteral("a.txt"), "a\n");
-    repository.writeFile(QStringLiteral("b.txt"), "b\n");
-    repository.commitAll(QStringLiteral("one"));
-    const auto service = harness.open(repository.path());
-    auto stashSubject = [&] {
-        return repository.gitText({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s"),
-                                   QStringLiteral("refs/stash")});
-    };
-
-    repository.writeFile(QStringLiteral("a.txt"), "a2\n");
-    repository.writeFile(QStringLiteral("b.txt"), "b2\n");
-    repository.writeFile(QStringLiteral("new.txt"), "n\n");
-    service->stashes().stashFiles({QStringLiteral("a.txt"), QStringLiteral("new.txt")}, QStringLiteral("  keep spaces "));
-    EXPECT_EQ(stashSubject(), QStringLiteral("On ") + repository.currentBranch() + QStringLiteral(":   keep spaces"));
-    EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), QByteArray("a\n"));
-    EXPECT_FALSE(QFile::exists(repository.filePath(QStringLiteral("new.txt"))));
-    EXPECT_EQ(repository.readFile(QStringLiteral("b.txt")), QByteArray("b2\n")); // not chosen, left alone
-
-    service->stashes().stashFiles({QStringLiteral("b.txt")}, QStringLiteral(" \n "));
-    EXPECT_TRUE(stashSubject().startsWith(QStringLiteral("WIP on ")));
-    const QStringList run = loggedRuns(harness, {QStringLiteral("stash")}).last();
-    EXPECT_FALSE(run.contains(QStringLiteral("-m")));
-}
-
-TEST(GitRepositoryServiceStagingTest, LocalExcludeAppendsEachPatternOnce)
-{
-    ServiceHarness harness;
-    TestRepository repository = TestRepository::init();
-    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("one"));
-    TestRepository linked = repository.addWorktree(QStringLiteral("side"));
-    const auto service = harness.open(linked.path());
-    const QString exclude = repository.gitDir() + QStringLiteral("/info/exclude");
-    QFile::remove(exclude);
-    QDir(repository.gitDir()).rmdir(QStringLiteral("info"));
-    auto contents = [&] {
-        QFile file(exclude);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    };
-    auto write = [&](const QByteArray &bytes) {
-        QFile file(exclude);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    };
-
-    service->ignore().appendToLocalExclude(QStringLiteral("\n\r\n"));
-    EXPECT_EQ(contents(), QByteArray("<missing>")); // nothing to add: the file is not even made
-
-    // A linked worktree writes the common directory's file, creating its folder.
-    service->ignore().appendToLocalExclude(QStringLiteral(" build/ \n"));
-    EXPECT_EQ(contents(), QByteArray(" build/ \n"));
-    EXPECT_FALSE(QFile::exists(linked.gitDir() + QStringLiteral("/info/exclude")));
-    service->ignore().appendToLocalExclude(QStringLiteral(" build/ "));
-    EXPECT_EQ(contents(), QByteArray(" build/ \n"));
-
-    write("*.o\r\nlast");
-    service->ignore().appendToLocalExclude(QStringLiteral("*.o"));
-    EXPECT_EQ(contents(), QByteArray("*.o\r\nlast"));
-    service->ignore().appendToLocalExclude(QStringLiteral("*.tmp"));
-    EXPECT_EQ(contents(), QByteArray("*.o\r\nlast\n*.tmp\n"));
-    // The pattern takes effect.
-    repository.writeFile(QStringLiteral("x.tmp"), "t\n");
-    EXPECT_TRUE(repository.gitText({QStringLiteral("status"), QStringLiteral("--porcelain")}).isEmpty());
 }
 
 TEST(GitRepositoryServiceConflictTest, ResolvingTakesTheSideOrRemovesWhatItDeleted)

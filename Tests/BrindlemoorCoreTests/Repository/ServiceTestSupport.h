@@ -53,6 +53,18 @@ struct ClonedRepository {
 // The process-wide coordinator of the service's common git directory, which its writes hold.
 [[nodiscard]] std::shared_ptr<CommonDirCoordinator> coordinatorOf(const GitRepositoryService &service);
 
+// How many runs the transcript holds.
+[[nodiscard]] std::size_t transcriptSize(const ServiceHarness &harness);
+
+// The argument lists of the logged runs whose subcommand is one of `commands`.
+[[nodiscard]] QList<QStringList> loggedRuns(const ServiceHarness &harness, const QStringList &commands);
+
+// The last logged run that has `subcommand` among its arguments; empty when there is none.
+[[nodiscard]] QStringList loggedArguments(const ServiceHarness &harness, const QString &subcommand);
+
+// The file of that path among a commit's or a stash's files; null when there is none.
+[[nodiscard]] const CommitFileStat *findFile(const QList<CommitFileStat> &files, const QString &path);
+
 // Commits everything with author and committer date `date`; returns the new commit id.
 QString commitAllAt(const TestRepository &repository, const QString &message, const QDateTime &date);
 

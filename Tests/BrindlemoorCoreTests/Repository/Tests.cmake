@@ -5,9 +5,9 @@ target_sources(BrindlemoorCoreTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RefsFixture.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryArchiveTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryBranchesTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RepositoryCheckoutsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryCommitsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryHistoryTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryIdentityTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryIgnoreTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryListingsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryParsersTests.cpp
@@ -19,8 +19,8 @@ target_sources(BrindlemoorCoreTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryRelativePathTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryRemotesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryStagingTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RepositoryStashQueriesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryStashesTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryStatusTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryTagsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryWorktreesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ServiceTestSupport.cpp
