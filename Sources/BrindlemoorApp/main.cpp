@@ -75,7 +75,8 @@ int main(int argc, char **argv)
 
     GitRunner runner(std::make_shared<GitTranscriptStore>(500));
     try {
-        const GitCommandResult version = runner.run({QStringLiteral("--version")}, QDir::tempPath(), GitRunOptions::read());
+        const GitCommandResult version =
+            runner.run({QStringLiteral("--version")}, QDir::tempPath(), GitRunOptions::read());
         const std::optional<GitVersion> parsed = GitVersion::parse(version.stdoutString());
         if (!parsed || !parsed->isSupported()) {
             err << GitError::unsupportedGitVersion(parsed ? parsed->displayString() : version.stdoutString().trimmed(),

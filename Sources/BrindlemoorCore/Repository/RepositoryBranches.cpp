@@ -286,10 +286,10 @@ UndoJournalingResult RepositoryBranches::reset(const QString &target, ResetMode 
             if (entry.originalPath)
                 files.append(*entry.originalPath);
         }
-        const GitCommandResult differing =
-            m_core.run({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("-z"),
-                        QStringLiteral("--end-of-options"), checkedTarget, QStringLiteral("HEAD"), QStringLiteral("--")},
-                       GitRunOptions::probe(token));
+        const GitCommandResult differing = m_core.run({QStringLiteral("diff"), QStringLiteral("--name-only"),
+                                                       QStringLiteral("-z"), QStringLiteral("--end-of-options"),
+                                                       checkedTarget, QStringLiteral("HEAD"), QStringLiteral("--")},
+                                                      GitRunOptions::probe(token));
         files.append(GitOutputParsers::splitNullTerminated(differing.stdoutBytes));
         files = sortedFiles(files);
     }
@@ -300,7 +300,8 @@ UndoJournalingResult RepositoryBranches::reset(const QString &target, ResetMode 
     request.affectedFiles = files;
     request.captureIndexTree = true;
     request.token = token;
-    return m_core.journaledWrite(request, {QStringLiteral("reset"), rawValue(mode), checkedTarget, QStringLiteral("--")});
+    return m_core.journaledWrite(request,
+                                 {QStringLiteral("reset"), rawValue(mode), checkedTarget, QStringLiteral("--")});
 }
 
 } // namespace brindlemoor

@@ -65,8 +65,8 @@ UndoJournalingResult RepositoryCore::journaledWrite(const UndoableMutationReques
 
 std::optional<QString> RepositoryCore::currentBranchFullRef(const CancellationToken &token) const
 {
-    const GitCommandResult result =
-        run({QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("HEAD")}, GitRunOptions::probe(token));
+    const GitCommandResult result = run({QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("HEAD")},
+                                        GitRunOptions::probe(token));
     if (!result.succeeded())
         return std::nullopt;
     const QString ref = result.stdoutString().trimmed();

@@ -133,7 +133,8 @@ QString RepositoryHistory::resolveCompareRef(const QString &ref, const Cancellat
         throw GitError::invalidBranchName(quoted(ref) + QStringLiteral(" is not a valid ref to compare."));
     const std::optional<QString> oid = m_core.resolveCommitOID(trimmed, token);
     if (!oid)
-        throw GitError::operationFailed(quoted(trimmed) + QStringLiteral(" does not name a commit in this repository."));
+        throw GitError::operationFailed(quoted(trimmed) +
+                                        QStringLiteral(" does not name a commit in this repository."));
     return *oid;
 }
 
@@ -159,8 +160,9 @@ RefComparison RepositoryHistory::compareRefs(const QString &base, const QString 
         m_core.run({QStringLiteral("merge-base"), comparison.baseOID, comparison.headOID}, GitRunOptions::probe(token));
     const QString mergeBase = mergeBaseResult.succeeded() ? mergeBaseResult.stdoutString().trimmed() : QString();
     if (mode == RefCompareMode::threeDot && mergeBase.isEmpty())
-        throw GitError::operationFailed(quoted(base) + QStringLiteral(" and ") + quoted(head) +
-                                        QStringLiteral(" share no common ancestor. Use A..B to diff the trees directly."));
+        throw GitError::operationFailed(
+            quoted(base) + QStringLiteral(" and ") + quoted(head) +
+            QStringLiteral(" share no common ancestor. Use A..B to diff the trees directly."));
     if (!mergeBase.isEmpty())
         comparison.mergeBaseOID = mergeBase;
 

@@ -47,7 +47,8 @@ public:
                       std::optional<qint64> maxCount, const CommitGraphLayoutEngine &layout) const;
     // Any revision that names a commit (a tag is peeled); none when git knows no such commit. Throws
     // for a revision that is empty or begins with "-".
-    [[nodiscard]] std::optional<CommitRecord> commitRecord(const QString &oid, const CancellationToken &token = {}) const;
+    [[nodiscard]] std::optional<CommitRecord> commitRecord(const QString &oid,
+                                                           const CancellationToken &token = {}) const;
 
     // GitError for a failed blame (unknown revision, path not in it) and for a revision that is
     // empty or begins with "-".

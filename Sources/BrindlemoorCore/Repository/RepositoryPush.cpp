@@ -4,7 +4,6 @@
 #include "Repository/RepositoryCore.h"
 #include "Repository/RepositoryRemotes.h"
 
-#include <QRegularExpression>
 
 namespace brindlemoor {
 
@@ -211,12 +210,8 @@ bool RepositoryPush::isIntegratedLocally(const QString &remoteTip, const QString
                    GitRunOptions::probe(token));
     if (!reflog.succeeded())
         return false;
-    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|[\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]"));
-    QStringList seen;
-    for (const QString &line : reflog.stdoutString().split(lineBreak, Qt::SkipEmptyParts)) {
-        if (!seen.contains(line))
-            seen.append(line);
-    }
+    QStringList seen = GitOutputParsers::splitLines(reflog.stdoutString());
+    seen.removeDuplicates();
     if (seen.isEmpty())
         return false;
     QByteArray input = remoteTip.toUtf8() + '\n';
@@ -261,7 +256,8 @@ QStringList RepositoryPush::forceWithLeaseArguments(const std::optional<QString>
     const bool hasRemote = remote && !remote->isEmpty();
     if (branch && !branch->isEmpty()) {
         const qsizetype colon = branch->indexOf(QLatin1Char(':'));
-        QStringList pieces = colon < 0 ? QStringList{*branch} : QStringList{branch->left(colon), branch->mid(colon + 1)};
+        QStringList pieces =
+            colon < 0 ? QStringList{*branch} : QStringList{branch->left(colon), branch->mid(colon + 1)};
         pieces.removeAll(QString());
         // A lone ":" names no branch to lease.
         if (pieces.isEmpty() || !hasRemote)

@@ -72,7 +72,8 @@ StashDetail RepositoryStashes::stashDetail(const StashInfo &stash, qint64 maxByt
 QByteArray RepositoryStashes::stashPatchData(const QString &oid, qint64 maxBytes, const CancellationToken &token) const
 {
     const QString object = GitOutputParsers::validateOptionSafeRef(oid, QStringLiteral("stash"));
-    const GitCommandResult result = m_core.run(stashPatchArguments(object), GitRunOptions::read(token).cappedAt(maxBytes));
+    const GitCommandResult result =
+        m_core.run(stashPatchArguments(object), GitRunOptions::read(token).cappedAt(maxBytes));
     if (result.stdoutTruncated) {
         throw GitError::operationFailed(QStringLiteral("The stash patch is larger than %1 MB and was not exported.")
                                             .arg(maxBytes / 1'048'576));
@@ -335,8 +336,8 @@ StashFileApplyResult RepositoryStashes::applyFileFromStash(const QString &oid, c
 
     const auto restoreUntracked = [&]() {
         if (RepositoryWriteSupport::somethingExistsAt(m_core.validatedWorktreePath(path)))
-            throw GitError::operationFailed(path +
-                                            QStringLiteral(" already exists in the working copy; it was not overwritten."));
+            throw GitError::operationFailed(
+                path + QStringLiteral(" already exists in the working copy; it was not overwritten."));
         m_core.run({QStringLiteral("restore"), QStringLiteral("--source=") + object + QStringLiteral("^3"),
                     QStringLiteral("--worktree"), QStringLiteral("--"), path},
                    GitRunOptions::write(token));

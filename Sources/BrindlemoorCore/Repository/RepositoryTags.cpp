@@ -50,8 +50,9 @@ UndoJournalingResult RepositoryTags::createTag(const QString &name, const QStrin
 
 UndoJournalingResult RepositoryTags::deleteTag(const QString &name, const CancellationToken &token)
 {
-    return m_core.journaledWrite(tagStep(QStringLiteral("Delete tag '") + name + QStringLiteral("'"), name, token),
-                                 {QStringLiteral("tag"), QStringLiteral("-d"), QStringLiteral("--end-of-options"), name});
+    return m_core.journaledWrite(
+        tagStep(QStringLiteral("Delete tag '") + name + QStringLiteral("'"), name, token),
+        {QStringLiteral("tag"), QStringLiteral("-d"), QStringLiteral("--end-of-options"), name});
 }
 
 void RepositoryTags::pushTag(const QString &name, const QString &remote, const CancellationToken &token,

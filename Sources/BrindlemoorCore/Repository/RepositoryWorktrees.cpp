@@ -17,10 +17,11 @@ void RepositoryWorktrees::addWorktree(const QString &path, const QString &branch
                                       const CancellationToken &token)
 {
     m_core.validateBranchName(branch, token);
-    const QStringList arguments =
-        createBranch ? QStringList{QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-b"), branch,
-                                   QStringLiteral("--"), path}
-                     : QStringList{QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("--"), path, branch};
+    const QStringList arguments = createBranch ? QStringList{QStringLiteral("worktree"), QStringLiteral("add"),
+                                                             QStringLiteral("-b"),       branch,
+                                                             QStringLiteral("--"),       path}
+                                               : QStringList{QStringLiteral("worktree"), QStringLiteral("add"),
+                                                             QStringLiteral("--"), path, branch};
     const CommonDirCoordinator::MutationLock lock = m_core.coordinator->lockMutation();
     m_core.run(arguments, GitRunOptions::write(token));
 }

@@ -77,8 +77,9 @@ TEST(GitOutputParsersTest, OptionSafeRefsAreTrimmedAndLeadingDashesRefused)
 {
     EXPECT_EQ(validateOptionSafeRef(QStringLiteral(" main\n"), QStringLiteral("branch")),
               QStringLiteral("main"));
-    const QList<std::pair<QString, QString>> refused{
-        {"-f", "Invalid remote: '-f'."}, {"   ", "Invalid remote: '   '."}, {" --output=x", "Invalid remote: ' --output=x'."}};
+    const QList<std::pair<QString, QString>> refused{{"-f", "Invalid remote: '-f'."},
+                                                     {"   ", "Invalid remote: '   '."},
+                                                     {" --output=x", "Invalid remote: ' --output=x'."}};
     for (const auto &[value, text] : refused) {
         try {
             (void)validateOptionSafeRef(value, QStringLiteral("remote"));

@@ -1,6 +1,7 @@
 #include "ServiceTestSupport.h"
 
 #include "Git/CommonDirCoordinator.h"
+#include "Git/GitTranscript.h"
 #include "Platform/FilePaths.h"
 #include "Undo/UndoManagerEngine.h"
 
@@ -78,6 +79,13 @@ TEST(GitRepositoryServiceTest, InitAndCloneCreateMissingFolders)
     ClonedRepository cloned(*harness.runner());
     EXPECT_EQ(cloned.clone, cloned.folder.filePath(QStringLiteral("nested/deeper/clone")));
     EXPECT_TRUE(QFileInfo(cloned.clone + QStringLiteral("/a.txt")).isFile());
+
+    const QString withProgress = GitRepositoryService::clone(cloned.bare.path(), folder.filePath(QStringLiteral("p")),
+                                                             *harness.runner(), {}, [](const QString &) {});
+    const std::vector<GitTranscriptEntry> entries = harness.runner()->transcript()->snapshot();
+    EXPECT_EQ(entries.back().arguments,
+              (QStringList{QStringLiteral("-c"), QStringLiteral("protocol.ext.allow=never"), QStringLiteral("clone"),
+                           QStringLiteral("--progress"), QStringLiteral("--"), cloned.bare.path(), withProgress}));
 
     try {
         (void)GitRepositoryService::clone(folder.filePath(QStringLiteral("no-such-remote")),

@@ -125,7 +125,8 @@ TEST(GitRepositoryServiceBranchesTest, CreateAndSwitchFromTrimmedStartPointUndoe
 TEST(GitRepositoryServiceBranchesTest, CreateWithoutCheckoutStaysAndRefusedStartPointsJournalNothing)
 {
     BranchFixture f;
-    const UndoJournalingResult journal = f.service->branches().createBranch(QStringLiteral("plain"), std::nullopt, false);
+    const UndoJournalingResult journal =
+        f.service->branches().createBranch(QStringLiteral("plain"), std::nullopt, false);
     EXPECT_EQ(lastLoggedArguments(f.harness), (QStringList{QStringLiteral("branch"), QStringLiteral("plain")}));
     EXPECT_FALSE(journal.record->switchBackOnUndo);
     EXPECT_EQ(f.repository.currentBranch(), f.main);
@@ -136,7 +137,8 @@ TEST(GitRepositoryServiceBranchesTest, CreateWithoutCheckoutStaysAndRefusedStart
         EXPECT_EQ(errorKindOf([&] { (void)f.service->branches().createBranch(QStringLiteral("other"), start, true); }),
                   GitError::Kind::invalidBranchName);
     }
-    EXPECT_EQ(errorKindOf([&] { (void)f.service->branches().createBranch(QStringLiteral("bad..name"), std::nullopt, false); }),
+    EXPECT_EQ(errorKindOf(
+                  [&] { (void)f.service->branches().createBranch(QStringLiteral("bad..name"), std::nullopt, false); }),
               GitError::Kind::invalidBranchName);
     EXPECT_FALSE(f.hasRecord());
     EXPECT_EQ(f.repository.currentBranch(), f.main);
@@ -196,7 +198,8 @@ TEST(GitRepositoryServiceBranchesTest, ConflictingMergeKeepsAPartialRecordAndDet
 {
     BranchFixture f;
     f.repository.commitFile(QStringLiteral("a.txt"), "one\nmain\n", QStringLiteral("main edit"));
-    EXPECT_EQ(errorKindOf([&] { (void)f.service->branches().merge(QStringLiteral("topic")); }), GitError::Kind::commandFailed);
+    EXPECT_EQ(errorKindOf([&] { (void)f.service->branches().merge(QStringLiteral("topic")); }),
+              GitError::Kind::commandFailed);
     const auto partial = f.service->undo().latestRecord();
     ASSERT_TRUE(partial.has_value());
     EXPECT_EQ(partial->label, QStringLiteral("Merge topic (partial)"));
@@ -207,7 +210,8 @@ TEST(GitRepositoryServiceBranchesTest, ConflictingMergeKeepsAPartialRecordAndDet
     const UndoJournalingResult detached = f.service->branches().merge(QStringLiteral("topic"));
     ASSERT_EQ(detached.record->refSnapshots.size(), 1);
     EXPECT_EQ(detached.record->refSnapshots[0].refName, QStringLiteral("HEAD"));
-    EXPECT_EQ(errorKindOf([&] { (void)f.service->branches().merge(QStringLiteral("-n")); }), GitError::Kind::invalidBranchName);
+    EXPECT_EQ(errorKindOf([&] { (void)f.service->branches().merge(QStringLiteral("-n")); }),
+              GitError::Kind::invalidBranchName);
 }
 
 TEST(GitRepositoryServiceBranchesTest, UndoneRebaseRestoresBranchAndFiles)
@@ -237,9 +241,11 @@ TEST(GitRepositoryServiceBranchesTest, BranchMarksMatchNamesLiterally)
     for (const QString &name : names)
         service->branches().setBranchPinned(name, true);
     service->branches().setBranchPinned(QStringLiteral("release.1"), true);
-    EXPECT_EQ(repository.gitText({QStringLiteral("config"), QStringLiteral("--get-all"), QStringLiteral("brindlemoor.pinned")})
-                  .count(QStringLiteral("release.1")),
-              2);
+    EXPECT_EQ(
+        repository
+            .gitText({QStringLiteral("config"), QStringLiteral("--get-all"), QStringLiteral("brindlemoor.pinned")})
+            .count(QStringLiteral("release.1")),
+        2);
     EXPECT_EQ(service->branches().pinnedBranches(), QSet<QString>(names.begin(), names.end()));
 
     for (const QString &name : {QStringLiteral("release.1"), QStringLiteral("fix[1]+x"), QStringLiteral("a<b>c"),
@@ -325,7 +331,8 @@ TEST(GitRepositoryServiceResetTest, CleanHardResetJournalsTargetDifferencesAndDe
 TEST(GitRepositoryServiceBranchesTest, RenameJournalsBothRefsAndUndoesBack)
 {
     RefsFixture f;
-    const UndoJournalingResult journal = f.service->branches().renameBranch(QStringLiteral(" topic\n"), QStringLiteral("feature"));
+    const UndoJournalingResult journal =
+        f.service->branches().renameBranch(QStringLiteral(" topic\n"), QStringLiteral("feature"));
     EXPECT_EQ(f.lastArguments(), (QStringList{QStringLiteral("branch"), QStringLiteral("-m"), QStringLiteral("--"),
                                               QStringLiteral("topic"), QStringLiteral("feature")}));
     ASSERT_TRUE(journal.record);
@@ -349,11 +356,14 @@ TEST(GitRepositoryServiceBranchesTest, RefusedInputsJournalNothingAndTheOldNameI
     RefsFixture f;
     const std::size_t before = f.transcript().size();
     // Both names are bad; the old one is reported, so the branch-name check never ran.
-    GitError error = thrownGitError([&] { (void)f.service->branches().renameBranch(QStringLiteral("-f"), QStringLiteral("a..b")); });
+    GitError error =
+        thrownGitError([&] { (void)f.service->branches().renameBranch(QStringLiteral("-f"), QStringLiteral("a..b")); });
     EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Invalid Git branch name: 'Invalid branch: '-f'.'."));
-    error = thrownGitError([&] { (void)f.service->branches().renameBranch(QStringLiteral("topic"), QStringLiteral("a..b")); });
+    error = thrownGitError(
+        [&] { (void)f.service->branches().renameBranch(QStringLiteral("topic"), QStringLiteral("a..b")); });
     EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Invalid Git branch name: 'a..b'."));
-    error = thrownGitError([&] { (void)f.service->branches().checkoutRemoteBranch(QStringLiteral("--orphan"), QStringLiteral("x")); });
+    error = thrownGitError(
+        [&] { (void)f.service->branches().checkoutRemoteBranch(QStringLiteral("--orphan"), QStringLiteral("x")); });
     EXPECT_EQ(error.kind(), GitError::Kind::invalidBranchName);
     error = thrownGitError([&] { (void)f.service->branches().checkoutDetached(QStringLiteral("  ")); });
     EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Invalid Git branch name: 'Invalid revision: '  '.'."));
@@ -396,7 +406,8 @@ TEST(GitRepositoryServiceBranchesTest, DetachedCheckoutIsLabelledByItsShortRevis
     EXPECT_EQ(f.lastArguments(),
               (QStringList{QStringLiteral("switch"), QStringLiteral("--detach"), f.topicCommit}));
     ASSERT_TRUE(journal.record);
-    EXPECT_EQ(journal.record->label, QStringLiteral("Checkout ") + f.topicCommit.left(8) + QStringLiteral(" (detached)"));
+    EXPECT_EQ(journal.record->label,
+              QStringLiteral("Checkout ") + f.topicCommit.left(8) + QStringLiteral(" (detached)"));
     EXPECT_TRUE(journal.record->refSnapshots.isEmpty());
     EXPECT_TRUE(journal.record->switchBackOnUndo);
     EXPECT_EQ(f.repository.headOid(), f.topicCommit);
@@ -409,4 +420,16 @@ TEST(GitRepositoryServiceBranchesTest, DetachedCheckoutIsLabelledByItsShortRevis
     const UndoJournalingResult shortOne = f.service->branches().checkoutDetached(QStringLiteral("topic~1"));
     EXPECT_EQ(shortOne.record->label, QStringLiteral("Checkout topic~1 (detached)"));
     EXPECT_EQ(f.repository.headOid(), f.base);
+}
+
+TEST(GitRepositoryServiceBranchesTest, MarksGitCannotReadAreReportedRatherThanEmpty)
+{
+    BranchFixture f;
+    f.service->branches().setBranchPinned(QStringLiteral("topic"), true);
+    QFile config(f.repository.gitDir() + QStringLiteral("/config"));
+    ASSERT_TRUE(config.open(QIODevice::Append));
+    config.write("[broken\n");
+    config.close();
+    EXPECT_EQ(errorKindOf([&] { (void)f.service->branches().pinnedBranches(); }), GitError::Kind::commandFailed);
+    EXPECT_EQ(errorKindOf([&] { (void)f.service->branches().archivedBranches(); }), GitError::Kind::commandFailed);
 }

@@ -43,7 +43,8 @@ TEST(GitRepositoryServiceCommitTest, CommitAndAmendArgumentsLabelsAndUndo)
 
     repository.writeFile(QStringLiteral("a.txt"), "a2\n");
     repository.git({QStringLiteral("add"), QStringLiteral("a.txt")});
-    const UndoJournalingResult committed = service->commits().commit(CommitOptions{QStringLiteral("Fix"), false, false, false, false});
+    const UndoJournalingResult committed =
+        service->commits().commit(CommitOptions{QStringLiteral("Fix"), false, false, false, false});
     ASSERT_TRUE(committed.record);
     EXPECT_EQ(committed.record->label, QStringLiteral("Commit"));
     ASSERT_EQ(committed.record->refSnapshots.size(), 1);
@@ -159,7 +160,8 @@ TEST(GitRepositoryServiceDiscardTest, DiscardsTrackedAndUntrackedAndUndoesIt)
 
     // Only untracked paths: no git checkout runs; a single path names itself.
     const std::size_t before = harness.runner()->transcript()->snapshot().size();
-    const UndoJournalingResult single = service->commits().discardFiles({QStringLiteral("new.txt")}, {QStringLiteral("new.txt")});
+    const UndoJournalingResult single =
+        service->commits().discardFiles({QStringLiteral("new.txt")}, {QStringLiteral("new.txt")});
     ASSERT_TRUE(single.record);
     EXPECT_EQ(single.record->label, QStringLiteral("Discard new.txt"));
     EXPECT_FALSE(QFileInfo::exists(repository.filePath(QStringLiteral("new.txt"))));
@@ -189,7 +191,8 @@ TEST(GitRepositoryServiceDiscardTest, RefusesEscapingPathsBeforeAnythingAndRemov
 
     for (const QString &escaping : {QStringLiteral("../outside"), QStringLiteral("linked-dir/target.txt")}) {
         const QStringList paths{QStringLiteral("first.txt"), escaping};
-        EXPECT_THROW((void)service->commits().discardFiles(paths, {paths.begin(), paths.end()}), GitError) << escaping.toStdString();
+        EXPECT_THROW((void)service->commits().discardFiles(paths, {paths.begin(), paths.end()}), GitError)
+            << escaping.toStdString();
         EXPECT_TRUE(QFileInfo::exists(repository.filePath(QStringLiteral("first.txt"))));
         EXPECT_FALSE(service->undo().latestRecord());
     }
@@ -197,7 +200,7 @@ TEST(GitRepositoryServiceDiscardTest, RefusesEscapingPathsBeforeAnythingAndRemov
 
     // A final link is removed as the link; its target stays.
     (void)service->commits().discardFiles({QStringLiteral("link"), QStringLiteral("linked-dir")},
-                                {QStringLiteral("link"), QStringLiteral("linked-dir")});
+                                          {QStringLiteral("link"), QStringLiteral("linked-dir")});
     EXPECT_FALSE(QFileInfo(repository.filePath(QStringLiteral("link"))).isSymLink());
     EXPECT_FALSE(QFileInfo(repository.filePath(QStringLiteral("linked-dir"))).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("target.txt"))));

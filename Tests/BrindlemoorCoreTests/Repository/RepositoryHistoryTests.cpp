@@ -2,6 +2,7 @@
 #include "../History/HistoryFixtures.h"
 
 #include "Git/GitCommandResult.h"
+#include "History/CommitGraphMaintenance.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,8 @@ TEST_F(RepositoryHistoryTest, FileHistoryFollowsTheFileThroughARenameAcrossMerge
 {
     const QString body = QStringLiteral("line one of a file long enough to be found again\n").repeated(5);
     repository.commitFile(QStringLiteral("old.txt"), body.toUtf8(), QStringLiteral("add"));
-    repository.commitFile(QStringLiteral("old.txt"), (body + QStringLiteral("more\n")).toUtf8(), QStringLiteral("edit"));
+    repository.commitFile(QStringLiteral("old.txt"), (body + QStringLiteral("more\n")).toUtf8(),
+                          QStringLiteral("edit"));
     const QString main = repository.currentBranch();
     repository.createBranch(QStringLiteral("side"));
     repository.checkout(QStringLiteral("side"));
@@ -112,9 +114,11 @@ TEST_F(RepositoryHistoryTest, FileHistoryFollowsTheFileThroughARenameAcrossMerge
     const QString rename = repository.commitAll(QStringLiteral("rename"));
     repository.git({QStringLiteral("merge"), QStringLiteral("--no-ff"), QStringLiteral("-m"), QStringLiteral("merge"),
                     QStringLiteral("side")});
-    repository.commitFile(QStringLiteral("new.txt"), (body + QStringLiteral("last\n")).toUtf8(), QStringLiteral("after"));
+    repository.commitFile(QStringLiteral("new.txt"), (body + QStringLiteral("last\n")).toUtf8(),
+                          QStringLiteral("after"));
     repository.git({QStringLiteral("tag"), QStringLiteral("v1")});
-    repository.git({QStringLiteral("update-ref"), QStringLiteral("refs/brindlemoor-undo/step-1"), QStringLiteral("HEAD")});
+    repository.git(
+        {QStringLiteral("update-ref"), QStringLiteral("refs/brindlemoor-undo/step-1"), QStringLiteral("HEAD")});
 
     const QList<FileHistoryEntry> entries =
         service->history().fileHistory(QStringLiteral("new.txt"), QStringLiteral("HEAD"), std::nullopt);
@@ -136,21 +140,21 @@ TEST_F(RepositoryHistoryTest, FileHistoryFollowsTheFileThroughARenameAcrossMerge
 
 TEST_F(RepositoryHistoryTest, FileHistoryAndReflogFailuresGiveEmptyListsAndOptionLikeRevisionsAreRefused)
 {
-    EXPECT_TRUE(service->history().fileHistory(QStringLiteral("a.txt"), QStringLiteral("HEAD"), std::nullopt)
+    EXPECT_TRUE(service->history()
+                    .fileHistory(QStringLiteral("a.txt"), QStringLiteral("HEAD"), std::nullopt)
                     .isEmpty()); // unborn branch
     EXPECT_TRUE(service->history().reflog(QStringLiteral("HEAD"), 10).isEmpty());
 
     repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
-    EXPECT_TRUE(service->history().fileHistory(QStringLiteral("missing.txt"), QStringLiteral("HEAD"), {})
-                    .isEmpty());
+    EXPECT_TRUE(service->history().fileHistory(QStringLiteral("missing.txt"), QStringLiteral("HEAD"), {}).isEmpty());
     EXPECT_TRUE(
         service->history().fileHistory(QStringLiteral("a.txt"), QStringLiteral("nope"), {}).isEmpty());
     EXPECT_TRUE(service->history().reflog(QStringLiteral("refs/heads/nope"), 10).isEmpty());
 
     const QString outputFile = repository.filePath(QStringLiteral("leak.txt"));
-    EXPECT_THROW((void)service->history().fileHistory(QStringLiteral("a.txt"),
-                                                   QStringLiteral("--output=") + outputFile, {}),
-                 GitError);
+    EXPECT_THROW(
+        (void)service->history().fileHistory(QStringLiteral("a.txt"), QStringLiteral("--output=") + outputFile, {}),
+        GitError);
     EXPECT_THROW((void)service->history().reflog(QStringLiteral("--output=") + outputFile, 10), GitError);
     EXPECT_THROW((void)service->history().reflog(QStringLiteral(" "), 10), GitError);
     EXPECT_FALSE(QFile::exists(outputFile));
@@ -221,8 +225,7 @@ TEST_F(RepositoryHistoryTest, CommitRecordReadsAnyRevisionThatNamesACommit)
         EXPECT_EQ(service->history().commitRecord(unknown), std::nullopt) << unknown.toStdString();
 
     const QString outputFile = repository.filePath(QStringLiteral("leak.txt"));
-    EXPECT_THROW((void)service->history().commitRecord(QStringLiteral("--output=") + outputFile),
-                 GitError);
+    EXPECT_THROW((void)service->history().commitRecord(QStringLiteral("--output=") + outputFile), GitError);
     EXPECT_THROW((void)service->history().commitRecord(QString()), GitError);
     EXPECT_FALSE(QFile::exists(outputFile));
 }
@@ -231,10 +234,12 @@ TEST_F(RepositoryHistoryTest, HistoryPageStreamsRowsThenFinishes)
 {
     QStringList oids;
     for (int i = 0; i < 3; ++i)
-        oids.prepend(repository.commitFile(QStringLiteral("a.txt"), QByteArray::number(i), QStringLiteral("c%1").arg(i)));
+        oids.prepend(
+            repository.commitFile(QStringLiteral("a.txt"), QByteArray::number(i), QStringLiteral("c%1").arg(i)));
 
     const auto readPage = [&](const std::optional<HistoryCursor> &cursor, const CommitGraphLayoutEngine &layout) {
-        std::unique_ptr<HistoryPageStream> stream = service->history().streamHistoryPage(QStringLiteral("HEAD"), false, std::nullopt, false, false, 0, cursor, 2, layout);
+        std::unique_ptr<HistoryPageStream> stream = service->history().streamHistoryPage(
+            QStringLiteral("HEAD"), false, std::nullopt, false, false, 0, cursor, 2, layout);
         QStringList rows;
         std::optional<HistoryPageResult> finished;
         while (std::optional<HistoryStreamEvent> event = stream->next()) {
@@ -274,4 +279,18 @@ TEST(GitRepositoryServiceHistoryTest, HistoryStreamDeliversRowsNewestFirst)
             oids << row.commit.oid;
     }
     EXPECT_EQ(oids, (QStringList{second, first}));
+}
+
+TEST_F(RepositoryHistoryTest, CommitGraphIsWrittenOnceTheHistoryIsLongEnough)
+{
+    repository.commitFile(QStringLiteral("a.txt"), "1\n", QStringLiteral("one"));
+    repository.commitFile(QStringLiteral("a.txt"), "2\n", QStringLiteral("two"));
+    const double maxAge = CommitGraphMaintenance::commitGraphMaxAge;
+    EXPECT_EQ(service->history().commitGraphModificationDate(), std::nullopt);
+    EXPECT_FALSE(service->history().ensureCommitGraphIfBeneficial(3, maxAge));
+    EXPECT_TRUE(service->history().ensureCommitGraphIfBeneficial(2, maxAge));
+    EXPECT_TRUE(service->history().commitGraphModificationDate());
+    EXPECT_FALSE(service->history().ensureCommitGraphIfBeneficial(2, maxAge)); // fresh
+    // Maintenance the user did not ask for stays out of the transcript.
+    EXPECT_TRUE(loggedRuns(harness, {QStringLiteral("commit-graph")}).isEmpty());
 }

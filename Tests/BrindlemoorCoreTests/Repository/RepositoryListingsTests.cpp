@@ -52,7 +52,8 @@ TEST(GitRepositoryServiceListingsTest, BranchesCarryTrackingStateAndMarks)
     service->branches().setBranchPinned(QStringLiteral("old-topic"), true);
     service->branches().setBranchPinned(QStringLiteral("old-topic"), true);
     service->branches().setBranchArchived(QStringLiteral("fresh"), true);
-    service->branches().setBranchPinned(QStringLiteral("origin/") + cloned.branch, true); // remote branches ignore marks
+    service->branches().setBranchPinned(QStringLiteral("origin/") + cloned.branch,
+                                        true); // remote branches ignore marks
 
     const QList<BranchInfo> branches = service->branches().listBranches();
     for (const BranchInfo &branch : branches)

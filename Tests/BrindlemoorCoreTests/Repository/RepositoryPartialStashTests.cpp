@@ -46,7 +46,7 @@ struct PartialStashFixture {
     DiffDocument diff(bool staged) const
     {
         return service->reads().diffWorkingCopy(QStringLiteral("f.txt"), staged, DiffOptions{},
-                                        GitRepositoryService::diffHardCapBytes);
+                                                GitRepositoryService::diffHardCapBytes);
     }
     QByteArray stashedFile(const QString &revision) const
     {
@@ -167,8 +167,8 @@ TEST(GitRepositoryServicePartialStashTest, RefusesWithoutVisibleChange)
     empty.writeFile(QStringLiteral("new.txt"), "new\n");
     empty.git({QStringLiteral("add"), QStringLiteral("new.txt")});
     const auto service = harness.open(empty.path());
-    const DiffDocument fresh = service->reads().diffWorkingCopy(std::nullopt, true, DiffOptions{},
-                                                        GitRepositoryService::diffHardCapBytes);
+    const DiffDocument fresh =
+        service->reads().diffWorkingCopy(std::nullopt, true, DiffOptions{}, GitRepositoryService::diffHardCapBytes);
     ASSERT_EQ(fresh.hunks.size(), 1);
     try {
         (void)service->stashes().stashHunks(fresh, {0}, true, std::nullopt);
@@ -189,7 +189,7 @@ TEST(GitRepositoryServicePartialStashTest, RenamedAndDeletedFilesJournalTheRight
     repository.git({QStringLiteral("rm"), QStringLiteral("--quiet"), QStringLiteral("gone.txt")});
     repository.git({QStringLiteral("add"), QStringLiteral("g.txt")});
     const DiffDocument staged = fixture.service->reads().diffWorkingCopy(std::nullopt, true, DiffOptions{},
-                                                                 GitRepositoryService::diffHardCapBytes);
+                                                                         GitRepositoryService::diffHardCapBytes);
     ASSERT_EQ(staged.files.size(), 2);
     const qint64 renameHunk = staged.files[0].newPath == QLatin1String("g.txt") ? 0 : 1;
 
@@ -203,7 +203,7 @@ TEST(GitRepositoryServicePartialStashTest, RenamedAndDeletedFilesJournalTheRight
     EXPECT_EQ(journaled, (QStringList{QStringLiteral("f.txt"), QStringLiteral("g.txt")}));
 
     const DiffDocument rest = fixture.service->reads().diffWorkingCopy(std::nullopt, true, DiffOptions{},
-                                                               GitRepositoryService::diffHardCapBytes);
+                                                                       GitRepositoryService::diffHardCapBytes);
     qint64 deletion = -1;
     for (const DiffHunkDescriptor &hunk : rest.hunks)
         if (rest.files[hunk.fileIndex].newPath == QLatin1String("/dev/null"))

@@ -32,7 +32,8 @@ TEST(GitRepositoryServicePicksTest, CherryPickIsLabelledByTheTrimmedCommitAndUnd
 {
     RefsFixture f;
     const QString head = f.repository.headOid();
-    const UndoJournalingResult journal = f.service->picks().cherryPick(QStringLiteral(" ") + f.topicCommit + QStringLiteral("\n"));
+    const UndoJournalingResult journal =
+        f.service->picks().cherryPick(QStringLiteral(" ") + f.topicCommit + QStringLiteral("\n"));
     EXPECT_EQ(f.lastArguments(), (QStringList{QStringLiteral("cherry-pick"), f.topicCommit}));
     ASSERT_TRUE(journal.record);
     EXPECT_EQ(journal.record->label, QStringLiteral("Cherry-pick ") + f.topicCommit.left(7));
@@ -116,7 +117,8 @@ TEST(GitRepositoryServicePicksTest, UnknownAndOptionLikeCommits)
     EXPECT_EQ(f.transcript().size(), before);
 
     // The abort of a revert that never started fails too; the revert's own error is the one thrown.
-    const GitError error = thrownGitError([&] { (void)f.service->picks().revertCommit(QStringLiteral("no-such-commit")); });
+    const GitError error =
+        thrownGitError([&] { (void)f.service->picks().revertCommit(QStringLiteral("no-such-commit")); });
     EXPECT_EQ(error.kind(), GitError::Kind::commandFailed);
     EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("git revert --no-edit no-such-commit")))
         << error.what();
@@ -134,8 +136,9 @@ TEST(GitRepositoryServicePicksTest, APickTheUserLeftStoppedIsNotAborted)
     ASSERT_TRUE(stoppedPick(f));
     const QByteArray conflicted = f.repository.readFile(QStringLiteral("a.txt"));
 
-    for (const auto &call : {std::function<void()>([&] { (void)f.service->picks().cherryPick(f.topicCommit); }),
-                             std::function<void()>([&] { (void)f.service->picks().revertCommit(QStringLiteral("HEAD")); })}) {
+    for (const auto &call :
+         {std::function<void()>([&] { (void)f.service->picks().cherryPick(f.topicCommit); }),
+          std::function<void()>([&] { (void)f.service->picks().revertCommit(QStringLiteral("HEAD")); })}) {
         const std::size_t before = f.transcript().size();
         EXPECT_EQ(thrownGitError(call).kind(), GitError::Kind::commandFailed);
         for (const QStringList &run : f.argumentsSince(before))

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSet>
 
 using namespace brindlemoor;
@@ -93,12 +94,13 @@ TEST(GitRepositoryServicePushTest, LeaseRefusesToOverwriteWorkTheLocalBranchNeve
                        "have pushed. Pull or rebase onto 'origin/%1' and review their changes before force pushing, "
                        "or their work would be overwritten.")
             .arg(branch, remoteTip.left(7));
-    EXPECT_EQ(operationFailure([&] { f.service->pushes().pushBranch(branch, QStringLiteral("origin"), std::nullopt, true); }),
-              expected);
+    EXPECT_EQ(
+        operationFailure([&] { f.service->pushes().pushBranch(branch, QStringLiteral("origin"), std::nullopt, true); }),
+        expected);
     EXPECT_EQ(operationFailure([&] { f.service->pushes().push(true); }), expected);
     EXPECT_EQ(operationFailure([&] {
                   f.service->pushes().push(QStringLiteral("origin"), branch + QLatin1Char(':') + branch,
-                                  ForceMode::forceWithLease, false, false);
+                                           ForceMode::forceWithLease, false, false);
               }),
               expected);
     EXPECT_TRUE(pushRuns(f.harness).isEmpty());
@@ -116,8 +118,9 @@ TEST(GitRepositoryServicePushTest, LeaseNamesTheRemoteBranchOnceItsWorkIsIntegra
     f.git({QStringLiteral("reset"), QStringLiteral("--quiet"), QStringLiteral("--hard"), QStringLiteral("HEAD~2")});
     f.git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
            QStringLiteral("rewritten")});
-    EXPECT_EQ(f.service->pushes().resolvePushLease(QStringLiteral("refs/heads/") + branch, QStringLiteral("origin"), branch),
-              (PushLease{QStringLiteral("refs/heads/") + branch, remoteTip}));
+    EXPECT_EQ(
+        f.service->pushes().resolvePushLease(QStringLiteral("refs/heads/") + branch, QStringLiteral("origin"), branch),
+        (PushLease{QStringLiteral("refs/heads/") + branch, remoteTip}));
 
     f.service->pushes().pushBranch(branch, QStringLiteral("origin"), std::nullopt, true);
     EXPECT_EQ(pushRuns(f.harness),
@@ -131,8 +134,10 @@ TEST(GitRepositoryServicePushTest, BranchesTheRemoteLacksLeaseOnAbsence)
     DivergedFixture f;
     f.git({QStringLiteral("branch"), QStringLiteral("feature")});
     f.service->pushes().pushBranch(QStringLiteral("feature"), QStringLiteral(" origin "), QString(), true);
-    f.service->pushes().pushBranch(QStringLiteral("feature"), QStringLiteral("origin"), QStringLiteral("release"), true);
-    f.service->pushes().pushBranch(QStringLiteral("feature"), QStringLiteral("origin"), QStringLiteral("release"), false);
+    f.service->pushes().pushBranch(QStringLiteral("feature"), QStringLiteral("origin"), QStringLiteral("release"),
+                                   true);
+    f.service->pushes().pushBranch(QStringLiteral("feature"), QStringLiteral("origin"), QStringLiteral("release"),
+                                   false);
     EXPECT_EQ(pushRuns(f.harness),
               (QList<QStringList>{
                   QStringList{QStringLiteral("push")} + lease(QStringLiteral("feature"), QString()) +
@@ -151,7 +156,8 @@ TEST(GitRepositoryServicePushTest, GeneralPushOrdersItsArguments)
     f.service->pushes().push(false);
     f.service->pushes().push(std::nullopt, f.cloned.branch, ForceMode::none, false, false);
     f.service->pushes().push(QStringLiteral("origin"), std::nullopt, ForceMode::force, true, true);
-    f.service->pushes().push(QStringLiteral("origin"), QStringLiteral(" ") + f.cloned.branch, ForceMode::none, false, false);
+    f.service->pushes().push(QStringLiteral("origin"), QStringLiteral(" ") + f.cloned.branch, ForceMode::none, false,
+                             false);
     EXPECT_EQ(pushRuns(f.harness),
               (QList<QStringList>{{QStringLiteral("push")},
                                   {QStringLiteral("push")},
@@ -228,12 +234,19 @@ TEST(GitRepositoryServicePushTest, OptionLikeAndForcingRefsAreRefusedAndRunNothi
         [&] { f.service->pushes().deleteRemoteBranch(QStringLiteral("-origin"), QStringLiteral("old")); },
         [&] { f.service->pushes().publishBranch(QStringLiteral("bad..name"), QStringLiteral("origin")); },
         [&] { f.service->pushes().publishBranch(QStringLiteral("+") + branch, QStringLiteral("origin")); },
-        [&] { f.service->pushes().pushBranch(QStringLiteral("+") + branch, QStringLiteral("origin"), std::nullopt, false); },
+        [&] {
+            f.service->pushes().pushBranch(QStringLiteral("+") + branch, QStringLiteral("origin"), std::nullopt, false);
+        },
         [&] { f.service->pushes().pushBranch(branch, QStringLiteral("origin"), QStringLiteral("+x"), false); },
         [&] { f.service->pushes().pushBranch(branch, QStringLiteral("origin"), QStringLiteral("-x"), false); },
         [&] { f.service->pushes().push(QStringLiteral("   "), branch, ForceMode::none, false, false); },
-        [&] { f.service->pushes().push(QStringLiteral("origin"), QStringLiteral("+") + branch, ForceMode::none, false, false); },
-        [&] { f.service->pushes().push(QStringLiteral("origin"), QStringLiteral("-f"), ForceMode::none, false, false); },
+        [&] {
+            f.service->pushes().push(QStringLiteral("origin"), QStringLiteral("+") + branch, ForceMode::none, false,
+                                     false);
+        },
+        [&] {
+            f.service->pushes().push(QStringLiteral("origin"), QStringLiteral("-f"), ForceMode::none, false, false);
+        },
     };
     for (qsizetype i = 0; i < refused.size(); ++i) {
         try {
@@ -257,4 +270,36 @@ TEST(GitRepositoryServicePushTest, SyncPullsThenPushesAndStopsWhenThePullFails)
     f.git({QStringLiteral("switch"), QStringLiteral("--quiet"), QStringLiteral("--detach")});
     EXPECT_THROW(f.service->pushes().syncCurrentBranch(true), GitError);
     EXPECT_EQ(pushRuns(f.harness).size(), 1);
+}
+
+TEST(GitRepositoryServicePushTest, AProgressReaderMakesEveryPushReportProgress)
+{
+    DivergedFixture f;
+    const auto progress = [](const QString &) {};
+    f.git({QStringLiteral("branch"), QStringLiteral("side")});
+    f.service->pushes().publishBranch(QStringLiteral("side"), QStringLiteral("origin"), {}, progress);
+    f.service->pushes().pushBranch(QStringLiteral("side"), QStringLiteral("origin"), QStringLiteral("copy"), false, {},
+                                   progress);
+    f.service->pushes().deleteRemoteBranch(QStringLiteral("origin"), QStringLiteral("copy"), {}, progress);
+    f.service->pushes().syncCurrentBranch(false, {}, progress);
+    (void)f.service->tags().createTag(QStringLiteral("v1"), QStringLiteral("HEAD"), std::nullopt);
+    f.service->tags().pushTag(QStringLiteral("v1"), QStringLiteral("origin"), {}, progress);
+    const QList<QStringList> runs = pushRuns(f.harness);
+    ASSERT_EQ(runs.size(), 5);
+    for (const QStringList &run : runs)
+        EXPECT_EQ(run.value(1), QStringLiteral("--progress")) << run.join(QLatin1Char(' ')).toStdString();
+
+    // Without a reader the command stays as it was.
+    f.service->pushes().push(false);
+    EXPECT_EQ(pushRuns(f.harness).last(), QStringList{QStringLiteral("push")});
+}
+
+TEST(GitRepositoryServicePushTest, APushDestinationGitCannotReadIsReported)
+{
+    DivergedFixture f;
+    QFile config(f.cloned.clone + QStringLiteral("/.git/config"));
+    ASSERT_TRUE(config.open(QIODevice::Append));
+    config.write("[broken\n");
+    config.close();
+    EXPECT_THROW((void)f.service->pushes().pushDestination(QStringLiteral("refs/heads/") + f.cloned.branch), GitError);
 }

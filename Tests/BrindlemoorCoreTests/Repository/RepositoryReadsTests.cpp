@@ -81,8 +81,9 @@ TEST(GitRepositoryServiceReadsTest, CommitFileDiffsAndTreeListings)
     const auto service = harness.open(repository.path());
 
     DiffOptions options;
-    const DiffDocument renamed = service->reads().diffCommitFile(head, QStringLiteral("src/moved.c"), QStringLiteral("src/file10.c"),
-                                                         options, GitRepositoryService::diffHardCapBytes);
+    const DiffDocument renamed =
+        service->reads().diffCommitFile(head, QStringLiteral("src/moved.c"), QStringLiteral("src/file10.c"), options,
+                                        GitRepositoryService::diffHardCapBytes);
     ASSERT_EQ(renamed.files.size(), 1);
     EXPECT_EQ(renamed.files[0].oldPath, QStringLiteral("src/file10.c"));
     EXPECT_EQ(renamed.files[0].newPath, QStringLiteral("src/moved.c"));
@@ -90,8 +91,9 @@ TEST(GitRepositoryServiceReadsTest, CommitFileDiffsAndTreeListings)
 
     // A combined diff of an ordinary commit is empty, so the first-parent diff stands in.
     options.mergeMode = MergeCommitDiffMode::combined;
-    const DiffDocument fallback = service->reads().diffCommitFile(head, QStringLiteral("src/moved.c"), QStringLiteral("src/moved.c"),
-                                                          options, GitRepositoryService::diffHardCapBytes);
+    const DiffDocument fallback =
+        service->reads().diffCommitFile(head, QStringLiteral("src/moved.c"), QStringLiteral("src/moved.c"), options,
+                                        GitRepositoryService::diffHardCapBytes);
     ASSERT_EQ(fallback.files.size(), 1);
     EXPECT_EQ(fallback.files[0].oldPath, QStringLiteral("/dev/null")); // the new name alone: an added file
 
@@ -132,7 +134,8 @@ TEST(GitRepositoryServiceReadsTest, BlobPreviews)
 
     EXPECT_EQ(service->reads().readBlobText(blob(QStringLiteral("nul8191")), 65536),
               QStringLiteral("Binary file (9 KB) \u2014 preview unavailable"));
-    EXPECT_TRUE(service->reads().readBlobText(blob(QStringLiteral("nul8192")), 65536).startsWith(QLatin1String("aaaa")));
+    EXPECT_TRUE(
+        service->reads().readBlobText(blob(QStringLiteral("nul8192")), 65536).startsWith(QLatin1String("aaaa")));
     EXPECT_EQ(service->reads().readBlobText(blob(QStringLiteral("exact")), 100), QString(100, QLatin1Char('x')));
     EXPECT_EQ(service->reads().readBlobText(blob(QStringLiteral("longer")), 100),
               QString(100, QLatin1Char('x')) + QStringLiteral("\n\u2026 (truncated at 64 KB)"));
@@ -168,7 +171,8 @@ TEST(GitRepositoryServiceReadsTest, WorkingCopyAndUntrackedDiffs)
     ASSERT_EQ(staged.files.size(), 1);
     EXPECT_EQ(staged.files[0].newPath, QStringLiteral("-dash.txt"));
     EXPECT_EQ(service->reads().diffWorkingCopy(QStringLiteral("-dash.txt"), true, DiffOptions{}, cap).files.size(), 1);
-    EXPECT_TRUE(service->reads().diffWorkingCopy(QStringLiteral("-dash.txt"), false, DiffOptions{}, cap).files.isEmpty());
+    EXPECT_TRUE(
+        service->reads().diffWorkingCopy(QStringLiteral("-dash.txt"), false, DiffOptions{}, cap).files.isEmpty());
 
     const DiffDocument untracked = service->reads().diffUntrackedFile(QStringLiteral("new.txt"), cap);
     ASSERT_EQ(untracked.files.size(), 1);

@@ -18,7 +18,8 @@ protected:
         repository.checkout(QStringLiteral("topic"));
         repository.git({QStringLiteral("mv"), QStringLiteral("shared.txt"), QStringLiteral("renamed.txt")});
         topic1 = repository.commitAll(QStringLiteral("rename"));
-        topic2 = repository.commitFile(QStringLiteral("renamed.txt"), body("shared") + "extra\n", QStringLiteral("grow"));
+        topic2 =
+            repository.commitFile(QStringLiteral("renamed.txt"), body("shared") + "extra\n", QStringLiteral("grow"));
         repository.checkout(main);
         service = harness.open(repository.path());
     }
@@ -44,8 +45,8 @@ protected:
 TEST_F(RepositoryRefComparisonTest, ThreeDotListsBothSidesAndTheHeadsFiles)
 {
     const QString untrimmedBase = QStringLiteral("  ") + main + QStringLiteral("\n");
-    const RefComparison comparison = service->history().compareRefs(untrimmedBase,
-                                                                 QStringLiteral("topic"), RefCompareMode::threeDot, 100);
+    const RefComparison comparison =
+        service->history().compareRefs(untrimmedBase, QStringLiteral("topic"), RefCompareMode::threeDot, 100);
     EXPECT_EQ(comparison.base, untrimmedBase);
     EXPECT_EQ(comparison.baseOID, mainOnly);
     EXPECT_EQ(comparison.headOID, topic2);
@@ -80,8 +81,8 @@ TEST_F(RepositoryRefComparisonTest, TruncatesTheLongerSideAtTheCommitLimit)
     EXPECT_EQ(two.commitsOnlyInHead.size(), 1);
     EXPECT_EQ(two.commitsOnlyInHead[0].oid, topic2); // the oldest went
 
-    const RefComparison exact = service->history().compareRefs(QStringLiteral("topic~1"),
-                                                            QStringLiteral("topic"), RefCompareMode::threeDot, 1);
+    const RefComparison exact =
+        service->history().compareRefs(QStringLiteral("topic~1"), QStringLiteral("topic"), RefCompareMode::threeDot, 1);
     EXPECT_FALSE(exact.commitsTruncated);
     EXPECT_EQ(exact.commitsOnlyInHead.size(), 1);
 
@@ -123,7 +124,7 @@ TEST_F(RepositoryRefComparisonTest, RefusesAndReportsBadRefs)
         for (const bool asHead : {false, true}) {
             try {
                 (void)service->history().compareRefs(asHead ? main : c.ref, asHead ? c.ref : main,
-                                                  RefCompareMode::twoDot, 10);
+                                                     RefCompareMode::twoDot, 10);
                 FAIL() << "expected an error for " << c.ref.toStdString();
             } catch (const GitError &error) {
                 EXPECT_EQ(error.kind(), c.kind) << c.ref.toStdString();
@@ -133,8 +134,7 @@ TEST_F(RepositoryRefComparisonTest, RefusesAndReportsBadRefs)
     }
     // With both refs bad, the base's error wins.
     try {
-        (void)service->history().compareRefs(QStringLiteral("nope"), QStringLiteral("-x"),
-                                          RefCompareMode::twoDot, 10);
+        (void)service->history().compareRefs(QStringLiteral("nope"), QStringLiteral("-x"), RefCompareMode::twoDot, 10);
         FAIL();
     } catch (const GitError &error) {
         EXPECT_EQ(error.kind(), GitError::Kind::operationFailed);
@@ -163,10 +163,18 @@ TEST_F(RepositoryRefComparisonTest, UnrelatedHistories)
     EXPECT_EQ(direct.commitsOnlyInHead.size(), 1);
     EXPECT_FALSE(direct.files.isEmpty());
     try {
-        (void)service->history().compareFileDiff(RefComparison{direct.base, direct.head, direct.baseOID,
-                                                                             direct.headOID, std::nullopt,
-                                                                             RefCompareMode::threeDot, {}, {}, {}, false},
-                                              QStringLiteral("island.txt"), std::nullopt, DiffOptions::standard(), 1000);
+        (void)service->history().compareFileDiff(RefComparison{direct.base,
+                                                               direct.head,
+                                                               direct.baseOID,
+                                                               direct.headOID,
+                                                               std::nullopt,
+                                                               RefCompareMode::threeDot,
+                                                               {},
+                                                               {},
+                                                               {},
+                                                               false},
+                                                 QStringLiteral("island.txt"), std::nullopt, DiffOptions::standard(),
+                                                 1000);
         FAIL();
     } catch (const GitError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("No merge-base for a three-dot comparison."));
@@ -177,23 +185,21 @@ TEST_F(RepositoryRefComparisonTest, FileDiffOfARenamedFile)
 {
     const RefComparison comparison =
         service->history().compareRefs(main, QStringLiteral("topic"), RefCompareMode::threeDot, 100);
-    const DiffDocument renamed =
-        service->history().compareFileDiff(comparison, QStringLiteral("renamed.txt"),
-                                        QStringLiteral("shared.txt"), DiffOptions::standard(), 1 << 20);
+    const DiffDocument renamed = service->history().compareFileDiff(
+        comparison, QStringLiteral("renamed.txt"), QStringLiteral("shared.txt"), DiffOptions::standard(), 1 << 20);
     ASSERT_EQ(renamed.files.size(), 1);
     EXPECT_EQ(renamed.files[0].oldPath, QStringLiteral("shared.txt"));
     EXPECT_EQ(renamed.files[0].newPath, QStringLiteral("renamed.txt"));
     EXPECT_FALSE(renamed.isTruncated());
 
     // Without the old path git sees only an added file.
-    const DiffDocument alone = service->history().compareFileDiff(comparison, QStringLiteral("renamed.txt"),
-                                                               QStringLiteral("renamed.txt"), DiffOptions::standard(),
-                                                               1 << 20);
+    const DiffDocument alone = service->history().compareFileDiff(
+        comparison, QStringLiteral("renamed.txt"), QStringLiteral("renamed.txt"), DiffOptions::standard(), 1 << 20);
     ASSERT_EQ(alone.files.size(), 1);
     EXPECT_TRUE(alone.files[0].isNewFile);
 
-    const DiffDocument cut = service->history().compareFileDiff(comparison, QStringLiteral("renamed.txt"),
-                                                             QStringLiteral("shared.txt"),
-                                                             DiffOptions{DiffContextSize::fullFile}, 120);
+    const DiffDocument cut =
+        service->history().compareFileDiff(comparison, QStringLiteral("renamed.txt"), QStringLiteral("shared.txt"),
+                                           DiffOptions{DiffContextSize::fullFile}, 120);
     EXPECT_TRUE(cut.isTruncated());
 }

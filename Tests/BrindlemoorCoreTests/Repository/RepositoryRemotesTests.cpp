@@ -225,10 +225,14 @@ TEST(GitRepositoryServiceRemotesTest, UnusableRemoteValuesStartNoProcess)
     const size_t before = transcriptSize(harness);
     const QString nameOrURL = payloadText(QStringLiteral("Invalid remote name or URL."));
     EXPECT_EQ(invalidPayload([&] { service->remotes().addRemote(QStringLiteral("upstream"), QString()); }), nameOrURL);
-    EXPECT_EQ(invalidPayload([&] { service->remotes().addRemote(QStringLiteral(" -x"), QStringLiteral("/srv/a.git")); }), nameOrURL);
-    EXPECT_EQ(invalidPayload([&] { service->remotes().setRemoteURL(QStringLiteral("-x"), QStringLiteral("/srv/a.git")); }),
-              payloadText(QStringLiteral("Invalid remote URL.")));
-    EXPECT_EQ(invalidPayload([&] { service->remotes().setRemoteURL(QStringLiteral("origin"), QStringLiteral(" --upload-pack")); }),
+    EXPECT_EQ(
+        invalidPayload([&] { service->remotes().addRemote(QStringLiteral(" -x"), QStringLiteral("/srv/a.git")); }),
+        nameOrURL);
+    EXPECT_EQ(
+        invalidPayload([&] { service->remotes().setRemoteURL(QStringLiteral("-x"), QStringLiteral("/srv/a.git")); }),
+        payloadText(QStringLiteral("Invalid remote URL.")));
+    EXPECT_EQ(invalidPayload(
+                  [&] { service->remotes().setRemoteURL(QStringLiteral("origin"), QStringLiteral(" --upload-pack")); }),
               payloadText(QStringLiteral("Invalid remote URL.")));
     EXPECT_EQ(invalidPayload([&] { service->remotes().renameRemote(QStringLiteral("origin"), QStringLiteral("  ")); }),
               payloadText(QStringLiteral("Invalid remote name.")));
@@ -373,17 +377,21 @@ TEST(GitRepositoryServiceRemotesTest, ParentBranchSyncFindsTheFirstLocalCandidat
 
     using Info = ParentBranchSyncInfo;
     const BranchInfo feature = branch(QStringLiteral("feature"), true);
-    EXPECT_EQ(service->remotes().checkParentBranchSync({feature, branch(QStringLiteral("master")), branch(QStringLiteral("main"))}),
+    EXPECT_EQ(service->remotes().checkParentBranchSync(
+                  {feature, branch(QStringLiteral("master")), branch(QStringLiteral("main"))}),
               (Info{QStringLiteral("feature"), QStringLiteral("main"), 2, false}));
     // develop exists and comes first, but holds nothing new.
-    EXPECT_EQ(service->remotes().checkParentBranchSync({feature, branch(QStringLiteral("main")), branch(QStringLiteral("develop"))}),
+    EXPECT_EQ(service->remotes().checkParentBranchSync(
+                  {feature, branch(QStringLiteral("main")), branch(QStringLiteral("develop"))}),
               std::nullopt);
     EXPECT_EQ(service->remotes().checkParentBranchSync({feature, branch(QStringLiteral("origin/main"), false, true)}),
               std::nullopt);
-    EXPECT_EQ(service->remotes().checkParentBranchSync({branch(QStringLiteral("main"), true), branch(QStringLiteral("develop"))}),
+    EXPECT_EQ(service->remotes().checkParentBranchSync(
+                  {branch(QStringLiteral("main"), true), branch(QStringLiteral("develop"))}),
               std::nullopt);
-    EXPECT_EQ(service->remotes().checkParentBranchSync({branch(QStringLiteral("feature")), branch(QStringLiteral("main"))}),
-              std::nullopt);
+    EXPECT_EQ(
+        service->remotes().checkParentBranchSync({branch(QStringLiteral("feature")), branch(QStringLiteral("main"))}),
+        std::nullopt);
     EXPECT_EQ(service->remotes().checkParentBranchSync({}), std::nullopt);
 
     repository.commitFile(QStringLiteral("m.txt"), "feature\n", QStringLiteral("clash"));
@@ -402,7 +410,8 @@ TEST(GitRepositoryServiceRemotesTest, ParentBranchSyncKeepsTheCountWhenTheForeca
     repository.commitFile(QStringLiteral("o.txt"), "o\n", QStringLiteral("orphan"));
     repository.checkout(QStringLiteral("feature"));
     const auto service = harness.open(repository.path());
-    const auto info = service->remotes().checkParentBranchSync({branch(QStringLiteral("feature"), true), branch(QStringLiteral("main"))});
+    const auto info = service->remotes().checkParentBranchSync(
+        {branch(QStringLiteral("feature"), true), branch(QStringLiteral("main"))});
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->behindCount, 1);
     EXPECT_EQ(info->hasConflicts, std::nullopt);
@@ -417,4 +426,32 @@ TEST(ParentBranchSyncInfoTest, AnUnknownForecastDiffersFromNoConflicts)
     ParentBranchSyncInfo clean = unknown;
     clean.hasConflicts = false;
     EXPECT_NE(unknown, clean);
+}
+
+TEST(GitRepositoryServiceRemotesTest, ParentBranchSyncReportsACountGitCannotMake)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    repository.git({QStringLiteral("branch"), QStringLiteral("-M"), QStringLiteral("feature")});
+    const auto service = harness.open(repository.path());
+    // A branch list that names a parent the repository no longer has.
+    EXPECT_THROW((void)service->remotes().checkParentBranchSync(
+                     {branch(QStringLiteral("feature"), true), branch(QStringLiteral("main"))}),
+                 GitError);
+}
+
+TEST(GitRepositoryServiceRemotesTest, AProgressReaderMakesFetchesAndPullsReportProgress)
+{
+    CloneFixture f;
+    const auto progress = [](const QString &) {};
+    f.service->remotes().fetch(true, {}, progress);
+    f.service->remotes().fetchRemote(QStringLiteral("origin"), false, {}, progress);
+    f.service->remotes().pull(false, {}, progress);
+    EXPECT_EQ(
+        loggedCommands(f.harness, {QStringLiteral("fetch"), QStringLiteral("pull")}),
+        (QList<QStringList>{
+            {QStringLiteral("fetch"), QStringLiteral("--progress"), QStringLiteral("--all"), QStringLiteral("--prune")},
+            {QStringLiteral("fetch"), QStringLiteral("--progress"), QStringLiteral("origin")},
+            {QStringLiteral("pull"), QStringLiteral("--progress"), QStringLiteral("--no-rebase")}}));
 }

@@ -159,7 +159,8 @@ TEST(GitRepositoryServiceStagingTest, UntrackingIsUndoableAndKeepsTheFiles)
     service->undo().undoLatest();
     EXPECT_EQ(indexPaths(repository), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
 
-    const UndoJournalingResult two = service->staging().untrackFiles({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+    const UndoJournalingResult two =
+        service->staging().untrackFiles({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
     ASSERT_TRUE(two.record);
     EXPECT_EQ(two.record->label, QStringLiteral("Untrack 2 files"));
     EXPECT_TRUE(indexPaths(repository).isEmpty());
@@ -218,8 +219,7 @@ TEST(GitRepositoryServiceConflictTest, ResolvingTakesTheSideOrRemovesWhatItDelet
     EXPECT_EQ(repository.readFile(QStringLiteral("both.txt")), QByteArray("ours\n"));
     EXPECT_FALSE(QFile::exists(repository.filePath(QStringLiteral("ours-deletes.txt"))));
     EXPECT_EQ(repository.readFile(QStringLiteral("theirs-deletes.txt")), QByteArray("ours\n"));
-    EXPECT_EQ(service->undo().latestRecord()->label,
-              QStringLiteral("Resolve conflict using Ours (3)"));
+    EXPECT_EQ(service->undo().latestRecord()->label, QStringLiteral("Resolve conflict using Ours (3)"));
 }
 
 TEST(GitRepositoryServiceLineStagingTest, StagesUnstagesAndDiscardsSelectedLines)
@@ -232,8 +232,8 @@ TEST(GitRepositoryServiceLineStagingTest, StagesUnstagesAndDiscardsSelectedLines
     using Mode = PatchStagingEngine::Mode;
     auto indexContent = [&] { return repository.git({QStringLiteral("show"), QStringLiteral(":f.txt")}); };
 
-    const DiffDocument unstaged =
-        service->reads().diffWorkingCopy(QStringLiteral("f.txt"), false, DiffOptions{}, GitRepositoryService::diffHardCapBytes);
+    const DiffDocument unstaged = service->reads().diffWorkingCopy(QStringLiteral("f.txt"), false, DiffOptions{},
+                                                                   GitRepositoryService::diffHardCapBytes);
     qint64 lineA = -1;
     ASSERT_TRUE(nthLineOfKind(unstaged, DiffLineKind::addition, 0, &lineA));
     const std::optional<QString> blob =
@@ -242,8 +242,9 @@ TEST(GitRepositoryServiceLineStagingTest, StagesUnstagesAndDiscardsSelectedLines
 
     // A moved index is refused before anything applies; the detail names what was found.
     try {
-        service->staging().stageOrUnstageLines(unstaged, unstaged.lines[lineA].hunkIndex, {lineA}, QString(40, QLatin1Char('0')),
-                                     QStringLiteral("elsewhere.txt"), Mode::stage);
+        service->staging().stageOrUnstageLines(unstaged, unstaged.lines[lineA].hunkIndex, {lineA},
+                                               QString(40, QLatin1Char('0')), QStringLiteral("elsewhere.txt"),
+                                               Mode::stage);
         ADD_FAILURE() << "no error";
     } catch (const GitError &error) {
         EXPECT_EQ(error.kind(), GitError::Kind::staleIndex);
@@ -255,30 +256,31 @@ TEST(GitRepositoryServiceLineStagingTest, StagesUnstagesAndDiscardsSelectedLines
     EXPECT_THROW(service->staging().stageOrUnstageLines(unstaged, 99, {lineA}, std::nullopt, std::nullopt, Mode::stage),
                  GitError);
 
-    service->staging().stageOrUnstageLines(unstaged, unstaged.lines[lineA].hunkIndex, {lineA}, blob, std::nullopt, Mode::stage);
+    service->staging().stageOrUnstageLines(unstaged, unstaged.lines[lineA].hunkIndex, {lineA}, blob, std::nullopt,
+                                           Mode::stage);
     EXPECT_EQ(indexContent(), QByteArray("one\nadded A\ntwo\nthree\n"));
 
-    const DiffDocument staged =
-        service->reads().diffWorkingCopy(QStringLiteral("f.txt"), true, DiffOptions{}, GitRepositoryService::diffHardCapBytes);
+    const DiffDocument staged = service->reads().diffWorkingCopy(QStringLiteral("f.txt"), true, DiffOptions{},
+                                                                 GitRepositoryService::diffHardCapBytes);
     qint64 stagedA = -1;
     ASSERT_TRUE(nthLineOfKind(staged, DiffLineKind::addition, 0, &stagedA));
-    service->staging().stageOrUnstageLines(staged, staged.lines[stagedA].hunkIndex, {stagedA}, std::nullopt, std::nullopt,
-                                 Mode::unstage);
+    service->staging().stageOrUnstageLines(staged, staged.lines[stagedA].hunkIndex, {stagedA}, std::nullopt,
+                                           std::nullopt, Mode::unstage);
     EXPECT_EQ(indexContent(), QByteArray("one\ntwo\nthree\n"));
 
-    const DiffDocument again =
-        service->reads().diffWorkingCopy(QStringLiteral("f.txt"), false, DiffOptions{}, GitRepositoryService::diffHardCapBytes);
+    const DiffDocument again = service->reads().diffWorkingCopy(QStringLiteral("f.txt"), false, DiffOptions{},
+                                                                GitRepositoryService::diffHardCapBytes);
     qint64 lineB = -1;
     ASSERT_TRUE(nthLineOfKind(again, DiffLineKind::addition, 1, &lineB));
     service->staging().stageOrUnstageLines(again, again.lines[lineB].hunkIndex, {lineB}, std::nullopt, std::nullopt,
-                                 Mode::discard);
+                                           Mode::discard);
     EXPECT_EQ(repository.readFile(QStringLiteral("f.txt")), QByteArray("one\nadded A\ntwo\nthree\n"));
     EXPECT_EQ(indexContent(), QByteArray("one\ntwo\nthree\n"));
 
     // The same patch no longer applies: the dry run turns that into a stale index.
     try {
         service->staging().stageOrUnstageLines(again, again.lines[lineB].hunkIndex, {lineB}, std::nullopt, std::nullopt,
-                                     Mode::discard);
+                                               Mode::discard);
         ADD_FAILURE() << "no error";
     } catch (const GitError &error) {
         EXPECT_EQ(error.kind(), GitError::Kind::staleIndex);
@@ -297,8 +299,8 @@ TEST(GitRepositoryServiceLineStagingTest, ADeletedFileGuardsItsOldPath)
     qint64 line = -1;
     ASSERT_TRUE(nthLineOfKind(diff, DiffLineKind::deletion, 0, &line));
     try {
-        service->staging().stageOrUnstageLines(diff, diff.lines[line].hunkIndex, {line}, QStringLiteral("abc"), std::nullopt,
-                                     PatchStagingEngine::Mode::stage);
+        service->staging().stageOrUnstageLines(diff, diff.lines[line].hunkIndex, {line}, QStringLiteral("abc"),
+                                               std::nullopt, PatchStagingEngine::Mode::stage);
         ADD_FAILURE() << "no error";
     } catch (const GitError &error) {
         EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("Index changed before staging gone.txt: ")))

@@ -152,8 +152,11 @@ TEST(GitRepositoryServiceStashesTest, DropsSeveralFromTheHighestPositionDown)
     const std::size_t runs = f.harness.runner()->transcript()->snapshot().size();
     EXPECT_EQ(f.service->stashes().stashDrop(QStringList{}), 0);
     EXPECT_EQ(f.harness.runner()->transcript()->snapshot().size(), runs);
-    expectPreconditionError([&] { (void)f.service->stashes().stashDrop(QStringList{oldest, newest}); },
-                            QStringLiteral("None of the selected stashes exist anymore (stash list changed)."));
+    expectPreconditionError(
+        [&] {
+            (void)f.service->stashes().stashDrop(QStringList{oldest, newest});
+        },
+        QStringLiteral("None of the selected stashes exist anymore (stash list changed)."));
     EXPECT_EQ(f.stashOids(), QStringList{middle});
 }
 
@@ -237,7 +240,8 @@ TEST(GitRepositoryServiceStashesTest, StashDetailAndPatchExport)
         (void)service->stashes().stashPatchData(stashes[0].oid, 100);
         ADD_FAILURE() << "a cut patch was exported";
     } catch (const GitError &error) {
-        EXPECT_EQ(error.errorDescription(), QStringLiteral("The stash patch is larger than 0 MB and was not exported."));
+        EXPECT_EQ(error.errorDescription(),
+                  QStringLiteral("The stash patch is larger than 0 MB and was not exported."));
     }
 }
 
@@ -257,7 +261,8 @@ TEST(GitRepositoryServiceStashesTest, StashingChosenFilesTakesUntrackedOnesAndHo
     repository.writeFile(QStringLiteral("a.txt"), "a2\n");
     repository.writeFile(QStringLiteral("b.txt"), "b2\n");
     repository.writeFile(QStringLiteral("new.txt"), "n\n");
-    service->stashes().stashFiles({QStringLiteral("a.txt"), QStringLiteral("new.txt")}, QStringLiteral("  keep spaces "));
+    service->stashes().stashFiles({QStringLiteral("a.txt"), QStringLiteral("new.txt")},
+                                  QStringLiteral("  keep spaces "));
     EXPECT_EQ(stashSubject(), QStringLiteral("On ") + repository.currentBranch() + QStringLiteral(":   keep spaces"));
     EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), QByteArray("a\n"));
     EXPECT_FALSE(QFile::exists(repository.filePath(QStringLiteral("new.txt"))));
@@ -281,10 +286,10 @@ TEST(GitRepositoryServiceStashPathsTest, StashesOnlyTheSelectedPathsWithStagedAn
     repository.writeFile(QStringLiteral("b.txt"), "b changed\n");
     repository.writeFile(QStringLiteral("new.txt"), "untracked\n");
 
-    const auto created = fixture.service->stashes().stashPaths(
-        {QStringLiteral("a.txt"), QString(), QStringLiteral("[x].txt"), QStringLiteral("a.txt"),
-         QStringLiteral("new.txt")},
-        QStringLiteral(" picked \n"), true);
+    const auto created =
+        fixture.service->stashes().stashPaths({QStringLiteral("a.txt"), QString(), QStringLiteral("[x].txt"),
+                                               QStringLiteral("a.txt"), QStringLiteral("new.txt")},
+                                              QStringLiteral(" picked \n"), true);
     ASSERT_TRUE(created.record);
     EXPECT_EQ(created.record->label, QStringLiteral("Stash 3 files"));
     EXPECT_EQ(created.record->createdStashOIDs, QStringList{created.stashOID});
@@ -313,12 +318,15 @@ TEST(GitRepositoryServiceStashPathsTest, RefusesEmptySelectionsAndUnchangedPaths
               QStringLiteral("Invalid patch: No files selected."));
     EXPECT_FALSE(fixture.service->undo().latestRecord());
 
-    EXPECT_EQ(errorText([&] { (void)fixture.service->stashes().stashPaths({QStringLiteral("b.txt")}, std::nullopt, false); }),
-              QStringLiteral("The selected files have no local changes to stash."));
+    EXPECT_EQ(
+        errorText([&] { (void)fixture.service->stashes().stashPaths({QStringLiteral("b.txt")}, std::nullopt, false); }),
+        QStringLiteral("The selected files have no local changes to stash."));
 
     // As a glob "[x].txt" would take x.txt's change.
     repository.writeFile(QStringLiteral("x.txt"), "plain x changed\n");
-    EXPECT_EQ(errorText([&] { (void)fixture.service->stashes().stashPaths({QStringLiteral("[x].txt")}, std::nullopt, false); }),
+    EXPECT_EQ(errorText([&] {
+                  (void)fixture.service->stashes().stashPaths({QStringLiteral("[x].txt")}, std::nullopt, false);
+              }),
               QStringLiteral("The selected files have no local changes to stash."));
     EXPECT_TRUE(fixture.stashList().isEmpty());
     EXPECT_EQ(repository.readFile(QStringLiteral("x.txt")), "plain x changed\n");
@@ -353,8 +361,9 @@ TEST(GitRepositoryServiceStashApplyFileTest, AppliesRestoresAndMergesSingleFiles
     EXPECT_EQ(restored.outcome, StashFileApplyOutcome::restoredUntracked);
     EXPECT_EQ(repository.readFile(QStringLiteral("docs/new.txt")), "untracked\n");
     repository.writeFile(QStringLiteral("docs/new.txt"), "mine\n");
-    EXPECT_EQ(errorText([&] { (void)fixture.service->stashes().applyFileFromStash(oid, QStringLiteral("docs/new.txt")); }),
-              QStringLiteral("docs/new.txt already exists in the working copy; it was not overwritten."));
+    EXPECT_EQ(
+        errorText([&] { (void)fixture.service->stashes().applyFileFromStash(oid, QStringLiteral("docs/new.txt")); }),
+        QStringLiteral("docs/new.txt already exists in the working copy; it was not overwritten."));
     EXPECT_EQ(repository.readFile(QStringLiteral("docs/new.txt")), "mine\n");
 
     EXPECT_EQ(errorText([&] { (void)fixture.service->stashes().applyFileFromStash(oid, QStringLiteral("x.txt")); }),
@@ -372,8 +381,9 @@ TEST(GitRepositoryServiceStashApplyFileTest, AppliesRestoresAndMergesSingleFiles
     repository.writeFile(QStringLiteral("a.txt"), "again\n");
     repository.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("--quiet")});
     EXPECT_TRUE(fixture.service->stashes().stashUntrackedPaths(QStringLiteral("stash@{0}")).isEmpty());
-    EXPECT_THROW((void)fixture.service->stashes().applyFileFromStash(QStringLiteral("--output=x"), QStringLiteral("a.txt")),
-                 GitError);
+    EXPECT_THROW(
+        (void)fixture.service->stashes().applyFileFromStash(QStringLiteral("--output=x"), QStringLiteral("a.txt")),
+        GitError);
 }
 
 TEST(GitRepositoryServiceStashDropTest, NamesTheStepFromTheStashListAndUndoRestores)

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+#include <utility>
+
 using namespace brindlemoor;
 using namespace brindlemoor::test;
 
@@ -38,7 +41,8 @@ TEST(GitRepositoryServiceStatusTest, StatusCountsAheadAndBehindThroughTheCache)
     EXPECT_EQ(service->status().currentBranchFullRef(), QStringLiteral("refs/heads/") + cloned.branch);
 
     // An upstream whose remote-tracking ref is gone leaves the counts at zero.
-    runGit(cloned.clone, {QStringLiteral("update-ref"), QStringLiteral("-d"), QStringLiteral("refs/remotes/origin/") + cloned.branch});
+    runGit(cloned.clone, {QStringLiteral("update-ref"), QStringLiteral("-d"),
+                          QStringLiteral("refs/remotes/origin/") + cloned.branch});
     const RepositoryStatusSnapshot gone = service->status().status();
     EXPECT_EQ(gone.aheadCount, 0);
     EXPECT_EQ(gone.behindCount, 0);
@@ -94,4 +98,48 @@ TEST(GitRepositoryServiceStatusTest, LinkedWorktreeReportsItsOwnOperation)
     EXPECT_EQ(inLinked.operation->kind, RepositoryOperationKind::merge);
     EXPECT_TRUE(inLinked.hasConflicts());
     EXPECT_FALSE(harness.open(repository.path())->status().status().operation);
+}
+
+// A commit git can no longer read below HEAD: status still works, counting cannot.
+TEST(GitRepositoryServiceStatusTest, ACountGitCannotMakeIsReportedRatherThanZero)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    const QString first = repository.commitFile(QStringLiteral("a.txt"), "1\n", QStringLiteral("one"));
+    repository.commitFile(QStringLiteral("a.txt"), "2\n", QStringLiteral("two"));
+    ASSERT_TRUE(QFile::remove(repository.gitDir() + QStringLiteral("/objects/") + first.left(2) + QLatin1Char('/') +
+                              first.mid(2)));
+    const auto service = harness.open(repository.path());
+
+    EXPECT_TRUE(service->status().status().headOID);
+    EXPECT_THROW((void)service->status().commitCount(QStringLiteral("HEAD")), GitError);
+    EXPECT_EQ(service->revListCountCache().count(), 0);
+    EXPECT_EQ(GitRepositoryService::quickSummary(repository.path(), *harness.runner()), std::nullopt);
+}
+
+TEST(GitRepositoryServiceStatusTest, ACancelledReadIsCancelledRatherThanEmpty)
+{
+    ServiceHarness harness;
+    ClonedRepository cloned(*harness.runner());
+    const auto service = harness.open(cloned.clone);
+    const QString head = runGit(cloned.clone, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}).trimmed();
+    const QString upstream =
+        runGit(cloned.clone, {QStringLiteral("rev-parse"), QStringLiteral("HEAD@{upstream}")}).trimmed();
+    CancellationSource source;
+    source.cancel();
+    const CancellationToken cancelled = source.token();
+
+    const std::pair<const char *, std::function<void()>> reads[] = {
+        {"commitCount", [&] { (void)service->status().commitCount(QStringLiteral("HEAD"), cancelled); }},
+        {"aheadBehind", [&] { (void)service->status().aheadBehind(head, upstream, cancelled); }},
+        {"pinnedBranches", [&] { (void)service->branches().pinnedBranches(cancelled); }},
+        {"listBranches", [&] { (void)service->branches().listBranches(cancelled); }},
+        {"readUserIdentity", [&] { (void)service->identity().readUserIdentity(cancelled); }},
+        {"pushDestination",
+         [&] { (void)service->pushes().pushDestination(QStringLiteral("refs/heads/") + cloned.branch, cancelled); }},
+        {"quickSummary", [&] { (void)GitRepositoryService::quickSummary(cloned.clone, *harness.runner(), cancelled); }},
+        {"optimizeRepoForSpeed", [&] { service->optimizeRepoForSpeed(cancelled); }},
+    };
+    for (const auto &[name, read] : reads)
+        EXPECT_THROW(read(), CancelledError) << name;
 }

@@ -48,18 +48,23 @@ TEST(GitRepositoryServiceTagsTest, LightweightAndAnnotatedTagsFollowTheTrimmedMe
 TEST(GitRepositoryServiceTagsTest, RefusedNamesAndTargetsJournalNothing)
 {
     RefsFixture f;
-    GitError error = thrownGitError([&] { (void)f.service->tags().createTag(QStringLiteral("1.0"), QStringLiteral("-d"), {}); });
+    GitError error =
+        thrownGitError([&] { (void)f.service->tags().createTag(QStringLiteral("1.0"), QStringLiteral("-d"), {}); });
     EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Invalid Git branch name: 'Invalid tag target: '-d'.'."));
-    error = thrownGitError([&] { (void)f.service->tags().createTag(QStringLiteral("bad..tag"), QStringLiteral("HEAD"), {}); });
+    error = thrownGitError(
+        [&] { (void)f.service->tags().createTag(QStringLiteral("bad..tag"), QStringLiteral("HEAD"), {}); });
     EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Invalid Git branch name: 'bad..tag'."));
     EXPECT_FALSE(f.latestRecord());
 
     // An unknown target or an existing tag is git's refusal.
     (void)f.service->tags().createTag(QStringLiteral("v1"), QStringLiteral("HEAD"), {});
-    EXPECT_EQ(thrownGitError([&] { (void)f.service->tags().createTag(QStringLiteral("v1"), QStringLiteral("HEAD"), {}); }).kind(),
+    EXPECT_EQ(thrownGitError([&] {
+                  (void)f.service->tags().createTag(QStringLiteral("v1"), QStringLiteral("HEAD"), {});
+              }).kind(),
               GitError::Kind::commandFailed);
-    EXPECT_EQ(thrownGitError([&] { (void)f.service->tags().createTag(QStringLiteral("v2"), QStringLiteral("nowhere"), {}); })
-                  .kind(),
+    EXPECT_EQ(thrownGitError([&] {
+                  (void)f.service->tags().createTag(QStringLiteral("v2"), QStringLiteral("nowhere"), {});
+              }).kind(),
               GitError::Kind::commandFailed);
     EXPECT_FALSE(f.refExists(QStringLiteral("refs/tags/v2")));
 }
@@ -109,7 +114,9 @@ TEST(GitRepositoryServiceTagsTest, PushSendsOnlyTheTagAndRefusesRefspecTricks)
     EXPECT_EQ(f.bare->gitText({QStringLiteral("rev-parse"), QStringLiteral("refs/heads/") + f.main}), remoteMain);
 
     // A failing push gives the slot back.
-    EXPECT_EQ(thrownGitError([&] { f.service->tags().pushTag(QStringLiteral("nonexistent"), QStringLiteral("origin")); }).kind(),
+    EXPECT_EQ(thrownGitError([&] {
+                  f.service->tags().pushTag(QStringLiteral("nonexistent"), QStringLiteral("origin"));
+              }).kind(),
               GitError::Kind::commandFailed);
     coordinatorOf(*f.service)->withSerializedMutation([] {});
 }
