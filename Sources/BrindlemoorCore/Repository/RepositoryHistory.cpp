@@ -36,18 +36,17 @@ RepositoryHistory::streamHistoryPage(const std::optional<QString> &ref, bool all
                                      bool sortByDate, qint64 skip, const std::optional<HistoryCursor> &cursor,
                                      std::optional<qint64> maxCount, const CommitGraphLayoutEngine &layout) const
 {
-    HistoryPageRequest request;
-    request.ref = ref;
-    request.allRefs = allRefs;
-    request.search = search;
-    request.firstParentOnly = firstParentOnly;
-    request.sortByDate = sortByDate;
-    request.skip = skip;
-    request.cursor = cursor;
-    request.maxCount = maxCount;
-    request.layout = layout;
-    request.batchSize = historyBatchSize;
-    return CommitLogStreamer::streamHistoryPage(m_core.context, m_core.runner, std::move(request));
+    return CommitLogStreamer::streamHistoryPage(m_core.context, m_core.runner,
+                                                HistoryPageRequest{.ref = ref,
+                                                                   .allRefs = allRefs,
+                                                                   .search = search,
+                                                                   .firstParentOnly = firstParentOnly,
+                                                                   .sortByDate = sortByDate,
+                                                                   .skip = skip,
+                                                                   .cursor = cursor,
+                                                                   .maxCount = maxCount,
+                                                                   .layout = layout,
+                                                                   .batchSize = historyBatchSize});
 }
 
 std::optional<CommitRecord> RepositoryHistory::commitRecord(const QString &oid, const CancellationToken &token) const

@@ -1,6 +1,6 @@
 #pragma once
-// The records the repository service hands out about named things of a repository (branches, tags)
-// and the small result pairs of its counting and identity reads.
+// The records the repository service hands out about named things of a repository (branches, tags),
+// the small result pairs of its counting and identity reads, and the byte limit of its diff reads.
 
 #include <QDateTime>
 #include <QHash>
