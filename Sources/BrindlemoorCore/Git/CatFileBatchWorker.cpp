@@ -128,12 +128,7 @@ std::optional<QString> CatFileBatchWorker::resolveName(const QString &name, cons
     }
     arguments << QStringLiteral("rev-parse") << QStringLiteral("--verify") << QStringLiteral("--end-of-options")
               << name;
-    GitRunOptions options;
-    options.readOnly = true;
-    options.literalPathspecs = true;
-    options.allowFailure = true;
-    options.logToTranscript = false;
-    const GitCommandResult result = m_runner->run(arguments, folder, options);
+    const GitCommandResult result = m_runner->run(arguments, folder, GitRunOptions::probe());
     if (!result.succeeded())
         return std::nullopt;
     const QString oid = QString::fromLatin1(result.stdoutBytes).trimmed();

@@ -2,9 +2,11 @@
 
 #include "Git/DiagnosticsRedactor.h"
 #include "Git/GitActivityMonitor.h"
+#include "Git/GitProgressLines.h"
 #include "Git/GitTranscript.h"
 #include "Platform/BrindlemoorLog.h"
-#include "Process/Subprocess.h"
+#include "Process/ProcessRun.h"
+#include "Text/LineBreaks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,22 +33,6 @@ QString ownExecutableFolder()
 QString homeDirectory()
 {
     return QDir::homePath();
-}
-
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x85:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
 }
 
 QString stopTag(const std::optional<StopReason> &reason, const GitRunOptions &options, const GitCommandResult &result)
@@ -245,18 +231,7 @@ GitEnvironment GitRunner::makeEnvironment(bool readOnly, bool literalPathspecs, 
 
 std::optional<QString> GitRunner::lockFileFailurePath(const QString &stderrText)
 {
-    // First non-empty line; any line-break character ends a line.
-    QStringView line;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= stderrText.size(); ++i) {
-        if (i == stderrText.size() || isLineBreak(stderrText.at(i))) {
-            if (i > start) {
-                line = QStringView(stderrText).mid(start, i - start);
-                break;
-            }
-            start = i + 1;
-        }
-    }
+    const QStringView line = nonEmptyLines(stderrText).value(0);
     if (line.isEmpty())
         return std::nullopt;
     if (!(line.startsWith(u"fatal: Unable to create '") || line.startsWith(u"error: Unable to create '")) ||
@@ -313,8 +288,15 @@ GitCommandResult GitRunner::run(const QStringList &arguments, const QString &wor
         processOptions.maxStderrBytes = stderrLimitBytes;
         processOptions.timeoutSeconds = limit;
         processOptions.token = options.token;
+        std::optional<GitProgressLines> progress;
+        if (options.progress) {
+            progress.emplace(options.progress);
+            processOptions.onStderr = [&progress](QByteArrayView chunk) { progress->feed(chunk); };
+        }
 
         const ProcessRunOutcome outcome = runProcess(spec, processOptions);
+        if (progress)
+            progress->finish();
 
         GitCommandResult result;
         result.arguments = arguments;

@@ -1,6 +1,7 @@
 #include "Git/RepositoryOperationState.h"
 
 #include "Platform/PathBytes.h"
+#include "Text/LineBreaks.h"
 
 #include <QByteArray>
 #include <QList>
@@ -77,26 +78,6 @@ private:
 
     QByteArray m_root;
 };
-
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
-QList<QStringView> nonEmptyLines(QStringView text)
-{
-    QList<QStringView> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !isLineBreak(text[i]))
-            continue;
-        if (i > start)
-            lines.append(text.sliced(start, i - start));
-        start = i + 1;
-    }
-    return lines;
-}
 
 std::optional<QString> firstLine(const std::optional<QString> &text)
 {

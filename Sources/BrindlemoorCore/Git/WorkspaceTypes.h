@@ -2,6 +2,8 @@
 // The plain records the engine hands to the application about a workspace: commits and their files,
 // trees, submodules, remotes, stashes, pull requests, home-list folders and summaries.
 
+#include "Concurrency/EngineError.h"
+
 #include <QChar>
 #include <QDateTime>
 #include <QHashFunctions>
@@ -94,10 +96,11 @@ enum class HostingProviderKind { github, gitlab, bitbucket, forgejo };
 [[nodiscard]] const std::array<HostingProviderKind, 4> &allHostingProviderKinds();
 [[nodiscard]] size_t qHash(HostingProviderKind kind, size_t seed = 0);
 
-class HostingProviderDecodingError final : public std::exception {
+class HostingProviderDecodingError final : public EngineError {
 public:
     enum class Kind { typeMismatch, dataCorrupted };
-    HostingProviderDecodingError(Kind kind, std::string message) : m_kind(kind), m_message(std::move(message)) {}
+    HostingProviderDecodingError(Kind kind, std::string message)
+        : EngineError(QString::fromStdString(message)), m_kind(kind), m_message(std::move(message)) {}
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
     [[nodiscard]] const char *what() const noexcept override { return m_message.c_str(); }
 

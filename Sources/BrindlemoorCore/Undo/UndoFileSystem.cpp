@@ -88,8 +88,8 @@ QStringList splitComponents(const QString &relativePath)
 } // namespace
 
 UndoFileError::UndoFileError(Kind kind, QString path, int errorNumber)
-    : m_kind(kind), m_path(std::move(path)), m_errorNumber(errorNumber),
-      m_what(describe(kind, m_path, errorNumber).toStdString())
+    : EngineError(describe(kind, path, errorNumber)), m_kind(kind), m_path(std::move(path)),
+      m_errorNumber(errorNumber)
 {
 }
 

@@ -82,26 +82,17 @@ std::optional<QString> UndoManagerEngine::fingerprint(const QString &relativePat
     return undofs::fingerprint(relativePath, root, m_maxSnapshotFileBytes);
 }
 
-GitCommandResult UndoManagerEngine::git(const QStringList &arguments, const RepositoryContext &context, bool readOnly,
-                                        bool literalPathspecs, bool allowFailure, bool logToTranscript,
-                                        const std::optional<QByteArray> &stdinData,
-                                        const CancellationToken &token) const
+GitCommandResult UndoManagerEngine::git(const QStringList &arguments, const RepositoryContext &context,
+                                        const GitRunOptions &options) const
 {
-    GitRunOptions options;
-    options.stdinData = stdinData;
-    options.readOnly = readOnly;
-    options.literalPathspecs = literalPathspecs;
-    options.allowFailure = allowFailure;
-    options.logToTranscript = logToTranscript;
-    options.token = token;
     return m_runner->run(arguments, context.worktreeRoot, options);
 }
 
 QStringList UndoManagerEngine::refsUnder(const QString &pattern, const RepositoryContext &context) const
 {
     const GitCommandResult result =
-        git({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname)"), pattern}, context, true, true, true,
-            false);
+        git({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname)"), pattern}, context,
+            GitRunOptions::probe());
     if (!result.succeeded())
         return {};
     return result.stdoutString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -126,7 +117,8 @@ void UndoManagerEngine::cleanupArtifacts(const QList<RefUndoSnapshot> &refSnapsh
     names += extraRefs;
     for (const QString &name : names) {
         try {
-            (void)git({QStringLiteral("update-ref"), QStringLiteral("-d"), name}, context, false, true, true, false);
+            (void)git({QStringLiteral("update-ref"), QStringLiteral("-d"), name}, context,
+                      GitRunOptions::write().allowingFailure().inTranscript(false));
         } catch (...) {
             // A ref that cannot be deleted now goes with a later prune of the repository's refs.
         }

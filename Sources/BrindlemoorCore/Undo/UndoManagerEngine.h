@@ -25,6 +25,7 @@ namespace brindlemoor {
 class BrindlemoorStore;
 class CommonDirCoordinator;
 class GitRunner;
+struct GitRunOptions;
 
 struct UndoableMutationRequest {
     QString label{};
@@ -172,10 +173,9 @@ private:
     [[nodiscard]] QStringList abandonedStepMarkers(const RepositoryContext &context) const;
     void sweepAbandonedStep(const QString &markerPath, const RepositoryContext &context) noexcept;
 
+    // Runs in the context's worktree.
     [[nodiscard]] GitCommandResult git(const QStringList &arguments, const RepositoryContext &context,
-                                       bool readOnly, bool literalPathspecs, bool allowFailure, bool logToTranscript,
-                                       const std::optional<QByteArray> &stdinData = std::nullopt,
-                                       const CancellationToken &token = {}) const;
+                                       const GitRunOptions &options) const;
 
     UndoJournalTable m_journal;
     QString m_payloadBaseDirectory;

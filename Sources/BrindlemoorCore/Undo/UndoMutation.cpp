@@ -93,8 +93,8 @@ void UndoManagerEngine::captureBefore(Capture &capture, const UndoableMutationRe
         if (const auto oid = m_probes.resolveRefOID(name, context, token)) {
             marker.ensure();
             const QString recovery = recoveryRefName(capture.id, name);
-            (void)git({QStringLiteral("update-ref"), recovery, *oid}, context, false, true, false, false, std::nullopt,
-                      token);
+            (void)git({QStringLiteral("update-ref"), recovery, *oid}, context,
+                      GitRunOptions::write(token).inTranscript(false));
             snapshot.oldOID = oid;
             snapshot.recoveryRefName = recovery;
         }

@@ -45,8 +45,9 @@ QString liftPinName(const QString &recordId, qint64 originalIndex)
 
 QList<StashUndoEntry> UndoManagerEngine::readStashStack(const RepositoryContext &context) const
 {
-    const GitCommandResult result = git({QStringLiteral("stash"), QStringLiteral("list"), QStringLiteral("--format=%H%x09%gs")},
-                                        context, true, true, true, false);
+    const GitCommandResult result =
+        git({QStringLiteral("stash"), QStringLiteral("list"), QStringLiteral("--format=%H%x09%gs")}, context,
+            GitRunOptions::probe());
     if (!result.succeeded())
         return {};
     QList<StashUndoEntry> entries;
@@ -86,7 +87,7 @@ UndoableStashDropResult UndoManagerEngine::performUndoableStashDrop(const QStrin
     for (const StashUndoEntry &entry : selected) {
         marker.ensure();
         const QString pin = stashPinRefName(id, entry.originalIndex);
-        (void)git({QStringLiteral("update-ref"), pin, entry.oid}, context, false, true, false, false);
+        (void)git({QStringLiteral("update-ref"), pin, entry.oid}, context, GitRunOptions::write().inTranscript(false));
         pins.append(pin);
     }
 
@@ -112,12 +113,12 @@ UndoableStashDropResult UndoManagerEngine::performUndoableStashDrop(const QStrin
             const GitCommandResult verified =
                 git({QStringLiteral("rev-parse"), QStringLiteral("-q"), QStringLiteral("--verify"),
                      stashName(entry.originalIndex)},
-                    context, true, true, true, false);
+                    context, GitRunOptions::probe());
             if (verified.stdoutString().trimmed() != entry.oid)
                 throw GitError::undoPreconditionFailed(QStringLiteral("Stash ") + entry.oid.left(8) +
                                                        QStringLiteral(" moved while dropping (stash list changed)."));
             (void)git({QStringLiteral("stash"), QStringLiteral("drop"), QStringLiteral("-q"), stashName(entry.originalIndex)},
-                      context, false, false, false, true);
+                      context, GitRunOptions::write().withPathspecMagic());
             dropped.append(entry);
         }
     } catch (...) {
@@ -154,7 +155,7 @@ UndoableStashDropResult UndoManagerEngine::performUndoableStashDrop(const QStrin
 void UndoManagerEngine::storeStash(const StashUndoEntry &entry, const RepositoryContext &context)
 {
     (void)git({QStringLiteral("stash"), QStringLiteral("store"), QStringLiteral("-m"), entry.message, entry.oid}, context,
-              false, false, false, true);
+              GitRunOptions::write().withPathspecMagic());
 }
 
 void UndoManagerEngine::restoreStashEffects(const UndoJournalRecord &record, bool filesModifiedExternally,
@@ -168,7 +169,7 @@ void UndoManagerEngine::restoreStashEffects(const UndoJournalRecord &record, boo
             if (found != current.cend())
                 (void)git({QStringLiteral("stash"), QStringLiteral("drop"), QStringLiteral("-q"),
                            stashName(found->originalIndex)},
-                          context, false, false, false, true);
+                          context, GitRunOptions::write().withPathspecMagic());
         }
     }
     if (!record.droppedStashes || record.droppedStashes->isEmpty())
@@ -211,14 +212,14 @@ void UndoManagerEngine::restoreStashEffects(const UndoJournalRecord &record, boo
             // Every lifted stash stays reachable until it is stored back, whatever fails on the way.
             for (const StashUndoEntry &entry : toLift)
                 (void)git({QStringLiteral("update-ref"), liftPinName(record.id, entry.originalIndex), entry.oid}, context,
-                          false, true, false, false);
+                          GitRunOptions::write().inTranscript(false));
             for (const StashUndoEntry &entry : toLift) {
                 const QList<StashUndoEntry> current = readStashStack(context);
                 if (current.isEmpty() || current.first().oid != entry.oid)
                     throw GitError::undoPreconditionFailed(
                         QStringLiteral("Stash list changed while restoring dropped stashes."));
                 (void)git({QStringLiteral("stash"), QStringLiteral("drop"), QStringLiteral("-q"), stashName(0)}, context,
-                          false, false, false, true);
+                          GitRunOptions::write().withPathspecMagic());
             }
             QList<StashUndoEntry> toStore;
             for (const StashUndoEntry &entry : before) {
@@ -236,7 +237,8 @@ void UndoManagerEngine::restoreStashEffects(const UndoJournalRecord &record, boo
     }
 
     for (const QString &pin : refsUnder(recoveryRefPrefix() + record.id + QStringLiteral("/lift-*"), context))
-        (void)git({QStringLiteral("update-ref"), QStringLiteral("-d"), pin}, context, false, true, true, false);
+        (void)git({QStringLiteral("update-ref"), QStringLiteral("-d"), pin}, context,
+                  GitRunOptions::write().allowingFailure().inTranscript(false));
 }
 
 } // namespace brindlemoor

@@ -7,6 +7,7 @@ target_sources(BrindlemoorCoreTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GitCommandResultTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitEnvironmentTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitInstallationProbeTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GitProgressLinesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitRunnerTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitStatusParserTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitStreamingTests.cpp
