@@ -1,6 +1,7 @@
 #include "Git/RepositoryOperationState.h"
 
 #include "Platform/PathBytes.h"
+#include "Process/FileDescriptor.h"
 #include "Text/LineBreaks.h"
 
 #include <QByteArray>
@@ -35,20 +36,19 @@ public:
 
     [[nodiscard]] std::optional<QByteArray> read(const char *relative) const
     {
-        const int fd = ::open(pathOf(relative).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        const FileDescriptor fd(::open(pathOf(relative).constData(), O_RDONLY | O_CLOEXEC));
+        if (!fd.isOpen())
             return std::nullopt;
         QByteArray content;
         char buffer[16384];
         for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
             if (n > 0) {
                 content.append(buffer, n);
                 continue;
             }
             if (n < 0 && errno == EINTR)
                 continue;
-            ::close(fd);
             if (n < 0)
                 return std::nullopt; // a folder, or a read error: unreadable counts as absent
             return content;

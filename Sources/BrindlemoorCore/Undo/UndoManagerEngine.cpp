@@ -1,6 +1,7 @@
 #include "Undo/UndoManagerEngine.h"
 
 #include "Git/GitRunner.h"
+#include "Platform/BrindlemoorLog.h"
 #include "Platform/FilePaths.h"
 #include "Platform/PathBytes.h"
 #include "Store/BrindlemoorStore.h"
@@ -19,6 +20,26 @@
 #include <unistd.h>
 
 namespace brindlemoor {
+
+QString unjournaledStepWarning(const QString &label, const std::exception &error)
+{
+    const QString reason = QString::fromUtf8(error.what());
+    BrindlemoorLog::undo().error(QStringLiteral("Could not journal %1: %2"),
+                                 {LogValue::publicValue(label), LogValue::publicValue(reason)});
+    return QStringLiteral("\"") + label + QStringLiteral("\" finished, but it could not be recorded for undo: ") +
+           reason;
+}
+
+UndoJournalRecord newJournalRecord(const QString &id, const QString &label, const RepositoryContext &context)
+{
+    UndoJournalRecord record;
+    record.id = id;
+    record.createdAt = QDateTime::currentDateTimeUtc();
+    record.label = label;
+    record.worktreePath = context.worktreeRoot;
+    record.commonGitDirPath = context.commonGitDir;
+    return record;
+}
 
 UndoManagerEngine::UndoManagerEngine(std::shared_ptr<BrindlemoorStore> store, QString payloadBaseDirectory,
                                      std::optional<QString> recoveryBaseDirectory, qint64 maxSnapshotFileBytes,
@@ -138,44 +159,39 @@ UndoManagerEngine::PendingMarker::PendingMarker(QString payloadBaseDirectory, co
     m_contents = QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-UndoManagerEngine::PendingMarker::~PendingMarker()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
 void UndoManagerEngine::PendingMarker::ensure()
 {
-    if (m_fd >= 0)
+    if (m_fd.isOpen())
         return;
     undofs::createPrivateFolder(m_payloadBaseDirectory);
     const QByteArray native = undofs::nativePath(m_path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    FileDescriptor fd(::open(native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.isOpen())
         throw UndoFileError(UndoFileError::Kind::fileWriteUnknown, m_path);
-    ::flock(fd, LOCK_EX);
+    ::flock(fd.get(), LOCK_EX);
     qsizetype written = 0;
     while (written < m_contents.size()) {
-        const ssize_t count = ::write(fd, m_contents.constData() + written, static_cast<size_t>(m_contents.size() - written));
+        const ssize_t count =
+            ::write(fd.get(), m_contents.constData() + written, static_cast<size_t>(m_contents.size() - written));
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {
-            ::close(fd);
+            const int error = errno;
+            fd.reset();
             ::unlink(native.constData());
-            throw UndoFileError(UndoFileError::Kind::writeFailed, m_path, errno);
+            throw UndoFileError(UndoFileError::Kind::writeFailed, m_path, error);
         }
         written += count;
     }
-    m_fd = fd;
+    m_fd = std::move(fd);
 }
 
 void UndoManagerEngine::PendingMarker::clear() noexcept
 {
-    if (m_fd < 0)
+    if (!m_fd.isOpen())
         return;
     ::unlink(undofs::nativePath(m_path).constData());
-    ::close(m_fd);
-    m_fd = -1;
+    m_fd.reset();
 }
 
 } // namespace brindlemoor

@@ -165,6 +165,8 @@ private:
 
     void cleanupArtifacts(const QList<RefUndoSnapshot> &refSnapshots, const QString &packFile,
                           const QStringList &extraRefs, const RepositoryContext &context) noexcept;
+    // The record and everything it keeps reachable: recovery refs, pins, its pack.
+    void removeRecordWithArtifacts(const UndoJournalRecord &record, const RepositoryContext &context);
     // The record's stash pins and any stash-lift pins left by an interrupted undo.
     [[nodiscard]] QStringList extraRefsOf(const UndoJournalRecord &record, const RepositoryContext &context) const;
     [[nodiscard]] QStringList refsUnder(const QString &prefix, const RepositoryContext &context) const;

@@ -5,7 +5,6 @@
 
 #include "Git/CommonDirCoordinator.h"
 #include "Git/GitRunner.h"
-#include "Platform/BrindlemoorLog.h"
 #include "Undo/UndoEngineInternals.h"
 
 #include <QSet>
@@ -92,12 +91,7 @@ UndoableStashDropResult UndoManagerEngine::performUndoableStashDrop(const QStrin
     }
 
     const auto buildRecord = [&](const QList<StashUndoEntry> &dropped, bool partial) {
-        UndoJournalRecord record;
-        record.id = id;
-        record.createdAt = QDateTime::currentDateTimeUtc();
-        record.label = partial ? label + QStringLiteral(" (partial)") : label;
-        record.worktreePath = context.worktreeRoot;
-        record.commonGitDirPath = context.commonGitDir;
+        UndoJournalRecord record = newJournalRecord(id, partial ? label + QStringLiteral(" (partial)") : label, context);
         record.isPartialFailure = partial;
         record.droppedStashes = dropped;
         record.stashStackBeforeDrop = before;
@@ -122,6 +116,7 @@ UndoableStashDropResult UndoManagerEngine::performUndoableStashDrop(const QStrin
             dropped.append(entry);
         }
     } catch (...) {
+        // The failure reaches the caller unchanged; what was dropped so far stays undoable.
         if (dropped.isEmpty()) {
             cleanupArtifacts({}, packPath(id), pins, context);
             marker.clear();
@@ -130,7 +125,8 @@ UndoableStashDropResult UndoManagerEngine::performUndoableStashDrop(const QStrin
                 m_journal.save(buildRecord(dropped, true));
                 marker.clear();
             } catch (...) {
-                // The pins stay behind the marker; the prune sweeps them.
+                // Nothing may take the place of the drop's own error: the pins stay behind the
+                // marker, and the prune sweeps them.
             }
         }
         throw;
@@ -142,12 +138,7 @@ UndoableStashDropResult UndoManagerEngine::performUndoableStashDrop(const QStrin
         marker.clear();
     } catch (const std::exception &error) {
         // The stashes are gone as the user asked; only the undo step is missing.
-        const QString reason = QString::fromUtf8(error.what());
-        BrindlemoorLog::undo().error(QStringLiteral("Could not journal %1: %2"),
-                                     {LogValue::publicValue(label), LogValue::publicValue(reason)});
-        return {static_cast<int>(dropped.size()), std::nullopt,
-                QStringLiteral("\"") + label + QStringLiteral("\" finished, but it could not be recorded for undo: ") +
-                    reason};
+        return {static_cast<int>(dropped.size()), std::nullopt, unjournaledStepWarning(label, error)};
     }
     return {static_cast<int>(dropped.size()), record, std::nullopt};
 }
