@@ -30,8 +30,29 @@ private:
     std::map<std::string, std::pair<double, double>> m_totals;
 };
 
-// True when `argument` is "--name=value"; the value is stored in `value`.
-bool takeOption(const char *argument, const char *name, std::string &value);
+// The program's own "--name=value" options, taken out of the command line before Google Benchmark
+// reads the rest. Each option writes into the variable that holds its default.
+class BenchmarkOptions final {
+public:
+    // A whole number; one below `minimum` is refused.
+    BenchmarkOptions &add(const char *name, qint64 &value, qint64 minimum);
+    BenchmarkOptions &add(const char *name, int &value, int minimum);
+    // A number that must be greater than zero.
+    BenchmarkOptions &addPositive(const char *name, double &value);
+    BenchmarkOptions &add(const char *name, std::string &value);
+
+    // Reads the options, then hands what is left to Google Benchmark. False, after a line on
+    // standard error, when a value is refused or an argument is not understood.
+    [[nodiscard]] bool parse(int &argc, char **argv);
+
+private:
+    struct Option {
+        std::string name;
+        std::function<bool(const std::string &value)> take; // false: the value is refused
+        std::string requirement;
+    };
+    std::vector<Option> m_options;
+};
 
 // SIGPIPE ignored, and the user's own git configuration (fsmonitor, untracked cache, hooks) and
 // locale kept out of what is timed.

@@ -33,8 +33,8 @@
 #include <unistd.h>
 #include <vector>
 
+using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::RecordingReporter;
-using brindlemoor::benchmarks::takeOption;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
 
 namespace {
@@ -113,22 +113,7 @@ int main(int argc, char **argv)
     prepareBenchmarkProcess();
 
     qint64 blobs = 1000;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        std::string value;
-        if (takeOption(argv[i], "--blobs", value)) {
-            blobs = std::atoll(value.c_str());
-            if (blobs < 2) {
-                std::fprintf(stderr, "--blobs needs a number of at least 2\n");
-                return 2;
-            }
-        } else {
-            argv[kept++] = argv[i];
-        }
-    }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!BenchmarkOptions().add("--blobs", blobs, 2).parse(argc, argv))
         return 2;
 
     QString temporaryRoot;
