@@ -42,48 +42,27 @@ std::optional<double> RecordingReporter::secondsPerIteration(const std::string &
     return found->second.first / found->second.second;
 }
 
-BenchmarkOptions &BenchmarkOptions::add(const char *name, qint64 &value, qint64 minimum)
+BenchmarkOptions &BenchmarkOptions::add(const char *name, std::string requirement,
+                                         std::function<bool(const std::string &)> take)
 {
-    m_options.push_back({name,
-                         [&value, minimum](const std::string &text) {
-                             value = std::atoll(text.c_str());
-                             return value >= minimum;
-                         },
-                         "a number of at least " + std::to_string(minimum)});
-    return *this;
-}
-
-BenchmarkOptions &BenchmarkOptions::add(const char *name, int &value, int minimum)
-{
-    m_options.push_back({name,
-                         [&value, minimum](const std::string &text) {
-                             value = std::atoi(text.c_str());
-                             return value >= minimum;
-                         },
-                         "a number of at least " + std::to_string(minimum)});
+    m_options.push_back({name, std::move(take), std::move(requirement)});
     return *this;
 }
 
 BenchmarkOptions &BenchmarkOptions::addPositive(const char *name, double &value)
 {
-    m_options.push_back({name,
-                         [&value](const std::string &text) {
-                             value = std::atof(text.c_str());
-                             return value > 0;
-                         },
-                         "a positive number"});
-    return *this;
+    return add(name, "a positive number", [&value](const std::string &text) {
+        value = std::atof(text.c_str());
+        return value > 0;
+    });
 }
 
 BenchmarkOptions &BenchmarkOptions::add(const char *name, std::string &value)
 {
-    m_options.push_back({name,
-                         [&value](const std::string &text) {
-                             value = text;
-                             return true;
-                         },
-                         {}});
-    return *this;
+    return add(name, {}, [&value](const std::string &text) {
+        value = text;
+        return true;
+    });
 }
 
 bool BenchmarkOptions::parse(int &argc, char **argv)

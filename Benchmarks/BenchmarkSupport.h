@@ -8,10 +8,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <concepts>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -35,8 +38,14 @@ private:
 class BenchmarkOptions final {
 public:
     // A whole number; one below `minimum` is refused.
-    BenchmarkOptions &add(const char *name, qint64 &value, qint64 minimum);
-    BenchmarkOptions &add(const char *name, int &value, int minimum);
+    template <std::integral Number>
+    BenchmarkOptions &add(const char *name, Number &value, std::type_identity_t<Number> minimum)
+    {
+        return add(name, "a number of at least " + std::to_string(minimum), [&value, minimum](const std::string &text) {
+            value = static_cast<Number>(std::atoll(text.c_str()));
+            return value >= minimum;
+        });
+    }
     // A number that must be greater than zero.
     BenchmarkOptions &addPositive(const char *name, double &value);
     BenchmarkOptions &add(const char *name, std::string &value);
@@ -46,6 +55,8 @@ public:
     [[nodiscard]] bool parse(int &argc, char **argv);
 
 private:
+    BenchmarkOptions &add(const char *name, std::string requirement, std::function<bool(const std::string &)> take);
+
     struct Option {
         std::string name;
         std::function<bool(const std::string &value)> take; // false: the value is refused
