@@ -52,6 +52,14 @@ QString stopTag(const std::optional<StopReason> &reason, const GitRunOptions &op
     return {};
 }
 
+// A copy of `options` with one setting changed.
+template <typename Field, typename Value>
+GitRunOptions changed(GitRunOptions options, Field GitRunOptions::*field, Value &&value)
+{
+    options.*field = std::forward<Value>(value);
+    return options;
+}
+
 } // namespace
 
 GitRunOptions GitRunOptions::read(const CancellationToken &token)
@@ -80,58 +88,42 @@ GitRunOptions GitRunOptions::probe(const CancellationToken &token)
 
 GitRunOptions GitRunOptions::withStdin(QByteArray data) const
 {
-    GitRunOptions copy = *this;
-    copy.stdinData = std::move(data);
-    return copy;
+    return changed(*this, &GitRunOptions::stdinData, std::move(data));
 }
 
 GitRunOptions GitRunOptions::allowingFailure(bool allow) const
 {
-    GitRunOptions copy = *this;
-    copy.allowFailure = allow;
-    return copy;
+    return changed(*this, &GitRunOptions::allowFailure, allow);
 }
 
 GitRunOptions GitRunOptions::cappedAt(std::optional<qint64> maxBytes) const
 {
-    GitRunOptions copy = *this;
-    copy.maxStdoutBytes = maxBytes;
-    return copy;
+    return changed(*this, &GitRunOptions::maxStdoutBytes, maxBytes);
 }
 
 GitRunOptions GitRunOptions::withTimeout(GitTimeout limit) const
 {
-    GitRunOptions copy = *this;
-    copy.timeout = limit;
-    return copy;
+    return changed(*this, &GitRunOptions::timeout, limit);
 }
 
 GitRunOptions GitRunOptions::withPathspecMagic() const
 {
-    GitRunOptions copy = *this;
-    copy.literalPathspecs = false;
-    return copy;
+    return changed(*this, &GitRunOptions::literalPathspecs, false);
 }
 
 GitRunOptions GitRunOptions::inTranscript(bool log) const
 {
-    GitRunOptions copy = *this;
-    copy.logToTranscript = log;
-    return copy;
+    return changed(*this, &GitRunOptions::logToTranscript, log);
 }
 
 GitRunOptions GitRunOptions::withEnvironment(GitEnvironment extra) const
 {
-    GitRunOptions copy = *this;
-    copy.extraEnvironment = std::move(extra);
-    return copy;
+    return changed(*this, &GitRunOptions::extraEnvironment, std::move(extra));
 }
 
 GitRunOptions GitRunOptions::reportingProgress(std::function<void(const QString &line)> onLine) const
 {
-    GitRunOptions copy = *this;
-    copy.progress = std::move(onLine);
-    return copy;
+    return changed(*this, &GitRunOptions::progress, std::move(onLine));
 }
 
 GitRunner::GitRunner(std::shared_ptr<GitTranscriptStore> transcript, const GitRunnerConfiguration &configuration)
