@@ -243,19 +243,7 @@ bool CatFileBatchWorker::writeRequest(const QByteArray &request)
 {
     if (!m_child || m_child->stdinFd() < 0)
         return false;
-    qsizetype offset = 0;
-    while (offset < request.size()) {
-        const ssize_t n = ::write(m_child->stdinFd(), request.constData() + offset,
-                                  static_cast<size_t>(request.size() - offset));
-        if (n > 0) {
-            offset += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        return false; // EPIPE: the child has gone
-    }
-    return true;
+    return writeAll(m_child->stdinFd(), request); // EPIPE: the child has gone
 }
 
 bool CatFileBatchWorker::fillBuffer()

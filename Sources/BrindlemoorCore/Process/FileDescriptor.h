@@ -1,6 +1,8 @@
 #pragma once
 // The one owner of a raw file descriptor in the engine: closed when the owner goes, movable, never
-// copied, so no error path can leak a pipe end or an open file.
+// copied, so no error path can leak a pipe end or an open file. And the blocking write of a buffer.
+
+#include <QByteArrayView>
 
 #include <utility>
 
@@ -35,5 +37,9 @@ public:
 private:
     int m_fd = -1;
 };
+
+// Writes all of `bytes` to a blocking descriptor, retrying interrupted and partial writes. False when
+// the descriptor refuses (errno says why, EPIPE when a child stopped reading).
+[[nodiscard]] bool writeAll(int fd, QByteArrayView bytes) noexcept;
 
 } // namespace brindlemoor

@@ -19,21 +19,6 @@ namespace {
 
 using undofs::nativePath;
 
-bool writeAll(int fd, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
 ssize_t readSome(int fd, char *buffer, qint64 size)
 {
     for (;;) {
@@ -96,7 +81,7 @@ JournalPackAppendResult JournalPackWriter::append(const QString &sourcePath)
         if (count == 0)
             break;
         hash.addData(QByteArrayView(buffer.constData(), count));
-        if (!writeAll(pack, buffer.constData(), count))
+        if (!writeAll(pack, QByteArrayView(buffer.constData(), count)))
             throw UndoFileError(UndoFileError::Kind::writeFailed, m_partialPath, errno);
         total += count;
     }
@@ -160,7 +145,7 @@ void copyJournalRange(const QString &packPath, qint64 offset, qint64 length, con
             throw UndoFileError(UndoFileError::Kind::readFailed, packPath, errno);
         if (count == 0)
             throw missingPayload(relativePath);
-        if (!writeAll(target.get(), buffer.constData(), count))
+        if (!writeAll(target.get(), QByteArrayView(buffer.constData(), count)))
             throw UndoFileError(UndoFileError::Kind::writeFailed, destination, errno);
         remaining -= count;
     }

@@ -169,19 +169,11 @@ void UndoManagerEngine::PendingMarker::ensure()
     if (!fd.isOpen())
         throw UndoFileError(UndoFileError::Kind::fileWriteUnknown, m_path);
     ::flock(fd.get(), LOCK_EX);
-    qsizetype written = 0;
-    while (written < m_contents.size()) {
-        const ssize_t count =
-            ::write(fd.get(), m_contents.constData() + written, static_cast<size_t>(m_contents.size() - written));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            const int error = errno;
-            fd.reset();
-            ::unlink(native.constData());
-            throw UndoFileError(UndoFileError::Kind::writeFailed, m_path, error);
-        }
-        written += count;
+    if (!writeAll(fd.get(), m_contents)) {
+        const int error = errno;
+        fd.reset();
+        ::unlink(native.constData());
+        throw UndoFileError(UndoFileError::Kind::writeFailed, m_path, error);
     }
     m_fd = std::move(fd);
 }
