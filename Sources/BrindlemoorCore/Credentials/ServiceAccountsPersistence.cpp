@@ -28,13 +28,7 @@ ServiceAccountsPersistence::ServiceAccountsPersistence(const UserDefaults &defau
 
 UserDefaults ServiceAccountsPersistence::userDefaults() const
 {
-    if (m_filePath)
-        return UserDefaults(*m_filePath);
-    if (m_suiteName) {
-        if (const std::optional<QString> path = UserDefaults::suiteFilePath(*m_suiteName))
-            return UserDefaults(*path);
-    }
-    return UserDefaults::standard();
+    return m_filePath ? UserDefaults(*m_filePath) : UserDefaults::suiteOrStandard(m_suiteName);
 }
 
 QList<ServiceAccount> ServiceAccountsPersistence::load() const

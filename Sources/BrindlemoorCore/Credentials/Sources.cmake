@@ -11,6 +11,7 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GitCredentialAccount.h
   ${CMAKE_CURRENT_LIST_DIR}/KeychainHelper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeychainHelper.h
+  ${CMAKE_CURRENT_LIST_DIR}/RemoteRepositoryClone.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemoteRepositoryCreation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemoteRepositoryListing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SSHPublicKeys.cpp

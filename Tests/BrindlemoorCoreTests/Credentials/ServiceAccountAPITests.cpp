@@ -453,3 +453,36 @@ TEST_F(ServiceAccountAPITest, PublicKeysLocalAndRegistered)
     EXPECT_EQ(seen[1].target, "/gitea/api/v1/user/keys");
     EXPECT_EQ(seen[1].header("Authorization"), QByteArray("token t"));
 }
+
+TEST(RemoteRepositoryCloneTest, OnlySafeNetworkURLsReachGit)
+{
+    struct Case {
+        const char *https;
+        const char *ssh;
+        CloneProtocolPreference preference;
+        const char *expected; // nothing: refused
+    };
+    const Case cases[] = {
+        {"https://git.example/a/r.git", "git@git.example:a/r.git", CloneProtocolPreference::ssh, "git@git.example:a/r.git"},
+        {"https://git.example/a/r.git", "", CloneProtocolPreference::ssh, "https://git.example/a/r.git"},
+        {"", "ssh://git@git.example:7999/a/r.git", CloneProtocolPreference::https, "ssh://git@git.example:7999/a/r.git"},
+        {"", "", CloneProtocolPreference::https, nullptr},
+        {"https://git.example/r.git\n", "", CloneProtocolPreference::https, nullptr},
+        {"https://git.example/r\r.git", "", CloneProtocolPreference::https, nullptr},
+        {"--upload-pack=touch /tmp/x", "", CloneProtocolPreference::https, nullptr},
+        {"ext::sh -c touch% /tmp/x", "", CloneProtocolPreference::https, nullptr},
+        {"file:///etc", "", CloneProtocolPreference::https, nullptr},
+        {"/local/path.git", "", CloneProtocolPreference::https, nullptr},
+    };
+    for (const Case &c : cases) {
+        RemoteServiceRepository repository;
+        repository.fullName = QStringLiteral("a/r");
+        repository.cloneURLHTTPS = QString::fromUtf8(c.https);
+        repository.cloneURLSSH = QString::fromUtf8(c.ssh);
+        if (c.expected) {
+            EXPECT_EQ(ServiceAccountAPI::cloneURL(repository, c.preference), QString::fromUtf8(c.expected));
+        } else {
+            EXPECT_THROW((void)ServiceAccountAPI::cloneURL(repository, c.preference), ServiceAPIError) << c.https;
+        }
+    }
+}
