@@ -198,18 +198,31 @@ void WidgetAskpassPresenter::ensureApplication()
         m_application = std::make_unique<QApplication>(m_argc, m_argv);
 }
 
+namespace {
+
+// The helper has no window of its own: its dialog comes up in front of the one the user works in.
+int execInFront(QDialog &dialog)
+{
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    return dialog.exec();
+}
+
+} // namespace
+
 bool WidgetAskpassPresenter::confirm(const QString &prompt)
 {
     ensureApplication();
     const auto dialog = AskpassDialogs::confirmDialog(prompt);
-    return dialog->exec() == QDialog::Accepted;
+    return execInFront(*dialog) == QDialog::Accepted;
 }
 
 bool WidgetAskpassPresenter::trustHostKey(const SSHHostKeyPrompt &prompt, const QString &rawPrompt)
 {
     ensureApplication();
     const auto dialog = AskpassDialogs::hostKeyDialog(prompt, rawPrompt);
-    return dialog->exec() == QDialog::Accepted;
+    return execInFront(*dialog) == QDialog::Accepted;
 }
 
 std::optional<AskpassAnswer> WidgetAskpassPresenter::askValue(const AskpassValueRequest &request)
@@ -217,7 +230,7 @@ std::optional<AskpassAnswer> WidgetAskpassPresenter::askValue(const AskpassValue
     ensureApplication();
     AskpassValueFields fields;
     const auto dialog = AskpassDialogs::valueDialog(request, fields);
-    if (dialog->exec() != QDialog::Accepted)
+    if (execInFront(*dialog) != QDialog::Accepted)
         return std::nullopt;
     AskpassAnswer answer;
     answer.value = fields.combo ? fields.combo->currentText() : fields.line->text();
@@ -229,12 +242,14 @@ void WidgetAskpassPresenter::showWarning(const QString &title, const QString &me
 {
     ensureApplication();
     const auto dialog = AskpassDialogs::warningDialog(title, message);
-    dialog->exec();
+    execInFront(*dialog);
 }
 
 int askpassMain(AskpassMode mode, int &argc, char **argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
+    // git and ssh show the helper's standard error to the user; nothing of Qt's belongs there.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QStringList arguments;
     for (int index = 1; index < argc; ++index)
         arguments.append(QString::fromLocal8Bit(argv[index]));

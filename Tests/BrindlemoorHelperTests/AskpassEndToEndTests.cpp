@@ -186,3 +186,27 @@ TEST(AskpassEndToEndTest, AnUnreachableKeyringIsSaidSoAndTheTypedSecretStillServ
         << shown[0].value(QStringLiteral("notice")).toString().toStdString();
     EXPECT_FALSE(shown[0].contains(QStringLiteral("saveOption")));
 }
+
+TEST(AskpassEndToEndTest, TheInstalledHelperAnswersFromTheKeyringWithoutADisplay)
+{
+    const TemporaryDirectory folder(QStringLiteral("keys"));
+    const QString keyPath = folder.filePath(QStringLiteral("id_ed25519"));
+    KeychainGitCredentialStore store;
+    store.save(QStringLiteral("from the keyring"), GitCredentialAccount::sshKey(keyPath));
+
+    ProcessLaunchSpec spec;
+    spec.executable = QStringLiteral(BRINDLEMOOR_SSH_ASKPASS);
+    spec.arguments = {QStringLiteral("Enter passphrase for key '") + keyPath + QStringLiteral("': ")};
+    spec.workingDirectory = folder.path();
+    GitEnvironment environment = currentProcessEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.erase(QString::fromLatin1(name));
+    spec.environment = encodeEnvironment(environment);
+    ProcessRunOptions options;
+    options.timeoutSeconds = 60;
+    const ProcessRunOutcome outcome = runProcess(spec, options);
+    EXPECT_EQ(outcome.status.exitCode, 0);
+    EXPECT_EQ(outcome.stdoutBytes, "from the keyring\n");
+    EXPECT_TRUE(outcome.stderrBytes.isEmpty()) << outcome.stderrBytes.toStdString();
+    store.remove(GitCredentialAccount::sshKey(keyPath));
+}

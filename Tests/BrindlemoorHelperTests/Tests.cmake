@@ -24,6 +24,7 @@ target_compile_definitions(BrindlemoorHelperTests PRIVATE
   BRINDLEMOOR_SCRIPTED_ASKPASS="$<TARGET_FILE:brindlemoor-scripted-askpass-git>"
   BRINDLEMOOR_SCRIPTED_SSH_ASKPASS="$<TARGET_FILE:brindlemoor-scripted-askpass-ssh>"
   BRINDLEMOOR_SEQUENCE_EDITOR="$<TARGET_FILE:BrindlemoorSequenceEditor>"
+  BRINDLEMOOR_SSH_ASKPASS="$<TARGET_FILE:BrindlemoorSSHAskpass>"
   BRINDLEMOOR_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
 add_dependencies(BrindlemoorHelperTests brindlemoor-scripted-askpass-git brindlemoor-scripted-askpass-ssh
                  BrindlemoorSequenceEditor BrindlemoorAskpass BrindlemoorSSHAskpass)

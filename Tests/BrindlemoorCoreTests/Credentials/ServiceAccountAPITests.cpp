@@ -146,8 +146,12 @@ TEST(CredentialTransportPolicyTest, RefusesCredentialsOverPlainHttpOffThisMachin
 TEST_F(ServiceAccountAPITest, ListsEachFamilyFromOneRecordedPage)
 {
     LoopbackHttpServer server(LoopbackHttpServer::routes({
+        // A further page is announced and never asked for: one request, one page.
         {"GET /user/repos?sort=updated&per_page=100&affiliation=owner,collaborator,organization_member",
-         CannedResponse::json(fixtureBytes("ServiceAPI/github-user-repos.json"))},
+         {200,
+          {{"Content-Type", "application/json"},
+           {"Link", "</user/repos?sort=updated&per_page=100&page=2>; rel=\"next\", </user/repos?page=2>; rel=\"last\""}},
+          fixtureBytes("ServiceAPI/github-user-repos.json")}},
         {"GET /api/v3/users/jo%20doe/repos?sort=updated&per_page=100", CannedResponse::json("[]")},
         {"GET /api/v4/projects?membership=true&order_by=last_activity_at&per_page=100",
          CannedResponse::json(fixtureBytes("ServiceAPI/gitlab-projects.json"))},
