@@ -99,8 +99,8 @@ std::unique_ptr<AskpassAlert> AskpassDialogs::confirmDialog(const QString &promp
     return dialog;
 }
 
-QWidget *AskpassDialogs::fingerprintView(const std::optional<QString> &keyType, const std::optional<QString> &fingerprint,
-                                         const QString &rawPrompt)
+QWidget *AskpassDialogs::fingerprintView(
+    const std::optional<QString> &keyType, const std::optional<QString> &fingerprint, const QString &rawPrompt)
 {
     auto *view = new QWidget;
     // At least as wide as the text column; a fingerprint has no place to wrap, so it may widen the dialog.
@@ -141,7 +141,8 @@ std::unique_ptr<AskpassAlert> AskpassDialogs::hostKeyDialog(const SSHHostKeyProm
     return dialog;
 }
 
-std::unique_ptr<AskpassAlert> AskpassDialogs::valueDialog(const AskpassValueRequest &request, AskpassValueFields &fields)
+std::unique_ptr<AskpassAlert> AskpassDialogs::valueDialog(
+    const AskpassValueRequest &request, AskpassValueFields &fields)
 {
     auto *accessory = new QWidget;
     accessory->setFixedWidth(fieldWidth);

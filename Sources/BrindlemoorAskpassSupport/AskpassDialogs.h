@@ -53,7 +53,8 @@ public:
     AskpassDialogs() = delete;
 
     [[nodiscard]] static std::unique_ptr<AskpassAlert> confirmDialog(const QString &prompt);
-    [[nodiscard]] static std::unique_ptr<AskpassAlert> hostKeyDialog(const SSHHostKeyPrompt &prompt, const QString &rawPrompt);
+    [[nodiscard]] static std::unique_ptr<AskpassAlert> hostKeyDialog(
+        const SSHHostKeyPrompt &prompt, const QString &rawPrompt);
     [[nodiscard]] static std::unique_ptr<AskpassAlert> valueDialog(const AskpassValueRequest &request,
                                                                    AskpassValueFields &fields);
     [[nodiscard]] static std::unique_ptr<AskpassAlert> warningDialog(const QString &title, const QString &message);

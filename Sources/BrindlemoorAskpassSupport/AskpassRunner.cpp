@@ -53,7 +53,7 @@ void saveSecret(const QString &value, const QString &account, GitCredentialStori
         store.save(value, account);
     } catch (const KeychainError &error) {
         presenter.showWarning(QStringLiteral("Could not save to the keyring"),
-                              error.description() + QStringLiteral("\n\nThe credential is still used for this operation."));
+            error.description() + QStringLiteral("\n\nThe credential is still used for this operation."));
     }
 }
 
@@ -120,7 +120,8 @@ AskpassOutcome AskpassRunner::run(AskpassMode mode, const AskpassInputs &inputs,
     // The git-mode reading knows no host-key question; one that reaches the git helper is refused
     // rather than offered as a free question whose answer would trust the key.
     if (mode == AskpassMode::git
-        && std::holds_alternative<AskpassPrompt::HostKeyVerification>(AskpassPromptParser::parse(prompt, AskpassMode::ssh).value))
+        && std::holds_alternative<AskpassPrompt::HostKeyVerification>(
+            AskpassPromptParser::parse(prompt, AskpassMode::ssh).value))
         return cancelled();
     const AskpassPrompt parsed = AskpassPromptParser::parse(prompt, mode);
     if (const auto *hostKey = std::get_if<AskpassPrompt::HostKeyVerification>(&parsed.value)) {
@@ -184,7 +185,8 @@ AskpassOutcome AskpassRunner::answerCredentialPrompt(const AskpassPrompt &prompt
         request.message = QStringLiteral("Git needs your user name for ") + context.url + u'.';
         if (isInsecureContext(context)) {
             notice = QStringLiteral("Warning: ") + context.url
-                + QStringLiteral(" uses unencrypted http://. Saved credentials are not sent automatically over plaintext HTTP.");
+                + QStringLiteral(
+                    " uses unencrypted http://. Saved credentials are not sent automatically over plaintext HTTP.");
         } else {
             for (const QString &key : listedAccounts(GitCredentialAccount::httpsPrefix(context.hostWithPort()))) {
                 if (const auto name = GitCredentialAccount::username(key))

@@ -59,7 +59,7 @@ public:
         extra[QStringLiteral("BRINDLEMOOR_TEST_ASKPASS_SCRIPT")] = scriptPath;
         extra[QStringLiteral("BRINDLEMOOR_TEST_ASKPASS_LOG")] = logPath;
         return runner.run(arguments, directory,
-                          GitRunOptions::write().allowingFailure().withTimeout(GitTimeout::seconds(120)).withEnvironment(extra));
+            GitRunOptions::write().allowingFailure().withTimeout(GitTimeout::seconds(120)).withEnvironment(extra));
     }
 
     const TemporaryDirectory folder{QStringLiteral("helpers")};
@@ -93,13 +93,15 @@ TEST(AskpassEndToEndTest, GitOverHttpIsAnsweredFromTheKeyringAndAsksAgainAfterAR
     const QString url = server.baseURL() + QStringLiteral("/r.git");
 
     // The saved password is wrong: git fails, and nothing was asked.
-    const GitCommandResult rejected = helpers.git({QStringLiteral("clone"), QStringLiteral("--"), url, QStringLiteral("one")}, work.path());
+    const GitCommandResult rejected
+        = helpers.git({QStringLiteral("clone"), QStringLiteral("--"), url, QStringLiteral("one")}, work.path());
     EXPECT_NE(rejected.exitCode, 0);
     EXPECT_TRUE(helpers.takeShown().isEmpty());
 
     // At once again: both answers were just given, so the person is asked, and saves the right one.
     helpers.script({QStringLiteral("value:ada"), QStringLiteral("save:s3cret")});
-    const GitCommandResult retried = helpers.git({QStringLiteral("clone"), QStringLiteral("--"), url, QStringLiteral("two")}, work.path());
+    const GitCommandResult retried
+        = helpers.git({QStringLiteral("clone"), QStringLiteral("--"), url, QStringLiteral("two")}, work.path());
     EXPECT_EQ(retried.exitCode, 0) << retried.stderrString().toStdString();
     const QList<QJsonObject> shown = helpers.takeShown();
     ASSERT_EQ(shown.size(), 2);
@@ -125,7 +127,8 @@ TEST(AskpassEndToEndTest, GitOverSshTrustsTheHostAndUnlocksTheKeyThroughTheHelpe
     source.commitFile(QStringLiteral("a.txt"), "over ssh\n", QStringLiteral("first"));
     const TemporaryDirectory served(QStringLiteral("served"));
     const QString bare = served.filePath(QStringLiteral("r.git"));
-    runGit(served.path(), {QStringLiteral("clone"), QStringLiteral("--bare"), QStringLiteral("--"), source.path(), bare});
+    runGit(
+        served.path(), {QStringLiteral("clone"), QStringLiteral("--bare"), QStringLiteral("--"), source.path(), bare});
 
     const QString key = sshd->makeClientKey(QStringLiteral("client"), QStringLiteral("pass phrase"));
     const TemporaryDirectory work(QStringLiteral("work"));
@@ -133,8 +136,8 @@ TEST(AskpassEndToEndTest, GitOverSshTrustsTheHostAndUnlocksTheKeyThroughTheHelpe
     QFile(knownHosts).open(QIODevice::WriteOnly);
     ScriptedHelpers helpers;
     const GitEnvironment ssh{{QStringLiteral("GIT_SSH_COMMAND"), sshd->sshCommand(knownHosts, key)}};
-    const QStringList clone{QStringLiteral("clone"), QStringLiteral("--upload-pack"), gitExecutablePath() + QStringLiteral("-upload-pack"),
-                            QStringLiteral("--"), sshd->url(bare)};
+    const QStringList clone{QStringLiteral("clone"), QStringLiteral("--upload-pack"),
+        gitExecutablePath() + QStringLiteral("-upload-pack"), QStringLiteral("--"), sshd->url(bare)};
 
     // Not trusting the host ends the connection.
     helpers.script({QStringLiteral("distrust")});
@@ -171,7 +174,8 @@ TEST(AskpassEndToEndTest, AnUnreachableKeyringIsSaidSoAndTheTypedSecretStillServ
     spec.arguments = {QStringLiteral("Password for 'https://ada@git.example': ")};
     spec.workingDirectory = helpers.folder.path();
     GitEnvironment environment = currentProcessEnvironment();
-    environment[QStringLiteral("DBUS_SESSION_BUS_ADDRESS")] = QStringLiteral("unix:path=") + helpers.folder.filePath(QStringLiteral("no-bus"));
+    environment[QStringLiteral("DBUS_SESSION_BUS_ADDRESS")]
+        = QStringLiteral("unix:path=") + helpers.folder.filePath(QStringLiteral("no-bus"));
     environment[QStringLiteral("BRINDLEMOOR_TEST_ASKPASS_SCRIPT")] = helpers.scriptPath;
     environment[QStringLiteral("BRINDLEMOOR_TEST_ASKPASS_LOG")] = helpers.logPath;
     spec.environment = encodeEnvironment(environment);

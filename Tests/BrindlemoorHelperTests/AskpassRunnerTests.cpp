@@ -85,7 +85,8 @@ TEST_F(AskpassRunnerTest, GenericQuestionsAndConfirmations)
     EXPECT_TRUE(blank.shown()[0].value("secure").toBool());
 
     ScriptedAskpassPresenter remote({QStringLiteral("cancel")});
-    EXPECT_EQ(ask(AskpassMode::ssh, QStringLiteral("(jo@box) Verification code:"), remote), (AskpassOutcome{1, std::nullopt}));
+    EXPECT_EQ(ask(AskpassMode::ssh, QStringLiteral("(jo@box) Verification code:"), remote),
+        (AskpassOutcome{1, std::nullopt}));
     EXPECT_EQ(field(remote.shown()[0], "title"), "Brindlemoor \u2014 Remote SSH Server Prompt");
     EXPECT_TRUE(field(remote.shown()[0], "notice").startsWith("The remote SSH server sent this interactive prompt."));
 
@@ -96,7 +97,8 @@ TEST_F(AskpassRunnerTest, GenericQuestionsAndConfirmations)
     EXPECT_EQ(ask(AskpassMode::ssh, QStringLiteral("Allow use of key?"), deny), (AskpassOutcome{1, std::nullopt}));
     // git mode never reads the confirmation variable.
     ScriptedAskpassPresenter gitMode({QStringLiteral("value:typed")});
-    EXPECT_EQ(ask(AskpassMode::git, QStringLiteral("Allow use of key?"), gitMode), (AskpassOutcome{0, QStringLiteral("typed")}));
+    EXPECT_EQ(ask(AskpassMode::git, QStringLiteral("Allow use of key?"), gitMode),
+        (AskpassOutcome{0, QStringLiteral("typed")}));
     EXPECT_EQ(field(gitMode.shown()[0], "dialog"), "value");
 }
 
@@ -114,7 +116,8 @@ TEST_F(AskpassRunnerTest, HostKeysAreTrustedOnlyOnRequestAndNeverInGitMode)
     EXPECT_EQ(field(trust.shown()[0], "title"), "Trust the SSH host \u201Cgithub.com\u201D?");
     EXPECT_TRUE(trust.shown()[0].value("critical").toBool());
     EXPECT_TRUE(field(trust.shown()[0], "message").contains("(140.82.121.4). Make sure"));
-    EXPECT_TRUE(field(trust.shown()[0], "message").contains("\u26A0\uFE0E This fingerprint does NOT match any host key GitHub publishes."));
+    EXPECT_TRUE(field(trust.shown()[0], "message")
+                    .contains("\u26A0\uFE0E This fingerprint does NOT match any host key GitHub publishes."));
 
     ScriptedAskpassPresenter cancel({QStringLiteral("distrust")});
     EXPECT_EQ(AskpassRunner::run(AskpassMode::ssh, inputs, cancel, store), (AskpassOutcome{0, QStringLiteral("no")}));
@@ -144,7 +147,8 @@ TEST_F(AskpassRunnerTest, SavedPassphraseIsNotRepeatedWithinAMinute)
     EXPECT_TRUE(first.shown().isEmpty());
 
     ScriptedAskpassPresenter retry({QStringLiteral("save:new phrase")});
-    EXPECT_EQ(ask(AskpassMode::ssh, question, retry, std::nullopt, 30), (AskpassOutcome{0, QStringLiteral("new phrase")}));
+    EXPECT_EQ(
+        ask(AskpassMode::ssh, question, retry, std::nullopt, 30), (AskpassOutcome{0, QStringLiteral("new phrase")}));
     ASSERT_EQ(retry.shown().size(), 1);
     EXPECT_EQ(field(retry.shown()[0], "title"), "Unlock SSH Key");
     EXPECT_EQ(field(retry.shown()[0], "message"), "Enter the passphrase for ~/.ssh/" + host + ".");
@@ -155,7 +159,8 @@ TEST_F(AskpassRunnerTest, SavedPassphraseIsNotRepeatedWithinAMinute)
 
     // A minute after the automatic answer, it is given again.
     ScriptedAskpassPresenter later;
-    EXPECT_EQ(ask(AskpassMode::ssh, question, later, std::nullopt, 61), (AskpassOutcome{0, QStringLiteral("new phrase")}));
+    EXPECT_EQ(
+        ask(AskpassMode::ssh, question, later, std::nullopt, 61), (AskpassOutcome{0, QStringLiteral("new phrase")}));
     EXPECT_TRUE(later.shown().isEmpty());
 
     // The file holds keys only, and only the owner may read it.
@@ -176,36 +181,43 @@ TEST_F(AskpassRunnerTest, UserNamesPasswordsAndTheirTransport)
     save(GitCredentialAccount::https(host, QStringLiteral("ada")), QStringLiteral("a"));
 
     ScriptedAskpassPresenter choose({QStringLiteral("value:ada")});
-    EXPECT_EQ(ask(AskpassMode::git, "Username for 'https://" + host + "': ", choose), (AskpassOutcome{0, QStringLiteral("ada")}));
+    EXPECT_EQ(ask(AskpassMode::git, "Username for 'https://" + host + "': ", choose),
+        (AskpassOutcome{0, QStringLiteral("ada")}));
     ASSERT_EQ(choose.shown().size(), 1);
     EXPECT_EQ(field(choose.shown()[0], "title"), "Sign in to " + host);
     EXPECT_EQ(choose.shown()[0].value("suggestions").toArray(), (QJsonArray{"ada", "bob"}));
     EXPECT_FALSE(choose.shown()[0].value("secure").toBool());
 
     ScriptedAskpassPresenter automatic;
-    EXPECT_EQ(ask(AskpassMode::git, "Password for 'https://ada@" + host + "': ", automatic), (AskpassOutcome{0, QStringLiteral("a")}));
+    EXPECT_EQ(ask(AskpassMode::git, "Password for 'https://ada@" + host + "': ", automatic),
+        (AskpassOutcome{0, QStringLiteral("a")}));
     EXPECT_TRUE(automatic.shown().isEmpty());
 
     // Plain http off this machine: warned, never answered automatically, nothing offered for saving.
     save(GitCredentialAccount::https(host, QStringLiteral("eve")), QStringLiteral("e"));
     ScriptedAskpassPresenter plain({QStringLiteral("save:typed")});
-    EXPECT_EQ(ask(AskpassMode::git, "Password for 'http://eve@" + host + "': ", plain), (AskpassOutcome{0, QStringLiteral("typed")}));
+    EXPECT_EQ(ask(AskpassMode::git, "Password for 'http://eve@" + host + "': ", plain),
+        (AskpassOutcome{0, QStringLiteral("typed")}));
     ASSERT_EQ(plain.shown().size(), 1);
-    EXPECT_TRUE(field(plain.shown()[0], "notice").startsWith("Warning: http://eve@" + host + " uses unencrypted http://."));
+    EXPECT_TRUE(
+        field(plain.shown()[0], "notice").startsWith("Warning: http://eve@" + host + " uses unencrypted http://."));
     EXPECT_FALSE(plain.shown()[0].contains("saveOption"));
     EXPECT_EQ(store.secret(GitCredentialAccount::https(host, QStringLiteral("eve"))), QStringLiteral("e"));
 
     // Another expected host: asked, with the save box for a key not yet saved.
     ScriptedAskpassPresenter expected({QStringLiteral("save:")});
-    EXPECT_EQ(ask(AskpassMode::git, "Password for 'https://kim@" + host + "': ", expected, QStringLiteral("other.example")),
-              (AskpassOutcome{0, QString()}));
-    EXPECT_EQ(field(expected.shown()[0], "message"), "Enter the password or personal access token for kim at https://kim@" + host + ".");
+    EXPECT_EQ(
+        ask(AskpassMode::git, "Password for 'https://kim@" + host + "': ", expected, QStringLiteral("other.example")),
+        (AskpassOutcome{0, QString()}));
+    EXPECT_EQ(field(expected.shown()[0], "message"),
+        "Enter the password or personal access token for kim at https://kim@" + host + ".");
     EXPECT_EQ(field(expected.shown()[0], "saveOption"), "Save in the keyring");
     // An empty answer is printed but never saved.
     EXPECT_EQ(store.secret(GitCredentialAccount::https(host, QStringLiteral("kim"))), std::nullopt);
 
     ScriptedAskpassPresenter cancelled({QStringLiteral("cancel")});
-    EXPECT_EQ(ask(AskpassMode::git, "Password for 'https://kim@" + host + "': ", cancelled), (AskpassOutcome{1, std::nullopt}));
+    EXPECT_EQ(ask(AskpassMode::git, "Password for 'https://kim@" + host + "': ", cancelled),
+        (AskpassOutcome{1, std::nullopt}));
 
     // A URL with a line break is refused without asking.
     ScriptedAskpassPresenter none;
@@ -217,21 +229,21 @@ TEST_F(AskpassRunnerTest, UserNamesPasswordsAndTheirTransport)
 TEST_F(AskpassRunnerTest, HostingTokensOfServiceAccountsAnswerGitOverHttps)
 {
     const ServiceAccount account = ServiceAccount::make(QUuid::createUuid(), ServiceProviderKind::giteaServer,
-                                                        QStringLiteral("https://") + host + u'/', QStringLiteral("tea-user"),
-                                                        QString(), QString(), CloneProtocolPreference::https,
-                                                        QDateTime::currentDateTimeUtc());
+        QStringLiteral("https://") + host + u'/', QStringLiteral("tea-user"), QString(), QString(),
+        CloneProtocolPreference::https, QDateTime::currentDateTimeUtc());
     ServiceAccountsPersistence().save({account});
     KeychainHelper::saveToken(QStringLiteral("account-token"), account.keychainKey());
 
     ScriptedAskpassPresenter user;
-    EXPECT_EQ(ask(AskpassMode::git, "Username for 'https://" + host + "': ", user), (AskpassOutcome{0, QStringLiteral("tea-user")}))
+    EXPECT_EQ(ask(AskpassMode::git, "Username for 'https://" + host + "': ", user),
+        (AskpassOutcome{0, QStringLiteral("tea-user")}))
         << shownText(user);
     ScriptedAskpassPresenter password;
     EXPECT_EQ(ask(AskpassMode::git, "Password for 'https://tea-user@" + host + "': ", password),
               (AskpassOutcome{0, QStringLiteral("account-token")}));
     // ssh mode never offers hosting tokens.
-    EXPECT_TRUE(AskpassRunner::hubCredentials(AskpassPromptParser::parse("Password for 'https://" + host + "': ", AskpassMode::git),
-                                              AskpassMode::ssh)
+    EXPECT_TRUE(AskpassRunner::hubCredentials(
+        AskpassPromptParser::parse("Password for 'https://" + host + "': ", AskpassMode::git), AskpassMode::ssh)
                     .isEmpty());
     KeychainHelper::saveToken(QString(), account.keychainKey());
     ServiceAccountsPersistence().save({});

@@ -8,7 +8,8 @@
 namespace brindlemoor::test {
 
 GitHttpBackendServer::GitHttpBackendServer(QString projectRoot, QString user, QString password)
-    : m_projectRoot(std::move(projectRoot)), m_expectedAuthorization("Basic " + (user + u':' + password).toUtf8().toBase64())
+    : m_projectRoot(std::move(projectRoot)),
+      m_expectedAuthorization("Basic " + (user + u':' + password).toUtf8().toBase64())
 {
     m_server = std::make_unique<LoopbackHttpServer>([this](const ReceivedRequest &request) { return handle(request); });
 }
@@ -32,8 +33,10 @@ CannedResponse GitHttpBackendServer::handle(const ReceivedRequest &request) cons
     environment[QStringLiteral("GIT_HTTP_EXPORT_ALL")] = QStringLiteral("1");
     environment[QStringLiteral("REQUEST_METHOD")] = QString::fromLatin1(request.method);
     environment[QStringLiteral("PATH_INFO")] = QString::fromUtf8(QByteArray::fromPercentEncoding(request.path()));
-    environment[QStringLiteral("QUERY_STRING")] = query < 0 ? QString() : QString::fromUtf8(request.target.mid(query + 1));
-    environment[QStringLiteral("CONTENT_TYPE")] = QString::fromLatin1(request.header("Content-Type").value_or(QByteArray()));
+    environment[QStringLiteral("QUERY_STRING")]
+        = query < 0 ? QString() : QString::fromUtf8(request.target.mid(query + 1));
+    environment[QStringLiteral("CONTENT_TYPE")]
+        = QString::fromLatin1(request.header("Content-Type").value_or(QByteArray()));
     environment[QStringLiteral("CONTENT_LENGTH")] = QString::number(request.body.size());
     environment[QStringLiteral("REMOTE_USER")] = QStringLiteral("tester");
     environment[QStringLiteral("REMOTE_ADDR")] = QStringLiteral("127.0.0.1");

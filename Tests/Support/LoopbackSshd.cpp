@@ -85,18 +85,20 @@ LoopbackSshd::LoopbackSshd() : m_folder(QStringLiteral("sshd"))
         QDir().mkpath(QStringLiteral("/run/sshd"));
 
     const QString hostKey = m_folder.filePath(QStringLiteral("host_ed25519"));
-    runTool(QStringLiteral("/usr/bin/ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
-                                                    QStringLiteral("-N"), QString(), QStringLiteral("-f"), hostKey});
+    runTool(QStringLiteral("/usr/bin/ssh-keygen"),
+        {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"), QString(),
+            QStringLiteral("-f"), hostKey});
     writeText(m_folder.filePath(QStringLiteral("authorized_keys")), {});
     m_port = unusedLoopbackPort();
     const QString config = m_folder.filePath(QStringLiteral("sshd_config"));
-    writeText(config, QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\nAuthorizedKeysFile %3\nPidFile none\n"
-                                     "UsePAM no\nStrictModes no\nPermitRootLogin yes\nPubkeyAuthentication yes\n"
-                                     "PasswordAuthentication no\nKbdInteractiveAuthentication no\nAllowTcpForwarding no\n"
-                                     "X11Forwarding no\nPrintMotd no\nLogLevel ERROR\n")
-                          .arg(m_port)
-                          .arg(hostKey, m_folder.filePath(QStringLiteral("authorized_keys")))
-                          .toUtf8());
+    writeText(config,
+        QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\nAuthorizedKeysFile %3\nPidFile none\n"
+                       "UsePAM no\nStrictModes no\nPermitRootLogin yes\nPubkeyAuthentication yes\n"
+                       "PasswordAuthentication no\nKbdInteractiveAuthentication no\nAllowTcpForwarding no\n"
+                       "X11Forwarding no\nPrintMotd no\nLogLevel ERROR\n")
+            .arg(m_port)
+            .arg(hostKey, m_folder.filePath(QStringLiteral("authorized_keys")))
+            .toUtf8());
 
     ProcessLaunchSpec spec;
     spec.executable = QString::fromLatin1(sshdPath);

@@ -62,7 +62,8 @@ public:
     // None: the user is asked. Throws KeychainError when the store cannot be reached, so the helper
     // can tell the user rather than act as if nothing were saved.
     [[nodiscard]] std::optional<AskpassAutomaticAnswer> automaticAnswer(const AskpassPrompt &prompt) const;
-    [[nodiscard]] std::optional<HubCredential> hubCredential(const QString &host, const std::optional<QString> &username) const;
+    [[nodiscard]] std::optional<HubCredential> hubCredential(
+        const QString &host, const std::optional<QString> &username) const;
 
 private:
     [[nodiscard]] bool allowsAutomaticTransport(const CredentialPromptContext &context) const;

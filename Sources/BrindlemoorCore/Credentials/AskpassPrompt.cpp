@@ -100,12 +100,14 @@ AskpassPrompt parseGit(const QString &trimmed)
 AskpassPrompt parseSSH(const QString &trimmed)
 {
     const QString lower = trimmed.toLower();
-    if (lower.startsWith(QLatin1String("the authenticity of host ")) || lower.contains(QLatin1String("continue connecting (yes/no")))
+    if (lower.startsWith(QLatin1String("the authenticity of host "))
+        || lower.contains(QLatin1String("continue connecting (yes/no")))
         return {AskpassPrompt::HostKeyVerification{AskpassPromptParser::parseHostKey(trimmed)}};
 
     static const QString passphraseLead = QStringLiteral("enter passphrase for");
     if (lower.startsWith(passphraseLead)) {
-        if (const auto path = AskpassPromptParser::anchoredQuotedValue(trimmed, QStringLiteral("enter passphrase for key ")))
+        if (const auto path
+            = AskpassPromptParser::anchoredQuotedValue(trimmed, QStringLiteral("enter passphrase for key ")))
             return {AskpassPrompt::Passphrase{*path}};
         QString rest = blankTrimmed(trimmed.mid(passphraseLead.size()));
         if (rest.toLower().startsWith(QLatin1String("key ")))

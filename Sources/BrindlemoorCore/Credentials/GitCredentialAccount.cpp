@@ -35,7 +35,8 @@ std::optional<QString> GitCredentialAccount::username(const QString &account)
     return account.mid(second + 1);
 }
 
-std::optional<QString> GitCredentialAccount::account(const AskpassPrompt &prompt, const std::optional<QString> &username)
+std::optional<QString> GitCredentialAccount::account(
+    const AskpassPrompt &prompt, const std::optional<QString> &username)
 {
     if (const auto *passphrase = std::get_if<AskpassPrompt::Passphrase>(&prompt.value))
         return sshKey(passphrase->keyPath);

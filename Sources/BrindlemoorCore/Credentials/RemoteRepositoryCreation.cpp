@@ -61,7 +61,8 @@ RemoteServiceRepository ServiceAccountAPI::createRemoteRepository(const ServiceA
                                                                   const CancellationToken &cancel)
 {
     if (!token || token->isEmpty())
-        throw ServiceAPIError::authenticationFailed(QStringLiteral("Creating a remote repository requires a Personal Access Token."));
+        throw ServiceAPIError::authenticationFailed(
+            QStringLiteral("Creating a remote repository requires a Personal Access Token."));
     const QString trimmedName = name.trimmed();
     if (trimmedName.isEmpty())
         throw ServiceAPIError::missingConfiguration(QStringLiteral("Repository name cannot be empty."));
@@ -69,9 +70,11 @@ RemoteServiceRepository ServiceAccountAPI::createRemoteRepository(const ServiceA
     const ServiceEndpoint endpoint = normalizedEndpoint(account, hosts);
     const ServiceProviderKind kind = effectiveAPIKind(account, hosts);
     const Family family = familyOf(kind);
-    if (family != Family::github && family != Family::gitlab && family != Family::gitea && family != Family::azureDevOps)
-        throw ServiceAPIError::unsupportedOperation(QStringLiteral("Creating repositories via API is not supported for ")
-                                                    + displayName(account.provider) + u'.');
+    if (family != Family::github && family != Family::gitlab && family != Family::gitea
+        && family != Family::azureDevOps)
+        throw ServiceAPIError::unsupportedOperation(
+            QStringLiteral("Creating repositories via API is not supported for ") + displayName(account.provider)
+            + u'.');
     const QString project = azureProject.trimmed();
     if (family == Family::azureDevOps && project.isEmpty())
         throw ServiceAPIError::missingConfiguration(

@@ -121,7 +121,8 @@ RemoteServiceRepository azureRepository(const ReplyObject &entry)
     if (const std::optional<ReplyObject> project = entry.optionalObject("project")) {
         const QString projectName = project->text("name");
         repository.description = project->optionalText("description").value_or(QString());
-        repository.isPrivate = project->optionalText("visibility").value_or(QString()).toLower() != QLatin1String("public");
+        repository.isPrivate
+            = project->optionalText("visibility").value_or(QString()).toLower() != QLatin1String("public");
         repository.updatedAt = parseDate(project->optionalText("lastUpdateTime"));
         if (!projectName.isEmpty()) {
             repository.fullName = projectName + u'/' + repository.name;
@@ -140,7 +141,8 @@ QList<RemoteServiceRepository> ServiceAccountAPI::fetchRepositories(const Servic
     const ServiceHosts hosts = ServiceHosts::current();
     const ServiceEndpoint endpoint = normalizedEndpoint(account, hosts);
     if (endpoint.host.isEmpty())
-        throw ServiceAPIError::missingConfiguration(QStringLiteral("Please configure a server host in Account settings."));
+        throw ServiceAPIError::missingConfiguration(
+            QStringLiteral("Please configure a server host in Account settings."));
     const ServiceProviderKind kind = effectiveAPIKind(account, hosts);
     const bool hasToken = token && !token->isEmpty();
     const bool hasUser = !account.username.isEmpty();
@@ -152,9 +154,12 @@ QList<RemoteServiceRepository> ServiceAccountAPI::fetchRepositories(const Servic
     case Family::github: {
         const QString base = githubAPIBase(kind, endpoint, hosts);
         if (hasToken)
-            built.url = base + QStringLiteral("/user/repos?sort=updated&per_page=100&affiliation=owner,collaborator,organization_member");
+            built.url = base
+                + QStringLiteral(
+                    "/user/repos?sort=updated&per_page=100&affiliation=owner,collaborator,organization_member");
         else if (hasUser)
-            built.url = base + QStringLiteral("/users/") + pathEncoded(account.username) + QStringLiteral("/repos?sort=updated&per_page=100");
+            built.url = base + QStringLiteral("/users/") + pathEncoded(account.username)
+                + QStringLiteral("/repos?sort=updated&per_page=100");
         else
             throw ServiceAPIError::authenticationFailed(
                 QStringLiteral("Add a Personal Access Token or username to list GitHub repositories."));
@@ -166,11 +171,13 @@ QList<RemoteServiceRepository> ServiceAccountAPI::fetchRepositories(const Servic
     case Family::bitbucketCloud: {
         const QString workspace = hasOrganization ? account.organization : account.username;
         if (workspace.isEmpty())
-            throw ServiceAPIError::missingConfiguration(QStringLiteral("Please enter a Bitbucket workspace or username."));
+            throw ServiceAPIError::missingConfiguration(
+                QStringLiteral("Please enter a Bitbucket workspace or username."));
         built.url = hosts.bitbucketAPIBase + QStringLiteral("/2.0/repositories/") + pathEncoded(workspace)
             + QStringLiteral("?pagelen=100&sort=-updated_on");
         if (hasToken)
-            built.headers.append(HttpHeader{"Authorization", hasUser ? basicCredential(account.username, *token) : "Bearer " + token->toUtf8()});
+            built.headers.append(HttpHeader{
+                "Authorization", hasUser ? basicCredential(account.username, *token) : "Bearer " + token->toUtf8()});
         break;
     }
     case Family::bitbucketServer:
@@ -179,7 +186,8 @@ QList<RemoteServiceRepository> ServiceAccountAPI::fetchRepositories(const Servic
             built.headers.append(HttpHeader{"Authorization", "Bearer " + token->toUtf8()});
         break;
     case Family::gitlab:
-        built.url = origin(endpoint) + QStringLiteral("/api/v4/projects?membership=true&order_by=last_activity_at&per_page=100");
+        built.url = origin(endpoint)
+            + QStringLiteral("/api/v4/projects?membership=true&order_by=last_activity_at&per_page=100");
         if (hasToken)
             built.headers.append(HttpHeader{"PRIVATE-TOKEN", token->toUtf8()});
         break;

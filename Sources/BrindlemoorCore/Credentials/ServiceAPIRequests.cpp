@@ -61,7 +61,7 @@ QByteArray ServiceAccountAPI::executeRequest(HttpRequest request, const Cancella
     const int status = response.statusCode;
     if (status == 401 || status == 403)
         throw ServiceAPIError::authenticationFailed(QStringLiteral("HTTP ") + QString::number(status)
-                                                    + QStringLiteral(" \u2014 check your Personal Access Token permissions."));
+            + QStringLiteral(" \u2014 check your Personal Access Token permissions."));
     if (status >= 200 && status <= 299)
         return response.body;
     throw ServiceAPIError::httpError(status, QString::fromUtf8(response.body.left(200)).trimmed());
@@ -147,7 +147,8 @@ QJsonValue ReplyObject::present(const char *key) const
 ServiceReplyDecodingError ReplyObject::wrong(const char *key, const char *expected) const
 {
     const QJsonValue value = present(key);
-    const QString problem = value.isUndefined() ? QStringLiteral("is missing") : QStringLiteral("is not ") + QLatin1String(expected);
+    const QString problem
+        = value.isUndefined() ? QStringLiteral("is missing") : QStringLiteral("is not ") + QLatin1String(expected);
     return ServiceReplyDecodingError(QStringLiteral("\"%1\" of %2 %3.").arg(QLatin1String(key), m_where, problem));
 }
 
@@ -232,7 +233,8 @@ QList<ReplyObject> replyArray(const QByteArray &body)
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
         throw ServiceReplyDecodingError(QStringLiteral("expected a JSON list."));
-    return ReplyObject(QJsonObject{{QStringLiteral("items"), document.array()}}, QStringLiteral("the reply")).array("items");
+    return ReplyObject(QJsonObject{{QStringLiteral("items"), document.array()}}, QStringLiteral("the reply"))
+        .array("items");
 }
 
 ReplyObject replyObject(const QByteArray &body)

@@ -21,7 +21,8 @@ enum class Family { github, gitlab, gitea, azureDevOps, bitbucketCloud, bitbucke
 [[nodiscard]] Family familyOf(ServiceProviderKind effectiveKind);
 
 // "https://api…" for the public GitHub (by kind or by host), else scheme://host/api/v3.
-[[nodiscard]] QString githubAPIBase(ServiceProviderKind kind, const ServiceEndpoint &endpoint, const ServiceHosts &hosts);
+[[nodiscard]] QString githubAPIBase(
+    ServiceProviderKind kind, const ServiceEndpoint &endpoint, const ServiceHosts &hosts);
 // scheme://host, then "/" and the organization (else the user name) unless the host holds a "/".
 [[nodiscard]] QString azureDevOpsBase(const ServiceAccount &account, const ServiceEndpoint &endpoint);
 [[nodiscard]] QString origin(const ServiceEndpoint &endpoint); // scheme "://" host

@@ -53,6 +53,23 @@ Field textField(const QJsonObject &object, const char *key, QString &out)
     return Field::text;
 }
 
+// An enumeration stored as its raw text: a missing key takes the fallback, an unknown text fails.
+template <typename Enumeration>
+bool enumField(const QJsonObject &object, const char *key, Enumeration fallback,
+               std::optional<Enumeration> (*fromRawValue)(const QString &), Enumeration &out)
+{
+    QString text;
+    switch (textField(object, key, text)) {
+    case Field::wrongType: return false;
+    case Field::missing: out = fallback; return true;
+    case Field::text: break;
+    }
+    const std::optional<Enumeration> value = fromRawValue(text);
+    if (value)
+        out = *value;
+    return value.has_value();
+}
+
 } // namespace
 
 const std::array<ServiceProviderKind, 14> &allServiceProviderKinds()
@@ -125,7 +142,8 @@ QString symbolName(ServiceProviderKind kind)
 
 const std::array<CloneProtocolPreference, 2> &allCloneProtocolPreferences()
 {
-    static const std::array<CloneProtocolPreference, 2> all{CloneProtocolPreference::https, CloneProtocolPreference::ssh};
+    static const std::array<CloneProtocolPreference, 2> all{
+        CloneProtocolPreference::https, CloneProtocolPreference::ssh};
     return all;
 }
 
@@ -228,17 +246,9 @@ std::optional<ServiceAccount::Decoded> ServiceAccount::fromJson(const QJsonObjec
         break;
     }
 
-    switch (textField(object, "provider", text)) {
-    case Field::wrongType: return std::nullopt;
-    case Field::missing: account.provider = ServiceProviderKind::customServer; break;
-    case Field::text: {
-        const auto kind = serviceProviderKindFromRawValue(text);
-        if (!kind)
-            return std::nullopt;
-        account.provider = *kind;
-        break;
-    }
-    }
+    if (!enumField(
+            object, "provider", ServiceProviderKind::customServer, &serviceProviderKindFromRawValue, account.provider))
+        return std::nullopt;
 
     const auto plain = [&](const char *key, QString &target, const QString &fallback) {
         const Field field = textField(object, key, target);
@@ -250,17 +260,9 @@ std::optional<ServiceAccount::Decoded> ServiceAccount::fromJson(const QJsonObjec
         || !plain("organization", account.organization, {}) || !plain("displayName", account.displayName, {}))
         return std::nullopt;
 
-    switch (textField(object, "cloneProtocol", text)) {
-    case Field::wrongType: return std::nullopt;
-    case Field::missing: account.cloneProtocol = CloneProtocolPreference::https; break;
-    case Field::text: {
-        const auto preference = cloneProtocolFromRawValue(text);
-        if (!preference)
-            return std::nullopt;
-        account.cloneProtocol = *preference;
-        break;
-    }
-    }
+    if (!enumField(object, "cloneProtocol", CloneProtocolPreference::https, &cloneProtocolFromRawValue,
+                   account.cloneProtocol))
+        return std::nullopt;
 
     const QJsonValue created = object.value(QLatin1String("createdAt"));
     if (created.isUndefined() || created.isNull())

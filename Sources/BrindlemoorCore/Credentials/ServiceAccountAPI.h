@@ -61,9 +61,11 @@ public:
     // server: the protocol's URL (else the other one), not empty, without line breaks, NUL or a
     // leading "-", and an https, http, ssh or git URL or an scp-like "user@host:path". Throws
     // ServiceAPIError.missingConfiguration.
-    [[nodiscard]] static QString cloneURL(const RemoteServiceRepository &repository, CloneProtocolPreference preference);
+    [[nodiscard]] static QString cloneURL(
+        const RemoteServiceRepository &repository, CloneProtocolPreference preference);
     // The ".pub" files of <home>/.ssh, by name; never fails.
-    [[nodiscard]] static QList<SSHPublicKeyItem> loadLocalSSHPublicKeys(const QString &homeDirectory = QDir::homePath());
+    [[nodiscard]] static QList<SSHPublicKeyItem> loadLocalSSHPublicKeys(
+        const QString &homeDirectory = QDir::homePath());
     // The keys registered with the account's service; any failure gives an empty list. Throws only
     // CancelledError.
     [[nodiscard]] static QList<SSHPublicKeyItem> fetchRemoteSSHPublicKeys(const ServiceAccount &account,

@@ -24,7 +24,9 @@ ServiceAccountsPersistence::ServiceAccountsPersistence(std::optional<QString> su
 {
 }
 
-ServiceAccountsPersistence::ServiceAccountsPersistence(const UserDefaults &defaults) : m_filePath(defaults.filePath()) {}
+ServiceAccountsPersistence::ServiceAccountsPersistence(const UserDefaults &defaults) : m_filePath(defaults.filePath())
+{
+}
 
 UserDefaults ServiceAccountsPersistence::userDefaults() const
 {
@@ -34,21 +36,15 @@ UserDefaults ServiceAccountsPersistence::userDefaults() const
 QList<ServiceAccount> ServiceAccountsPersistence::load() const
 {
     UserDefaults defaults = userDefaults();
-    // One read, so the backup is exactly the value that failed.
-    const QVariant stored = defaults.value(key);
-    QByteArray data;
-    if (stored.typeId() == QMetaType::QString)
-        data = stored.toString().toUtf8();
-    else if (stored.typeId() == QMetaType::QByteArray)
-        data = stored.toByteArray();
-    else
+    const std::optional<QByteArray> data = defaults.data(key);
+    if (!data)
         return {};
 
     QList<ServiceAccount> accounts;
     bool madeIds = false;
     bool readable = false;
     QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(*data, &parseError);
     if (parseError.error == QJsonParseError::NoError && document.isArray()) {
         readable = true;
         for (const QJsonValue &element : document.array()) {
@@ -64,8 +60,9 @@ QList<ServiceAccount> ServiceAccountsPersistence::load() const
         }
     }
     if (!readable) {
-        if (defaults.value(backupKey) != stored)
-            defaults.setValue(backupKey, stored);
+        const QString copy = QString::fromUtf8(*data);
+        if (defaults.string(backupKey) != copy)
+            defaults.setValue(backupKey, copy);
         BrindlemoorLog::ui().error(
             QStringLiteral("Stored service accounts could not be read; kept a copy under %1"),
             {LogValue::publicValue(backupKey)});

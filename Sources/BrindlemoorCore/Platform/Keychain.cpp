@@ -57,7 +57,8 @@ public:
     Connection()
     {
         GError *error = nullptr;
-        m_service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+        m_service
+            = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
         m_failure = takeFailure(error);
         if (!m_service && !m_failure)
             m_failure = QStringLiteral("the Secret Service did not answer");
@@ -130,8 +131,8 @@ std::optional<QString> Keychain::store(const QString &service, const QString &ac
         GError *error = nullptr;
         SecretValue *secret = secret_value_new(value.constData(), value.size(), "text/plain");
         // Replaces the item with the same attributes, if there is one.
-        secret_service_store_sync(secretService, schema(), attributes(service, account).get(), SECRET_COLLECTION_DEFAULT,
-                                  label.constData(), secret, nullptr, &error);
+        secret_service_store_sync(secretService, schema(), attributes(service, account).get(),
+            SECRET_COLLECTION_DEFAULT, label.constData(), secret, nullptr, &error);
         secret_value_unref(secret);
         return Outcome{takeFailure(error)};
     }).failure;

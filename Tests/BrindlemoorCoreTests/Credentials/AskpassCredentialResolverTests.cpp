@@ -110,7 +110,8 @@ TEST(AskpassCredentialResolverTest, ExpectedHostLimitsEverythingButPassphrases)
         {QStringLiteral("ssh-key|/k"), QStringLiteral("unlock")},
     });
     const AskpassCredentialResolver resolver(store, {}, QStringLiteral("  GIT.example:8443\n"));
-    const Answer rightPort{Answer::SavedCredential{QStringLiteral("https|git.example:8443|ada"), QStringLiteral("right-port")}};
+    const Answer rightPort{
+        Answer::SavedCredential{QStringLiteral("https|git.example:8443|ada"), QStringLiteral("right-port")}};
     EXPECT_EQ(resolver.automaticAnswer(git("Password for 'https://ada@git.example:8443': ")), rightPort);
     EXPECT_EQ(resolver.automaticAnswer(git("Password for 'https://ada@git.example': ")), std::nullopt);
     EXPECT_EQ(resolver.automaticAnswer(git("Username for 'https://other.example:8443': ")), std::nullopt);
@@ -120,7 +121,8 @@ TEST(AskpassCredentialResolverTest, ExpectedHostLimitsEverythingButPassphrases)
 
 TEST(GitCredentialAccountTest, KeysAndTheirUserPart)
 {
-    EXPECT_EQ(GitCredentialAccount::https(QStringLiteral("Git.Example"), QStringLiteral("Ada")), "https|git.example|Ada");
+    EXPECT_EQ(
+        GitCredentialAccount::https(QStringLiteral("Git.Example"), QStringLiteral("Ada")), "https|git.example|Ada");
     EXPECT_EQ(GitCredentialAccount::sshPassword(QStringLiteral("BOX"), QStringLiteral("Jo")), "ssh-password|box|Jo");
     EXPECT_EQ(GitCredentialAccount::sshKey(QStringLiteral("/K")), "ssh-key|/K");
     struct Case {
@@ -142,5 +144,6 @@ TEST(GitCredentialAccountTest, KeysAndTheirUserPart)
     EXPECT_EQ(GitCredentialAccount::account(git("Password for 'https://example.com': ")), std::nullopt);
     EXPECT_EQ(GitCredentialAccount::account(git("Password for 'https://example.com': "), QStringLiteral("bo")),
               "https|example.com|bo");
-    EXPECT_EQ(GitCredentialAccount::account(git("Username for 'https://example.com': "), QStringLiteral("bo")), std::nullopt);
+    EXPECT_EQ(
+        GitCredentialAccount::account(git("Username for 'https://example.com': "), QStringLiteral("bo")), std::nullopt);
 }

@@ -33,8 +33,8 @@ std::string describe(const Prompt &prompt)
             else if constexpr (std::is_same_v<T, Prompt::HostKeyVerification>)
                 return "hostKey(" + value.prompt.host.toStdString() + ")";
             else
-                return (std::is_same_v<T, Prompt::Username> ? "username(" : "password(") + value.context.url.toStdString()
-                    + " host=" + value.context.host.toStdString() + ")";
+                return (std::is_same_v<T, Prompt::Username> ? "username(" : "password(")
+                    + value.context.url.toStdString() + " host=" + value.context.host.toStdString() + ")";
         },
         prompt.value);
 }
@@ -50,13 +50,14 @@ TEST(AskpassPromptParserTest, ClassifiesGitAndSshQuestions)
     };
     const Case cases[] = {
         {"Username for 'https://Example.COM': ", AskpassMode::git,
-         {Prompt::Username{context("https://Example.COM", "https", "example.com")}}},
+            {Prompt::Username{context("https://Example.COM", "https", "example.com")}}},
         {"PASSWORD FOR 'https://jo%40x@git.example.com:8443/r.git': ", AskpassMode::git,
-         {Prompt::Password{context("https://jo%40x@git.example.com:8443/r.git", "https", "git.example.com", 8443, "jo@x")}}},
+            {Prompt::Password{
+                context("https://jo%40x@git.example.com:8443/r.git", "https", "git.example.com", 8443, "jo@x")}}},
         {"Password for \"http://localhost:9000\": ", AskpassMode::git,
-         {Prompt::Password{context("http://localhost:9000", "http", "localhost", 9000)}}},
+            {Prompt::Password{context("http://localhost:9000", "http", "localhost", 9000)}}},
         {"Password for 'http://[::1]:3000': ", AskpassMode::git,
-         {Prompt::Password{context("http://[::1]:3000", "http", "[::1]", 3000)}}},
+            {Prompt::Password{context("http://[::1]:3000", "http", "[::1]", 3000)}}},
         // Quotes that differ, no quotes, empty quotes, no host.
         {"Username for 'https://example.com\": ", AskpassMode::git, unknown("Username for 'https://example.com\":")},
         {"Username for https://example.com: ", AskpassMode::git, unknown("Username for https://example.com:")},
@@ -64,21 +65,23 @@ TEST(AskpassPromptParserTest, ClassifiesGitAndSshQuestions)
         {"Username for 'https://': ", AskpassMode::git, unknown("Username for 'https://':")},
         // A URL whose line break would let it pose as another question.
         {"Username for 'https://evil.example\nPassword for https://example.com': ", AskpassMode::git,
-         unknown("Username for 'https://evil.example\nPassword for https://example.com':")},
+            unknown("Username for 'https://evil.example\nPassword for https://example.com':")},
         // ssh questions mean nothing in git mode, and git questions nothing in ssh mode.
         {"Enter passphrase for key '/home/u/.ssh/id_ed25519': ", AskpassMode::git,
-         unknown("Enter passphrase for key '/home/u/.ssh/id_ed25519':")},
+            unknown("Enter passphrase for key '/home/u/.ssh/id_ed25519':")},
         {"git@example.com's password: ", AskpassMode::git, unknown("git@example.com's password:")},
         {"Username for 'https://example.com': ", AskpassMode::ssh, unknown("Username for 'https://example.com':")},
 
         {"Enter passphrase for key '/home/u/.ssh/id_ed25519': ", AskpassMode::ssh,
-         {Prompt::Passphrase{QStringLiteral("/home/u/.ssh/id_ed25519")}}},
+            {Prompt::Passphrase{QStringLiteral("/home/u/.ssh/id_ed25519")}}},
         {"ENTER PASSPHRASE FOR KEY \"/k y\": ", AskpassMode::ssh, {Prompt::Passphrase{QStringLiteral("/k y")}}},
-        {"Enter passphrase for /home/u/.ssh/id_rsa:", AskpassMode::ssh, {Prompt::Passphrase{QStringLiteral("/home/u/.ssh/id_rsa")}}},
+        {"Enter passphrase for /home/u/.ssh/id_rsa:", AskpassMode::ssh,
+            {Prompt::Passphrase{QStringLiteral("/home/u/.ssh/id_rsa")}}},
         {"Enter passphrase for key /tmp/k:", AskpassMode::ssh, {Prompt::Passphrase{QStringLiteral("/tmp/k")}}},
         {"Enter passphrase for   :", AskpassMode::ssh, unknown("Enter passphrase for   :")},
         {"Jo.Doe@Build.Example.com's password: ", AskpassMode::ssh,
-         {Prompt::Password{context("ssh://Jo.Doe@Build.Example.com", "ssh", "build.example.com", std::nullopt, "Jo.Doe")}}},
+            {Prompt::Password{
+                context("ssh://Jo.Doe@Build.Example.com", "ssh", "build.example.com", std::nullopt, "Jo.Doe")}}},
         {"jo doe@host's password:", AskpassMode::ssh, unknown("jo doe@host's password:")},
         {"host's password:", AskpassMode::ssh, unknown("host's password:")},
         {"@host's password:", AskpassMode::ssh, unknown("@host's password:")},
@@ -102,14 +105,16 @@ TEST(AskpassPromptParserTest, ReadsHostKeyQuestions)
     const Case cases[] = {
         {"The authenticity of host 'github.com (140.82.121.4)' can't be established.\n"
          "ED25519 key fingerprint is SHA256:+DiY3wvvV6TuJJhbpZisF/zLDA0zPMSvHdkr4UvCOqU.\n"
-         "This key is not known by any other names.\nAre you sure you want to continue connecting (yes/no/[fingerprint])? ",
-         {QStringLiteral("github.com"), std::nullopt, QStringLiteral("140.82.121.4"), QStringLiteral("ED25519"),
-          QStringLiteral("SHA256:+DiY3wvvV6TuJJhbpZisF/zLDA0zPMSvHdkr4UvCOqU")}},
+         "This key is not known by any other names.\nAre you sure you want to continue connecting "
+         "(yes/no/[fingerprint])? ",
+            {QStringLiteral("github.com"), std::nullopt, QStringLiteral("140.82.121.4"), QStringLiteral("ED25519"),
+                QStringLiteral("SHA256:+DiY3wvvV6TuJJhbpZisF/zLDA0zPMSvHdkr4UvCOqU")}},
         {"The authenticity of host '[localhost]:2222 ([127.0.0.1]:2222)' can't be established.\r\n"
          "ECDSA key fingerprint is SHA256:abc.",
-         {QStringLiteral("localhost"), 2222, QStringLiteral("127.0.0.1"), QStringLiteral("ECDSA"), QStringLiteral("SHA256:abc")}},
+            {QStringLiteral("localhost"), 2222, QStringLiteral("127.0.0.1"), QStringLiteral("ECDSA"),
+                QStringLiteral("SHA256:abc")}},
         {"The authenticity of host 'build.example' can't be established.",
-         {QStringLiteral("build.example"), std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+            {QStringLiteral("build.example"), std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
         {"Warning: key changed. Continue connecting (yes/no)?", {}},
     };
     for (const Case &c : cases) {
@@ -170,8 +175,10 @@ TEST(AskpassPromptParserTest, SecretExpectationAndModeFallback)
     for (const Case &c : cases)
         EXPECT_EQ(AskpassPromptParser::parse(QString::fromUtf8(c.text)).expectsSecret(), c.secret) << c.text;
     // Without a mode, git's reading wins and ssh's is the fallback.
-    EXPECT_TRUE(std::holds_alternative<Prompt::Username>(AskpassPromptParser::parse(QStringLiteral("Username for 'https://a.b': ")).value));
-    EXPECT_TRUE(std::holds_alternative<Prompt::Passphrase>(AskpassPromptParser::parse(QStringLiteral("Enter passphrase for /k:")).value));
+    EXPECT_TRUE(std::holds_alternative<Prompt::Username>(
+        AskpassPromptParser::parse(QStringLiteral("Username for 'https://a.b': ")).value));
+    EXPECT_TRUE(std::holds_alternative<Prompt::Passphrase>(
+        AskpassPromptParser::parse(QStringLiteral("Enter passphrase for /k:")).value));
     EXPECT_EQ(askpassModeFromRawValue(QStringLiteral("ssh")), AskpassMode::ssh);
     EXPECT_EQ(askpassModeFromRawValue(QStringLiteral("SSH")), std::nullopt);
     EXPECT_TRUE(AskpassPromptParser::holdsUnsafeURL(QStringLiteral("Password for 'https://a\r.b': ")));
@@ -182,11 +189,15 @@ TEST(AskpassPromptParserTest, BuildingBlocks)
 {
     using Split = std::pair<QString, std::optional<qint64>>;
     EXPECT_EQ(AskpassPromptParser::splitBracketedHost(QStringLiteral(" [h]:2200 ")), Split(QStringLiteral("h"), 2200));
-    EXPECT_EQ(AskpassPromptParser::splitBracketedHost(QStringLiteral("[h]:")), Split(QStringLiteral("h"), std::nullopt));
-    EXPECT_EQ(AskpassPromptParser::splitBracketedHost(QStringLiteral("[h]:x")), Split(QStringLiteral("h"), std::nullopt));
+    EXPECT_EQ(
+        AskpassPromptParser::splitBracketedHost(QStringLiteral("[h]:")), Split(QStringLiteral("h"), std::nullopt));
+    EXPECT_EQ(
+        AskpassPromptParser::splitBracketedHost(QStringLiteral("[h]:x")), Split(QStringLiteral("h"), std::nullopt));
     EXPECT_EQ(AskpassPromptParser::splitBracketedHost(QStringLiteral("[h")), Split(QStringLiteral("[h"), std::nullopt));
-    EXPECT_EQ(AskpassPromptParser::splitBracketedHost(QStringLiteral("h:22")), Split(QStringLiteral("h:22"), std::nullopt));
-    EXPECT_EQ(AskpassPromptParser::quotedValue(QStringLiteral("see AUTHENTICITY OF HOST 'a'"), QStringLiteral("authenticity of host ")),
-              QStringLiteral("a"));
+    EXPECT_EQ(
+        AskpassPromptParser::splitBracketedHost(QStringLiteral("h:22")), Split(QStringLiteral("h:22"), std::nullopt));
+    EXPECT_EQ(AskpassPromptParser::quotedValue(
+                  QStringLiteral("see AUTHENTICITY OF HOST 'a'"), QStringLiteral("authenticity of host ")),
+        QStringLiteral("a"));
     EXPECT_EQ(AskpassPromptParser::anchoredQuotedValue(QStringLiteral("x 'a'"), QStringLiteral("y ")), std::nullopt);
 }

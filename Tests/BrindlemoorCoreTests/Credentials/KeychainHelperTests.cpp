@@ -17,7 +17,8 @@ protected:
         for (const QString &account : KeychainHelper::genericPasswordAccounts(service))
             KeychainHelper::saveGenericPassword(QString(), service, account);
     }
-    const QString service = QStringLiteral("de.brindlemoor.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString service
+        = QStringLiteral("de.brindlemoor.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 };
 
 } // namespace

@@ -17,10 +17,11 @@ using namespace brindlemoor::test;
 
 namespace {
 
-ServiceAccount account(ServiceProviderKind provider, const QString &host, const char *user = "", const char *organization = "")
+ServiceAccount account(
+    ServiceProviderKind provider, const QString &host, const char *user = "", const char *organization = "")
 {
-    return ServiceAccount::make(QUuid::createUuid(), provider, host, QString::fromUtf8(user), QString::fromUtf8(organization),
-                                QString(), CloneProtocolPreference::https, QDateTime::currentDateTimeUtc());
+    return ServiceAccount::make(QUuid::createUuid(), provider, host, QString::fromUtf8(user),
+        QString::fromUtf8(organization), QString(), CloneProtocolPreference::https, QDateTime::currentDateTimeUtc());
 }
 
 // Points the public services' addresses at a loopback server for the length of a test.
@@ -75,7 +76,9 @@ TEST(ServiceEndpointTest, NormalizesHostsAndGuessesCustomServerFamilies)
         {ServiceProviderKind::giteaServer, "", {"https", ""}},
     };
     for (const EndpointCase &c : endpoints)
-        EXPECT_EQ(ServiceAccountAPI::normalizedEndpoint(account(c.provider, QString::fromUtf8(c.host)), hosts), c.expected) << c.host;
+        EXPECT_EQ(
+            ServiceAccountAPI::normalizedEndpoint(account(c.provider, QString::fromUtf8(c.host)), hosts), c.expected)
+            << c.host;
 
     struct KindCase {
         ServiceProviderKind provider;
@@ -97,7 +100,9 @@ TEST(ServiceEndpointTest, NormalizesHostsAndGuessesCustomServerFamilies)
         {ServiceProviderKind::customServer, "git.corp", ServiceProviderKind::customServer},
     };
     for (const KindCase &c : kinds)
-        EXPECT_EQ(ServiceAccountAPI::effectiveAPIKind(account(c.provider, QString::fromUtf8(c.host)), hosts), c.expected) << c.host;
+        EXPECT_EQ(
+            ServiceAccountAPI::effectiveAPIKind(account(c.provider, QString::fromUtf8(c.host)), hosts), c.expected)
+            << c.host;
 }
 
 TEST(CredentialTransportPolicyTest, RefusesCredentialsOverPlainHttpOffThisMachine)
@@ -132,7 +137,8 @@ TEST(CredentialTransportPolicyTest, RefusesCredentialsOverPlainHttpOffThisMachin
         } catch (const ServiceAPIError &error) {
             refused = true;
             EXPECT_EQ(error.kind(), ServiceAPIError::Kind::missingConfiguration);
-            EXPECT_TRUE(error.description().startsWith("Refusing to send your access credential to git.example.com over"))
+            EXPECT_TRUE(
+                error.description().startsWith("Refusing to send your access credential to git.example.com over"))
                 << error.description().toStdString();
         }
         EXPECT_EQ(refused, c.refused) << c.url;
@@ -148,23 +154,28 @@ TEST_F(ServiceAccountAPITest, ListsEachFamilyFromOneRecordedPage)
     LoopbackHttpServer server(LoopbackHttpServer::routes({
         // A further page is announced and never asked for: one request, one page.
         {"GET /user/repos?sort=updated&per_page=100&affiliation=owner,collaborator,organization_member",
-         {200,
-          {{"Content-Type", "application/json"},
-           {"Link", "</user/repos?sort=updated&per_page=100&page=2>; rel=\"next\", </user/repos?page=2>; rel=\"last\""}},
-          fixtureBytes("ServiceAPI/github-user-repos.json")}},
+            {200,
+                {{"Content-Type", "application/json"},
+                    {"Link",
+                        "</user/repos?sort=updated&per_page=100&page=2>; rel=\"next\", </user/repos?page=2>; "
+                        "rel=\"last\""}},
+                fixtureBytes("ServiceAPI/github-user-repos.json")}},
         {"GET /api/v3/users/jo%20doe/repos?sort=updated&per_page=100", CannedResponse::json("[]")},
         {"GET /api/v4/projects?membership=true&order_by=last_activity_at&per_page=100",
-         CannedResponse::json(fixtureBytes("ServiceAPI/gitlab-projects.json"))},
+            CannedResponse::json(fixtureBytes("ServiceAPI/gitlab-projects.json"))},
         {"GET /api/v1/user/repos?limit=100", CannedResponse::json(fixtureBytes("ServiceAPI/gitea-repos.json"))},
         {"GET /2.0/repositories/studio?pagelen=100&sort=-updated_on",
-         CannedResponse::json(fixtureBytes("ServiceAPI/bitbucket-cloud-repositories.json"))},
-        {"GET /rest/api/1.0/repos?limit=100", CannedResponse::json(fixtureBytes("ServiceAPI/bitbucket-server-repos.json"))},
-        {"GET /org/_apis/git/repositories?api-version=7.1", CannedResponse::json(fixtureBytes("ServiceAPI/azure-repositories.json"))},
+            CannedResponse::json(fixtureBytes("ServiceAPI/bitbucket-cloud-repositories.json"))},
+        {"GET /rest/api/1.0/repos?limit=100",
+            CannedResponse::json(fixtureBytes("ServiceAPI/bitbucket-server-repos.json"))},
+        {"GET /org/_apis/git/repositories?api-version=7.1",
+            CannedResponse::json(fixtureBytes("ServiceAPI/azure-repositories.json"))},
     }));
     pointPublicServicesAt(server);
     const QString loopback = server.baseURL();
 
-    const auto github = ServiceAccountAPI::fetchRepositories(account(ServiceProviderKind::github, QString()), token("ghp_x"));
+    const auto github
+        = ServiceAccountAPI::fetchRepositories(account(ServiceProviderKind::github, QString()), token("ghp_x"));
     ASSERT_EQ(github.size(), 2);
     EXPECT_EQ(github[0].id, "gh-1296269");
     EXPECT_EQ(github[0].fullName, "octo/Hello-World");
@@ -180,7 +191,8 @@ TEST_F(ServiceAccountAPITest, ListsEachFamilyFromOneRecordedPage)
                                                      std::nullopt)
                     .isEmpty());
 
-    const auto gitlab = ServiceAccountAPI::fetchRepositories(account(ServiceProviderKind::gitlabSelfHosted, loopback), token("glpat"));
+    const auto gitlab = ServiceAccountAPI::fetchRepositories(
+        account(ServiceProviderKind::gitlabSelfHosted, loopback), token("glpat"));
     ASSERT_EQ(gitlab.size(), 3);
     EXPECT_FALSE(gitlab[0].isPrivate);
     EXPECT_TRUE(gitlab[1].isPrivate);
@@ -189,12 +201,13 @@ TEST_F(ServiceAccountAPITest, ListsEachFamilyFromOneRecordedPage)
     EXPECT_EQ(gitlab[2].updatedAt, std::nullopt); // a date without a time
     EXPECT_EQ(gitlab[1].id, "gl-8");
 
-    const auto gitea = ServiceAccountAPI::fetchRepositories(account(ServiceProviderKind::forgejo, loopback), token("tea"));
+    const auto gitea
+        = ServiceAccountAPI::fetchRepositories(account(ServiceProviderKind::forgejo, loopback), token("tea"));
     ASSERT_EQ(gitea.size(), 1);
     EXPECT_EQ(gitea[0].id, "fg-3");
 
-    const auto cloud = ServiceAccountAPI::fetchRepositories(account(ServiceProviderKind::bitbucket, QString(), "ada", "studio"),
-                                                            token("app-pw"));
+    const auto cloud = ServiceAccountAPI::fetchRepositories(
+        account(ServiceProviderKind::bitbucket, QString(), "ada", "studio"), token("app-pw"));
     ASSERT_EQ(cloud.size(), 2);
     EXPECT_EQ(cloud[0].id, "bb-{0b3c5c1e-1111-4444-8888-abcdefabcdef}");
     EXPECT_EQ(cloud[0].cloneURLSSH, "git@bitbucket.example:studio/site.git");
@@ -202,7 +215,8 @@ TEST_F(ServiceAccountAPITest, ListsEachFamilyFromOneRecordedPage)
     EXPECT_EQ(cloud[1].cloneURLHTTPS, ""); // "HTTPS" in capitals is no https link
     EXPECT_EQ(cloud[1].webURL, std::nullopt);
 
-    const auto server1 = ServiceAccountAPI::fetchRepositories(account(ServiceProviderKind::bitbucketServer, loopback), std::nullopt);
+    const auto server1
+        = ServiceAccountAPI::fetchRepositories(account(ServiceProviderKind::bitbucketServer, loopback), std::nullopt);
     ASSERT_EQ(server1.size(), 2);
     EXPECT_EQ(server1[0].fullName, "CORE/api");
     EXPECT_FALSE(server1[0].isPrivate);
@@ -211,8 +225,8 @@ TEST_F(ServiceAccountAPITest, ListsEachFamilyFromOneRecordedPage)
     EXPECT_EQ(server1[1].fullName, "loose");
     EXPECT_TRUE(server1[1].isPrivate);
 
-    const auto azure = ServiceAccountAPI::fetchRepositories(account(ServiceProviderKind::azureDevOpsServer, loopback, "", "org"),
-                                                            token("pat"));
+    const auto azure = ServiceAccountAPI::fetchRepositories(
+        account(ServiceProviderKind::azureDevOpsServer, loopback, "", "org"), token("pat"));
     ASSERT_EQ(azure.size(), 3);
     // Sorted without regard to case.
     EXPECT_EQ(azure[0].fullName, "Alone");
@@ -251,31 +265,36 @@ TEST_F(ServiceAccountAPITest, ListingRefusesBeforeSendingAnything)
     };
     const Case cases[] = {
         {account(ServiceProviderKind::giteaServer, QString()), token("t"), Kind::missingConfiguration,
-         "Please configure a server host in Account settings."},
+            "Please configure a server host in Account settings."},
         {account(ServiceProviderKind::github, QString()), std::nullopt, Kind::authenticationFailed,
-         "An authentication error occurred. Add a Personal Access Token or username to list GitHub repositories."},
+            "An authentication error occurred. Add a Personal Access Token or username to list GitHub repositories."},
         {account(ServiceProviderKind::bitbucket, QString()), token("t"), Kind::missingConfiguration,
-         "Please enter a Bitbucket workspace or username."},
+            "Please enter a Bitbucket workspace or username."},
         {account(ServiceProviderKind::azureDevOps, QString()), std::nullopt, Kind::authenticationFailed,
-         "An authentication error occurred. Azure DevOps requires a Personal Access Token (PAT) with Code (Read) scope."},
+            "An authentication error occurred. Azure DevOps requires a Personal Access Token (PAT) with Code (Read) "
+            "scope."},
         {account(ServiceProviderKind::azureDevOpsServer, QStringLiteral("tfs.example"), "ada"), token("t"),
-         Kind::missingConfiguration,
-         "Please enter your Azure DevOps Organization name (e.g. `my-org` from `dev.azure.com/my-org`)."},
+            Kind::missingConfiguration,
+            "Please enter your Azure DevOps Organization name (e.g. `my-org` from `dev.azure.com/my-org`)."},
         {account(ServiceProviderKind::gitea, QString()), std::nullopt, Kind::authenticationFailed,
-         "An authentication error occurred. Add a Personal Access Token or username."},
-        {account(ServiceProviderKind::beanstalk, QStringLiteral("beans.example")), token("t"), Kind::unsupportedOperation,
-         "Custom server `beans.example` does not match a known Git hosting API (GitHub, GitLab, Azure DevOps, Bitbucket, "
-         "Gitea/Forgejo). You can still store credentials here and clone via URL."},
+            "An authentication error occurred. Add a Personal Access Token or username."},
+        {account(ServiceProviderKind::beanstalk, QStringLiteral("beans.example")), token("t"),
+            Kind::unsupportedOperation,
+            "Custom server `beans.example` does not match a known Git hosting API (GitHub, GitLab, Azure DevOps, "
+            "Bitbucket, "
+            "Gitea/Forgejo). You can still store credentials here and clone via URL."},
         // An address that makes no URL is an error, not an empty listing.
-        {account(ServiceProviderKind::giteaServer, QStringLiteral("bad host name")), token("t"), Kind::missingConfiguration,
-         "The server address \u201Cbad host name\u201D does not make a valid URL."},
+        {account(ServiceProviderKind::giteaServer, QStringLiteral("bad host name")), token("t"),
+            Kind::missingConfiguration, "The server address \u201Cbad host name\u201D does not make a valid URL."},
         {account(ServiceProviderKind::gitlabSelfHosted, QStringLiteral("http://gitlab.example.com")), token("t"),
-         Kind::missingConfiguration,
-         "Refusing to send your access credential to gitlab.example.com over unencrypted http://. Anyone on the network "
-         "could read it. Use an https:// server URL for this account or remote."},
+            Kind::missingConfiguration,
+            "Refusing to send your access credential to gitlab.example.com over unencrypted http://. Anyone on the "
+            "network "
+            "could read it. Use an https:// server URL for this account or remote."},
     };
     for (const Case &c : cases) {
-        const ServiceAPIError error = serviceErrorOf([&] { (void)ServiceAccountAPI::fetchRepositories(c.account, c.token); });
+        const ServiceAPIError error
+            = serviceErrorOf([&] { (void)ServiceAccountAPI::fetchRepositories(c.account, c.token); });
         EXPECT_EQ(error.kind(), c.kind) << c.text;
         EXPECT_EQ(error.description(), QString::fromUtf8(c.text));
     }
@@ -283,7 +302,8 @@ TEST_F(ServiceAccountAPITest, ListingRefusesBeforeSendingAnything)
 
 TEST_F(ServiceAccountAPITest, StatusesDecodingAndRedirectsSurfaceAsErrors)
 {
-    LoopbackHttpServer elsewhere(LoopbackHttpServer::routes({{"GET /api/v1/user/repos?limit=100", CannedResponse::json("[]")}}));
+    LoopbackHttpServer elsewhere(
+        LoopbackHttpServer::routes({{"GET /api/v1/user/repos?limit=100", CannedResponse::json("[]")}}));
     const QByteArray bigPage = "<html>" + QByteArray(10 * 1024, 'x') + "</html>";
     int call = 0;
     LoopbackHttpServer server([&](const ReceivedRequest &) -> CannedResponse {
@@ -292,7 +312,9 @@ TEST_F(ServiceAccountAPITest, StatusesDecodingAndRedirectsSurfaceAsErrors)
         case 1: return {404, {}, {}};
         case 2: return {500, {}, "  \n" + bigPage};
         case 3: return CannedResponse::redirect((elsewhere.baseURL() + "/api/v1/user/repos?limit=100").toUtf8(), 307);
-        default: return CannedResponse::json(R"([{"id": 1, "name": "n", "full_name": "a/n", "private": false, "fork": false, "ssh_url": "s"}])");
+        default:
+            return CannedResponse::json(
+                R"([{"id": 1, "name": "n", "full_name": "a/n", "private": false, "fork": false, "ssh_url": "s"}])");
         }
     });
     const ServiceAccount gitea = account(ServiceProviderKind::giteaServer, server.baseURL());
@@ -300,7 +322,8 @@ TEST_F(ServiceAccountAPITest, StatusesDecodingAndRedirectsSurfaceAsErrors)
 
     const ServiceAPIError denied = serviceErrorOf(list);
     EXPECT_EQ(denied.kind(), ServiceAPIError::Kind::authenticationFailed);
-    EXPECT_EQ(denied.description(), "An authentication error occurred. HTTP 401 \u2014 check your Personal Access Token permissions.");
+    EXPECT_EQ(denied.description(),
+        "An authentication error occurred. HTTP 401 \u2014 check your Personal Access Token permissions.");
     EXPECT_EQ(serviceErrorOf(list).description(), "Server returned HTTP 404");
     const ServiceAPIError failed = serviceErrorOf(list);
     EXPECT_EQ(failed.statusCode(), 500);
@@ -322,30 +345,39 @@ TEST_F(ServiceAccountAPITest, CreatesRepositoriesAndReportsWhatTheServiceCreated
 {
     LoopbackHttpServer server(LoopbackHttpServer::routes({
         {"POST /user/repos", CannedResponse::json(fixtureBytes("ServiceAPI/github-created-repo.json"), 201)},
-        {"POST /api/v4/projects", CannedResponse::json(R"({"id": 9, "name": "fresh", "path_with_namespace": "me/fresh",
-            "http_url_to_repo": "https://gl.example/me/fresh.git", "ssh_url_to_repo": "git@gl.example:me/fresh.git"})", 201)},
-        {"POST /api/v1/user/repos", CannedResponse::json(R"({"id": 4, "name": "fresh", "full_name": "me/fresh", "clone_url": "https://tea/me/fresh.git"})", 201)},
+        {"POST /api/v4/projects",
+            CannedResponse::json(R"({"id": 9, "name": "fresh", "path_with_namespace": "me/fresh",
+            "http_url_to_repo": "https://gl.example/me/fresh.git", "ssh_url_to_repo": "git@gl.example:me/fresh.git"})",
+                201)},
+        {"POST /api/v1/user/repos",
+            CannedResponse::json(
+                R"({"id": 4, "name": "fresh", "full_name": "me/fresh", "clone_url": "https://tea/me/fresh.git"})",
+                201)},
         {"POST /org/My%20Project/_apis/git/repositories?api-version=7.1",
-         CannedResponse::json(fixtureBytes("ServiceAPI/azure-created-repository.json"), 201)},
-        {"POST /api/v3/user/repos", {422, {}, R"({"message":"Repository creation failed.","errors":[{"message":"name already exists"}]})"}},
+            CannedResponse::json(fixtureBytes("ServiceAPI/azure-created-repository.json"), 201)},
+        {"POST /api/v3/user/repos",
+            {422, {}, R"({"message":"Repository creation failed.","errors":[{"message":"name already exists"}]})"}},
     }));
     pointPublicServicesAt(server);
     const QString loopback = server.baseURL();
 
-    const RemoteServiceRepository github = ServiceAccountAPI::createRemoteRepository(
-        account(ServiceProviderKind::github, QString()), token("ghp"), QStringLiteral("  fresh "), QStringLiteral("new"), true, QString());
+    const RemoteServiceRepository github
+        = ServiceAccountAPI::createRemoteRepository(account(ServiceProviderKind::github, QString()), token("ghp"),
+            QStringLiteral("  fresh "), QStringLiteral("new"), true, QString());
     EXPECT_EQ(github.id, "gh-777");
     EXPECT_EQ(github.fullName, "octo/fresh");
     EXPECT_EQ(github.cloneURLSSH, "git@github.example:octo/fresh.git");
 
-    const RemoteServiceRepository gitlab = ServiceAccountAPI::createRemoteRepository(
-        account(ServiceProviderKind::gitlabSelfHosted, loopback), token("glpat"), QStringLiteral("fresh"), QString(), true, QString());
+    const RemoteServiceRepository gitlab
+        = ServiceAccountAPI::createRemoteRepository(account(ServiceProviderKind::gitlabSelfHosted, loopback),
+            token("glpat"), QStringLiteral("fresh"), QString(), true, QString());
     EXPECT_TRUE(gitlab.isPrivate);
     EXPECT_EQ(gitlab.fullName, "me/fresh");
 
     // The service created it even though its reply lacks the SSH address and more.
-    const RemoteServiceRepository gitea = ServiceAccountAPI::createRemoteRepository(
-        account(ServiceProviderKind::giteaServer, loopback), token("tea"), QStringLiteral("fresh"), QStringLiteral("d"), false, QString());
+    const RemoteServiceRepository gitea
+        = ServiceAccountAPI::createRemoteRepository(account(ServiceProviderKind::giteaServer, loopback), token("tea"),
+            QStringLiteral("fresh"), QStringLiteral("d"), false, QString());
     EXPECT_EQ(gitea.id, "fg-4");
     EXPECT_EQ(gitea.cloneURLSSH, "");
     EXPECT_EQ(gitea.preferredCloneURL(CloneProtocolPreference::ssh), "https://tea/me/fresh.git");
@@ -361,8 +393,8 @@ TEST_F(ServiceAccountAPITest, CreatesRepositoriesAndReportsWhatTheServiceCreated
     EXPECT_EQ(azure.preferredCloneURL(CloneProtocolPreference::ssh), "https://dev.example/org/My%20Project/_git/fresh");
 
     const ServiceAPIError taken = serviceErrorOf([&] {
-        (void)ServiceAccountAPI::createRemoteRepository(account(ServiceProviderKind::githubEnterprise, loopback), token("t"),
-                                                        QStringLiteral("fresh"), QString(), false, QString());
+        (void)ServiceAccountAPI::createRemoteRepository(account(ServiceProviderKind::githubEnterprise, loopback),
+            token("t"), QStringLiteral("fresh"), QString(), false, QString());
     });
     EXPECT_EQ(taken.statusCode(), 422);
     EXPECT_TRUE(taken.description().startsWith("Server returned HTTP 422: {\"message\":\"Repository creation failed."));
@@ -390,21 +422,22 @@ TEST_F(ServiceAccountAPITest, CreationChecksComeInOrderAndSendNothing)
         const char *text;
     };
     const Case cases[] = {
-        {account(ServiceProviderKind::beanstalk, QStringLiteral("b.example")), std::nullopt, "r", "", Kind::authenticationFailed,
-         "An authentication error occurred. Creating a remote repository requires a Personal Access Token."},
+        {account(ServiceProviderKind::beanstalk, QStringLiteral("b.example")), std::nullopt, "r", "",
+            Kind::authenticationFailed,
+            "An authentication error occurred. Creating a remote repository requires a Personal Access Token."},
         {account(ServiceProviderKind::github, QString()), token("t"), "   ", "", Kind::missingConfiguration,
-         "Repository name cannot be empty."},
+            "Repository name cannot be empty."},
         {account(ServiceProviderKind::customServer, QStringLiteral("bitbucket.corp")), token("t"), "r", "",
-         Kind::unsupportedOperation, "Creating repositories via API is not supported for Custom Server."},
-        {account(ServiceProviderKind::azureDevOps, QString(), "", "org"), token("t"), "r", " ", Kind::missingConfiguration,
-         "Azure DevOps requires a Project name when creating a repository."},
-        {account(ServiceProviderKind::giteaServer, QStringLiteral("bad host")), token("t"), "r", "", Kind::missingConfiguration,
-         "Invalid API URL."},
+            Kind::unsupportedOperation, "Creating repositories via API is not supported for Custom Server."},
+        {account(ServiceProviderKind::azureDevOps, QString(), "", "org"), token("t"), "r", " ",
+            Kind::missingConfiguration, "Azure DevOps requires a Project name when creating a repository."},
+        {account(ServiceProviderKind::giteaServer, QStringLiteral("bad host")), token("t"), "r", "",
+            Kind::missingConfiguration, "Invalid API URL."},
     };
     for (const Case &c : cases) {
         const ServiceAPIError error = serviceErrorOf([&] {
-            (void)ServiceAccountAPI::createRemoteRepository(c.account, c.token, QString::fromUtf8(c.name), QString(), false,
-                                                            QString::fromUtf8(c.project));
+            (void)ServiceAccountAPI::createRemoteRepository(
+                c.account, c.token, QString::fromUtf8(c.name), QString(), false, QString::fromUtf8(c.project));
         });
         EXPECT_EQ(error.kind(), c.kind) << c.text;
         EXPECT_EQ(error.description(), QString::fromUtf8(c.text));
@@ -440,7 +473,8 @@ TEST_F(ServiceAccountAPITest, PublicKeysLocalAndRegistered)
         default: return CannedResponse::json(R"([{"id": 1, "key": "ssh-rsa AAAA"}])");
         }
     });
-    const ServiceAccount gitea = account(ServiceProviderKind::customServer, server.baseURL() + QStringLiteral("/gitea"));
+    const ServiceAccount gitea
+        = account(ServiceProviderKind::customServer, server.baseURL() + QStringLiteral("/gitea"));
     const ServiceAccount enterprise = account(ServiceProviderKind::githubEnterprise, server.baseURL());
     const QList<SSHPublicKeyItem> remote = ServiceAccountAPI::fetchRemoteSSHPublicKeys(enterprise, token("t"));
     ASSERT_EQ(remote.size(), 2);
@@ -450,7 +484,9 @@ TEST_F(ServiceAccountAPITest, PublicKeysLocalAndRegistered)
     EXPECT_TRUE(ServiceAccountAPI::fetchRemoteSSHPublicKeys(gitea, token("t")).isEmpty()); // 401
     EXPECT_TRUE(ServiceAccountAPI::fetchRemoteSSHPublicKeys(gitea, token("t")).isEmpty()); // no "title"
     EXPECT_TRUE(ServiceAccountAPI::fetchRemoteSSHPublicKeys(gitea, std::nullopt).isEmpty());
-    EXPECT_TRUE(ServiceAccountAPI::fetchRemoteSSHPublicKeys(account(ServiceProviderKind::bitbucket, server.baseURL()), token("t")).isEmpty());
+    EXPECT_TRUE(ServiceAccountAPI::fetchRemoteSSHPublicKeys(
+        account(ServiceProviderKind::bitbucket, server.baseURL()), token("t"))
+                    .isEmpty());
     const std::vector<ReceivedRequest> seen = server.requests();
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].target, "/api/v3/user/keys");
@@ -467,9 +503,11 @@ TEST(RemoteRepositoryCloneTest, OnlySafeNetworkURLsReachGit)
         const char *expected; // nothing: refused
     };
     const Case cases[] = {
-        {"https://git.example/a/r.git", "git@git.example:a/r.git", CloneProtocolPreference::ssh, "git@git.example:a/r.git"},
+        {"https://git.example/a/r.git", "git@git.example:a/r.git", CloneProtocolPreference::ssh,
+            "git@git.example:a/r.git"},
         {"https://git.example/a/r.git", "", CloneProtocolPreference::ssh, "https://git.example/a/r.git"},
-        {"", "ssh://git@git.example:7999/a/r.git", CloneProtocolPreference::https, "ssh://git@git.example:7999/a/r.git"},
+        {"", "ssh://git@git.example:7999/a/r.git", CloneProtocolPreference::https,
+            "ssh://git@git.example:7999/a/r.git"},
         {"", "", CloneProtocolPreference::https, nullptr},
         {"https://git.example/r.git\n", "", CloneProtocolPreference::https, nullptr},
         {"https://git.example/r\r.git", "", CloneProtocolPreference::https, nullptr},

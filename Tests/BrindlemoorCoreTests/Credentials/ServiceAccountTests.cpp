@@ -110,8 +110,8 @@ TEST(ServiceAccountTest, RepositoryAndKeyHelpersAndErrorTexts)
     EXPECT_EQ(repository.preferredCloneURL(CloneProtocolPreference::ssh), "git@h:r.git");
 
     const QString body = QStringLiteral("AAAAC3NzaC1lZDI1NTE5AAAAIH9Jn4tZr0x8v7Q1mFzWlq0Yc3pK2sT8uVbN1aQeXyZ");
-    SSHPublicKeyItem key{QStringLiteral("local-id"), QStringLiteral("id"), QStringLiteral("ssh-ed25519 ") + body + QStringLiteral(" me@host"),
-                         QStringLiteral("~/.ssh/id.pub"), true};
+    SSHPublicKeyItem key{QStringLiteral("local-id"), QStringLiteral("id"),
+        QStringLiteral("ssh-ed25519 ") + body + QStringLiteral(" me@host"), QStringLiteral("~/.ssh/id.pub"), true};
     EXPECT_EQ(key.shortPreview(), QStringLiteral("ssh-ed25519 ") + body.left(18) + QChar(0x2026) + body.right(12));
     key.keyText = QString(60, u'k');
     EXPECT_EQ(key.shortPreview(), QString(48, u'k'));
@@ -119,7 +119,8 @@ TEST(ServiceAccountTest, RepositoryAndKeyHelpersAndErrorTexts)
     EXPECT_EQ(ServiceAPIError::httpError(-1, QStringLiteral("No HTTP response")).description(),
               "Server returned HTTP -1: No HTTP response");
     EXPECT_EQ(ServiceAPIError::httpError(500, QString()).description(), "Server returned HTTP 500");
-    EXPECT_EQ(ServiceAPIError::authenticationFailed(QStringLiteral("x")).description(), "An authentication error occurred. x");
+    EXPECT_EQ(ServiceAPIError::authenticationFailed(QStringLiteral("x")).description(),
+        "An authentication error occurred. x");
 }
 
 TEST(ServiceAccountsPersistenceTest, RoundTripsAndKeepsWhatItCannotRead)

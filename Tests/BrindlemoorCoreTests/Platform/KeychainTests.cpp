@@ -9,7 +9,8 @@ using namespace brindlemoor;
 // Against the real Secret Service of the test session.
 TEST(KeychainTest, ItemsAreFoundByServiceAndAccountAndKeepTheirBytes)
 {
-    const QString service = QStringLiteral("de.brindlemoor.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString service
+        = QStringLiteral("de.brindlemoor.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QByteArray bytes("\x00\x01\xff secret", 10);
     ASSERT_EQ(Keychain::store(service, QStringLiteral("a"), bytes), std::nullopt);
     ASSERT_EQ(Keychain::store(service, QStringLiteral("b"), "other"), std::nullopt);
