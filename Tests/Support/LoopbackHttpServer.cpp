@@ -54,7 +54,8 @@ bool writeAll(int fd, QByteArrayView bytes)
 {
     qsizetype written = 0;
     while (written < bytes.size()) {
-        const ssize_t count = ::send(fd, bytes.data() + written, static_cast<size_t>(bytes.size() - written), MSG_NOSIGNAL);
+        const ssize_t count
+            = ::send(fd, bytes.data() + written, static_cast<size_t>(bytes.size() - written), MSG_NOSIGNAL);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
@@ -171,7 +172,8 @@ LoopbackHttpServer::LoopbackHttpServer(Handler handler) : m_handler(std::move(ha
     address.sin_port = 0;
     socklen_t length = sizeof address;
     if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::listen(m_listener, 64) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0
+        || ::listen(m_listener, 64) != 0
+        || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0
         || ::pipe2(m_wakePipe, O_CLOEXEC) != 0)
         throw std::runtime_error("cannot start the loopback HTTP server");
     m_port = ntohs(address.sin_port);

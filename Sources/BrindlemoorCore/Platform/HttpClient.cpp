@@ -140,7 +140,8 @@ struct HttpClient::Impl {
             ? manager->get(networkRequest)
             : manager->sendCustomRequest(networkRequest, request.method, request.body);
         transfer->reply = reply;
-        QObject::connect(reply, &QNetworkReply::finished, context, [this, transfer, reply] { finished(transfer, reply); });
+        QObject::connect(
+            reply, &QNetworkReply::finished, context, [this, transfer, reply] { finished(transfer, reply); });
         QTimer::singleShot(remaining, reply, [transfer, reply] {
             transfer->timedOut = true;
             reply->abort();
@@ -223,8 +224,9 @@ HttpClient::HttpClient(HttpRedirectRule redirectRule) : m_impl(std::make_unique<
 const HttpClient &HttpClient::shared()
 {
     // Never destroyed: its thread must not be torn down while static destructors run.
-    static const HttpClient *client = new HttpClient(
-        [](const HttpRequest &original, const HttpRequest &proposed) { return allowedCredentialRedirect(original, proposed); });
+    static const HttpClient *client = new HttpClient([](const HttpRequest &original, const HttpRequest &proposed) {
+        return allowedCredentialRedirect(original, proposed);
+    });
     return *client;
 }
 

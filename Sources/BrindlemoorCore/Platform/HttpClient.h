@@ -67,7 +67,8 @@ using HttpResult = std::variant<HttpResponse, HttpFailure>;
 
 // Given the request as first sent and the one a redirect proposes, the request to follow it with, or
 // nothing to stop there; the redirect response is then the answer.
-using HttpRedirectRule = std::function<std::optional<HttpRequest>(const HttpRequest &original, const HttpRequest &proposed)>;
+using HttpRedirectRule
+    = std::function<std::optional<HttpRequest>(const HttpRequest &original, const HttpRequest &proposed)>;
 
 class HttpClient final {
 public:

@@ -34,7 +34,8 @@ HttpFailure::Kind failureKindOf(const HttpResult &result)
 {
     if (const auto *failure = std::get_if<HttpFailure>(&result))
         return failure->kind;
-    throw std::runtime_error("expected a failure, got HTTP " + std::to_string(std::get<HttpResponse>(result).statusCode));
+    throw std::runtime_error(
+        "expected a failure, got HTTP " + std::to_string(std::get<HttpResponse>(result).statusCode));
 }
 
 HttpRedirectRule followAll()
@@ -123,13 +124,14 @@ TEST(HttpClientTest, RedirectsFollowOnlyWhatTheRuleAllows)
     const QString serverOrigin = server.baseURL();
     std::vector<std::pair<QUrl, QUrl>> asked;
     std::mutex askedMutex;
-    const HttpClient client([&](const HttpRequest &original, const HttpRequest &proposed) -> std::optional<HttpRequest> {
-        std::lock_guard lock(askedMutex);
-        asked.emplace_back(original.url, proposed.url);
-        if (proposed.url.port() != original.url.port())
-            return std::nullopt;
-        return proposed;
-    });
+    const HttpClient client(
+        [&](const HttpRequest &original, const HttpRequest &proposed) -> std::optional<HttpRequest> {
+            std::lock_guard lock(askedMutex);
+            asked.emplace_back(original.url, proposed.url);
+            if (proposed.url.port() != original.url.port())
+                return std::nullopt;
+            return proposed;
+        });
 
     const HttpResponse followed = responseOf(client.send(get(serverOrigin + "/moved")));
     EXPECT_EQ(followed.statusCode, 200);
@@ -186,7 +188,8 @@ TEST(HttpClientTest, StopRequestAbortsARunningTransfer)
     Gate gate;
     LoopbackHttpServer slow([&](const ReceivedRequest &) { return gate.wait(); });
     std::stop_source stop;
-    auto pending = std::async(std::launch::async, [&] { return client.send(get(slow.baseURL() + "/slow"), stop.get_token()); });
+    auto pending
+        = std::async(std::launch::async, [&] { return client.send(get(slow.baseURL() + "/slow"), stop.get_token()); });
     gate.waitUntilEntered();
     stop.request_stop();
     ASSERT_EQ(pending.wait_for(std::chrono::seconds(20)), std::future_status::ready);
@@ -195,7 +198,8 @@ TEST(HttpClientTest, StopRequestAbortsARunningTransfer)
 
     std::stop_source already;
     already.request_stop();
-    EXPECT_EQ(failureKindOf(client.send(get(slow.baseURL() + "/slow"), already.get_token())), HttpFailure::Kind::cancelled);
+    EXPECT_EQ(
+        failureKindOf(client.send(get(slow.baseURL() + "/slow"), already.get_token())), HttpFailure::Kind::cancelled);
 }
 
 TEST(HttpClientTest, ServesManyThreadsAtOnce)
