@@ -109,13 +109,6 @@ QString HostingAPIError::message(const QByteArray &body)
     return start.startsWith(QLatin1Char('<')) ? QString() : start;
 }
 
-HostingNetworkError::HostingNetworkError(HostingProviderKind provider, QString reason)
-    : EngineError(rawValue(provider) + QStringLiteral(" API could not be reached: ") + reason),
-      m_provider(provider),
-      m_reason(std::move(reason))
-{
-}
-
 HostingDecodingError::HostingDecodingError(QString reason)
     : EngineError(QStringLiteral("The reply could not be read: ") + reason), m_reason(std::move(reason))
 {

@@ -1,6 +1,6 @@
 #pragma once
-// The errors of the pull-request client: a provider's refusal or failed answer, a request that never
-// got an answer, and a reply that is not the JSON the client expected.
+// The errors of the pull-request client: a provider's refusal or failed answer, and a reply that is
+// not the JSON the client expected.
 
 #include "Concurrency/CancellationToken.h"
 #include "Concurrency/EngineError.h"
@@ -36,19 +36,6 @@ private:
     HostingProviderKind m_provider;
     qint64 m_statusCode;
     QString m_message;
-};
-
-// No HTTP answer arrived: the host could not be reached, the time ran out, or it redirected in circles.
-class HostingNetworkError final : public EngineError {
-public:
-    HostingNetworkError(HostingProviderKind provider, QString reason);
-
-    [[nodiscard]] HostingProviderKind provider() const { return m_provider; }
-    [[nodiscard]] const QString &reason() const { return m_reason; }
-
-private:
-    HostingProviderKind m_provider;
-    QString m_reason;
 };
 
 // A reply that is not the expected document (not JSON, cut short, too large, a key of the wrong

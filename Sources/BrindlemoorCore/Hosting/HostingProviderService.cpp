@@ -25,9 +25,8 @@ QString failureMessage(const HttpResponse &response)
 
 } // namespace
 
-HostingProviderService::HostingProviderService(std::shared_ptr<const HostingTransportPolicy> policy,
-                                               const HttpClient &client, HostingEndpoints endpoints)
-    : m_policy(std::move(policy)), m_client(client), m_requests(std::move(endpoints))
+HostingProviderService::HostingProviderService(HostingTransport transport, HostingEndpoints endpoints)
+    : m_transport(std::move(transport)), m_requests(std::move(endpoints))
 {
 }
 
@@ -45,23 +44,7 @@ std::optional<DetectedHostingRemote> HostingProviderService::parseRemoteURL(cons
 HttpResponse HostingProviderService::send(const HttpRequest &request, HostingProviderKind provider,
                                           bool allowInsecureHTTP, const CancellationToken &token) const
 {
-    m_policy->validate(request, allowInsecureHTTP);
-    token.throwIfCancelled();
-    HttpResult result = m_client.send(request, token.stopToken());
-    if (const auto *failure = std::get_if<HttpFailure>(&result)) {
-        switch (failure->kind) {
-        case HttpFailure::Kind::cancelled:
-            throw CancelledError();
-        case HttpFailure::Kind::invalidRequest:
-            throw HostingAPIError(provider, -1, QStringLiteral("Invalid URL"));
-        case HttpFailure::Kind::connectionFailed:
-        case HttpFailure::Kind::timedOut:
-        case HttpFailure::Kind::tooManyRedirects:
-            break;
-        }
-        throw HostingNetworkError(provider, failure->message);
-    }
-    HttpResponse response = std::get<HttpResponse>(std::move(result));
+    HttpResponse response = m_transport(request, allowInsecureHTTP, token);
     if (response.statusCode < 200 || response.statusCode > 299)
         throw HostingAPIError(provider, response.statusCode, failureMessage(response));
     return response;

@@ -1,15 +1,14 @@
 #pragma once
 // The pull-request client of the four provider kinds: recognises the hosting remote, sends requests
-// through the shared web client after the transport policy's check, follows pages within one origin,
-// and offers the list, detail, CI status and write operations. It keeps no state between calls; every
-// call blocks its worker thread and stops early when its token is cancelled.
+// through the credential transport policy, follows pages within one origin, and offers the list,
+// detail, CI status and write operations. It keeps no state between calls; every call blocks its
+// worker thread and stops early when its token is cancelled.
 
 #include "Concurrency/CancellationToken.h"
 #include "Hosting/CIStatus.h"
 #include "Hosting/HostingEndpoints.h"
 #include "Hosting/HostingRemote.h"
 #include "Hosting/HostingRequestFactory.h"
-#include "Hosting/HostingTransportPolicy.h"
 #include "Hosting/PullRequestRecords.h"
 #include "Platform/HttpClient.h"
 
@@ -18,26 +17,30 @@
 #include <QString>
 #include <QUrl>
 
-#include <memory>
+#include <functional>
 #include <optional>
 
 namespace brindlemoor {
+
+// Sends one request after the credential transport policy's check (the application passes that
+// policy's own send): throws the policy's refusal, with nothing sent, the error of an exchange that did
+// not complete, or CancelledError. Any HTTP status is an answer.
+using HostingTransport = std::function<HttpResponse(const HttpRequest &request, bool allowInsecureHTTP,
+                                                    const CancellationToken &token)>;
 
 class HostingProviderService final {
 public:
     static constexpr qint64 pullRequestPageSize = 50;
     static constexpr int subListPageLimit = 10;
 
-    explicit HostingProviderService(std::shared_ptr<const HostingTransportPolicy> policy,
-                                    const HttpClient &client = HttpClient::shared(), HostingEndpoints endpoints = {});
+    explicit HostingProviderService(HostingTransport transport, HostingEndpoints endpoints = {});
 
     [[nodiscard]] std::optional<DetectedHostingRemote> detect(const QList<RemoteInfo> &remotes) const;
     [[nodiscard]] std::optional<DetectedHostingRemote> parseRemoteURL(const QString &text,
                                                                       const QString &remoteName) const;
     [[nodiscard]] const HostingRequestFactory &requests() const { return m_requests; }
 
-    // A 2xx answer, else HostingAPIError; HostingNetworkError without an answer, CancelledError when
-    // cancelled, and the policy's own error when it refuses the request (nothing is sent then).
+    // A 2xx answer, else HostingAPIError; the transport's own errors pass unchanged.
     [[nodiscard]] HttpResponse send(const HttpRequest &request, HostingProviderKind provider, bool allowInsecureHTTP,
                                     const CancellationToken &token = {}) const;
     // The bodies of up to maxPages pages, following next pages of the same origin only.
@@ -94,8 +97,7 @@ private:
                                          const std::optional<QString> &accessToken, bool allowInsecureHTTP,
                                          const CancellationToken &token) const;
 
-    std::shared_ptr<const HostingTransportPolicy> m_policy;
-    const HttpClient &m_client;
+    HostingTransport m_transport;
     HostingRequestFactory m_requests;
 };
 

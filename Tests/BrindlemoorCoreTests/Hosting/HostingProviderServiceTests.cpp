@@ -1,6 +1,8 @@
 #include "Hosting/HostingProviderService.h"
 
 #include "Concurrency/CancellationToken.h"
+#include "Credentials/CredentialTransportPolicy.h"
+#include "Credentials/ServiceAccount.h"
 #include "Hosting/HostingErrors.h"
 #include "Hosting/HostingJson.h"
 #include "HostingTestServer.h"
@@ -172,12 +174,12 @@ TEST(HostingProviderServiceTest, ATruncatedOrOversizedReplyIsAnError)
 
 TEST(HostingProviderServiceTest, APlainHttpCredentialIsRefusedBeforeSending)
 {
-    const HostingProviderService service(std::make_shared<PlainHttpRefusingPolicy>());
+    const HostingProviderService service(&CredentialTransportPolicy::send);
     const DetectedHostingRemote remote{forgejo, QStringLiteral("origin"), QStringLiteral("http"),
                                        QStringLiteral("gitea.invalid"), std::nullopt, QStringLiteral("o"), QStringLiteral("r")};
-    EXPECT_THROW((void)service.fetchPullRequests(remote, QStringLiteral("tok"), false), CredentialRefusedError);
-    EXPECT_THROW(service.postComment(QStringLiteral("hi"), PullRequestItem{}, remote, QStringLiteral("tok"), false),
-                 CredentialRefusedError);
+    EXPECT_THROW((void)service.fetchPullRequests(remote, QStringLiteral("tok"), false), ServiceAPIError);
+    EXPECT_TRUE(failureOf([&] { service.postComment(QStringLiteral("hi"), PullRequestItem{}, remote, QStringLiteral("tok"), false); })
+                    .startsWith(QStringLiteral("Refusing to send your access credential to gitea.invalid over unencrypted http://.")));
 }
 
 TEST(HostingProviderServiceTest, FetchAllPagesStopsAtTheLimitOrTheFirstFailure)

@@ -1,8 +1,8 @@
 #include "HostingTestServer.h"
 
+#include "Credentials/CredentialTransportPolicy.h"
 #include "Hosting/HostingErrors.h"
 #include "Hosting/HostingResponseDecoder.h"
-#include "Platform/WebOrigin.h"
 
 #include <stdexcept>
 
@@ -81,16 +81,6 @@ void PrintTo(const DetailHeader &header, std::ostream *os)
 } // namespace brindlemoor
 
 namespace brindlemoor::test {
-
-void PlainHttpRefusingPolicy::validate(const HttpRequest &request, bool allowInsecureHTTP) const
-{
-    if (allowInsecureHTTP || !isInsecureURL(request.url))
-        return;
-    for (const QByteArray &field : credentialHeaderFields()) {
-        if (!request.header(field).value_or(QByteArray()).isEmpty())
-            throw CredentialRefusedError(request.url.host());
-    }
-}
 
 HostingReplayServer::HostingReplayServer() : m_server([this](const ReceivedRequest &request) { return answer(request); })
 {
@@ -186,7 +176,7 @@ HostingEndpoints HostingReplayServer::endpoints() const
 
 HostingProviderService HostingReplayServer::service() const
 {
-    return HostingProviderService(std::make_shared<PlainHttpRefusingPolicy>(), HttpClient::shared(), endpoints());
+    return HostingProviderService(&CredentialTransportPolicy::send, endpoints());
 }
 
 QString failureOf(const std::function<void()> &call)

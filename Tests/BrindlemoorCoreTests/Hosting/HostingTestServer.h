@@ -1,12 +1,10 @@
 #pragma once
-// A loopback server that replays recorded provider replies for the pull-request client, the remote
-// and endpoints that point the client at it, and the credential check the application installs.
+// A loopback server that replays recorded provider replies for the pull-request client, and the remote
+// and endpoints that point the client at it.
 
-#include "Concurrency/EngineError.h"
 #include "Hosting/HostingEndpoints.h"
 #include "Hosting/HostingProviderService.h"
 #include "Hosting/HostingRemote.h"
-#include "Hosting/HostingTransportPolicy.h"
 #include "LoopbackHttpServer.h"
 
 #include <QByteArray>
@@ -45,20 +43,6 @@ void PrintTo(const DetailHeader &header, std::ostream *os);
 
 namespace brindlemoor::test {
 
-class CredentialRefusedError final : public EngineError {
-public:
-    explicit CredentialRefusedError(const QString &host)
-        : EngineError(QStringLiteral("Refusing to send your access credential to %1 over unencrypted http://.").arg(host))
-    {
-    }
-};
-
-// Refuses a credential over plain http off this machine unless the caller allows it.
-class PlainHttpRefusingPolicy final : public HostingTransportPolicy {
-public:
-    void validate(const HttpRequest &request, bool allowInsecureHTTP) const override;
-};
-
 class HostingReplayServer final {
 public:
     using Handler = std::function<CannedResponse(const ReceivedRequest &request)>;
@@ -81,6 +65,7 @@ public:
     // A remote on this server: http, 127.0.0.1 and its port; Bitbucket and public GitHub roots point here.
     [[nodiscard]] DetectedHostingRemote remote(HostingProviderKind provider) const;
     [[nodiscard]] HostingEndpoints endpoints() const;
+    // A client sending through the application's own credential transport policy.
     [[nodiscard]] HostingProviderService service() const;
     // The path a provider's repository API lives under on this server.
     [[nodiscard]] static QByteArray apiPath(HostingProviderKind provider);
