@@ -94,7 +94,7 @@ HostingAPIError::HostingAPIError(HostingProviderKind provider, qint64 statusCode
 {
 }
 
-QString HostingAPIError::message(const QByteArray &body)
+QString HostingAPIError::messageFrom(const QByteArray &body)
 {
     if (body.isEmpty())
         return {};

@@ -25,7 +25,7 @@ public:
     [[nodiscard]] const QString &errorDescription() const { return description(); }
 
     // The provider's own explanation in an error body, or an empty text.
-    [[nodiscard]] static QString message(const QByteArray &body);
+    [[nodiscard]] static QString messageFrom(const QByteArray &body);
 
     bool operator==(const HostingAPIError &other) const
     {
@@ -54,10 +54,6 @@ private:
     std::optional<HostingProviderKind> m_provider;
     std::optional<int> m_statusCode;
 };
-
-} // namespace brindlemoor
-
-namespace brindlemoor {
 
 // Runs a decoder on a reply body, naming the provider and the reply's status in its error.
 template <typename Decode>

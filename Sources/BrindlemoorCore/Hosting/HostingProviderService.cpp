@@ -11,7 +11,7 @@ namespace {
 // A refused redirect arrives as its own answer; say where it pointed when the body says nothing.
 QString failureMessage(const HttpResponse &response)
 {
-    QString message = HostingAPIError::message(response.body);
+    QString message = HostingAPIError::messageFrom(response.body);
     if (message.isEmpty() && response.statusCode >= 300 && response.statusCode < 400) {
         if (const std::optional<QByteArray> location = response.header("Location")) {
             const QUrl target = response.url.resolved(QUrl(QString::fromUtf8(*location)));
