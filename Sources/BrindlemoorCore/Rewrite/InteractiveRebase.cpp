@@ -79,15 +79,6 @@ QList<InteractiveRebaseCommit> InteractiveRebase::parseRebaseCommits(QByteArrayV
     return commits;
 }
 
-QString InteractiveRebase::headOID(const CancellationToken &token) const
-{
-    return m_parts
-        .git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("HEAD^{commit}")},
-             GitRunOptions::read(token))
-        .stdoutString()
-        .trimmed();
-}
-
 InteractiveRebaseRange InteractiveRebase::interactiveRebaseRange(const QString &commit,
                                                                  const CancellationToken &token) const
 {
@@ -102,7 +93,7 @@ InteractiveRebaseRange InteractiveRebase::interactiveRebaseRange(const QString &
 
     InteractiveRebaseRange range;
     range.branchRef = *branch;
-    range.headOID = headOID(token);
+    range.headOID = m_parts.resolveCommit(QStringLiteral("HEAD"), token);
 
     const GitCommandResult ancestry =
         m_parts.git({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), QStringLiteral("--end-of-options"),
@@ -170,7 +161,7 @@ RepositoryOperationOutcome InteractiveRebase::interactiveRebase(const Interactiv
         throw GitError::operationFailed(QStringLiteral("Another operation is already in progress."));
     if (m_parts.currentBranchFullRef(token) != range.branchRef)
         throw GitError::operationFailed(QStringLiteral("The checked-out branch changed since the rebase was planned."));
-    if (headOID(token) != range.headOID)
+    if (m_parts.resolveCommit(QStringLiteral("HEAD"), token) != range.headOID)
         throw branchMoved();
     QSet<QString> planned;
     QSet<QString> ranged;

@@ -39,7 +39,6 @@ public:
 private:
     [[nodiscard]] QList<InteractiveRebaseCommit> readRebaseCommits(const QString &revision,
                                                                    const CancellationToken &token) const;
-    [[nodiscard]] QString headOID(const CancellationToken &token) const;
 
     RewriteParts m_parts;
     OperationControl m_operations;

@@ -9,7 +9,7 @@
 #include <QDir>
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,7 +19,7 @@ namespace brindlemoor {
 
 RewriteFileError::RewriteFileError(const QString &action, const QString &path, int errorNumber)
     : EngineError(QStringLiteral("Cannot %1 '%2': %3")
-                      .arg(action, displayPath(path), QString::fromLocal8Bit(std::strerror(errorNumber)))),
+                      .arg(action, displayPath(path), QString::fromStdString(std::generic_category().message(errorNumber)))),
       m_path(path), m_errorNumber(errorNumber)
 {
 }

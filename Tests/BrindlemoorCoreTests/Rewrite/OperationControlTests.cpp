@@ -139,6 +139,7 @@ TEST_F(OperationControlRepositoryTest, ContinueOfAMergeCommitsAndUndoesByteForBy
     EXPECT_EQ(rev(QStringLiteral("HEAD^1")), before);
     EXPECT_EQ(repository.gitText({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%P")}).count(QLatin1Char(' ')), 1);
     EXPECT_EQ(undoLabels(), QStringList{QStringLiteral("Continue Merge")});
+    EXPECT_TRUE(transcriptCommands().contains(QStringLiteral("commit --no-edit")));
 
     undoLatest();
     EXPECT_EQ(repository.headOid(), before);
@@ -219,12 +220,18 @@ TEST_F(OperationControlRepositoryTest, SkipDropsTheStoppedStep)
 {
     stopIn(Kind::cherryPick);
     const QString head = repository.headOid();
+    const QByteArray conflicted = repository.readFile(QStringLiteral("f.txt"));
     EXPECT_EQ(service().operations().skipOperation(), RepositoryOperationOutcome(RepositoryOperationCompleted{}));
     EXPECT_FALSE(operation().has_value());
     EXPECT_EQ(repository.headOid(), head);
     EXPECT_EQ(repository.readFile(QStringLiteral("f.txt")), "ours\n");
     // Nothing moved, but the conflicted file went back to ours: one step to undo.
     EXPECT_EQ(undoLabels(), QStringList{QStringLiteral("Skip Cherry-Pick step")});
+
+    const UndoOutcome outcome = undoLatest();
+    const auto *recovered = std::get_if<UndoOutcome::RecoveredToSeparateDirectory>(&outcome.value);
+    ASSERT_NE(recovered, nullptr);
+    EXPECT_EQ(readWholeFile(recovered->recoveryDirectory + QStringLiteral("/f.txt")), conflicted);
 }
 
 TEST_F(OperationControlRepositoryTest, DetachedCherryPickContinuesUnderTheLockWithoutARecord)
