@@ -3,6 +3,7 @@
 #include "Git/CommonDirCoordinator.h"
 #include "Git/GitOutputParsers.h"
 #include "Git/GitStatusParser.h"
+#include "Repository/GitRepositoryService.h"
 #include "Rewrite/InteractiveRebasePlanner.h"
 
 namespace brindlemoor {
@@ -189,12 +190,8 @@ QStringList OperationControl::unmergedPaths(const CancellationToken &token) cons
 
 QStringList OperationControl::trackedDirtyPaths(const CancellationToken &token) const
 {
-    const GitCommandResult result =
-        m_parts.git({QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("status"),
-                     QStringLiteral("--porcelain=v2"), QStringLiteral("--untracked-files=no"), QStringLiteral("-z")},
-                    GitRunOptions::read(token));
     QStringList paths;
-    for (const WorkingTreeEntry &entry : GitStatusParser::parse(result.stdoutBytes).entries) {
+    for (const WorkingTreeEntry &entry : m_parts.service->status().status(false, token).entries) {
         if (!entry.isUntracked)
             paths.append(entry.path);
     }

@@ -4,6 +4,7 @@
 #include "Git/GitOutputParsers.h"
 #include "Git/RepositoryOperationState.h"
 #include "Platform/PathBytes.h"
+#include "Repository/GitRepositoryService.h"
 #include "Undo/UndoFileSystem.h"
 
 #include <QDir>
@@ -24,11 +25,16 @@ RewriteFileError::RewriteFileError(const QString &action, const QString &path, i
 {
 }
 
-RewriteParts RewriteParts::make(RepositoryContext context, std::shared_ptr<const GitRunner> runner,
-                                std::shared_ptr<CommonDirCoordinator> coordinator,
-                                std::shared_ptr<UndoManagerEngine> undoEngine)
+RewriteParts RewriteParts::make(std::shared_ptr<const GitRepositoryService> service,
+                                std::shared_ptr<const GitRunner> runner, std::shared_ptr<BrindlemoorStore> store,
+                                const QString &undoPayloadDirectory)
 {
-    RewriteParts parts{std::move(context), std::move(runner), std::move(coordinator), std::move(undoEngine), {}};
+    RepositoryContext context = service->context();
+    std::shared_ptr<CommonDirCoordinator> coordinator = CommonDirRegistry::shared().coordinator(context.commonGitDir, runner);
+    auto undoEngine = std::make_shared<UndoManagerEngine>(std::move(store), undoPayloadDirectory, std::nullopt,
+                                                          GitRepositoryService::undoSnapshotFileLimitBytes, runner);
+    RewriteParts parts{std::move(service), std::move(context), std::move(runner), std::move(coordinator),
+                       std::move(undoEngine), {}};
     if (const std::optional<QString> &helper = parts.runner->sequenceEditorExecutableURL())
         parts.sequenceEditor = *helper;
     return parts;
@@ -46,12 +52,7 @@ std::optional<RepositoryOperationState> RewriteParts::operationState() const
 
 std::optional<QString> RewriteParts::currentBranchFullRef(const CancellationToken &token) const
 {
-    const GitCommandResult result =
-        git({QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("HEAD")}, GitRunOptions::probe(token));
-    const QString ref = result.stdoutString().trimmed();
-    if (!result.succeeded() || ref.isEmpty())
-        return std::nullopt;
-    return ref;
+    return service->status().currentBranchFullRef(token);
 }
 
 QString RewriteParts::resolveCommit(const QString &revision, const CancellationToken &token) const
@@ -71,12 +72,14 @@ void RewriteParts::discardIfHollow(const UndoJournalingResult &journal) const
 
 QString RewriteParts::worktreePath(const QString &relativePath) const
 {
+    const QString path = service->validatedWorktreePath(relativePath);
     try {
-        return undofs::checkedTargetPath(context.worktreeRoot, relativePath);
+        (void)undofs::checkedTargetPath(context.worktreeRoot, relativePath);
     } catch (const GitError &) {
-        throw GitError::operationFailed(QStringLiteral("Refusing path outside repository worktree: '") + relativePath +
+        throw GitError::operationFailed(QStringLiteral("Refusing path through a symbolic link: '") + relativePath +
                                         QStringLiteral("'."));
     }
+    return path;
 }
 
 namespace RewriteFiles {

@@ -18,7 +18,9 @@
 
 namespace brindlemoor {
 
+class BrindlemoorStore;
 class CommonDirCoordinator;
+class GitRepositoryService;
 
 // A file-system step of a rewrite that failed; the description names the path and the reason.
 class RewriteFileError final : public EngineError {
@@ -33,7 +35,9 @@ private:
 };
 
 struct RewriteParts {
-    RepositoryContext context;
+    // The repository's own service, for its status, current branch and path checks.
+    std::shared_ptr<const GitRepositoryService> service;
+    RepositoryContext context; // the service's
     std::shared_ptr<const GitRunner> runner;
     std::shared_ptr<CommonDirCoordinator> coordinator;
     std::shared_ptr<UndoManagerEngine> undoEngine;
@@ -41,15 +45,15 @@ struct RewriteParts {
     // hand-off falls back to a copy command and "true".
     std::optional<QString> sequenceEditor;
 
-    // The parts with the helper the runner found.
-    [[nodiscard]] static RewriteParts make(RepositoryContext context, std::shared_ptr<const GitRunner> runner,
-                                           std::shared_ptr<CommonDirCoordinator> coordinator,
-                                           std::shared_ptr<UndoManagerEngine> undoEngine);
+    // The parts beside an opened service: the coordinator the registry keeps for its common git
+    // directory (the service's own), an undo engine journaling into the same store and payload
+    // folder as the service's, and the helper the runner found.
+    [[nodiscard]] static RewriteParts make(std::shared_ptr<const GitRepositoryService> service,
+                                           std::shared_ptr<const GitRunner> runner,
+                                           std::shared_ptr<BrindlemoorStore> store, const QString &undoPayloadDirectory);
 
     GitCommandResult git(const QStringList &arguments, const GitRunOptions &options) const;
     [[nodiscard]] std::optional<RepositoryOperationState> operationState() const;
-    // "refs/heads/<branch>", or nothing while HEAD is detached.
-    [[nodiscard]] std::optional<QString> currentBranchFullRef(const CancellationToken &token) const;
     // The full id of the commit `revision` names, through `rev-parse --verify`; git's error otherwise.
     [[nodiscard]] QString resolveCommit(const QString &revision, const CancellationToken &token) const;
     // Runs `mutation` as one undoable step of the undo engine.
@@ -59,8 +63,10 @@ struct RewriteParts {
     }
     // Drops the step's record when it could restore nothing.
     void discardIfHollow(const UndoJournalingResult &journal) const;
-    // The absolute path of `relativePath` inside the worktree; GitError::operationFailed for a path
-    // that is empty, absolute, climbs out or passes through a symbolic link.
+    // "refs/heads/<branch>", or nothing while HEAD is detached.
+    [[nodiscard]] std::optional<QString> currentBranchFullRef(const CancellationToken &token) const;
+    // The absolute path of `relativePath` inside the worktree: the service's check, and no folder on
+    // the way may be a symbolic link (a write through one would land where git does not look).
     [[nodiscard]] QString worktreePath(const QString &relativePath) const;
 };
 

@@ -128,3 +128,19 @@ TEST_F(CommitRewritesTest, AFailingStagedCheckIsReportedAsItself)
     const QString error = gitErrorText([&] { service().commits().fixupIntoCommit(first); });
     EXPECT_TRUE(error.startsWith(QStringLiteral("git diff --cached --quiet failed"))) << error.toStdString();
 }
+
+TEST_F(CommitRewritesTest, StepsBesideAnOpenedServiceAreUndoneThroughIt)
+{
+    const QString payloads = storeFolder.filePath(QStringLiteral("service-payloads"));
+    const std::shared_ptr<GitRepositoryService> opened =
+        GitRepositoryService::open(repository.path(), runner, store, payloads);
+    opened->waitForStartupPrune();
+    const HistoryRewriteService rewrite(RewriteParts::make(opened, runner, store, payloads));
+    EXPECT_EQ(rewrite.parts().sequenceEditor, runner->sequenceEditorExecutableURL());
+
+    rewrite.commits().rewordCommit(second, QStringLiteral("through the service"));
+    ASSERT_TRUE(opened->undo().latestRecord());
+    EXPECT_EQ(opened->undo().latestRecord()->label, QStringLiteral("Reword ") + second.left(7));
+    opened->undo().undoLatest();
+    EXPECT_EQ(repository.headOid(), second);
+}

@@ -236,11 +236,13 @@ TEST_F(ConflictResolutionTest, RefusesPathsOutsideTheWorktree)
     QDir().mkpath(repository.filePath(QStringLiteral("real")));
     QFile::link(repository.filePath(QStringLiteral("real")), repository.filePath(QStringLiteral("linked")));
     const ConflictResolution conflicts = service().conflicts();
-    for (const QString &path : {QStringLiteral("../escape.txt"), QStringLiteral("/tmp/x"), QString(),
-                                QStringLiteral("linked/f.txt")}) {
+    for (const QString &path : {QStringLiteral("../escape.txt"), QStringLiteral("/tmp/x"), QString()}) {
         EXPECT_EQ(gitErrorText([&] { conflicts.saveConflictResolution(path, "x"); }),
                   QStringLiteral("Refusing path outside repository worktree: '") + path + QStringLiteral("'."));
     }
+    EXPECT_EQ(gitErrorText([&] { conflicts.saveConflictResolution(QStringLiteral("linked/f.txt"), "x"); }),
+              QStringLiteral("Refusing path through a symbolic link: 'linked/f.txt'."));
+    EXPECT_FALSE(QFileInfo::exists(repository.filePath(QStringLiteral("real/f.txt"))));
     EXPECT_TRUE(undoLabels().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(repository.filePath(QStringLiteral("../escape.txt"))));
 }
@@ -259,7 +261,7 @@ TEST_F(ConflictResolutionTest, TheMergeRunsOnCopiesInAPrivateFolderThatGoes)
         "exec '" + runner->defaultGitExecutableURL().toUtf8() + "' \"$@\"");
     auto wrapped = std::make_shared<const GitRunner>(std::make_shared<GitTranscriptStore>(10),
                                                      GitRunnerConfiguration{wrapper, {}, {}, {}});
-    const ConflictResolution conflicts(RewriteParts{context, wrapped, coordinator, engine, std::nullopt});
+    const ConflictResolution conflicts(parts(wrapped));
 
     const MergeConflictDocument document = conflicts.mergeConflictDocument(conflicts.conflictVersions(f));
     EXPECT_EQ(document.hunks().size(), 1);

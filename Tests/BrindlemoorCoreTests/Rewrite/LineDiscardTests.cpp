@@ -4,24 +4,10 @@
 
 #include "RewriteFixture.h"
 
+#include "Support/DiffLineSelection.h"
+
 using namespace brindlemoor;
 using namespace brindlemoor::test;
-
-namespace {
-
-// Line indices of the hunk's changed lines whose text (marker included) is in `texts`.
-std::set<qint64> linesWithText(const DiffDocument &document, qint64 hunkIndex, const QList<QByteArray> &texts)
-{
-    std::set<qint64> selected;
-    const DiffHunkDescriptor &hunk = document.hunks[hunkIndex];
-    for (qint64 k = hunk.firstContentLineIndex; k < hunk.headerLineIndex + hunk.lineCount; ++k) {
-        if (texts.contains(document.rawBytes(k)))
-            selected.insert(k);
-    }
-    return selected;
-}
-
-} // namespace
 
 class LineDiscardTest : public RewriteFixture {
 protected:

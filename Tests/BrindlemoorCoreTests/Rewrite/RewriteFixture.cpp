@@ -18,11 +18,19 @@ void RewriteFixture::useRepository(const QString &path)
 {
     context = RepositoryContext::resolve(path, *runner);
     coordinator = std::make_shared<CommonDirCoordinator>(context.commonGitDir, runner);
+    repositoryService = std::make_shared<GitRepositoryService>(context, runner, coordinator, engine, store);
+}
+
+RewriteParts RewriteFixture::parts(std::shared_ptr<const GitRunner> withRunner,
+                                   std::optional<QString> sequenceEditor) const
+{
+    return RewriteParts{repositoryService, context,          std::move(withRunner), coordinator, engine,
+                        std::move(sequenceEditor)};
 }
 
 HistoryRewriteService RewriteFixture::service(std::optional<QString> sequenceEditor) const
 {
-    return HistoryRewriteService(RewriteParts{context, runner, coordinator, engine, std::move(sequenceEditor)});
+    return HistoryRewriteService(parts(runner, std::move(sequenceEditor)));
 }
 
 std::optional<RepositoryOperationState> RewriteFixture::operation() const

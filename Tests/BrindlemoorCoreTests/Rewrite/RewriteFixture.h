@@ -8,6 +8,7 @@
 #include "Git/GitTranscript.h"
 #include "Git/RepositoryContext.h"
 #include "Git/RepositoryOperationState.h"
+#include "Repository/GitRepositoryService.h"
 #include "Rewrite/HistoryRewriteService.h"
 #include "Store/BrindlemoorStore.h"
 #include "Undo/UndoManagerEngine.h"
@@ -31,6 +32,8 @@ protected:
     // The service over the fixture's repository; without a helper the editor hand-off falls back to
     // the copy command.
     [[nodiscard]] HistoryRewriteService service(std::optional<QString> sequenceEditor = std::nullopt) const;
+    [[nodiscard]] RewriteParts parts(std::shared_ptr<const GitRunner> withRunner,
+                                     std::optional<QString> sequenceEditor = std::nullopt) const;
     // Re-resolves the context, for repositories switched to another worktree by a test.
     void useRepository(const QString &path);
 
@@ -55,6 +58,8 @@ protected:
     std::shared_ptr<UndoManagerEngine> engine;
     RepositoryContext context;
     std::shared_ptr<CommonDirCoordinator> coordinator;
+    // The repository's own service, on the same coordinator and undo engine.
+    std::shared_ptr<GitRepositoryService> repositoryService;
 };
 
 // Runs `body` and returns the description of the GitError it throws, or a note that it threw none.
