@@ -3,11 +3,12 @@
 
 #include "RewriteFixture.h"
 
+#include "Support/Eventually.h"
+
 #include <QFileInfo>
 
 #include <chrono>
 #include <future>
-#include <thread>
 
 using namespace brindlemoor;
 using namespace brindlemoor::test;
@@ -23,17 +24,6 @@ QString terminalRefusal(const QString &tool)
            QStringLiteral("' runs in a terminal and cannot be opened from Brindlemoor. Resolve the conflict with the "
                           "built-in resolver, run `git mergetool` in a terminal, or choose a graphical tool in "
                           "Settings ▸ Git.");
-}
-
-bool waitFor(const std::function<bool()> &condition, std::chrono::seconds limit = std::chrono::seconds(30))
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 } // namespace
@@ -159,7 +149,7 @@ TEST_F(ExternalMergeToolRunnerTest, AFakeToolResolvesWhileOtherWritesGoOnAndUndo
 
     const ExternalMergeToolRunner tools = service().mergeTool();
     auto run = std::async(std::launch::async, [&] { return tools.runExternalMergeTool(f, QStringLiteral("fake")); });
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(started); }));
+    ASSERT_TRUE(eventually([&] { return QFileInfo::exists(started); }, std::chrono::seconds(30)));
 
     // Another window stages a file while the tool is open: the slot is free for it.
     repository.writeFile(QStringLiteral("b.txt"), "b, staged elsewhere\n");

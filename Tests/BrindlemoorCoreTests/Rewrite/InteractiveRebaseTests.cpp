@@ -250,3 +250,22 @@ TEST_F(InteractiveRebaseTest, StopsOnAConflictKeepsItsWorkFolderAndContinues)
     EXPECT_EQ(repository.headOid(), tip);
     EXPECT_EQ(repository.readFile(QStringLiteral("f.txt")), "3\n");
 }
+
+TEST_F(InteractiveRebaseTest, TheSequenceEditorHelperHandsOverTheTodoAndKeepsGitsMessages)
+{
+    const std::optional<QString> helper = runner->sequenceEditorExecutableURL();
+    ASSERT_TRUE(helper) << "the helper is built beside the test program";
+    const QStringList ids = threeCommits();
+    const HistoryRewriteService rewrite = service(helper);
+    const InteractiveRebaseRange range = rewrite.rebase().interactiveRebaseRange(ids[0]);
+
+    // A squash without a typed message makes git ask for the combined message, which the helper
+    // accepts as git wrote it; the reword goes through a message file.
+    const QList<InteractiveRebaseStep> plan = planOf(range, {{2, Action::reword}, {0, Action::pick}, {1, Action::squash}},
+                                                     {{2, QStringLiteral("c, first now")}});
+    EXPECT_EQ(rewrite.rebase().interactiveRebase(range, plan), RepositoryOperationOutcome(RepositoryOperationCompleted{}));
+    EXPECT_EQ(subjects(), (QStringList{QStringLiteral("seed"), QStringLiteral("c, first now"), QStringLiteral("add a")}));
+    EXPECT_EQ(repository.gitText({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%B")}),
+              QStringLiteral("add a\n\nadd b"));
+    EXPECT_FALSE(QFileInfo::exists(rebaseWorkFolder()));
+}
