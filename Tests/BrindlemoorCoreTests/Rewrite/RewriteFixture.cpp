@@ -54,9 +54,9 @@ QStringList RewriteFixture::transcriptCommands() const
     return commands;
 }
 
-QString RewriteFixture::rev(const QString &spec) const
+QString RewriteFixture::rev(const QString &revision) const
 {
-    return repository.gitText({QStringLiteral("rev-parse"), spec});
+    return repository.gitText({QStringLiteral("rev-parse"), revision});
 }
 
 QStringList RewriteFixture::subjects(const QString &range) const

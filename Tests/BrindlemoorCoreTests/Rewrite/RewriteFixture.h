@@ -43,7 +43,7 @@ protected:
     // The argument lists of the runs in the transcript, each joined by spaces, oldest first.
     [[nodiscard]] QStringList transcriptCommands() const;
     UndoOutcome undoLatest() const { return engine->undoLatest(context, *coordinator); }
-    [[nodiscard]] QString rev(const QString &spec) const;
+    [[nodiscard]] QString rev(const QString &revision) const;
     [[nodiscard]] QString branchRef() const { return QStringLiteral("refs/heads/") + repository.currentBranch(); }
     [[nodiscard]] QStringList subjects(const QString &range = QStringLiteral("HEAD")) const;
     [[nodiscard]] QString rebaseWorkFolder() const { return context.gitDir + QStringLiteral("/brindlemoor-rebase"); }
