@@ -172,7 +172,7 @@ void TestRepository::checkout(const QString &name) const
     git({QStringLiteral("checkout"), QStringLiteral("--quiet"), name});
 }
 
-QString TestRepository::makeMergeConflict(const QString &relative)
+QString TestRepository::makeDivergingBranches(const QString &relative)
 {
     const QString base = currentBranch();
     commitFile(relative, "base\n", QStringLiteral("base of ") + relative);
@@ -181,11 +181,21 @@ QString TestRepository::makeMergeConflict(const QString &relative)
     commitFile(relative, "theirs\n", QStringLiteral("theirs"));
     checkout(base);
     commitFile(relative, "ours\n", QStringLiteral("ours"));
-    const QStringList merge{QStringLiteral("merge"), QStringLiteral("--no-edit"), other};
-    const GitOutput result = runGitWithEnvironment(m_path, merge, {}, dateEnvironment());
+    return other;
+}
+
+QString TestRepository::makeMergeConflict(const QString &relative)
+{
+    const QString other = makeDivergingBranches(relative);
+    const GitOutput result = gitAtNextDate({QStringLiteral("merge"), QStringLiteral("--no-edit"), other});
     if (result.exitCode == 0)
         throw std::runtime_error("merge did not conflict");
     return other;
+}
+
+GitOutput TestRepository::gitAtNextDate(const QStringList &arguments, const QByteArray &stdinData)
+{
+    return runGitWithEnvironment(m_path, arguments, stdinData, dateEnvironment());
 }
 
 TestRepository TestRepository::addWorktree(const QString &branch)

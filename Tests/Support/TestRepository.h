@@ -59,6 +59,11 @@ public:
     // Leaves `relative` conflicted: two branches change it differently and the second is merged into
     // the current one. Returns the branch that was merged.
     QString makeMergeConflict(const QString &relative);
+    // Commits `relative` as "base" on the current branch, then "theirs" on a new branch and "ours"
+    // back on the current one, without merging. Returns the new branch.
+    QString makeDivergingBranches(const QString &relative);
+    // A git command that may create commits, with the next fixed dates; its failure is returned.
+    GitOutput gitAtNextDate(const QStringList &arguments, const QByteArray &stdinData = {});
 
     // A linked worktree of this repository on a new branch, in a folder of its own.
     TestRepository addWorktree(const QString &branch);

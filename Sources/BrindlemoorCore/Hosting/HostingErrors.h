@@ -4,7 +4,7 @@
 
 #include "Concurrency/CancellationToken.h"
 #include "Concurrency/EngineError.h"
-#include "Git/WorkspaceTypes.h"
+#include "Repository/PullRequestItem.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,8 +3,8 @@
 // (GitLab) or the body's "next" (Bitbucket), and only when it has the origin of the page it came
 // from, so the token that every page carries never travels to another host.
 
-#include "Git/WorkspaceTypes.h"
 #include "Platform/HttpClient.h"
+#include "Repository/PullRequestItem.h"
 
 #include <QByteArray>
 #include <QList>

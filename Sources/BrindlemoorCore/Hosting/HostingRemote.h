@@ -2,8 +2,9 @@
 // Which hosting service, owner and repository a repository's main remote names: read from the remote
 // URL's text alone, with no network and no git.
 
-#include "Git/WorkspaceTypes.h"
+#include "Git/RemotesAndSubmodules.h"
 #include "Hosting/HostingEndpoints.h"
+#include "Repository/PullRequestItem.h"
 
 #include <QList>
 #include <QString>

@@ -3,9 +3,9 @@
 // reviews and changed files, CI checks. Stateless; each function throws HostingDecodingError when
 // the body is not the document it expects, and never returns part of a list.
 
-#include "Git/WorkspaceTypes.h"
 #include "Hosting/CIStatus.h"
 #include "Hosting/PullRequestRecords.h"
+#include "Repository/PullRequestItem.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 // changed files, the draft of a new pull request with its validation, a page of the list, and the
 // merge methods and review events each provider kind offers.
 
-#include "Git/WorkspaceTypes.h"
+#include "Repository/PullRequestItem.h"
 
 #include <QDateTime>
 #include <QList>

@@ -7,6 +7,7 @@
 #include "Git/GitTranscript.h"
 #include "Git/RepositoryContext.h"
 
+#include "Support/DiffLineSelection.h"
 #include "Support/TestRepository.h"
 
 #include <gtest/gtest.h>
@@ -21,18 +22,6 @@ using namespace brindlemoor;
 using namespace brindlemoor::test;
 
 namespace {
-
-// Line indices of the hunk's lines whose text (marker included) is in `texts`.
-std::set<qint64> linesWithText(const DiffDocument &document, qint64 hunkIndex, const QList<QByteArray> &texts)
-{
-    std::set<qint64> selected;
-    const DiffHunkDescriptor &hunk = document.hunks[hunkIndex];
-    for (qint64 k = hunk.firstContentLineIndex; k < hunk.headerLineIndex + hunk.lineCount; ++k) {
-        if (texts.contains(document.rawBytes(k)))
-            selected.insert(k);
-    }
-    return selected;
-}
 
 QByteArray patchBody(const QByteArray &patch)
 {
