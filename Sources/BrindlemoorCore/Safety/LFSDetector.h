@@ -63,7 +63,7 @@ struct LFSRepositoryStatus {
 
 namespace LFSDetector {
 
-// The current pointer specification identifier, then the older one that predates it.
+// The identifiers a pointer's version line may name: the current one, then the older one it replaced.
 [[nodiscard]] const QStringList &pointerSpecURLs();
 inline constexpr qsizetype maxPointerSize = 1024;
 

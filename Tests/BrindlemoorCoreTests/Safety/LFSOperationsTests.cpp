@@ -4,6 +4,7 @@
 #include "Git/GitCommandResult.h"
 
 #include "SafetyTestSupport.h"
+#include "Support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <functional>
 #include <future>
-#include <thread>
 
 using namespace brindlemoor;
 using namespace brindlemoor::test;
@@ -51,17 +51,6 @@ QString failure(const std::function<void()> &operation)
     }
     ADD_FAILURE() << "nothing thrown";
     return {};
-}
-
-bool waitUntil(const std::function<bool()> &condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 } // namespace
@@ -143,7 +132,7 @@ TEST(LFSOperationsTest, WritesWaitForTheMutationSlotAndFetchesDoNot)
     f.operations.lfsFetch();
 
     auto install = std::async(std::launch::async, [&] { f.operations.lfsInstallHooks(); });
-    ASSERT_TRUE(waitUntil([&] { return f.coordinator->mutationWaiterCount() == 1; }));
+    ASSERT_TRUE(eventually([&] { return f.coordinator->mutationWaiterCount() == 1; }));
     EXPECT_EQ(install.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     held.reset();
     install.get();
