@@ -414,3 +414,28 @@ TEST(RepositoryTrustScannerTest, FingerprintCoversThePathAndNotTheOrder)
     EXPECT_NE(movedReport.trustFingerprint(), report.trustFingerprint());
     ASSERT_TRUE(QDir().rename(moved, f.repository.path()));
 }
+
+TEST(RepositoryTrustScannerTest, AHooksFolderTheRepositoryNamesIsHashedToo)
+{
+    ScanFixture f;
+    const QString folder = f.repository.filePath(QStringLiteral("tools/hooks"));
+    writeFakeExecutable(folder, QStringLiteral("pre-commit"), "exit 0");
+    f.config(QStringLiteral("core.hooksPath"), QStringLiteral("tools/hooks"));
+    const RepositoryTrustReport report = f.scan();
+    const auto hook = std::find_if(report.findings.cbegin(), report.findings.cend(),
+                                   [](const RepositoryTrustFinding &finding) { return finding.kind == Kind::executableHook; });
+    ASSERT_NE(hook, report.findings.cend());
+    EXPECT_EQ(hook->origin, folder);
+
+    // An edit there, say by a pull, asks again.
+    writeFakeExecutable(folder, QStringLiteral("pre-commit"), "exit 1");
+    EXPECT_NE(f.scan().trustFingerprint(), report.trustFingerprint());
+
+    // The user's own hooks folder is theirs: neither the setting nor the folder is a finding.
+    f.repository.git({QStringLiteral("config"), QStringLiteral("--unset"), QStringLiteral("core.hooksPath")});
+    f.repository.git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("core.hooksPath"), folder});
+    const RepositoryTrustReport global = f.scan();
+    f.repository.git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("--unset"),
+                      QStringLiteral("core.hooksPath")});
+    EXPECT_TRUE(global.findings.isEmpty()) << summaries(global).join(u'\n').toStdString();
+}
