@@ -8,8 +8,6 @@
 
 #include "Concurrency/CancellationToken.h"
 
-#include <climits>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,19 +15,7 @@ namespace brindlemoor::SafetySupport {
 
 QString resolvedPath(const QString &path)
 {
-    const QString standard = standardizedPath(path);
-    QString head = standard;
-    QString tail;
-    for (;;) {
-        char buffer[PATH_MAX];
-        if (::realpath(encodePathBytes(head).constData(), buffer))
-            return standardizedPath(decodePathBytes(QByteArrayView(buffer)) + tail);
-        const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0)
-            return standard;
-        tail.prepend(head.mid(slash));
-        head.truncate(slash);
-    }
+    return resolvingExistingSymlinks(standardizedPath(path));
 }
 
 bool isPathInside(const QString &path, const QString &folder)
