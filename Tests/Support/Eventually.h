@@ -1,14 +1,14 @@
 #pragma once
-// Waiting in tests for a condition that another thread or process brings about, with a deadline.
+// Waits for a condition that another thread or process makes true, polling it until a deadline, so a
+// test never sleeps for a fixed time nor hangs for ever.
 
 #include <chrono>
 #include <thread>
 
 namespace brindlemoor::test {
 
-// Polls until `condition` holds; false when it did not within the deadline.
 template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds deadline = std::chrono::seconds(30))
+[[nodiscard]] bool eventually(Condition condition, std::chrono::milliseconds deadline = std::chrono::seconds(10))
 {
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (!condition()) {
