@@ -14,6 +14,7 @@
 #include "Git/GitCommandResult.h"
 #include "Git/GitRunner.h"
 #include "Git/GitTranscript.h"
+#include "Process/ProcessRun.h"
 #include "Process/Subprocess.h"
 
 #include <QFile>

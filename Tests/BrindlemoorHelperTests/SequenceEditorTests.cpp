@@ -4,6 +4,7 @@
 #include "TemporaryDirectory.h"
 
 #include "Git/GitEnvironment.h"
+#include "Process/ProcessRun.h"
 #include "Process/Subprocess.h"
 
 #include <QFile>

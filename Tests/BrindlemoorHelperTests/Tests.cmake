@@ -25,7 +25,7 @@ target_compile_definitions(BrindlemoorHelperTests PRIVATE
   BRINDLEMOOR_SCRIPTED_SSH_ASKPASS="$<TARGET_FILE:brindlemoor-scripted-askpass-ssh>"
   BRINDLEMOOR_SEQUENCE_EDITOR="$<TARGET_FILE:BrindlemoorSequenceEditor>"
   BRINDLEMOOR_SSH_ASKPASS="$<TARGET_FILE:BrindlemoorSSHAskpass>"
-  BRINDLEMOOR_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+  BRINDLEMOOR_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screens")
 add_dependencies(BrindlemoorHelperTests brindlemoor-scripted-askpass-git brindlemoor-scripted-askpass-ssh
                  BrindlemoorSequenceEditor BrindlemoorAskpass BrindlemoorSSHAskpass)
 gtest_discover_tests(BrindlemoorHelperTests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 180)

@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 
 #include "Git/GitEnvironment.h"
+#include "Process/ProcessRun.h"
 #include "Process/Subprocess.h"
 
 namespace brindlemoor::test {

@@ -1,6 +1,7 @@
 #include "LoopbackSshd.h"
 
 #include "Git/GitEnvironment.h"
+#include "Process/ProcessRun.h"
 #include "Process/Subprocess.h"
 
 #include <QDir>
