@@ -1,8 +1,8 @@
 #include "Safety/BoundedFileRead.h"
 
 #include "Platform/PathBytes.h"
+#include "Process/FileDescriptor.h"
 #include "Safety/GitHookModel.h"
-#include "Safety/SafetySupport.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,7 +21,7 @@ constexpr qint64 chunkBytes = 16384;
 BoundedFileRead readRegularFileBounded(const QString &path, qint64 maxBytes)
 {
     const auto refuse = [&] { return GitHooksError(GitHooksError::Kind::notARegularFile, path); };
-    const SafetySupport::FileDescriptor file(::open(encodePathBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const FileDescriptor file(::open(encodePathBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0)
         throw refuse();
     struct stat status {};

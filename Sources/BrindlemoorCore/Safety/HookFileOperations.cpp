@@ -6,6 +6,7 @@
 
 #include "Platform/FilePaths.h"
 #include "Platform/PathBytes.h"
+#include "Process/FileDescriptor.h"
 #include "Safety/BoundedFileRead.h"
 #include "Safety/SafetySupport.h"
 
@@ -113,7 +114,7 @@ void GitHooksService::setHookExecutable(const QString &path, bool executable, co
     const QString file = validateMutableHookFile(path, mutableHooksDir(path, token), false);
     // One descriptor, opened without following a final link, carries both the checks and the change,
     // so nothing swapped in after the validation is touched.
-    const SafetySupport::FileDescriptor descriptor(
+    const FileDescriptor descriptor(
         ::open(encodePathBytes(file).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (descriptor.get() < 0)
         throw GitHooksError(Kind::writeFailed, systemMessage(errno));
@@ -188,26 +189,17 @@ QString GitHooksService::createHookIn(const QString &hooksDir, const QString &na
     const mode_t mode = makeExecutable ? executableHookMode : plainHookMode;
     const QByteArray encodedTarget = encodePathBytes(target);
     // Exclusive and without following a link: whatever turned up at the path meanwhile is left alone.
-    const SafetySupport::FileDescriptor descriptor(
+    const FileDescriptor descriptor(
         ::open(encodedTarget.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (descriptor.get() < 0) {
         if (errno == EEXIST)
             throw GitHooksError(Kind::hookAlreadyExists, name);
         throw GitHooksError(Kind::writeFailed, systemMessage(errno));
     }
-    const QByteArray bytes = text.toUtf8();
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count =
-            ::write(descriptor.get(), bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            const int error = errno;
-            ::unlink(encodedTarget.constData());
-            throw GitHooksError(Kind::writeFailed, systemMessage(error));
-        }
-        written += count;
+    if (!writeAll(descriptor.get(), text.toUtf8())) {
+        const int error = errno;
+        ::unlink(encodedTarget.constData());
+        throw GitHooksError(Kind::writeFailed, systemMessage(error));
     }
     // The umask may have taken bits away; the hook gets exactly its mode.
     (void)::fchmod(descriptor.get(), mode);

@@ -2,6 +2,7 @@
 
 #include "Git/GitRunner.h"
 #include "Safety/SafetySupport.h"
+#include "Text/LineBreaks.h"
 
 #include <algorithm>
 
@@ -44,15 +45,6 @@ std::optional<std::pair<QString, QStringView>> splitPattern(QStringView line)
             return std::pair{line.left(i).toString(), line.mid(i)};
     }
     return std::pair{line.toString(), QStringView()};
-}
-
-QStringView trimmedBlanks(QStringView text)
-{
-    while (!text.isEmpty() && isBlank(text.front()))
-        text = text.mid(1);
-    while (!text.isEmpty() && isBlank(text.back()))
-        text.chop(1);
-    return text;
 }
 
 } // namespace
@@ -129,22 +121,22 @@ std::optional<LFSPointer> parsePointer(const QString &text)
 {
     if (text.toUtf8().size() > maxPointerSize)
         return std::nullopt;
-    const QStringList lines = SafetySupport::splitLines(text, false);
+    const QList<QStringView> lines = nonEmptyLines(text);
     if (lines.isEmpty() || !lines.first().startsWith(QLatin1String("version ")))
         return std::nullopt;
-    const QString spec = lines.first().mid(8);
+    const QString spec = lines.first().mid(8).toString();
     if (!pointerSpecURLs().contains(spec))
         return std::nullopt;
 
     std::optional<QString> oid;
     std::optional<qint64> size;
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString &line = lines[i];
+        const QStringView line = lines[i];
         const qsizetype blank = line.indexOf(QLatin1Char(' '));
         if (blank <= 0)
             return std::nullopt;
-        const QStringView key = QStringView(line).left(blank);
-        const QStringView value = QStringView(line).mid(blank + 1);
+        const QStringView key = line.left(blank);
+        const QStringView value = line.mid(blank + 1);
         for (const QChar c : key) {
             if (!(c.isLower() || c.isNumber() || c == QLatin1Char('.') || c == QLatin1Char('-')))
                 return std::nullopt;
@@ -174,9 +166,9 @@ std::optional<LFSPointer> parsePointer(const QString &text)
 QList<LFSTrackPattern> parseGitAttributes(QStringView text, const QString &source)
 {
     QList<LFSTrackPattern> patterns;
-    const QStringList lines = SafetySupport::splitLines(text, true);
+    const QStringList lines = SafetySupport::allLines(text);
     for (qsizetype index = 0; index < lines.size(); ++index) {
-        const QStringView line = trimmedBlanks(lines[index]);
+        const QStringView line = trimBlanks(lines[index]);
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         const auto split = splitPattern(line);

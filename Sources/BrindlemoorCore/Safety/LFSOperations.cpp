@@ -5,6 +5,7 @@
 #include "Git/GitRunner.h"
 #include "Platform/PathBytes.h"
 #include "Safety/SafetySupport.h"
+#include "Text/LineBreaks.h"
 
 #include <QFile>
 
@@ -37,18 +38,18 @@ std::optional<QString> readUtf8File(const QString &path)
 QList<LFSFileEntry> LFSFileEntry::parseLsFiles(QStringView text)
 {
     QList<LFSFileEntry> entries;
-    for (const QString &line : SafetySupport::splitLines(text, false)) {
+    for (const QStringView line : nonEmptyLines(text)) {
         const qsizetype first = line.indexOf(QLatin1Char(' '));
         const qsizetype second = first < 0 ? -1 : line.indexOf(QLatin1Char(' '), first + 1);
         if (second < 0)
             continue;
-        const QStringView oid = QStringView(line).left(first);
-        const QStringView marker = QStringView(line).mid(first + 1, second - first - 1);
+        const QStringView oid = line.left(first);
+        const QStringView marker = line.mid(first + 1, second - first - 1);
         if (oid.size() < 10 || !std::all_of(oid.begin(), oid.end(), isHexDigit))
             continue;
         if (marker != QLatin1String("*") && marker != QLatin1String("-"))
             continue;
-        entries.append(LFSFileEntry{oid.toString(), marker == QLatin1String("*"), line.mid(second + 1)});
+        entries.append(LFSFileEntry{oid.toString(), marker == QLatin1String("*"), line.mid(second + 1).toString()});
     }
     return entries;
 }

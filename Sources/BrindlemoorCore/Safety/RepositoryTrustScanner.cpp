@@ -4,6 +4,7 @@
 #include "Platform/FilePaths.h"
 #include "Platform/PathBytes.h"
 #include "Safety/SafetySupport.h"
+#include "Text/LineBreaks.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -164,7 +165,8 @@ public:
                          trimmedOr(result.stderrString(), QStringLiteral("git rev-parse failed")), folder);
             return std::nullopt;
         }
-        const QStringList lines = SafetySupport::splitLines(decodePathBytes(result.stdoutBytes), false);
+        const QString output = decodePathBytes(result.stdoutBytes);
+        const QList<QStringView> lines = nonEmptyLines(output);
         if (lines.size() != 2) {
             addError(QStringLiteral("repository"), QStringLiteral("git did not name the git directory"), folder);
             return std::nullopt;

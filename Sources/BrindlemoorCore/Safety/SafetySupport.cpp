@@ -9,7 +9,6 @@
 #include "Concurrency/CancellationToken.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace brindlemoor::SafetySupport {
 
@@ -26,15 +25,14 @@ bool isPathInside(const QString &path, const QString &folder)
     return path.startsWith(prefix);
 }
 
-QStringList splitLines(QStringView text, bool keepEmpty)
+QStringList allLines(QStringView text)
 {
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (!isLineBreak(text.at(i)))
             continue;
-        if (keepEmpty || i > start)
-            lines.append(text.mid(start, i - start).toString());
+        lines.append(text.mid(start, i - start).toString());
         if (text.at(i) == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
             ++i;
         start = i + 1;
@@ -92,12 +90,6 @@ bool entryExists(const QString &path)
 {
     struct stat status {};
     return ::lstat(encodePathBytes(path).constData(), &status) == 0;
-}
-
-FileDescriptor::~FileDescriptor()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
 }
 
 std::optional<GitCommandResult> probeOrNothing(const std::function<GitCommandResult()> &run)

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers the safety checks share: paths with their symbolic links resolved and the containment
 // test on them, line splitting and decoding of texts from git and from files, the text order that
-// fingerprints and listings use, descriptors that close themselves, and git probes whose failure is
+// fingerprints and listings use, and git probes whose failure is
 // no answer.
 
 #include "Git/GitCommandResult.h"
@@ -23,9 +23,8 @@ namespace brindlemoor::SafetySupport {
 // `path` is `folder` itself or lies below it; both compared as given.
 [[nodiscard]] bool isPathInside(const QString &path, const QString &folder);
 
-// Split at every line break (a CR LF pair counts once). `keepEmpty` keeps empty lines, so line
-// numbers count every line.
-[[nodiscard]] QStringList splitLines(QStringView text, bool keepEmpty);
+// Every line, empty ones included, so line numbers count every line (a CR LF pair ends one line).
+[[nodiscard]] QStringList allLines(QStringView text);
 
 // Order by Unicode scalar values of the canonically composed forms; equivalent texts compare equal.
 [[nodiscard]] int compareCanonically(const QString &left, const QString &right);
@@ -41,19 +40,6 @@ namespace brindlemoor::SafetySupport {
 [[nodiscard]] QString parentFolder(const QString &path);
 // Something is at the path, a dangling link included.
 [[nodiscard]] bool entryExists(const QString &path);
-
-// Closes the descriptor it holds (negative: none) when it goes.
-class FileDescriptor final {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    ~FileDescriptor();
-    [[nodiscard]] int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // The run's result, or nothing when it could not be made (git missing, a time limit); a
 // cancellation is passed on.

@@ -2,7 +2,7 @@
 
 #include "Git/GitOutputParsers.h"
 #include "Git/GitTranscript.h"
-#include "Safety/SafetySupport.h"
+#include "Text/LineBreaks.h"
 
 #include <QHash>
 #include <QSet>
@@ -106,7 +106,7 @@ bool isHexObjectId(QStringView text)
 QList<Line> parse(QStringView text)
 {
     QList<Line> lines;
-    for (const QString &raw : SafetySupport::splitLines(text, false)) {
+    for (const QStringView raw : nonEmptyLines(text)) {
         Line line;
         switch (raw.at(0).unicode()) {
         case u'-':
@@ -122,7 +122,7 @@ QList<Line> parse(QStringView text)
             line.state = SubmoduleState::initialized;
             break;
         }
-        const QStringView rest = QStringView(raw).mid(1);
+        const QStringView rest = raw.mid(1);
         const qsizetype blank = rest.indexOf(QLatin1Char(' '));
         if (blank < 0 || !isHexObjectId(rest.left(blank)))
             continue;
