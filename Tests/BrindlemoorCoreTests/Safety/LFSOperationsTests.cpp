@@ -42,17 +42,6 @@ std::shared_ptr<const GitRunner> runnerWithoutLFS()
     return runner;
 }
 
-QString failure(const std::function<void()> &operation)
-{
-    try {
-        operation();
-    } catch (const GitError &error) {
-        return error.errorDescription();
-    }
-    ADD_FAILURE() << "nothing thrown";
-    return {};
-}
-
 } // namespace
 
 TEST(LFSOperationsTest, StatusOfARepositoryWithoutAttributes)
@@ -113,11 +102,11 @@ TEST(LFSOperationsTest, WithoutTheExtensionEveryActionGivesTheInstallHint)
     EXPECT_TRUE(f.operations.lfsFiles().isEmpty());
 
     const QString hint = LFSInstallation::installHint();
-    EXPECT_EQ(failure([&] { f.operations.lfsPull(); }), hint);
-    EXPECT_EQ(failure([&] { f.operations.lfsFetch(); }), hint);
-    EXPECT_EQ(failure([&] { f.operations.lfsInstallHooks(); }), hint);
-    EXPECT_EQ(failure([&] { f.operations.lfsTrack(QStringLiteral("*.tif")); }), hint);
-    EXPECT_EQ(failure([&] { f.operations.lfsTrack(QStringLiteral("-x")); }),
+    EXPECT_EQ(operationFailure([&] { f.operations.lfsPull(); }), hint);
+    EXPECT_EQ(operationFailure([&] { f.operations.lfsFetch(); }), hint);
+    EXPECT_EQ(operationFailure([&] { f.operations.lfsInstallHooks(); }), hint);
+    EXPECT_EQ(operationFailure([&] { f.operations.lfsTrack(QStringLiteral("*.tif")); }), hint);
+    EXPECT_EQ(operationFailure([&] { f.operations.lfsTrack(QStringLiteral("-x")); }),
               QStringLiteral("Patterns cannot start with “-”."));
     EXPECT_TRUE(f.runner->transcript()->snapshot().empty());
 }

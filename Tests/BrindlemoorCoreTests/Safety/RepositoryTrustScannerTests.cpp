@@ -18,14 +18,6 @@ namespace {
 
 using Kind = RepositoryTrustFinding::Kind;
 
-QByteArray listing(std::initializer_list<const char *> pieces)
-{
-    QByteArray bytes;
-    for (const char *piece : pieces)
-        bytes += QByteArray(piece) + '\0';
-    return bytes;
-}
-
 bool hasFinding(const RepositoryTrustReport &report, Kind kind, const QString &key)
 {
     return std::any_of(report.findings.cbegin(), report.findings.cend(), [&](const RepositoryTrustFinding &finding) {
@@ -294,17 +286,17 @@ TEST(RepositoryTrustScannerTest, ReadsConfigListings)
     };
     const QList<ListingCase> cases{
         {"entries without and with values, a value with line breaks",
-         listing({"local", "file:.git/config", "core.pager", "local", "file:.git/config", "alias.x\n!a\nb"}), true,
+         nulTerminated({"local", "file:.git/config", "core.pager", "local", "file:.git/config", "alias.x\n!a\nb"}), true,
          {{Kind::configKey, QStringLiteral("core.pager"), QString(), QStringLiteral("file:.git/config")},
           {Kind::configKey, QStringLiteral("alias.x"), QStringLiteral("!a\nb"), QStringLiteral("file:.git/config")}}},
         {"scopes other than local and worktree are skipped when asked",
-         listing({"global", "file:/h/.gitconfig", "core.pager\nless", "WORKTREE", "file:w", "core.editor\nvi",
+         nulTerminated({"global", "file:/h/.gitconfig", "core.pager\nless", "WORKTREE", "file:w", "core.editor\nvi",
                   "command", "command line:", "core.sshcommand\nssh"}),
          true, {{Kind::configKey, QStringLiteral("core.editor"), QStringLiteral("vi"), QStringLiteral("file:w")}}},
-        {"and kept otherwise", listing({"global", "file:/h/.gitconfig", "core.pager\nless"}), false,
+        {"and kept otherwise", nulTerminated({"global", "file:/h/.gitconfig", "core.pager\nless"}), false,
          {{Kind::configKey, QStringLiteral("core.pager"), QStringLiteral("less"), QStringLiteral("file:/h/.gitconfig")}}},
         {"safe entries and a trailing incomplete group are left out",
-         listing({"local", "o", "core.bare\nfalse", "local", "o", "user.name\nMe", "local", "o", "core.pager\nx"}) +
+         nulTerminated({"local", "o", "core.bare\nfalse", "local", "o", "user.name\nMe", "local", "o", "core.pager\nx"}) +
              "local",
          true, {{Kind::configKey, QStringLiteral("core.pager"), QStringLiteral("x"), QStringLiteral("o")}}},
         {"too short", QByteArray("local\0o", 7), true, {}},

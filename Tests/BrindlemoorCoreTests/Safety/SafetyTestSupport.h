@@ -1,6 +1,6 @@
 #pragma once
 // What the safety tests share: a runner of their own on the test git, scripts that only leave a
-// marker file behind, and a repository with one commit.
+// marker file behind, a repository with one commit, and readers of errors and -z listings.
 
 #include "Git/GitRunner.h"
 #include "Git/GitTranscript.h"
@@ -10,8 +10,14 @@
 #include "Support/TemporaryDirectory.h"
 #include "Support/TestRepository.h"
 
+#include "Git/GitCommandResult.h"
+
+#include <gtest/gtest.h>
+
 #include <QFile>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace brindlemoor::test {
@@ -35,6 +41,29 @@ public:
 private:
     TemporaryDirectory m_folder{QStringLiteral("programs")};
 };
+
+// The text of the GitError::operationFailed that `operation` throws; a test failure when it throws
+// nothing or another kind.
+inline QString operationFailure(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const GitError &error) {
+        EXPECT_EQ(error.kind(), GitError::Kind::operationFailed);
+        return error.errorDescription();
+    }
+    ADD_FAILURE() << "nothing thrown";
+    return {};
+}
+
+// Each piece followed by a NUL, as git's -z listings end their fields.
+inline QByteArray nulTerminated(std::initializer_list<const char *> pieces)
+{
+    QByteArray bytes;
+    for (const char *piece : pieces)
+        bytes += QByteArray(piece) + '\0';
+    return bytes;
+}
 
 inline TestRepository repositoryWithCommit()
 {

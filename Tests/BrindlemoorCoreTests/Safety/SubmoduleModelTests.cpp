@@ -1,8 +1,11 @@
 #include "Safety/SubmoduleModel.h"
 
+#include "SafetyTestSupport.h"
+
 #include <gtest/gtest.h>
 
 using namespace brindlemoor;
+using namespace brindlemoor::test;
 
 namespace {
 
@@ -11,14 +14,6 @@ using Line = SubmoduleStatusParser::Line;
 
 const QString oidA = QStringLiteral("a").repeated(40);
 const QString oidB = QStringLiteral("0123456789ABCDEF").repeated(4); // a 64-digit id, capitals allowed
-
-QByteArray entries(std::initializer_list<const char *> pieces)
-{
-    QByteArray bytes;
-    for (const char *piece : pieces)
-        bytes += QByteArray(piece) + '\0';
-    return bytes;
-}
 
 } // namespace
 
@@ -40,15 +35,15 @@ TEST(SubmoduleModelTest, ReadsGitmodulesListings)
     const QList<Case> cases{
         {"empty", {}, {}},
         {"fields, a later value replacing an earlier one, capitals in the variable",
-         entries({"submodule.lib.path\nlib", "submodule.lib.URL\nhttps://a", "submodule.lib.url\nhttps://b",
+         nulTerminated({"submodule.lib.path\nlib", "submodule.lib.URL\nhttps://a", "submodule.lib.url\nhttps://b",
                   "submodule.lib.branch\nmain"}),
          {{QStringLiteral("lib"), QStringLiteral("lib"), QStringLiteral("https://b"), QStringLiteral("main")}}},
         {"a name with dots, a name with only another variable, foreign and nameless keys skipped",
-         entries({"core.bare\nfalse", "submodule..path\nx", "submodule.a.b.path\nab", "submodule.only.active\ntrue"}),
+         nulTerminated({"core.bare\nfalse", "submodule..path\nx", "submodule.a.b.path\nab", "submodule.only.active\ntrue"}),
          {{QStringLiteral("a.b"), QStringLiteral("ab"), std::nullopt, std::nullopt},
           {QStringLiteral("only"), std::nullopt, std::nullopt, std::nullopt}}},
         {"a path entry without a value is present and empty",
-         entries({"submodule.e.path"}), {{QStringLiteral("e"), QString(), std::nullopt, std::nullopt}}},
+         nulTerminated({"submodule.e.path"}), {{QStringLiteral("e"), QString(), std::nullopt, std::nullopt}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -38,18 +38,6 @@ struct SubmoduleFixture {
     TestRepository superproject = repositoryWithCommit();
 };
 
-QString operationFailure(const std::function<void()> &operation)
-{
-    try {
-        operation();
-    } catch (const GitError &error) {
-        EXPECT_EQ(error.kind(), GitError::Kind::operationFailed);
-        return error.errorDescription();
-    }
-    ADD_FAILURE() << "nothing thrown";
-    return {};
-}
-
 } // namespace
 
 TEST(SubmoduleOperationsTest, ListsSubmodulesWithTheirStates)
