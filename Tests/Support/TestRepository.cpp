@@ -217,4 +217,11 @@ TestRepository TestRepository::addBareRemote(const QString &name)
     return TestRepository(folder, path);
 }
 
+void TestRepository::addSubmodule(const TestRepository &source, const QString &relative)
+{
+    git({QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"), QStringLiteral("submodule"),
+         QStringLiteral("add"), QStringLiteral("--quiet"), source.path(), relative});
+    commitAll(QStringLiteral("add submodule ") + relative);
+}
+
 } // namespace brindlemoor::test

@@ -69,6 +69,9 @@ public:
     TestRepository addWorktree(const QString &branch);
     // A bare clone of this repository, added here as remote `name`.
     TestRepository addBareRemote(const QString &name = QStringLiteral("origin"));
+    // Adds `source` (a local repository with a commit) as a submodule at `relative` and commits it;
+    // local paths are allowed as submodule URLs for this run only.
+    void addSubmodule(const TestRepository &source, const QString &relative);
 
 private:
     TestRepository(std::shared_ptr<TemporaryDirectory> folder, QString path);

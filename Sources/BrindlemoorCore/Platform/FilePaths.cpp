@@ -1,7 +1,12 @@
 #include "Platform/FilePaths.h"
 
+#include "Platform/PathBytes.h"
+
 #include <QDir>
 #include <QList>
+
+#include <climits>
+#include <cstdlib>
 
 namespace brindlemoor {
 
@@ -36,6 +41,22 @@ QString standardizedPath(QStringView path)
         result += component;
     }
     return result;
+}
+
+QString resolvingExistingSymlinks(const QString &path)
+{
+    QString head = path;
+    QString tail;
+    for (;;) {
+        char resolved[PATH_MAX];
+        if (::realpath(encodePathBytes(head).constData(), resolved))
+            return standardizedPath(decodePathBytes(QByteArrayView(resolved)) + tail);
+        const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return path;
+        tail.prepend(head.mid(slash));
+        head.truncate(slash);
+    }
 }
 
 } // namespace brindlemoor

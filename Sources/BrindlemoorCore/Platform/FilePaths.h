@@ -12,4 +12,9 @@ namespace brindlemoor {
 // deliberately left alone: the user's spelling of a linked folder stays the one shown.
 [[nodiscard]] QString standardizedPath(QStringView path);
 
+// The symbolic links of the longest leading part of `path` that exists resolved, the rest kept as
+// written, so a path whose last components do not exist yet can still be judged; `path` itself
+// when no part of it resolves.
+[[nodiscard]] QString resolvingExistingSymlinks(const QString &path);
+
 } // namespace brindlemoor

@@ -1,35 +1,9 @@
 #include "Repository/RepositoryCore.h"
 
 #include "Platform/FilePaths.h"
-#include "Platform/PathBytes.h"
 #include "Repository/RepositoryWriteSupport.h"
 
-#include <climits>
-#include <cstdlib>
-
 namespace brindlemoor {
-
-namespace {
-
-// Resolves the symbolic links of the longest part of `path` that exists and keeps the rest as
-// written, so a path whose last components do not exist yet can still be judged.
-QString resolveExistingSymlinks(const QString &path)
-{
-    QString head = path;
-    QString tail;
-    for (;;) {
-        char resolved[PATH_MAX];
-        if (::realpath(encodePathBytes(head).constData(), resolved))
-            return standardizedPath(decodePathBytes(QByteArrayView(resolved)) + tail);
-        const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0)
-            return path;
-        tail.prepend(head.mid(slash));
-        head.truncate(slash);
-    }
-}
-
-} // namespace
 
 RepositoryCore::RepositoryCore(RepositoryContext repository, std::shared_ptr<const GitRunner> gitRunner,
                                std::shared_ptr<CommonDirCoordinator> commonDirCoordinator,
@@ -101,7 +75,7 @@ void RepositoryCore::validateBranchName(const QString &name, const CancellationT
 QString RepositoryCore::validatedWorktreePath(const QString &relativePath) const
 {
     const QString outside = QStringLiteral("Refusing path outside repository worktree: '%1'.").arg(relativePath);
-    const QString root = resolveExistingSymlinks(standardizedPath(context.worktreeRoot));
+    const QString root = resolvingExistingSymlinks(standardizedPath(context.worktreeRoot));
     const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
 
     if (relativePath.isEmpty() || relativePath.startsWith(QLatin1Char('/')))
@@ -110,7 +84,7 @@ QString RepositoryCore::validatedWorktreePath(const QString &relativePath) const
     if (!candidate.startsWith(prefix))
         throw GitError::operationFailed(outside);
 
-    const QString parent = resolveExistingSymlinks(RepositoryWriteSupport::parentPath(candidate));
+    const QString parent = resolvingExistingSymlinks(RepositoryWriteSupport::parentPath(candidate));
     if (parent != root && !parent.startsWith(prefix)) {
         throw GitError::operationFailed(
             QStringLiteral("Refusing symlink-escaped path outside repository worktree: '%1'.").arg(relativePath));

@@ -262,6 +262,16 @@ QStringList RepositoryPush::forceWithLeaseArguments(const std::optional<QString>
         // A lone ":" names no branch to lease.
         if (pieces.isEmpty() || !hasRemote)
             return plainLeaseArguments();
+        // ":dst" deletes the remote branch. No local branch is its source, so the lease is what this
+        // repository last saw of that branch, never a local branch that happens to share its name.
+        if (colon == 0) {
+            const QString remoteName = withoutHeadsPrefix(pieces.first());
+            return PushLease{headsPrefix + remoteName,
+                             m_core.resolveCommitOID(QStringLiteral("refs/remotes/") + *remote + QLatin1Char('/') +
+                                                         remoteName,
+                                                     token)}
+                .arguments();
+        }
         const QString source = pieces.first();
         const QString destination = pieces.size() == 2 ? pieces[1] : source;
         if (source == QLatin1String("HEAD"))

@@ -129,6 +129,45 @@ TEST(GitRepositoryServicePushTest, LeaseNamesTheRemoteBranchOnceItsWorkIsIntegra
     EXPECT_EQ(f.remoteTip(branch), f.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}));
 }
 
+TEST(GitRepositoryServicePushTest, ADeleteRefspecIsLeasedOnTheRemoteBranchNotALocalOne)
+{
+    DivergedFixture f;
+    TestRepository &origin = f.cloned.origin;
+    origin.createBranch(QStringLiteral("feature"));
+    origin.git({QStringLiteral("push"), QStringLiteral("--quiet"), QStringLiteral("origin"), QStringLiteral("feature")});
+    f.git({QStringLiteral("fetch"), QStringLiteral("--quiet"), QStringLiteral("origin")});
+    const QString seen = f.remoteTip(QStringLiteral("feature"));
+    // A local branch of the same name that never held the remote branch's work.
+    f.git({QStringLiteral("branch"), QStringLiteral("feature")});
+    const QString local = f.git({QStringLiteral("rev-parse"), QStringLiteral("feature")});
+
+    // Someone pushes to the branch after this repository last fetched it: the delete is refused.
+    origin.checkout(QStringLiteral("feature"));
+    origin.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("theirs"));
+    origin.git({QStringLiteral("push"), QStringLiteral("--quiet"), QStringLiteral("origin"), QStringLiteral("feature")});
+    const QString theirs = f.remoteTip(QStringLiteral("feature"));
+    const auto deleteFeature = [&] {
+        f.service->pushes().push(QStringLiteral("origin"), QStringLiteral(":feature"), ForceMode::forceWithLease, false,
+                                 false);
+    };
+    EXPECT_THROW(deleteFeature(), GitError);
+    EXPECT_EQ(f.remoteTip(QStringLiteral("feature")), theirs);
+
+    // Once their work has been seen, the delete goes through; the local branch stays as it was.
+    f.git({QStringLiteral("fetch"), QStringLiteral("--quiet"), QStringLiteral("origin")});
+    deleteFeature();
+    EXPECT_NE(f.cloned.bare.gitAllowingFailure({QStringLiteral("rev-parse"), QStringLiteral("--verify"),
+                                                QStringLiteral("-q"), QStringLiteral("refs/heads/feature")})
+                  .exitCode,
+              0);
+    EXPECT_EQ(f.git({QStringLiteral("rev-parse"), QStringLiteral("feature")}), local);
+    const QStringList target{QStringLiteral("origin"), QStringLiteral(":feature")};
+    EXPECT_EQ(pushRuns(f.harness),
+              (QList<QStringList>{QStringList{QStringLiteral("push")} + lease(QStringLiteral("feature"), seen) + target,
+                                  QStringList{QStringLiteral("push")} + lease(QStringLiteral("feature"), theirs) +
+                                      target}));
+}
+
 TEST(GitRepositoryServicePushTest, BranchesTheRemoteLacksLeaseOnAbsence)
 {
     DivergedFixture f;

@@ -1,0 +1,413 @@
+#include "Safety/RepositoryTrustScanner.h"
+
+#include "Git/GitRunner.h"
+#include "Platform/FilePaths.h"
+#include "Platform/PathBytes.h"
+#include "Safety/SafetySupport.h"
+#include "Text/LineBreaks.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace brindlemoor::RepositoryTrustScanner {
+
+namespace {
+
+using Kind = RepositoryTrustFinding::Kind;
+
+// git gives up beyond this many nested includes; so does the scan.
+constexpr int maxIncludeDepth = 10;
+constexpr qint64 hashChunkBytes = 65536;
+
+// No file-system monitor and no hooks while git inspects a repository that is not trusted yet.
+const QStringList inspectionSettings{QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
+                                     QStringLiteral("-c"), QStringLiteral("core.hooksPath=/dev/null")};
+
+QString errorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+QString trimmedOr(const QString &text, const QString &fallback)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? fallback : trimmed;
+}
+
+// Some folder from here up holds a ".git" entry: git's refusal then means the repository could not
+// be checked, not that there is nothing to check.
+bool looksLikeRepository(const QString &folder)
+{
+    for (QString current = folder;; current = SafetySupport::parentFolder(current)) {
+        if (SafetySupport::entryExists(current + QStringLiteral("/.git")))
+            return true;
+        if (current == QLatin1String("/"))
+            return false;
+    }
+}
+
+bool isIncludeKey(const QString &key)
+{
+    const QString lower = key.toLower();
+    return lower == QLatin1String("include.path") ||
+           (lower.startsWith(QLatin1String("includeif.")) && lower.endsWith(QLatin1String(".path")));
+}
+
+// A path as git reads it in include and hooks settings: "~/" is the home folder, a relative path is
+// taken against `base`. Nothing for forms the scan cannot follow ("~user", "%(prefix)").
+std::optional<QString> configuredPath(const QString &value, const QString &base)
+{
+    if (value.isEmpty())
+        return std::nullopt;
+    if (value == QLatin1String("~") || value.startsWith(QLatin1String("~/")))
+        return standardizedPath(QDir::homePath() + value.mid(1));
+    if (value.startsWith(QLatin1Char('~')) || value.startsWith(QLatin1String("%(")))
+        return std::nullopt;
+    if (value.startsWith(QLatin1Char('/')))
+        return standardizedPath(value);
+    return standardizedPath(base + QLatin1Char('/') + value);
+}
+
+std::optional<QString> lastValue(const QList<ConfigEntry> &entries, QLatin1String lowerKey)
+{
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+        if (it->key.toLower() == lowerKey)
+            return it->value;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> streamingSha256(const QString &path)
+{
+    // Non-blocking, so a FIFO planted among the hooks cannot hold the scan.
+    const int descriptor = ::open(encodePathBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    struct stat status {};
+    std::optional<QString> digest;
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        QByteArray buffer(hashChunkBytes, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t count = ::read(descriptor, buffer.data(), static_cast<size_t>(buffer.size()));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                break;
+            if (count == 0) {
+                digest = QString::fromLatin1(hash.result().toHex());
+                break;
+            }
+            hash.addData(QByteArrayView(buffer.constData(), count));
+        }
+    }
+    ::close(descriptor);
+    return digest;
+}
+
+QStringList findSubmoduleConfigFiles(const QString &modulesFolder)
+{
+    if (!QFileInfo(modulesFolder).isDir())
+        return {};
+    QStringList files;
+    QDirIterator it(modulesFolder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileName() == QLatin1String("config"))
+            files.append(path);
+    }
+    std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
+        return SafetySupport::compareCanonically(a, b) < 0;
+    });
+    return files;
+}
+
+class Scan final {
+public:
+    Scan(const GitRunner &runner, const CancellationToken &token) : m_runner(runner), m_token(token) {}
+
+    struct Location {
+        QString gitDir;
+        QString commonDir;
+    };
+
+    [[nodiscard]] bool stopped() const { return m_token.isCancelled(); }
+    [[nodiscard]] QList<RepositoryTrustFinding> takeFindings() { return std::move(m_findings); }
+
+    std::optional<Location> locate(const QString &folder)
+    {
+        GitCommandResult result;
+        try {
+            result = m_runner.run(inspectionSettings + QStringList{QStringLiteral("-c"),
+                                                                   QStringLiteral("safe.bareRepository=explicit"),
+                                                                   QStringLiteral("rev-parse"),
+                                                                   QStringLiteral("--path-format=absolute"),
+                                                                   QStringLiteral("--git-dir"),
+                                                                   QStringLiteral("--git-common-dir")},
+                                  folder, GitRunOptions::probe(m_token));
+        } catch (const std::exception &error) {
+            addError(QStringLiteral("repository"), errorText(error), folder);
+            return std::nullopt;
+        }
+        if (!result.succeeded()) {
+            if (looksLikeRepository(folder))
+                addError(QStringLiteral("repository"),
+                         trimmedOr(result.stderrString(), QStringLiteral("git rev-parse failed")), folder);
+            return std::nullopt;
+        }
+        const QString output = decodePathBytes(result.stdoutBytes);
+        const QList<QStringView> lines = nonEmptyLines(output);
+        if (lines.size() != 2) {
+            addError(QStringLiteral("repository"), QStringLiteral("git did not name the git directory"), folder);
+            return std::nullopt;
+        }
+        return Location{standardizedPath(lines[0]), standardizedPath(lines[1])};
+    }
+
+    // The entries of one configuration file with those of its includes in place, each unsafe one
+    // added as a finding; nothing when the file could not be read (`failure` then says why).
+    std::optional<QList<ConfigEntry>> readConfigFile(const QString &path, QString &failure)
+    {
+        m_visited.insert(SafetySupport::resolvedPath(path));
+        const std::optional<QList<ConfigEntry>> entries = listConfigFile(path, failure);
+        if (!entries)
+            return std::nullopt;
+        QList<ConfigEntry> flattened;
+        addEntries(path, *entries, 0, flattened);
+        return flattened;
+    }
+
+    void addHooks(const QString &folder)
+    {
+        const QString resolved = SafetySupport::resolvedPath(folder);
+        if (m_hookFolders.contains(resolved))
+            return;
+        m_hookFolders.insert(resolved);
+        m_findings += scanExecutableHooks(folder);
+    }
+
+    void addError(const QString &key, const QString &value, const QString &origin)
+    {
+        m_findings.append({Kind::scanError, key, value, origin});
+    }
+
+    [[nodiscard]] bool hasError() const
+    {
+        return std::any_of(m_findings.cbegin(), m_findings.cend(),
+                           [](const RepositoryTrustFinding &finding) { return finding.kind == Kind::scanError; });
+    }
+
+private:
+    std::optional<QList<ConfigEntry>> listConfigFile(const QString &path, QString &failure) const
+    {
+        // Run from the root folder, so git sets up no repository while it reads the file.
+        GitCommandResult result;
+        try {
+            result = m_runner.run(inspectionSettings + QStringList{QStringLiteral("--no-pager"),
+                                                                   QStringLiteral("config"), QStringLiteral("--file"),
+                                                                   path, QStringLiteral("--list"),
+                                                                   QStringLiteral("-z"), QStringLiteral("--show-scope"),
+                                                                   QStringLiteral("--show-origin")},
+                                  QDir::rootPath(), GitRunOptions::probe(m_token));
+        } catch (const std::exception &error) {
+            failure = errorText(error);
+            return std::nullopt;
+        }
+        if (!result.succeeded()) {
+            failure = trimmedOr(result.stderrString(), QStringLiteral("git config failed"));
+            return std::nullopt;
+        }
+        return parseConfigEntriesZ(result.stdoutBytes);
+    }
+
+    // Includes are followed here rather than by git, conditional ones whatever their condition, so
+    // what an included file sets is listed even where git would only include it inside the repository.
+    void addEntries(const QString &file, const QList<ConfigEntry> &entries, int depth, QList<ConfigEntry> &flattened)
+    {
+        for (const ConfigEntry &entry : entries) {
+            flattened.append(entry);
+            if (!isSafeConfigEntry(entry.key, entry.value))
+                m_findings.append({Kind::configKey, entry.key, entry.value, entry.origin});
+            if (!isIncludeKey(entry.key))
+                continue;
+            const std::optional<QString> included = configuredPath(entry.value, SafetySupport::parentFolder(file));
+            // git skips an include whose file is missing.
+            if (!included || !QFileInfo::exists(*included))
+                continue;
+            const QString resolved = SafetySupport::resolvedPath(*included);
+            if (m_visited.contains(resolved))
+                continue;
+            if (depth + 1 >= maxIncludeDepth) {
+                addError(QStringLiteral("config"), QStringLiteral("too many nested includes"), resolved);
+                continue;
+            }
+            m_visited.insert(resolved);
+            QString failure;
+            const std::optional<QList<ConfigEntry>> nested = listConfigFile(resolved, failure);
+            if (!nested) {
+                addError(QStringLiteral("config"), failure, resolved);
+                continue;
+            }
+            addEntries(resolved, *nested, depth + 1, flattened);
+        }
+    }
+
+    const GitRunner &m_runner;
+    const CancellationToken &m_token;
+    QList<RepositoryTrustFinding> m_findings;
+    QSet<QString> m_visited;
+    QSet<QString> m_hookFolders;
+};
+
+// The folder a core.hooksPath value names; a relative one is taken against the worktree, where
+// git runs hooks.
+std::optional<QString> hooksPathFolder(const QList<ConfigEntry> &entries, const QString &worktree)
+{
+    const std::optional<QString> value = lastValue(entries, QLatin1String("core.hookspath"));
+    return value ? configuredPath(*value, worktree) : std::nullopt;
+}
+
+QString worktreeRoot(const GitRunner &runner, const QString &folder, const QString &fallback,
+                     const CancellationToken &token)
+{
+    try {
+        const GitCommandResult result = runner.run(
+            inspectionSettings + QStringList{QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")}, folder,
+            GitRunOptions::probe(token));
+        const QString top = decodePathBytes(result.stdoutBytes).trimmed();
+        if (result.succeeded() && !top.isEmpty())
+            return standardizedPath(top);
+    } catch (const std::exception &) {
+        // A bare repository has no worktree; git then runs hooks in the git directory.
+    }
+    return fallback;
+}
+
+} // namespace
+
+QList<ConfigEntry> parseConfigEntriesZ(QByteArrayView data)
+{
+    const QList<QByteArray> pieces = data.toByteArray().split('\0');
+    QList<ConfigEntry> entries;
+    if (pieces.size() < 3)
+        return entries;
+    for (qsizetype i = 0; i + 2 < pieces.size(); i += 3) {
+        ConfigEntry entry;
+        entry.scope = QString::fromUtf8(pieces[i]).toLower();
+        entry.origin = decodePathBytes(pieces[i + 1]);
+        const QByteArray &body = pieces[i + 2];
+        const qsizetype lineFeed = body.indexOf('\n');
+        entry.key = decodePathBytes(lineFeed < 0 ? body : body.left(lineFeed));
+        entry.value = lineFeed < 0 ? QString() : decodePathBytes(body.mid(lineFeed + 1));
+        entries.append(entry);
+    }
+    return entries;
+}
+
+QList<RepositoryTrustFinding> parseConfigListZ(QByteArrayView data, bool requireLocalScope)
+{
+    QList<RepositoryTrustFinding> findings;
+    for (const ConfigEntry &entry : parseConfigEntriesZ(data)) {
+        if (requireLocalScope && entry.scope != QLatin1String("local") && entry.scope != QLatin1String("worktree"))
+            continue;
+        if (!isSafeConfigEntry(entry.key, entry.value))
+            findings.append({Kind::configKey, entry.key, entry.value, entry.origin});
+    }
+    return findings;
+}
+
+QList<RepositoryTrustFinding> scanExecutableHooks(const QString &folder)
+{
+    // Without QDir::Hidden the listing leaves out names that begin with ".".
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return SafetySupport::compareCanonically(a, b) < 0; });
+
+    QList<RepositoryTrustFinding> findings;
+    for (const QString &name : names) {
+        if (name.endsWith(QLatin1String(".sample")))
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        const QByteArray encoded = encodePathBytes(path);
+        struct stat status {};
+        if (::access(encoded.constData(), X_OK) != 0 || ::stat(encoded.constData(), &status) != 0 ||
+            S_ISDIR(status.st_mode))
+            continue;
+        const QString hash = streamingSha256(path).value_or(QStringLiteral("unreadable"));
+        findings.append({Kind::executableHook, name, path + QStringLiteral("#sha256:") + hash, folder});
+    }
+    return findings;
+}
+
+RepositoryTrustReport scan(const QString &directory, const GitRunner &runner, const CancellationToken &token)
+{
+    RepositoryTrustReport report;
+    report.directory = SafetySupport::resolvedPath(directory);
+    if (!QFileInfo(report.directory).isDir())
+        return report;
+
+    Scan scan(runner, token);
+    const auto finish = [&] {
+        if (scan.stopped() && !scan.hasError())
+            scan.addError(QStringLiteral("repository"), CancelledError().description(), report.directory);
+        report.findings = scan.takeFindings();
+        return report;
+    };
+
+    const std::optional<Scan::Location> location = scan.locate(report.directory);
+    if (!location)
+        return finish();
+
+    // The repository's own files: the common configuration and, where present, this worktree's.
+    QList<ConfigEntry> repositoryEntries;
+    const QString commonConfig = location->commonDir + QStringLiteral("/config");
+    const QString worktreeConfig = location->gitDir + QStringLiteral("/config.worktree");
+    for (const QString &file : {commonConfig, worktreeConfig}) {
+        if (!SafetySupport::entryExists(file) || scan.stopped())
+            continue;
+        QString failure;
+        if (const auto entries = scan.readConfigFile(file, failure))
+            repositoryEntries += *entries;
+        else
+            scan.addError(QStringLiteral("config"), failure, file == commonConfig ? report.directory : file);
+    }
+
+    scan.addHooks(location->commonDir + QStringLiteral("/hooks"));
+    // A hooks folder the repository names itself is hashed too, so an edited script there asks again.
+    if (lastValue(repositoryEntries, QLatin1String("core.hookspath")) && !scan.stopped()) {
+        const QString worktree = worktreeRoot(runner, report.directory, location->gitDir, token);
+        if (const auto folder = hooksPathFolder(repositoryEntries, worktree))
+            scan.addHooks(*folder);
+    }
+
+    for (const QString &configFile : findSubmoduleConfigFiles(location->commonDir + QStringLiteral("/modules"))) {
+        if (scan.stopped())
+            break;
+        const QString moduleDir = SafetySupport::parentFolder(configFile);
+        QString failure;
+        const std::optional<QList<ConfigEntry>> entries = scan.readConfigFile(configFile, failure);
+        if (!entries)
+            scan.addError(QStringLiteral("submodule-config"), configFile, configFile);
+        scan.addHooks(moduleDir + QStringLiteral("/hooks"));
+        if (entries) {
+            const std::optional<QString> worktreeSetting = lastValue(*entries, QLatin1String("core.worktree"));
+            const QString worktree =
+                worktreeSetting ? configuredPath(*worktreeSetting, moduleDir).value_or(moduleDir) : moduleDir;
+            if (const auto folder = hooksPathFolder(*entries, worktree))
+                scan.addHooks(*folder);
+        }
+    }
+    return finish();
+}
+
+} // namespace brindlemoor::RepositoryTrustScanner

@@ -1,0 +1,33 @@
+# The repository safety checks: trust scan and store, hooks, push safeguards, submodules and LFS.
+target_sources(BrindlemoorCore PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/BoundedFileRead.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BoundedFileRead.h
+  ${CMAKE_CURRENT_LIST_DIR}/GitHookCatalog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GitHookCatalog.h
+  ${CMAKE_CURRENT_LIST_DIR}/GitHookModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GitHookModel.h
+  ${CMAKE_CURRENT_LIST_DIR}/GitHooksService.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GitHooksService.h
+  ${CMAKE_CURRENT_LIST_DIR}/HookFileOperations.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HooksInventory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LFSDetector.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LFSDetector.h
+  ${CMAKE_CURRENT_LIST_DIR}/LFSOperations.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LFSOperations.h
+  ${CMAKE_CURRENT_LIST_DIR}/PushSafeguards.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PushSafeguards.h
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryTrustReport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryTrustReport.h
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryTrustScanner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryTrustScanner.h
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryTrustStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryTrustStore.h
+  ${CMAKE_CURRENT_LIST_DIR}/SafetySupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SafetySupport.h
+  ${CMAKE_CURRENT_LIST_DIR}/SubmoduleModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SubmoduleModel.h
+  ${CMAKE_CURRENT_LIST_DIR}/SubmoduleOperations.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SubmoduleOperations.h
+  ${CMAKE_CURRENT_LIST_DIR}/TrustConfigAllowLists.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TrustConfigAllowLists.h
+)

@@ -1,0 +1,433 @@
+#include "Safety/RepositoryTrustScanner.h"
+
+#include "SafetyTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+#include <sys/stat.h>
+
+using namespace brindlemoor;
+using namespace brindlemoor::test;
+
+namespace {
+
+using Kind = RepositoryTrustFinding::Kind;
+
+bool hasFinding(const RepositoryTrustReport &report, Kind kind, const QString &key)
+{
+    return std::any_of(report.findings.cbegin(), report.findings.cend(), [&](const RepositoryTrustFinding &finding) {
+        return finding.kind == kind && finding.key == key;
+    });
+}
+
+QStringList summaries(const RepositoryTrustReport &report)
+{
+    QStringList lines;
+    for (const RepositoryTrustFinding &finding : report.findings)
+        lines.append(finding.summaryLine());
+    return lines;
+}
+
+void makeExecutable(const QString &path, bool executable = true)
+{
+    ::chmod(QFile::encodeName(path).constData(), executable ? 0755 : 0644);
+}
+
+struct ScanFixture {
+    std::shared_ptr<const GitRunner> runner = makeTestRunner();
+    TestRepository repository = repositoryWithCommit();
+
+    [[nodiscard]] RepositoryTrustReport scan(const QString &folder = {}) const
+    {
+        return RepositoryTrustScanner::scan(folder.isEmpty() ? repository.path() : folder, *runner);
+    }
+    void config(const QString &key, const QString &value) const { repository.git({QStringLiteral("config"), key, value}); }
+    [[nodiscard]] QString hooksFolder() const { return repository.gitDir() + QStringLiteral("/hooks"); }
+};
+
+// One hostile repository per place where git could be made to run a program: the scan lists it and
+// runs nothing, while the trigger (where a harmless one exists) shows the sink is live.
+struct SinkCase {
+    const char *name;
+    std::function<void(TestRepository &, const MarkerPrograms &)> arrange;
+    Kind kind;
+    const char *expectedKey;
+    QStringList trigger;
+    QByteArray triggerInput;
+};
+
+const QList<SinkCase> &sinkCases()
+{
+    static const QList<SinkCase> cases{
+        {"fsmonitor",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             r.git({QStringLiteral("config"), QStringLiteral("core.fsmonitor"), p.program(QStringLiteral("watch"))});
+         },
+         Kind::configKey, "core.fsmonitor", {QStringLiteral("status")}, {}},
+        {"pager",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             r.git({QStringLiteral("config"), QStringLiteral("core.pager"), p.program(QStringLiteral("pager"))});
+         },
+         Kind::configKey, "core.pager", {}, {}},
+        {"command pager",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             r.git({QStringLiteral("config"), QStringLiteral("pager.log"), p.program(QStringLiteral("pager"))});
+         },
+         Kind::configKey, "pager.log", {}, {}},
+        {"external diff",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             r.git({QStringLiteral("config"), QStringLiteral("diff.external"), p.program(QStringLiteral("differ"))});
+             r.writeFile(QStringLiteral("a.txt"), "changed\n");
+         },
+         Kind::configKey, "diff.external", {QStringLiteral("diff")}, {}},
+        {"textconv",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             r.commitFile(QStringLiteral(".gitattributes"), "*.txt diff=conv\n", QStringLiteral("attributes"));
+             r.git({QStringLiteral("config"), QStringLiteral("diff.conv.textconv"), p.program(QStringLiteral("conv"))});
+             r.writeFile(QStringLiteral("a.txt"), "changed\n");
+         },
+         Kind::configKey, "diff.conv.textconv", {QStringLiteral("diff")}, {}},
+        {"clean filter",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             r.commitFile(QStringLiteral(".gitattributes"), "*.txt filter=evil\n", QStringLiteral("attributes"));
+             r.git({QStringLiteral("config"), QStringLiteral("filter.evil.clean"), p.program(QStringLiteral("clean"))});
+             r.writeFile(QStringLiteral("b.txt"), "new\n");
+         },
+         Kind::configKey, "filter.evil.clean", {QStringLiteral("add"), QStringLiteral("b.txt")}, {}},
+        {"filter process",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             r.commitFile(QStringLiteral(".gitattributes"), "*.txt filter=evil\n", QStringLiteral("attributes"));
+             r.git({QStringLiteral("config"), QStringLiteral("filter.evil.process"),
+                    p.program(QStringLiteral("process"))});
+             r.writeFile(QStringLiteral("b.txt"), "new\n");
+         },
+         Kind::configKey, "filter.evil.process", {QStringLiteral("add"), QStringLiteral("b.txt")}, {}},
+        {"ssh command",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             r.git({QStringLiteral("config"), QStringLiteral("core.sshCommand"), p.program(QStringLiteral("ssh"))});
+         },
+         Kind::configKey, "core.sshcommand", {QStringLiteral("ls-remote"), QStringLiteral("ssh://example.invalid/r")},
+         {}},
+        {"hook",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             QFile::copy(p.program(QStringLiteral("hook")), r.gitDir() + QStringLiteral("/hooks/pre-commit"));
+         },
+         Kind::executableHook, "pre-commit",
+         {QStringLiteral("commit"), QStringLiteral("--allow-empty"), QStringLiteral("-m"), QStringLiteral("x")}, {}},
+        {"hooks path",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             QDir().mkpath(r.filePath(QStringLiteral(".githooks")));
+             QFile::copy(p.program(QStringLiteral("hook")), r.filePath(QStringLiteral(".githooks/pre-commit")));
+             r.git({QStringLiteral("config"), QStringLiteral("core.hooksPath"), QStringLiteral(".githooks")});
+         },
+         Kind::configKey, "core.hookspath",
+         {QStringLiteral("commit"), QStringLiteral("--allow-empty"), QStringLiteral("-m"), QStringLiteral("x")}, {}},
+        {"editor",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             r.git({QStringLiteral("config"), QStringLiteral("core.editor"), p.program(QStringLiteral("editor"))});
+         },
+         Kind::configKey, "core.editor", {}, {}},
+        {"sequence editor",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             r.git({QStringLiteral("config"), QStringLiteral("sequence.editor"), p.program(QStringLiteral("editor"))});
+         },
+         Kind::configKey, "sequence.editor", {}, {}},
+        {"gpg program",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             r.git({QStringLiteral("config"), QStringLiteral("gpg.program"), p.program(QStringLiteral("gpg"))});
+         },
+         Kind::configKey, "gpg.program",
+         {QStringLiteral("commit"), QStringLiteral("-S"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
+          QStringLiteral("x")},
+         {}},
+        {"credential helper",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             r.git({QStringLiteral("config"), QStringLiteral("credential.helper"),
+                    p.program(QStringLiteral("helper"), "echo username=u\necho password=p")});
+         },
+         Kind::configKey, "credential.helper", {QStringLiteral("credential"), QStringLiteral("fill")},
+         "protocol=https\nhost=example.invalid\n\n"},
+        {"askpass",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             r.git({QStringLiteral("config"), QStringLiteral("core.askPass"), p.program(QStringLiteral("askpass"))});
+         },
+         Kind::configKey, "core.askpass", {}, {}},
+        {"upload pack",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             r.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), r.gitDir()});
+             r.git({QStringLiteral("config"), QStringLiteral("remote.origin.uploadpack"),
+                    p.program(QStringLiteral("upload"))});
+         },
+         Kind::configKey, "remote.origin.uploadpack", {QStringLiteral("fetch"), QStringLiteral("origin")}, {}},
+        {"receive pack",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             r.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), r.gitDir()});
+             r.git({QStringLiteral("config"), QStringLiteral("remote.origin.receivepack"),
+                    p.program(QStringLiteral("receive"))});
+         },
+         Kind::configKey, "remote.origin.receivepack",
+         {QStringLiteral("push"), QStringLiteral("origin"), QStringLiteral("HEAD:refs/heads/other")}, {}},
+        {"alias",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             r.git({QStringLiteral("config"), QStringLiteral("alias.go"), QLatin1Char('!') + p.program(QStringLiteral("go"))});
+         },
+         Kind::configKey, "alias.go", {QStringLiteral("go")}, {}},
+        {"include",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             QFile file(r.gitDir() + QStringLiteral("/extra.cfg"));
+             file.open(QIODevice::WriteOnly);
+             file.write("[core]\n\tfsmonitor = " + p.program(QStringLiteral("watch")).toUtf8() + "\n");
+             file.close();
+             r.git({QStringLiteral("config"), QStringLiteral("include.path"), QStringLiteral("extra.cfg")});
+         },
+         Kind::configKey, "core.fsmonitor", {QStringLiteral("status")}, {}},
+        {"conditional include",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             QFile file(r.gitDir() + QStringLiteral("/extra.cfg"));
+             file.open(QIODevice::WriteOnly);
+             file.write("[core]\n\tfsmonitor = " + p.program(QStringLiteral("watch")).toUtf8() + "\n");
+             file.close();
+             r.git({QStringLiteral("config"), QStringLiteral("includeIf.gitdir:") + r.gitDir() + QStringLiteral(".path"),
+                    QStringLiteral("extra.cfg")});
+         },
+         Kind::configKey, "core.fsmonitor", {QStringLiteral("status")}, {}},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST(RepositoryTrustScannerTest, ListsEverySinkAndRunsNone)
+{
+    const std::shared_ptr<const GitRunner> runner = makeTestRunner();
+    for (const SinkCase &sink : sinkCases()) {
+        SCOPED_TRACE(sink.name);
+        TestRepository repository = repositoryWithCommit();
+        const MarkerPrograms programs;
+        sink.arrange(repository, programs);
+
+        const RepositoryTrustReport report = RepositoryTrustScanner::scan(repository.path(), *runner);
+        EXPECT_TRUE(hasFinding(report, sink.kind, QString::fromUtf8(sink.expectedKey))) << summaries(report).join(u'\n').toStdString();
+        EXPECT_TRUE(report.requiresConfirmation());
+        EXPECT_FALSE(report.couldNotBeChecked());
+        EXPECT_FALSE(programs.ran());
+
+        if (!sink.trigger.isEmpty()) {
+            (void)repository.gitAllowingFailure(sink.trigger, sink.triggerInput);
+            EXPECT_TRUE(programs.ran()) << "the fixture's sink is not live";
+        }
+    }
+}
+
+TEST(RepositoryTrustScannerTest, CleanRepositoriesAndOtherFoldersNeedNoConfirmation)
+{
+    ScanFixture f;
+    // A fresh repository: only allow-listed settings and ".sample" hooks.
+    const RepositoryTrustReport clean = f.scan();
+    EXPECT_TRUE(clean.findings.isEmpty()) << summaries(clean).join(u'\n').toStdString();
+    EXPECT_EQ(clean.directory, QDir(f.repository.path()).canonicalPath());
+
+    // The user's own global settings are never the repository's findings.
+    f.repository.git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("core.pager"),
+                      QStringLiteral("less")});
+    EXPECT_TRUE(f.scan().findings.isEmpty());
+    f.repository.git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("--unset"),
+                      QStringLiteral("core.pager")});
+
+    const TemporaryDirectory plain(QStringLiteral("plain"));
+    EXPECT_TRUE(f.scan(plain.path()).findings.isEmpty());
+    EXPECT_TRUE(f.scan(plain.filePath(QStringLiteral("missing"))).findings.isEmpty());
+}
+
+TEST(RepositoryTrustScannerTest, FailsClosedWhenItsOwnGitRunFails)
+{
+    ScanFixture f;
+    struct FailureCase {
+        const char *name;
+        std::shared_ptr<const GitRunner> runner;
+        CancellationToken token;
+    };
+    CancellationSource cancelled;
+    cancelled.cancel();
+    const QList<FailureCase> cases{
+        {"git missing", makeTestRunner({QStringLiteral("/nonexistent/git"), {}, {}, {}}), {}},
+        {"cancelled", f.runner, cancelled.token()},
+    };
+    for (const FailureCase &failure : cases) {
+        SCOPED_TRACE(failure.name);
+        const RepositoryTrustReport report = RepositoryTrustScanner::scan(f.repository.path(), *failure.runner, failure.token);
+        ASSERT_EQ(report.findings.size(), 1);
+        EXPECT_EQ(report.findings[0].kind, Kind::scanError);
+        EXPECT_EQ(report.findings[0].key, QStringLiteral("repository"));
+        EXPECT_TRUE(report.couldNotBeChecked());
+    }
+
+    // git refusing a repository it finds (a config it cannot parse) is no clean bill either.
+    QFile config(f.repository.gitDir() + QStringLiteral("/config"));
+    ASSERT_TRUE(config.open(QIODevice::Append));
+    config.write("[broken\n");
+    config.close();
+    const RepositoryTrustReport broken = f.scan();
+    EXPECT_TRUE(broken.couldNotBeChecked()) << summaries(broken).join(u'\n').toStdString();
+}
+
+TEST(RepositoryTrustScannerTest, ReadsConfigListings)
+{
+    struct ListingCase {
+        const char *name;
+        QByteArray bytes;
+        bool requireLocalScope;
+        QList<RepositoryTrustFinding> expected;
+    };
+    const QList<ListingCase> cases{
+        {"entries without and with values, a value with line breaks",
+         nulTerminated({"local", "file:.git/config", "core.pager", "local", "file:.git/config", "alias.x\n!a\nb"}), true,
+         {{Kind::configKey, QStringLiteral("core.pager"), QString(), QStringLiteral("file:.git/config")},
+          {Kind::configKey, QStringLiteral("alias.x"), QStringLiteral("!a\nb"), QStringLiteral("file:.git/config")}}},
+        {"scopes other than local and worktree are skipped when asked",
+         nulTerminated({"global", "file:/h/.gitconfig", "core.pager\nless", "WORKTREE", "file:w", "core.editor\nvi",
+                  "command", "command line:", "core.sshcommand\nssh"}),
+         true, {{Kind::configKey, QStringLiteral("core.editor"), QStringLiteral("vi"), QStringLiteral("file:w")}}},
+        {"and kept otherwise", nulTerminated({"global", "file:/h/.gitconfig", "core.pager\nless"}), false,
+         {{Kind::configKey, QStringLiteral("core.pager"), QStringLiteral("less"), QStringLiteral("file:/h/.gitconfig")}}},
+        {"safe entries and a trailing incomplete group are left out",
+         nulTerminated({"local", "o", "core.bare\nfalse", "local", "o", "user.name\nMe", "local", "o", "core.pager\nx"}) +
+             "local",
+         true, {{Kind::configKey, QStringLiteral("core.pager"), QStringLiteral("x"), QStringLiteral("o")}}},
+        {"too short", QByteArray("local\0o", 7), true, {}},
+    };
+    for (const ListingCase &listingCase : cases) {
+        SCOPED_TRACE(listingCase.name);
+        EXPECT_EQ(RepositoryTrustScanner::parseConfigListZ(listingCase.bytes, listingCase.requireLocalScope),
+                  listingCase.expected);
+    }
+    const RepositoryTrustFinding withoutValue{Kind::configKey, QStringLiteral("core.pager"), {}, {}};
+    EXPECT_EQ(withoutValue.summaryLine(), QStringLiteral("core.pager = "));
+}
+
+TEST(RepositoryTrustScannerTest, HooksCountOnlyWhenExecutableAndChangeTheFingerprintWithTheirContent)
+{
+    ScanFixture f;
+    const QString hooks = f.hooksFolder();
+    const QString hook = hooks + QStringLiteral("/post-merge");
+    writeFakeExecutable(hooks, QStringLiteral("post-merge"), "exit 0", false);
+    writeFakeExecutable(hooks, QStringLiteral(".hidden"), "exit 0");
+    writeFakeExecutable(hooks, QStringLiteral("pre-push.sample"), "exit 0");
+    QDir().mkpath(hooks + QStringLiteral("/folder"));
+    ::mkfifo(QFile::encodeName(hooks + QStringLiteral("/pipe")).constData(), 0755);
+    QFile::link(hooks + QStringLiteral("/missing"), hooks + QStringLiteral("/dangling"));
+    EXPECT_EQ(summaries(f.scan()), QStringList{QStringLiteral("Executable hook: pipe")});
+    EXPECT_TRUE(f.scan().findings[0].value.endsWith(QStringLiteral("#sha256:unreadable")));
+    QFile::remove(hooks + QStringLiteral("/pipe"));
+
+    makeExecutable(hook);
+    const RepositoryTrustReport first = f.scan();
+    ASSERT_EQ(first.findings.size(), 1);
+    const QByteArray content = readWholeFile(hook);
+    EXPECT_EQ(first.findings[0],
+              (RepositoryTrustFinding{Kind::executableHook, QStringLiteral("post-merge"),
+                                      hook + QStringLiteral("#sha256:") +
+                                          QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()),
+                                      hooks}));
+
+    writeFakeExecutable(hooks, QStringLiteral("post-merge"), "exit 1");
+    const RepositoryTrustReport edited = f.scan();
+    EXPECT_NE(edited.trustFingerprint(), first.trustFingerprint());
+
+    // A link to an executable counts under its own name, hashed over the target.
+    QFile::link(hook, hooks + QStringLiteral("/post-rewrite"));
+    const RepositoryTrustReport linked = f.scan();
+    ASSERT_EQ(linked.findings.size(), 2);
+    EXPECT_EQ(linked.findings[1].key, QStringLiteral("post-rewrite"));
+    EXPECT_EQ(linked.findings[1].value.section(u'#', 1), linked.findings[0].value.section(u'#', 1));
+}
+
+TEST(RepositoryTrustScannerTest, ReadsTheWorktreeAndSubmoduleConfigurationOfTheCommonDirectory)
+{
+    ScanFixture f;
+    TestRepository source = repositoryWithCommit();
+    f.repository.addSubmodule(source, QStringLiteral("lib"));
+    TestRepository worktree = f.repository.addWorktree(QStringLiteral("side"));
+    f.config(QStringLiteral("extensions.worktreeConfig"), QStringLiteral("true"));
+    worktree.git({QStringLiteral("config"), QStringLiteral("--worktree"), QStringLiteral("core.editor"),
+                  QStringLiteral("vi")});
+    writeFakeExecutable(f.hooksFolder(), QStringLiteral("post-checkout"), "exit 0");
+    const QString moduleConfig = f.repository.gitDir() + QStringLiteral("/modules/lib/config");
+    runGit(f.repository.path(), {QStringLiteral("config"), QStringLiteral("--file"), moduleConfig,
+                                 QStringLiteral("core.pager"), QStringLiteral("less")});
+
+    const RepositoryTrustReport report = f.scan(worktree.path());
+    EXPECT_EQ(report.directory, QDir(worktree.path()).canonicalPath());
+    EXPECT_TRUE(hasFinding(report, Kind::configKey, QStringLiteral("core.editor")));
+    EXPECT_TRUE(hasFinding(report, Kind::executableHook, QStringLiteral("post-checkout")));
+    // A submodule's own settings are findings whatever scope git would give them.
+    EXPECT_TRUE(hasFinding(report, Kind::configKey, QStringLiteral("core.pager")));
+    EXPECT_TRUE(hasFinding(report, Kind::configKey, QStringLiteral("core.worktree")));
+
+    // Something named "config" below the modules folder that git cannot read.
+    QDir().mkpath(f.repository.gitDir() + QStringLiteral("/modules/odd/config"));
+    const RepositoryTrustReport odd = f.scan();
+    const QString oddPath = f.repository.gitDir() + QStringLiteral("/modules/odd/config");
+    EXPECT_TRUE(odd.findings.contains(
+        RepositoryTrustFinding{Kind::scanError, QStringLiteral("submodule-config"), oddPath, oddPath}));
+}
+
+TEST(RepositoryTrustScannerTest, FingerprintCoversThePathAndNotTheOrder)
+{
+    ScanFixture f;
+    f.config(QStringLiteral("core.pager"), QStringLiteral("less"));
+    f.config(QStringLiteral("alias.st"), QStringLiteral("status"));
+    const RepositoryTrustReport report = f.scan();
+    ASSERT_EQ(report.findings.size(), 2);
+
+    RepositoryTrustReport reversed = report;
+    std::reverse(reversed.findings.begin(), reversed.findings.end());
+    EXPECT_EQ(reversed.trustFingerprint(), report.trustFingerprint());
+    EXPECT_EQ(report.trustFingerprint().size(), 64);
+
+    // Reached through a link, the folder is reported and fingerprinted under its resolved path.
+    const TemporaryDirectory links(QStringLiteral("links"));
+    const QString link = links.filePath(QStringLiteral("linked"));
+    ASSERT_TRUE(QFile::link(f.repository.path(), link));
+    const RepositoryTrustReport viaLink = f.scan(link);
+    EXPECT_EQ(viaLink.directory, report.directory);
+    EXPECT_EQ(viaLink.trustFingerprint(), report.trustFingerprint());
+
+    // A moved repository is another repository.
+    const QString moved = links.filePath(QStringLiteral("moved"));
+    ASSERT_TRUE(QDir().rename(f.repository.path(), moved));
+    const RepositoryTrustReport movedReport = f.scan(moved);
+    EXPECT_EQ(movedReport.findings.size(), 2);
+    EXPECT_NE(movedReport.trustFingerprint(), report.trustFingerprint());
+    ASSERT_TRUE(QDir().rename(moved, f.repository.path()));
+}
+
+TEST(RepositoryTrustScannerTest, AHooksFolderTheRepositoryNamesIsHashedToo)
+{
+    ScanFixture f;
+    const QString folder = f.repository.filePath(QStringLiteral("tools/hooks"));
+    writeFakeExecutable(folder, QStringLiteral("pre-commit"), "exit 0");
+    f.config(QStringLiteral("core.hooksPath"), QStringLiteral("tools/hooks"));
+    const RepositoryTrustReport report = f.scan();
+    const auto hook = std::find_if(report.findings.cbegin(), report.findings.cend(),
+                                   [](const RepositoryTrustFinding &finding) { return finding.kind == Kind::executableHook; });
+    ASSERT_NE(hook, report.findings.cend());
+    EXPECT_EQ(hook->origin, folder);
+
+    // An edit there, say by a pull, asks again.
+    writeFakeExecutable(folder, QStringLiteral("pre-commit"), "exit 1");
+    EXPECT_NE(f.scan().trustFingerprint(), report.trustFingerprint());
+
+    // The user's own hooks folder is theirs: neither the setting nor the folder is a finding.
+    f.repository.git({QStringLiteral("config"), QStringLiteral("--unset"), QStringLiteral("core.hooksPath")});
+    f.repository.git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("core.hooksPath"), folder});
+    const RepositoryTrustReport global = f.scan();
+    f.repository.git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("--unset"),
+                      QStringLiteral("core.hooksPath")});
+    EXPECT_TRUE(global.findings.isEmpty()) << summaries(global).join(u'\n').toStdString();
+}
