@@ -121,7 +121,8 @@ public:
     Tracked<std::optional<ParentBranchSyncInfo>> parentBranchSync{this, StateKey::parentBranchSync};
     Tracked<std::optional<QString>> dismissedParentSyncBranch{this, StateKey::dismissedParentSyncBranch};
 
-    // --- History settings and paging; the six settings are written back to the user defaults ---
+    // --- History settings and paging. The state object writes the six settings back to the user
+    // defaults on every write, so whoever assigns them (the window's history options) stores nothing. ---
     Tracked<QList<CommitGraphRow>> historyRows{this, StateKey::historyRows};
     Tracked<QString> historySearchQuery{this, StateKey::historySearchQuery};
     Tracked<bool> historyShowGraph{this, StateKey::historyShowGraph, true};
@@ -243,7 +244,9 @@ public:
     [[nodiscard]] qint64 cleanupBranchCount() const;
 
     // --- Start-up (AppStateConstruction.cpp) ---
-    // Whether the start-up task has run all its steps.
+    // Whether the start-up task has run all its steps: the login shell's environment, the git check
+    // and the disk index (reused from the first window's findings when it has them) and the home
+    // summaries, which every new window refreshes here once.
     [[nodiscard]] bool isStartupComplete() const { return m_startupComplete; }
 
     // --- Preferences (AppStatePreferences.cpp) ---
