@@ -280,9 +280,9 @@ int main(int argc, char **argv)
 
         // The first runs settle the index; they also check that the service sees what git sees.
         runGit(repo, kStatusArguments);
-        const qint64 entries = service->status().entries.size();
+        const qint64 entries = service->status().status().entries.size();
         const qint64 expectedEntries = (files + 999) / 1000 + 10;
-        const qint64 listed = service->listBranches().size();
+        const qint64 listed = service->branches().listBranches().size();
         if (entries != expectedEntries || listed != branches + 1) {
             throw std::runtime_error("the service saw " + std::to_string(entries) + " entries and " +
                                      std::to_string(listed) + " branches where there are " +
@@ -295,7 +295,7 @@ int main(int argc, char **argv)
         })->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark("GitRepositoryService::status", [&](benchmark::State &state) {
             for (auto _ : state)
-                benchmark::DoNotOptimize(service->status());
+                benchmark::DoNotOptimize(service->status().status());
         })->Unit(benchmark::kMillisecond)->UseRealTime();
         // The service runs its four branch commands together, so git's side does too. A missing
         // config key makes git exit 1, which is no failure here either.
@@ -310,7 +310,7 @@ int main(int argc, char **argv)
         })->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark("GitRepositoryService::listBranches", [&](benchmark::State &state) {
             for (auto _ : state)
-                benchmark::DoNotOptimize(service->listBranches());
+                benchmark::DoNotOptimize(service->branches().listBranches());
         })->Unit(benchmark::kMillisecond)->UseRealTime();
 
         RecordingReporter reporter;

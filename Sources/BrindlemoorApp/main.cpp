@@ -28,22 +28,17 @@ QString statusLetters(const WorkingTreeEntry &entry)
 int printStatus(const GitRunner &runner, const QString &path, QTextStream &out)
 {
     const QString folder = QFileInfo(path).absoluteFilePath();
-    GitRunOptions options;
-    options.readOnly = true;
-    options.allowFailure = true;
-    options.logToTranscript = false;
     const GitCommandResult gitDir = runner.run({QStringLiteral("rev-parse"), QStringLiteral("--absolute-git-dir")},
-                                               folder, options);
+                                               folder, GitRunOptions::probe());
     if (!gitDir.succeeded()) {
         out << folder << ": not a git repository\n";
         return 1;
     }
-    options.allowFailure = false;
     const GitCommandResult status =
         runner.run({QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("status"),
                     QStringLiteral("--porcelain=v2"), QStringLiteral("--branch"), QStringLiteral("--untracked-files=all"),
                     QStringLiteral("-z")},
-                   folder, options);
+                   folder, GitRunOptions::read());
     const RepositoryStatusSnapshot snapshot =
         GitStatusParser::parse(status.stdoutBytes, decodePathBytes(gitDir.stdoutBytes.trimmed()));
 
@@ -79,11 +74,9 @@ int main(int argc, char **argv)
     QTextStream err(stderr);
 
     GitRunner runner(std::make_shared<GitTranscriptStore>(500));
-    GitRunOptions options;
-    options.readOnly = true;
-    options.logToTranscript = false;
     try {
-        const GitCommandResult version = runner.run({QStringLiteral("--version")}, QDir::tempPath(), options);
+        const GitCommandResult version =
+            runner.run({QStringLiteral("--version")}, QDir::tempPath(), GitRunOptions::read());
         const std::optional<GitVersion> parsed = GitVersion::parse(version.stdoutString());
         if (!parsed || !parsed->isSupported()) {
             err << GitError::unsupportedGitVersion(parsed ? parsed->displayString() : version.stdoutString().trimmed(),

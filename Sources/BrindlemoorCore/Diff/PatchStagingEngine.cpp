@@ -61,6 +61,18 @@ std::optional<DiffLineKind> emittedKind(DiffLineKind kind, bool selected, Mode m
 
 } // namespace
 
+PatchFileHeader fileHeader(const DiffDocument &document, const DiffFileDescriptor &file)
+{
+    PatchFileHeader header;
+    for (qint64 k = file.headerStartLine; k < file.headerStartLine + file.headerLineCount; ++k) {
+        const QByteArray line = document.rawBytes(k);
+        header.hasPathLines = header.hasPathLines || line.startsWith("--- ") || line.startsWith("+++ ");
+        header.bytes += line;
+        header.bytes += '\n';
+    }
+    return header;
+}
+
 QByteArray buildPatch(const DiffDocument &document, qint64 hunkIndex, const std::set<qint64> &selectedLineIndices,
                       Mode mode)
 {
@@ -134,15 +146,9 @@ QByteArray buildPatch(const DiffDocument &document, qint64 hunkIndex, const std:
         }
     }
 
-    QByteArray patch;
-    bool hasPathLines = false;
-    for (qint64 k = file.headerStartLine; k < file.headerStartLine + file.headerLineCount; ++k) {
-        const QByteArray line = document.rawBytes(k);
-        hasPathLines = hasPathLines || line.startsWith("--- ") || line.startsWith("+++ ");
-        patch += line;
-        patch += '\n';
-    }
-    if (!hasPathLines) {
+    const PatchFileHeader header = fileHeader(document, file);
+    QByteArray patch = header.bytes;
+    if (!header.hasPathLines) {
         patch += "--- a/" + encodePathBytes(file.oldPath) + '\n';
         patch += "+++ b/" + encodePathBytes(file.newPath) + '\n';
     }
@@ -184,26 +190,12 @@ void applyPatchUnlocked(const QByteArray &patch, const QString &path,
     }
 
     const QStringList arguments = applyArguments(mode);
-    GitRunOptions check;
-    check.stdinData = patch;
-    check.readOnly = true;
-    check.literalPathspecs = true;
-    check.allowFailure = true;
-    check.logToTranscript = false;
-    check.token = token;
     const GitCommandResult dryRun = runner.run(arguments + QStringList{QStringLiteral("--check")},
-                                               context.worktreeRoot, check);
+                                               context.worktreeRoot, GitRunOptions::probe(token).withStdin(patch));
     if (!dryRun.succeeded())
         throw GitError::staleIndex(path, dryRun.stderrString().trimmed());
 
-    GitRunOptions apply;
-    apply.stdinData = patch;
-    apply.readOnly = false;
-    apply.literalPathspecs = true;
-    apply.allowFailure = false;
-    apply.logToTranscript = true;
-    apply.token = token;
-    (void)runner.run(arguments, context.worktreeRoot, apply);
+    (void)runner.run(arguments, context.worktreeRoot, GitRunOptions::write(token).withStdin(patch));
 }
 
 void applyLineSelection(const DiffDocument &document, qint64 hunkIndex, const std::set<qint64> &selectedLineIndices,
@@ -221,16 +213,9 @@ void applyLineSelection(const DiffDocument &document, qint64 hunkIndex, const st
 std::optional<QString> currentIndexBlobOID(const QString &path, const RepositoryContext &context,
                                            const GitRunner &runner, const CancellationToken &token)
 {
-    GitRunOptions options;
-    options.readOnly = true;
-    options.literalPathspecs = true;
-    options.allowFailure = true;
-    options.logToTranscript = false;
-    options.timeout = GitTimeout::seconds(GitTimeout::defaultReadOnlySeconds);
-    options.token = token;
     const GitCommandResult result = runner.run(
         {QStringLiteral("ls-files"), QStringLiteral("--stage"), QStringLiteral("-z"), QStringLiteral("--"), path},
-        context.worktreeRoot, options);
+        context.worktreeRoot, GitRunOptions::probe(token));
     if (!result.succeeded() || result.stdoutBytes.isEmpty())
         return std::nullopt;
 

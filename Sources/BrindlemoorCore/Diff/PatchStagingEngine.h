@@ -26,6 +26,14 @@ enum class Mode {
     discard, // the working-tree diff, applied to the working tree in reverse
 };
 
+// The header lines of a file section as the diff holds them, each ended by a line feed, and
+// whether they name the paths ("--- " and "+++ " lines), which a section without text hunks lacks.
+struct PatchFileHeader {
+    QByteArray bytes;
+    bool hasPathLines = false;
+};
+[[nodiscard]] PatchFileHeader fileHeader(const DiffDocument &document, const DiffFileDescriptor &file);
+
 // The patch of the selected lines (indices into `document.lines`) of one hunk. Throws
 // GitError::invalidPatch for a hunk index out of range or a selection without a changed line.
 [[nodiscard]] QByteArray buildPatch(const DiffDocument &document, qint64 hunkIndex,

@@ -3,7 +3,9 @@
 // dates, commit metadata, tree listings, remotes and submodules; and the guard that keeps
 // caller-supplied refs from being read as options. No git runs here.
 
-#include "Git/WorkspaceTypes.h"
+#include "Git/CommitDetail.h"
+#include "Git/GitTreeEntry.h"
+#include "Git/RemotesAndSubmodules.h"
 
 #include <QByteArrayView>
 #include <QHash>

@@ -2,6 +2,8 @@
 target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CatFileBatchWorker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CatFileBatchWorker.h
+  ${CMAKE_CURRENT_LIST_DIR}/CommitDetail.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommitDetail.h
   ${CMAKE_CURRENT_LIST_DIR}/CommonDirCoordinator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommonDirCoordinator.h
   ${CMAKE_CURRENT_LIST_DIR}/DiagnosticsRedactor.cpp
@@ -24,16 +26,16 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GitStreaming.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitTranscript.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitTranscript.h
+  ${CMAKE_CURRENT_LIST_DIR}/GitTreeEntry.h
   ${CMAKE_CURRENT_LIST_DIR}/GitVersion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitVersion.h
   ${CMAKE_CURRENT_LIST_DIR}/GitVersionCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitVersionCheck.h
+  ${CMAKE_CURRENT_LIST_DIR}/RemotesAndSubmodules.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryContext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryContext.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryOperationState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryOperationState.h
-  ${CMAKE_CURRENT_LIST_DIR}/WorkspaceTypes.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/WorkspaceTypes.h
   ${CMAKE_CURRENT_LIST_DIR}/WorktreeParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorktreeParser.h
 )

@@ -1,10 +1,7 @@
 #include "History/Blame.h"
 
 #include "Diff/DiffParser.h"
-#include "Git/GitOutputParsers.h"
-#include "Git/GitRunner.h"
-#include "Git/RepositoryContext.h"
-#include "History/QueryArguments.h"
+#include "History/OutputFields.h"
 #include "Platform/PathBytes.h"
 
 #include <QByteArrayView>
@@ -194,7 +191,7 @@ BlameDocument BlameParser::parse(const QByteArray &porcelain, const QString &pat
                 mail = mail.sliced(1, mail.size() - 2);
             entry->authorEmail = QString::fromUtf8(mail);
         } else if (key == "author-time") {
-            entry->authorDate = queryarguments::dateFromSeconds(value);
+            entry->authorDate = OutputFields::dateFromSeconds(value);
         } else if (key == "summary") {
             entry->summary = QString::fromUtf8(value);
         } else if (key == "boundary") {
@@ -215,26 +212,6 @@ BlameDocument BlameParser::parse(const QByteArray &porcelain, const QString &pat
         }
     }
     return document;
-}
-
-BlameDocument HistoryQueries::blame(const GitRunner &runner, const RepositoryContext &context, const QString &path,
-                                    const std::optional<QString> &revision, bool ignoreWhitespace,
-                                    bool detectMoves, const CancellationToken &token)
-{
-    QStringList arguments{QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("blame"),
-                          QStringLiteral("--porcelain")};
-    if (ignoreWhitespace)
-        arguments.append(QStringLiteral("-w"));
-    if (detectMoves)
-        arguments.append(QStringLiteral("-M"));
-    // git blame reads "--end-of-options REV -- PATH" wrongly, so the guard alone keeps the revision
-    // from being taken as an option.
-    if (revision)
-        arguments.append(GitOutputParsers::validateOptionSafeRef(*revision, QStringLiteral("revision")));
-    arguments << QStringLiteral("--") << path;
-
-    const GitCommandResult result = runner.run(arguments, context.worktreeRoot, queryarguments::readOptions(false, token));
-    return BlameParser::parse(result.stdoutBytes, path, revision);
 }
 
 } // namespace brindlemoor

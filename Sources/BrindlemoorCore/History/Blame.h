@@ -2,8 +2,6 @@
 // Who last changed each line of a file: git blame's porcelain output parsed into lines grouped by
 // commit, with each commit's author, date and path, the date range and the age heat of a line.
 
-#include "Concurrency/CancellationToken.h"
-
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -14,9 +12,6 @@
 #include <utility>
 
 namespace brindlemoor {
-
-class GitRunner;
-struct RepositoryContext;
 
 struct BlameCommitInfo {
     QString oid; // all zeros for lines not yet committed
@@ -67,13 +62,5 @@ namespace BlameParser {
 [[nodiscard]] BlameDocument parse(const QByteArray &porcelain, const QString &path,
                                   const std::optional<QString> &revision);
 } // namespace BlameParser
-
-namespace HistoryQueries {
-// Throws GitError for a failed blame (unknown revision, path not in it) and for a revision that is
-// empty or begins with "-".
-[[nodiscard]] BlameDocument blame(const GitRunner &runner, const RepositoryContext &context, const QString &path,
-                                  const std::optional<QString> &revision, bool ignoreWhitespace, bool detectMoves,
-                                  const CancellationToken &token = {});
-} // namespace HistoryQueries
 
 } // namespace brindlemoor

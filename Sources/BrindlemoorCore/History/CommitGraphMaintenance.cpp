@@ -1,7 +1,7 @@
 #include "History/CommitGraphMaintenance.h"
 
+#include "Concurrency/CancellationToken.h"
 #include "Git/CommonDirCoordinator.h"
-#include "Git/GitRunner.h"
 #include "Git/RepositoryContext.h"
 #include "Platform/FilePaths.h"
 
@@ -81,9 +81,10 @@ std::optional<QDateTime> CommitGraphMaintenance::commitGraphModificationDate(con
     return latest;
 }
 
-bool CommitGraphMaintenance::ensureCommitGraphIfBeneficial(const GitRunner &runner, const RepositoryContext &context,
+bool CommitGraphMaintenance::ensureCommitGraphIfBeneficial(const RepositoryContext &context,
                                                            CommonDirCoordinator &coordinator,
                                                            const HeadCommitCounter &countHeadCommits,
+                                                           const CommitGraphWriter &writeCommitGraph,
                                                            qint64 threshold, double maxAge,
                                                            const CancellationToken &token,
                                                            CommitGraphMaintenanceRegistry &registry)
@@ -92,40 +93,37 @@ bool CommitGraphMaintenance::ensureCommitGraphIfBeneficial(const GitRunner &runn
     if (!registry.begin(key))
         return false;
     const RegistryEntry entry(registry, key);
+    // Maintenance nobody waits for: a cancelled caller simply gets no write.
+    if (token.isCancelled())
+        return false;
 
+    qint64 count = 0;
     try {
-        const qint64 count = countHeadCommits(token);
-        if (!shouldWriteCommitGraph(count, commitGraphModificationDate(context), QDateTime::currentDateTimeUtc(),
-                                    threshold, maxAge))
-            return false;
-        if (token.isCancelled())
-            return false;
-        // Not waited for: the graph is written again on a later opening.
-        if (coordinator.isMutationActive())
-            return false;
-        return coordinator.withSerializedFetch([&]() -> bool {
-            if (token.isCancelled())
-                return false;
-            GitRunOptions options;
-            options.readOnly = false;
-            options.literalPathspecs = true;
-            options.allowFailure = true;
-            options.logToTranscript = false;
-            options.token = token;
-            try {
-                const GitCommandResult result = runner.run({QStringLiteral("commit-graph"), QStringLiteral("write"),
-                                                            QStringLiteral("--reachable"),
-                                                            QStringLiteral("--changed-paths")},
-                                                           context.worktreeRoot, options);
-                return result.succeeded();
-            } catch (...) {
-                return false;
-            }
-        });
-    } catch (...) {
-        // A counter that throws counts as no HEAD.
+        count = countHeadCommits(token);
+    } catch (const CancelledError &) {
+        throw;
+    } catch (const std::exception &) {
+        // A counter that fails counts as no HEAD: the graph waits for a later opening.
         return false;
     }
+    if (!shouldWriteCommitGraph(count, commitGraphModificationDate(context), QDateTime::currentDateTimeUtc(),
+                                threshold, maxAge))
+        return false;
+    // Not waited for: the graph is written again on a later opening.
+    if (coordinator.isMutationActive())
+        return false;
+    return coordinator.withSerializedFetch([&]() -> bool {
+        if (token.isCancelled())
+            return false;
+        try {
+            return writeCommitGraph(token);
+        } catch (const CancelledError &) {
+            throw;
+        } catch (const std::exception &) {
+            // A graph that cannot be written now is only a missed speed-up; false says it was not written.
+            return false;
+        }
+    });
 }
 
 } // namespace brindlemoor

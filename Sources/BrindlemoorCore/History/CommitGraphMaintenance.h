@@ -16,7 +16,6 @@
 namespace brindlemoor {
 
 class CommonDirCoordinator;
-class GitRunner;
 struct RepositoryContext;
 
 // The repositories whose maintenance runs now, keyed by their standardised common git directory,
@@ -47,17 +46,19 @@ inline constexpr double commitGraphMaxAge = 604800; // seconds: 7 days
 // The commits reachable from HEAD; 0 when HEAD does not resolve. The service passes its cached
 // commit count of "HEAD".
 using HeadCommitCounter = std::function<qint64(const CancellationToken &)>;
+// Writes the commit-graph file; true when git wrote it. The service runs "commit-graph write".
+using CommitGraphWriter = std::function<bool(const CancellationToken &)>;
 
 [[nodiscard]] bool shouldWriteCommitGraph(qint64 commitCount, const std::optional<QDateTime> &graphModifiedAt,
                                           const QDateTime &now, qint64 threshold, double maxAge);
 // The later modification time of "objects/info/commit-graph" and of the split graph's chain file.
 [[nodiscard]] std::optional<QDateTime> commitGraphModificationDate(const RepositoryContext &context);
 
-// True exactly when it ran the write and git exited with 0; every skip and failure gives false.
-// Never throws.
-[[nodiscard]] bool ensureCommitGraphIfBeneficial(const GitRunner &runner, const RepositoryContext &context,
-                                                 CommonDirCoordinator &coordinator,
-                                                 const HeadCommitCounter &countHeadCommits, qint64 threshold,
+// True exactly when it ran the write and the write succeeded; every skip and failure gives false,
+// a token cancelled before the write included. A cancellation while counting or writing passes on.
+[[nodiscard]] bool ensureCommitGraphIfBeneficial(const RepositoryContext &context, CommonDirCoordinator &coordinator,
+                                                 const HeadCommitCounter &countHeadCommits,
+                                                 const CommitGraphWriter &writeCommitGraph, qint64 threshold,
                                                  double maxAge, const CancellationToken &token = {},
                                                  CommitGraphMaintenanceRegistry &registry =
                                                      CommitGraphMaintenanceRegistry::shared());

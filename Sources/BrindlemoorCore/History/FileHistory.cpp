@@ -1,10 +1,7 @@
 #include "History/FileHistory.h"
 
-#include "Git/GitOutputParsers.h"
-#include "Git/GitRunner.h"
-#include "Git/RepositoryContext.h"
 #include "History/HistoryLogStreamer.h"
-#include "History/QueryArguments.h"
+#include "History/OutputFields.h"
 #include "Platform/PathBytes.h"
 
 namespace brindlemoor {
@@ -31,10 +28,10 @@ QList<FileHistoryEntry> FileHistoryParser::parse(const QByteArray &output, const
 {
     QList<FileHistoryEntry> entries;
     QString currentPath = requestedPath;
-    for (const QByteArrayView piece : queryarguments::splitKeepingEmpty(output, '\x1e')) {
+    for (const QByteArrayView piece : OutputFields::splitKeepingEmpty(output, '\x1e')) {
         if (piece.isEmpty())
             continue;
-        const QList<QByteArrayView> parts = queryarguments::splitKeepingEmpty(piece, '\0');
+        const QList<QByteArrayView> parts = OutputFields::splitKeepingEmpty(piece, '\0');
         std::optional<CommitRecord> record = CommitLogStreamer::parseRecord(parts.front());
         if (!record)
             continue;
@@ -71,34 +68,6 @@ QList<FileHistoryEntry> FileHistoryParser::parse(const QByteArray &output, const
         entries.append(std::move(entry));
     }
     return entries;
-}
-
-QList<FileHistoryEntry> HistoryQueries::fileHistory(const GitRunner &runner, const RepositoryContext &context,
-                                                    const QString &path, const QString &revision,
-                                                    std::optional<qint64> maxCount, const CancellationToken &token)
-{
-    QStringList arguments{QStringLiteral("-c"),
-                          QStringLiteral("core.quotePath=false"),
-                          QStringLiteral("log"),
-                          QStringLiteral("--follow"),
-                          QStringLiteral("-M"),
-                          QStringLiteral("--name-status"),
-                          QStringLiteral("-z"),
-                          QStringLiteral("--decorate-refs=refs/heads/*"),
-                          QStringLiteral("--decorate-refs=refs/remotes/*"),
-                          QStringLiteral("--decorate-refs=refs/tags/*"),
-                          QStringLiteral("--decorate-refs=HEAD"),
-                          QStringLiteral("--decorate-refs-exclude=refs/brindlemoor-undo/"),
-                          QStringLiteral("--format=") + QLatin1String(FileHistoryParser::prettyFormat)};
-    if (maxCount)
-        arguments << QStringLiteral("-n") << QString::number(*maxCount);
-    arguments << QStringLiteral("--end-of-options")
-              << GitOutputParsers::validateOptionSafeRef(revision, QStringLiteral("revision")) << QStringLiteral("--")
-              << path;
-    const GitCommandResult result = runner.run(arguments, context.worktreeRoot, queryarguments::readOptions(true, token));
-    if (!result.succeeded())
-        return {};
-    return FileHistoryParser::parse(result.stdoutBytes, path);
 }
 
 } // namespace brindlemoor

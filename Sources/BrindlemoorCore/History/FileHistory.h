@@ -2,7 +2,6 @@
 // The commits that touched one file, newest first, followed back through renames: each with the
 // change status and the path the file had in that commit.
 
-#include "Concurrency/CancellationToken.h"
 #include "History/CommitGraph.h"
 
 #include <QByteArray>
@@ -12,9 +11,6 @@
 #include <optional>
 
 namespace brindlemoor {
-
-class GitRunner;
-struct RepositoryContext;
 
 struct FileHistoryEntry {
     CommitRecord commit;
@@ -38,14 +34,5 @@ inline constexpr char prettyFormat[] = "%x1e%H%x1f%h%x1f%P%x1f%an%x1f%ae%x1f%at%
 // Never fails: commits whose header does not parse are skipped.
 [[nodiscard]] QList<FileHistoryEntry> parse(const QByteArray &output, const QString &requestedPath);
 } // namespace FileHistoryParser
-
-namespace HistoryQueries {
-// An empty list when git fails (no such path or revision, an empty repository); throws for a
-// revision that is empty or begins with "-", and passes on the runner's errors without a finished
-// command (cancellation, timeout).
-[[nodiscard]] QList<FileHistoryEntry> fileHistory(const GitRunner &runner, const RepositoryContext &context,
-                                                  const QString &path, const QString &revision,
-                                                  std::optional<qint64> maxCount, const CancellationToken &token = {});
-} // namespace HistoryQueries
 
 } // namespace brindlemoor

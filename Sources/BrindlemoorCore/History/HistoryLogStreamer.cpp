@@ -72,14 +72,8 @@ QStringList splitDecorations(const char *begin, const char *end)
 std::optional<GitCommandResult> runCheck(const GitRunner &runner, const QString &folder, const QStringList &arguments,
                                          const CancellationToken &token)
 {
-    GitRunOptions options;
-    options.readOnly = true;
-    options.literalPathspecs = true;
-    options.allowFailure = true;
-    options.logToTranscript = false;
-    options.token = token;
     try {
-        return runner.run(arguments, folder, options);
+        return runner.run(arguments, folder, GitRunOptions::probe(token));
     } catch (const CancelledError &) {
         throw;
     } catch (const std::exception &) {

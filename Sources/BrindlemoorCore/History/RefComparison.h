@@ -1,12 +1,9 @@
 #pragma once
-// Two refs side by side: the commits only one of them has, the changed files with their line
+// Two refs side by side: the commits only one of them has and the changed files with their line
 // counts, either as a direct tree diff ("A..B") or as the head's changes since the merge base
-// ("A...B"), and the diff of one file of such a comparison.
+// ("A...B"); and the reader of the comparison's log.
 
-#include "Concurrency/CancellationToken.h"
-#include "Diff/DiffDocument.h"
-#include "Git/WorkspaceTypes.h"
-#include "History/DiffOptions.h"
+#include "Git/CommitDetail.h"
 
 #include <QDateTime>
 #include <QList>
@@ -17,9 +14,6 @@
 #include <optional>
 
 namespace brindlemoor {
-
-class GitRunner;
-struct RepositoryContext;
 
 enum class RefCompareMode { threeDot, twoDot };
 
@@ -70,21 +64,5 @@ struct Sides {
 // Never fails: records with fewer than six fields are skipped.
 [[nodiscard]] Sides parse(const QString &output);
 } // namespace CompareLogParser
-
-namespace HistoryQueries {
-
-// The full commit id `ref` names. Throws GitError::invalidBranchName for a ref that is empty,
-// begins with "-" or holds "..", GitError::operationFailed when it names no commit.
-[[nodiscard]] QString resolveCompareRef(const GitRunner &runner, const RepositoryContext &context, const QString &ref,
-                                        const CancellationToken &token = {});
-[[nodiscard]] RefComparison compareRefs(const GitRunner &runner, const RepositoryContext &context, const QString &base,
-                                        const QString &head, RefCompareMode mode, qint64 maxCommits,
-                                        const CancellationToken &token = {});
-[[nodiscard]] DiffDocument compareFileDiff(const GitRunner &runner, const RepositoryContext &context,
-                                           const RefComparison &comparison, const QString &path,
-                                           const std::optional<QString> &oldPath, const DiffOptions &options,
-                                           qint64 maxBytes, const CancellationToken &token = {});
-
-} // namespace HistoryQueries
 
 } // namespace brindlemoor

@@ -1,9 +1,6 @@
 #include "History/Reflog.h"
 
-#include "Git/GitOutputParsers.h"
-#include "Git/GitRunner.h"
-#include "Git/RepositoryContext.h"
-#include "History/QueryArguments.h"
+#include "History/OutputFields.h"
 
 #include <QByteArrayView>
 
@@ -39,10 +36,10 @@ std::optional<qint64> ReflogEntry::index() const
 QList<ReflogEntry> ReflogParser::parse(const QByteArray &output)
 {
     QList<ReflogEntry> entries;
-    for (const QByteArrayView piece : queryarguments::splitKeepingEmpty(output, '\0')) {
+    for (const QByteArrayView piece : OutputFields::splitKeepingEmpty(output, '\0')) {
         if (piece.isEmpty())
             continue;
-        const QList<QByteArrayView> fields = queryarguments::splitKeepingEmpty(piece, '\x1f');
+        const QList<QByteArrayView> fields = OutputFields::splitKeepingEmpty(piece, '\x1f');
         if (fields.size() < 6)
             continue;
         QList<QString> parts;
@@ -56,7 +53,7 @@ QList<ReflogEntry> ReflogParser::parse(const QByteArray &output)
         entry.shortOID = parts[1];
         entry.selector = parts[2];
         entry.commitSubject = parts[5];
-        entry.date = queryarguments::dateFromSeconds(fields[4]);
+        entry.date = OutputFields::dateFromSeconds(fields[4]);
         const QString &subject = parts[3];
         const qsizetype colon = subject.indexOf(QLatin1String(": "));
         if (colon >= 0) {
@@ -68,24 +65,6 @@ QList<ReflogEntry> ReflogParser::parse(const QByteArray &output)
         entries.append(std::move(entry));
     }
     return entries;
-}
-
-QList<ReflogEntry> HistoryQueries::reflog(const GitRunner &runner, const RepositoryContext &context,
-                                          const QString &ref, qint64 maxCount, const CancellationToken &token)
-{
-    const QStringList arguments{QStringLiteral("log"),
-                                QStringLiteral("-g"),
-                                QStringLiteral("-z"),
-                                QStringLiteral("--format=") + QLatin1String(ReflogParser::prettyFormat),
-                                QStringLiteral("-n"),
-                                QString::number(maxCount),
-                                QStringLiteral("--end-of-options"),
-                                GitOutputParsers::validateOptionSafeRef(ref, QStringLiteral("ref")),
-                                QStringLiteral("--")};
-    const GitCommandResult result = runner.run(arguments, context.worktreeRoot, queryarguments::readOptions(true, token));
-    if (!result.succeeded())
-        return {};
-    return ReflogParser::parse(result.stdoutBytes);
 }
 
 } // namespace brindlemoor

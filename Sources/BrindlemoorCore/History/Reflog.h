@@ -2,8 +2,6 @@
 // Where a ref has pointed, newest first: git's reflog of one ref read into entries with the kind of
 // each move and git's description of it.
 
-#include "Concurrency/CancellationToken.h"
-
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -12,9 +10,6 @@
 #include <optional>
 
 namespace brindlemoor {
-
-class GitRunner;
-struct RepositoryContext;
 
 struct ReflogEntry {
     QString oid;
@@ -37,12 +32,5 @@ inline constexpr char prettyFormat[] = "%H%x1f%h%x1f%gd%x1f%gs%x1f%ct%x1f%s";
 // Never fails: entries with too few fields or no id are skipped.
 [[nodiscard]] QList<ReflogEntry> parse(const QByteArray &output);
 } // namespace ReflogParser
-
-namespace HistoryQueries {
-// An empty list when git fails (no such ref, no reflog); throws for a ref that is empty or begins
-// with "-", and passes on the runner's errors without a finished command (cancellation, timeout).
-[[nodiscard]] QList<ReflogEntry> reflog(const GitRunner &runner, const RepositoryContext &context, const QString &ref,
-                                        qint64 maxCount, const CancellationToken &token = {});
-} // namespace HistoryQueries
 
 } // namespace brindlemoor

@@ -2,87 +2,26 @@
 
 #include "Concurrency/ChildTasks.h"
 #include "Concurrency/ThreadPool.h"
+#include "Git/GitOutputParsers.h"
 #include "Git/GitRunner.h"
+#include "Platform/BrindlemoorLog.h"
 #include "Platform/FilePaths.h"
-#include "Platform/PathBytes.h"
-#include "Store/BrindlemoorStore.h"
+#include "Repository/PartialStash.h"
+#include "Repository/RepositoryWriteSupport.h"
 #include "Undo/UndoManagerEngine.h"
 
 #include <QFileInfo>
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <utility>
 
 namespace brindlemoor {
-
-namespace {
-
-GitRunOptions writeOptions(bool allowFailure, bool logToTranscript, const CancellationToken &token)
-{
-    GitRunOptions options;
-    options.readOnly = false;
-    options.literalPathspecs = true;
-    options.allowFailure = allowFailure;
-    options.logToTranscript = logToTranscript;
-    options.token = token;
-    return options;
-}
-
-GitRunOptions readOptions(bool allowFailure, const CancellationToken &token)
-{
-    GitRunOptions options;
-    options.readOnly = true;
-    options.literalPathspecs = true;
-    options.allowFailure = allowFailure;
-    options.logToTranscript = false;
-    options.token = token;
-    return options;
-}
-
-void createFolders(const QString &folder)
-{
-    std::filesystem::create_directories(std::filesystem::path(encodePathBytes(folder).toStdString()));
-}
-
-// Resolves the symbolic links of the longest part of `path` that exists and keeps the rest as
-// written, so a path whose last components do not exist yet can still be judged.
-QString resolveExistingSymlinks(const QString &path)
-{
-    QString head = path;
-    QString tail;
-    for (;;) {
-        char resolved[PATH_MAX];
-        if (::realpath(encodePathBytes(head).constData(), resolved))
-            return standardizedPath(decodePathBytes(QByteArrayView(resolved)) + tail);
-        const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0)
-            return path;
-        tail.prepend(head.mid(slash));
-        head.truncate(slash);
-    }
-}
-
-QString lastComponentRemoved(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-} // namespace
 
 GitRepositoryService::GitRepositoryService(RepositoryContext context, std::shared_ptr<const GitRunner> runner,
                                            std::shared_ptr<CommonDirCoordinator> coordinator,
                                            std::shared_ptr<UndoManagerEngine> undoEngine,
                                            std::shared_ptr<BrindlemoorStore> store)
-    : m_context(std::move(context)),
-      m_runner(std::move(runner)),
-      m_coordinator(std::move(coordinator)),
-      m_undoEngine(std::move(undoEngine)),
-      m_store(std::move(store))
+    : m_core(std::move(context), std::move(runner), std::move(coordinator), std::move(undoEngine), std::move(store),
+             revListCountCacheCapacity)
 {
 }
 
@@ -104,10 +43,16 @@ std::shared_ptr<GitRepositoryService> GitRepositoryService::open(const QString &
     // stash's index left by a crash goes first; the slot keeps one still in use in another tab.
     service->m_startupPrune = ThreadPool::io()
                                   .async([undoEngine, context, coordinator] {
-                                      removeStalePartialStashIndexes(context, *coordinator);
+                                      PartialStash::removeStaleIndexes(context, *coordinator);
                                       try {
                                           undoEngine->pruneExpiredSnapshots(undoRetentionDays, context, *coordinator);
-                                      } catch (...) {
+                                      } catch (const CancelledError &) {
+                                          throw;
+                                      } catch (const std::exception &error) {
+                                          // No caller to tell: the prune is tried again at the next opening.
+                                          BrindlemoorLog::undo().error(
+                                              QStringLiteral("Pruning old undo records failed: %1"),
+                                              {LogValue::privateValue(QString::fromUtf8(error.what()))});
                                       }
                                   })
                                   .share();
@@ -118,21 +63,23 @@ QString GitRepositoryService::initRepository(const QString &folder, const QStrin
                                              const GitRunner &runner, const CancellationToken &token)
 {
     const QString standardized = standardizedPath(folder);
-    createFolders(standardized);
+    RepositoryWriteSupport::createFolders(standardized);
     runner.run({QStringLiteral("init"), QStringLiteral("-b"), defaultBranch}, standardized,
-               writeOptions(false, true, token));
+               GitRunOptions::write(token));
     return standardized;
 }
 
 QString GitRepositoryService::clone(const QString &url, const QString &destination, const GitRunner &runner,
-                                    const CancellationToken &token)
+                                    const CancellationToken &token,
+                                    const std::function<void(const QString &line)> &progress)
 {
     const QString standardized = standardizedPath(destination);
-    const QString parent = lastComponentRemoved(standardized);
-    createFolders(parent);
-    runner.run({QStringLiteral("-c"), QStringLiteral("protocol.ext.allow=never"), QStringLiteral("clone"),
-                QStringLiteral("--"), url, standardized},
-               parent, writeOptions(false, true, token));
+    const QString parent = RepositoryWriteSupport::parentPath(standardized);
+    RepositoryWriteSupport::createFolders(parent);
+    QStringList arguments{QStringLiteral("-c"), QStringLiteral("protocol.ext.allow=never")};
+    arguments << RepositoryCore::remoteCommand(QStringLiteral("clone"), progress) << QStringLiteral("--") << url
+              << standardized;
+    runner.run(arguments, parent, RepositoryCore::remoteWrite(token, progress));
     return standardized;
 }
 
@@ -150,12 +97,15 @@ std::optional<RepoSummaryStatus> GitRepositoryService::quickSummary(const QStrin
     const QStringList countArguments =
         quiet + QStringList{QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD")};
 
-    // A run that throws, for whatever reason, simply has no result.
+    // A run that cannot take place (no git, a timeout) has no result, as a failing one has none;
+    // a cancellation ends the summary.
     auto attempt = [&runner, &folder](const QStringList &arguments,
                                       const CancellationToken &childToken) -> std::optional<GitCommandResult> {
         try {
-            return runner.run(arguments, folder, readOptions(true, childToken));
-        } catch (...) {
+            return runner.run(arguments, folder, GitRunOptions::probe(childToken));
+        } catch (const CancelledError &) {
+            throw;
+        } catch (const std::exception &) {
             return std::nullopt;
         }
     };
@@ -171,8 +121,14 @@ std::optional<RepoSummaryStatus> GitRepositoryService::quickSummary(const QStrin
     }
     const RepositoryStatusSnapshot snapshot = GitStatusParser::parse(status->stdoutBytes);
 
+    // An unborn branch has no commits; with a HEAD, a count that failed leaves the summary unknown
+    // rather than claiming none.
     const std::optional<GitCommandResult> count = tasks.await(countRun);
-    const QString countText = count ? count->stdoutString().trimmed() : QStringLiteral("0");
+    std::optional<qint64> commitCount = 0;
+    if (snapshot.headOID)
+        commitCount = count ? GitOutputParsers::parseDecimal(count->stdoutString().trimmed()) : std::nullopt;
+    if (!commitCount)
+        return std::nullopt;
 
     RepoSummaryStatus summary;
     summary.path = standardizedPath(folder);
@@ -183,7 +139,7 @@ std::optional<RepoSummaryStatus> GitRepositoryService::quickSummary(const QStrin
     summary.dirtyCount = snapshot.entries.size();
     summary.aheadCount = snapshot.aheadCount;
     summary.behindCount = snapshot.behindCount;
-    summary.commitCount = GitOutputParsers::parseDecimal(countText).value_or(0);
+    summary.commitCount = *commitCount;
     return summary;
 }
 
@@ -195,19 +151,21 @@ void GitRepositoryService::waitForStartupPrune() const
 
 void GitRepositoryService::close()
 {
-    m_coordinator->shutdown();
+    m_core.coordinator->shutdown();
 }
 
 void GitRepositoryService::optimizeRepoForSpeed(const CancellationToken &token)
 {
+    // Outside the transcript, and git's refusals are answers: a speed-up that git cannot make now is
+    // tried again at the next opening. A cancellation passes on.
     auto attempt = [this, &token](const QStringList &arguments) {
         try {
-            m_runner->run(arguments, m_context.worktreeRoot, writeOptions(true, false, token));
-        } catch (...) {
+            m_core.run(arguments, GitRunOptions::write(token).allowingFailure().inTranscript(false));
+        } catch (const GitError &) {
         }
     };
     {
-        const CommonDirCoordinator::MutationLock lock = m_coordinator->lockMutation();
+        const CommonDirCoordinator::MutationLock lock = m_core.coordinator->lockMutation();
 #if defined(Q_OS_MACOS) || defined(Q_OS_WIN)
         // Only there does git have a built-in file-system monitor; elsewhere "true" would make
         // every status look for a hook that is not there.
@@ -221,38 +179,7 @@ void GitRepositoryService::optimizeRepoForSpeed(const CancellationToken &token)
 
 QString GitRepositoryService::validatedWorktreePath(const QString &relativePath) const
 {
-    const QString outside = QStringLiteral("Refusing path outside repository worktree: '%1'.").arg(relativePath);
-    const QString root = resolveExistingSymlinks(standardizedPath(m_context.worktreeRoot));
-    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
-
-    if (relativePath.isEmpty() || relativePath.startsWith(QLatin1Char('/')))
-        throw GitError::operationFailed(outside);
-    const QString candidate = standardizedPath(prefix + relativePath);
-    if (!candidate.startsWith(prefix))
-        throw GitError::operationFailed(outside);
-
-    const QString parent = resolveExistingSymlinks(lastComponentRemoved(candidate));
-    if (parent != root && !parent.startsWith(prefix)) {
-        throw GitError::operationFailed(
-            QStringLiteral("Refusing symlink-escaped path outside repository worktree: '%1'.").arg(relativePath));
-    }
-    return candidate;
-}
-
-GitCommandResult GitRepositoryService::runRead(const QStringList &arguments, bool allowFailure,
-                                               const CancellationToken &token, std::optional<qint64> maxStdoutBytes,
-                                               const std::optional<QByteArray> &stdinData) const
-{
-    GitRunOptions options = readOptions(allowFailure, token);
-    options.maxStdoutBytes = maxStdoutBytes;
-    options.stdinData = stdinData;
-    return m_runner->run(arguments, m_context.worktreeRoot, options);
-}
-
-GitCommandResult GitRepositoryService::runWrite(const QStringList &arguments, bool allowFailure,
-                                                const CancellationToken &token) const
-{
-    return m_runner->run(arguments, m_context.worktreeRoot, writeOptions(allowFailure, true, token));
+    return m_core.validatedWorktreePath(relativePath);
 }
 
 } // namespace brindlemoor

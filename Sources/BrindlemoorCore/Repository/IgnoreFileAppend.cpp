@@ -5,6 +5,7 @@
 #include "Git/GitCommandResult.h"
 #include "Platform/PathBytes.h"
 #include "Repository/RepositoryWriteSupport.h"
+#include "Text/LineBreaks.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -19,12 +20,6 @@ namespace brindlemoor::IgnoreFileAppend {
 namespace {
 
 using RepositoryWriteSupport::throwFileError;
-
-bool isNewlineCharacter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f' || u == 0x0085 || u == 0x2028 || u == 0x2029;
-}
 
 // Closes on every way out; a failing close changes nothing for the caller.
 class FileDescriptor final {
@@ -112,22 +107,15 @@ void writeNewFileAtomically(const QString &path, const QByteArray &bytes)
         throwFileError("cannot write the ignore file", path, EIO);
 }
 
-// Whether anything, a dangling symlink included, sits at the path.
-bool pathExists(const QString &path)
-{
-    struct stat info {};
-    return ::lstat(encodePathBytes(path).constData(), &info) == 0;
-}
-
 } // namespace
 
 QString trimmedOfNewlines(const QString &text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && isNewlineCharacter(text.at(begin)))
+    while (begin < end && isLineBreak(text.at(begin)))
         ++begin;
-    while (end > begin && isNewlineCharacter(text.at(end - 1)))
+    while (end > begin && isLineBreak(text.at(end - 1)))
         --end;
     return text.mid(begin, end - begin);
 }
@@ -147,7 +135,8 @@ bool containsLine(const QByteArray &content, const QByteArray &line)
 
 void appendLine(const QString &filePath, const QByteArray &line, bool refuseNonRegularFile)
 {
-    const bool existed = refuseNonRegularFile ? pathExists(filePath) : QFileInfo::exists(filePath);
+    const bool existed =
+        refuseNonRegularFile ? RepositoryWriteSupport::somethingExistsAt(filePath) : QFileInfo::exists(filePath);
     const QByteArray existing = existed ? readWholeFile(filePath, refuseNonRegularFile) : QByteArray();
     if (containsLine(existing, line))
         return;
@@ -157,7 +146,8 @@ void appendLine(const QString &filePath, const QByteArray &line, bool refuseNonR
         addition += '\n';
     addition += line;
     addition += '\n';
-    const bool existsNow = refuseNonRegularFile ? pathExists(filePath) : QFileInfo::exists(filePath);
+    const bool existsNow =
+        refuseNonRegularFile ? RepositoryWriteSupport::somethingExistsAt(filePath) : QFileInfo::exists(filePath);
     if (existsNow)
         appendToExistingFile(filePath, addition, refuseNonRegularFile);
     else

@@ -1,10 +1,7 @@
-// Zip export of one revision, and the service's entry to the undo journal.
+#include "Repository/RepositoryArchive.h"
 
-#include "Repository/GitRepositoryService.h"
-
-#include "Git/GitRunner.h"
 #include "Platform/PathBytes.h"
-#include "Undo/UndoManagerEngine.h"
+#include "Repository/RepositoryCore.h"
 
 #include <QDir>
 
@@ -40,27 +37,22 @@ bool sameStamp(const FileStamp &a, const FileStamp &b)
 
 } // namespace
 
-void GitRepositoryService::exportArchive(const QString &revision, const QString &destination,
-                                         const CancellationToken &token)
+void RepositoryArchive::exportArchive(const QString &revision, const QString &destination,
+                                      const CancellationToken &token)
 {
     // git resolves a relative output path against its working directory, the worktree root.
-    const QByteArray outputPath = encodePathBytes(QDir(m_context.worktreeRoot).absoluteFilePath(destination));
+    const QByteArray outputPath = encodePathBytes(QDir(m_core.context.worktreeRoot).absoluteFilePath(destination));
     const FileStamp before = stampOf(outputPath);
 
-    GitRunOptions options;
-    options.readOnly = true;
-    options.literalPathspecs = true;
-    options.logToTranscript = true;
     // A large tree can take longer than any read-only limit; the user's cancel still stops it.
-    options.timeout = GitTimeout::unlimited();
-    options.token = token;
+    const GitRunOptions options = GitRunOptions::read(token).inTranscript().withTimeout(GitTimeout::unlimited());
     try {
-        (void)m_runner->run({QStringLiteral("archive"), QStringLiteral("--format=zip"),
-                             QStringLiteral("--output=") + destination, QStringLiteral("--end-of-options"), revision},
-                            m_context.worktreeRoot, options);
+        (void)m_core.run({QStringLiteral("archive"), QStringLiteral("--format=zip"),
+                          QStringLiteral("--output=") + destination, QStringLiteral("--end-of-options"), revision},
+                         options);
     } catch (...) {
-        // git truncates the destination before it reads the revision, so a failed run leaves a
-        // partial or empty file; one git never touched is kept.
+        // Passed on after the clean-up: git truncates the destination before it reads the revision,
+        // so a failed run leaves a partial or empty file; one git never touched is kept.
         const FileStamp after = stampOf(outputPath);
         if (after.exists && !sameStamp(before, after)) {
             struct stat info {};
@@ -69,11 +61,6 @@ void GitRepositoryService::exportArchive(const QString &revision, const QString 
         }
         throw;
     }
-}
-
-UndoOutcome GitRepositoryService::undoLatest()
-{
-    return m_undoEngine->undoLatest(m_context, *m_coordinator);
 }
 
 } // namespace brindlemoor

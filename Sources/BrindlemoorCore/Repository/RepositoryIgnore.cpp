@@ -1,26 +1,35 @@
-// The .gitignore edit at the worktree root, one undoable step.
-
-#include "Repository/GitRepositoryService.h"
+#include "Repository/RepositoryIgnore.h"
 
 #include "Repository/IgnoreFileAppend.h"
-#include "Undo/UndoManagerEngine.h"
+#include "Repository/RepositoryCore.h"
+#include "Repository/RepositoryWriteSupport.h"
 
 namespace brindlemoor {
 
-void GitRepositoryService::appendToGitignore(const QString &pattern)
+void RepositoryIgnore::appendToGitignore(const QString &pattern)
 {
     const QString trimmed = IgnoreFileAppend::trimmedOfNewlines(pattern);
     if (trimmed.isEmpty())
         return;
-    const QString file = m_context.worktreeRoot + QStringLiteral("/.gitignore");
+    const QString file = m_core.context.worktreeRoot + QStringLiteral("/.gitignore");
 
     UndoableMutationRequest request;
     request.label = QStringLiteral("Add '") + trimmed + QStringLiteral("' to .gitignore");
     request.affectedFiles = {QStringLiteral(".gitignore")};
     // A symlinked .gitignore would have the edit land in whatever file it points at.
-    (void)m_undoEngine->performUndoableMutation(request, m_context, *m_coordinator, [&] {
-        IgnoreFileAppend::appendLine(file, trimmed.toUtf8(), true);
-    });
+    (void)m_core.undoable(request, [&] { IgnoreFileAppend::appendLine(file, trimmed.toUtf8(), true); });
+}
+
+void RepositoryIgnore::appendToLocalExclude(const QString &pattern)
+{
+    const QString trimmed = IgnoreFileAppend::trimmedOfNewlines(pattern);
+    if (trimmed.isEmpty())
+        return;
+    const QString infoFolder = m_core.context.commonGitDir + QStringLiteral("/info");
+
+    const CommonDirCoordinator::MutationLock lock = m_core.coordinator->lockMutation();
+    RepositoryWriteSupport::createFolders(infoFolder);
+    IgnoreFileAppend::appendLine(infoFolder + QStringLiteral("/exclude"), trimmed.toUtf8(), false);
 }
 
 } // namespace brindlemoor

@@ -4,7 +4,6 @@
 
 #include "Diff/DiffDocument.h"
 #include "Git/GitOutputParsers.h"
-#include "Git/WorkspaceTypes.h"
 #include "Repository/RepositoryTypes.h"
 #include "Repository/StashInfo.h"
 

@@ -1,9 +1,7 @@
-// Cherry-pick and revert of one commit, each all or nothing as one undoable step.
+#include "Repository/RepositoryPicks.h"
 
-#include "Repository/GitRepositoryService.h"
-
-#include "Git/GitRunner.h"
-#include "Undo/UndoManagerEngine.h"
+#include "Git/GitOutputParsers.h"
+#include "Repository/RepositoryCore.h"
 
 #include <QFileInfo>
 
@@ -22,45 +20,40 @@ bool pickOrRevertInProgress(const RepositoryContext &context)
     return false;
 }
 
-// The files the commit changes are the ones a pick or revert of it can write. Journaling them lets
-// undo put the working tree back along with the index, rather than leave the change as local edits.
-QStringList filesChangedBy(const GitCommandResult &probe)
-{
-    if (!probe.succeeded())
-        return {};
-    QStringList files = GitRepositoryService::splitNullTerminated(probe.stdoutBytes);
-    files.removeDuplicates();
-    files.sort();
-    return files;
-}
-
 } // namespace
 
-UndoJournalingResult GitRepositoryService::cherryPick(const QString &oid, const CancellationToken &token)
+UndoJournalingResult RepositoryPicks::cherryPick(const QString &oid, const CancellationToken &token)
 {
     return applyCommitStep(oid, false, token);
 }
 
-UndoJournalingResult GitRepositoryService::revertCommit(const QString &oid, const CancellationToken &token)
+UndoJournalingResult RepositoryPicks::revertCommit(const QString &oid, const CancellationToken &token)
 {
     return applyCommitStep(oid, true, token);
 }
 
-UndoJournalingResult GitRepositoryService::applyCommitStep(const QString &oid, bool revert,
-                                                           const CancellationToken &token)
+UndoJournalingResult RepositoryPicks::applyCommitStep(const QString &oid, bool revert, const CancellationToken &token)
 {
-    const QString commit = validateOptionSafeRef(oid, QStringLiteral("commit"));
-    const std::optional<QString> current = currentBranchFullRef(token);
+    const QString commit = GitOutputParsers::validateOptionSafeRef(oid, QStringLiteral("commit"));
+    const std::optional<QString> current = m_core.currentBranchFullRef(token);
+    // The files the commit changes are the ones a pick or revert of it can write. Journaling them
+    // lets undo put the working tree back along with the index, rather than leave the change as
+    // local edits.
+    const GitCommandResult changed =
+        m_core.run({QStringLiteral("diff-tree"), QStringLiteral("-r"), QStringLiteral("-z"),
+                    QStringLiteral("--name-only"), QStringLiteral("--no-commit-id"), QStringLiteral("--no-renames"),
+                    QStringLiteral("--root"), QStringLiteral("--end-of-options"), commit, QStringLiteral("--")},
+                   GitRunOptions::probe(token));
 
     UndoableMutationRequest request;
     request.label = (revert ? QStringLiteral("Revert ") : QStringLiteral("Cherry-pick ")) + commit.left(7);
     request.affectedRefs = {current.value_or(QStringLiteral("HEAD"))};
     request.captureIndexTree = true;
-    request.affectedFiles = filesChangedBy(
-        runRead({QStringLiteral("diff-tree"), QStringLiteral("-r"), QStringLiteral("-z"), QStringLiteral("--name-only"),
-                 QStringLiteral("--no-commit-id"), QStringLiteral("--no-renames"), QStringLiteral("--root"),
-                 QStringLiteral("--end-of-options"), commit, QStringLiteral("--")},
-                true, token));
+    if (changed.succeeded()) {
+        request.affectedFiles = GitOutputParsers::splitNullTerminated(changed.stdoutBytes);
+        request.affectedFiles.removeDuplicates();
+        request.affectedFiles.sort();
+    }
     request.token = token;
 
     const QString command = revert ? QStringLiteral("revert") : QStringLiteral("cherry-pick");
@@ -69,26 +62,27 @@ UndoJournalingResult GitRepositoryService::applyCommitStep(const QString &oid, b
         arguments.append(QStringLiteral("--no-edit"));
     arguments.append(commit);
 
-    return m_undoEngine
-        ->performUndoableMutation(request, m_context, *m_coordinator,
-                                  [&] {
-                                      // Checked inside the slot, so nothing can start a sequence in between.
-                                      const bool alreadyStopped = pickOrRevertInProgress(m_context);
-                                      try {
-                                          (void)runWrite(arguments, false, token);
-                                      } catch (...) {
-                                          // Only our own half-done pick is aborted; one the user left
-                                          // stopped earlier stays as it was.
-                                          if (!alreadyStopped) {
-                                              try {
-                                                  (void)runWrite({command, QStringLiteral("--abort")}, true, {});
-                                              } catch (...) {
-                                                  // The first error is the one that counts.
-                                              }
-                                          }
-                                          throw;
-                                      }
-                                  })
+    return m_core
+        .undoable(request,
+                  [&] {
+                      // Checked inside the slot, so nothing can start a sequence in between.
+                      const bool alreadyStopped = pickOrRevertInProgress(m_core.context);
+                      try {
+                          (void)m_core.run(arguments, GitRunOptions::write(token));
+                      } catch (...) {
+                          // Passed on after the clean-up. Only our own half-done pick is aborted;
+                          // one the user left stopped earlier stays as it was.
+                          if (!alreadyStopped) {
+                              try {
+                                  (void)m_core.run({command, QStringLiteral("--abort")},
+                                                   GitRunOptions::write().allowingFailure());
+                              } catch (...) {
+                                  // The first error is the one that counts.
+                              }
+                          }
+                          throw;
+                      }
+                  })
         .journal;
 }
 

@@ -1,27 +1,39 @@
-// The push family: plain and general pushes, publishing, pushing a branch to a chosen remote
-// branch, deleting a remote branch, and the pull-then-push sync. None is journaled.
+#include "Repository/RepositoryPush.h"
 
-#include "Repository/GitRepositoryService.h"
+#include "Git/GitOutputParsers.h"
+#include "Repository/RepositoryCore.h"
+#include "Repository/RepositoryRemotes.h"
 
-#include "Git/GitRunner.h"
 
 namespace brindlemoor {
 
 namespace {
 
+const QString headsPrefix = QStringLiteral("refs/heads/");
+
 // A leading "+" would turn a refspec into a forced update that bypasses the lease, so it is
 // refused like a leading "-".
 QString validatePushRef(const QString &value, const QString &label)
 {
-    const QString trimmed = GitRepositoryService::validateOptionSafeRef(value, label);
+    const QString trimmed = GitOutputParsers::validateOptionSafeRef(value, label);
     if (trimmed.startsWith(QLatin1Char('+')))
         throw GitError::invalidBranchName(QStringLiteral("Invalid %1: '%2'.").arg(label, value));
     return trimmed;
 }
 
+QString withoutHeadsPrefix(const QString &branch)
+{
+    return branch.startsWith(headsPrefix) ? branch.mid(headsPrefix.size()) : branch;
+}
+
+QStringList plainLeaseArguments()
+{
+    return {QStringLiteral("--force-with-lease"), QStringLiteral("--force-if-includes")};
+}
+
 } // namespace
 
-QString GitRepositoryService::rawValue(PushForceMode mode)
+QString rawValue(PushForceMode mode)
 {
     switch (mode) {
     case PushForceMode::none:
@@ -34,7 +46,7 @@ QString GitRepositoryService::rawValue(PushForceMode mode)
     return {};
 }
 
-QString GitRepositoryService::title(PushForceMode mode)
+QString title(PushForceMode mode)
 {
     switch (mode) {
     case PushForceMode::none:
@@ -47,7 +59,7 @@ QString GitRepositoryService::title(PushForceMode mode)
     return {};
 }
 
-std::optional<GitRepositoryService::PushForceMode> GitRepositoryService::pushForceModeFromRawValue(const QString &raw)
+std::optional<PushForceMode> pushForceModeFromRawValue(const QString &raw)
 {
     for (const PushForceMode mode : allPushForceModes()) {
         if (rawValue(mode) == raw)
@@ -56,27 +68,30 @@ std::optional<GitRepositoryService::PushForceMode> GitRepositoryService::pushFor
     return std::nullopt;
 }
 
-QList<GitRepositoryService::PushForceMode> GitRepositoryService::allPushForceModes()
+QList<PushForceMode> allPushForceModes()
 {
     return {PushForceMode::none, PushForceMode::forceWithLease, PushForceMode::force};
 }
 
-void GitRepositoryService::push(bool forceWithLease, const CancellationToken &token)
+QStringList PushLease::arguments() const
 {
-    m_coordinator->withSerializedMutation([&] {
-        QStringList arguments{QStringLiteral("push")};
-        if (forceWithLease)
-            arguments += forceWithLeaseArguments(std::nullopt, std::nullopt, token);
-        (void)runWrite(arguments, false, token);
-    });
+    return {QStringLiteral("--force-with-lease=") + remoteRef + QLatin1Char(':') + expectedOID.value_or(QString()),
+            QStringLiteral("--force-if-includes")};
 }
 
-void GitRepositoryService::push(const std::optional<QString> &remote, const std::optional<QString> &branch,
-                                PushForceMode forceMode, bool pushTags, bool setUpstream,
-                                const CancellationToken &token)
+void RepositoryPush::push(bool forceWithLease, const CancellationToken &token,
+                          const std::function<void(const QString &line)> &progress)
 {
-    m_coordinator->withSerializedMutation([&] {
-        QStringList arguments{QStringLiteral("push")};
+    push(std::nullopt, std::nullopt, forceWithLease ? PushForceMode::forceWithLease : PushForceMode::none, false,
+         false, token, progress);
+}
+
+void RepositoryPush::push(const std::optional<QString> &remote, const std::optional<QString> &branch,
+                          PushForceMode forceMode, bool pushTags, bool setUpstream, const CancellationToken &token,
+                          const std::function<void(const QString &line)> &progress)
+{
+    m_core.coordinator->withSerializedMutation([&] {
+        QStringList arguments = RepositoryCore::remoteCommand(QStringLiteral("push"), progress);
         switch (forceMode) {
         case PushForceMode::none:
             break;
@@ -92,60 +107,177 @@ void GitRepositoryService::push(const std::optional<QString> &remote, const std:
         if (setUpstream)
             arguments.append(QStringLiteral("--set-upstream"));
         if (remote && !remote->isEmpty()) {
-            arguments.append(validateOptionSafeRef(*remote, QStringLiteral("remote")));
+            arguments.append(GitOutputParsers::validateOptionSafeRef(*remote, QStringLiteral("remote")));
             if (branch && !branch->isEmpty())
                 arguments.append(validatePushRef(*branch, QStringLiteral("branch")));
         }
-        (void)runWrite(arguments, false, token);
+        (void)m_core.run(arguments, RepositoryCore::remoteWrite(token, progress));
     });
 }
 
-void GitRepositoryService::publishBranch(const QString &name, const QString &remote, const CancellationToken &token)
+void RepositoryPush::publishBranch(const QString &name, const QString &remote, const CancellationToken &token,
+                                   const std::function<void(const QString &line)> &progress)
 {
-    validateBranchName(name, token);
-    (void)validatePushRef(name, QStringLiteral("branch"));
-    const QString validRemote = validateOptionSafeRef(remote, QStringLiteral("remote"));
-    m_coordinator->withSerializedMutation(
-        [&] { (void)runWrite({QStringLiteral("push"), QStringLiteral("-u"), validRemote, name}, false, token); });
+    pushLocalBranch(name, remote, std::nullopt, false, true, token, progress);
 }
 
-void GitRepositoryService::pushBranch(const QString &name, const QString &remote,
-                                      const std::optional<QString> &remoteBranch, bool forceWithLease,
-                                      const CancellationToken &token)
+void RepositoryPush::pushBranch(const QString &name, const QString &remote, const std::optional<QString> &remoteBranch,
+                                bool forceWithLease, const CancellationToken &token,
+                                const std::function<void(const QString &line)> &progress)
 {
-    validateBranchName(name, token);
+    pushLocalBranch(name, remote, remoteBranch, forceWithLease, false, token, progress);
+}
+
+void RepositoryPush::pushLocalBranch(const QString &name, const QString &remote,
+                                     const std::optional<QString> &remoteBranch, bool forceWithLease,
+                                     bool setUpstream, const CancellationToken &token,
+                                     const std::function<void(const QString &line)> &progress)
+{
+    // Every check comes before the slot is asked for; nothing runs after a refusal.
+    m_core.validateBranchName(name, token);
     (void)validatePushRef(name, QStringLiteral("branch"));
-    const QString validRemote = validateOptionSafeRef(remote, QStringLiteral("remote"));
+    const QString validRemote = GitOutputParsers::validateOptionSafeRef(remote, QStringLiteral("remote"));
     std::optional<QString> validRemoteBranch;
     if (remoteBranch && !remoteBranch->isEmpty())
         validRemoteBranch = validatePushRef(*remoteBranch, QStringLiteral("remote branch"));
 
-    m_coordinator->withSerializedMutation([&] {
-        QStringList arguments{QStringLiteral("push")};
+    m_core.coordinator->withSerializedMutation([&] {
+        QStringList arguments = RepositoryCore::remoteCommand(QStringLiteral("push"), progress);
+        if (setUpstream)
+            arguments.append(QStringLiteral("-u"));
         if (forceWithLease)
             arguments += resolvePushLease(name, validRemote, validRemoteBranch.value_or(name), token).arguments();
         arguments.append(validRemote);
         arguments.append(validRemoteBranch ? name + QLatin1Char(':') + *validRemoteBranch : name);
-        (void)runWrite(arguments, false, token);
+        (void)m_core.run(arguments, RepositoryCore::remoteWrite(token, progress));
     });
 }
 
-void GitRepositoryService::deleteRemoteBranch(const QString &remote, const QString &branch,
-                                              const CancellationToken &token)
+void RepositoryPush::deleteRemoteBranch(const QString &remote, const QString &branch, const CancellationToken &token,
+                                        const std::function<void(const QString &line)> &progress)
 {
-    const QString validRemote = validateOptionSafeRef(remote, QStringLiteral("remote"));
+    const QString validRemote = GitOutputParsers::validateOptionSafeRef(remote, QStringLiteral("remote"));
     const QString validBranch = validatePushRef(branch, QStringLiteral("branch"));
-    m_coordinator->withSerializedMutation([&] {
-        (void)runWrite({QStringLiteral("push"), validRemote, QStringLiteral("--delete"), QStringLiteral("--"),
-                        validBranch},
-                       false, token);
+    m_core.coordinator->withSerializedMutation([&] {
+        QStringList arguments = RepositoryCore::remoteCommand(QStringLiteral("push"), progress);
+        arguments << validRemote << QStringLiteral("--delete") << QStringLiteral("--") << validBranch;
+        (void)m_core.run(arguments, RepositoryCore::remoteWrite(token, progress));
     });
 }
 
-void GitRepositoryService::syncCurrentBranch(bool rebase, const CancellationToken &token)
+void RepositoryPush::syncCurrentBranch(bool rebase, const CancellationToken &token,
+                                       const std::function<void(const QString &line)> &progress)
 {
-    pull(rebase, token);
-    m_coordinator->withSerializedMutation([&] { (void)runWrite({QStringLiteral("push")}, false, token); });
+    m_remotes.pull(rebase, token, progress);
+    push(false, token, progress);
+}
+
+PushLease RepositoryPush::resolvePushLease(const QString &localBranch, const QString &remote,
+                                           const QString &remoteBranch, const CancellationToken &token) const
+{
+    const QString localName = withoutHeadsPrefix(localBranch);
+    const QString remoteName = withoutHeadsPrefix(remoteBranch);
+    PushLease lease{headsPrefix + remoteName, std::nullopt};
+    const std::optional<QString> tip =
+        m_core.resolveCommitOID(QStringLiteral("refs/remotes/") + remote + QLatin1Char('/') + remoteName, token);
+    if (!tip)
+        return lease;
+    if (!isIntegratedLocally(*tip, headsPrefix + localName, token)) {
+        const QString tracking = remote + QLatin1Char('/') + remoteName;
+        throw GitError::operationFailed(
+            QStringLiteral("'") + tracking + QStringLiteral("' contains commits (") + tip->left(7) +
+            QStringLiteral(") that are not in your local branch '") + localName +
+            QStringLiteral("'. Someone else may have pushed. Pull or rebase onto '") + tracking +
+            QStringLiteral("' and review their changes before force pushing, or their work would be overwritten."));
+    }
+    lease.expectedOID = tip;
+    return lease;
+}
+
+bool RepositoryPush::isIntegratedLocally(const QString &remoteTip, const QString &localRef,
+                                         const CancellationToken &token) const
+{
+    if (m_core.run({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), remoteTip, localRef},
+                   GitRunOptions::probe(token))
+            .succeeded())
+        return true;
+
+    // The remote's work may have been contained once and rewritten since (a rebase after a pull):
+    // every tip the branch ever had counts.
+    const GitCommandResult reflog =
+        m_core.run({QStringLiteral("reflog"), QStringLiteral("show"), QStringLiteral("--format=%H"), localRef,
+                    QStringLiteral("--")},
+                   GitRunOptions::probe(token));
+    if (!reflog.succeeded())
+        return false;
+    QStringList seen = GitOutputParsers::splitLines(reflog.stdoutString());
+    seen.removeDuplicates();
+    if (seen.isEmpty())
+        return false;
+    QByteArray input = remoteTip.toUtf8() + '\n';
+    for (const QString &oid : seen)
+        input += '^' + oid.toUtf8() + '\n';
+    const GitCommandResult count =
+        m_core.run({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("--ignore-missing"),
+                    QStringLiteral("--stdin")},
+                   GitRunOptions::probe(token).withStdin(input));
+    return count.succeeded() && count.stdoutString().trimmed() == QLatin1String("0");
+}
+
+std::optional<PushDestination> RepositoryPush::pushDestination(const QString &localRef,
+                                                               const CancellationToken &token) const
+{
+    // A ref without a destination prints empty fields; a read that fails would weaken the lease the
+    // destination decides, so it is reported.
+    const GitCommandResult result =
+        m_core.run({QStringLiteral("for-each-ref"),
+                    QStringLiteral("--format=%(push:remotename)%00%(push:remoteref)%00%(push)%00%(upstream:"
+                                   "remoteref)"),
+                    localRef},
+                   GitRunOptions::read(token));
+    const QStringList fields = result.stdoutString().trimmed().split(QChar(u'\0'));
+    if (fields.size() != 4 || fields[0].isEmpty())
+        return std::nullopt;
+    const QString &remote = fields[0];
+    if (!fields[1].isEmpty())
+        return PushDestination{remote, fields[1]};
+    const QString trackingPrefix = QStringLiteral("refs/remotes/") + remote + QLatin1Char('/');
+    if (fields[2].startsWith(trackingPrefix))
+        return PushDestination{remote, headsPrefix + fields[2].mid(trackingPrefix.size())};
+    if (!fields[3].isEmpty())
+        return PushDestination{remote, fields[3]};
+    return std::nullopt;
+}
+
+QStringList RepositoryPush::forceWithLeaseArguments(const std::optional<QString> &remote,
+                                                    const std::optional<QString> &branch,
+                                                    const CancellationToken &token) const
+{
+    const bool hasRemote = remote && !remote->isEmpty();
+    if (branch && !branch->isEmpty()) {
+        const qsizetype colon = branch->indexOf(QLatin1Char(':'));
+        QStringList pieces =
+            colon < 0 ? QStringList{*branch} : QStringList{branch->left(colon), branch->mid(colon + 1)};
+        pieces.removeAll(QString());
+        // A lone ":" names no branch to lease.
+        if (pieces.isEmpty() || !hasRemote)
+            return plainLeaseArguments();
+        const QString source = pieces.first();
+        const QString destination = pieces.size() == 2 ? pieces[1] : source;
+        if (source == QLatin1String("HEAD"))
+            return plainLeaseArguments();
+        return resolvePushLease(source, *remote, destination, token).arguments();
+    }
+
+    const std::optional<QString> current = m_core.currentBranchFullRef(token);
+    if (!current)
+        return plainLeaseArguments();
+    const std::optional<PushDestination> destination = pushDestination(*current, token);
+    if (!destination || current->isEmpty() || *current == QLatin1String("HEAD"))
+        return plainLeaseArguments();
+    if (hasRemote && *remote != destination->remote)
+        return resolvePushLease(*current, *remote, *current, token).arguments();
+    return resolvePushLease(*current, destination->remote, destination->remoteRef, token).arguments();
 }
 
 } // namespace brindlemoor

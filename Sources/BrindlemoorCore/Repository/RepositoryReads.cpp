@@ -1,10 +1,12 @@
-// Commit, tree and blob reads of GitRepositoryService.
-
-#include "Repository/GitRepositoryService.h"
+#include "Repository/RepositoryReads.h"
 
 #include "Concurrency/ChildTasks.h"
 #include "Diff/DiffParser.h"
-#include "Git/GitRunner.h"
+#include "Git/GitOutputParsers.h"
+#include "History/HistoryLogStreamer.h"
+#include "Repository/RepositoryCore.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -31,21 +33,23 @@ QStringList commitDiffBase(MergeCommitDiffMode mode)
             QStringLiteral("--format=")};
 }
 
+QStringList workingCopyDiffBase()
+{
+    return {QStringLiteral("-c"),   QStringLiteral("core.quotePath=false"), QStringLiteral("-c"),
+            QStringLiteral("diff.noprefix=false"), QStringLiteral("diff"), QStringLiteral("--no-color"),
+            QStringLiteral("--no-ext-diff")};
+}
+
 } // namespace
 
-CommitDetail GitRepositoryService::commitDetail(const QString &oid, const CancellationToken &token) const
+CommitDetail RepositoryReads::commitDetail(const QString &oid, const CancellationToken &token) const
 {
-    const QString object = validateOptionSafeRef(oid, QStringLiteral("commit"));
-    const QStringList metadataArguments{QStringLiteral("show"),
-                                        QStringLiteral("-s"),
-                                        QStringLiteral("--decorate-refs=refs/heads/*"),
-                                        QStringLiteral("--decorate-refs=refs/remotes/*"),
-                                        QStringLiteral("--decorate-refs=refs/tags/*"),
-                                        QStringLiteral("--decorate-refs=HEAD"),
-                                        QStringLiteral("--decorate-refs-exclude=refs/brindlemoor-undo/"),
-                                        QStringLiteral("--format=") +
-                                            QLatin1String(GitOutputParsers::commitMetadataFormat),
-                                        object};
+    const QString object = GitOutputParsers::validateOptionSafeRef(oid, QStringLiteral("commit"));
+    const QStringList metadataArguments = QStringList{QStringLiteral("show"), QStringLiteral("-s")} +
+                                          CommitLogStreamer::decorationArguments() +
+                                          QStringList{QStringLiteral("--format=") +
+                                                          QLatin1String(GitOutputParsers::commitMetadataFormat),
+                                                      object};
     auto filesArguments = [&object](const QString &kind) {
         return QStringList{QStringLiteral("-c"),       QStringLiteral("core.quotePath=false"),
                            QStringLiteral("show"),     QStringLiteral("--format="),
@@ -56,34 +60,40 @@ CommitDetail GitRepositoryService::commitDetail(const QString &oid, const Cancel
     const QStringList nameStatusArguments = filesArguments(QStringLiteral("--name-status"));
 
     ChildTasks tasks(token);
-    const auto metadata = tasks.spawn([&](const CancellationToken &t) { return runRead(metadataArguments, false, t); });
-    const auto numstat = tasks.spawn([&](const CancellationToken &t) { return runRead(numstatArguments, false, t); });
-    const auto nameStatus =
-        tasks.spawn([&](const CancellationToken &t) { return runRead(nameStatusArguments, false, t); });
+    const auto read = [&](const QStringList &arguments) {
+        return tasks.spawn([this, arguments](const CancellationToken &t) {
+            return m_core.run(arguments, GitRunOptions::read(t));
+        });
+    };
+    const auto metadata = read(metadataArguments);
+    const auto numstat = read(numstatArguments);
+    const auto nameStatus = read(nameStatusArguments);
 
     CommitDetail detail;
     try {
         detail = GitOutputParsers::parseCommitMetadata(tasks.await(metadata).stdoutBytes, oid);
     } catch (...) {
+        // Passed on as it is; the other two reads are stopped first.
         tasks.cancelAndWait();
         throw;
     }
-    const NameStatusMap statusMap = parseNameStatusZ(tasks.await(nameStatus).stdoutBytes);
-    detail.files = parseNumstatZ(tasks.await(numstat).stdoutBytes, statusMap);
+    const NameStatusMap statusMap = GitOutputParsers::parseNameStatusZ(tasks.await(nameStatus).stdoutBytes);
+    detail.files = GitOutputParsers::parseNumstatZ(tasks.await(numstat).stdoutBytes, statusMap);
     return detail;
 }
 
-DiffDocument GitRepositoryService::diffCommitFile(const QString &oid, const QString &path,
-                                                  const std::optional<QString> &oldPath, const DiffOptions &options,
-                                                  qint64 maxBytes, const CancellationToken &token) const
+DiffDocument RepositoryReads::diffCommitFile(const QString &oid, const QString &path,
+                                             const std::optional<QString> &oldPath, const DiffOptions &options,
+                                             qint64 maxBytes, const CancellationToken &token) const
 {
-    const QString object = validateOptionSafeRef(oid, QStringLiteral("commit"));
+    const QString object = GitOutputParsers::validateOptionSafeRef(oid, QStringLiteral("commit"));
     QStringList tail{object, QStringLiteral("--")};
     if (oldPath && *oldPath != path)
         tail.append(*oldPath);
     tail.append(path);
     auto run = [&](MergeCommitDiffMode mode) {
-        return runRead(commitDiffBase(mode) + options.diffArguments() + tail, false, token, maxBytes);
+        return m_core.run(commitDiffBase(mode) + options.diffArguments() + tail,
+                          GitRunOptions::read(token).cappedAt(maxBytes));
     };
 
     if (options.mergeMode == MergeCommitDiffMode::combined) {
@@ -94,29 +104,29 @@ DiffDocument GitRepositoryService::diffCommitFile(const QString &oid, const QStr
     return DiffParser::parse(run(MergeCommitDiffMode::firstParent), false);
 }
 
-DiffDocument GitRepositoryService::diffCommit(const QString &oid, const DiffOptions &options, qint64 maxBytes,
-                                              const CancellationToken &token) const
+DiffDocument RepositoryReads::diffCommit(const QString &oid, const DiffOptions &options, qint64 maxBytes,
+                                         const CancellationToken &token) const
 {
-    const QString object = validateOptionSafeRef(oid, QStringLiteral("commit"));
+    const QString object = GitOutputParsers::validateOptionSafeRef(oid, QStringLiteral("commit"));
     const GitCommandResult result =
-        runRead(commitDiffBase(options.mergeMode) + options.diffArguments() + QStringList{object}, false, token,
-                maxBytes);
+        m_core.run(commitDiffBase(options.mergeMode) + options.diffArguments() + QStringList{object},
+                   GitRunOptions::read(token).cappedAt(maxBytes));
     return DiffParser::parse(result, true);
 }
 
-QList<GitTreeEntry> GitRepositoryService::listTree(const QString &oid, const QString &subpath,
-                                                   const CancellationToken &token) const
+QList<GitTreeEntry> RepositoryReads::listTree(const QString &oid, const QString &subpath,
+                                              const CancellationToken &token) const
 {
-    const QString object = validateOptionSafeRef(oid, QStringLiteral("tree"));
+    const QString object = GitOutputParsers::validateOptionSafeRef(oid, QStringLiteral("tree"));
     const QString treeish = subpath.isEmpty() ? object : object + QLatin1Char(':') + subpath;
-    const GitCommandResult result = runRead({QStringLiteral("-c"), QStringLiteral("core.quotePath=false"),
-                                             QStringLiteral("ls-tree"), QStringLiteral("-l"), QStringLiteral("-z"),
-                                             treeish},
-                                            false, token);
+    const GitCommandResult result = m_core.run({QStringLiteral("-c"), QStringLiteral("core.quotePath=false"),
+                                                QStringLiteral("ls-tree"), QStringLiteral("-l"), QStringLiteral("-z"),
+                                                treeish},
+                                               GitRunOptions::read(token));
     return GitOutputParsers::parseTreeListing(result.stdoutBytes, subpath);
 }
 
-QString GitRepositoryService::readBlobText(const QString &oid, qint64 maxBytes, const CancellationToken &token) const
+QString RepositoryReads::readBlobText(const QString &oid, qint64 maxBytes, const CancellationToken &token) const
 {
     if (oid.contains(QLatin1Char('\n')) || oid.contains(QLatin1Char('\r')) || oid.contains(QChar(0)))
         throw GitError::operationFailed(QStringLiteral("Object name '%1' holds a line break.").arg(oid.trimmed()));
@@ -125,9 +135,10 @@ QString GitRepositoryService::readBlobText(const QString &oid, qint64 maxBytes, 
     // One capped cat-file run, so a blob of any size costs only the bytes the preview shows; the
     // long-lived object reader would take the whole object into memory.
     const qint64 contentNeeded = std::max(maxBytes, binaryProbeBytes);
-    const GitCommandResult result =
-        runRead({QStringLiteral("cat-file"), QStringLiteral("--batch")}, false, token,
-                batchHeaderAllowance + contentNeeded, (oid + QLatin1Char('\n')).toUtf8());
+    const GitCommandResult result = m_core.run({QStringLiteral("cat-file"), QStringLiteral("--batch")},
+                                               GitRunOptions::read(token)
+                                                   .cappedAt(batchHeaderAllowance + contentNeeded)
+                                                   .withStdin((oid + QLatin1Char('\n')).toUtf8()));
 
     const QByteArray &output = result.stdoutBytes;
     const qsizetype headerEnd = output.indexOf('\n');
@@ -153,13 +164,37 @@ QString GitRepositoryService::readBlobText(const QString &oid, qint64 maxBytes, 
     return text;
 }
 
-std::unique_ptr<HistoryRowStream> GitRepositoryService::streamHistory(const std::optional<QString> &ref, bool allRefs,
-                                                                     const std::optional<QString> &searchQuery,
-                                                                     bool firstParentOnly, bool sortByDate,
-                                                                     std::optional<qint64> maxCount) const
+DiffDocument RepositoryReads::diffWorkingCopy(const std::optional<QString> &path, bool staged,
+                                              const DiffOptions &options, qint64 maxBytes,
+                                              const CancellationToken &token) const
 {
-    return CommitLogStreamer::streamHistory(m_context, m_runner, ref, allRefs, searchQuery, firstParentOnly, sortByDate,
-                                            maxCount, historyBatchSize);
+    QStringList arguments = workingCopyDiffBase();
+    arguments << options.diffArguments();
+    if (staged)
+        arguments << QStringLiteral("--cached");
+    if (path)
+        arguments << QStringLiteral("--") << *path;
+    return DiffParser::parse(m_core.run(arguments, GitRunOptions::read(token).cappedAt(maxBytes)), false);
+}
+
+DiffDocument RepositoryReads::diffUntrackedFile(const QString &path, qint64 maxBytes,
+                                                const CancellationToken &token) const
+{
+    QStringList arguments = workingCopyDiffBase();
+    arguments << QStringLiteral("--no-index") << QStringLiteral("--") << QStringLiteral("/dev/null") << path;
+    // A no-index diff that finds differences exits 1, so the status says nothing.
+    return DiffParser::parse(m_core.run(arguments, GitRunOptions::probe(token).cappedAt(maxBytes)), false);
+}
+
+QList<SubmoduleInfo> RepositoryReads::listSubmodules(const CancellationToken &token) const
+{
+    if (!QFileInfo(m_core.context.worktreeRoot + QStringLiteral("/.gitmodules")).isFile())
+        return {};
+    const GitCommandResult result =
+        m_core.run({QStringLiteral("submodule"), QStringLiteral("status")}, GitRunOptions::probe(token));
+    if (result.exitCode != 0)
+        return {};
+    return GitOutputParsers::parseSubmoduleStatus(result.stdoutString());
 }
 
 } // namespace brindlemoor

@@ -1,10 +1,7 @@
-// Bringing remote work in (fetch, pull, pull-request checkout), editing the list of remotes, and
-// the check whether the current branch has fallen behind its parent branch.
+#include "Repository/RepositoryRemotes.h"
 
-#include "Repository/GitRepositoryService.h"
-
-#include "Git/GitRunner.h"
-#include "Undo/UndoManagerEngine.h"
+#include "Git/GitOutputParsers.h"
+#include "Repository/RepositoryCore.h"
 
 #include <algorithm>
 
@@ -20,27 +17,33 @@ bool isUsableRemoteValue(const QString &value)
 
 } // namespace
 
-void GitRepositoryService::fetch(bool prune, const CancellationToken &token)
+void RepositoryRemotes::fetch(bool prune, const CancellationToken &token,
+                              const std::function<void(const QString &line)> &progress)
 {
-    QStringList arguments{QStringLiteral("fetch"), QStringLiteral("--all")};
+    QStringList arguments = RepositoryCore::remoteCommand(QStringLiteral("fetch"), progress);
+    arguments.append(QStringLiteral("--all"));
     if (prune)
         arguments.append(QStringLiteral("--prune"));
-    m_coordinator->withSerializedFetch([&] { (void)runWrite(arguments, false, token); });
+    m_core.coordinator->withSerializedFetch(
+        [&] { (void)m_core.run(arguments, RepositoryCore::remoteWrite(token, progress)); });
 }
 
-void GitRepositoryService::fetchRemote(const QString &remote, bool prune, const CancellationToken &token)
+void RepositoryRemotes::fetchRemote(const QString &remote, bool prune, const CancellationToken &token,
+                                    const std::function<void(const QString &line)> &progress)
 {
-    const QString name = validateOptionSafeRef(remote, QStringLiteral("remote"));
-    QStringList arguments{QStringLiteral("fetch")};
+    const QString name = GitOutputParsers::validateOptionSafeRef(remote, QStringLiteral("remote"));
+    QStringList arguments = RepositoryCore::remoteCommand(QStringLiteral("fetch"), progress);
     if (prune)
         arguments.append(QStringLiteral("--prune"));
     arguments.append(name);
-    m_coordinator->withSerializedFetch([&] { (void)runWrite(arguments, false, token); });
+    m_core.coordinator->withSerializedFetch(
+        [&] { (void)m_core.run(arguments, RepositoryCore::remoteWrite(token, progress)); });
 }
 
-void GitRepositoryService::pull(bool rebase, const CancellationToken &token)
+void RepositoryRemotes::pull(bool rebase, const CancellationToken &token,
+                             const std::function<void(const QString &line)> &progress)
 {
-    const std::optional<QString> current = currentBranchFullRef(token);
+    const std::optional<QString> current = m_core.currentBranchFullRef(token);
     UndoableMutationRequest request;
     request.label = rebase ? QStringLiteral("Pull (Rebase)") : QStringLiteral("Pull");
     request.affectedRefs = {current.value_or(QStringLiteral("HEAD"))};
@@ -50,55 +53,70 @@ void GitRepositoryService::pull(bool rebase, const CancellationToken &token)
     request.checkoutRestoredRefOnUndo = current;
     request.token = token;
     // "--no-rebase" spares a diverged branch git's question how to reconcile.
-    const QStringList arguments{QStringLiteral("pull"), rebase ? QStringLiteral("--rebase") : QStringLiteral("--no-rebase")};
-    (void)m_undoEngine->performUndoableMutation(request, m_context, *m_coordinator, [&] {
-        m_coordinator->withSerializedFetch([&] { (void)runWrite(arguments, false, token); });
+    QStringList arguments = RepositoryCore::remoteCommand(QStringLiteral("pull"), progress);
+    arguments.append(rebase ? QStringLiteral("--rebase") : QStringLiteral("--no-rebase"));
+    (void)m_core.undoable(request, [&] {
+        m_core.coordinator->withSerializedFetch(
+            [&] { (void)m_core.run(arguments, RepositoryCore::remoteWrite(token, progress)); });
     });
 }
 
-void GitRepositoryService::addRemote(const QString &name, const QString &url, const CancellationToken &token)
+QList<RemoteInfo> RepositoryRemotes::listRemotes(const CancellationToken &token) const
+{
+    const GitCommandResult result =
+        m_core.run({QStringLiteral("remote"), QStringLiteral("-v")}, GitRunOptions::probe(token));
+    if (result.exitCode != 0)
+        return {};
+    return GitOutputParsers::parseRemoteList(result.stdoutString());
+}
+
+void RepositoryRemotes::addRemote(const QString &name, const QString &url, const CancellationToken &token)
 {
     const QString trimmedName = name.trimmed();
     const QString trimmedURL = url.trimmed();
     if (!isUsableRemoteValue(trimmedName) || !isUsableRemoteValue(trimmedURL))
         throw GitError::invalidBranchName(QStringLiteral("Invalid remote name or URL."));
-    m_coordinator->withSerializedMutation([&] {
-        (void)runWrite({QStringLiteral("remote"), QStringLiteral("add"), trimmedName, trimmedURL}, false, token);
+    m_core.coordinator->withSerializedMutation([&] {
+        (void)m_core.run({QStringLiteral("remote"), QStringLiteral("add"), trimmedName, trimmedURL},
+                         GitRunOptions::write(token));
     });
 }
 
-void GitRepositoryService::setRemoteURL(const QString &name, const QString &url, const CancellationToken &token)
+void RepositoryRemotes::setRemoteURL(const QString &name, const QString &url, const CancellationToken &token)
 {
     const QString trimmedURL = url.trimmed();
     if (!isUsableRemoteValue(name) || !isUsableRemoteValue(trimmedURL))
         throw GitError::invalidBranchName(QStringLiteral("Invalid remote URL."));
-    m_coordinator->withSerializedMutation([&] {
-        (void)runWrite({QStringLiteral("remote"), QStringLiteral("set-url"), name, trimmedURL}, false, token);
+    m_core.coordinator->withSerializedMutation([&] {
+        (void)m_core.run({QStringLiteral("remote"), QStringLiteral("set-url"), name, trimmedURL},
+                         GitRunOptions::write(token));
     });
 }
 
-void GitRepositoryService::renameRemote(const QString &from, const QString &to, const CancellationToken &token)
+void RepositoryRemotes::renameRemote(const QString &from, const QString &to, const CancellationToken &token)
 {
     const QString trimmedTo = to.trimmed();
     if (!isUsableRemoteValue(from) || !isUsableRemoteValue(trimmedTo))
         throw GitError::invalidBranchName(QStringLiteral("Invalid remote name."));
-    m_coordinator->withSerializedMutation([&] {
-        (void)runWrite({QStringLiteral("remote"), QStringLiteral("rename"), from, trimmedTo}, false, token);
+    m_core.coordinator->withSerializedMutation([&] {
+        (void)m_core.run({QStringLiteral("remote"), QStringLiteral("rename"), from, trimmedTo},
+                         GitRunOptions::write(token));
     });
 }
 
-void GitRepositoryService::removeRemote(const QString &name, const CancellationToken &token)
+void RepositoryRemotes::removeRemote(const QString &name, const CancellationToken &token)
 {
     if (!isUsableRemoteValue(name))
         return;
-    m_coordinator->withSerializedMutation(
-        [&] { (void)runWrite({QStringLiteral("remote"), QStringLiteral("remove"), name}, false, token); });
+    m_core.coordinator->withSerializedMutation([&] {
+        (void)m_core.run({QStringLiteral("remote"), QStringLiteral("remove"), name}, GitRunOptions::write(token));
+    });
 }
 
-void GitRepositoryService::checkoutPullRequest(const PullRequestItem &pullRequest, const QString &remoteName,
-                                               const CancellationToken &token)
+void RepositoryRemotes::checkoutPullRequest(const PullRequestItem &pullRequest, const QString &remoteName,
+                                            const CancellationToken &token)
 {
-    const QString remote = validateOptionSafeRef(remoteName, QStringLiteral("remote"));
+    const QString remote = GitOutputParsers::validateOptionSafeRef(remoteName, QStringLiteral("remote"));
     const QString number = QString::number(pullRequest.number);
     QString localBranch;
     QString fetchedRef;
@@ -121,7 +139,7 @@ void GitRepositoryService::checkoutPullRequest(const PullRequestItem &pullReques
         // The name comes from a server: git must accept it as a branch before it becomes part of a
         // refspec, so no "+", ":" or pattern can slip in.
         fetchedRef = QStringLiteral("refs/heads/") + source;
-        if (!runRead({QStringLiteral("check-ref-format"), fetchedRef}, true, token).succeeded())
+        if (!m_core.run({QStringLiteral("check-ref-format"), fetchedRef}, GitRunOptions::probe(token)).succeeded())
             throw unfetchable;
         localBranch = QStringLiteral("pr/") + number;
         break;
@@ -133,17 +151,18 @@ void GitRepositoryService::checkoutPullRequest(const PullRequestItem &pullReques
     request.affectedRefs = {QStringLiteral("refs/heads/") + localBranch};
     request.switchBackOnUndo = true;
     request.token = token;
-    (void)m_undoEngine->performUndoableMutation(request, m_context, *m_coordinator, [&] {
-        m_coordinator->withSerializedFetch([&] {
-            (void)runWrite({QStringLiteral("fetch"), remote, fetchedRef}, false, token);
-            (void)runWrite({QStringLiteral("switch"), QStringLiteral("-C"), localBranch, QStringLiteral("FETCH_HEAD")},
-                           false, token);
+    (void)m_core.undoable(request, [&] {
+        m_core.coordinator->withSerializedFetch([&] {
+            (void)m_core.run({QStringLiteral("fetch"), remote, fetchedRef}, GitRunOptions::write(token));
+            (void)m_core.run(
+                {QStringLiteral("switch"), QStringLiteral("-C"), localBranch, QStringLiteral("FETCH_HEAD")},
+                GitRunOptions::write(token));
         });
     });
 }
 
-std::optional<ParentBranchSyncInfo>
-GitRepositoryService::checkParentBranchSync(const QList<BranchInfo> &branches, const CancellationToken &token) const
+std::optional<ParentBranchSyncInfo> RepositoryRemotes::checkParentBranchSync(const QList<BranchInfo> &branches,
+                                                                           const CancellationToken &token) const
 {
     const auto current = std::find_if(branches.cbegin(), branches.cend(),
                                       [](const BranchInfo &b) { return !b.isRemote && b.isCurrent; });
@@ -163,25 +182,25 @@ GitRepositoryService::checkParentBranchSync(const QList<BranchInfo> &branches, c
     if (!parent)
         return std::nullopt;
 
-    std::optional<qint64> behind;
-    try {
-        const GitCommandResult count = runRead(
-            {QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD..") + *parent}, true, token);
-        behind = GitOutputParsers::parseDecimal(count.stdoutString().trimmed());
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
+    // The parent comes from the branch list, so a count git cannot make is a fault, not "in sync".
+    const GitCommandResult count =
+        m_core.run({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD..") + *parent},
+                   GitRunOptions::read(token));
+    const std::optional<qint64> behind = GitOutputParsers::parseDecimal(count.stdoutString().trimmed());
     if (!behind || *behind <= 0)
         return std::nullopt;
 
+    // Unrelated histories and other refusals exit with codes beyond 0 and 1: no forecast then.
     std::optional<bool> hasConflicts;
     try {
         const GitCommandResult forecast =
-            runRead({QStringLiteral("merge-tree"), QStringLiteral("--write-tree"), QStringLiteral("HEAD"), *parent},
-                    true, token);
+            m_core.run({QStringLiteral("merge-tree"), QStringLiteral("--write-tree"), QStringLiteral("HEAD"), *parent},
+                       GitRunOptions::probe(token));
         if (!forecast.terminationSignal && (forecast.exitCode == 0 || forecast.exitCode == 1))
             hasConflicts = forecast.exitCode == 1;
-    } catch (const std::exception &) {
+    } catch (const GitError &) {
+        // A forecast that timed out is only an unknown; `hasConflicts` stays absent to say so.
+        // Cancellation is no GitError and passes on.
     }
     return ParentBranchSyncInfo{current->name, *parent, *behind, hasConflicts};
 }

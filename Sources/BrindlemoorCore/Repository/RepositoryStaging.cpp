@@ -1,48 +1,34 @@
-// Index writes of whole files (stage, unstage, untrack, stash chosen files), the local exclude
-// file, conflicted files settled with one side, and staging of selected lines.
+#include "Repository/RepositoryStaging.h"
 
-#include "Repository/GitRepositoryService.h"
-
-#include "Git/GitRunner.h"
 #include "Platform/PathBytes.h"
-#include "Repository/IgnoreFileAppend.h"
+#include "Repository/RepositoryCore.h"
+#include "Repository/RepositoryStatus.h"
 #include "Repository/RepositoryWriteSupport.h"
 
 #include <QHash>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <filesystem>
 #include <set>
-#include <system_error>
-#include <unistd.h>
 
 namespace brindlemoor {
 
 namespace {
 
-using RepositoryWriteSupport::runWriteWithPathsOnStdin;
-using RepositoryWriteSupport::throwFileError;
-
 // Well under the system's argument limit, which the environment shares.
 constexpr qsizetype probeBatchBytes = 32 * 1024;
 
-
-int stageOf(GitRepositoryService::ConflictResolutionSide side)
+int stageOf(ConflictResolutionSide side)
 {
-    return side == GitRepositoryService::ConflictResolutionSide::ours ? 2 : 3;
+    return side == ConflictResolutionSide::ours ? 2 : 3;
 }
 
-QString optionOf(GitRepositoryService::ConflictResolutionSide side)
+QString optionOf(ConflictResolutionSide side)
 {
-    return side == GitRepositoryService::ConflictResolutionSide::ours ? QStringLiteral("--ours")
-                                                                      : QStringLiteral("--theirs");
+    return side == ConflictResolutionSide::ours ? QStringLiteral("--ours") : QStringLiteral("--theirs");
 }
 
-QString labelWordOf(GitRepositoryService::ConflictResolutionSide side)
+QString labelWordOf(ConflictResolutionSide side)
 {
-    return side == GitRepositoryService::ConflictResolutionSide::ours ? QStringLiteral("Ours")
-                                                                      : QStringLiteral("Theirs");
+    return side == ConflictResolutionSide::ours ? QStringLiteral("Ours") : QStringLiteral("Theirs");
 }
 
 // Stage numbers per path from "ls-files -u -z" output.
@@ -68,114 +54,86 @@ void collectUnmergedStages(const QByteArray &output, QHash<QString, QSet<int>> &
 
 } // namespace
 
-void GitRepositoryService::stageFile(const QString &path, const CancellationToken &token)
+void RepositoryStaging::stageFile(const QString &path, const CancellationToken &token)
 {
-    const CommonDirCoordinator::MutationLock lock = m_coordinator->lockMutation();
-    runWrite({QStringLiteral("add"), QStringLiteral("--"), path}, false, token);
+    const CommonDirCoordinator::MutationLock lock = m_core.coordinator->lockMutation();
+    m_core.run({QStringLiteral("add"), QStringLiteral("--"), path}, GitRunOptions::write(token));
 }
 
-void GitRepositoryService::stageFiles(const QStringList &paths, const CancellationToken &token)
+void RepositoryStaging::stageFiles(const QStringList &paths, const CancellationToken &token)
 {
     if (paths.isEmpty())
         return;
-    const CommonDirCoordinator::MutationLock lock = m_coordinator->lockMutation();
-    runWriteWithPathsOnStdin(*m_runner, m_context.worktreeRoot, {QStringLiteral("add")}, paths, true, token);
+    const CommonDirCoordinator::MutationLock lock = m_core.coordinator->lockMutation();
+    m_core.runWithPathsOnStdin({QStringLiteral("add")}, paths, GitRunOptions::write(token));
 }
 
-void GitRepositoryService::stageAll(const CancellationToken &token)
+void RepositoryStaging::stageAll(const CancellationToken &token)
 {
-    const CommonDirCoordinator::MutationLock lock = m_coordinator->lockMutation();
-    runWrite({QStringLiteral("add"), QStringLiteral("-A")}, false, token);
+    const CommonDirCoordinator::MutationLock lock = m_core.coordinator->lockMutation();
+    m_core.run({QStringLiteral("add"), QStringLiteral("-A")}, GitRunOptions::write(token));
 }
 
-void GitRepositoryService::unstageFile(const QString &path, const std::optional<QString> &originalPath,
-                                       const CancellationToken &token)
+QStringList RepositoryStaging::unstageCommand(const CancellationToken &token) const
 {
-    QStringList paths;
-    if (originalPath)
-        paths.append(*originalPath);
-    paths.append(path);
-    const bool hasCommit = status(false, token).headOID.has_value();
-    QStringList arguments = hasCommit ? QStringList{QStringLiteral("restore"), QStringLiteral("--staged")}
-                                      : QStringList{QStringLiteral("rm"), QStringLiteral("--cached")};
+    const bool hasCommit = m_status.status(false, token).headOID.has_value();
+    return hasCommit ? QStringList{QStringLiteral("restore"), QStringLiteral("--staged")}
+                     : QStringList{QStringLiteral("rm"), QStringLiteral("--cached")};
+}
+
+void RepositoryStaging::unstageFile(const QString &path, const std::optional<QString> &originalPath,
+                                    const CancellationToken &token)
+{
+    QStringList arguments = unstageCommand(token);
     arguments.append(QStringLiteral("--"));
-    arguments += paths;
-    const CommonDirCoordinator::MutationLock lock = m_coordinator->lockMutation();
-    runWrite(arguments, false, token);
+    if (originalPath)
+        arguments.append(*originalPath);
+    arguments.append(path);
+    const CommonDirCoordinator::MutationLock lock = m_core.coordinator->lockMutation();
+    m_core.run(arguments, GitRunOptions::write(token));
 }
 
-void GitRepositoryService::unstageFiles(const QStringList &paths, const CancellationToken &token)
+void RepositoryStaging::unstageFiles(const QStringList &paths, const CancellationToken &token)
 {
     if (paths.isEmpty())
         return;
-    const bool hasCommit = status(false, token).headOID.has_value();
-    const QStringList arguments = hasCommit ? QStringList{QStringLiteral("restore"), QStringLiteral("--staged")}
-                                            : QStringList{QStringLiteral("rm"), QStringLiteral("--cached")};
-    const CommonDirCoordinator::MutationLock lock = m_coordinator->lockMutation();
-    runWriteWithPathsOnStdin(*m_runner, m_context.worktreeRoot, arguments, paths, true, token);
+    const QStringList arguments = unstageCommand(token);
+    const CommonDirCoordinator::MutationLock lock = m_core.coordinator->lockMutation();
+    m_core.runWithPathsOnStdin(arguments, paths, GitRunOptions::write(token));
 }
 
-void GitRepositoryService::unstageAll(const CancellationToken &token)
+void RepositoryStaging::unstageAll(const CancellationToken &token)
 {
-    const bool hasCommit = status(false, token).headOID.has_value();
-    const CommonDirCoordinator::MutationLock lock = m_coordinator->lockMutation();
+    const bool hasCommit = m_status.status(false, token).headOID.has_value();
+    const CommonDirCoordinator::MutationLock lock = m_core.coordinator->lockMutation();
     if (hasCommit) {
-        runWrite({QStringLiteral("reset"), QStringLiteral("HEAD")}, false, token);
+        m_core.run({QStringLiteral("reset"), QStringLiteral("HEAD")}, GitRunOptions::write(token));
         return;
     }
     // An index that is already empty makes "rm" fail; there is nothing to unstage then.
-    runWrite({QStringLiteral("rm"), QStringLiteral("-r"), QStringLiteral("--cached"), QStringLiteral(".")}, true,
-             token);
+    m_core.run({QStringLiteral("rm"), QStringLiteral("-r"), QStringLiteral("--cached"), QStringLiteral(".")},
+               GitRunOptions::write(token).allowingFailure());
 }
 
-UndoJournalingResult GitRepositoryService::untrackFiles(const QStringList &paths, const CancellationToken &token)
+UndoJournalingResult RepositoryStaging::untrackFiles(const QStringList &paths, const CancellationToken &token)
 {
     UndoableMutationRequest request;
     request.label = paths.size() == 1 ? QStringLiteral("Untrack ") + paths.first()
                                       : QStringLiteral("Untrack %1 files").arg(paths.size());
     request.captureIndexTree = true;
     request.token = token;
-    return m_undoEngine
-        ->performUndoableMutation(request, m_context, *m_coordinator,
-                                  [&] {
-                                      runWriteWithPathsOnStdin(
-                                          *m_runner, m_context.worktreeRoot,
-                                          {QStringLiteral("rm"), QStringLiteral("--cached"), QStringLiteral("-f")},
-                                          paths, true, token);
-                                  })
+    return m_core
+        .undoable(request,
+                  [&] {
+                      m_core.runWithPathsOnStdin(
+                          {QStringLiteral("rm"), QStringLiteral("--cached"), QStringLiteral("-f")}, paths,
+                          GitRunOptions::write(token));
+                  })
         .journal;
 }
 
-void GitRepositoryService::stashFiles(const QStringList &paths, const std::optional<QString> &message,
-                                      const CancellationToken &token)
-{
-    if (paths.isEmpty())
-        return;
-    QStringList arguments{QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-u")};
-    if (message && !message->trimmed().isEmpty())
-        arguments += {QStringLiteral("-m"), *message};
-    const CommonDirCoordinator::MutationLock lock = m_coordinator->lockMutation();
-    // Stash writes run without literal pathspecs.
-    runWriteWithPathsOnStdin(*m_runner, m_context.worktreeRoot, arguments, paths, false, token);
-}
-
-void GitRepositoryService::appendToLocalExclude(const QString &pattern)
-{
-    const QString trimmed = IgnoreFileAppend::trimmedOfNewlines(pattern);
-    if (trimmed.isEmpty())
-        return;
-    const QByteArray line = trimmed.toUtf8();
-    const QString infoFolder = m_context.commonGitDir + QStringLiteral("/info");
-    const QString excludeFile = infoFolder + QStringLiteral("/exclude");
-
-    const CommonDirCoordinator::MutationLock lock = m_coordinator->lockMutation();
-    std::filesystem::create_directories(std::filesystem::path(encodePathBytes(infoFolder).toStdString()));
-
-    IgnoreFileAppend::appendLine(excludeFile, line, false);
-}
-
-void GitRepositoryService::resolveConflict(const QStringList &paths, ConflictResolutionSide side,
-                                           const CancellationToken &token)
+void RepositoryStaging::resolveConflict(const QStringList &paths, ConflictResolutionSide side,
+                                        const CancellationToken &token)
 {
     if (paths.isEmpty())
         return;
@@ -185,16 +143,15 @@ void GitRepositoryService::resolveConflict(const QStringList &paths, ConflictRes
     request.captureIndexTree = true;
     request.token = token;
 
-    (void)m_undoEngine->performUndoableMutation(request, m_context, *m_coordinator, [&] {
+    (void)m_core.undoable(request, [&] {
         // ls-files cannot read paths from standard input, so long lists are asked in batches. A
         // failing probe still leaves what it printed; unknown paths are then simply checked out.
         QHash<QString, QSet<int>> stages;
         for (const QStringList &batch : RepositoryWriteSupport::batchesOfPaths(paths, probeBatchBytes)) {
-            const GitCommandResult probe = runRead(
-                QStringList{QStringLiteral("ls-files"), QStringLiteral("-u"), QStringLiteral("-z"),
-                            QStringLiteral("--")} +
-                    batch,
-                true, token);
+            const GitCommandResult probe = m_core.run(QStringList{QStringLiteral("ls-files"), QStringLiteral("-u"),
+                                                                  QStringLiteral("-z"), QStringLiteral("--")} +
+                                                          batch,
+                                                      GitRunOptions::probe(token));
             collectUnmergedStages(probe.stdoutBytes, stages);
         }
 
@@ -209,40 +166,25 @@ void GitRepositoryService::resolveConflict(const QStringList &paths, ConflictRes
                 checkoutList.append(path);
         }
 
+        const GitRunOptions write = GitRunOptions::write(token);
         if (!checkoutList.isEmpty()) {
-            runWriteWithPathsOnStdin(*m_runner, m_context.worktreeRoot, {QStringLiteral("checkout"), optionOf(side)},
-                                     checkoutList, true, token);
-            runWriteWithPathsOnStdin(*m_runner, m_context.worktreeRoot, {QStringLiteral("add")}, checkoutList, true,
-                                     token);
+            m_core.runWithPathsOnStdin({QStringLiteral("checkout"), optionOf(side)}, checkoutList, write);
+            m_core.runWithPathsOnStdin({QStringLiteral("add")}, checkoutList, write);
         }
-        if (!removalList.isEmpty()) {
-            runWriteWithPathsOnStdin(*m_runner, m_context.worktreeRoot, {QStringLiteral("rm"), QStringLiteral("-f")},
-                                     removalList, true, token);
-        }
+        if (!removalList.isEmpty())
+            m_core.runWithPathsOnStdin({QStringLiteral("rm"), QStringLiteral("-f")}, removalList, write);
     });
 }
 
-void GitRepositoryService::stageOrUnstageLines(const DiffDocument &document, qint64 hunkIndex,
-                                               const QSet<qint64> &selectedLineIndices,
-                                               const std::optional<QString> &expectedIndexBlobOID,
-                                               const std::optional<QString> &overridePath,
-                                               PatchStagingEngine::Mode mode, const CancellationToken &token)
+void RepositoryStaging::stageOrUnstageLines(const DiffDocument &document, qint64 hunkIndex,
+                                            const QSet<qint64> &selectedLineIndices,
+                                            const std::optional<QString> &expectedIndexBlobOID,
+                                            const std::optional<QString> &overridePath,
+                                            PatchStagingEngine::Mode mode, const CancellationToken &token)
 {
-    // Built before the lock, so a bad selection never waits for it; it also checks the hunk index.
     const std::set<qint64> selected(selectedLineIndices.cbegin(), selectedLineIndices.cend());
-    const QByteArray patch = PatchStagingEngine::buildPatch(document, hunkIndex, selected, mode);
-
-    QString guardedPath;
-    if (overridePath) {
-        guardedPath = *overridePath;
-    } else {
-        const DiffFileDescriptor &file = document.files[document.hunks[hunkIndex].fileIndex];
-        guardedPath = file.newPath == QStringLiteral("/dev/null") ? file.oldPath : file.newPath;
-    }
-
-    const CommonDirCoordinator::MutationLock lock = m_coordinator->lockMutation();
-    PatchStagingEngine::applyPatchUnlocked(patch, guardedPath, expectedIndexBlobOID, mode, m_context, *m_runner,
-                                           token);
+    PatchStagingEngine::applyLineSelection(document, hunkIndex, selected, expectedIndexBlobOID, overridePath, mode,
+                                           m_core.context, *m_core.coordinator, *m_core.runner, token);
 }
 
 } // namespace brindlemoor

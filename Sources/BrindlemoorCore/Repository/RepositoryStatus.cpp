@@ -1,13 +1,13 @@
-// Status, counts and the current branch of GitRepositoryService.
+#include "Repository/RepositoryStatus.h"
 
-#include "Repository/GitRepositoryService.h"
-
-#include "Git/GitRunner.h"
+#include "Git/GitOutputParsers.h"
 #include "Git/RepositoryOperationState.h"
+#include "Repository/RepositoryCore.h"
+#include "Repository/RepositoryParsers.h"
 
 namespace brindlemoor {
 
-RepositoryStatusSnapshot GitRepositoryService::status(bool includeIgnored, const CancellationToken &token) const
+RepositoryStatusSnapshot RepositoryStatus::status(bool includeIgnored, const CancellationToken &token) const
 {
     // Ahead and behind are left to the count cache, so an unchanged HEAD and upstream cost no walk.
     QStringList arguments{QStringLiteral("-c"),
@@ -20,13 +20,13 @@ RepositoryStatusSnapshot GitRepositoryService::status(bool includeIgnored, const
                           QStringLiteral("-z")};
     if (includeIgnored)
         arguments.append(QStringLiteral("--ignored=traditional"));
-    const GitCommandResult result = runRead(arguments, false, token);
+    const GitCommandResult result = m_core.run(arguments, GitRunOptions::read(token));
 
     RepositoryStatusSnapshot snapshot = GitStatusParser::parse(result.stdoutBytes);
     // The worktree's own git directory, so a linked worktree reports its own merge or rebase.
-    snapshot.operation = RepositoryOperationState::detect(m_context.gitDir);
+    snapshot.operation = RepositoryOperationState::detect(m_core.context.gitDir);
     if (snapshot.headOID && snapshot.branchName && snapshot.upstreamName) {
-        if (const auto upstream = resolveCommitOID(QStringLiteral("HEAD@{upstream}"), token)) {
+        if (const auto upstream = m_core.resolveCommitOID(QStringLiteral("HEAD@{upstream}"), token)) {
             const AheadBehind counts = aheadBehind(*snapshot.headOID, *upstream, token);
             snapshot.aheadCount = counts.ahead;
             snapshot.behindCount = counts.behind;
@@ -35,88 +35,59 @@ RepositoryStatusSnapshot GitRepositoryService::status(bool includeIgnored, const
     return snapshot;
 }
 
-std::optional<QString> GitRepositoryService::currentBranchFullRef(const CancellationToken &token) const
+std::optional<QString> RepositoryStatus::currentBranchFullRef(const CancellationToken &token) const
 {
-    const GitCommandResult result =
-        runRead({QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("HEAD")}, true, token);
-    if (result.exitCode != 0 || result.terminationSignal)
-        return std::nullopt;
-    const QString ref = result.stdoutString().trimmed();
-    if (ref.isEmpty())
-        return std::nullopt;
-    return ref;
+    return m_core.currentBranchFullRef(token);
 }
 
-std::optional<QString> GitRepositoryService::resolveCommitOID(const QString &ref, const CancellationToken &token) const
+qint64 RepositoryStatus::commitCount(const QString &ref, const CancellationToken &token) const
 {
-    try {
-        // --end-of-options: a ref from a caller can never be taken for an option.
-        const GitCommandResult result =
-            runRead({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"),
-                     QStringLiteral("--end-of-options"), ref + QStringLiteral("^{commit}")},
-                    true, token);
-        if (!result.succeeded())
-            return std::nullopt;
-        const QString oid = result.stdoutString().trimmed();
-        if (oid.isEmpty())
-            return std::nullopt;
-        return oid;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-qint64 GitRepositoryService::commitCount(const QString &ref, const CancellationToken &token) const
-{
-    const auto oid = resolveCommitOID(ref, token);
+    // A ref that names no commit (an unborn branch among them) has no commits.
+    const auto oid = m_core.resolveCommitOID(ref, token);
     if (!oid)
         return 0;
     const QString key = QStringLiteral("count:") + *oid;
-    if (const auto cached = m_revListCountCache.value(key); cached && !cached->isEmpty())
+    if (const auto cached = m_core.revListCountCache.value(key); cached && !cached->isEmpty())
         return cached->first();
-    try {
-        const GitCommandResult result =
-            runRead({QStringLiteral("rev-list"), QStringLiteral("--count"), *oid, QStringLiteral("--")}, true, token);
-        const auto count = GitOutputParsers::parseDecimal(result.stdoutString().trimmed());
-        if (!count)
-            return 0;
-        m_revListCountCache.store({*count}, key);
-        return *count;
-    } catch (...) {
-        return 0;
-    }
+    // The commit exists, so a count that fails is a fault to report, not a zero.
+    const GitCommandResult result =
+        m_core.run({QStringLiteral("rev-list"), QStringLiteral("--count"), *oid, QStringLiteral("--")},
+                   GitRunOptions::read(token));
+    const QString text = result.stdoutString().trimmed();
+    const auto count = GitOutputParsers::parseDecimal(text);
+    if (!count)
+        throw GitError::operationFailed(QStringLiteral("git rev-list --count printed no number: '%1'.").arg(text));
+    m_core.revListCountCache.store({*count}, key);
+    return *count;
 }
 
-AheadBehind GitRepositoryService::aheadBehind(const QString &headOID, const QString &upstreamOID,
-                                              const CancellationToken &token) const
+AheadBehind RepositoryStatus::aheadBehind(const QString &headOID, const QString &upstreamOID,
+                                          const CancellationToken &token) const
 {
     const QString range = headOID + QStringLiteral("...") + upstreamOID;
     const QString key = QStringLiteral("ab:") + range;
-    if (const auto cached = m_revListCountCache.value(key); cached && cached->size() >= 2)
+    if (const auto cached = m_core.revListCountCache.value(key); cached && cached->size() >= 2)
         return AheadBehind{cached->at(0), cached->at(1)};
     if (headOID == upstreamOID) {
-        m_revListCountCache.store({0, 0}, key);
+        m_core.revListCountCache.store({0, 0}, key);
         return {};
     }
     // Ids normally come from git itself; anything git could read as an option is never passed on.
     if (headOID.isEmpty() || upstreamOID.isEmpty() || headOID.startsWith(QLatin1Char('-')) ||
         upstreamOID.startsWith(QLatin1Char('-')))
         return {};
-    try {
-        const GitCommandResult result = runRead(
-            {QStringLiteral("rev-list"), QStringLiteral("--left-right"), QStringLiteral("--count"), range,
-             QStringLiteral("--")},
-            true, token);
-        if (!result.succeeded())
-            return {};
-        const auto counts = RepositoryParsers::parseLeftRightCount(result.stdoutString());
-        if (!counts)
-            return {};
-        m_revListCountCache.store({counts->ahead, counts->behind}, key);
-        return *counts;
-    } catch (...) {
+    // Ids git does not know exit non-zero: nothing to compare. A run that cannot take place throws.
+    const GitCommandResult result =
+        m_core.run({QStringLiteral("rev-list"), QStringLiteral("--left-right"), QStringLiteral("--count"), range,
+                    QStringLiteral("--")},
+                   GitRunOptions::probe(token));
+    if (!result.succeeded())
         return {};
-    }
+    const auto counts = RepositoryParsers::parseLeftRightCount(result.stdoutString());
+    if (!counts)
+        return {};
+    m_core.revListCountCache.store({counts->ahead, counts->behind}, key);
+    return *counts;
 }
 
 } // namespace brindlemoor

@@ -1,6 +1,6 @@
 #pragma once
-// The records the repository service hands out about named things of a repository (branches, tags)
-// and the small result pairs of its counting and identity reads.
+// The records the repository service hands out about named things of a repository (branches, tags),
+// the small result pairs of its counting and identity reads, and the byte limit of its diff reads.
 
 #include <QDateTime>
 #include <QHash>
@@ -10,6 +10,9 @@
 #include <optional>
 
 namespace brindlemoor {
+
+// The byte limit the application passes to every diff read and to the stash patch export.
+inline constexpr qint64 diffHardCapBytes = 33'554'432;
 
 struct BranchInfo {
     QString name; // as git prints it: "main" or "origin/main"

@@ -1,9 +1,9 @@
 #include "Repository/RepositoryWriteSupport.h"
 
-#include "Git/GitRunner.h"
 #include "Platform/PathBytes.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace brindlemoor::RepositoryWriteSupport {
@@ -16,22 +16,6 @@ QByteArray nulSeparatedPaths(const QStringList &paths)
         bytes += '\0';
     }
     return bytes;
-}
-
-GitCommandResult runWriteWithPathsOnStdin(const GitRunner &runner, const QString &worktreeRoot,
-                                          const QStringList &arguments, const QStringList &paths,
-                                          bool literalPathspecs, const CancellationToken &token)
-{
-    GitRunOptions options;
-    options.stdinData = nulSeparatedPaths(paths);
-    options.readOnly = false;
-    options.literalPathspecs = literalPathspecs;
-    options.allowFailure = false;
-    options.logToTranscript = true;
-    options.token = token;
-    return runner.run(arguments + QStringList{QStringLiteral("--pathspec-from-file=-"),
-                                              QStringLiteral("--pathspec-file-nul")},
-                      worktreeRoot, options);
 }
 
 QList<QStringList> batchesOfPaths(const QStringList &paths, qsizetype maxBytes)
@@ -52,6 +36,23 @@ QList<QStringList> batchesOfPaths(const QStringList &paths, qsizetype maxBytes)
     if (!current.isEmpty())
         batches.append(current);
     return batches;
+}
+
+QString parentPath(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+void createFolders(const QString &folder)
+{
+    std::filesystem::create_directories(std::filesystem::path(encodePathBytes(folder).toStdString()));
+}
+
+bool somethingExistsAt(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(encodePathBytes(path).constData(), &info) == 0;
 }
 
 void throwFileError(const char *what, const QString &path, int errorNumber)

@@ -1,36 +1,32 @@
 #pragma once
-// Small helpers of the repository service's index and working-copy writes: runs that hand git a
-// path list on standard input, and file-system errors with the path they concern.
-
-#include "Concurrency/CancellationToken.h"
-#include "Git/GitCommandResult.h"
+// Small helpers of the repository service's writes: path lists for standard input and for batches,
+// folders created on the way, and file-system errors with the path they concern.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
-namespace brindlemoor {
-
-class GitRunner;
-
-namespace RepositoryWriteSupport {
+namespace brindlemoor::RepositoryWriteSupport {
 
 // The NUL-terminated bytes of each path, as "--pathspec-file-nul" reads them.
 [[nodiscard]] QByteArray nulSeparatedPaths(const QStringList &paths);
-
-// A transcript-logged write that reads its paths from standard input ("--pathspec-from-file=-",
-// "--pathspec-file-nul" follow `arguments`), so no list is too long for one command line.
-GitCommandResult runWriteWithPathsOnStdin(const GitRunner &runner, const QString &worktreeRoot,
-                                          const QStringList &arguments, const QStringList &paths,
-                                          bool literalPathspecs, const CancellationToken &token);
 
 // Splits `paths` into runs whose path bytes stay under `maxBytes` each (at least one path per run),
 // for the commands that cannot read paths from standard input.
 [[nodiscard]] QList<QStringList> batchesOfPaths(const QStringList &paths, qsizetype maxBytes);
 
+// The path without its last component; "/" for a path directly below the root.
+[[nodiscard]] QString parentPath(const QString &path);
+
+// Creates the folder and its missing parents; an existing folder is fine. File-system errors are
+// std::filesystem::filesystem_error.
+void createFolders(const QString &folder);
+
+// Whether anything sits at the path, a dangling symbolic link included.
+[[nodiscard]] bool somethingExistsAt(const QString &path);
+
 // Throws std::filesystem::filesystem_error for `errorNumber`, naming `path`.
 [[noreturn]] void throwFileError(const char *what, const QString &path, int errorNumber);
 
-} // namespace RepositoryWriteSupport
-
-} // namespace brindlemoor
+} // namespace brindlemoor::RepositoryWriteSupport

@@ -1,38 +1,59 @@
-# The repository service and its topic classes.
+# The repository service, its shared core and one topic class per concern.
 target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GitRepositoryService.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitRepositoryService.h
   ${CMAKE_CURRENT_LIST_DIR}/IgnoreFileAppend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IgnoreFileAppend.h
+  ${CMAKE_CURRENT_LIST_DIR}/PartialStash.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PartialStash.h
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestItem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestItem.h
+  ${CMAKE_CURRENT_LIST_DIR}/RepoSummaryStatus.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryArchive.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryArchive.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryBranches.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RepositoryCheckouts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryBranches.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryCommits.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RepositoryDiffs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryCommits.h
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryCore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryCore.h
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryHistory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryHistory.h
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryIdentity.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryIdentity.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryIgnore.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RepositoryListings.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RepositoryMarks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryIgnore.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryParsers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryParsers.h
-  ${CMAKE_CURRENT_LIST_DIR}/RepositoryPartialStash.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryPicks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryPicks.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryPush.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryPush.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryReads.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryReads.h
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryRelativePath.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryRelativePath.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryRemotes.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RepositorySafeguards.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryRemotes.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryStaging.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RepositoryStashQueries.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryStaging.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryStashes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryStashes.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryStatus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryStatus.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryTags.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryTags.h
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryTopic.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryTypes.h
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryUndo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryUndo.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryWorktrees.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryWorktrees.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryWriteSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryWriteSupport.h
   ${CMAKE_CURRENT_LIST_DIR}/RevListCountCache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RevListCountCache.h
-  ${CMAKE_CURRENT_LIST_DIR}/StashHistoryTypes.h
   ${CMAKE_CURRENT_LIST_DIR}/StashInfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StashInfo.h
   ${CMAKE_CURRENT_LIST_DIR}/WholeHunkPatch.cpp

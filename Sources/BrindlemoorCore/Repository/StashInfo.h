@@ -3,7 +3,7 @@
 // what a stash holds: its files and its patch.
 
 #include "Diff/DiffDocument.h"
-#include "Git/WorkspaceTypes.h"
+#include "Git/CommitDetail.h"
 
 #include <QDateTime>
 #include <QHashFunctions>

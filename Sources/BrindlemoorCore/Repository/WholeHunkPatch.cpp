@@ -1,5 +1,6 @@
 #include "Repository/WholeHunkPatch.h"
 
+#include "Diff/PatchStagingEngine.h"
 #include "Git/GitCommandResult.h"
 
 #include <set>
@@ -28,18 +29,10 @@ QByteArray wholeHunkPatch(const DiffDocument &document, const QList<qint64> &hun
     if (file.isBinary)
         throw GitError::invalidPatch(QStringLiteral("Binary files have no text chunks."));
 
-    QByteArray patch;
-    bool hasContentHeader = false;
-    for (qint64 line = file.headerStartLine; line < file.headerStartLine + file.headerLineCount; ++line) {
-        const QByteArray bytes = document.rawBytes(line);
-        hasContentHeader = hasContentHeader || bytes.startsWith("--- ") || bytes.startsWith("+++ ");
-        patch += bytes;
-        patch += '\n';
-    }
-    if (!hasContentHeader) {
-        const QString path = file.newPath == QLatin1String("/dev/null") ? file.oldPath : file.newPath;
-        throw GitError::invalidPatch(QStringLiteral("The diff of %1 has no text chunks.").arg(path));
-    }
+    const PatchStagingEngine::PatchFileHeader header = PatchStagingEngine::fileHeader(document, file);
+    if (!header.hasPathLines)
+        throw GitError::invalidPatch(QStringLiteral("The diff of %1 has no text chunks.").arg(file.displayPath()));
+    QByteArray patch = header.bytes;
 
     for (const qint64 index : selected) {
         const DiffHunkDescriptor &hunk = document.hunks[index];

@@ -2,7 +2,7 @@
 // The application's own SQLite database: home-list folders and bookmarks, review marks of diff hunks
 // and the tables other folders own (the undo journal). One connection per store; every operation is serialised by the store's lock.
 
-#include "Git/WorkspaceTypes.h"
+#include "Store/RepoGroupFolder.h"
 
 #include <QDateTime>
 #include <QList>

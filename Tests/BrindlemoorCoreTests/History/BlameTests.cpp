@@ -1,17 +1,8 @@
 #include "History/Blame.h"
 
-#include "Git/GitCommandResult.h"
-#include "Git/GitRunner.h"
-#include "Git/RepositoryContext.h"
-
-#include "Support/TestRepository.h"
-
 #include <gtest/gtest.h>
 
-#include <QFile>
-
 using namespace brindlemoor;
-using namespace brindlemoor::test;
 
 namespace {
 
@@ -135,95 +126,4 @@ TEST(BlameDocumentTest, DateRangeAndHeat)
     onlyUncommitted.commits.insert(zeros, info(zeros, 5));
     EXPECT_EQ(onlyUncommitted.dateRange(), std::nullopt);
     EXPECT_TRUE(BlameCommitInfo{}.isUncommitted());
-}
-
-class BlameTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        context = RepositoryContext::resolve(repository.path(), runner);
-    }
-
-    TestRepository repository = TestRepository::init();
-    GitRunner runner{nullptr};
-    RepositoryContext context;
-};
-
-TEST_F(BlameTest, FollowsRenamesAndMarksUncommittedLines)
-{
-    const QString first = repository.commitFile(QStringLiteral("old \"q\".txt"), "one\ntwo\n", QStringLiteral("first"));
-    const QString newName = QStringLiteral("new\tname.txt");
-    repository.git({QStringLiteral("mv"), QStringLiteral("old \"q\".txt"), newName});
-    const QString second = repository.commitFile(newName, "one\ntwo\nthree\r\n", QStringLiteral("second"));
-    repository.writeFile(newName, "one\ntwo\nthree\r\nzero\n");
-
-    const BlameDocument working = HistoryQueries::blame(runner, context, newName, std::nullopt, false, false);
-    ASSERT_EQ(working.lines.size(), 4);
-    EXPECT_EQ(working.revision, std::nullopt);
-    EXPECT_EQ(working.lines[0].oid, first);
-    EXPECT_EQ(working.lines[0].originalPath, QStringLiteral("old \"q\".txt"));
-    EXPECT_FALSE(working.lines[1].startsGroup);
-    EXPECT_EQ(working.lines[2].oid, second);
-    EXPECT_EQ(working.lines[2].content, QStringLiteral("three"));
-    EXPECT_EQ(working.lines[2].originalPath, newName);
-    EXPECT_EQ(working.commits.value(second).previousFilename, QStringLiteral("old \"q\".txt"));
-    EXPECT_TRUE(working.commits.value(first).isBoundary);
-    EXPECT_TRUE(working.commit(working.lines[3])->isUncommitted());
-    EXPECT_DOUBLE_EQ(working.heat(working.lines[3]), 1);
-    EXPECT_DOUBLE_EQ(working.heat(working.lines[0]), 0);
-
-    const BlameDocument atFirst =
-        HistoryQueries::blame(runner, context, QStringLiteral("old \"q\".txt"), QStringLiteral(" HEAD~1\n"), true, false);
-    ASSERT_EQ(atFirst.lines.size(), 2);
-    EXPECT_EQ(atFirst.revision, QStringLiteral(" HEAD~1\n"));
-    EXPECT_EQ(atFirst.commits.size(), 1);
-}
-
-TEST_F(BlameTest, DetectsMovedLinesOnlyWhenAsked)
-{
-    const QByteArray blockA = "alpha alpha alpha alpha\nbravo bravo bravo bravo\ncharlie charlie charlie\n";
-    const QByteArray blockB = "delta delta delta delta\necho echo echo echo echo\nfoxtrot foxtrot foxtrot\n";
-    const QString first = repository.commitFile(QStringLiteral("m.txt"), blockA + blockB, QStringLiteral("first"));
-    const QString second = repository.commitFile(QStringLiteral("m.txt"), blockB + blockA, QStringLiteral("move"));
-
-    const auto oidsOfMovedLines = [&](bool detectMoves) {
-        const BlameDocument document =
-            HistoryQueries::blame(runner, context, QStringLiteral("m.txt"), QStringLiteral("HEAD"), false, detectMoves);
-        QStringList oids;
-        for (const BlameLine &line : document.lines)
-            oids.append(line.oid);
-        return oids;
-    };
-    const QStringList plain = oidsOfMovedLines(false);
-    const QStringList moves = oidsOfMovedLines(true);
-    ASSERT_EQ(plain.size(), 6);
-    ASSERT_EQ(moves.size(), 6);
-    EXPECT_TRUE(plain.contains(second));
-    EXPECT_EQ(moves, QStringList(6, first));
-}
-
-TEST_F(BlameTest, RefusesOptionLikeRevisionsAndReportsGitFailures)
-{
-    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
-    const QString outputFile = repository.filePath(QStringLiteral("leak.txt"));
-    for (const QString &revision : {QStringLiteral("--output=") + outputFile, QStringLiteral("  "), QString()}) {
-        try {
-            (void)HistoryQueries::blame(runner, context, QStringLiteral("a.txt"), revision, false, false);
-            FAIL() << "expected a refusal of " << revision.toStdString();
-        } catch (const GitError &error) {
-            EXPECT_EQ(error.kind(), GitError::Kind::invalidBranchName);
-            EXPECT_EQ(error.message(), QStringLiteral("Invalid revision: '") + revision + QStringLiteral("'."));
-        }
-    }
-    EXPECT_FALSE(QFile::exists(outputFile));
-
-    for (const auto &[path, revision] : {std::pair{QStringLiteral("a.txt"), QStringLiteral("no-such-revision")},
-                                         std::pair{QStringLiteral("missing.txt"), QStringLiteral("HEAD")}}) {
-        try {
-            (void)HistoryQueries::blame(runner, context, path, revision, false, false);
-            FAIL() << "expected a failed command";
-        } catch (const GitError &error) {
-            EXPECT_EQ(error.kind(), GitError::Kind::commandFailed);
-        }
-    }
 }

@@ -76,23 +76,31 @@ protected:
     CommitGraphMaintenance::HeadCommitCounter counter(const RepositoryContext &in)
     {
         return [this, in](const CancellationToken &token) -> qint64 {
-            GitRunOptions options;
-            options.readOnly = true;
-            options.allowFailure = true;
-            options.logToTranscript = false;
-            options.token = token;
             const GitCommandResult result =
                 runner->run({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD")},
-                            in.worktreeRoot, options);
+                            in.worktreeRoot, GitRunOptions::probe(token));
             return result.succeeded() ? result.stdoutString().trimmed().toLongLong() : 0;
+        };
+    }
+
+    // The write the service runs.
+    CommitGraphMaintenance::CommitGraphWriter writer(const RepositoryContext &in)
+    {
+        return [this, in](const CancellationToken &token) {
+            return runner
+                ->run({QStringLiteral("commit-graph"), QStringLiteral("write"), QStringLiteral("--reachable"),
+                       QStringLiteral("--changed-paths")},
+                      in.worktreeRoot, GitRunOptions::write(token).allowingFailure().inTranscript(false))
+                .succeeded();
         };
     }
 
     bool ensure(qint64 threshold, const CancellationToken &token = {})
     {
-        return CommitGraphMaintenance::ensureCommitGraphIfBeneficial(*runner, context, *coordinator, counter(context),
-                                                                     threshold, CommitGraphMaintenance::commitGraphMaxAge,
-                                                                     token, registry);
+        return CommitGraphMaintenance::ensureCommitGraphIfBeneficial(context, *coordinator, counter(context),
+                                                                     writer(context), threshold,
+                                                                     CommitGraphMaintenance::commitGraphMaxAge, token,
+                                                                     registry);
     }
 
     TestRepository repository = TestRepository::init();
@@ -157,7 +165,7 @@ TEST_F(CommitGraphMaintenanceRunTest, EmptyRepositoryCancellationAndRunningMutat
     const RepositoryContext emptyContext = RepositoryContext::resolve(empty.path(), *runner);
     CommonDirCoordinator emptyCoordinator(emptyContext.commonGitDir, runner);
     EXPECT_FALSE(CommitGraphMaintenance::ensureCommitGraphIfBeneficial(
-        *runner, emptyContext, emptyCoordinator, counter(emptyContext), 1, 0, {}, registry));
+        emptyContext, emptyCoordinator, counter(emptyContext), writer(emptyContext), 1, 0, {}, registry));
 
     CancellationSource cancelled;
     cancelled.cancel();
@@ -169,8 +177,8 @@ TEST_F(CommitGraphMaintenanceRunTest, EmptyRepositoryCancellationAndRunningMutat
     }
     EXPECT_FALSE(QFile::exists(graphFile));
     EXPECT_FALSE(CommitGraphMaintenance::ensureCommitGraphIfBeneficial(
-        *runner, context, *coordinator, [](const CancellationToken &) -> qint64 { throw std::runtime_error("x"); }, 1,
-        0, {}, registry));
+        context, *coordinator, [](const CancellationToken &) -> qint64 { throw std::runtime_error("x"); },
+        writer(context), 1, 0, {}, registry));
     EXPECT_TRUE(ensure(1));
 }
 
@@ -185,24 +193,24 @@ TEST_F(CommitGraphMaintenanceRunTest, OneRunPerRepositoryAcrossWorktrees)
     std::shared_future<void> released = release.get_future().share();
     auto first = std::async(std::launch::async, [&] {
         return CommitGraphMaintenance::ensureCommitGraphIfBeneficial(
-            *runner, context, *coordinator,
+            context, *coordinator,
             [&](const CancellationToken &token) {
                 counting.set_value();
                 released.wait();
                 return counter(context)(token);
             },
-            1, 0, {}, registry);
+            writer(context), 1, 0, {}, registry);
     });
     counting.get_future().wait();
     EXPECT_TRUE(registry.isRunning(standardizedPath(repository.gitDir())));
     std::atomic<bool> secondCounted = false;
     EXPECT_FALSE(CommitGraphMaintenance::ensureCommitGraphIfBeneficial(
-        *runner, linkedContext, *coordinator,
+        linkedContext, *coordinator,
         [&](const CancellationToken &) -> qint64 {
             secondCounted = true;
             return 100;
         },
-        1, 0, {}, registry));
+        writer(linkedContext), 1, 0, {}, registry));
     EXPECT_FALSE(secondCounted);
     release.set_value();
     EXPECT_TRUE(first.get());

@@ -110,4 +110,12 @@ RepositoryContext contextFor(const TestRepository &repository)
     return RepositoryContext::resolve(repository.path(), *makeRunner());
 }
 
+QStringList pathsOf(const QList<FileHistoryEntry> &entries)
+{
+    QStringList paths;
+    for (const FileHistoryEntry &entry : entries)
+        paths.append(entry.path);
+    return paths;
+}
+
 } // namespace brindlemoor::test

@@ -1,10 +1,11 @@
 #pragma once
 // Repositories and stream readers shared by the history tests: a small history with merges, an
 // octopus merge, tags, a rename, an unmerged side branch and a detached commit; bulk linear
-// histories made with fast-import; and a reader that collects one page's events.
+// histories made with fast-import; a reader that collects one page's events; file-history paths.
 
 #include "Git/GitRunner.h"
 #include "Git/RepositoryContext.h"
+#include "History/FileHistory.h"
 #include "History/HistoryLogStreamer.h"
 
 #include "Support/TestRepository.h"
@@ -35,6 +36,9 @@ GraphFixture buildGraphFixture();
 // Appends `count` commits on `branch` (made from its tip, or as a new root when it does not exist
 // yet) in one fast-import run. The subjects are "bulk N".
 void importLinearCommits(const TestRepository &repository, const QString &branch, int count);
+
+// The paths of file-history entries, in order.
+QStringList pathsOf(const QList<FileHistoryEntry> &entries);
 
 struct CollectedPage {
     std::vector<std::vector<CommitGraphRow>> batches;

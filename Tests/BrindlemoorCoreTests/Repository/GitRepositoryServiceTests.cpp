@@ -1,6 +1,7 @@
 #include "ServiceTestSupport.h"
 
 #include "Git/CommonDirCoordinator.h"
+#include "Git/GitTranscript.h"
 #include "Platform/FilePaths.h"
 #include "Undo/UndoManagerEngine.h"
 
@@ -39,15 +40,18 @@ TEST(GitRepositoryServiceTest, OpenSharesOneCoordinatorPerCommonGitDirectory)
     const auto again = harness.open(repository.path());
     const auto worktree = harness.open(linked.path());
     EXPECT_EQ(fromFile->context().worktreeRoot, repository.path());
-    EXPECT_EQ(fromFile->coordinator(), again->coordinator());
-    EXPECT_EQ(fromFile->coordinator(), worktree->coordinator());
+    EXPECT_EQ(coordinatorOf(*fromFile), coordinatorOf(*again));
+    EXPECT_EQ(coordinatorOf(*fromFile), coordinatorOf(*worktree));
     EXPECT_TRUE(worktree->context().isLinkedWorktree);
     // Everything else is the window's own.
-    EXPECT_NE(fromFile->undoEngine(), again->undoEngine());
+    const auto undoEngineOf = [](const GitRepositoryService &service) {
+        return RepositoryServiceInspector::core(service).undoEngine;
+    };
+    EXPECT_NE(undoEngineOf(*fromFile), undoEngineOf(*again));
     EXPECT_NE(&fromFile->revListCountCache(), &again->revListCountCache());
     EXPECT_EQ(fromFile->revListCountCache().capacity(), 256);
-    EXPECT_EQ(fromFile->undoEngine()->maxSnapshotFileBytes(), 268'435'456);
-    EXPECT_EQ(fromFile->undoEngine()->recoveryBaseDirectory(),
+    EXPECT_EQ(undoEngineOf(*fromFile)->maxSnapshotFileBytes(), 268'435'456);
+    EXPECT_EQ(undoEngineOf(*fromFile)->recoveryBaseDirectory(),
               harness.folder().filePath(QStringLiteral("recoveries")));
     EXPECT_EQ(fromFile->statusGeneration().nextGeneration(), 1u);
 
@@ -75,6 +79,13 @@ TEST(GitRepositoryServiceTest, InitAndCloneCreateMissingFolders)
     ClonedRepository cloned(*harness.runner());
     EXPECT_EQ(cloned.clone, cloned.folder.filePath(QStringLiteral("nested/deeper/clone")));
     EXPECT_TRUE(QFileInfo(cloned.clone + QStringLiteral("/a.txt")).isFile());
+
+    const QString withProgress = GitRepositoryService::clone(cloned.bare.path(), folder.filePath(QStringLiteral("p")),
+                                                             *harness.runner(), {}, [](const QString &) {});
+    const std::vector<GitTranscriptEntry> entries = harness.runner()->transcript()->snapshot();
+    EXPECT_EQ(entries.back().arguments,
+              (QStringList{QStringLiteral("-c"), QStringLiteral("protocol.ext.allow=never"), QStringLiteral("clone"),
+                           QStringLiteral("--progress"), QStringLiteral("--"), cloned.bare.path(), withProgress}));
 
     try {
         (void)GitRepositoryService::clone(folder.filePath(QStringLiteral("no-such-remote")),
@@ -151,7 +162,7 @@ TEST(GitRepositoryServiceTest, OptimizeTurnsOnTheUntrackedCacheButNoMonitorOnLin
     EXPECT_NE(repository.gitAllowingFailure({QStringLiteral("config"), QStringLiteral("core.fsmonitor")}).exitCode, 0);
     EXPECT_TRUE(QFileInfo::exists(repository.gitDir() + QStringLiteral("/objects/info/commit-graph")) ||
                 QFileInfo::exists(repository.gitDir() + QStringLiteral("/objects/info/commit-graphs")));
-    EXPECT_FALSE(service->coordinator()->isMutationActive());
+    EXPECT_FALSE(coordinatorOf(*service)->isMutationActive());
 }
 
 TEST(GitRepositoryServiceTest, CloseStopsTheSharedReaderAndCanBeRepeated)
@@ -161,96 +172,10 @@ TEST(GitRepositoryServiceTest, CloseStopsTheSharedReaderAndCanBeRepeated)
     repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
     const auto service = harness.open(repository.path());
     service->close(); // no reader yet: nothing to do
-    ASSERT_TRUE(service->coordinator()->readObject(QStringLiteral("HEAD")));
-    EXPECT_TRUE(service->coordinator()->catFileWorkerProcessIdentifier());
+    ASSERT_TRUE(coordinatorOf(*service)->readObject(QStringLiteral("HEAD")));
+    EXPECT_TRUE(coordinatorOf(*service)->catFileWorkerProcessIdentifier());
     service->close();
-    EXPECT_FALSE(service->coordinator()->catFileWorkerProcessIdentifier());
+    EXPECT_FALSE(coordinatorOf(*service)->catFileWorkerProcessIdentifier());
     service->close();
-    EXPECT_TRUE(service->coordinator()->readObject(QStringLiteral("HEAD")));
-}
-
-TEST(GitRepositoryServiceTest, StatusCountsAheadAndBehindThroughTheCache)
-{
-    ServiceHarness harness;
-    ClonedRepository cloned(*harness.runner());
-    QDir().mkpath(cloned.clone + QStringLiteral("/new/deep"));
-    QFile(cloned.clone + QStringLiteral("/new/deep/x.txt")).open(QIODevice::WriteOnly);
-    QFile(cloned.clone + QStringLiteral("/build.log")).open(QIODevice::WriteOnly);
-    QFile ignore(cloned.clone + QStringLiteral("/.git/info/exclude"));
-    ASSERT_TRUE(ignore.open(QIODevice::Append));
-    ignore.write("*.log\n");
-    ignore.close();
-    const auto service = harness.open(cloned.clone);
-
-    const RepositoryStatusSnapshot status = service->status();
-    EXPECT_EQ(status.branchName, cloned.branch);
-    EXPECT_EQ(status.upstreamName, QStringLiteral("origin/") + cloned.branch);
-    EXPECT_EQ(status.aheadCount, 1);
-    EXPECT_EQ(status.behindCount, 1);
-    ASSERT_EQ(status.entries.size(), 1);
-    EXPECT_EQ(status.entries[0].path, QStringLiteral("new/deep/x.txt"));
-    EXPECT_FALSE(status.operation);
-    EXPECT_EQ(service->revListCountCache().statistics().hits, 0);
-
-    EXPECT_EQ(service->status(true), status);
-    EXPECT_EQ(service->revListCountCache().statistics().hits, 1);
-    EXPECT_EQ(service->currentBranchFullRef(), QStringLiteral("refs/heads/") + cloned.branch);
-
-    // An upstream whose remote-tracking ref is gone leaves the counts at zero.
-    runGit(cloned.clone, {QStringLiteral("update-ref"), QStringLiteral("-d"), QStringLiteral("refs/remotes/origin/") + cloned.branch});
-    const RepositoryStatusSnapshot gone = service->status();
-    EXPECT_EQ(gone.aheadCount, 0);
-    EXPECT_EQ(gone.behindCount, 0);
-
-    runGit(cloned.clone, {QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("--detach")});
-    const RepositoryStatusSnapshot detached = service->status();
-    EXPECT_FALSE(detached.branchName);
-    EXPECT_TRUE(detached.headOID);
-    EXPECT_FALSE(service->currentBranchFullRef());
-}
-
-TEST(GitRepositoryServiceTest, CountsOfUnbornAndBornBranches)
-{
-    ServiceHarness harness;
-    TestRepository repository = TestRepository::init();
-    const auto service = harness.open(repository.path());
-    EXPECT_EQ(service->commitCount(QStringLiteral("HEAD")), 0);
-    EXPECT_EQ(service->revListCountCache().count(), 0);
-    EXPECT_FALSE(service->status().headOID);
-    EXPECT_EQ(service->currentBranchFullRef(), QStringLiteral("refs/heads/") + repository.currentBranch());
-
-    repository.commitFile(QStringLiteral("a.txt"), "1\n", QStringLiteral("one"));
-    repository.commitFile(QStringLiteral("a.txt"), "2\n", QStringLiteral("two"));
-    const QString head = repository.commitFile(QStringLiteral("a.txt"), "3\n", QStringLiteral("three"));
-    EXPECT_EQ(service->commitCount(QStringLiteral("HEAD")), 3);
-    EXPECT_EQ(service->revListCountCache().value(QStringLiteral("count:") + head), (QList<qint64>{3}));
-    EXPECT_EQ(service->commitCount(QStringLiteral("HEAD~1")), 2);
-    EXPECT_EQ(service->commitCount(QStringLiteral("no-such-ref")), 0);
-    EXPECT_EQ(service->commitCount(QStringLiteral("--all")), 0);
-
-    EXPECT_EQ(service->aheadBehind(head, head), (AheadBehind{0, 0}));
-    EXPECT_EQ(service->revListCountCache().value(QStringLiteral("ab:") + head + QStringLiteral("...") + head),
-              (QList<qint64>{0, 0}));
-    const QString first = repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("HEAD~2")});
-    EXPECT_EQ(service->aheadBehind(head, first), (AheadBehind{2, 0}));
-    EXPECT_EQ(service->aheadBehind(first, head), (AheadBehind{0, 2}));
-    const qsizetype cached = service->revListCountCache().count();
-    EXPECT_EQ(service->aheadBehind(head, QString(40, QLatin1Char('0'))), (AheadBehind{0, 0}));
-    EXPECT_EQ(service->aheadBehind(QStringLiteral("--output=x"), head), (AheadBehind{0, 0}));
-    EXPECT_EQ(service->revListCountCache().count(), cached);
-}
-
-TEST(GitRepositoryServiceTest, LinkedWorktreeReportsItsOwnOperation)
-{
-    ServiceHarness harness;
-    TestRepository repository = TestRepository::init();
-    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
-    TestRepository linked = repository.addWorktree(QStringLiteral("feature"));
-    linked.makeMergeConflict(QStringLiteral("c.txt"));
-
-    const RepositoryStatusSnapshot inLinked = harness.open(linked.path())->status();
-    ASSERT_TRUE(inLinked.operation);
-    EXPECT_EQ(inLinked.operation->kind, RepositoryOperationKind::merge);
-    EXPECT_TRUE(inLinked.hasConflicts());
-    EXPECT_FALSE(harness.open(repository.path())->status().operation);
+    EXPECT_TRUE(coordinatorOf(*service)->readObject(QStringLiteral("HEAD")));
 }

@@ -13,7 +13,6 @@ using namespace brindlemoor::test;
 
 namespace {
 
-using CommitOptions = GitRepositoryService::CommitOptions;
 
 // The arguments of the last logged run of `command`, from the command on.
 QStringList lastRun(const ServiceHarness &harness, const QString &command)
@@ -44,7 +43,8 @@ TEST(GitRepositoryServiceCommitTest, CommitAndAmendArgumentsLabelsAndUndo)
 
     repository.writeFile(QStringLiteral("a.txt"), "a2\n");
     repository.git({QStringLiteral("add"), QStringLiteral("a.txt")});
-    const UndoJournalingResult committed = service->commit(CommitOptions{QStringLiteral("Fix"), false, false, false, false});
+    const UndoJournalingResult committed =
+        service->commits().commit(CommitOptions{QStringLiteral("Fix"), false, false, false, false});
     ASSERT_TRUE(committed.record);
     EXPECT_EQ(committed.record->label, QStringLiteral("Commit"));
     ASSERT_EQ(committed.record->refSnapshots.size(), 1);
@@ -54,7 +54,7 @@ TEST(GitRepositoryServiceCommitTest, CommitAndAmendArgumentsLabelsAndUndo)
 
     // A blank message keeps the old one.
     const UndoJournalingResult amended =
-        service->commit(CommitOptions{QStringLiteral(" \n "), true, false, false, true});
+        service->commits().commit(CommitOptions{QStringLiteral(" \n "), true, false, false, true});
     ASSERT_TRUE(amended.record);
     EXPECT_EQ(amended.record->label, QStringLiteral("Amend commit"));
     EXPECT_EQ(lastRun(harness, QStringLiteral("commit")),
@@ -62,7 +62,7 @@ TEST(GitRepositoryServiceCommitTest, CommitAndAmendArgumentsLabelsAndUndo)
                            QStringLiteral("--no-verify")}));
     EXPECT_EQ(subject(repository), QStringLiteral("Fix"));
 
-    (void)service->commit(CommitOptions{QStringLiteral("  Better "), true, true, false, false});
+    (void)service->commits().commit(CommitOptions{QStringLiteral("  Better "), true, true, false, false});
     EXPECT_EQ(lastRun(harness, QStringLiteral("commit")),
               (QStringList{QStringLiteral("commit"), QStringLiteral("-m"), QStringLiteral("  Better "),
                            QStringLiteral("--amend"), QStringLiteral("--signoff")}));
@@ -70,20 +70,20 @@ TEST(GitRepositoryServiceCommitTest, CommitAndAmendArgumentsLabelsAndUndo)
 
     // Undo puts the branch back to the commit before the amend.
     const QString beforeAmend = repository.headOid();
-    service->undoEngine()->undoLatest(service->context(), *service->coordinator());
+    service->undo().undoLatest();
     EXPECT_NE(repository.headOid(), beforeAmend);
     EXPECT_EQ(subject(repository), QStringLiteral("Fix"));
 
     // Nothing staged, or an empty message: git refuses, and no record is kept for it.
-    const std::optional<UndoJournalRecord> latest = service->undoEngine()->latestRecord(service->context());
-    EXPECT_THROW((void)service->commit(CommitOptions{QStringLiteral("nothing"), false, false, false, false}),
+    const std::optional<UndoJournalRecord> latest = service->undo().latestRecord();
+    EXPECT_THROW((void)service->commits().commit(CommitOptions{QStringLiteral("nothing"), false, false, false, false}),
                  GitError);
     repository.writeFile(QStringLiteral("b.txt"), "b\n");
     repository.git({QStringLiteral("add"), QStringLiteral("b.txt")});
-    EXPECT_THROW((void)service->commit(CommitOptions{QString(), false, false, false, false}), GitError);
+    EXPECT_THROW((void)service->commits().commit(CommitOptions{QString(), false, false, false, false}), GitError);
     EXPECT_EQ(lastRun(harness, QStringLiteral("commit")),
               (QStringList{QStringLiteral("commit"), QStringLiteral("-m"), QString()}));
-    EXPECT_EQ(service->undoEngine()->latestRecord(service->context()), latest);
+    EXPECT_EQ(service->undo().latestRecord(), latest);
 }
 
 TEST(GitRepositoryServiceCommitTest, DetachedHeadAndFailingHook)
@@ -107,7 +107,7 @@ TEST(GitRepositoryServiceCommitTest, DetachedHeadAndFailingHook)
     repository.git({QStringLiteral("add"), QStringLiteral("a.txt")});
     const QString head = repository.headOid();
     try {
-        (void)service->commit(CommitOptions{QStringLiteral("blocked"), false, false, false, false});
+        (void)service->commits().commit(CommitOptions{QStringLiteral("blocked"), false, false, false, false});
         ADD_FAILURE() << "no error";
     } catch (const GitError &error) {
         EXPECT_EQ(error.kind(), GitError::Kind::commandFailed);
@@ -116,7 +116,7 @@ TEST(GitRepositoryServiceCommitTest, DetachedHeadAndFailingHook)
     EXPECT_EQ(repository.headOid(), head);
 
     const UndoJournalingResult result =
-        service->commit(CommitOptions{QStringLiteral("skipped hook"), false, false, false, true});
+        service->commits().commit(CommitOptions{QStringLiteral("skipped hook"), false, false, false, true});
     ASSERT_TRUE(result.record);
     ASSERT_EQ(result.record->refSnapshots.size(), 1);
     EXPECT_EQ(result.record->refSnapshots[0].refName, QStringLiteral("HEAD"));
@@ -143,7 +143,7 @@ TEST(GitRepositoryServiceDiscardTest, DiscardsTrackedAndUntrackedAndUndoesIt)
                             QStringLiteral("build"), QStringLiteral("missing.txt")};
     const QSet<QString> untracked{QStringLiteral("new.txt"), QStringLiteral("build"), QStringLiteral("missing.txt"),
                                   QStringLiteral("listed-only.txt")};
-    const UndoJournalingResult result = service->discardFiles(paths, untracked);
+    const UndoJournalingResult result = service->commits().discardFiles(paths, untracked);
     ASSERT_TRUE(result.record);
     EXPECT_EQ(result.record->label, QStringLiteral("Discard 5 files"));
     EXPECT_EQ(repository.readFile(QStringLiteral("src/a.c")), QByteArray("a\n"));
@@ -152,7 +152,7 @@ TEST(GitRepositoryServiceDiscardTest, DiscardsTrackedAndUntrackedAndUndoesIt)
     EXPECT_FALSE(QFileInfo::exists(repository.filePath(QStringLiteral("build"))));
     EXPECT_EQ(repository.readFile(QStringLiteral("listed-only.txt")), QByteArray("stays\n"));
 
-    service->undoEngine()->undoLatest(service->context(), *service->coordinator());
+    service->undo().undoLatest();
     EXPECT_EQ(repository.readFile(QStringLiteral("src/a.c")), QByteArray("edited\n"));
     EXPECT_EQ(repository.readFile(QStringLiteral("staged.txt")), QByteArray("staged then edited\n"));
     EXPECT_EQ(repository.readFile(QStringLiteral("new.txt")), QByteArray("new\n"));
@@ -160,14 +160,15 @@ TEST(GitRepositoryServiceDiscardTest, DiscardsTrackedAndUntrackedAndUndoesIt)
 
     // Only untracked paths: no git checkout runs; a single path names itself.
     const std::size_t before = harness.runner()->transcript()->snapshot().size();
-    const UndoJournalingResult single = service->discardFiles({QStringLiteral("new.txt")}, {QStringLiteral("new.txt")});
+    const UndoJournalingResult single =
+        service->commits().discardFiles({QStringLiteral("new.txt")}, {QStringLiteral("new.txt")});
     ASSERT_TRUE(single.record);
     EXPECT_EQ(single.record->label, QStringLiteral("Discard new.txt"));
     EXPECT_FALSE(QFileInfo::exists(repository.filePath(QStringLiteral("new.txt"))));
     for (std::size_t i = before; i < harness.runner()->transcript()->snapshot().size(); ++i)
         EXPECT_FALSE(harness.runner()->transcript()->snapshot()[i].arguments.contains(QStringLiteral("checkout")));
 
-    const UndoJournalingResult none = service->discardFiles({}, {});
+    const UndoJournalingResult none = service->commits().discardFiles({}, {});
     ASSERT_TRUE(none.record);
     EXPECT_EQ(none.record->label, QStringLiteral("Discard 0 files"));
     EXPECT_FALSE(none.recordSaved);
@@ -190,15 +191,16 @@ TEST(GitRepositoryServiceDiscardTest, RefusesEscapingPathsBeforeAnythingAndRemov
 
     for (const QString &escaping : {QStringLiteral("../outside"), QStringLiteral("linked-dir/target.txt")}) {
         const QStringList paths{QStringLiteral("first.txt"), escaping};
-        EXPECT_THROW((void)service->discardFiles(paths, {paths.begin(), paths.end()}), GitError) << escaping.toStdString();
+        EXPECT_THROW((void)service->commits().discardFiles(paths, {paths.begin(), paths.end()}), GitError)
+            << escaping.toStdString();
         EXPECT_TRUE(QFileInfo::exists(repository.filePath(QStringLiteral("first.txt"))));
-        EXPECT_FALSE(service->undoEngine()->latestRecord(service->context()));
+        EXPECT_FALSE(service->undo().latestRecord());
     }
     EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("target.txt"))));
 
     // A final link is removed as the link; its target stays.
-    (void)service->discardFiles({QStringLiteral("link"), QStringLiteral("linked-dir")},
-                                {QStringLiteral("link"), QStringLiteral("linked-dir")});
+    (void)service->commits().discardFiles({QStringLiteral("link"), QStringLiteral("linked-dir")},
+                                          {QStringLiteral("link"), QStringLiteral("linked-dir")});
     EXPECT_FALSE(QFileInfo(repository.filePath(QStringLiteral("link"))).isSymLink());
     EXPECT_FALSE(QFileInfo(repository.filePath(QStringLiteral("linked-dir"))).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("target.txt"))));

@@ -1,7 +1,8 @@
-#include "RefsExtraFixture.h"
+#include "RefsFixture.h"
 
 #include "Repository/IgnoreFileAppend.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -31,7 +32,7 @@ TEST(GitRepositoryServiceIgnoreTest, AppendsWholeLinesOnlyWhenMissing)
         RefsFixture f;
         if (c.before)
             f.repository.writeFile(QStringLiteral(".gitignore"), *c.before);
-        f.service->appendToGitignore(c.pattern);
+        f.service->ignore().appendToGitignore(c.pattern);
         EXPECT_EQ(f.repository.readFile(QStringLiteral(".gitignore")), c.after);
     }
 }
@@ -39,7 +40,7 @@ TEST(GitRepositoryServiceIgnoreTest, AppendsWholeLinesOnlyWhenMissing)
 TEST(GitRepositoryServiceIgnoreTest, TheEditIsOneUndoableStep)
 {
     RefsFixture f;
-    f.service->appendToGitignore(QStringLiteral("*.log\n"));
+    f.service->ignore().appendToGitignore(QStringLiteral("*.log\n"));
     const std::optional<UndoJournalRecord> created = f.latestRecord();
     ASSERT_TRUE(created);
     EXPECT_EQ(created->label, QStringLiteral("Add '*.log' to .gitignore"));
@@ -47,7 +48,7 @@ TEST(GitRepositoryServiceIgnoreTest, TheEditIsOneUndoableStep)
     EXPECT_FALSE(QFileInfo::exists(f.repository.filePath(QStringLiteral(".gitignore"))));
 
     f.repository.writeFile(QStringLiteral(".gitignore"), "build");
-    f.service->appendToGitignore(QStringLiteral("out/"));
+    f.service->ignore().appendToGitignore(QStringLiteral("out/"));
     EXPECT_EQ(f.repository.readFile(QStringLiteral(".gitignore")), "build\nout/\n");
     f.undo();
     EXPECT_EQ(f.repository.readFile(QStringLiteral(".gitignore")), "build");
@@ -57,7 +58,7 @@ TEST(GitRepositoryServiceIgnoreTest, BlankPatternsDoNothing)
 {
     RefsFixture f;
     for (const QString &pattern : {QString(), QStringLiteral("\n\r\n"), QStringLiteral("\u2029")})
-        f.service->appendToGitignore(pattern);
+        f.service->ignore().appendToGitignore(pattern);
     EXPECT_FALSE(QFileInfo::exists(f.repository.filePath(QStringLiteral(".gitignore"))));
     EXPECT_FALSE(f.latestRecord());
 }
@@ -75,7 +76,7 @@ TEST(GitRepositoryServiceIgnoreTest, SymlinkedGitignoreIsRefusedAndItsTargetUnto
     for (const QString &linkTarget : {target, outside.path() + QStringLiteral("/dangling")}) {
         QFile::remove(f.repository.filePath(QStringLiteral(".gitignore")));
         ASSERT_TRUE(QFile::link(linkTarget, f.repository.filePath(QStringLiteral(".gitignore"))));
-        const GitError error = thrownGitError([&] { f.service->appendToGitignore(QStringLiteral("*.log")); });
+        const GitError error = thrownGitError([&] { f.service->ignore().appendToGitignore(QStringLiteral("*.log")); });
         EXPECT_EQ(error.kind(), GitError::Kind::operationFailed);
         EXPECT_TRUE(QFileInfo(f.repository.filePath(QStringLiteral(".gitignore"))).isSymLink());
     }
@@ -97,4 +98,44 @@ TEST(IgnoreFileAppendTest, FollowsSymlinksOnlyWhenAllowed)
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "a\nb\n");
+}
+
+TEST(GitRepositoryServiceIgnoreTest, LocalExcludeAppendsEachPatternOnce)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("one"));
+    TestRepository linked = repository.addWorktree(QStringLiteral("side"));
+    const auto service = harness.open(linked.path());
+    const QString exclude = repository.gitDir() + QStringLiteral("/info/exclude");
+    QFile::remove(exclude);
+    QDir(repository.gitDir()).rmdir(QStringLiteral("info"));
+    auto contents = [&] {
+        QFile file(exclude);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    auto write = [&](const QByteArray &bytes) {
+        QFile file(exclude);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+
+    service->ignore().appendToLocalExclude(QStringLiteral("\n\r\n"));
+    EXPECT_EQ(contents(), QByteArray("<missing>")); // nothing to add: the file is not even made
+
+    // A linked worktree writes the common directory's file, creating its folder.
+    service->ignore().appendToLocalExclude(QStringLiteral(" build/ \n"));
+    EXPECT_EQ(contents(), QByteArray(" build/ \n"));
+    EXPECT_FALSE(QFile::exists(linked.gitDir() + QStringLiteral("/info/exclude")));
+    service->ignore().appendToLocalExclude(QStringLiteral(" build/ "));
+    EXPECT_EQ(contents(), QByteArray(" build/ \n"));
+
+    write("*.o\r\nlast");
+    service->ignore().appendToLocalExclude(QStringLiteral("*.o"));
+    EXPECT_EQ(contents(), QByteArray("*.o\r\nlast"));
+    service->ignore().appendToLocalExclude(QStringLiteral("*.tmp"));
+    EXPECT_EQ(contents(), QByteArray("*.o\r\nlast\n*.tmp\n"));
+    // The pattern takes effect.
+    repository.writeFile(QStringLiteral("x.tmp"), "t\n");
+    EXPECT_TRUE(repository.gitText({QStringLiteral("status"), QStringLiteral("--porcelain")}).isEmpty());
 }

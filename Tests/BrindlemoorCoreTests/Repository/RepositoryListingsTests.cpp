@@ -26,13 +26,13 @@ TEST(GitRepositoryServiceListingsTest, AnEmptyRepositoryListsNothing)
     ServiceHarness harness;
     TestRepository repository = TestRepository::init();
     const auto service = harness.open(repository.path());
-    EXPECT_TRUE(service->listBranches().isEmpty());
-    EXPECT_TRUE(service->listTags().isEmpty());
-    EXPECT_TRUE(service->listStashes().isEmpty());
-    EXPECT_TRUE(service->listRemotes().isEmpty());
-    EXPECT_TRUE(service->listSubmodules().isEmpty());
-    EXPECT_TRUE(service->pinnedBranches().isEmpty());
-    const QList<WorktreeInfo> worktrees = service->listWorktrees();
+    EXPECT_TRUE(service->branches().listBranches().isEmpty());
+    EXPECT_TRUE(service->tags().listTags().isEmpty());
+    EXPECT_TRUE(service->stashes().listStashes().isEmpty());
+    EXPECT_TRUE(service->remotes().listRemotes().isEmpty());
+    EXPECT_TRUE(service->reads().listSubmodules().isEmpty());
+    EXPECT_TRUE(service->branches().pinnedBranches().isEmpty());
+    const QList<WorktreeInfo> worktrees = service->worktrees().listWorktrees();
     ASSERT_EQ(worktrees.size(), 1);
     EXPECT_EQ(worktrees[0].path, repository.path());
 }
@@ -49,12 +49,13 @@ TEST(GitRepositoryServiceListingsTest, BranchesCarryTrackingStateAndMarks)
          QStringLiteral("fresh work")});
     git({QStringLiteral("checkout"), QStringLiteral("--quiet"), cloned.branch});
     const auto service = harness.open(cloned.clone);
-    service->setBranchPinned(QStringLiteral("old-topic"), true);
-    service->setBranchPinned(QStringLiteral("old-topic"), true);
-    service->setBranchArchived(QStringLiteral("fresh"), true);
-    service->setBranchPinned(QStringLiteral("origin/") + cloned.branch, true); // remote branches ignore marks
+    service->branches().setBranchPinned(QStringLiteral("old-topic"), true);
+    service->branches().setBranchPinned(QStringLiteral("old-topic"), true);
+    service->branches().setBranchArchived(QStringLiteral("fresh"), true);
+    service->branches().setBranchPinned(QStringLiteral("origin/") + cloned.branch,
+                                        true); // remote branches ignore marks
 
-    const QList<BranchInfo> branches = service->listBranches();
+    const QList<BranchInfo> branches = service->branches().listBranches();
     for (const BranchInfo &branch : branches)
         EXPECT_FALSE(branch.fullRefName.endsWith(QLatin1String("/HEAD"))) << branch.fullRefName.toStdString();
     for (qsizetype i = 1; i < branches.size(); ++i)
@@ -101,7 +102,7 @@ TEST(GitRepositoryServiceListingsTest, TagsStashesAndWorktrees)
     repository.git({QStringLiteral("tag"), QStringLiteral("-a"), QStringLiteral("v2"), QStringLiteral("-m"), QStringLiteral("two")});
     const auto service = harness.open(repository.path());
 
-    const QList<TagInfo> tags = service->listTags();
+    const QList<TagInfo> tags = service->tags().listTags();
     ASSERT_EQ(tags.size(), 2);
     EXPECT_EQ(tags[0].name, QStringLiteral("v2")); // newest first
     EXPECT_EQ(tags[0].targetOID, repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("refs/tags/v2")}));
@@ -113,7 +114,7 @@ TEST(GitRepositoryServiceListingsTest, TagsStashesAndWorktrees)
                     QStringLiteral("my notes")});
     repository.writeFile(QStringLiteral("untracked.txt"), "u\n");
     repository.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("--quiet"), QStringLiteral("-u")});
-    const QList<StashInfo> stashes = service->listStashes();
+    const QList<StashInfo> stashes = service->stashes().listStashes();
     ASSERT_EQ(stashes.size(), 2);
     EXPECT_EQ(stashes[0].index, 0);
     EXPECT_EQ(stashes[0].refName, QStringLiteral("stash@{0}"));
@@ -124,7 +125,7 @@ TEST(GitRepositoryServiceListingsTest, TagsStashesAndWorktrees)
     EXPECT_EQ(stashes[1].displayMessage(), QStringLiteral("my notes"));
 
     TestRepository linked = repository.addWorktree(QStringLiteral("side"));
-    const QList<WorktreeInfo> worktrees = service->listWorktrees();
+    const QList<WorktreeInfo> worktrees = service->worktrees().listWorktrees();
     ASSERT_EQ(worktrees.size(), 2);
     EXPECT_EQ(worktrees[1].path, linked.path());
     EXPECT_EQ(worktrees[1].branchRef, QStringLiteral("refs/heads/side"));
@@ -144,7 +145,7 @@ TEST(GitRepositoryServiceListingsTest, RemotesHideCredentialsAndSubmodulesNeedGi
                     QStringLiteral("ssh://git@example.com/backup.git")});
     const auto service = harness.open(repository.path());
 
-    const QList<RemoteInfo> remotes = service->listRemotes();
+    const QList<RemoteInfo> remotes = service->remotes().listRemotes();
     ASSERT_EQ(remotes.size(), 2);
     EXPECT_EQ(remotes[0].name, QStringLiteral("backup"));
     EXPECT_EQ(remotes[0].fetchURL, QStringLiteral("/srv/backup.git"));
@@ -155,11 +156,11 @@ TEST(GitRepositoryServiceListingsTest, RemotesHideCredentialsAndSubmodulesNeedGi
     repository.git({QStringLiteral("submodule"), QStringLiteral("add"), QStringLiteral("--quiet"), library.path(),
                     QStringLiteral("libs/core")});
     repository.commitAll(QStringLiteral("add submodule"));
-    const QList<SubmoduleInfo> submodules = service->listSubmodules();
+    const QList<SubmoduleInfo> submodules = service->reads().listSubmodules();
     ASSERT_EQ(submodules.size(), 1);
     EXPECT_EQ(submodules[0], (SubmoduleInfo{libraryHead, QStringLiteral("libs/core"), QLatin1Char(' ')}));
 
     // The index still records the submodule, but without the file no command runs.
     QFile::remove(repository.filePath(QStringLiteral(".gitmodules")));
-    EXPECT_TRUE(service->listSubmodules().isEmpty());
+    EXPECT_TRUE(service->reads().listSubmodules().isEmpty());
 }

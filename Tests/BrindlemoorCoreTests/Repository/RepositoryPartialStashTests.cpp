@@ -1,6 +1,6 @@
 #include "ServiceTestSupport.h"
 
-#include "Repository/StashHistoryTypes.h"
+#include "Repository/PartialStash.h"
 #include "Undo/UndoManagerEngine.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +45,8 @@ struct PartialStashFixture {
     }
     DiffDocument diff(bool staged) const
     {
-        return service->diffWorkingCopy(QStringLiteral("f.txt"), staged, DiffOptions{},
-                                        GitRepositoryService::diffHardCapBytes);
+        return service->reads().diffWorkingCopy(QStringLiteral("f.txt"), staged, DiffOptions{},
+                                                GitRepositoryService::diffHardCapBytes);
     }
     QByteArray stashedFile(const QString &revision) const
     {
@@ -64,7 +64,7 @@ TEST(GitRepositoryServicePartialStashTest, StashesUnstagedHunksAndUndoBringsThem
     const DiffDocument document = fixture.diff(false);
     ASSERT_EQ(document.hunks.size(), 3);
 
-    const auto created = fixture.service->stashHunks(document, {2, 0, 2}, false, QStringLiteral("  \n"));
+    const auto created = fixture.service->stashes().stashHunks(document, {2, 0, 2}, false, QStringLiteral("  \n"));
     ASSERT_TRUE(created.record);
     EXPECT_EQ(created.record->label, QStringLiteral("Stash 2 chunks of f.txt"));
     EXPECT_EQ(created.record->createdStashOIDs, QStringList{created.stashOID});
@@ -86,7 +86,7 @@ TEST(GitRepositoryServicePartialStashTest, StashesUnstagedHunksAndUndoBringsThem
     EXPECT_EQ(repository.readFile(QStringLiteral("f.txt")), numberedLines({15}));
     EXPECT_TRUE(stashIndexFiles(repository).isEmpty());
 
-    fixture.service->undoEngine()->undoLatest(fixture.service->context(), *fixture.service->coordinator());
+    fixture.service->undo().undoLatest();
     EXPECT_TRUE(repository.gitText({QStringLiteral("stash"), QStringLiteral("list")}).isEmpty());
     EXPECT_EQ(repository.readFile(QStringLiteral("f.txt")), numberedLines({2, 15, 28}));
 }
@@ -101,7 +101,7 @@ TEST(GitRepositoryServicePartialStashTest, StashesStagedHunksAndKeepsOtherChange
     const DiffDocument staged = fixture.diff(true);
     ASSERT_EQ(staged.hunks.size(), 2);
 
-    const auto created = fixture.service->stashHunks(staged, {0}, true, QStringLiteral("keep this"));
+    const auto created = fixture.service->stashes().stashHunks(staged, {0}, true, QStringLiteral("keep this"));
     ASSERT_TRUE(created.record);
     EXPECT_EQ(created.record->label, QStringLiteral("Stash chunk of f.txt"));
     EXPECT_EQ(repository.gitText({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s"),
@@ -124,7 +124,7 @@ TEST(GitRepositoryServicePartialStashTest, UnstagedHunkOverStagedEditGetsAStaged
     const DiffDocument unstaged = fixture.diff(false);
     ASSERT_EQ(unstaged.hunks.size(), 1);
 
-    const auto created = fixture.service->stashHunks(unstaged, {0}, false, std::nullopt);
+    const auto created = fixture.service->stashes().stashHunks(unstaged, {0}, false, std::nullopt);
     const QString base = repository.gitText({QStringLiteral("rev-parse"), created.stashOID + QStringLiteral("^1")});
     const QString subject =
         repository.gitText({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%h %s")});
@@ -150,7 +150,7 @@ TEST(GitRepositoryServicePartialStashTest, RefusesWithoutVisibleChange)
     repository.writeFile(QStringLiteral("f.txt"), numberedLines({1, 2})); // edited again next to the hunk
 
     try {
-        (void)fixture.service->stashHunks(staged, {0}, true, std::nullopt);
+        (void)fixture.service->stashes().stashHunks(staged, {0}, true, std::nullopt);
         FAIL() << "no error";
     } catch (const GitError &error) {
         EXPECT_EQ(error.kind(), GitError::Kind::staleIndex);
@@ -167,11 +167,11 @@ TEST(GitRepositoryServicePartialStashTest, RefusesWithoutVisibleChange)
     empty.writeFile(QStringLiteral("new.txt"), "new\n");
     empty.git({QStringLiteral("add"), QStringLiteral("new.txt")});
     const auto service = harness.open(empty.path());
-    const DiffDocument fresh = service->diffWorkingCopy(std::nullopt, true, DiffOptions{},
-                                                        GitRepositoryService::diffHardCapBytes);
+    const DiffDocument fresh =
+        service->reads().diffWorkingCopy(std::nullopt, true, DiffOptions{}, GitRepositoryService::diffHardCapBytes);
     ASSERT_EQ(fresh.hunks.size(), 1);
     try {
-        (void)service->stashHunks(fresh, {0}, true, std::nullopt);
+        (void)service->stashes().stashHunks(fresh, {0}, true, std::nullopt);
         FAIL() << "no error";
     } catch (const GitError &error) {
         EXPECT_EQ(error.errorDescription(),
@@ -188,12 +188,12 @@ TEST(GitRepositoryServicePartialStashTest, RenamedAndDeletedFilesJournalTheRight
     repository.writeFile(QStringLiteral("g.txt"), numberedLines({3}));
     repository.git({QStringLiteral("rm"), QStringLiteral("--quiet"), QStringLiteral("gone.txt")});
     repository.git({QStringLiteral("add"), QStringLiteral("g.txt")});
-    const DiffDocument staged = fixture.service->diffWorkingCopy(std::nullopt, true, DiffOptions{},
-                                                                 GitRepositoryService::diffHardCapBytes);
+    const DiffDocument staged = fixture.service->reads().diffWorkingCopy(std::nullopt, true, DiffOptions{},
+                                                                         GitRepositoryService::diffHardCapBytes);
     ASSERT_EQ(staged.files.size(), 2);
     const qint64 renameHunk = staged.files[0].newPath == QLatin1String("g.txt") ? 0 : 1;
 
-    const auto renamed = fixture.service->stashHunks(staged, {renameHunk}, true, std::nullopt);
+    const auto renamed = fixture.service->stashes().stashHunks(staged, {renameHunk}, true, std::nullopt);
     ASSERT_TRUE(renamed.record);
     EXPECT_EQ(renamed.record->label, QStringLiteral("Stash chunk of g.txt"));
     QStringList journaled;
@@ -202,14 +202,14 @@ TEST(GitRepositoryServicePartialStashTest, RenamedAndDeletedFilesJournalTheRight
     journaled.sort();
     EXPECT_EQ(journaled, (QStringList{QStringLiteral("f.txt"), QStringLiteral("g.txt")}));
 
-    const DiffDocument rest = fixture.service->diffWorkingCopy(std::nullopt, true, DiffOptions{},
-                                                               GitRepositoryService::diffHardCapBytes);
+    const DiffDocument rest = fixture.service->reads().diffWorkingCopy(std::nullopt, true, DiffOptions{},
+                                                                       GitRepositoryService::diffHardCapBytes);
     qint64 deletion = -1;
     for (const DiffHunkDescriptor &hunk : rest.hunks)
         if (rest.files[hunk.fileIndex].newPath == QLatin1String("/dev/null"))
             deletion = hunk.hunkIndex;
     ASSERT_GE(deletion, 0);
-    const auto deleted = fixture.service->stashHunks(rest, {deletion}, true, std::nullopt);
+    const auto deleted = fixture.service->stashes().stashHunks(rest, {deletion}, true, std::nullopt);
     ASSERT_TRUE(deleted.record);
     EXPECT_EQ(deleted.record->label, QStringLiteral("Stash chunk of gone.txt"));
 }
@@ -225,7 +225,7 @@ TEST(GitRepositoryServicePartialStashTest, StaleTemporaryIndexesAreRemoved)
     }
     ServiceHarness harness;
     const auto service = harness.open(repository.path());
-    GitRepositoryService::removeStalePartialStashIndexes(service->context(), *service->coordinator());
+    PartialStash::removeStaleIndexes(service->context(), *coordinatorOf(*service));
     EXPECT_TRUE(stashIndexFiles(repository).isEmpty());
     EXPECT_TRUE(QFile::exists(QDir(gitDir).filePath(QStringLiteral("keep.index"))));
 }

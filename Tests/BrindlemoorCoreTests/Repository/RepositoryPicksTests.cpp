@@ -1,4 +1,4 @@
-#include "RefsExtraFixture.h"
+#include "RefsFixture.h"
 
 #include <QFileInfo>
 
@@ -32,7 +32,8 @@ TEST(GitRepositoryServicePicksTest, CherryPickIsLabelledByTheTrimmedCommitAndUnd
 {
     RefsFixture f;
     const QString head = f.repository.headOid();
-    const UndoJournalingResult journal = f.service->cherryPick(QStringLiteral(" ") + f.topicCommit + QStringLiteral("\n"));
+    const UndoJournalingResult journal =
+        f.service->picks().cherryPick(QStringLiteral(" ") + f.topicCommit + QStringLiteral("\n"));
     EXPECT_EQ(f.lastArguments(), (QStringList{QStringLiteral("cherry-pick"), f.topicCommit}));
     ASSERT_TRUE(journal.record);
     EXPECT_EQ(journal.record->label, QStringLiteral("Cherry-pick ") + f.topicCommit.left(7));
@@ -52,7 +53,7 @@ TEST(GitRepositoryServicePicksTest, RevertOnDetachedHeadJournalsHeadAndUndoesBac
     RefsFixture f;
     const QString second = f.repository.commitFile(QStringLiteral("a.txt"), "two\n", QStringLiteral("second"));
     f.repository.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("--detach")});
-    const UndoJournalingResult journal = f.service->revertCommit(QStringLiteral("HEAD"));
+    const UndoJournalingResult journal = f.service->picks().revertCommit(QStringLiteral("HEAD"));
     EXPECT_EQ(f.lastArguments(),
               (QStringList{QStringLiteral("revert"), QStringLiteral("--no-edit"), QStringLiteral("HEAD")}));
     ASSERT_TRUE(journal.record);
@@ -82,9 +83,9 @@ TEST(GitRepositoryServicePicksTest, ConflictsAreAbortedInsideTheStepAndTheFirstE
         QString label;
     };
     const QList<Case> cases{
-        {[&] { return f.service->cherryPick(side); }, QStringLiteral("cherry-pick"),
+        {[&] { return f.service->picks().cherryPick(side); }, QStringLiteral("cherry-pick"),
          QStringLiteral("Cherry-pick ") + side.left(7)},
-        {[&] { return f.service->revertCommit(second); }, QStringLiteral("revert"),
+        {[&] { return f.service->picks().revertCommit(second); }, QStringLiteral("revert"),
          QStringLiteral("Revert ") + second.left(7)},
     };
     for (const Case &c : cases) {
@@ -111,12 +112,13 @@ TEST(GitRepositoryServicePicksTest, UnknownAndOptionLikeCommits)
 {
     RefsFixture f;
     const std::size_t before = f.transcript().size();
-    const GitError refused = thrownGitError([&] { (void)f.service->cherryPick(QStringLiteral("-n")); });
+    const GitError refused = thrownGitError([&] { (void)f.service->picks().cherryPick(QStringLiteral("-n")); });
     EXPECT_EQ(QString::fromUtf8(refused.what()), QStringLiteral("Invalid Git branch name: 'Invalid commit: '-n'.'."));
     EXPECT_EQ(f.transcript().size(), before);
 
     // The abort of a revert that never started fails too; the revert's own error is the one thrown.
-    const GitError error = thrownGitError([&] { (void)f.service->revertCommit(QStringLiteral("no-such-commit")); });
+    const GitError error =
+        thrownGitError([&] { (void)f.service->picks().revertCommit(QStringLiteral("no-such-commit")); });
     EXPECT_EQ(error.kind(), GitError::Kind::commandFailed);
     EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("git revert --no-edit no-such-commit")))
         << error.what();
@@ -134,8 +136,9 @@ TEST(GitRepositoryServicePicksTest, APickTheUserLeftStoppedIsNotAborted)
     ASSERT_TRUE(stoppedPick(f));
     const QByteArray conflicted = f.repository.readFile(QStringLiteral("a.txt"));
 
-    for (const auto &call : {std::function<void()>([&] { (void)f.service->cherryPick(f.topicCommit); }),
-                             std::function<void()>([&] { (void)f.service->revertCommit(QStringLiteral("HEAD")); })}) {
+    for (const auto &call :
+         {std::function<void()>([&] { (void)f.service->picks().cherryPick(f.topicCommit); }),
+          std::function<void()>([&] { (void)f.service->picks().revertCommit(QStringLiteral("HEAD")); })}) {
         const std::size_t before = f.transcript().size();
         EXPECT_EQ(thrownGitError(call).kind(), GitError::Kind::commandFailed);
         for (const QStringList &run : f.argumentsSince(before))

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSet>
 
 using namespace brindlemoor;
@@ -11,7 +12,7 @@ using namespace brindlemoor::test;
 
 namespace {
 
-using ForceMode = GitRepositoryService::PushForceMode;
+using ForceMode = PushForceMode;
 
 QList<QStringList> pushRuns(const ServiceHarness &harness, size_t from = 0)
 {
@@ -66,21 +67,21 @@ QString operationFailure(const std::function<void()> &operation)
 
 TEST(GitRepositoryServicePushTest, ForceModesKeepTheirOrderRawValuesAndTitles)
 {
-    EXPECT_EQ(GitRepositoryService::allPushForceModes(),
+    EXPECT_EQ(allPushForceModes(),
               (QList<ForceMode>{ForceMode::none, ForceMode::forceWithLease, ForceMode::force}));
     QSet<ForceMode> seen;
-    for (const ForceMode mode : GitRepositoryService::allPushForceModes()) {
-        EXPECT_EQ(GitRepositoryService::pushForceModeFromRawValue(GitRepositoryService::rawValue(mode)), mode);
+    for (const ForceMode mode : allPushForceModes()) {
+        EXPECT_EQ(pushForceModeFromRawValue(rawValue(mode)), mode);
         seen.insert(mode);
     }
     EXPECT_EQ(seen.size(), 3);
-    EXPECT_EQ(GitRepositoryService::title(ForceMode::none), QStringLiteral("Normal Push"));
-    EXPECT_EQ(GitRepositoryService::title(ForceMode::forceWithLease),
+    EXPECT_EQ(title(ForceMode::none), QStringLiteral("Normal Push"));
+    EXPECT_EQ(title(ForceMode::forceWithLease),
               QStringLiteral("Force with Lease (--force-with-lease)"));
-    EXPECT_EQ(GitRepositoryService::title(ForceMode::force), QStringLiteral("Force Overwrite (--force)"));
-    EXPECT_EQ(GitRepositoryService::rawValue(ForceMode::forceWithLease), QStringLiteral("forceWithLease"));
-    EXPECT_EQ(GitRepositoryService::pushForceModeFromRawValue(QStringLiteral("Force")), std::nullopt);
-    EXPECT_EQ(GitRepositoryService::pushForceModeFromRawValue(QString()), std::nullopt);
+    EXPECT_EQ(title(ForceMode::force), QStringLiteral("Force Overwrite (--force)"));
+    EXPECT_EQ(rawValue(ForceMode::forceWithLease), QStringLiteral("forceWithLease"));
+    EXPECT_EQ(pushForceModeFromRawValue(QStringLiteral("Force")), std::nullopt);
+    EXPECT_EQ(pushForceModeFromRawValue(QString()), std::nullopt);
 }
 
 TEST(GitRepositoryServicePushTest, LeaseRefusesToOverwriteWorkTheLocalBranchNeverHad)
@@ -93,17 +94,18 @@ TEST(GitRepositoryServicePushTest, LeaseRefusesToOverwriteWorkTheLocalBranchNeve
                        "have pushed. Pull or rebase onto 'origin/%1' and review their changes before force pushing, "
                        "or their work would be overwritten.")
             .arg(branch, remoteTip.left(7));
-    EXPECT_EQ(operationFailure([&] { f.service->pushBranch(branch, QStringLiteral("origin"), std::nullopt, true); }),
-              expected);
-    EXPECT_EQ(operationFailure([&] { f.service->push(true); }), expected);
+    EXPECT_EQ(
+        operationFailure([&] { f.service->pushes().pushBranch(branch, QStringLiteral("origin"), std::nullopt, true); }),
+        expected);
+    EXPECT_EQ(operationFailure([&] { f.service->pushes().push(true); }), expected);
     EXPECT_EQ(operationFailure([&] {
-                  f.service->push(QStringLiteral("origin"), branch + QLatin1Char(':') + branch,
-                                  ForceMode::forceWithLease, false, false);
+                  f.service->pushes().push(QStringLiteral("origin"), branch + QLatin1Char(':') + branch,
+                                           ForceMode::forceWithLease, false, false);
               }),
               expected);
     EXPECT_TRUE(pushRuns(f.harness).isEmpty());
     EXPECT_EQ(f.remoteTip(branch), remoteTip);
-    EXPECT_FALSE(f.service->coordinator()->isMutationActive());
+    EXPECT_FALSE(coordinatorOf(*f.service)->isMutationActive());
 }
 
 TEST(GitRepositoryServicePushTest, LeaseNamesTheRemoteBranchOnceItsWorkIsIntegrated)
@@ -116,10 +118,11 @@ TEST(GitRepositoryServicePushTest, LeaseNamesTheRemoteBranchOnceItsWorkIsIntegra
     f.git({QStringLiteral("reset"), QStringLiteral("--quiet"), QStringLiteral("--hard"), QStringLiteral("HEAD~2")});
     f.git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
            QStringLiteral("rewritten")});
-    EXPECT_EQ(f.service->resolvePushLease(QStringLiteral("refs/heads/") + branch, QStringLiteral("origin"), branch),
-              (GitRepositoryService::PushLease{QStringLiteral("refs/heads/") + branch, remoteTip}));
+    EXPECT_EQ(
+        f.service->pushes().resolvePushLease(QStringLiteral("refs/heads/") + branch, QStringLiteral("origin"), branch),
+        (PushLease{QStringLiteral("refs/heads/") + branch, remoteTip}));
 
-    f.service->pushBranch(branch, QStringLiteral("origin"), std::nullopt, true);
+    f.service->pushes().pushBranch(branch, QStringLiteral("origin"), std::nullopt, true);
     EXPECT_EQ(pushRuns(f.harness),
               (QList<QStringList>{QStringList{QStringLiteral("push")} + lease(branch, remoteTip) +
                                   QStringList{QStringLiteral("origin"), branch}}));
@@ -130,9 +133,11 @@ TEST(GitRepositoryServicePushTest, BranchesTheRemoteLacksLeaseOnAbsence)
 {
     DivergedFixture f;
     f.git({QStringLiteral("branch"), QStringLiteral("feature")});
-    f.service->pushBranch(QStringLiteral("feature"), QStringLiteral(" origin "), QString(), true);
-    f.service->pushBranch(QStringLiteral("feature"), QStringLiteral("origin"), QStringLiteral("release"), true);
-    f.service->pushBranch(QStringLiteral("feature"), QStringLiteral("origin"), QStringLiteral("release"), false);
+    f.service->pushes().pushBranch(QStringLiteral("feature"), QStringLiteral(" origin "), QString(), true);
+    f.service->pushes().pushBranch(QStringLiteral("feature"), QStringLiteral("origin"), QStringLiteral("release"),
+                                   true);
+    f.service->pushes().pushBranch(QStringLiteral("feature"), QStringLiteral("origin"), QStringLiteral("release"),
+                                   false);
     EXPECT_EQ(pushRuns(f.harness),
               (QList<QStringList>{
                   QStringList{QStringLiteral("push")} + lease(QStringLiteral("feature"), QString()) +
@@ -148,10 +153,11 @@ TEST(GitRepositoryServicePushTest, GeneralPushOrdersItsArguments)
     DivergedFixture f;
     f.git({QStringLiteral("pull"), QStringLiteral("--quiet"), QStringLiteral("--rebase")});
     f.git({QStringLiteral("tag"), QStringLiteral("v1")});
-    f.service->push(false);
-    f.service->push(std::nullopt, f.cloned.branch, ForceMode::none, false, false);
-    f.service->push(QStringLiteral("origin"), std::nullopt, ForceMode::force, true, true);
-    f.service->push(QStringLiteral("origin"), QStringLiteral(" ") + f.cloned.branch, ForceMode::none, false, false);
+    f.service->pushes().push(false);
+    f.service->pushes().push(std::nullopt, f.cloned.branch, ForceMode::none, false, false);
+    f.service->pushes().push(QStringLiteral("origin"), std::nullopt, ForceMode::force, true, true);
+    f.service->pushes().push(QStringLiteral("origin"), QStringLiteral(" ") + f.cloned.branch, ForceMode::none, false,
+                             false);
     EXPECT_EQ(pushRuns(f.harness),
               (QList<QStringList>{{QStringLiteral("push")},
                                   {QStringLiteral("push")},
@@ -167,12 +173,12 @@ TEST(GitRepositoryServicePushTest, LeaseArgumentsFallBackToPlainWhereNoBranchCan
     DivergedFixture f;
     const QString branch = f.cloned.branch;
     const auto remote = std::optional<QString>(QStringLiteral("origin"));
-    EXPECT_EQ(f.service->forceWithLeaseArguments(std::nullopt, branch), plainLease);
-    EXPECT_EQ(f.service->forceWithLeaseArguments(remote, QStringLiteral("HEAD:") + branch), plainLease);
-    EXPECT_EQ(f.service->forceWithLeaseArguments(remote, QStringLiteral(":")), plainLease);
+    EXPECT_EQ(f.service->pushes().forceWithLeaseArguments(std::nullopt, branch), plainLease);
+    EXPECT_EQ(f.service->pushes().forceWithLeaseArguments(remote, QStringLiteral("HEAD:") + branch), plainLease);
+    EXPECT_EQ(f.service->pushes().forceWithLeaseArguments(remote, QStringLiteral(":")), plainLease);
     f.git({QStringLiteral("branch"), QStringLiteral("side")});
     // The destination is leased; the source is what must contain the remote's work.
-    EXPECT_EQ(f.service->forceWithLeaseArguments(remote, QStringLiteral("side:fresh")),
+    EXPECT_EQ(f.service->pushes().forceWithLeaseArguments(remote, QStringLiteral("side:fresh")),
               lease(QStringLiteral("fresh"), QString()));
 
     // A second remote that differs from the push destination: its branch of the same name is leased.
@@ -180,34 +186,34 @@ TEST(GitRepositoryServicePushTest, LeaseArgumentsFallBackToPlainWhereNoBranchCan
     f.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("mirror"), other.path()});
     f.git({QStringLiteral("push"), QStringLiteral("--quiet"), QStringLiteral("mirror"), QStringLiteral("HEAD")});
     const QString local = f.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
-    EXPECT_EQ(f.service->forceWithLeaseArguments(QStringLiteral("mirror"), std::nullopt),
+    EXPECT_EQ(f.service->pushes().forceWithLeaseArguments(QStringLiteral("mirror"), std::nullopt),
               lease(branch, local));
 
     f.git({QStringLiteral("switch"), QStringLiteral("--quiet"), QStringLiteral("--detach")});
-    EXPECT_EQ(f.service->forceWithLeaseArguments(std::nullopt, std::nullopt), plainLease);
+    EXPECT_EQ(f.service->pushes().forceWithLeaseArguments(std::nullopt, std::nullopt), plainLease);
 }
 
 TEST(GitRepositoryServicePushTest, PushDestinationFollowsPushConfigurationThenUpstream)
 {
     DivergedFixture f;
     const QString ref = QStringLiteral("refs/heads/") + f.cloned.branch;
-    using Destination = GitRepositoryService::PushDestination;
-    EXPECT_EQ(f.service->pushDestination(ref), (Destination{QStringLiteral("origin"), ref}));
+    using Destination = PushDestination;
+    EXPECT_EQ(f.service->pushes().pushDestination(ref), (Destination{QStringLiteral("origin"), ref}));
     f.git({QStringLiteral("branch"), QStringLiteral("loose")});
     f.git({QStringLiteral("config"), QStringLiteral("branch.loose.pushRemote"), QStringLiteral("origin")});
     f.git({QStringLiteral("config"), QStringLiteral("push.default"), QStringLiteral("nothing")});
-    EXPECT_EQ(f.service->pushDestination(QStringLiteral("refs/heads/loose")), std::nullopt);
-    EXPECT_EQ(f.service->pushDestination(QStringLiteral("refs/heads/missing")), std::nullopt);
+    EXPECT_EQ(f.service->pushes().pushDestination(QStringLiteral("refs/heads/loose")), std::nullopt);
+    EXPECT_EQ(f.service->pushes().pushDestination(QStringLiteral("refs/heads/missing")), std::nullopt);
 }
 
 TEST(GitRepositoryServicePushTest, PublishAndDeleteOnTheRemote)
 {
     DivergedFixture f;
     f.git({QStringLiteral("branch"), QStringLiteral("old")});
-    f.service->publishBranch(QStringLiteral("old"), QStringLiteral(" origin"));
+    f.service->pushes().publishBranch(QStringLiteral("old"), QStringLiteral(" origin"));
     EXPECT_EQ(f.git({QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("old@{upstream}")}),
               QStringLiteral("origin/old"));
-    f.service->deleteRemoteBranch(QStringLiteral("origin"), QStringLiteral(" old"));
+    f.service->pushes().deleteRemoteBranch(QStringLiteral("origin"), QStringLiteral(" old"));
     EXPECT_EQ(pushRuns(f.harness),
               (QList<QStringList>{{QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("origin"), QStringLiteral("old")},
                                   {QStringLiteral("push"), QStringLiteral("origin"), QStringLiteral("--delete"),
@@ -223,17 +229,24 @@ TEST(GitRepositoryServicePushTest, OptionLikeAndForcingRefsAreRefusedAndRunNothi
     DivergedFixture f;
     const QString branch = f.cloned.branch;
     const QList<std::function<void()>> refused{
-        [&] { f.service->deleteRemoteBranch(QStringLiteral("origin"), QStringLiteral("-old")); },
-        [&] { f.service->deleteRemoteBranch(QStringLiteral("origin"), QStringLiteral("+old")); },
-        [&] { f.service->deleteRemoteBranch(QStringLiteral("-origin"), QStringLiteral("old")); },
-        [&] { f.service->publishBranch(QStringLiteral("bad..name"), QStringLiteral("origin")); },
-        [&] { f.service->publishBranch(QStringLiteral("+") + branch, QStringLiteral("origin")); },
-        [&] { f.service->pushBranch(QStringLiteral("+") + branch, QStringLiteral("origin"), std::nullopt, false); },
-        [&] { f.service->pushBranch(branch, QStringLiteral("origin"), QStringLiteral("+x"), false); },
-        [&] { f.service->pushBranch(branch, QStringLiteral("origin"), QStringLiteral("-x"), false); },
-        [&] { f.service->push(QStringLiteral("   "), branch, ForceMode::none, false, false); },
-        [&] { f.service->push(QStringLiteral("origin"), QStringLiteral("+") + branch, ForceMode::none, false, false); },
-        [&] { f.service->push(QStringLiteral("origin"), QStringLiteral("-f"), ForceMode::none, false, false); },
+        [&] { f.service->pushes().deleteRemoteBranch(QStringLiteral("origin"), QStringLiteral("-old")); },
+        [&] { f.service->pushes().deleteRemoteBranch(QStringLiteral("origin"), QStringLiteral("+old")); },
+        [&] { f.service->pushes().deleteRemoteBranch(QStringLiteral("-origin"), QStringLiteral("old")); },
+        [&] { f.service->pushes().publishBranch(QStringLiteral("bad..name"), QStringLiteral("origin")); },
+        [&] { f.service->pushes().publishBranch(QStringLiteral("+") + branch, QStringLiteral("origin")); },
+        [&] {
+            f.service->pushes().pushBranch(QStringLiteral("+") + branch, QStringLiteral("origin"), std::nullopt, false);
+        },
+        [&] { f.service->pushes().pushBranch(branch, QStringLiteral("origin"), QStringLiteral("+x"), false); },
+        [&] { f.service->pushes().pushBranch(branch, QStringLiteral("origin"), QStringLiteral("-x"), false); },
+        [&] { f.service->pushes().push(QStringLiteral("   "), branch, ForceMode::none, false, false); },
+        [&] {
+            f.service->pushes().push(QStringLiteral("origin"), QStringLiteral("+") + branch, ForceMode::none, false,
+                                     false);
+        },
+        [&] {
+            f.service->pushes().push(QStringLiteral("origin"), QStringLiteral("-f"), ForceMode::none, false, false);
+        },
     };
     for (qsizetype i = 0; i < refused.size(); ++i) {
         try {
@@ -242,7 +255,7 @@ TEST(GitRepositoryServicePushTest, OptionLikeAndForcingRefsAreRefusedAndRunNothi
         } catch (const GitError &error) {
             EXPECT_EQ(error.kind(), GitError::Kind::invalidBranchName) << "case " << i;
         }
-        EXPECT_FALSE(f.service->coordinator()->isMutationActive()) << "case " << i;
+        EXPECT_FALSE(coordinatorOf(*f.service)->isMutationActive()) << "case " << i;
     }
     EXPECT_TRUE(pushRuns(f.harness).isEmpty());
 }
@@ -250,11 +263,43 @@ TEST(GitRepositoryServicePushTest, OptionLikeAndForcingRefsAreRefusedAndRunNothi
 TEST(GitRepositoryServicePushTest, SyncPullsThenPushesAndStopsWhenThePullFails)
 {
     DivergedFixture f;
-    f.service->syncCurrentBranch(false);
+    f.service->pushes().syncCurrentBranch(false);
     EXPECT_EQ(f.remoteTip(f.cloned.branch), f.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}));
     EXPECT_EQ(pushRuns(f.harness), (QList<QStringList>{{QStringLiteral("push")}}));
 
     f.git({QStringLiteral("switch"), QStringLiteral("--quiet"), QStringLiteral("--detach")});
-    EXPECT_THROW(f.service->syncCurrentBranch(true), GitError);
+    EXPECT_THROW(f.service->pushes().syncCurrentBranch(true), GitError);
     EXPECT_EQ(pushRuns(f.harness).size(), 1);
+}
+
+TEST(GitRepositoryServicePushTest, AProgressReaderMakesEveryPushReportProgress)
+{
+    DivergedFixture f;
+    const auto progress = [](const QString &) {};
+    f.git({QStringLiteral("branch"), QStringLiteral("side")});
+    f.service->pushes().publishBranch(QStringLiteral("side"), QStringLiteral("origin"), {}, progress);
+    f.service->pushes().pushBranch(QStringLiteral("side"), QStringLiteral("origin"), QStringLiteral("copy"), false, {},
+                                   progress);
+    f.service->pushes().deleteRemoteBranch(QStringLiteral("origin"), QStringLiteral("copy"), {}, progress);
+    f.service->pushes().syncCurrentBranch(false, {}, progress);
+    (void)f.service->tags().createTag(QStringLiteral("v1"), QStringLiteral("HEAD"), std::nullopt);
+    f.service->tags().pushTag(QStringLiteral("v1"), QStringLiteral("origin"), {}, progress);
+    const QList<QStringList> runs = pushRuns(f.harness);
+    ASSERT_EQ(runs.size(), 5);
+    for (const QStringList &run : runs)
+        EXPECT_EQ(run.value(1), QStringLiteral("--progress")) << run.join(QLatin1Char(' ')).toStdString();
+
+    // Without a reader the command stays as it was.
+    f.service->pushes().push(false);
+    EXPECT_EQ(pushRuns(f.harness).last(), QStringList{QStringLiteral("push")});
+}
+
+TEST(GitRepositoryServicePushTest, APushDestinationGitCannotReadIsReported)
+{
+    DivergedFixture f;
+    QFile config(f.cloned.clone + QStringLiteral("/.git/config"));
+    ASSERT_TRUE(config.open(QIODevice::Append));
+    config.write("[broken\n");
+    config.close();
+    EXPECT_THROW((void)f.service->pushes().pushDestination(QStringLiteral("refs/heads/") + f.cloned.branch), GitError);
 }

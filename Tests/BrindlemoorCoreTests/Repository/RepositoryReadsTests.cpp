@@ -7,15 +7,6 @@ using namespace brindlemoor::test;
 
 namespace {
 
-const CommitFileStat *findFile(const QList<CommitFileStat> &files, const QString &path)
-{
-    for (const CommitFileStat &file : files) {
-        if (file.path == path)
-            return &file;
-    }
-    return nullptr;
-}
-
 GitError::Kind errorKindOf(const std::function<void()> &call)
 {
     try {
@@ -43,13 +34,13 @@ TEST(GitRepositoryServiceReadsTest, CommitDetailOfRootRenameAndBinaryCommits)
     repository.git({QStringLiteral("update-ref"), QStringLiteral("refs/brindlemoor-undo/r1/abc"), second});
     const auto service = harness.open(repository.path());
 
-    const CommitDetail first = service->commitDetail(root);
+    const CommitDetail first = service->reads().commitDetail(root);
     EXPECT_EQ(first.oid, root);
     EXPECT_TRUE(first.parentOIDs.isEmpty());
     EXPECT_EQ(first.files, (QList<CommitFileStat>{{"old name.txt", std::nullopt, "A", 4, 0, false}}));
     EXPECT_TRUE(first.decorations.isEmpty());
 
-    const CommitDetail detail = service->commitDetail(second);
+    const CommitDetail detail = service->reads().commitDetail(second);
     EXPECT_EQ(detail.parentOIDs, QStringList{root});
     EXPECT_EQ(detail.shortOID, second.left(detail.shortOID.size()));
     EXPECT_EQ(detail.treeOID, repository.gitText({QStringLiteral("rev-parse"), second + QStringLiteral("^{tree}")}));
@@ -70,9 +61,9 @@ TEST(GitRepositoryServiceReadsTest, CommitDetailOfRootRenameAndBinaryCommits)
     EXPECT_EQ(binary->status, QStringLiteral("A"));
     EXPECT_TRUE(findFile(detail.files, QStringLiteral("tab\there.txt")));
 
-    EXPECT_EQ(errorKindOf([&] { (void)service->commitDetail(QString(40, QLatin1Char('1'))); }),
+    EXPECT_EQ(errorKindOf([&] { (void)service->reads().commitDetail(QString(40, QLatin1Char('1'))); }),
               GitError::Kind::commandFailed);
-    EXPECT_EQ(errorKindOf([&] { (void)service->commitDetail(QStringLiteral("--output=/tmp/x")); }),
+    EXPECT_EQ(errorKindOf([&] { (void)service->reads().commitDetail(QStringLiteral("--output=/tmp/x")); }),
               GitError::Kind::invalidBranchName);
 }
 
@@ -90,8 +81,9 @@ TEST(GitRepositoryServiceReadsTest, CommitFileDiffsAndTreeListings)
     const auto service = harness.open(repository.path());
 
     DiffOptions options;
-    const DiffDocument renamed = service->diffCommitFile(head, QStringLiteral("src/moved.c"), QStringLiteral("src/file10.c"),
-                                                         options, GitRepositoryService::diffHardCapBytes);
+    const DiffDocument renamed =
+        service->reads().diffCommitFile(head, QStringLiteral("src/moved.c"), QStringLiteral("src/file10.c"), options,
+                                        GitRepositoryService::diffHardCapBytes);
     ASSERT_EQ(renamed.files.size(), 1);
     EXPECT_EQ(renamed.files[0].oldPath, QStringLiteral("src/file10.c"));
     EXPECT_EQ(renamed.files[0].newPath, QStringLiteral("src/moved.c"));
@@ -99,40 +91,25 @@ TEST(GitRepositoryServiceReadsTest, CommitFileDiffsAndTreeListings)
 
     // A combined diff of an ordinary commit is empty, so the first-parent diff stands in.
     options.mergeMode = MergeCommitDiffMode::combined;
-    const DiffDocument fallback = service->diffCommitFile(head, QStringLiteral("src/moved.c"), QStringLiteral("src/moved.c"),
-                                                          options, GitRepositoryService::diffHardCapBytes);
+    const DiffDocument fallback =
+        service->reads().diffCommitFile(head, QStringLiteral("src/moved.c"), QStringLiteral("src/moved.c"), options,
+                                        GitRepositoryService::diffHardCapBytes);
     ASSERT_EQ(fallback.files.size(), 1);
     EXPECT_EQ(fallback.files[0].oldPath, QStringLiteral("/dev/null")); // the new name alone: an added file
 
-    const DiffDocument whole = service->diffCommit(head, DiffOptions{}, GitRepositoryService::diffHardCapBytes);
+    const DiffDocument whole = service->reads().diffCommit(head, DiffOptions{}, GitRepositoryService::diffHardCapBytes);
     EXPECT_EQ(whole.files.size(), 1);
-    const DiffDocument cut = service->diffCommit(head, DiffOptions{}, 40);
+    const DiffDocument cut = service->reads().diffCommit(head, DiffOptions{}, 40);
     EXPECT_TRUE(cut.truncatedAtBytes);
 
-    const QList<GitTreeEntry> rootEntries = service->listTree(head, QString());
+    const QList<GitTreeEntry> rootEntries = service->reads().listTree(head, QString());
     ASSERT_EQ(rootEntries.size(), 1);
     EXPECT_EQ(rootEntries[0].type, QStringLiteral("tree"));
     QStringList paths;
-    for (const GitTreeEntry &entry : service->listTree(head, QStringLiteral("src")))
+    for (const GitTreeEntry &entry : service->reads().listTree(head, QStringLiteral("src")))
         paths << entry.path;
     EXPECT_EQ(paths, (QStringList{"src/Sub", "src/file2.c", "src/moved.c"}));
-    EXPECT_EQ(service->listTree(head, QStringLiteral("src"))[1].size, 4);
-}
-
-TEST(GitRepositoryServiceReadsTest, HistoryStreamDeliversRowsNewestFirst)
-{
-    ServiceHarness harness;
-    TestRepository repository = TestRepository::init();
-    const QString first = repository.commitFile(QStringLiteral("a.txt"), "1\n", QStringLiteral("one"));
-    const QString second = repository.commitFile(QStringLiteral("a.txt"), "2\n", QStringLiteral("two"));
-    const auto service = harness.open(repository.path());
-    const auto stream = service->streamHistory(std::nullopt, false, std::nullopt, false, false, std::nullopt);
-    QStringList oids;
-    while (const auto batch = stream->next()) {
-        for (const CommitGraphRow &row : *batch)
-            oids << row.commit.oid;
-    }
-    EXPECT_EQ(oids, (QStringList{second, first}));
+    EXPECT_EQ(service->reads().listTree(head, QStringLiteral("src"))[1].size, 4);
 }
 
 TEST(GitRepositoryServiceReadsTest, BlobPreviews)
@@ -155,21 +132,22 @@ TEST(GitRepositoryServiceReadsTest, BlobPreviews)
         return repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("HEAD:") + name});
     };
 
-    EXPECT_EQ(service->readBlobText(blob(QStringLiteral("nul8191")), 65536),
+    EXPECT_EQ(service->reads().readBlobText(blob(QStringLiteral("nul8191")), 65536),
               QStringLiteral("Binary file (9 KB) \u2014 preview unavailable"));
-    EXPECT_TRUE(service->readBlobText(blob(QStringLiteral("nul8192")), 65536).startsWith(QLatin1String("aaaa")));
-    EXPECT_EQ(service->readBlobText(blob(QStringLiteral("exact")), 100), QString(100, QLatin1Char('x')));
-    EXPECT_EQ(service->readBlobText(blob(QStringLiteral("longer")), 100),
+    EXPECT_TRUE(
+        service->reads().readBlobText(blob(QStringLiteral("nul8192")), 65536).startsWith(QLatin1String("aaaa")));
+    EXPECT_EQ(service->reads().readBlobText(blob(QStringLiteral("exact")), 100), QString(100, QLatin1Char('x')));
+    EXPECT_EQ(service->reads().readBlobText(blob(QStringLiteral("longer")), 100),
               QString(100, QLatin1Char('x')) + QStringLiteral("\n\u2026 (truncated at 64 KB)"));
-    EXPECT_EQ(service->readBlobText(blob(QStringLiteral("utf8")), 65536), QStringLiteral("gr\u00fc\u00df\n"));
+    EXPECT_EQ(service->reads().readBlobText(blob(QStringLiteral("utf8")), 65536), QStringLiteral("gr\u00fc\u00df\n"));
     // Only the start of a large blob is read, and its NUL far behind the preview does not count.
-    const QString huge = service->readBlobText(blob(QStringLiteral("huge")), 65536);
+    const QString huge = service->reads().readBlobText(blob(QStringLiteral("huge")), 65536);
     EXPECT_EQ(huge, QString(65536, QLatin1Char('h')) + QStringLiteral("\n\u2026 (truncated at 64 KB)"));
 
     const QString tree = repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("HEAD^{tree}")});
-    EXPECT_EQ(service->readBlobText(tree, 65536), QStringLiteral("[tree object ") + tree + QStringLiteral("]"));
-    EXPECT_EQ(service->readBlobText(QString(40, QLatin1Char('e')), 65536), QString());
-    EXPECT_EQ(errorKindOf([&] { (void)service->readBlobText(QStringLiteral("HEAD\nHEAD"), 10); }),
+    EXPECT_EQ(service->reads().readBlobText(tree, 65536), QStringLiteral("[tree object ") + tree + QStringLiteral("]"));
+    EXPECT_EQ(service->reads().readBlobText(QString(40, QLatin1Char('e')), 65536), QString());
+    EXPECT_EQ(errorKindOf([&] { (void)service->reads().readBlobText(QStringLiteral("HEAD\nHEAD"), 10); }),
               GitError::Kind::operationFailed);
 }
 
@@ -186,106 +164,19 @@ TEST(GitRepositoryServiceReadsTest, WorkingCopyAndUntrackedDiffs)
     const auto service = harness.open(repository.path());
     const qint64 cap = GitRepositoryService::diffHardCapBytes;
 
-    const DiffDocument unstaged = service->diffWorkingCopy(std::nullopt, false, DiffOptions{}, cap);
+    const DiffDocument unstaged = service->reads().diffWorkingCopy(std::nullopt, false, DiffOptions{}, cap);
     ASSERT_EQ(unstaged.files.size(), 1);
     EXPECT_EQ(unstaged.files[0].newPath, QStringLiteral("b.txt"));
-    const DiffDocument staged = service->diffWorkingCopy(std::nullopt, true, DiffOptions{}, cap);
+    const DiffDocument staged = service->reads().diffWorkingCopy(std::nullopt, true, DiffOptions{}, cap);
     ASSERT_EQ(staged.files.size(), 1);
     EXPECT_EQ(staged.files[0].newPath, QStringLiteral("-dash.txt"));
-    EXPECT_EQ(service->diffWorkingCopy(QStringLiteral("-dash.txt"), true, DiffOptions{}, cap).files.size(), 1);
-    EXPECT_TRUE(service->diffWorkingCopy(QStringLiteral("-dash.txt"), false, DiffOptions{}, cap).files.isEmpty());
+    EXPECT_EQ(service->reads().diffWorkingCopy(QStringLiteral("-dash.txt"), true, DiffOptions{}, cap).files.size(), 1);
+    EXPECT_TRUE(
+        service->reads().diffWorkingCopy(QStringLiteral("-dash.txt"), false, DiffOptions{}, cap).files.isEmpty());
 
-    const DiffDocument untracked = service->diffUntrackedFile(QStringLiteral("new.txt"), cap);
+    const DiffDocument untracked = service->reads().diffUntrackedFile(QStringLiteral("new.txt"), cap);
     ASSERT_EQ(untracked.files.size(), 1);
     EXPECT_TRUE(untracked.files[0].isNewFile);
     ASSERT_EQ(untracked.hunks.size(), 1);
-    EXPECT_TRUE(service->diffUntrackedFile(QStringLiteral("missing.txt"), cap).files.isEmpty());
-}
-
-TEST(GitRepositoryServiceReadsTest, StashDetailAndPatchExport)
-{
-    ServiceHarness harness;
-    TestRepository repository = TestRepository::init();
-    repository.commitFile(QStringLiteral("a.txt"), "1\n2\n3\n4\n5\n6\n", QStringLiteral("first"));
-    repository.commitFile(QStringLiteral("m.txt"), "m\n", QStringLiteral("second"));
-    repository.git({QStringLiteral("mv"), QStringLiteral("a.txt"), QStringLiteral("renamed.txt")});
-    repository.writeFile(QStringLiteral("m.txt"), "m\nmore\n");
-    repository.writeFile(QStringLiteral("untracked.txt"), "u\n");
-    repository.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("--quiet"), QStringLiteral("-u")});
-    const auto service = harness.open(repository.path());
-    const QList<StashInfo> stashes = service->listStashes();
-    ASSERT_EQ(stashes.size(), 1);
-
-    const StashDetail detail = service->stashDetail(stashes[0]);
-    EXPECT_EQ(detail.stash, stashes[0]);
-    EXPECT_FALSE(detail.diff.truncatedAtBytes);
-    const CommitFileStat *renamed = findFile(detail.files, QStringLiteral("renamed.txt"));
-    ASSERT_TRUE(renamed);
-    EXPECT_EQ(renamed->status, QStringLiteral("R"));
-    EXPECT_EQ(renamed->oldPath, QStringLiteral("a.txt"));
-    const CommitFileStat *untracked = findFile(detail.files, QStringLiteral("untracked.txt"));
-    ASSERT_TRUE(untracked);
-    EXPECT_EQ(untracked->status, QStringLiteral("A"));
-    EXPECT_EQ(findFile(detail.files, QStringLiteral("m.txt"))->additions, 1);
-
-    const StashDetail capped = service->stashDetail(stashes[0], 60);
-    EXPECT_TRUE(capped.diff.truncatedAtBytes);
-
-    const QByteArray patch = service->stashPatchData(stashes[0].oid, GitRepositoryService::diffHardCapBytes);
-    EXPECT_TRUE(patch.contains("untracked.txt"));
-    EXPECT_TRUE(patch.startsWith("diff --git a/"));
-    try {
-        (void)service->stashPatchData(stashes[0].oid, 100);
-        ADD_FAILURE() << "a cut patch was exported";
-    } catch (const GitError &error) {
-        EXPECT_EQ(error.errorDescription(), QStringLiteral("The stash patch is larger than 0 MB and was not exported."));
-    }
-}
-
-TEST(GitRepositoryServiceReadsTest, BranchMarksMatchNamesLiterally)
-{
-    ServiceHarness harness;
-    TestRepository repository = TestRepository::init();
-    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
-    const auto service = harness.open(repository.path());
-    const QStringList names{"release.1", "releaseX1", "fix[1]+x", "a<b>c", "quote`it'", "back\\slash", "p|q"};
-    for (const QString &name : names)
-        service->setBranchPinned(name, true);
-    service->setBranchPinned(QStringLiteral("release.1"), true);
-    EXPECT_EQ(repository.gitText({QStringLiteral("config"), QStringLiteral("--get-all"), QStringLiteral("brindlemoor.pinned")})
-                  .count(QStringLiteral("release.1")),
-              2);
-    EXPECT_EQ(service->pinnedBranches(), QSet<QString>(names.begin(), names.end()));
-
-    for (const QString &name : {QStringLiteral("release.1"), QStringLiteral("fix[1]+x"), QStringLiteral("a<b>c"),
-                                QStringLiteral("quote`it'"), QStringLiteral("back\\slash"), QStringLiteral("p|q")})
-        service->setBranchPinned(name, false);
-    EXPECT_EQ(service->pinnedBranches(), QSet<QString>{QStringLiteral("releaseX1")});
-    service->setBranchPinned(QStringLiteral("never-pinned"), false); // no error
-    service->setBranchArchived(QStringLiteral("old"), true);
-    EXPECT_EQ(service->archivedBranches(), QSet<QString>{QStringLiteral("old")});
-    EXPECT_EQ(errorKindOf([&] { service->setBranchPinned(QStringLiteral("--global"), true); }),
-              GitError::Kind::invalidBranchName);
-    EXPECT_FALSE(service->coordinator()->isMutationActive());
-}
-
-TEST(GitRepositoryServiceReadsTest, UserIdentityIsTrimmedAndUnsetWhenBlank)
-{
-    ServiceHarness harness;
-    TestRepository repository = TestRepository::init();
-    const auto service = harness.open(repository.path());
-    EXPECT_EQ(service->readUserIdentity(), (UserIdentity{"Test Author", "author@example.com"}));
-
-    service->setUserIdentity(QStringLiteral("  Local Name \n"), QStringLiteral("local@example.com"));
-    EXPECT_EQ(service->readUserIdentity(), (UserIdentity{"Local Name", "local@example.com"}));
-    EXPECT_EQ(repository.gitText({QStringLiteral("config"), QStringLiteral("--local"), QStringLiteral("user.name")}),
-              QStringLiteral("Local Name"));
-
-    service->setUserIdentity(QStringLiteral("   "), QStringLiteral("-dash@example.com"));
-    EXPECT_NE(repository.gitAllowingFailure({QStringLiteral("config"), QStringLiteral("--local"), QStringLiteral("user.name")})
-                  .exitCode,
-              0);
-    EXPECT_EQ(service->readUserIdentity(), (UserIdentity{"Test Author", "-dash@example.com"}));
-    service->setUserIdentity(QString(), QString()); // unsetting what is not set is no error
-    EXPECT_FALSE(service->coordinator()->isMutationActive());
+    EXPECT_TRUE(service->reads().diffUntrackedFile(QStringLiteral("missing.txt"), cap).files.isEmpty());
 }

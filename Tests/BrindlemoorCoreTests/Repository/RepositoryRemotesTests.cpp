@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Arguments of every transcript entry from `from` on whose command is one of `commands`.
-QList<QStringList> loggedRuns(const ServiceHarness &harness, const QStringList &commands, size_t from = 0)
+QList<QStringList> loggedCommands(const ServiceHarness &harness, const QStringList &commands, size_t from = 0)
 {
     QList<QStringList> runs;
     const std::vector<GitTranscriptEntry> entries = harness.runner()->transcript()->snapshot();
@@ -27,11 +27,6 @@ QList<QStringList> loggedRuns(const ServiceHarness &harness, const QStringList &
             runs.append(entries[i].arguments);
     }
     return runs;
-}
-
-size_t transcriptSize(const ServiceHarness &harness)
-{
-    return harness.runner()->transcript()->snapshot().size();
 }
 
 QString invalidPayload(const std::function<void()> &operation)
@@ -58,10 +53,10 @@ struct CloneFixture {
     {
         return QString::fromUtf8(runGit(cloned.clone, arguments)).trimmed();
     }
-    UndoOutcome undo() const { return service->undoEngine()->undoLatest(service->context(), *service->coordinator()); }
+    UndoOutcome undo() const { return service->undo().undoLatest(); }
     [[nodiscard]] UndoJournalRecord latest() const
     {
-        return service->undoEngine()->latestRecord(service->context()).value();
+        return service->undo().latestRecord().value();
     }
 
     ServiceHarness harness;
@@ -76,11 +71,11 @@ TEST(GitRepositoryServiceRemotesTest, FetchesPutPruneBeforeTheTrimmedRemote)
     CloneFixture f;
     f.cloned.origin.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("more"));
     f.cloned.origin.git({QStringLiteral("push"), QStringLiteral("--quiet"), QStringLiteral("origin"), QStringLiteral("HEAD")});
-    f.service->fetch(false);
-    f.service->fetch(true);
-    f.service->fetchRemote(QStringLiteral("  origin \n"), true);
-    f.service->fetchRemote(QStringLiteral("origin"), false);
-    EXPECT_EQ(loggedRuns(f.harness, {QStringLiteral("fetch")}),
+    f.service->remotes().fetch(false);
+    f.service->remotes().fetch(true);
+    f.service->remotes().fetchRemote(QStringLiteral("  origin \n"), true);
+    f.service->remotes().fetchRemote(QStringLiteral("origin"), false);
+    EXPECT_EQ(loggedCommands(f.harness, {QStringLiteral("fetch")}),
               (QList<QStringList>{{QStringLiteral("fetch"), QStringLiteral("--all")},
                                   {QStringLiteral("fetch"), QStringLiteral("--all"), QStringLiteral("--prune")},
                                   {QStringLiteral("fetch"), QStringLiteral("--prune"), QStringLiteral("origin")},
@@ -94,12 +89,12 @@ TEST(GitRepositoryServiceRemotesTest, RefusedRemoteNamesNeitherRunNorWaitForTheF
     CloneFixture f;
     const size_t before = transcriptSize(f.harness);
     // The slot is held here; a refusal that waited for it would never come back.
-    f.service->coordinator()->withSerializedFetch([&] {
+    coordinatorOf(*f.service)->withSerializedFetch([&] {
         auto refused = std::async(std::launch::async, [&] {
             int refusals = 0;
             for (const QString &name : {QString(), QStringLiteral(" \n"), QStringLiteral("-upload-pack=x")}) {
                 try {
-                    f.service->fetchRemote(name, true);
+                    f.service->remotes().fetchRemote(name, true);
                 } catch (const GitError &error) {
                     refusals += error.kind() == GitError::Kind::invalidBranchName ? 1 : 0;
                 }
@@ -116,21 +111,21 @@ TEST(GitRepositoryServiceRemotesTest, FetchWaitsForTheSlotAndAFailedFetchGivesIt
 {
     CloneFixture f;
     std::future<void> waiting;
-    f.service->coordinator()->withSerializedFetch([&] {
-        waiting = std::async(std::launch::async, [&] { f.service->fetch(false); });
+    coordinatorOf(*f.service)->withSerializedFetch([&] {
+        waiting = std::async(std::launch::async, [&] { f.service->remotes().fetch(false); });
         std::this_thread::sleep_for(300ms);
-        EXPECT_TRUE(loggedRuns(f.harness, {QStringLiteral("fetch")}).isEmpty());
+        EXPECT_TRUE(loggedCommands(f.harness, {QStringLiteral("fetch")}).isEmpty());
     });
     waiting.get();
-    EXPECT_EQ(loggedRuns(f.harness, {QStringLiteral("fetch")}).size(), 1);
+    EXPECT_EQ(loggedCommands(f.harness, {QStringLiteral("fetch")}).size(), 1);
 
     try {
-        f.service->fetchRemote(QStringLiteral("nowhere"), false);
+        f.service->remotes().fetchRemote(QStringLiteral("nowhere"), false);
         ADD_FAILURE() << "fetch of a missing remote succeeded";
     } catch (const GitError &error) {
         EXPECT_EQ(error.kind(), GitError::Kind::commandFailed);
     }
-    auto next = std::async(std::launch::async, [&] { f.service->fetch(true); });
+    auto next = std::async(std::launch::async, [&] { f.service->remotes().fetch(true); });
     ASSERT_EQ(next.wait_for(20s), std::future_status::ready);
     EXPECT_NO_THROW(next.get());
 }
@@ -139,8 +134,8 @@ TEST(GitRepositoryServiceRemotesTest, PullMergesADivergedBranchAndUndoPutsTreeBa
 {
     CloneFixture f;
     const QString localTip = f.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
-    f.service->pull(false);
-    EXPECT_EQ(loggedRuns(f.harness, {QStringLiteral("pull")}),
+    f.service->remotes().pull(false);
+    EXPECT_EQ(loggedCommands(f.harness, {QStringLiteral("pull")}),
               (QList<QStringList>{{QStringLiteral("pull"), QStringLiteral("--no-rebase")}}));
     EXPECT_EQ(f.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD^1")}), localTip);
     EXPECT_TRUE(QFile::exists(f.cloned.clone + QStringLiteral("/b.txt")));
@@ -160,8 +155,8 @@ TEST(GitRepositoryServiceRemotesTest, PullWithRebaseReplaysLocalWorkAndUndoes)
 {
     CloneFixture f;
     const QString localTip = f.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
-    f.service->pull(true);
-    EXPECT_EQ(loggedRuns(f.harness, {QStringLiteral("pull")}),
+    f.service->remotes().pull(true);
+    EXPECT_EQ(loggedCommands(f.harness, {QStringLiteral("pull")}),
               (QList<QStringList>{{QStringLiteral("pull"), QStringLiteral("--rebase")}}));
     EXPECT_EQ(f.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD^")}), f.cloned.origin.headOid());
     EXPECT_EQ(f.latest().label, QStringLiteral("Pull (Rebase)"));
@@ -176,15 +171,15 @@ TEST(GitRepositoryServiceRemotesTest, FailedPullOnADetachedHeadRethrowsAndFreesB
     CloneFixture f;
     f.git({QStringLiteral("switch"), QStringLiteral("--quiet"), QStringLiteral("--detach")});
     try {
-        f.service->pull(true);
+        f.service->remotes().pull(true);
         ADD_FAILURE() << "pull on a detached HEAD succeeded";
     } catch (const GitError &error) {
         EXPECT_EQ(error.kind(), GitError::Kind::commandFailed);
     }
     // git changed nothing, so the engine keeps no partial step.
-    EXPECT_FALSE(f.service->undoEngine()->latestRecord(f.service->context()).has_value());
-    EXPECT_FALSE(f.service->coordinator()->isMutationActive());
-    auto fetch = std::async(std::launch::async, [&] { f.service->fetch(false); });
+    EXPECT_FALSE(f.service->undo().latestRecord().has_value());
+    EXPECT_FALSE(coordinatorOf(*f.service)->isMutationActive());
+    auto fetch = std::async(std::launch::async, [&] { f.service->remotes().fetch(false); });
     EXPECT_EQ(fetch.wait_for(20s), std::future_status::ready);
 }
 
@@ -195,23 +190,23 @@ TEST(GitRepositoryServiceRemotesTest, RemoteEditsTrimAsEachOperationSays)
     repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
     const auto service = harness.open(repository.path());
 
-    service->addRemote(QStringLiteral("  upstream "), QStringLiteral("/srv/one.git\n"));
+    service->remotes().addRemote(QStringLiteral("  upstream "), QStringLiteral("/srv/one.git\n"));
     EXPECT_EQ(repository.gitText({QStringLiteral("remote"), QStringLiteral("get-url"), QStringLiteral("upstream")}),
               QStringLiteral("/srv/one.git"));
-    service->setRemoteURL(QStringLiteral("upstream"), QStringLiteral(" /srv/two.git "));
-    service->renameRemote(QStringLiteral("upstream"), QStringLiteral(" mirror\n"));
+    service->remotes().setRemoteURL(QStringLiteral("upstream"), QStringLiteral(" /srv/two.git "));
+    service->remotes().renameRemote(QStringLiteral("upstream"), QStringLiteral(" mirror\n"));
     EXPECT_EQ(repository.gitText({QStringLiteral("remote"), QStringLiteral("get-url"), QStringLiteral("mirror")}),
               QStringLiteral("/srv/two.git"));
     // Only the URL is trimmed: the padded name reaches git, which knows no such remote.
     try {
-        service->setRemoteURL(QStringLiteral(" mirror "), QStringLiteral("/srv/three.git"));
+        service->remotes().setRemoteURL(QStringLiteral(" mirror "), QStringLiteral("/srv/three.git"));
         ADD_FAILURE() << "padded name accepted by git";
     } catch (const GitError &error) {
         EXPECT_EQ(error.kind(), GitError::Kind::commandFailed);
     }
-    service->removeRemote(QStringLiteral("mirror"));
+    service->remotes().removeRemote(QStringLiteral("mirror"));
     EXPECT_EQ(repository.gitText({QStringLiteral("remote")}), QString());
-    EXPECT_EQ(loggedRuns(harness, {QStringLiteral("remote")}),
+    EXPECT_EQ(loggedCommands(harness, {QStringLiteral("remote")}),
               (QList<QStringList>{
                   {QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("upstream"), QStringLiteral("/srv/one.git")},
                   {QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("upstream"),
@@ -229,18 +224,22 @@ TEST(GitRepositoryServiceRemotesTest, UnusableRemoteValuesStartNoProcess)
     const auto service = harness.open(repository.path());
     const size_t before = transcriptSize(harness);
     const QString nameOrURL = payloadText(QStringLiteral("Invalid remote name or URL."));
-    EXPECT_EQ(invalidPayload([&] { service->addRemote(QStringLiteral("upstream"), QString()); }), nameOrURL);
-    EXPECT_EQ(invalidPayload([&] { service->addRemote(QStringLiteral(" -x"), QStringLiteral("/srv/a.git")); }), nameOrURL);
-    EXPECT_EQ(invalidPayload([&] { service->setRemoteURL(QStringLiteral("-x"), QStringLiteral("/srv/a.git")); }),
+    EXPECT_EQ(invalidPayload([&] { service->remotes().addRemote(QStringLiteral("upstream"), QString()); }), nameOrURL);
+    EXPECT_EQ(
+        invalidPayload([&] { service->remotes().addRemote(QStringLiteral(" -x"), QStringLiteral("/srv/a.git")); }),
+        nameOrURL);
+    EXPECT_EQ(
+        invalidPayload([&] { service->remotes().setRemoteURL(QStringLiteral("-x"), QStringLiteral("/srv/a.git")); }),
+        payloadText(QStringLiteral("Invalid remote URL.")));
+    EXPECT_EQ(invalidPayload(
+                  [&] { service->remotes().setRemoteURL(QStringLiteral("origin"), QStringLiteral(" --upload-pack")); }),
               payloadText(QStringLiteral("Invalid remote URL.")));
-    EXPECT_EQ(invalidPayload([&] { service->setRemoteURL(QStringLiteral("origin"), QStringLiteral(" --upload-pack")); }),
-              payloadText(QStringLiteral("Invalid remote URL.")));
-    EXPECT_EQ(invalidPayload([&] { service->renameRemote(QStringLiteral("origin"), QStringLiteral("  ")); }),
+    EXPECT_EQ(invalidPayload([&] { service->remotes().renameRemote(QStringLiteral("origin"), QStringLiteral("  ")); }),
               payloadText(QStringLiteral("Invalid remote name.")));
-    EXPECT_EQ(invalidPayload([&] { service->renameRemote(QString(), QStringLiteral("next")); }),
+    EXPECT_EQ(invalidPayload([&] { service->remotes().renameRemote(QString(), QStringLiteral("next")); }),
               payloadText(QStringLiteral("Invalid remote name.")));
-    EXPECT_NO_THROW(service->removeRemote(QString()));
-    EXPECT_NO_THROW(service->removeRemote(QStringLiteral("-origin")));
+    EXPECT_NO_THROW(service->remotes().removeRemote(QString()));
+    EXPECT_NO_THROW(service->remotes().removeRemote(QStringLiteral("-origin")));
     EXPECT_EQ(transcriptSize(harness), before);
 }
 
@@ -285,19 +284,19 @@ TEST(GitRepositoryServiceRemotesTest, PullRequestHeadsAreFetchedPerProviderAndUn
         item.provider = c.provider;
         item.sourceBranch = c.sourceBranch;
         const size_t from = transcriptSize(harness);
-        service->checkoutPullRequest(item, QStringLiteral(" origin "));
-        EXPECT_EQ(loggedRuns(harness, {QStringLiteral("fetch"), QStringLiteral("switch")}, from),
+        service->remotes().checkoutPullRequest(item, QStringLiteral(" origin "));
+        EXPECT_EQ(loggedCommands(harness, {QStringLiteral("fetch"), QStringLiteral("switch")}, from),
                   (QList<QStringList>{{QStringLiteral("fetch"), QStringLiteral("origin"), c.fetched},
                                       {QStringLiteral("switch"), QStringLiteral("-C"), c.local,
                                        QStringLiteral("FETCH_HEAD")}}));
         EXPECT_EQ(repository.currentBranch(), c.local);
         EXPECT_EQ(repository.headOid(), head);
-        const UndoJournalRecord record = service->undoEngine()->latestRecord(service->context()).value();
+        const UndoJournalRecord record = service->undo().latestRecord().value();
         EXPECT_EQ(record.label, QStringLiteral("Checkout PR #") + QString::number(c.number));
         ASSERT_EQ(record.refSnapshots.size(), 1);
         EXPECT_EQ(record.refSnapshots.first().refName, QStringLiteral("refs/heads/") + c.local);
 
-        service->undoEngine()->undoLatest(service->context(), *service->coordinator());
+        service->undo().undoLatest();
         EXPECT_EQ(repository.currentBranch(), main);
         EXPECT_EQ(repository.gitAllowingFailure({QStringLiteral("rev-parse"), QStringLiteral("--verify"),
                                                  QStringLiteral("-q"), QStringLiteral("refs/heads/") + c.local})
@@ -318,10 +317,10 @@ TEST(GitRepositoryServiceRemotesTest, TakingARequestAgainMovesItsBranch)
     PullRequestItem item;
     item.number = 9;
     bare.git({QStringLiteral("update-ref"), QStringLiteral("refs/pull/9/head"), first});
-    service->checkoutPullRequest(item, QStringLiteral("origin"));
+    service->remotes().checkoutPullRequest(item, QStringLiteral("origin"));
     EXPECT_EQ(repository.headOid(), first);
     bare.git({QStringLiteral("update-ref"), QStringLiteral("refs/pull/9/head"), second});
-    service->checkoutPullRequest(item, QStringLiteral("origin"));
+    service->remotes().checkoutPullRequest(item, QStringLiteral("origin"));
     EXPECT_EQ(repository.currentBranch(), QStringLiteral("pr/9"));
     EXPECT_EQ(repository.headOid(), second);
 }
@@ -339,15 +338,15 @@ TEST(GitRepositoryServiceRemotesTest, UnfetchableRequestsAreRefusedBeforeAnyRun)
     for (const QString &source : {QString(), QStringLiteral("-x"), QStringLiteral("a:b"), QStringLiteral("a..b"),
                                   QStringLiteral("feat*")}) {
         item.sourceBranch = source;
-        EXPECT_EQ(invalidPayload([&] { service->checkoutPullRequest(item, QStringLiteral("origin")); }),
+        EXPECT_EQ(invalidPayload([&] { service->remotes().checkoutPullRequest(item, QStringLiteral("origin")); }),
                   payloadText(QStringLiteral("Pull request #5 has no fetchable source branch.")))
             << source.toStdString();
     }
     item.provider = HostingProviderKind::github;
-    EXPECT_EQ(invalidPayload([&] { service->checkoutPullRequest(item, QStringLiteral("-origin")); }),
+    EXPECT_EQ(invalidPayload([&] { service->remotes().checkoutPullRequest(item, QStringLiteral("-origin")); }),
               payloadText(QStringLiteral("Invalid remote: '-origin'.")));
     EXPECT_EQ(transcriptSize(harness), before);
-    EXPECT_FALSE(service->undoEngine()->latestRecord(service->context()).has_value());
+    EXPECT_FALSE(service->undo().latestRecord().has_value());
 }
 
 namespace {
@@ -378,21 +377,25 @@ TEST(GitRepositoryServiceRemotesTest, ParentBranchSyncFindsTheFirstLocalCandidat
 
     using Info = ParentBranchSyncInfo;
     const BranchInfo feature = branch(QStringLiteral("feature"), true);
-    EXPECT_EQ(service->checkParentBranchSync({feature, branch(QStringLiteral("master")), branch(QStringLiteral("main"))}),
+    EXPECT_EQ(service->remotes().checkParentBranchSync(
+                  {feature, branch(QStringLiteral("master")), branch(QStringLiteral("main"))}),
               (Info{QStringLiteral("feature"), QStringLiteral("main"), 2, false}));
     // develop exists and comes first, but holds nothing new.
-    EXPECT_EQ(service->checkParentBranchSync({feature, branch(QStringLiteral("main")), branch(QStringLiteral("develop"))}),
+    EXPECT_EQ(service->remotes().checkParentBranchSync(
+                  {feature, branch(QStringLiteral("main")), branch(QStringLiteral("develop"))}),
               std::nullopt);
-    EXPECT_EQ(service->checkParentBranchSync({feature, branch(QStringLiteral("origin/main"), false, true)}),
+    EXPECT_EQ(service->remotes().checkParentBranchSync({feature, branch(QStringLiteral("origin/main"), false, true)}),
               std::nullopt);
-    EXPECT_EQ(service->checkParentBranchSync({branch(QStringLiteral("main"), true), branch(QStringLiteral("develop"))}),
+    EXPECT_EQ(service->remotes().checkParentBranchSync(
+                  {branch(QStringLiteral("main"), true), branch(QStringLiteral("develop"))}),
               std::nullopt);
-    EXPECT_EQ(service->checkParentBranchSync({branch(QStringLiteral("feature")), branch(QStringLiteral("main"))}),
-              std::nullopt);
-    EXPECT_EQ(service->checkParentBranchSync({}), std::nullopt);
+    EXPECT_EQ(
+        service->remotes().checkParentBranchSync({branch(QStringLiteral("feature")), branch(QStringLiteral("main"))}),
+        std::nullopt);
+    EXPECT_EQ(service->remotes().checkParentBranchSync({}), std::nullopt);
 
     repository.commitFile(QStringLiteral("m.txt"), "feature\n", QStringLiteral("clash"));
-    EXPECT_EQ(service->checkParentBranchSync({feature, branch(QStringLiteral("main"))}),
+    EXPECT_EQ(service->remotes().checkParentBranchSync({feature, branch(QStringLiteral("main"))}),
               (Info{QStringLiteral("feature"), QStringLiteral("main"), 2, true}));
 }
 
@@ -407,11 +410,48 @@ TEST(GitRepositoryServiceRemotesTest, ParentBranchSyncKeepsTheCountWhenTheForeca
     repository.commitFile(QStringLiteral("o.txt"), "o\n", QStringLiteral("orphan"));
     repository.checkout(QStringLiteral("feature"));
     const auto service = harness.open(repository.path());
-    const auto info = service->checkParentBranchSync({branch(QStringLiteral("feature"), true), branch(QStringLiteral("main"))});
+    const auto info = service->remotes().checkParentBranchSync(
+        {branch(QStringLiteral("feature"), true), branch(QStringLiteral("main"))});
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->behindCount, 1);
     EXPECT_EQ(info->hasConflicts, std::nullopt);
 
     repository.git({QStringLiteral("switch"), QStringLiteral("--quiet"), QStringLiteral("--detach")});
-    EXPECT_EQ(service->checkParentBranchSync(service->listBranches()), std::nullopt);
+    EXPECT_EQ(service->remotes().checkParentBranchSync(service->branches().listBranches()), std::nullopt);
+}
+
+TEST(ParentBranchSyncInfoTest, AnUnknownForecastDiffersFromNoConflicts)
+{
+    const ParentBranchSyncInfo unknown{QStringLiteral("topic"), QStringLiteral("main"), 2, std::nullopt};
+    ParentBranchSyncInfo clean = unknown;
+    clean.hasConflicts = false;
+    EXPECT_NE(unknown, clean);
+}
+
+TEST(GitRepositoryServiceRemotesTest, ParentBranchSyncReportsACountGitCannotMake)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    repository.git({QStringLiteral("branch"), QStringLiteral("-M"), QStringLiteral("feature")});
+    const auto service = harness.open(repository.path());
+    // A branch list that names a parent the repository no longer has.
+    EXPECT_THROW((void)service->remotes().checkParentBranchSync(
+                     {branch(QStringLiteral("feature"), true), branch(QStringLiteral("main"))}),
+                 GitError);
+}
+
+TEST(GitRepositoryServiceRemotesTest, AProgressReaderMakesFetchesAndPullsReportProgress)
+{
+    CloneFixture f;
+    const auto progress = [](const QString &) {};
+    f.service->remotes().fetch(true, {}, progress);
+    f.service->remotes().fetchRemote(QStringLiteral("origin"), false, {}, progress);
+    f.service->remotes().pull(false, {}, progress);
+    EXPECT_EQ(
+        loggedCommands(f.harness, {QStringLiteral("fetch"), QStringLiteral("pull")}),
+        (QList<QStringList>{
+            {QStringLiteral("fetch"), QStringLiteral("--progress"), QStringLiteral("--all"), QStringLiteral("--prune")},
+            {QStringLiteral("fetch"), QStringLiteral("--progress"), QStringLiteral("origin")},
+            {QStringLiteral("pull"), QStringLiteral("--progress"), QStringLiteral("--no-rebase")}}));
 }

@@ -23,26 +23,6 @@ QStringList stagedPaths(const TestRepository &repository)
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// The argument lists of the logged runs whose subcommand is one of `commands`.
-QList<QStringList> loggedRuns(const ServiceHarness &harness, const QStringList &commands)
-{
-    QList<QStringList> runs;
-    for (const GitTranscriptEntry &entry : harness.runner()->transcript()->snapshot()) {
-        for (const QString &argument : entry.arguments) {
-            if (commands.contains(argument)) {
-                runs.append(entry.arguments);
-                break;
-            }
-        }
-    }
-    return runs;
-}
-
-std::size_t transcriptSize(const ServiceHarness &harness)
-{
-    return harness.runner()->transcript()->snapshot().size();
-}
-
 const DiffLineIndex *nthLineOfKind(const DiffDocument &document, DiffLineKind kind, int n, qint64 *index)
 {
     for (qint64 i = 0; i < document.lines.size(); ++i) {
@@ -67,49 +47,49 @@ TEST(GitRepositoryServiceStagingTest, StagingAndUnstagingBeforeAndAfterTheFirstC
 
     // Empty lists run nothing at all.
     const std::size_t before = transcriptSize(harness);
-    service->stageFiles({});
-    service->unstageFiles({});
-    service->stashFiles({}, QStringLiteral("x"));
+    service->staging().stageFiles({});
+    service->staging().unstageFiles({});
+    service->stashes().stashFiles({}, QStringLiteral("x"));
     EXPECT_EQ(transcriptSize(harness), before);
 
     // Paths are literal: "*.txt" is that one file, not a pattern.
-    service->stageFiles({QStringLiteral("*.txt"), QStringLiteral("with space.txt")});
+    service->staging().stageFiles({QStringLiteral("*.txt"), QStringLiteral("with space.txt")});
     EXPECT_EQ(indexPaths(repository), (QStringList{QStringLiteral("*.txt"), QStringLiteral("with space.txt")}));
 
     // Unborn HEAD: unstaging removes the entries from the index and keeps the files.
-    service->unstageFiles({QStringLiteral("*.txt")});
+    service->staging().unstageFiles({QStringLiteral("*.txt")});
     EXPECT_EQ(indexPaths(repository), QStringList{QStringLiteral("with space.txt")});
     EXPECT_EQ(repository.readFile(QStringLiteral("*.txt")), QByteArray("glob\n"));
-    service->unstageAll();
+    service->staging().unstageAll();
     EXPECT_TRUE(indexPaths(repository).isEmpty());
-    EXPECT_NO_THROW(service->unstageAll()); // the failing "rm" of an empty index is not reported
+    EXPECT_NO_THROW(service->staging().unstageAll()); // the failing "rm" of an empty index is not reported
     const QList<QStringList> unbornRuns = loggedRuns(harness, {QStringLiteral("rm")});
     ASSERT_FALSE(unbornRuns.isEmpty());
     EXPECT_EQ(unbornRuns.last().mid(unbornRuns.last().indexOf(QStringLiteral("rm"))),
               (QStringList{QStringLiteral("rm"), QStringLiteral("-r"), QStringLiteral("--cached"), QStringLiteral(".")}));
 
-    service->stageAll();
+    service->staging().stageAll();
     EXPECT_EQ(indexPaths(repository).size(), 3);
     repository.git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("one")});
 
     // With a commit: restore --staged and reset HEAD put the index back to HEAD.
     repository.writeFile(QStringLiteral("a.txt"), "a2\n");
     repository.writeFile(QStringLiteral("with space.txt"), "b2\n");
-    service->stageFile(QStringLiteral("a.txt"));
+    service->staging().stageFile(QStringLiteral("a.txt"));
     EXPECT_EQ(stagedPaths(repository), QStringList{QStringLiteral("a.txt")});
-    service->unstageFile(QStringLiteral("a.txt"));
+    service->staging().unstageFile(QStringLiteral("a.txt"));
     EXPECT_TRUE(stagedPaths(repository).isEmpty());
     EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), QByteArray("a2\n"));
-    service->stageAll();
+    service->staging().stageAll();
     EXPECT_EQ(stagedPaths(repository).size(), 2);
-    service->unstageAll();
+    service->staging().unstageAll();
     EXPECT_TRUE(stagedPaths(repository).isEmpty());
     EXPECT_FALSE(loggedRuns(harness, {QStringLiteral("restore")}).isEmpty());
     EXPECT_FALSE(loggedRuns(harness, {QStringLiteral("reset")}).isEmpty());
 
     // A failing command reaches the caller and leaves the lock free.
-    EXPECT_THROW(service->stageFile(QStringLiteral("missing.txt")), GitError);
-    EXPECT_FALSE(service->coordinator()->isMutationActive());
+    EXPECT_THROW(service->staging().stageFile(QStringLiteral("missing.txt")), GitError);
+    EXPECT_FALSE(coordinatorOf(*service)->isMutationActive());
 }
 
 TEST(GitRepositoryServiceStagingTest, UnstagingARenamePassesBothNamesOldFirst)
@@ -120,7 +100,7 @@ TEST(GitRepositoryServiceStagingTest, UnstagingARenamePassesBothNamesOldFirst)
     repository.git({QStringLiteral("mv"), QStringLiteral("old.txt"), QStringLiteral("new.txt")});
     const auto service = harness.open(repository.path());
 
-    service->unstageFile(QStringLiteral("new.txt"), QStringLiteral("old.txt"));
+    service->staging().unstageFile(QStringLiteral("new.txt"), QStringLiteral("old.txt"));
     EXPECT_EQ(indexPaths(repository), QStringList{QStringLiteral("old.txt")});
     const QStringList run = loggedRuns(harness, {QStringLiteral("restore")}).last();
     EXPECT_EQ(run.mid(run.indexOf(QStringLiteral("restore"))),
@@ -147,13 +127,13 @@ TEST(GitRepositoryServiceStagingTest, PathListsLongerThanTheArgumentLimitGoThrou
     }
     const auto service = harness.open(repository.path());
 
-    service->stageFiles(paths);
+    service->staging().stageFiles(paths);
     EXPECT_EQ(indexPaths(repository).size(), 2301);
-    service->unstageFiles(paths);
+    service->staging().unstageFiles(paths);
     EXPECT_EQ(indexPaths(repository).size(), 1);
-    service->stageFiles(paths);
+    service->staging().stageFiles(paths);
     repository.git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("many")});
-    const UndoJournalingResult untracked = service->untrackFiles(paths);
+    const UndoJournalingResult untracked = service->staging().untrackFiles(paths);
     ASSERT_TRUE(untracked.record);
     EXPECT_EQ(untracked.record->label, QStringLiteral("Untrack 2300 files"));
     EXPECT_EQ(indexPaths(repository), QStringList{QStringLiteral("keep.txt")});
@@ -168,7 +148,7 @@ TEST(GitRepositoryServiceStagingTest, UntrackingIsUndoableAndKeepsTheFiles)
     repository.commitAll(QStringLiteral("one"));
     const auto service = harness.open(repository.path());
 
-    const UndoJournalingResult one = service->untrackFiles({QStringLiteral("a.txt")});
+    const UndoJournalingResult one = service->staging().untrackFiles({QStringLiteral("a.txt")});
     ASSERT_TRUE(one.record);
     EXPECT_EQ(one.record->label, QStringLiteral("Untrack a.txt"));
     EXPECT_TRUE(one.recordSaved);
@@ -176,81 +156,14 @@ TEST(GitRepositoryServiceStagingTest, UntrackingIsUndoableAndKeepsTheFiles)
     EXPECT_EQ(indexPaths(repository), QStringList{QStringLiteral("b.txt")});
     EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), QByteArray("a\n"));
 
-    service->undoEngine()->undoLatest(service->context(), *service->coordinator());
+    service->undo().undoLatest();
     EXPECT_EQ(indexPaths(repository), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
 
-    const UndoJournalingResult two = service->untrackFiles({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+    const UndoJournalingResult two =
+        service->staging().untrackFiles({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
     ASSERT_TRUE(two.record);
     EXPECT_EQ(two.record->label, QStringLiteral("Untrack 2 files"));
     EXPECT_TRUE(indexPaths(repository).isEmpty());
-}
-
-TEST(GitRepositoryServiceStagingTest, StashingChosenFilesTakesUntrackedOnesAndHonoursTheMessage)
-{
-    ServiceHarness harness;
-    TestRepository repository = TestRepository::init();
-    repository.writeFile(QStringLiteral("a.txt"), "a\n");
-    repository.writeFile(QStringLiteral("b.txt"), "b\n");
-    repository.commitAll(QStringLiteral("one"));
-    const auto service = harness.open(repository.path());
-    auto stashSubject = [&] {
-        return repository.gitText({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s"),
-                                   QStringLiteral("refs/stash")});
-    };
-
-    repository.writeFile(QStringLiteral("a.txt"), "a2\n");
-    repository.writeFile(QStringLiteral("b.txt"), "b2\n");
-    repository.writeFile(QStringLiteral("new.txt"), "n\n");
-    service->stashFiles({QStringLiteral("a.txt"), QStringLiteral("new.txt")}, QStringLiteral("  keep spaces "));
-    EXPECT_EQ(stashSubject(), QStringLiteral("On ") + repository.currentBranch() + QStringLiteral(":   keep spaces"));
-    EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), QByteArray("a\n"));
-    EXPECT_FALSE(QFile::exists(repository.filePath(QStringLiteral("new.txt"))));
-    EXPECT_EQ(repository.readFile(QStringLiteral("b.txt")), QByteArray("b2\n")); // not chosen, left alone
-
-    service->stashFiles({QStringLiteral("b.txt")}, QStringLiteral(" \n "));
-    EXPECT_TRUE(stashSubject().startsWith(QStringLiteral("WIP on ")));
-    const QStringList run = loggedRuns(harness, {QStringLiteral("stash")}).last();
-    EXPECT_FALSE(run.contains(QStringLiteral("-m")));
-}
-
-TEST(GitRepositoryServiceStagingTest, LocalExcludeAppendsEachPatternOnce)
-{
-    ServiceHarness harness;
-    TestRepository repository = TestRepository::init();
-    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("one"));
-    TestRepository linked = repository.addWorktree(QStringLiteral("side"));
-    const auto service = harness.open(linked.path());
-    const QString exclude = repository.gitDir() + QStringLiteral("/info/exclude");
-    QFile::remove(exclude);
-    QDir(repository.gitDir()).rmdir(QStringLiteral("info"));
-    auto contents = [&] {
-        QFile file(exclude);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    };
-    auto write = [&](const QByteArray &bytes) {
-        QFile file(exclude);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    };
-
-    service->appendToLocalExclude(QStringLiteral("\n\r\n"));
-    EXPECT_EQ(contents(), QByteArray("<missing>")); // nothing to add: the file is not even made
-
-    // A linked worktree writes the common directory's file, creating its folder.
-    service->appendToLocalExclude(QStringLiteral(" build/ \n"));
-    EXPECT_EQ(contents(), QByteArray(" build/ \n"));
-    EXPECT_FALSE(QFile::exists(linked.gitDir() + QStringLiteral("/info/exclude")));
-    service->appendToLocalExclude(QStringLiteral(" build/ "));
-    EXPECT_EQ(contents(), QByteArray(" build/ \n"));
-
-    write("*.o\r\nlast");
-    service->appendToLocalExclude(QStringLiteral("*.o"));
-    EXPECT_EQ(contents(), QByteArray("*.o\r\nlast"));
-    service->appendToLocalExclude(QStringLiteral("*.tmp"));
-    EXPECT_EQ(contents(), QByteArray("*.o\r\nlast\n*.tmp\n"));
-    // The pattern takes effect.
-    repository.writeFile(QStringLiteral("x.tmp"), "t\n");
-    EXPECT_TRUE(repository.gitText({QStringLiteral("status"), QStringLiteral("--porcelain")}).isEmpty());
 }
 
 TEST(GitRepositoryServiceConflictTest, ResolvingTakesTheSideOrRemovesWhatItDeleted)
@@ -279,12 +192,12 @@ TEST(GitRepositoryServiceConflictTest, ResolvingTakesTheSideOrRemovesWhatItDelet
     const auto service = harness.open(repository.path());
     const QString indexBefore = repository.gitText({QStringLiteral("ls-files"), QStringLiteral("-s")});
 
-    service->resolveConflict({}, GitRepositoryService::ConflictResolutionSide::theirs);
-    EXPECT_FALSE(service->undoEngine()->latestRecord(service->context()));
+    service->staging().resolveConflict({}, ConflictResolutionSide::theirs);
+    EXPECT_FALSE(service->undo().latestRecord());
 
     const QStringList paths{QStringLiteral("both.txt"), QStringLiteral("ours-deletes.txt"),
                             QStringLiteral("theirs-deletes.txt"), QStringLiteral("clean.txt")};
-    service->resolveConflict(paths, GitRepositoryService::ConflictResolutionSide::theirs);
+    service->staging().resolveConflict(paths, ConflictResolutionSide::theirs);
     EXPECT_TRUE(repository.gitText({QStringLiteral("ls-files"), QStringLiteral("-u")}).isEmpty());
     EXPECT_EQ(repository.readFile(QStringLiteral("both.txt")), QByteArray("theirs\n"));
     EXPECT_EQ(repository.readFile(QStringLiteral("ours-deletes.txt")), QByteArray("theirs\n"));
@@ -292,22 +205,21 @@ TEST(GitRepositoryServiceConflictTest, ResolvingTakesTheSideOrRemovesWhatItDelet
     EXPECT_FALSE(indexPaths(repository).contains(QStringLiteral("theirs-deletes.txt")));
     // Not conflicted: checked out from the index and added.
     EXPECT_EQ(repository.readFile(QStringLiteral("clean.txt")), QByteArray("clean\n"));
-    const std::optional<UndoJournalRecord> record = service->undoEngine()->latestRecord(service->context());
+    const std::optional<UndoJournalRecord> record = service->undo().latestRecord();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->label, QStringLiteral("Resolve conflict using Theirs (4)"));
 
-    service->undoEngine()->undoLatest(service->context(), *service->coordinator());
+    service->undo().undoLatest();
     EXPECT_EQ(repository.gitText({QStringLiteral("ls-files"), QStringLiteral("-s")}), indexBefore);
     EXPECT_EQ(repository.readFile(QStringLiteral("clean.txt")), QByteArray("edited\n"));
     EXPECT_TRUE(QFile::exists(repository.filePath(QStringLiteral("theirs-deletes.txt"))));
 
     // Ours: the file ours deleted goes, theirs' deletion is undone by ours' content.
-    service->resolveConflict(paths.mid(0, 3), GitRepositoryService::ConflictResolutionSide::ours);
+    service->staging().resolveConflict(paths.mid(0, 3), ConflictResolutionSide::ours);
     EXPECT_EQ(repository.readFile(QStringLiteral("both.txt")), QByteArray("ours\n"));
     EXPECT_FALSE(QFile::exists(repository.filePath(QStringLiteral("ours-deletes.txt"))));
     EXPECT_EQ(repository.readFile(QStringLiteral("theirs-deletes.txt")), QByteArray("ours\n"));
-    EXPECT_EQ(service->undoEngine()->latestRecord(service->context())->label,
-              QStringLiteral("Resolve conflict using Ours (3)"));
+    EXPECT_EQ(service->undo().latestRecord()->label, QStringLiteral("Resolve conflict using Ours (3)"));
 }
 
 TEST(GitRepositoryServiceLineStagingTest, StagesUnstagesAndDiscardsSelectedLines)
@@ -320,18 +232,19 @@ TEST(GitRepositoryServiceLineStagingTest, StagesUnstagesAndDiscardsSelectedLines
     using Mode = PatchStagingEngine::Mode;
     auto indexContent = [&] { return repository.git({QStringLiteral("show"), QStringLiteral(":f.txt")}); };
 
-    const DiffDocument unstaged =
-        service->diffWorkingCopy(QStringLiteral("f.txt"), false, DiffOptions{}, GitRepositoryService::diffHardCapBytes);
+    const DiffDocument unstaged = service->reads().diffWorkingCopy(QStringLiteral("f.txt"), false, DiffOptions{},
+                                                                   GitRepositoryService::diffHardCapBytes);
     qint64 lineA = -1;
     ASSERT_TRUE(nthLineOfKind(unstaged, DiffLineKind::addition, 0, &lineA));
     const std::optional<QString> blob =
-        PatchStagingEngine::currentIndexBlobOID(QStringLiteral("f.txt"), service->context(), *service->runner());
+        PatchStagingEngine::currentIndexBlobOID(QStringLiteral("f.txt"), service->context(), *harness.runner());
     ASSERT_TRUE(blob);
 
     // A moved index is refused before anything applies; the detail names what was found.
     try {
-        service->stageOrUnstageLines(unstaged, unstaged.lines[lineA].hunkIndex, {lineA}, QString(40, QLatin1Char('0')),
-                                     QStringLiteral("elsewhere.txt"), Mode::stage);
+        service->staging().stageOrUnstageLines(unstaged, unstaged.lines[lineA].hunkIndex, {lineA},
+                                               QString(40, QLatin1Char('0')), QStringLiteral("elsewhere.txt"),
+                                               Mode::stage);
         ADD_FAILURE() << "no error";
     } catch (const GitError &error) {
         EXPECT_EQ(error.kind(), GitError::Kind::staleIndex);
@@ -339,34 +252,35 @@ TEST(GitRepositoryServiceLineStagingTest, StagesUnstagesAndDiscardsSelectedLines
                   QStringLiteral("Index changed before staging elsewhere.txt: Expected index blob ") +
                       QString(40, QLatin1Char('0')) + QStringLiteral(", found none."));
     }
-    EXPECT_FALSE(service->coordinator()->isMutationActive());
-    EXPECT_THROW(service->stageOrUnstageLines(unstaged, 99, {lineA}, std::nullopt, std::nullopt, Mode::stage),
+    EXPECT_FALSE(coordinatorOf(*service)->isMutationActive());
+    EXPECT_THROW(service->staging().stageOrUnstageLines(unstaged, 99, {lineA}, std::nullopt, std::nullopt, Mode::stage),
                  GitError);
 
-    service->stageOrUnstageLines(unstaged, unstaged.lines[lineA].hunkIndex, {lineA}, blob, std::nullopt, Mode::stage);
+    service->staging().stageOrUnstageLines(unstaged, unstaged.lines[lineA].hunkIndex, {lineA}, blob, std::nullopt,
+                                           Mode::stage);
     EXPECT_EQ(indexContent(), QByteArray("one\nadded A\ntwo\nthree\n"));
 
-    const DiffDocument staged =
-        service->diffWorkingCopy(QStringLiteral("f.txt"), true, DiffOptions{}, GitRepositoryService::diffHardCapBytes);
+    const DiffDocument staged = service->reads().diffWorkingCopy(QStringLiteral("f.txt"), true, DiffOptions{},
+                                                                 GitRepositoryService::diffHardCapBytes);
     qint64 stagedA = -1;
     ASSERT_TRUE(nthLineOfKind(staged, DiffLineKind::addition, 0, &stagedA));
-    service->stageOrUnstageLines(staged, staged.lines[stagedA].hunkIndex, {stagedA}, std::nullopt, std::nullopt,
-                                 Mode::unstage);
+    service->staging().stageOrUnstageLines(staged, staged.lines[stagedA].hunkIndex, {stagedA}, std::nullopt,
+                                           std::nullopt, Mode::unstage);
     EXPECT_EQ(indexContent(), QByteArray("one\ntwo\nthree\n"));
 
-    const DiffDocument again =
-        service->diffWorkingCopy(QStringLiteral("f.txt"), false, DiffOptions{}, GitRepositoryService::diffHardCapBytes);
+    const DiffDocument again = service->reads().diffWorkingCopy(QStringLiteral("f.txt"), false, DiffOptions{},
+                                                                GitRepositoryService::diffHardCapBytes);
     qint64 lineB = -1;
     ASSERT_TRUE(nthLineOfKind(again, DiffLineKind::addition, 1, &lineB));
-    service->stageOrUnstageLines(again, again.lines[lineB].hunkIndex, {lineB}, std::nullopt, std::nullopt,
-                                 Mode::discard);
+    service->staging().stageOrUnstageLines(again, again.lines[lineB].hunkIndex, {lineB}, std::nullopt, std::nullopt,
+                                           Mode::discard);
     EXPECT_EQ(repository.readFile(QStringLiteral("f.txt")), QByteArray("one\nadded A\ntwo\nthree\n"));
     EXPECT_EQ(indexContent(), QByteArray("one\ntwo\nthree\n"));
 
     // The same patch no longer applies: the dry run turns that into a stale index.
     try {
-        service->stageOrUnstageLines(again, again.lines[lineB].hunkIndex, {lineB}, std::nullopt, std::nullopt,
-                                     Mode::discard);
+        service->staging().stageOrUnstageLines(again, again.lines[lineB].hunkIndex, {lineB}, std::nullopt, std::nullopt,
+                                               Mode::discard);
         ADD_FAILURE() << "no error";
     } catch (const GitError &error) {
         EXPECT_EQ(error.kind(), GitError::Kind::staleIndex);
@@ -381,12 +295,12 @@ TEST(GitRepositoryServiceLineStagingTest, ADeletedFileGuardsItsOldPath)
     repository.removeFile(QStringLiteral("gone.txt"));
     const auto service = harness.open(repository.path());
     const DiffDocument diff =
-        service->diffWorkingCopy(std::nullopt, false, DiffOptions{}, GitRepositoryService::diffHardCapBytes);
+        service->reads().diffWorkingCopy(std::nullopt, false, DiffOptions{}, GitRepositoryService::diffHardCapBytes);
     qint64 line = -1;
     ASSERT_TRUE(nthLineOfKind(diff, DiffLineKind::deletion, 0, &line));
     try {
-        service->stageOrUnstageLines(diff, diff.lines[line].hunkIndex, {line}, QStringLiteral("abc"), std::nullopt,
-                                     PatchStagingEngine::Mode::stage);
+        service->staging().stageOrUnstageLines(diff, diff.lines[line].hunkIndex, {line}, QStringLiteral("abc"),
+                                               std::nullopt, PatchStagingEngine::Mode::stage);
         ADD_FAILURE() << "no error";
     } catch (const GitError &error) {
         EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("Index changed before staging gone.txt: ")))

@@ -1,4 +1,4 @@
-#include "RefsExtraFixture.h"
+#include "RefsFixture.h"
 
 using namespace brindlemoor;
 using namespace brindlemoor::test;
@@ -25,7 +25,7 @@ TEST(GitRepositoryServiceTagsTest, LightweightAndAnnotatedTagsFollowTheTrimmedMe
          QStringLiteral("commit")},
     };
     for (const Case &c : cases) {
-        const UndoJournalingResult journal = f.service->createTag(c.name, QStringLiteral(" HEAD "), c.message);
+        const UndoJournalingResult journal = f.service->tags().createTag(c.name, QStringLiteral(" HEAD "), c.message);
         EXPECT_EQ(f.lastArguments(), c.arguments);
         ASSERT_TRUE(journal.record);
         EXPECT_EQ(journal.record->label, QStringLiteral("Create tag '") + c.name + QStringLiteral("'"));
@@ -48,18 +48,23 @@ TEST(GitRepositoryServiceTagsTest, LightweightAndAnnotatedTagsFollowTheTrimmedMe
 TEST(GitRepositoryServiceTagsTest, RefusedNamesAndTargetsJournalNothing)
 {
     RefsFixture f;
-    GitError error = thrownGitError([&] { (void)f.service->createTag(QStringLiteral("1.0"), QStringLiteral("-d"), {}); });
+    GitError error =
+        thrownGitError([&] { (void)f.service->tags().createTag(QStringLiteral("1.0"), QStringLiteral("-d"), {}); });
     EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Invalid Git branch name: 'Invalid tag target: '-d'.'."));
-    error = thrownGitError([&] { (void)f.service->createTag(QStringLiteral("bad..tag"), QStringLiteral("HEAD"), {}); });
+    error = thrownGitError(
+        [&] { (void)f.service->tags().createTag(QStringLiteral("bad..tag"), QStringLiteral("HEAD"), {}); });
     EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Invalid Git branch name: 'bad..tag'."));
     EXPECT_FALSE(f.latestRecord());
 
     // An unknown target or an existing tag is git's refusal.
-    (void)f.service->createTag(QStringLiteral("v1"), QStringLiteral("HEAD"), {});
-    EXPECT_EQ(thrownGitError([&] { (void)f.service->createTag(QStringLiteral("v1"), QStringLiteral("HEAD"), {}); }).kind(),
+    (void)f.service->tags().createTag(QStringLiteral("v1"), QStringLiteral("HEAD"), {});
+    EXPECT_EQ(thrownGitError([&] {
+                  (void)f.service->tags().createTag(QStringLiteral("v1"), QStringLiteral("HEAD"), {});
+              }).kind(),
               GitError::Kind::commandFailed);
-    EXPECT_EQ(thrownGitError([&] { (void)f.service->createTag(QStringLiteral("v2"), QStringLiteral("nowhere"), {}); })
-                  .kind(),
+    EXPECT_EQ(thrownGitError([&] {
+                  (void)f.service->tags().createTag(QStringLiteral("v2"), QStringLiteral("nowhere"), {});
+              }).kind(),
               GitError::Kind::commandFailed);
     EXPECT_FALSE(f.refExists(QStringLiteral("refs/tags/v2")));
 }
@@ -71,7 +76,7 @@ TEST(GitRepositoryServiceTagsTest, DeleteIsUndoneByRestoringTheTag)
                       QStringLiteral("beta")});
     const QString tagObject = f.repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("refs/tags/beta")});
 
-    const UndoJournalingResult journal = f.service->deleteTag(QStringLiteral("beta"));
+    const UndoJournalingResult journal = f.service->tags().deleteTag(QStringLiteral("beta"));
     EXPECT_EQ(f.lastArguments(), (QStringList{QStringLiteral("tag"), QStringLiteral("-d"),
                                               QStringLiteral("--end-of-options"), QStringLiteral("beta")}));
     ASSERT_TRUE(journal.record);
@@ -83,7 +88,7 @@ TEST(GitRepositoryServiceTagsTest, DeleteIsUndoneByRestoringTheTag)
     f.undo();
     EXPECT_EQ(f.repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("refs/tags/beta")}), tagObject);
 
-    EXPECT_EQ(thrownGitError([&] { (void)f.service->deleteTag(QStringLiteral("missing")); }).kind(),
+    EXPECT_EQ(thrownGitError([&] { (void)f.service->tags().deleteTag(QStringLiteral("missing")); }).kind(),
               GitError::Kind::commandFailed);
 }
 
@@ -91,7 +96,7 @@ TEST(GitRepositoryServiceTagsTest, PushSendsOnlyTheTagAndRefusesRefspecTricks)
 {
     RefsFixture f;
     f.repository.git({QStringLiteral("tag"), QStringLiteral("beta"), f.topicCommit});
-    f.service->pushTag(QStringLiteral("beta"), QStringLiteral(" origin "));
+    f.service->tags().pushTag(QStringLiteral("beta"), QStringLiteral(" origin "));
     EXPECT_EQ(f.lastArguments(),
               (QStringList{QStringLiteral("push"), QStringLiteral("origin"), QStringLiteral("refs/tags/beta")}));
     EXPECT_EQ(f.bare->gitText({QStringLiteral("rev-parse"), QStringLiteral("refs/tags/beta")}), f.topicCommit);
@@ -101,15 +106,17 @@ TEST(GitRepositoryServiceTagsTest, PushSendsOnlyTheTagAndRefusesRefspecTricks)
     const QString remoteMain = f.bare->gitText({QStringLiteral("rev-parse"), QStringLiteral("refs/heads/") + f.main});
     const std::size_t before = f.transcript().size();
     const QString trick = QStringLiteral("beta:refs/heads/") + f.main;
-    GitError error = thrownGitError([&] { f.service->pushTag(trick, QStringLiteral("origin")); });
+    GitError error = thrownGitError([&] { f.service->tags().pushTag(trick, QStringLiteral("origin")); });
     EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Invalid Git branch name: '%1'.").arg(trick));
-    error = thrownGitError([&] { f.service->pushTag(QStringLiteral("beta"), QStringLiteral("--mirror")); });
+    error = thrownGitError([&] { f.service->tags().pushTag(QStringLiteral("beta"), QStringLiteral("--mirror")); });
     EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Invalid Git branch name: 'Invalid remote: '--mirror'.'."));
     EXPECT_EQ(f.transcript().size(), before);
     EXPECT_EQ(f.bare->gitText({QStringLiteral("rev-parse"), QStringLiteral("refs/heads/") + f.main}), remoteMain);
 
     // A failing push gives the slot back.
-    EXPECT_EQ(thrownGitError([&] { f.service->pushTag(QStringLiteral("nonexistent"), QStringLiteral("origin")); }).kind(),
+    EXPECT_EQ(thrownGitError([&] {
+                  f.service->tags().pushTag(QStringLiteral("nonexistent"), QStringLiteral("origin"));
+              }).kind(),
               GitError::Kind::commandFailed);
-    f.service->coordinator()->withSerializedMutation([] {});
+    coordinatorOf(*f.service)->withSerializedMutation([] {});
 }

@@ -20,6 +20,46 @@ std::shared_ptr<GitRepositoryService> ServiceHarness::open(const QString &path) 
     return service;
 }
 
+std::shared_ptr<CommonDirCoordinator> coordinatorOf(const GitRepositoryService &service)
+{
+    // The registry hands out the coordinator `open` took; the runner only matters for a new one.
+    return CommonDirRegistry::shared().coordinator(service.context().commonGitDir, nullptr);
+}
+
+std::size_t transcriptSize(const ServiceHarness &harness)
+{
+    return harness.runner()->transcript()->snapshot().size();
+}
+
+QList<QStringList> loggedRuns(const ServiceHarness &harness, const QStringList &commands)
+{
+    QList<QStringList> runs;
+    for (const GitTranscriptEntry &entry : harness.runner()->transcript()->snapshot()) {
+        for (const QString &argument : entry.arguments) {
+            if (commands.contains(argument)) {
+                runs.append(entry.arguments);
+                break;
+            }
+        }
+    }
+    return runs;
+}
+
+QStringList loggedArguments(const ServiceHarness &harness, const QString &subcommand)
+{
+    const QList<QStringList> runs = loggedRuns(harness, {subcommand});
+    return runs.isEmpty() ? QStringList() : runs.last();
+}
+
+const CommitFileStat *findFile(const QList<CommitFileStat> &files, const QString &path)
+{
+    for (const CommitFileStat &file : files) {
+        if (file.path == path)
+            return &file;
+    }
+    return nullptr;
+}
+
 namespace {
 
 TestRepository originWithRemote(TestRepository &origin)

@@ -1,6 +1,6 @@
 #pragma once
 // What the repository service tests share: a runner and a local store of their own, services opened
-// on fixture repositories, and commits at chosen dates.
+// on fixture repositories, the coordinator a service writes under, and commits at chosen dates.
 
 #include "Git/GitRunner.h"
 #include "Repository/GitRepositoryService.h"
@@ -12,6 +12,15 @@
 #include <QDateTime>
 
 #include <memory>
+
+namespace brindlemoor {
+
+// What `open` built into a service, for the tests of its construction.
+struct RepositoryServiceInspector {
+    [[nodiscard]] static const RepositoryCore &core(const GitRepositoryService &service) { return service.m_core; }
+};
+
+} // namespace brindlemoor
 
 namespace brindlemoor::test {
 
@@ -40,6 +49,21 @@ struct ClonedRepository {
     QString clone;
     QString branch;
 };
+
+// The process-wide coordinator of the service's common git directory, which its writes hold.
+[[nodiscard]] std::shared_ptr<CommonDirCoordinator> coordinatorOf(const GitRepositoryService &service);
+
+// How many runs the transcript holds.
+[[nodiscard]] std::size_t transcriptSize(const ServiceHarness &harness);
+
+// The argument lists of the logged runs whose subcommand is one of `commands`.
+[[nodiscard]] QList<QStringList> loggedRuns(const ServiceHarness &harness, const QStringList &commands);
+
+// The last logged run that has `subcommand` among its arguments; empty when there is none.
+[[nodiscard]] QStringList loggedArguments(const ServiceHarness &harness, const QString &subcommand);
+
+// The file of that path among a commit's or a stash's files; null when there is none.
+[[nodiscard]] const CommitFileStat *findFile(const QList<CommitFileStat> &files, const QString &path);
 
 // Commits everything with author and committer date `date`; returns the new commit id.
 QString commitAllAt(const TestRepository &repository, const QString &message, const QDateTime &date);

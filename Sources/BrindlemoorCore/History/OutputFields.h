@@ -1,28 +1,12 @@
 #pragma once
-// Shared pieces of the history queries: the settings of their background git reads and the small
-// byte helpers their parsers use.
-
-#include "Concurrency/CancellationToken.h"
-#include "Git/GitRunner.h"
+// Small byte helpers the history output parsers share: splitting at separators and reading the
+// seconds git prints for dates.
 
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
-#include <QString>
 
-namespace brindlemoor::queryarguments {
-
-// Read-only, literal pathspecs, kept out of the transcript, automatic timeout, no cap.
-[[nodiscard]] inline GitRunOptions readOptions(bool allowFailure, const CancellationToken &token)
-{
-    GitRunOptions options;
-    options.readOnly = true;
-    options.literalPathspecs = true;
-    options.allowFailure = allowFailure;
-    options.logToTranscript = false;
-    options.token = token;
-    return options;
-}
+namespace brindlemoor::OutputFields {
 
 // Every piece between separators, empty ones included.
 [[nodiscard]] inline QList<QByteArrayView> splitKeepingEmpty(QByteArrayView bytes, char separator)
@@ -43,4 +27,4 @@ namespace brindlemoor::queryarguments {
 // Seconds since 1970 as git prints them (fractions allowed); 0 when the text is no number.
 [[nodiscard]] QDateTime dateFromSeconds(QByteArrayView text);
 
-} // namespace brindlemoor::queryarguments
+} // namespace brindlemoor::OutputFields

@@ -1,8 +1,10 @@
-#include "History/QueryArguments.h"
+#include "History/OutputFields.h"
+
+#include <QString>
 
 #include <cmath>
 
-namespace brindlemoor::queryarguments {
+namespace brindlemoor::OutputFields {
 
 QDateTime dateFromSeconds(QByteArrayView text)
 {
@@ -14,4 +16,4 @@ QDateTime dateFromSeconds(QByteArrayView text)
     return QDateTime::fromMSecsSinceEpoch(qRound64(seconds * 1000.0), Qt::UTC);
 }
 
-} // namespace brindlemoor::queryarguments
+} // namespace brindlemoor::OutputFields

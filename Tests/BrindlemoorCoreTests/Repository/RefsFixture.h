@@ -51,10 +51,10 @@ struct RefsFixture {
             runs.append(entries[i].arguments);
         return runs;
     }
-    UndoOutcome undo() const { return service->undoLatest(); }
+    UndoOutcome undo() const { return service->undo().undoLatest(); }
     [[nodiscard]] std::optional<UndoJournalRecord> latestRecord() const
     {
-        return service->undoEngine()->latestRecord(service->context());
+        return service->undo().latestRecord();
     }
     [[nodiscard]] bool refExists(const QString &ref) const
     {

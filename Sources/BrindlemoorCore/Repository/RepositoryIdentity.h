@@ -1,0 +1,23 @@
+#pragma once
+// The user identity of the repository: the name and e-mail address its commits are made with.
+
+#include "Concurrency/CancellationToken.h"
+#include "Repository/RepositoryTopic.h"
+#include "Repository/RepositoryTypes.h"
+
+#include <QString>
+
+namespace brindlemoor {
+
+class RepositoryIdentity final : private RepositoryTopic {
+public:
+    explicit RepositoryIdentity(const RepositoryCore &core) : RepositoryTopic(core) {}
+
+    // The values git uses here (the repository's own, else the global ones); a value that is not
+    // set is empty, a config git cannot read throws.
+    [[nodiscard]] UserIdentity readUserIdentity(const CancellationToken &token = {}) const;
+    // An empty (or all-blank) value removes the repository's own setting.
+    void setUserIdentity(const QString &name, const QString &email, const CancellationToken &token = {});
+};
+
+} // namespace brindlemoor

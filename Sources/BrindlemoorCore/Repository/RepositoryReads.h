@@ -1,0 +1,48 @@
+#pragma once
+// Reads of repository content: a commit with its files, commit and working-copy diffs, tree
+// listings, blob previews, and the submodules of the worktree.
+
+#include "Concurrency/CancellationToken.h"
+#include "Diff/DiffDocument.h"
+#include "Git/CommitDetail.h"
+#include "Git/GitTreeEntry.h"
+#include "Git/RemotesAndSubmodules.h"
+#include "History/DiffOptions.h"
+#include "Repository/RepositoryTopic.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace brindlemoor {
+
+class RepositoryReads final : private RepositoryTopic {
+public:
+    explicit RepositoryReads(const RepositoryCore &core) : RepositoryTopic(core) {}
+
+    [[nodiscard]] CommitDetail commitDetail(const QString &oid, const CancellationToken &token = {}) const;
+    [[nodiscard]] DiffDocument diffCommitFile(const QString &oid, const QString &path,
+                                              const std::optional<QString> &oldPath, const DiffOptions &options,
+                                              qint64 maxBytes, const CancellationToken &token = {}) const;
+    [[nodiscard]] DiffDocument diffCommit(const QString &oid, const DiffOptions &options, qint64 maxBytes,
+                                          const CancellationToken &token = {}) const;
+    // One folder of a commit's or tree's listing; `subpath` is "" for the root.
+    [[nodiscard]] QList<GitTreeEntry> listTree(const QString &oid, const QString &subpath,
+                                               const CancellationToken &token = {}) const;
+    // A text preview of at most `maxBytes` bytes, or a notice for binary blobs and other objects;
+    // "" for an object the repository does not hold.
+    [[nodiscard]] QString readBlobText(const QString &oid, qint64 maxBytes, const CancellationToken &token = {}) const;
+
+    // `path` absent: all files. `staged`: the index against HEAD instead of the files against the index.
+    [[nodiscard]] DiffDocument diffWorkingCopy(const std::optional<QString> &path, bool staged,
+                                               const DiffOptions &options, qint64 maxBytes,
+                                               const CancellationToken &token = {}) const;
+    [[nodiscard]] DiffDocument diffUntrackedFile(const QString &path, qint64 maxBytes,
+                                                 const CancellationToken &token = {}) const;
+
+    // Empty without a .gitmodules file or when git cannot list them.
+    [[nodiscard]] QList<SubmoduleInfo> listSubmodules(const CancellationToken &token = {}) const;
+};
+
+} // namespace brindlemoor
