@@ -69,13 +69,14 @@ void AppState::applyUserProfile(const UserProfile &profile, std::function<void(c
                                                       {QStringLiteral("user.signingkey"), profile.signingKey}};
     runAction(
         QStringLiteral("Switch identity to ") + profile.name, false,
-        [settings](GitRepositoryService &service, const CancellationToken &token) {
+        // The window's runner is the one its services run git with.
+        [settings, runner = m_runner](GitRepositoryService &service, const CancellationToken &token) {
             // An empty field keeps whatever the repository has; a failure leaves the earlier keys written.
             for (const auto &[configKey, value] : settings) {
                 if (value.isEmpty())
                     continue;
-                service.runner()->run({QStringLiteral("config"), QStringLiteral("--local"), configKey, value},
-                                      service.context().worktreeRoot, GitRunOptions::write(token));
+                runner->run({QStringLiteral("config"), QStringLiteral("--local"), configKey, value},
+                            service.context().worktreeRoot, GitRunOptions::write(token));
             }
         },
         std::move(done));

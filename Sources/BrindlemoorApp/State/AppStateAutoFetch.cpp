@@ -45,7 +45,7 @@ void AppState::autoFetchWake(const TaskHandle &task, std::chrono::milliseconds p
     }
     const QUuid activity = beginActivity(QStringLiteral("Auto-fetching…"), std::nullopt, 200);
     EngineCall::start(
-        this, [service](const CancellationToken &token) { service->fetch(true, token); },
+        this, [service](const CancellationToken &token) { service->remotes().fetch(true, token); },
         // A failed fetch shows nothing; the refresh runs all the same.
         [this, task, period, activity](const EngineOutcome<std::monostate> &) {
             endActivity(activity, std::nullopt);

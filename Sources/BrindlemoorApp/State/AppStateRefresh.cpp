@@ -7,7 +7,6 @@
 #include "Concurrency/TaskGroup.h"
 #include "Repository/GitRepositoryService.h"
 #include "Support/EngineCall.h"
-#include "Undo/UndoManagerEngine.h"
 
 namespace brindlemoor {
 
@@ -27,30 +26,31 @@ struct RefreshReads {
     QSet<QString> reviewedContentHashes;
 };
 
-RefreshReads readRepository(const GitRepositoryService &service, const CancellationToken &token)
+RefreshReads readRepository(const GitRepositoryService &service, const BrindlemoorStore &store,
+                            const CancellationToken &token)
 {
     RefreshReads reads;
     {
         TaskGroup group(token);
-        group.spawn([&](const CancellationToken &t) { reads.status = service.status(false, t); });
-        group.spawn([&](const CancellationToken &t) { reads.commitCount = service.commitCount(QStringLiteral("HEAD"), t); });
-        group.spawn([&](const CancellationToken &t) { reads.worktrees = service.listWorktrees(t); });
-        group.spawn([&](const CancellationToken &t) { reads.branches = service.listBranches(t); });
-        group.spawn([&](const CancellationToken &t) { reads.tags = service.listTags(t); });
-        group.spawn([&](const CancellationToken &t) { reads.stashes = service.listStashes(t); });
-        group.spawn([&](const CancellationToken &t) { reads.remotes = service.listRemotes(t); });
-        group.spawn([&](const CancellationToken &t) { reads.submodules = service.listSubmodules(t); });
-        group.spawn([&](const CancellationToken &t) { reads.identity = service.readUserIdentity(t); });
+        group.spawn([&](const CancellationToken &t) { reads.status = service.status().status(false, t); });
+        group.spawn([&](const CancellationToken &t) { reads.commitCount = service.status().commitCount(QStringLiteral("HEAD"), t); });
+        group.spawn([&](const CancellationToken &t) { reads.worktrees = service.worktrees().listWorktrees(t); });
+        group.spawn([&](const CancellationToken &t) { reads.branches = service.branches().listBranches(t); });
+        group.spawn([&](const CancellationToken &t) { reads.tags = service.tags().listTags(t); });
+        group.spawn([&](const CancellationToken &t) { reads.stashes = service.stashes().listStashes(t); });
+        group.spawn([&](const CancellationToken &t) { reads.remotes = service.remotes().listRemotes(t); });
+        group.spawn([&](const CancellationToken &t) { reads.submodules = service.reads().listSubmodules(t); });
+        group.spawn([&](const CancellationToken &t) { reads.identity = service.identity().readUserIdentity(t); });
         group.wait();
     }
     // Neither read fails the refresh: no label, no marks.
     try {
-        if (const std::optional<UndoJournalRecord> record = service.undoEngine()->latestRecord(service.context()))
+        if (const std::optional<UndoJournalRecord> record = service.undo().latestRecord())
             reads.latestUndoLabel = record->label;
     } catch (const std::exception &) {
     }
     try {
-        reads.reviewedContentHashes = service.store()->reviewedContentHashes(service.context().commonGitDir);
+        reads.reviewedContentHashes = store.reviewedContentHashes(service.context().commonGitDir);
     } catch (const std::exception &) {
     }
     return reads;
@@ -72,7 +72,8 @@ void AppState::refreshWorkingCopyAndRefs(std::function<void()> done)
     const QUuid activity = beginActivity(QStringLiteral("Refreshing repository…"), std::nullopt, 250);
     const quint64 ticket = service->statusGeneration().nextGeneration();
     EngineCall::start(
-        this, [service](const CancellationToken &token) { return readRepository(*service, token); },
+        this,
+        [service, store = m_store](const CancellationToken &token) { return readRepository(*service, *store, token); },
         [this, service, ticket, activity, finish](EngineOutcome<RefreshReads> outcome) {
             if (outcome.error) {
                 lastError = outcome.error; // reported also by a cycle that is no longer the newest

@@ -62,7 +62,7 @@ TEST_F(AppStateActions, SuccessClearsTheErrorRefreshesAndReloadsTheShownBranch)
     bool errorClearedBeforeBody = false;
     const ActionOutcome outcome = run(QStringLiteral("Stage a.txt"), true, [&](GitRepositoryService &service, const CancellationToken &token) {
         errorClearedBeforeBody = true;
-        service.stageFile(QStringLiteral("a.txt"), token);
+        service.staging().stageFile(QStringLiteral("a.txt"), token);
     });
 
     EXPECT_TRUE(outcome.succeeded());
@@ -80,7 +80,7 @@ TEST_F(AppStateActions, SuccessClearsTheErrorRefreshesAndReloadsTheShownBranch)
 
     state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);
     EXPECT_TRUE(run(QStringLiteral("Unstage All"), true, [](GitRepositoryService &service, const CancellationToken &token) {
-                    service.unstageAll(token);
+                    service.staging().unstageAll(token);
                 }).succeeded());
     EXPECT_EQ(state->historyPageContext.get()->ref, std::nullopt);
 }
@@ -88,7 +88,7 @@ TEST_F(AppStateActions, SuccessClearsTheErrorRefreshesAndReloadsTheShownBranch)
 TEST_F(AppStateActions, FailureReportsWithoutRefreshOrReload)
 {
     const ActionOutcome outcome = run(QStringLiteral("Switch to nowhere"), true, [](GitRepositoryService &service, const CancellationToken &token) {
-        service.checkoutBranch(QStringLiteral("nowhere"), token);
+        service.branches().checkoutBranch(QStringLiteral("nowhere"), token);
     });
 
     EXPECT_EQ(outcome.kind, ActionOutcome::Kind::failed);
@@ -107,7 +107,7 @@ TEST_F(AppStateActions, FailureReportsWithoutRefreshOrReload)
     ASSERT_TRUE(eventually([&] { return refreshed; }));
     EXPECT_TRUE(state->lastError->has_value());
     EXPECT_TRUE(run(QStringLiteral("Stage All"), false, [](GitRepositoryService &service, const CancellationToken &token) {
-                    service.stageAll(token);
+                    service.staging().stageAll(token);
                 }).succeeded());
     EXPECT_FALSE(state->lastError->has_value());
 }
