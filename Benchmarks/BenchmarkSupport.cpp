@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -40,13 +42,50 @@ std::optional<double> RecordingReporter::secondsPerIteration(const std::string &
     return found->second.first / found->second.second;
 }
 
-bool takeOption(const char *argument, const char *name, std::string &value)
+BenchmarkOptions &BenchmarkOptions::add(const char *name, std::string requirement,
+                                         std::function<bool(const std::string &)> take)
 {
-    const size_t length = std::strlen(name);
-    if (std::strncmp(argument, name, length) != 0 || argument[length] != '=')
-        return false;
-    value = argument + length + 1;
-    return true;
+    m_options.push_back({name, std::move(take), std::move(requirement)});
+    return *this;
+}
+
+BenchmarkOptions &BenchmarkOptions::addPositive(const char *name, double &value)
+{
+    return add(name, "a positive number", [&value](const std::string &text) {
+        value = std::atof(text.c_str());
+        return value > 0;
+    });
+}
+
+BenchmarkOptions &BenchmarkOptions::add(const char *name, std::string &value)
+{
+    return add(name, {}, [&value](const std::string &text) {
+        value = text;
+        return true;
+    });
+}
+
+bool BenchmarkOptions::parse(int &argc, char **argv)
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const auto option = std::find_if(m_options.cbegin(), m_options.cend(), [&argument](const Option &o) {
+            return argument.size() > o.name.size() && argument.compare(0, o.name.size(), o.name) == 0 &&
+                   argument[o.name.size()] == '=';
+        });
+        if (option == m_options.cend()) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        if (!option->take(argument.substr(option->name.size() + 1))) {
+            std::fprintf(stderr, "%s needs %s\n", option->name.c_str(), option->requirement.c_str());
+            return false;
+        }
+    }
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    return !benchmark::ReportUnrecognizedArguments(argc, argv);
 }
 
 std::optional<qint64> builtBenchmarkSize(const QString &repo, const char *markerName)

@@ -8,10 +8,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <concepts>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -30,8 +33,37 @@ private:
     std::map<std::string, std::pair<double, double>> m_totals;
 };
 
-// True when `argument` is "--name=value"; the value is stored in `value`.
-bool takeOption(const char *argument, const char *name, std::string &value);
+// The program's own "--name=value" options, taken out of the command line before Google Benchmark
+// reads the rest. Each option writes into the variable that holds its default.
+class BenchmarkOptions final {
+public:
+    // A whole number; one below `minimum` is refused.
+    template <std::integral Number>
+    BenchmarkOptions &add(const char *name, Number &value, std::type_identity_t<Number> minimum)
+    {
+        return add(name, "a number of at least " + std::to_string(minimum), [&value, minimum](const std::string &text) {
+            value = static_cast<Number>(std::atoll(text.c_str()));
+            return value >= minimum;
+        });
+    }
+    // A number that must be greater than zero.
+    BenchmarkOptions &addPositive(const char *name, double &value);
+    BenchmarkOptions &add(const char *name, std::string &value);
+
+    // Reads the options, then hands what is left to Google Benchmark. False, after a line on
+    // standard error, when a value is refused or an argument is not understood.
+    [[nodiscard]] bool parse(int &argc, char **argv);
+
+private:
+    BenchmarkOptions &add(const char *name, std::string requirement, std::function<bool(const std::string &)> take);
+
+    struct Option {
+        std::string name;
+        std::function<bool(const std::string &value)> take; // false: the value is refused
+        std::string requirement;
+    };
+    std::vector<Option> m_options;
+};
 
 // SIGPIPE ignored, and the user's own git configuration (fsmonitor, untracked cache, hooks) and
 // locale kept out of what is timed.

@@ -30,8 +30,8 @@
 #include <unistd.h>
 #include <vector>
 
+using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::RecordingReporter;
-using brindlemoor::benchmarks::takeOption;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
 using brindlemoor::benchmarks::prepareBenchmarkRepository;
 using brindlemoor::benchmarks::runGit;
@@ -129,23 +129,7 @@ int main(int argc, char **argv)
 
     qint64 megabytes = 100;
     std::string repoOption;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        std::string value;
-        if (takeOption(argv[i], "--megabytes", value)) {
-            megabytes = std::atoll(value.c_str());
-            if (megabytes < 1) {
-                std::fprintf(stderr, "--megabytes needs a number of at least 1\n");
-                return 2;
-            }
-        } else if (takeOption(argv[i], "--repo", repoOption)) {
-        } else {
-            argv[kept++] = argv[i];
-        }
-    }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!BenchmarkOptions().add("--megabytes", megabytes, 1).add("--repo", repoOption).parse(argc, argv))
         return 2;
 
     QString temporaryRoot;

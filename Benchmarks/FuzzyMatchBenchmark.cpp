@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::RecordingReporter;
 
 namespace {
@@ -74,21 +75,7 @@ const char *const kQueries[] = {"diffpars", "src view model", "hilite", "fzmatch
 int main(int argc, char **argv)
 {
     qint64 count = 100000;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--paths=", 8) == 0) {
-            count = std::atoll(argv[i] + 8);
-            if (count < 1) {
-                std::fprintf(stderr, "--paths needs a positive number\n");
-                return 2;
-            }
-        } else {
-            argv[kept++] = argv[i];
-        }
-    }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!BenchmarkOptions().add("--paths", count, 1).parse(argc, argv))
         return 2;
 
     std::vector<Entry> entries;

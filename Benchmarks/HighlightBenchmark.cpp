@@ -24,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::RecordingReporter;
 
 namespace {
@@ -203,21 +204,7 @@ struct Family {
 int main(int argc, char **argv)
 {
     double megabytes = 8;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--megabytes=", 12) == 0) {
-            megabytes = std::atof(argv[i] + 12);
-            if (megabytes <= 0) {
-                std::fprintf(stderr, "--megabytes needs a positive number\n");
-                return 2;
-            }
-        } else {
-            argv[kept++] = argv[i];
-        }
-    }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!BenchmarkOptions().addPositive("--megabytes", megabytes).parse(argc, argv))
         return 2;
 
     const qint64 size = qint64(megabytes * 1e6);

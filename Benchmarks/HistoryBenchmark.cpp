@@ -44,8 +44,8 @@
 extern char **environ;
 
 using namespace brindlemoor;
+using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::RecordingReporter;
-using brindlemoor::benchmarks::takeOption;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
 using brindlemoor::benchmarks::prepareBenchmarkRepository;
 using brindlemoor::benchmarks::gitExecutable;
@@ -422,29 +422,15 @@ int main(int argc, char **argv)
     qint64 pageSize = 1000;
     std::string repoOption;
     std::string childRepo;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        std::string value;
-        if (takeOption(argv[i], "--commits", value)) {
-            commits = std::atoll(value.c_str());
-            if (commits < 100) {
-                std::fprintf(stderr, "--commits needs a number of at least 100\n");
-                return 2;
-            }
-        } else if (takeOption(argv[i], "--page-size", value)) {
-            pageSize = std::max(1LL, std::atoll(value.c_str()));
-        } else if (takeOption(argv[i], "--repo", repoOption)) {
-        } else if (takeOption(argv[i], "--paging-child", childRepo)) {
-        } else {
-            argv[kept++] = argv[i];
-        }
-    }
+    if (!BenchmarkOptions()
+             .add("--commits", commits, 100)
+             .add("--page-size", pageSize, 1)
+             .add("--repo", repoOption)
+             .add("--paging-child", childRepo)
+             .parse(argc, argv))
+        return 2;
     if (!childRepo.empty())
         return runPagingChild(QString::fromStdString(childRepo), pageSize);
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 2;
 
     QString temporaryRoot;
     QString repo;

@@ -33,21 +33,13 @@
 #include <unistd.h>
 #include <vector>
 
+using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::RecordingReporter;
-using brindlemoor::benchmarks::takeOption;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
 
 namespace {
 
 using namespace brindlemoor;
-
-GitRunOptions quietRead()
-{
-    GitRunOptions options;
-    options.readOnly = true;
-    options.logToTranscript = false;
-    return options;
-}
 
 QByteArray blobContent(qint64 i)
 {
@@ -58,8 +50,7 @@ QByteArray blobContent(qint64 i)
 QStringList buildRepository(const GitRunner &runner, const QString &root, const QString &gitDir, qint64 count)
 {
     std::fprintf(stderr, "writing %lld blobs to %s\n", static_cast<long long>(count), qPrintable(gitDir));
-    GitRunOptions options = quietRead();
-    options.readOnly = false;
+    const GitRunOptions options = GitRunOptions::write().inTranscript(false);
     const GitCommandResult init =
         runner.run({QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("--bare"), gitDir}, root, options);
     if (!init.succeeded())
@@ -76,10 +67,9 @@ QStringList buildRepository(const GitRunner &runner, const QString &root, const 
         file.write(blobContent(i));
         paths += QFile::encodeName(path) + '\n';
     }
-    options.stdinData = paths;
     const GitCommandResult hashed = runner.run({QStringLiteral("--git-dir"), gitDir, QStringLiteral("hash-object"),
                                                 QStringLiteral("-w"), QStringLiteral("--stdin-paths")},
-                                               root, options);
+                                               root, options.withStdin(paths));
     if (!hashed.succeeded())
         throw std::runtime_error("git hash-object failed");
     const QStringList oids = QString::fromLatin1(hashed.stdoutBytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -92,7 +82,7 @@ QByteArray readByProcess(const GitRunner &runner, const QString &gitDir, const Q
 {
     const GitCommandResult result = runner.run(
         {QStringLiteral("--git-dir"), gitDir, QStringLiteral("cat-file"), QStringLiteral("-p"), oid}, gitDir,
-        quietRead());
+        GitRunOptions::read());
     if (!result.succeeded())
         throw std::runtime_error("git cat-file -p " + oid.toStdString() + " failed");
     return result.stdoutBytes;
@@ -113,22 +103,7 @@ int main(int argc, char **argv)
     prepareBenchmarkProcess();
 
     qint64 blobs = 1000;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        std::string value;
-        if (takeOption(argv[i], "--blobs", value)) {
-            blobs = std::atoll(value.c_str());
-            if (blobs < 2) {
-                std::fprintf(stderr, "--blobs needs a number of at least 2\n");
-                return 2;
-            }
-        } else {
-            argv[kept++] = argv[i];
-        }
-    }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!BenchmarkOptions().add("--blobs", blobs, 2).parse(argc, argv))
         return 2;
 
     QString temporaryRoot;

@@ -41,8 +41,8 @@
 extern char **environ;
 
 using brindlemoor::GitRepositoryService;
+using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::RecordingReporter;
-using brindlemoor::benchmarks::takeOption;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
 using brindlemoor::benchmarks::gitExecutable;
 
@@ -229,25 +229,11 @@ int main(int argc, char **argv)
     qint64 files = 2000;
     qint64 branches = 50;
     std::string repoOption;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        std::string value;
-        if (takeOption(argv[i], "--files", value)) {
-            files = std::atoll(value.c_str());
-        } else if (takeOption(argv[i], "--branches", value)) {
-            branches = std::atoll(value.c_str());
-        } else if (takeOption(argv[i], "--repo", repoOption)) {
-        } else {
-            argv[kept++] = argv[i];
-        }
-    }
-    if (files < 1 || branches < 0) {
-        std::fprintf(stderr, "--files needs at least 1 and --branches at least 0\n");
-        return 2;
-    }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!BenchmarkOptions()
+             .add("--files", files, 1)
+             .add("--branches", branches, 0)
+             .add("--repo", repoOption)
+             .parse(argc, argv))
         return 2;
 
     QString temporaryRoot;

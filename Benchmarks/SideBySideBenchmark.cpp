@@ -20,8 +20,8 @@ namespace {
 
 using brindlemoor::DiffDocument;
 using brindlemoor::SideBySideDiffModel;
+using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::RecordingReporter;
-using brindlemoor::benchmarks::takeOption;
 
 // The budget the split view passes.
 constexpr qint64 kIntraLinePairs = 20000;
@@ -65,22 +65,7 @@ QByteArray makeDiff(qint64 pairs)
 int main(int argc, char **argv)
 {
     qint64 pairs = 20000;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        std::string value;
-        if (takeOption(argv[i], "--pairs", value)) {
-            pairs = std::atoll(value.c_str());
-            if (pairs < 1) {
-                std::fprintf(stderr, "--pairs needs a number of at least 1\n");
-                return 2;
-            }
-        } else {
-            argv[kept++] = argv[i];
-        }
-    }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!BenchmarkOptions().add("--pairs", pairs, 1).parse(argc, argv))
         return 2;
 
     const QByteArray diff = makeDiff(pairs);

@@ -31,8 +31,8 @@
 #include <unistd.h>
 #include <vector>
 
+using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::RecordingReporter;
-using brindlemoor::benchmarks::takeOption;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
 using brindlemoor::benchmarks::prepareBenchmarkRepository;
 using brindlemoor::benchmarks::runGit;
@@ -111,23 +111,7 @@ int main(int argc, char **argv)
 
     qint64 files = 2000;
     std::string repoOption;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        std::string value;
-        if (takeOption(argv[i], "--files", value)) {
-            files = std::atoll(value.c_str());
-            if (files < 2) {
-                std::fprintf(stderr, "--files needs a number of at least 2\n");
-                return 2;
-            }
-        } else if (takeOption(argv[i], "--repo", repoOption)) {
-        } else {
-            argv[kept++] = argv[i];
-        }
-    }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!BenchmarkOptions().add("--files", files, 2).add("--repo", repoOption).parse(argc, argv))
         return 2;
 
     QString temporaryRoot;

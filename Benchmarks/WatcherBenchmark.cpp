@@ -33,8 +33,8 @@
 
 extern char **environ;
 
+using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::RecordingReporter;
-using brindlemoor::benchmarks::takeOption;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
 
 namespace {
@@ -99,22 +99,7 @@ int main(int argc, char **argv)
     prepareBenchmarkProcess();
 
     int folders = 2000;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        std::string value;
-        if (takeOption(argv[i], "--folders", value)) {
-            folders = std::atoi(value.c_str());
-            if (folders < 1) {
-                std::fprintf(stderr, "--folders needs a number of at least 1\n");
-                return 2;
-            }
-        } else {
-            argv[kept++] = argv[i];
-        }
-    }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!BenchmarkOptions().add("--folders", folders, 1).parse(argc, argv))
         return 2;
 
     QByteArray templ = QDir::tempPath().toLocal8Bit() + "/brindlemoor-watcher-benchmark-XXXXXX";

@@ -1,13 +1,16 @@
 // A stand-in for git in the process-layer tests: it misbehaves on request (hangs, floods, crashes,
-// ignores SIGTERM, fails with git's lock-file message) so the runner's handling can be checked.
+// ignores SIGTERM, fails with git's lock-file message, writes CR progress) so the runner's handling
+// can be checked.
 //   brindlemoor-test-child <mode> [arguments]
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -172,6 +175,26 @@ int main(int argc, char **argv)
             std::_Exit(0);
         }
         writeText(1, "parent done\n");
+        return 0;
+    }
+    if (mode == "progress") { // progress GO_FILE: CR progress in pieces; the rest only once GO_FILE exists
+        const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+        writeText(2, "Counting objects: 1\r");
+        pause();
+        writeText(2, "Counting objects: 2\rReceiving obj");
+        pause();
+        // Held back until the runner has handed the lines so far to its caller, who then creates the file.
+        struct stat info {};
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (::stat(argv[2], &info) != 0) {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return 3;
+            pause();
+        }
+        writeText(2, "ects:  45% (9/20)\r\r\n");
+        pause();
+        writeText(2, "Receiving objects: 100% (20/20), done.\nremote: tail");
+        writeText(1, "done\n");
         return 0;
     }
     if (mode == "pid-file") { // pid-file PATH SECONDS: writes its pid, then sleeps

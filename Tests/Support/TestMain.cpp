@@ -1,5 +1,7 @@
 #include "TestEnvironment.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -9,5 +11,7 @@ int main(int argc, char **argv)
     std::signal(SIGPIPE, SIG_IGN);
     brindlemoor::test::installIsolatedEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
+    // Event loops on worker threads (the web client's) need an application object.
+    const QCoreApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

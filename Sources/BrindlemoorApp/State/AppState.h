@@ -11,11 +11,13 @@
 #include "Support/TaskHandle.h"
 #include "Support/Tracked.h"
 
+#include "Credentials/ServiceAccount.h"
+#include "Credentials/ServiceAccountsPersistence.h"
 #include "Diff/DiffDocument.h"
 #include "Diff/SideBySideDiffModel.h"
+#include "Git/CommitDetail.h"
 #include "Git/GitStatusParser.h"
 #include "Git/GitTranscript.h"
-#include "Git/CommitDetail.h"
 #include "Git/GitTreeEntry.h"
 #include "Git/RemotesAndSubmodules.h"
 #include "Git/WorktreeParser.h"
@@ -71,6 +73,7 @@ class AppState final : public TrackedObject {
     std::shared_ptr<Clock> m_clock;
     UserDefaults m_defaults;
     AppPreferencesPersistence m_preferencesPersistence;
+    ServiceAccountsPersistence m_serviceAccountsPersistence;
     std::shared_ptr<GitRunner> m_runner;
     std::shared_ptr<BrindlemoorStore> m_store;
     QString m_undoPayloadDir;
@@ -97,6 +100,10 @@ public:
     [[nodiscard]] const QString &undoPayloadDir() const { return m_undoPayloadDir; }
     [[nodiscard]] const std::shared_ptr<UpdateChecks> &updateManager() const { return m_updateManager; }
     [[nodiscard]] const AppPreferencesPersistence &preferencesPersistence() const { return m_preferencesPersistence; }
+    [[nodiscard]] const ServiceAccountsPersistence &serviceAccountsPersistence() const
+    {
+        return m_serviceAccountsPersistence;
+    }
     [[nodiscard]] const std::shared_ptr<StartupFindings> &startupFindings() const { return m_findings; }
     [[nodiscard]] const UserDefaults &userDefaults() const { return m_defaults; }
 
@@ -206,7 +213,10 @@ public:
     Tracked<bool> isIndexingLocalRepos{this, StateKey::isIndexingLocalRepos, false};
 
     // --- Service accounts ---
+    Tracked<QList<ServiceAccount>> serviceAccounts{this, StateKey::serviceAccounts};
     Tracked<std::optional<QUuid>> selectedServiceAccountId{this, StateKey::selectedServiceAccountId};
+    Tracked<QMap<QUuid, QList<RemoteServiceRepository>>> serviceReposByAccount{this, StateKey::serviceReposByAccount};
+    Tracked<QMap<QUuid, QList<SSHPublicKeyItem>>> serviceSSHKeysByAccount{this, StateKey::serviceSSHKeysByAccount};
     Tracked<QMap<QUuid, QString>> serviceErrorsByAccount{this, StateKey::serviceErrorsByAccount};
     Tracked<QSet<QUuid>> loadingServiceAccountIds{this, StateKey::loadingServiceAccountIds};
     Tracked<QString> serviceRepoSearchQuery{this, StateKey::serviceRepoSearchQuery};

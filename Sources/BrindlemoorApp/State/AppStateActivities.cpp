@@ -58,7 +58,8 @@ void AppState::updateActivity(const QUuid &id, const std::optional<QString> &tit
             item.progress = clampedProgress(*progress);
     };
     const QList<ActivityItem> &visible = activeActivities.get();
-    const auto found = std::find_if(visible.cbegin(), visible.cend(), [&](const ActivityItem &item) { return item.id == id; });
+    const auto found =
+        std::find_if(visible.cbegin(), visible.cend(), [&](const ActivityItem &item) { return item.id == id; });
     if (found != visible.cend()) {
         const qsizetype index = found - visible.cbegin();
         activeActivities.mutate([&](QList<ActivityItem> &items) { apply(items[index]); });

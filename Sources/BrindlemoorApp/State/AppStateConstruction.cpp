@@ -46,6 +46,7 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
       m_clock(m_setup.clock),
       m_defaults(m_setup.defaults.value_or(UserDefaults::standard())),
       m_preferencesPersistence(m_defaults),
+      m_serviceAccountsPersistence(m_defaults),
       m_undoPayloadDir(QFileInfo(m_setup.storeURL).absolutePath() + QStringLiteral("/undo-payloads")),
       m_findings(m_setup.sharedFindings ? m_setup.sharedFindings : std::make_shared<StartupFindings>())
 {
@@ -62,8 +63,7 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     diffWhitespaceMode.initialize(StoredViewSettings::storedDiffWhitespaceMode(m_defaults));
     diffLayoutMode.initialize(StoredViewSettings::storedDiffLayoutMode(m_defaults));
 
-    const QList<QUuid> accountIds =
-        m_setup.serviceAccounts ? m_setup.serviceAccounts->storedAccountIds() : QList<QUuid>();
+    const QList<ServiceAccount> accounts = m_serviceAccountsPersistence.load();
     preferences.initialize(m_preferencesPersistence.load());
     readStoredViewSettings();
 
@@ -72,8 +72,9 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     else if (m_setup.makeUpdateManager)
         m_updateManager = m_setup.makeUpdateManager(m_setup.enableAutoUpdater, preferences.get());
 
-    if (!accountIds.isEmpty())
-        selectedServiceAccountId.initialize(accountIds.first());
+    serviceAccounts.initialize(accounts);
+    if (!accounts.isEmpty())
+        selectedServiceAccountId.initialize(accounts.first().id);
 
     m_runner = std::make_shared<GitRunner>(std::make_shared<GitTranscriptStore>(transcriptStoreCapacity));
     openStore();
@@ -110,7 +111,8 @@ void AppState::readStoredViewSettings()
     readFlag(historySortByDate, sortByDateKey);
     if (const std::optional<HistoryGroupBy> stored = storedGroupBy(m_defaults))
         historyGroupBy.initialize(*stored);
-    historyGroupBy.setWriteBack([this](const HistoryGroupBy &value) { m_defaults.setValue(groupByKey, rawValue(value)); });
+    historyGroupBy.setWriteBack(
+        [this](const HistoryGroupBy &value) { m_defaults.setValue(groupByKey, rawValue(value)); });
     readFlag(historyCompactRows, compactRowsKey);
 }
 

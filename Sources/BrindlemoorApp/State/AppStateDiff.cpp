@@ -38,7 +38,8 @@ void AppState::reloadCommitFileDiff()
     EngineCall::start(
         this,
         [service, oid, path, oldPath, options](const CancellationToken &token) {
-            return service->reads().diffCommitFile(oid, *path, oldPath, options, GitRepositoryService::diffHardCapBytes, token);
+            return service->reads().diffCommitFile(oid, *path, oldPath, options, GitRepositoryService::diffHardCapBytes,
+                                                   token);
         },
         [this](EngineOutcome<DiffDocument> outcome) {
             if (outcome.error) {

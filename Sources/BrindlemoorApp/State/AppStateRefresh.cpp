@@ -33,7 +33,9 @@ RefreshReads readRepository(const GitRepositoryService &service, const Brindlemo
     {
         TaskGroup group(token);
         group.spawn([&](const CancellationToken &t) { reads.status = service.status().status(false, t); });
-        group.spawn([&](const CancellationToken &t) { reads.commitCount = service.status().commitCount(QStringLiteral("HEAD"), t); });
+        group.spawn([&](const CancellationToken &t) {
+            reads.commitCount = service.status().commitCount(QStringLiteral("HEAD"), t);
+        });
         group.spawn([&](const CancellationToken &t) { reads.worktrees = service.worktrees().listWorktrees(t); });
         group.spawn([&](const CancellationToken &t) { reads.branches = service.branches().listBranches(t); });
         group.spawn([&](const CancellationToken &t) { reads.tags = service.tags().listTags(t); });
@@ -78,7 +80,8 @@ void AppState::refreshWorkingCopyAndRefs(std::function<void()> done)
             if (outcome.error) {
                 lastError = outcome.error; // reported also by a cycle that is no longer the newest
                 fire(onStatusBarDidChange);
-            } else if (outcome.value && activeService.get() == service && service->statusGeneration().isLatest(ticket)) {
+            } else if (outcome.value && activeService.get() == service
+                       && service->statusGeneration().isLatest(ticket)) {
                 RefreshReads &reads = *outcome.value;
                 const bool listsChanged = worktrees.get() != reads.worktrees || branches.get() != reads.branches
                     || tags.get() != reads.tags || stashes.get() != reads.stashes || remotes.get() != reads.remotes

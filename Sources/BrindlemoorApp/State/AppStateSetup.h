@@ -6,9 +6,7 @@
 #include "Platform/UserDefaults.h"
 #include "Preferences/AppPreferences.h"
 
-#include <QList>
 #include <QString>
-#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -38,18 +36,6 @@ public:
 using UpdateChecksFactory =
     std::function<std::shared_ptr<UpdateChecks>(bool startAutomatically, const AppPreferences &preferences)>;
 
-// The connected hosting accounts as construction loads them, in stored order.
-class ServiceAccountDirectory {
-public:
-    ServiceAccountDirectory() = default;
-    ServiceAccountDirectory(const ServiceAccountDirectory &) = delete;
-    ServiceAccountDirectory &operator=(const ServiceAccountDirectory &) = delete;
-    virtual ~ServiceAccountDirectory() = default;
-
-    // Empty when nothing is stored or the stored list cannot be read.
-    [[nodiscard]] virtual QList<QUuid> storedAccountIds() const = 0;
-};
-
 struct AppStateSetup {
     // The database file; empty: the default location.
     QString storeURL;
@@ -59,12 +45,10 @@ struct AppStateSetup {
     std::shared_ptr<UpdateChecks> sharedUpdateManager;
     std::shared_ptr<StartupFindings> sharedFindings;
 
-    // Absent: the standard domain. Preferences, history and diff settings live here.
+    // Absent: the standard domain. Preferences, service accounts, history and diff settings live here.
     std::optional<UserDefaults> defaults;
     // Absent: no update checks (a build without them, or a test).
     UpdateChecksFactory makeUpdateManager;
-    // Absent: no accounts.
-    std::shared_ptr<ServiceAccountDirectory> serviceAccounts;
     // Absent: the system clock.
     std::shared_ptr<Clock> clock;
     // Asks the start-up failure; absent: the failure is only written to standard error.

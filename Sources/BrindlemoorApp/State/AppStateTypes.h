@@ -63,7 +63,10 @@ public:
     [[nodiscard]] static HookSaveOutcome saved() { return HookSaveOutcome(Kind::saved, {}); }
     // The file changed on disk after it was loaded, so nothing was written.
     [[nodiscard]] static HookSaveOutcome modifiedExternally() { return HookSaveOutcome(Kind::modifiedExternally, {}); }
-    [[nodiscard]] static HookSaveOutcome failed(QString message) { return HookSaveOutcome(Kind::failed, std::move(message)); }
+    [[nodiscard]] static HookSaveOutcome failed(QString message)
+    {
+        return HookSaveOutcome(Kind::failed, std::move(message));
+    }
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] const QString &message() const { return m_message; }

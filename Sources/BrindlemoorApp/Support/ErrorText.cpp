@@ -2,10 +2,7 @@
 
 #include "Concurrency/CancellationToken.h"
 #include "Concurrency/EngineError.h"
-#include "Git/GitCommandResult.h"
 #include "Git/GitTranscript.h"
-#include "Process/Subprocess.h"
-#include "Store/BrindlemoorStore.h"
 
 namespace brindlemoor {
 
@@ -19,12 +16,6 @@ QString rawDescription(const std::exception_ptr &error)
         std::rethrow_exception(error);
     } catch (const EngineError &engineError) {
         return engineError.description();
-    } catch (const GitError &gitError) {
-        return gitError.errorDescription();
-    } catch (const ProcessLaunchError &launchError) {
-        return launchError.errorDescription();
-    } catch (const StoreError &storeError) {
-        return storeError.message();
     } catch (const std::exception &other) {
         return QString::fromUtf8(other.what());
     } catch (...) {

@@ -57,7 +57,20 @@ public:
     // last value; throws CancelledError when `token` is cancelled while waiting.
     std::optional<T> next(const CancellationToken &token = {})
     {
-        token.throwIfCancelled(); // a consumer that gave up takes nothing more, even if values wait
+        bool cancelled = false;
+        std::optional<T> value = next(token, cancelled);
+        if (cancelled)
+            throw CancelledError();
+        return value;
+    }
+
+    // The same, for a consumer's wrapper that decides itself what a cancelled `token` means: then
+    // nothing is taken and `cancelled` is set.
+    std::optional<T> next(const CancellationToken &token, bool &cancelled)
+    {
+        cancelled = token.isCancelled(); // a consumer that gave up takes nothing more, even if values wait
+        if (cancelled)
+            return std::nullopt;
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, token.stopToken(), [&] { return !m_items.empty() || m_closed || m_cancelled; });
         if (!m_items.empty()) {
@@ -74,7 +87,8 @@ public:
         }
         if (m_closed || m_cancelled)
             return std::nullopt;
-        throw CancelledError();
+        cancelled = true;
+        return std::nullopt;
     }
 
     // The consumer gives up: queued values are dropped, producers are told, the hook runs once.

@@ -43,6 +43,7 @@ public:
             else
                 return future.get();
         } catch (...) {
+            // Passed on unchanged, once the siblings have stopped.
             cancelAndWait();
             throw;
         }

@@ -29,6 +29,7 @@ void TaskGroup::spawn(std::function<void(const CancellationToken &)> job)
             error = std::current_exception();
             cancellation = true;
         } catch (...) {
+            // Carried to the thread that waits for the group, which rethrows it.
             error = std::current_exception();
         }
         if (error && !cancellation)

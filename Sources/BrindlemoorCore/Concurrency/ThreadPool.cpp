@@ -57,7 +57,9 @@ void ThreadPool::workerLoop()
         try {
             job();
         } catch (...) {
-            // Jobs report their own errors (futures, task groups); a stray exception must not end the process.
+            // The top of a pool thread, with no one to hand an error to: jobs report their own
+            // (through futures, task groups and channels), and one that lets an error escape must
+            // not end the process.
         }
         lock.lock();
     }

@@ -43,14 +43,20 @@ QString DiffRenderedLine::formatByteCount(qint64 count)
     return QString::number(static_cast<qint64>(std::round(kilobytes))) + QStringLiteral(" KB");
 }
 
+const DiffLineIndex *DiffDocument::shownLine(qint64 line) const
+{
+    if (line < 0 || line >= lines.size() || lines[line].displayByteLength <= 0)
+        return nullptr;
+    return &lines[line];
+}
+
 DiffRenderedLine DiffDocument::renderedLine(qint64 line, qint64 byteLimit) const
 {
-    if (line < 0 || line >= lines.size())
+    const DiffLineIndex *shownRecord = shownLine(line);
+    if (!shownRecord)
         return {};
-    const DiffLineIndex &record = lines[line];
+    const DiffLineIndex &record = *shownRecord;
     const qint64 length = record.displayByteLength;
-    if (length <= 0)
-        return {};
 
     qint64 shown = length;
     if (byteLimit < length) {
@@ -75,12 +81,11 @@ DiffRenderedLine DiffDocument::renderedLine(qint64 line, qint64 byteLimit) const
 
 QString DiffDocument::displayText(qint64 line, qint64 maxBytes) const
 {
-    if (line < 0 || line >= lines.size())
+    const DiffLineIndex *shownRecord = shownLine(line);
+    if (!shownRecord)
         return {};
-    const DiffLineIndex &record = lines[line];
+    const DiffLineIndex &record = *shownRecord;
     const qint64 length = record.displayByteLength;
-    if (length <= 0)
-        return {};
     const qint64 taken = std::max<qint64>(0, std::min(maxBytes, length));
     QString text = QString::fromUtf8(rawBuffer.constData() + record.byteStart, taken);
     if (maxBytes < length)

@@ -122,6 +122,10 @@ struct DiffDocument {
     [[nodiscard]] std::optional<DiffDocument> filtering(const QString &filePath) const;
 
     bool operator==(const DiffDocument &) const = default;
+
+private:
+    // The line's record when it has bytes to show.
+    [[nodiscard]] const DiffLineIndex *shownLine(qint64 line) const;
 };
 
 } // namespace brindlemoor

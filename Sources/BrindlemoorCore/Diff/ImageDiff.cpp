@@ -3,6 +3,7 @@
 #include "Git/GitCommandResult.h"
 #include "Git/GitRunner.h"
 #include "Platform/PathBytes.h"
+#include "Process/FileDescriptor.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -61,40 +62,11 @@ namespace {
 
 const QString kWorkingCopyLabel = QStringLiteral("Working Copy");
 
-GitRunOptions readOptions(const CancellationToken &token, std::optional<qint64> maxStdoutBytes = std::nullopt)
-{
-    GitRunOptions options;
-    options.readOnly = true;
-    options.literalPathspecs = true;
-    options.allowFailure = true;
-    options.logToTranscript = false;
-    options.maxStdoutBytes = maxStdoutBytes;
-    options.token = token;
-    return options;
-}
-
 // One byte over the limit, so that something larger than the limit is recognised as cut.
 qint64 limitPlusOne(qint64 maxBytes)
 {
     return maxBytes < std::numeric_limits<qint64>::max() ? maxBytes + 1 : maxBytes;
 }
-
-class FileDescriptor final {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    [[nodiscard]] int get() const { return m_fd; }
-    [[nodiscard]] bool isValid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 // Reads at most `limit` bytes; absent when reading fails.
 std::optional<QByteArray> readUpTo(int fd, qint64 limit, qint64 expectedSize)
@@ -125,7 +97,8 @@ std::optional<ImageDiffSide> ImageDiffLoader::loadImageObject(const QString &spe
                                                               qint64 maxBytes, const CancellationToken &token) const
 {
     const GitCommandResult sizeResult =
-        m_runner.run({QStringLiteral("cat-file"), QStringLiteral("-s"), spec}, m_worktreeRoot, readOptions(token));
+        m_runner.run({QStringLiteral("cat-file"), QStringLiteral("-s"), spec}, m_worktreeRoot,
+                     GitRunOptions::probe(token));
     if (!sizeResult.succeeded())
         return std::nullopt;
     bool ok = false;
@@ -137,7 +110,8 @@ std::optional<ImageDiffSide> ImageDiffLoader::loadImageObject(const QString &spe
         return ImageDiffSide{std::nullopt, size, label};
 
     const GitCommandResult blob = m_runner.run({QStringLiteral("cat-file"), QStringLiteral("blob"), spec},
-                                               m_worktreeRoot, readOptions(token, limitPlusOne(maxBytes)));
+                                               m_worktreeRoot,
+                                               GitRunOptions::probe(token).cappedAt(limitPlusOne(maxBytes)));
     if (blob.succeeded() && !blob.stdoutTruncated && blob.stdoutBytes.size() <= maxBytes)
         return ImageDiffSide{blob.stdoutBytes, blob.stdoutBytes.size(), label};
     return ImageDiffSide{std::nullopt, size, label};
@@ -153,18 +127,17 @@ std::optional<ImageDiffSide> ImageDiffLoader::loadWorkingTreeImage(const QString
 
     // Walked one folder at a time without following links, so neither the file nor any folder above
     // it inside the worktree can be a symbolic link leading elsewhere.
-    FileDescriptor root(::open(encodePathBytes(m_worktreeRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!root.isValid())
+    const FileDescriptor root(::open(encodePathBytes(m_worktreeRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.isOpen())
         return std::nullopt;
     int folder = root.get();
-    std::optional<FileDescriptor> current;
+    FileDescriptor current;
     for (qsizetype i = 0; i + 1 < components.size(); ++i) {
-        const int next = ::openat(folder, encodePathBytes(components[i]).constData(),
-                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0)
+        current.reset(::openat(folder, encodePathBytes(components[i]).constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!current.isOpen())
             return std::nullopt;
-        current.emplace(next);
-        folder = next;
+        folder = current.get();
     }
 
     const QByteArray name = encodePathBytes(components.last());
@@ -177,9 +150,9 @@ std::optional<ImageDiffSide> ImageDiffLoader::loadWorkingTreeImage(const QString
         return withoutData;
 
     // O_NONBLOCK: should the file be swapped for a FIFO after the check, opening must not hang.
-    FileDescriptor file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const FileDescriptor file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat opened {};
-    if (!file.isValid() || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+    if (!file.isOpen() || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
         return withoutData;
     std::optional<QByteArray> bytes = readUpTo(file.get(), limitPlusOne(maxBytes), size);
     if (!bytes || bytes->size() > maxBytes)
@@ -223,7 +196,7 @@ ImageDiffPayload ImageDiffLoader::loadCommitImageDiff(const QString &oid, const 
     ImageDiffPayload payload{path, oldPath, std::nullopt, std::nullopt};
     const GitCommandResult parent = m_runner.run(
         {QStringLiteral("rev-parse"), QStringLiteral("-q"), QStringLiteral("--verify"), oid + QStringLiteral("^1^{commit}")},
-        m_worktreeRoot, readOptions(token));
+        m_worktreeRoot, GitRunOptions::probe(token));
     if (parent.succeeded()) {
         const QString parentId = parent.stdoutString().trimmed();
         payload.oldSide = loadImageObject(parentId + u':' + oldName, parentId.left(7), maxBytes, token);

@@ -128,12 +128,7 @@ std::optional<QString> CatFileBatchWorker::resolveName(const QString &name, cons
     }
     arguments << QStringLiteral("rev-parse") << QStringLiteral("--verify") << QStringLiteral("--end-of-options")
               << name;
-    GitRunOptions options;
-    options.readOnly = true;
-    options.literalPathspecs = true;
-    options.allowFailure = true;
-    options.logToTranscript = false;
-    const GitCommandResult result = m_runner->run(arguments, folder, options);
+    const GitCommandResult result = m_runner->run(arguments, folder, GitRunOptions::probe());
     if (!result.succeeded())
         return std::nullopt;
     const QString oid = QString::fromLatin1(result.stdoutBytes).trimmed();
@@ -248,19 +243,7 @@ bool CatFileBatchWorker::writeRequest(const QByteArray &request)
 {
     if (!m_child || m_child->stdinFd() < 0)
         return false;
-    qsizetype offset = 0;
-    while (offset < request.size()) {
-        const ssize_t n = ::write(m_child->stdinFd(), request.constData() + offset,
-                                  static_cast<size_t>(request.size() - offset));
-        if (n > 0) {
-            offset += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        return false; // EPIPE: the child has gone
-    }
-    return true;
+    return writeAll(m_child->stdinFd(), request); // EPIPE: the child has gone
 }
 
 bool CatFileBatchWorker::fillBuffer()

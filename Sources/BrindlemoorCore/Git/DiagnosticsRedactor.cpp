@@ -1,35 +1,20 @@
 #include "Git/DiagnosticsRedactor.h"
 
-#include "Git/GitTranscript.h"
 #include "Git/GitVersion.h"
+#include "Git/RedactionRules.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <unicode/uchar.h>
 
-#include <vector>
-
 namespace brindlemoor {
 
 namespace {
 
-struct Rule {
-    QRegularExpression regex;
-    QString replacement;
-};
-
-std::vector<Rule> compileRules(std::initializer_list<std::pair<const char16_t *, const char16_t *>> table)
+const RedactionRules &secretRules()
 {
-    std::vector<Rule> rules;
-    for (const auto &[pattern, replacement] : table)
-        rules.push_back({compileIcuPattern(QString::fromUtf16(pattern)), QString::fromUtf16(replacement)});
-    return rules;
-}
-
-const std::vector<Rule> &secretRules()
-{
-    static const std::vector<Rule> rules = compileRules({
+    static const RedactionRules rules{
         {uR"(([A-Za-z][A-Za-z0-9+.-]*://)[^/\s@"'<>]+@)", u"$1***@"},
         // RFC 7468 boundaries; a block without its end line is hidden to the end of the text.
         {uR"(-----BEGIN [A-Z0-9 ]*PRIVATE KEY-----[\s\S]*?(?:-----END [A-Z0-9 ]*PRIVATE KEY-----|\z))",
@@ -49,28 +34,21 @@ const std::vector<Rule> &secretRules()
         {uR"(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,})", u"<token>"},
         {uR"((?i)\b(password|passwd|pwd|secret|token|api[_-]?key|access[_-]?key|private[_-]?key|client[_-]?secret|passphrase)\b(\s*[=:]\s*)("[^"]*"|'[^']*'|[^\s&;,]+))",
          u"$1$2<redacted>"},
-    });
+    };
     return rules;
 }
 
-const std::vector<Rule> &identifyingRules()
+const RedactionRules &identifyingRules()
 {
-    static const std::vector<Rule> rules = compileRules({
+    static const RedactionRules rules{
         {uR"(\b[A-Za-z][A-Za-z0-9+.-]*://[^\s"'<>]+)", u"<url>"},
         {uR"(\b[A-Za-z0-9._-]+@[A-Za-z0-9.-]+:[A-Za-z0-9._~/-]+)", u"<remote>"},
         {uR"([A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,})", u"<email>"},
         {uR"((?<![A-Za-z0-9_.:/<-])(?:~/|/)[^\s"'<>(),;]+)", u"<path>"},
         {uR"(\b[A-Za-z]:\\[^\s"'<>]+)", u"<path>"},
         {uR"(\b(?=[0-9a-f]*[a-f])(?=[0-9a-f]*[0-9])[0-9a-f]{7,64}\b)", u"<oid>"},
-    });
+    };
     return rules;
-}
-
-QString applyRules(QString text, const std::vector<Rule> &rules)
-{
-    for (const Rule &rule : rules)
-        text = replaceIcuMatches(text, rule.regex, rule.replacement);
-    return text;
 }
 
 bool matchesWhole(const QString &text, const QRegularExpression &regex)
@@ -180,12 +158,12 @@ QString DiagnosticsRedactor::redactCommand(const QStringList &arguments)
 
 QString DiagnosticsRedactor::redact(const QString &text)
 {
-    return applyRules(applyRules(text, secretRules()), identifyingRules());
+    return identifyingRules().apply(secretRules().apply(text));
 }
 
 QString DiagnosticsRedactor::maskSecrets(const QString &text)
 {
-    return applyRules(text, secretRules());
+    return secretRules().apply(text);
 }
 
 QString DiagnosticsRedactor::sanitizeGitVersion(const QString &text)

@@ -24,7 +24,7 @@ QString GitCommandResult::terminationText() const
 }
 
 GitError::GitError(Kind kind, QString description)
-    : m_kind(kind), m_description(std::move(description)), m_what(m_description.toStdString())
+    : EngineError(std::move(description)), m_kind(kind)
 {
 }
 

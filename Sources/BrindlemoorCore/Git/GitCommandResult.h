@@ -2,13 +2,13 @@
 // What one git run produced, the engine's error type with its readable texts, and the time-limit
 // policy a caller picks for a run.
 
+#include "Concurrency/EngineError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <exception>
 #include <optional>
-#include <string>
 
 namespace brindlemoor {
 
@@ -33,7 +33,7 @@ struct GitCommandResult {
     [[nodiscard]] QString terminationText() const;
 };
 
-class GitError final : public std::exception {
+class GitError final : public EngineError {
 public:
     enum class Kind {
         executableNotFound,
@@ -62,8 +62,7 @@ public:
     static GitError lockFileExists(const QString &path, const QStringList &arguments);
 
     [[nodiscard]] Kind kind() const { return m_kind; }
-    [[nodiscard]] const QString &errorDescription() const { return m_description; }
-    [[nodiscard]] const char *what() const noexcept override { return m_what.c_str(); }
+    [[nodiscard]] const QString &errorDescription() const { return description(); }
 
     // Payloads; each is set for the cases that carry it.
     [[nodiscard]] const QString &path() const { return m_path; }
@@ -79,8 +78,6 @@ private:
     GitError(Kind kind, QString description);
 
     Kind m_kind;
-    QString m_description;
-    std::string m_what;
     QString m_path;
     QString m_found;
     QString m_minimum;

@@ -1,7 +1,7 @@
 #include "Git/GitInstallationProbe.h"
 
 #include "Git/GitEnvironment.h"
-#include "Process/Subprocess.h"
+#include "Process/ProcessRun.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,9 +2,11 @@
 
 #include "Git/DiagnosticsRedactor.h"
 #include "Git/GitActivityMonitor.h"
+#include "Git/GitProgressLines.h"
 #include "Git/GitTranscript.h"
 #include "Platform/BrindlemoorLog.h"
-#include "Process/Subprocess.h"
+#include "Process/ProcessRun.h"
+#include "Text/LineBreaks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,22 +35,6 @@ QString homeDirectory()
     return QDir::homePath();
 }
 
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x85:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString stopTag(const std::optional<StopReason> &reason, const GitRunOptions &options, const GitCommandResult &result)
 {
     if (reason) {
@@ -64,6 +50,14 @@ QString stopTag(const std::optional<StopReason> &reason, const GitRunOptions &op
     if (result.terminationSignal)
         return QStringLiteral("[killed by signal %1] ").arg(*result.terminationSignal);
     return {};
+}
+
+// A copy of `options` with one setting changed.
+template <typename Field, typename Value>
+GitRunOptions changed(GitRunOptions options, Field GitRunOptions::*field, Value &&value)
+{
+    options.*field = std::forward<Value>(value);
+    return options;
 }
 
 } // namespace
@@ -94,58 +88,42 @@ GitRunOptions GitRunOptions::probe(const CancellationToken &token)
 
 GitRunOptions GitRunOptions::withStdin(QByteArray data) const
 {
-    GitRunOptions copy = *this;
-    copy.stdinData = std::move(data);
-    return copy;
+    return changed(*this, &GitRunOptions::stdinData, std::move(data));
 }
 
 GitRunOptions GitRunOptions::allowingFailure(bool allow) const
 {
-    GitRunOptions copy = *this;
-    copy.allowFailure = allow;
-    return copy;
+    return changed(*this, &GitRunOptions::allowFailure, allow);
 }
 
 GitRunOptions GitRunOptions::cappedAt(std::optional<qint64> maxBytes) const
 {
-    GitRunOptions copy = *this;
-    copy.maxStdoutBytes = maxBytes;
-    return copy;
+    return changed(*this, &GitRunOptions::maxStdoutBytes, maxBytes);
 }
 
 GitRunOptions GitRunOptions::withTimeout(GitTimeout limit) const
 {
-    GitRunOptions copy = *this;
-    copy.timeout = limit;
-    return copy;
+    return changed(*this, &GitRunOptions::timeout, limit);
 }
 
 GitRunOptions GitRunOptions::withPathspecMagic() const
 {
-    GitRunOptions copy = *this;
-    copy.literalPathspecs = false;
-    return copy;
+    return changed(*this, &GitRunOptions::literalPathspecs, false);
 }
 
 GitRunOptions GitRunOptions::inTranscript(bool log) const
 {
-    GitRunOptions copy = *this;
-    copy.logToTranscript = log;
-    return copy;
+    return changed(*this, &GitRunOptions::logToTranscript, log);
 }
 
 GitRunOptions GitRunOptions::withEnvironment(GitEnvironment extra) const
 {
-    GitRunOptions copy = *this;
-    copy.extraEnvironment = std::move(extra);
-    return copy;
+    return changed(*this, &GitRunOptions::extraEnvironment, std::move(extra));
 }
 
 GitRunOptions GitRunOptions::reportingProgress(std::function<void(const QString &line)> onLine) const
 {
-    GitRunOptions copy = *this;
-    copy.progress = std::move(onLine);
-    return copy;
+    return changed(*this, &GitRunOptions::progress, std::move(onLine));
 }
 
 GitRunner::GitRunner(std::shared_ptr<GitTranscriptStore> transcript, const GitRunnerConfiguration &configuration)
@@ -245,18 +223,7 @@ GitEnvironment GitRunner::makeEnvironment(bool readOnly, bool literalPathspecs, 
 
 std::optional<QString> GitRunner::lockFileFailurePath(const QString &stderrText)
 {
-    // First non-empty line; any line-break character ends a line.
-    QStringView line;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= stderrText.size(); ++i) {
-        if (i == stderrText.size() || isLineBreak(stderrText.at(i))) {
-            if (i > start) {
-                line = QStringView(stderrText).mid(start, i - start);
-                break;
-            }
-            start = i + 1;
-        }
-    }
+    const QStringView line = nonEmptyLines(stderrText).value(0);
     if (line.isEmpty())
         return std::nullopt;
     if (!(line.startsWith(u"fatal: Unable to create '") || line.startsWith(u"error: Unable to create '")) ||
@@ -313,8 +280,15 @@ GitCommandResult GitRunner::run(const QStringList &arguments, const QString &wor
         processOptions.maxStderrBytes = stderrLimitBytes;
         processOptions.timeoutSeconds = limit;
         processOptions.token = options.token;
+        std::optional<GitProgressLines> progress;
+        if (options.progress) {
+            progress.emplace(options.progress);
+            processOptions.onStderr = [&progress](QByteArrayView chunk) { progress->feed(chunk); };
+        }
 
         const ProcessRunOutcome outcome = runProcess(spec, processOptions);
+        if (progress)
+            progress->finish();
 
         GitCommandResult result;
         result.arguments = arguments;

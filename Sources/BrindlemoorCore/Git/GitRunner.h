@@ -6,6 +6,7 @@
 
 #include "Concurrency/CancellationToken.h"
 #include "Git/GitCommandResult.h"
+#include "Git/GitOutputStream.h"
 #include "Git/GitEnvironment.h"
 
 #include <QByteArray>
@@ -22,7 +23,6 @@ namespace brindlemoor {
 
 class GitTranscriptStore;
 class GitActivityMonitor;
-class GitOutputStream;
 
 struct GitRunOptions {
     // A read: read-only (optional locks off, C locale), literal pathspecs, kept out of the

@@ -2,13 +2,11 @@
 // The in-memory record of finished git commands that the transcript panel and the diagnostics show,
 // with the credential redaction every rendered command line and stderr excerpt passes through.
 
-#include "Concurrency/CancellationToken.h"
-#include "Concurrency/Channel.h"
+#include "Concurrency/Stream.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -18,16 +16,6 @@
 #include <vector>
 
 namespace brindlemoor {
-
-// The redaction rules are written in ICU regular-expression syntax. This compiles such a pattern for
-// QRegularExpression with ICU's meaning of `\s` (Unicode White_Space) and `\b` (ICU's word set, with
-// combining marks and format characters skipped), which PCRE2 reads differently.
-[[nodiscard]] QRegularExpression compileIcuPattern(const QString &pattern);
-// Replaces every non-overlapping match; "$1" and "$2" in `replacement` insert capture groups (nothing
-// when the group did not take part). Unpaired surrogates (undecodable path bytes) do not stop matching
-// and are kept as they are outside the matches.
-[[nodiscard]] QString replaceIcuMatches(const QString &text, const QRegularExpression &regex,
-                                        const QString &replacement);
 
 // One finished git run. `arguments` are kept unredacted in memory only: everything shown or exported
 // of an entry goes through commandLine(), whose credentials are redacted.
@@ -59,29 +47,10 @@ namespace detail {
 struct GitTranscriptState;
 }
 
-// A subscriber's view of the store: retained entries first, then every new one. Cancels itself when
-// destroyed.
-class GitTranscriptSubscription final {
-public:
-    GitTranscriptSubscription(const GitTranscriptSubscription &) = delete;
-    GitTranscriptSubscription &operator=(const GitTranscriptSubscription &) = delete;
-    ~GitTranscriptSubscription();
-
-    // Blocks until the next entry. Nothing once the subscription is cancelled (also through `token`,
-    // which cancels it for good) or its store is gone.
-    std::optional<GitTranscriptEntry> next(const CancellationToken &token = {});
-    // Stops the subscription and unregisters it from the store.
-    void cancel();
-
-private:
-    friend class GitTranscriptStore;
-    GitTranscriptSubscription(std::weak_ptr<detail::GitTranscriptState> state, QUuid key,
-                              std::shared_ptr<Channel<GitTranscriptEntry>> channel);
-
-    std::weak_ptr<detail::GitTranscriptState> m_state;
-    QUuid m_key;
-    std::shared_ptr<Channel<GitTranscriptEntry>> m_channel;
-};
+// A subscriber's view of the store: retained entries first, then every new one. It never throws:
+// next() gives nothing once the subscription is cancelled (also through its token, which cancels it
+// for good) or its store is gone. Cancelling or dropping it unregisters it from the store.
+using GitTranscriptSubscription = Stream<GitTranscriptEntry>;
 
 // Bounded store of the latest entries, oldest first. Thread-safe: one mutex, never held while a
 // subscriber runs.

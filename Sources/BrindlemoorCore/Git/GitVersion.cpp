@@ -1,5 +1,7 @@
 #include "Git/GitVersion.h"
 
+#include "Text/LineBreaks.h"
+
 #include <QJsonValue>
 #include <QStringList>
 #include <QTextBoundaryFinder>
@@ -9,46 +11,6 @@
 namespace brindlemoor {
 
 namespace {
-
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x000A: case 0x000B: case 0x000C: case 0x000D: case 0x0085: case 0x2028: case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Spaces, tabs and the other space separators; line breaks are not trimmed here.
-bool isWhitespace(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedWhitespace(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isWhitespace(text.at(start)))
-        ++start;
-    while (end > start && isWhitespace(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
-QString firstNonEmptyLine(const QString &output)
-{
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= output.size(); ++i) {
-        if (i == output.size() || isLineBreak(output.at(i))) {
-            if (i > start)
-                return output.mid(start, i - start);
-            start = i + 1;
-        }
-    }
-    return {};
-}
 
 // A grapheme (or a line, by its first grapheme) counts as numeric when its first scalar has a Unicode numeric type: digits, fractions,
 // superscripts, Roman numerals, numeric ideographs.
@@ -62,21 +24,32 @@ bool isNumericGrapheme(QStringView grapheme)
     return u_getIntPropertyValue(static_cast<UChar32>(first), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
-// The leading run of numeric graphemes and dots.
-QString leadingNumberPart(const QString &line)
+bool isNumberRunGrapheme(QStringView grapheme)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, line);
+    return grapheme == u"." || isNumericGrapheme(grapheme);
+}
+
+// The run of numeric graphemes and dots that begins at the first such grapheme, or, with
+// `atStartOnly`, only a run that begins the text.
+QString numberRun(const QString &text, bool atStartOnly)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = -1;
     qsizetype end = 0;
     for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
-        const QStringView grapheme = QStringView(line).mid(end, next - end);
-        if (grapheme != u"." && !isNumericGrapheme(grapheme))
+        const bool inRun = isNumberRunGrapheme(QStringView(text).mid(end, next - end));
+        if (start < 0 && inRun)
+            start = end;
+        else if (start < 0 && atStartOnly)
+            return {};
+        else if (start >= 0 && !inRun)
             break;
         end = next;
     }
-    return line.left(end);
+    return start < 0 ? QString() : text.mid(start, end - start);
 }
 
-std::optional<qint64> asciiDecimal(const QString &piece)
+std::optional<qint64> asciiDecimal(QStringView piece)
 {
     for (QChar c : piece) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
@@ -119,7 +92,7 @@ std::optional<QString> flavorOf(const QString &line)
     const qsizetype close = line.indexOf(QLatin1Char(')'), open + 1);
     if (close < 0)
         return std::nullopt;
-    const QString note = trimmedWhitespace(line.mid(open + 1, close - open - 1));
+    const QString note = trimBlanks(QStringView(line).mid(open + 1, close - open - 1)).toString();
     const qsizetype length = graphemeCount(note);
     if (length < 1 || length > 40)
         return std::nullopt;
@@ -157,21 +130,31 @@ const GitVersion GitVersion::minimumSupported{2, 44, 0, std::nullopt};
 std::optional<GitVersion> GitVersion::parse(const QString &output)
 {
     static const QString prefix = QStringLiteral("git version ");
-    QString line = trimmedWhitespace(firstNonEmptyLine(output));
+    QString line = trimBlanks(nonEmptyLines(output).value(0)).toString();
     if (line.startsWith(prefix))
         line = line.mid(prefix.size());
     else if (line.isEmpty() || !isNumericGrapheme(line))
         return std::nullopt;
 
-    QList<qint64> numbers;
-    const QStringList pieces = leadingNumberPart(line).split(QLatin1Char('.'), Qt::SkipEmptyParts);
-    for (const QString &piece : pieces) {
-        if (const auto number = asciiDecimal(piece))
-            numbers << *number;
-    }
+    const QList<qint64> numbers = numbersOf(numberRun(line, true));
     if (numbers.size() < 2)
         return std::nullopt;
     return GitVersion{numbers.at(0), numbers.at(1), numbers.size() > 2 ? numbers.at(2) : 0, flavorOf(line)};
+}
+
+QString GitVersion::firstNumberRun(const QString &text)
+{
+    return numberRun(text, false);
+}
+
+QList<qint64> GitVersion::numbersOf(QStringView run)
+{
+    QList<qint64> numbers;
+    for (const QStringView piece : run.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+        if (const auto number = asciiDecimal(piece))
+            numbers << *number;
+    }
+    return numbers;
 }
 
 QString GitVersion::description() const

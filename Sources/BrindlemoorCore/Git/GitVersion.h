@@ -3,7 +3,9 @@
 // the application supports.
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <compare>
 #include <optional>
@@ -18,6 +20,12 @@ struct GitVersion {
     std::optional<QString> flavor;
 
     [[nodiscard]] static std::optional<GitVersion> parse(const QString &output);
+    // The first run of numeric characters (any Unicode numeric type, counted by grapheme) and dots in
+    // `text`; empty when there is none.
+    [[nodiscard]] static QString firstNumberRun(const QString &text);
+    // The numbers of a run such as "2.44.0": its dot-separated pieces that are ASCII decimal
+    // integers, in order; other pieces are skipped.
+    [[nodiscard]] static QList<qint64> numbersOf(QStringView run);
     static const GitVersion minimumSupported;
 
     [[nodiscard]] QString description() const;

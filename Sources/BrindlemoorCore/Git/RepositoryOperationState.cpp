@@ -1,6 +1,8 @@
 #include "Git/RepositoryOperationState.h"
 
 #include "Platform/PathBytes.h"
+#include "Process/FileDescriptor.h"
+#include "Text/LineBreaks.h"
 
 #include <QByteArray>
 #include <QList>
@@ -34,20 +36,19 @@ public:
 
     [[nodiscard]] std::optional<QByteArray> read(const char *relative) const
     {
-        const int fd = ::open(pathOf(relative).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        const FileDescriptor fd(::open(pathOf(relative).constData(), O_RDONLY | O_CLOEXEC));
+        if (!fd.isOpen())
             return std::nullopt;
         QByteArray content;
         char buffer[16384];
         for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
             if (n > 0) {
                 content.append(buffer, n);
                 continue;
             }
             if (n < 0 && errno == EINTR)
                 continue;
-            ::close(fd);
             if (n < 0)
                 return std::nullopt; // a folder, or a read error: unreadable counts as absent
             return content;
@@ -77,26 +78,6 @@ private:
 
     QByteArray m_root;
 };
-
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
-QList<QStringView> nonEmptyLines(QStringView text)
-{
-    QList<QStringView> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !isLineBreak(text[i]))
-            continue;
-        if (i > start)
-            lines.append(text.sliced(start, i - start));
-        start = i + 1;
-    }
-    return lines;
-}
 
 std::optional<QString> firstLine(const std::optional<QString> &text)
 {

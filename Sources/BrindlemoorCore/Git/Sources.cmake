@@ -19,6 +19,8 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GitOutputParsers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitOutputParsers.h
   ${CMAKE_CURRENT_LIST_DIR}/GitOutputStream.h
+  ${CMAKE_CURRENT_LIST_DIR}/GitProgressLines.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GitProgressLines.h
   ${CMAKE_CURRENT_LIST_DIR}/GitRunner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitRunner.h
   ${CMAKE_CURRENT_LIST_DIR}/GitStatusParser.cpp
@@ -32,6 +34,8 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GitVersionCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitVersionCheck.h
   ${CMAKE_CURRENT_LIST_DIR}/RemotesAndSubmodules.h
+  ${CMAKE_CURRENT_LIST_DIR}/RedactionRules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RedactionRules.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryContext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryContext.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryOperationState.cpp

@@ -4,7 +4,7 @@
 // log record format and parser that the file history and single-commit lookups share.
 
 #include "Concurrency/CancellationToken.h"
-#include "Concurrency/Channel.h"
+#include "Concurrency/Stream.h"
 #include "Git/RepositoryContext.h"
 #include "History/CommitGraph.h"
 #include "History/HistorySearch.h"
@@ -21,35 +21,10 @@ namespace brindlemoor {
 
 class GitRunner;
 
-// The reading end of a page (or of an unpaged history): values in order, then the end or the
-// page's error. Dropping or cancelling it cancels the page, which stops its git run.
-template <class T>
-class HistoryStream final {
-public:
-    explicit HistoryStream(std::shared_ptr<Channel<T>> channel) : m_channel(std::move(channel)) {}
-    HistoryStream(const HistoryStream &) = delete;
-    HistoryStream &operator=(const HistoryStream &) = delete;
-    ~HistoryStream() { cancel(); }
-
-    // The next value, or nothing once the stream ended; throws the page's error (a GitError when
-    // git failed), or CancelledError when `token` is cancelled while waiting.
-    std::optional<T> next(const CancellationToken &token = {})
-    {
-        try {
-            return m_channel->next(token);
-        } catch (const CancelledError &) {
-            cancel();
-            throw;
-        }
-    }
-    void cancel() { m_channel->cancel(); }
-
-private:
-    std::shared_ptr<Channel<T>> m_channel;
-};
-
-using HistoryPageStream = HistoryStream<HistoryStreamEvent>;
-using HistoryRowStream = HistoryStream<std::vector<CommitGraphRow>>;
+// The reading ends of a page (or of an unpaged history): values in order, then the end or the page's
+// error (a GitError when git failed). Dropping or cancelling one cancels the page and its git run.
+using HistoryPageStream = Stream<HistoryStreamEvent>;
+using HistoryRowStream = Stream<std::vector<CommitGraphRow>>;
 
 // Everything one page asks for; passed by value to the page.
 struct HistoryPageRequest {

@@ -3,6 +3,7 @@
 // options and pathspecs it implies; and the paging records of a history listing: the cursor with
 // which the next page continues, a page's result and the events of the page stream.
 
+#include "Concurrency/EngineError.h"
 #include "History/CommitGraph.h"
 
 #include <QJsonValue>
@@ -33,13 +34,12 @@ enum class HistorySearchScope { message, author, path, hash, pickaxe, regex };
 // The prefixes of the table that map to `scope`, in table order.
 [[nodiscard]] QStringList queryPrefixes(HistorySearchScope scope);
 
-class HistorySearchScopeDecodingError final : public std::exception {
+class HistorySearchScopeDecodingError final : public EngineError {
 public:
-    explicit HistorySearchScopeDecodingError(std::string message) : m_message(std::move(message)) {}
-    [[nodiscard]] const char *what() const noexcept override { return m_message.c_str(); }
-
-private:
-    std::string m_message;
+    explicit HistorySearchScopeDecodingError(const std::string &message)
+        : EngineError(QString::fromStdString(message))
+    {
+    }
 };
 
 [[nodiscard]] QJsonValue historySearchScopeToJson(HistorySearchScope scope);

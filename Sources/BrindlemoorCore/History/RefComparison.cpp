@@ -1,6 +1,7 @@
 #include "History/RefComparison.h"
 
 #include "History/OutputFields.h"
+#include "Text/LineBreaks.h"
 
 namespace brindlemoor {
 
@@ -48,7 +49,6 @@ qint64 RefComparison::totalDeletions() const
 CompareLogParser::Sides CompareLogParser::parse(const QString &output)
 {
     Sides sides;
-    const auto isLineBreak = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
     for (QStringView piece : QStringView(output).split(QChar(0x1E), Qt::SkipEmptyParts)) {
         while (!piece.isEmpty() && isLineBreak(piece.front()))
             piece = piece.sliced(1);

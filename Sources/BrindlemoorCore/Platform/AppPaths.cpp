@@ -28,12 +28,11 @@ QString describeError(int error)
 } // namespace
 
 AppPathsError::AppPathsError(Kind kind, QString path, const QString &reason)
-    : m_kind(kind), m_path(std::move(path))
+    : EngineError(kind == Kind::cannotCreate
+                      ? QStringLiteral("Cannot create the folder %1: %2").arg(path, reason)
+                      : QStringLiteral("The folder %1 is not private to this user: %2").arg(path, reason)),
+      m_kind(kind), m_path(std::move(path))
 {
-    const QString message = kind == Kind::cannotCreate
-                                ? QStringLiteral("Cannot create the folder %1: %2").arg(m_path, reason)
-                                : QStringLiteral("The folder %1 is not private to this user: %2").arg(m_path, reason);
-    m_message = message.toStdString();
 }
 
 QString AppPaths::applicationDataDirectory()

@@ -2,26 +2,23 @@
 // Where the application keeps its data (database, logs) and its private temporary files. Works without
 // a QCoreApplication, so the helper programs find the same folders.
 
-#include <QString>
+#include "Concurrency/EngineError.h"
 
-#include <exception>
-#include <string>
+#include <QString>
 
 namespace brindlemoor {
 
-class AppPathsError final : public std::exception {
+class AppPathsError final : public EngineError {
 public:
     enum class Kind { cannotCreate, notPrivate };
 
     AppPathsError(Kind kind, QString path, const QString &reason);
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
     [[nodiscard]] const QString &path() const noexcept { return m_path; }
-    [[nodiscard]] const char *what() const noexcept override { return m_message.c_str(); }
 
 private:
     Kind m_kind;
     QString m_path;
-    std::string m_message;
 };
 
 class AppPaths final {

@@ -79,6 +79,15 @@ std::optional<QString> UserDefaults::suiteFilePath(const QString &suiteName)
     return configHome() + QStringLiteral("/Brindlemoor/") + suiteName + QStringLiteral(".conf");
 }
 
+UserDefaults UserDefaults::suiteOrStandard(const std::optional<QString> &suiteName)
+{
+    if (suiteName) {
+        if (const std::optional<QString> path = suiteFilePath(*suiteName))
+            return UserDefaults(*path);
+    }
+    return standard();
+}
+
 QVariant UserDefaults::value(const QString &key) const
 {
     if (key.isEmpty())

@@ -22,6 +22,8 @@ public:
     [[nodiscard]] static UserDefaults standard();
     // A named suite beside the standard file ("<name>.conf"); none for a name that cannot name one.
     [[nodiscard]] static std::optional<QString> suiteFilePath(const QString &suiteName);
+    // The named suite when the name names one, else (also without a name) the standard domain.
+    [[nodiscard]] static UserDefaults suiteOrStandard(const std::optional<QString> &suiteName);
 
     [[nodiscard]] const QString &filePath() const { return m_filePath; }
 

@@ -13,13 +13,7 @@ AppPreferencesPersistence::AppPreferencesPersistence(UserDefaults defaults) : m_
 
 UserDefaults AppPreferencesPersistence::userDefaults() const
 {
-    if (m_filePath)
-        return UserDefaults(*m_filePath);
-    if (m_suiteName) {
-        if (const std::optional<QString> suitePath = UserDefaults::suiteFilePath(*m_suiteName))
-            return UserDefaults(*suitePath);
-    }
-    return UserDefaults::standard();
+    return m_filePath ? UserDefaults(*m_filePath) : UserDefaults::suiteOrStandard(m_suiteName);
 }
 
 AppPreferences AppPreferencesPersistence::load() const

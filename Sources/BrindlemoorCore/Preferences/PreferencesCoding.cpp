@@ -29,11 +29,11 @@ QString describeType(const QJsonValue &value)
     return QStringLiteral("nothing");
 }
 
-QByteArray composeWhat(const QString &codingPath, const QString &description)
+QString describe(const QString &codingPath, const QString &detail)
 {
     if (codingPath.isEmpty())
-        return description.toUtf8();
-    return (codingPath + QStringLiteral(": ") + description).toUtf8();
+        return detail;
+    return codingPath + QStringLiteral(": ") + detail;
 }
 
 // Null is its own failure (a required value that is not there), as a typed decoder reports it.
@@ -49,15 +49,15 @@ QByteArray composeWhat(const QString &codingPath, const QString &description)
 
 } // namespace
 
-PreferencesCodingError::PreferencesCodingError(Kind kind, QString codingPath, QString description)
-    : m_kind(kind), m_codingPath(std::move(codingPath)), m_description(std::move(description)),
-      m_what(composeWhat(m_codingPath, m_description))
+PreferencesCodingError::PreferencesCodingError(Kind kind, QString codingPath, QString detail)
+    : EngineError(describe(codingPath, detail)), m_kind(kind), m_codingPath(std::move(codingPath)),
+      m_detail(std::move(detail))
 {
 }
 
 PreferencesCodingError PreferencesCodingError::nestedIn(const QString &prefix) const
 {
-    return PreferencesCodingError(m_kind, preferencescoding::joinPath(prefix, m_codingPath), m_description);
+    return PreferencesCodingError(m_kind, preferencescoding::joinPath(prefix, m_codingPath), m_detail);
 }
 
 namespace preferencescoding {

@@ -2,17 +2,17 @@
 // JSON coding rules shared by the settings records: strict member reads that fail the way a typed
 // decoder does (missing member, null, wrong JSON type, a value no case or UUID accepts).
 
+#include "Concurrency/EngineError.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QUuid>
 
-#include <exception>
-
 namespace brindlemoor {
 
-class PreferencesCodingError final : public std::exception {
+class PreferencesCodingError final : public EngineError {
 public:
     enum class Kind {
         keyNotFound,   // a required member is missing
@@ -22,13 +22,13 @@ public:
         invalidValue,  // encoding: the value cannot be written as JSON
     };
 
-    PreferencesCodingError(Kind kind, QString codingPath, QString description);
+    PreferencesCodingError(Kind kind, QString codingPath, QString detail);
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
     // Dotted member path from the top record, e.g. "commitTemplates[0].id"; empty for the top level.
     [[nodiscard]] const QString &codingPath() const noexcept { return m_codingPath; }
-    [[nodiscard]] const QString &description() const noexcept { return m_description; }
-    [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
+    // What is wrong, without the path (the description holds both).
+    [[nodiscard]] const QString &detail() const noexcept { return m_detail; }
 
     // The same error seen from an enclosing record: `prefix` goes in front of the path.
     [[nodiscard]] PreferencesCodingError nestedIn(const QString &prefix) const;
@@ -36,8 +36,7 @@ public:
 private:
     Kind m_kind;
     QString m_codingPath;
-    QString m_description;
-    QByteArray m_what;
+    QString m_detail;
 };
 
 namespace preferencescoding {

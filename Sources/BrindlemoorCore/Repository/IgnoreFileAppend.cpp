@@ -4,6 +4,7 @@
 
 #include "Git/GitCommandResult.h"
 #include "Platform/PathBytes.h"
+#include "Process/FileDescriptor.h"
 #include "Repository/RepositoryWriteSupport.h"
 #include "Text/LineBreaks.h"
 
@@ -20,23 +21,6 @@ namespace brindlemoor::IgnoreFileAppend {
 namespace {
 
 using RepositoryWriteSupport::throwFileError;
-
-// Closes on every way out; a failing close changes nothing for the caller.
-class FileDescriptor final {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            (void)::close(m_fd);
-    }
-    [[nodiscard]] int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 int openFlags(int base, bool refuseNonRegularFile)
 {

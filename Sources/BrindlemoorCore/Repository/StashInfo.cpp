@@ -1,5 +1,7 @@
 #include "Repository/StashInfo.h"
 
+#include "Text/LineBreaks.h"
+
 #include <QStringView>
 
 #include <array>
@@ -7,24 +9,6 @@
 namespace brindlemoor {
 
 namespace {
-
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f' || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
-// Spaces and tabs, not line breaks.
-QStringView trimBlanks(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start].isSpace() && !isLineBreak(text[start]))
-        ++start;
-    while (end > start && text[end - 1].isSpace() && !isLineBreak(text[end - 1]))
-        --end;
-    return text.sliced(start, end - start);
-}
 
 struct LeadSplit {
     QStringView branch;

@@ -50,11 +50,12 @@ QString newIdentifier()
 
 } // namespace
 
-StoreError::StoreError(Kind kind, QString message) : m_kind(kind), m_message(std::move(message))
+StoreError::StoreError(Kind kind, QString message)
+    : EngineError((kind == Kind::openFailed ? QStringLiteral("SQLite open failed: ")
+                                            : QStringLiteral("SQLite query failed: ")) +
+                  message),
+      m_kind(kind), m_message(std::move(message))
 {
-    const QString prefix =
-        kind == Kind::openFailed ? QStringLiteral("SQLite open failed: ") : QStringLiteral("SQLite query failed: ");
-    m_what = (prefix + m_message).toStdString();
 }
 
 BrindlemoorStore::BrindlemoorStore(const QString &databasePath, std::chrono::milliseconds busyTimeout)

@@ -1,7 +1,9 @@
 #pragma once
 // The application's own SQLite database: home-list folders and bookmarks, review marks of diff hunks
-// and the tables other folders own (the undo journal). One connection per store; every operation is serialised by the store's lock.
+// and the tables other folders own (the undo journal). One connection per store; every operation is
+// serialised by the store's lock.
 
+#include "Concurrency/EngineError.h"
 #include "Store/RepoGroupFolder.h"
 
 #include <QDateTime>
@@ -10,11 +12,9 @@
 #include <QString>
 
 #include <chrono>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 
 struct sqlite3;
 
@@ -30,7 +30,7 @@ struct RepoBookmark {
     bool operator==(const RepoBookmark &) const = default;
 };
 
-class StoreError final : public std::exception {
+class StoreError final : public EngineError {
 public:
     enum class Kind { openFailed, statementFailed };
 
@@ -38,12 +38,10 @@ public:
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
     [[nodiscard]] const QString &message() const noexcept { return m_message; }
-    [[nodiscard]] const char *what() const noexcept override { return m_what.c_str(); }
 
 private:
     Kind m_kind;
     QString m_message;
-    std::string m_what;
 };
 
 class BrindlemoorStore final {

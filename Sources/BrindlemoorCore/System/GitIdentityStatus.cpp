@@ -17,9 +17,8 @@ constexpr qsizetype maximumNameLength = 200;
 void writeGlobal(const GitRunner &runner, const QString &key, const QString &value)
 {
     // The temporary folder as working folder, so no repository's own configuration is involved.
-    GitRunOptions options;
-    options.literalPathspecs = true;
-    runner.run({QStringLiteral("config"), QStringLiteral("--global"), key, value}, QDir::tempPath(), options);
+    runner.run({QStringLiteral("config"), QStringLiteral("--global"), key, value}, QDir::tempPath(),
+               GitRunOptions::write());
 }
 
 } // namespace

@@ -26,18 +26,16 @@ KeyRead readKey(const GitRunner &runner, const QString &key)
         arguments.append(QStringLiteral("--type=bool"));
     arguments << QStringLiteral("--get") << key;
 
-    GitRunOptions options;
-    options.readOnly = true;
-    options.literalPathspecs = true;
-    options.allowFailure = true;
-    options.logToTranscript = false;
     try {
-        const GitCommandResult result = runner.run(arguments, QDir::tempPath(), options);
+        const GitCommandResult result = runner.run(arguments, QDir::tempPath(), GitRunOptions::probe());
         if (result.succeeded())
             return {result.stdoutString().trimmed(), true};
         // Exit 1 is git's "not set"; anything else means the value could not be learnt.
         return {QString(), result.exitCode == 1 && !result.terminationSignal};
-    } catch (const std::exception &) {
+    } catch (const CancelledError &) {
+        throw;
+    } catch (const EngineError &) {
+        // A git that cannot run leaves the key unread, which the save then leaves alone.
         return {QString(), false};
     }
 }
@@ -45,18 +43,16 @@ KeyRead readKey(const GitRunner &runner, const QString &key)
 void setOrUnset(const GitRunner &runner, const QString &key, const QString &value, const QStringList &unreadableKeys)
 {
     const QString trimmed = value.trimmed();
-    GitRunOptions options;
-    options.literalPathspecs = true;
     if (!trimmed.isEmpty()) {
-        runner.run({QStringLiteral("config"), QStringLiteral("--global"), key, trimmed}, QDir::tempPath(), options);
+        runner.run({QStringLiteral("config"), QStringLiteral("--global"), key, trimmed}, QDir::tempPath(),
+                   GitRunOptions::write());
         return;
     }
     if (unreadableKeys.contains(key))
         return;
     // Removing a key that is not set is no error.
-    options.allowFailure = true;
     runner.run({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("--unset-all"), key},
-               QDir::tempPath(), options);
+               QDir::tempPath(), GitRunOptions::write().allowingFailure());
 }
 
 } // namespace

@@ -50,7 +50,7 @@ bool consistsOfSpacesAndTabs(const QString &text)
 } // namespace
 
 RepositoryOpenRequestError::RepositoryOpenRequestError(Kind kind, QString value)
-    : m_kind(kind), m_value(std::move(value)), m_what(description().toStdString())
+    : EngineError(describe(kind, value)), m_kind(kind), m_value(std::move(value))
 {
 }
 
@@ -69,14 +69,14 @@ RepositoryOpenRequestError RepositoryOpenRequestError::missingPath()
     return {Kind::missingPath, {}};
 }
 
-QString RepositoryOpenRequestError::description() const
+QString RepositoryOpenRequestError::describe(Kind kind, const QString &value)
 {
-    switch (m_kind) {
+    switch (kind) {
     case Kind::unsupportedURL:
-        return QStringLiteral("Brindlemoor cannot open \u201C") + m_value +
+        return QStringLiteral("Brindlemoor cannot open \u201C") + value +
                QStringLiteral("\u201D. Use brindlemoor://open?path=/path/to/repository.");
     case Kind::pathNotFound:
-        return QStringLiteral("There is no file or folder at ") + displayPath(m_value) + QStringLiteral(".");
+        return QStringLiteral("There is no file or folder at ") + displayPath(value) + QStringLiteral(".");
     case Kind::missingPath:
         break;
     }

@@ -2,17 +2,17 @@
 // Turns what asks for a repository from outside (brindlemoor:// URLs, file URLs, command-line
 // arguments) into the folder to open, or into an error whose text the application shows.
 
+#include "Concurrency/EngineError.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
-#include <exception>
 #include <optional>
-#include <string>
 
 namespace brindlemoor {
 
-class RepositoryOpenRequestError final : public std::exception {
+class RepositoryOpenRequestError final : public EngineError {
 public:
     enum class Kind { unsupportedURL, pathNotFound, missingPath };
 
@@ -23,8 +23,6 @@ public:
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
     // The URL for unsupportedURL, the path looked for with pathNotFound, empty otherwise.
     [[nodiscard]] const QString &value() const noexcept { return m_value; }
-    [[nodiscard]] QString description() const;
-    [[nodiscard]] const char *what() const noexcept override { return m_what.c_str(); }
 
     bool operator==(const RepositoryOpenRequestError &other) const
     {
@@ -33,10 +31,10 @@ public:
 
 private:
     RepositoryOpenRequestError(Kind kind, QString value);
+    [[nodiscard]] static QString describe(Kind kind, const QString &value);
 
     Kind m_kind;
     QString m_value;
-    std::string m_what;
 };
 
 // The program's arguments split into paths to resolve and brindlemoor: URLs for the URL handler.

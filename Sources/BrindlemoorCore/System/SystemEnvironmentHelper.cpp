@@ -2,7 +2,7 @@
 
 #include "Git/GitEnvironment.h"
 #include "Platform/PathBytes.h"
-#include "Process/Subprocess.h"
+#include "Process/ProcessRun.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -52,6 +52,16 @@ std::optional<qint64> findBalanced(const LineBuffer &buffer, qint64 open, qint64
     return std::nullopt;
 }
 
+// A string literal opened at `start` with its body from `bodyStart`, emitted through its closing, or
+// up to `limit` when it stays open; then the caller carries it into the next line.
+std::optional<qint64> emitStringLiteral(LineBuffer &buffer, qint64 start, qint64 bodyStart,
+                                        std::u16string_view closing, bool escapes, bool doubledQuote, qint64 limit)
+{
+    const std::optional<qint64> end = buffer.scanString(bodyStart, closing, escapes, doubledQuote, limit);
+    buffer.emitToken(start, end.value_or(limit), Kind::stringLiteral);
+    return end;
+}
+
 std::u16string repeated(std::u16string_view head, char16_t unit, qint64 count)
 {
     std::u16string text(head);
@@ -227,13 +237,10 @@ void CodeLexer::lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
                     const bool triple = buffer.matches(u"\"\"\"", quote);
                     const std::u16string closing = repeated(triple ? u"\"\"\"" : u"\"", u'#', hashes);
                     const qint64 bodyStart = quote + (triple ? 3 : 1);
-                    const std::optional<qint64> end = buffer.scanString(bodyStart, closing, false, false, to);
-                    if (end) {
-                        buffer.emitToken(a, *end, Kind::stringLiteral);
+                    if (const auto end = emitStringLiteral(buffer, a, bodyStart, closing, false, false, to)) {
                         a = *end;
                         continue;
                     }
-                    buffer.emitToken(a, to, Kind::stringLiteral);
                     if (triple)
                         mode = State::String{closing, false};
                     return;
@@ -284,13 +291,10 @@ void CodeLexer::lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
             case SingleQuote::shellLiteral:
             case SingleQuote::sqlString: {
                 const bool doubled = p.singleQuote == SingleQuote::sqlString;
-                const std::optional<qint64> end = buffer.scanString(a + 1, u"'", false, doubled, to);
-                if (end) {
-                    buffer.emitToken(a, *end, Kind::stringLiteral);
+                if (const auto end = emitStringLiteral(buffer, a, a + 1, u"'", false, doubled, to)) {
                     a = *end;
                     continue;
                 }
-                buffer.emitToken(a, to, Kind::stringLiteral);
                 mode = State::String{u"'", false};
                 return;
             }
@@ -357,13 +361,10 @@ void CodeLexer::lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
             case Backtick::rawString:
             case Backtick::commandSubstitution: {
                 const bool escapes = p.backtick == Backtick::commandSubstitution;
-                const std::optional<qint64> end = buffer.scanString(a + 1, u"`", escapes, false, to);
-                if (end) {
-                    buffer.emitToken(a, *end, Kind::stringLiteral);
+                if (const auto end = emitStringLiteral(buffer, a, a + 1, u"`", escapes, false, to)) {
                     a = *end;
                     continue;
                 }
-                buffer.emitToken(a, to, Kind::stringLiteral);
                 mode = State::String{u"`", escapes};
                 return;
             }

@@ -13,4 +13,18 @@ QStringView trimBlanks(QStringView text) noexcept
     return text.sliced(start, end - start);
 }
 
+QList<QStringView> nonEmptyLines(QStringView text)
+{
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isLineBreak(text[i]))
+            continue;
+        if (i > start)
+            lines.append(text.sliced(start, i - start));
+        start = i + 1;
+    }
+    return lines;
+}
+
 } // namespace brindlemoor

@@ -3,6 +3,7 @@
 // and the Unicode line and paragraph separators break lines; blanks are the other white space.
 
 #include <QChar>
+#include <QList>
 #include <QStringView>
 
 namespace brindlemoor {
@@ -15,5 +16,8 @@ namespace brindlemoor {
 
 // Leading and trailing blanks removed; line breaks stay.
 [[nodiscard]] QStringView trimBlanks(QStringView text) noexcept;
+
+// The lines of `text` split at every line break, empty ones left out (so a CR LF pair ends one line).
+[[nodiscard]] QList<QStringView> nonEmptyLines(QStringView text);
 
 } // namespace brindlemoor

@@ -19,21 +19,6 @@ namespace {
 
 using undofs::nativePath;
 
-bool writeAll(int fd, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
 ssize_t readSome(int fd, char *buffer, qint64 size)
 {
     for (;;) {
@@ -43,20 +28,6 @@ ssize_t readSome(int fd, char *buffer, qint64 size)
         return count;
     }
 }
-
-// Closes a descriptor when the scope ends, ignoring close errors.
-struct FdCloser {
-    int fd = -1;
-    FdCloser() = default;
-    explicit FdCloser(int value) : fd(value) {}
-    FdCloser(const FdCloser &) = delete;
-    FdCloser &operator=(const FdCloser &) = delete;
-    ~FdCloser()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 GitError missingPayload(const QString &relativePath)
 {
@@ -71,13 +42,6 @@ JournalPackWriter::JournalPackWriter(QString finalPath)
     ::unlink(nativePath(m_partialPath).constData());
 }
 
-JournalPackWriter::~JournalPackWriter()
-{
-    // Dropping a writer touches no file; only the descriptor is given back.
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
 QString JournalPackWriter::partialPathFor(const QString &finalPath)
 {
     QString base = finalPath;
@@ -90,20 +54,20 @@ QString JournalPackWriter::partialPathFor(const QString &finalPath)
 
 int JournalPackWriter::openWriter()
 {
-    if (m_fd >= 0)
-        return m_fd;
-    const int fd = ::open(nativePath(m_partialPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
-    if (fd < 0)
+    if (m_fd.isOpen())
+        return m_fd.get();
+    m_fd.reset(::open(nativePath(m_partialPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                      0600));
+    if (!m_fd.isOpen())
         throw UndoFileError(UndoFileError::Kind::fileWriteUnknown, m_partialPath);
-    m_fd = fd;
-    return m_fd;
+    return m_fd.get();
 }
 
 JournalPackAppendResult JournalPackWriter::append(const QString &sourcePath)
 {
-    FdCloser source(::open(nativePath(sourcePath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (source.fd < 0)
+    const FileDescriptor source(
+        ::open(nativePath(sourcePath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!source.isOpen())
         throw UndoFileError(UndoFileError::Kind::readFailed, sourcePath, errno);
     const int pack = openWriter();
     const qint64 offset = m_length;
@@ -111,13 +75,13 @@ JournalPackAppendResult JournalPackWriter::append(const QString &sourcePath)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     QByteArray buffer(undofs::chunkBytes, Qt::Uninitialized);
     for (;;) {
-        const ssize_t count = readSome(source.fd, buffer.data(), buffer.size());
+        const ssize_t count = readSome(source.get(), buffer.data(), buffer.size());
         if (count < 0)
             throw UndoFileError(UndoFileError::Kind::readFailed, sourcePath, errno);
         if (count == 0)
             break;
         hash.addData(QByteArrayView(buffer.constData(), count));
-        if (!writeAll(pack, buffer.constData(), count))
+        if (!writeAll(pack, QByteArrayView(buffer.constData(), count)))
             throw UndoFileError(UndoFileError::Kind::writeFailed, m_partialPath, errno);
         total += count;
     }
@@ -128,16 +92,14 @@ JournalPackAppendResult JournalPackWriter::append(const QString &sourcePath)
 void JournalPackWriter::finish()
 {
     m_finished = true;
-    if (m_fd < 0)
+    if (!m_fd.isOpen())
         return;
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::fsync(fd) != 0) {
+    if (::fsync(m_fd.get()) != 0) {
         const int error = errno;
-        ::close(fd);
+        m_fd.reset();
         throw UndoFileError(UndoFileError::Kind::writeFailed, m_partialPath, error);
     }
-    if (::close(fd) != 0)
+    if (!m_fd.close())
         throw UndoFileError(UndoFileError::Kind::writeFailed, m_partialPath, errno);
     const QByteArray partial = nativePath(m_partialPath);
     if (m_length == 0) {
@@ -154,42 +116,40 @@ void JournalPackWriter::discardIfUnfinished()
 {
     if (m_finished)
         return;
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    m_fd.reset();
     ::unlink(nativePath(m_partialPath).constData());
 }
 
 void copyJournalRange(const QString &packPath, qint64 offset, qint64 length, const QString &destination,
                       const QString &relativePath)
 {
-    FdCloser target(
+    const FileDescriptor target(
         ::open(nativePath(destination).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (target.fd < 0)
+    if (!target.isOpen())
         throw UndoFileError(UndoFileError::Kind::fileWriteUnknown, destination);
     if (length < 1)
         return;
     struct stat attributes {};
     if (::stat(nativePath(packPath).constData(), &attributes) != 0 || offset < 0 || attributes.st_size < offset + length)
         throw missingPayload(relativePath);
-    FdCloser pack(::open(nativePath(packPath).constData(), O_RDONLY | O_CLOEXEC));
-    if (pack.fd < 0)
+    const FileDescriptor pack(::open(nativePath(packPath).constData(), O_RDONLY | O_CLOEXEC));
+    if (!pack.isOpen())
         throw missingPayload(relativePath);
-    if (::lseek(pack.fd, static_cast<off_t>(offset), SEEK_SET) < 0)
+    if (::lseek(pack.get(), static_cast<off_t>(offset), SEEK_SET) < 0)
         throw UndoFileError(UndoFileError::Kind::readFailed, packPath, errno);
     QByteArray buffer(std::min<qint64>(length, undofs::chunkBytes), Qt::Uninitialized);
     qint64 remaining = length;
     while (remaining > 0) {
-        const ssize_t count = readSome(pack.fd, buffer.data(), std::min<qint64>(remaining, buffer.size()));
+        const ssize_t count = readSome(pack.get(), buffer.data(), std::min<qint64>(remaining, buffer.size()));
         if (count < 0)
             throw UndoFileError(UndoFileError::Kind::readFailed, packPath, errno);
         if (count == 0)
             throw missingPayload(relativePath);
-        if (!writeAll(target.fd, buffer.constData(), count))
+        if (!writeAll(target.get(), QByteArrayView(buffer.constData(), count)))
             throw UndoFileError(UndoFileError::Kind::writeFailed, destination, errno);
         remaining -= count;
     }
-    if (::fsync(target.fd) != 0)
+    if (::fsync(target.get()) != 0)
         throw UndoFileError(UndoFileError::Kind::writeFailed, destination, errno);
 }
 
@@ -225,6 +185,7 @@ void restoreFileSnapshot(const FileUndoSnapshot &snapshot, const QString &root, 
         if (::rename(nativePath(temporary).constData(), nativePath(target).constData()) != 0)
             throw UndoFileError(UndoFileError::Kind::fileWriteUnknown, target);
     } catch (...) {
+        // Passed on unchanged; only the temporary copy goes.
         ::unlink(nativePath(temporary).constData());
         throw;
     }

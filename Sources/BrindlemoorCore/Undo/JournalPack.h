@@ -2,6 +2,7 @@
 // An undo step's payload pack: the journaled bytes of its working files, concatenated in one file
 // written under a ".partial" name and renamed when complete; and the copy of one file back out of it.
 
+#include "Process/FileDescriptor.h"
 #include "Undo/UndoJournalRecord.h"
 
 #include <QString>
@@ -18,8 +19,8 @@ struct JournalPackAppendResult {
 
 class JournalPackWriter final {
 public:
+    // Dropping a writer touches no file; only the descriptor is given back.
     explicit JournalPackWriter(QString finalPath);
-    ~JournalPackWriter();
     JournalPackWriter(const JournalPackWriter &) = delete;
     JournalPackWriter &operator=(const JournalPackWriter &) = delete;
 
@@ -42,7 +43,7 @@ private:
 
     QString m_finalPath;
     QString m_partialPath;
-    int m_fd = -1;
+    FileDescriptor m_fd;
     qint64 m_length = 0;
     bool m_finished = false;
 };

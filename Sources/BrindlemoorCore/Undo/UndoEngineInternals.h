@@ -1,10 +1,14 @@
 #pragma once
-// Working state shared by the undo engine's source files: one capture in progress, and the marker
-// that lets the prune find the refs and pack of a step whose record was never saved.
+// Working state shared by the undo engine's source files: one capture in progress, the marker that
+// lets the prune find the refs and pack of a step whose record was never saved, and the start of
+// every record.
 
+#include "Process/FileDescriptor.h"
 #include "Undo/UndoManagerEngine.h"
 
 #include <QString>
+
+#include <exception>
 
 namespace brindlemoor {
 
@@ -19,7 +23,17 @@ struct UndoManagerEngine::Capture {
     QList<FileUndoSnapshot> fileSnapshots;
     std::optional<QString> indexTreeBefore;
     std::optional<QString> indexTreeAfter;
+
+    [[nodiscard]] UndoJournalRecord record(const QString &label, const UndoableMutationRequest &request,
+                                           const RepositoryContext &context) const;
 };
+
+// The warning of a step that did what it was asked but could not be journaled; also logged.
+[[nodiscard]] QString unjournaledStepWarning(const QString &label, const std::exception &error);
+
+// A record of step `id` in the context's worktree, created now; the rest is the step's to fill in.
+[[nodiscard]] UndoJournalRecord newJournalRecord(const QString &id, const QString &label,
+                                                 const RepositoryContext &context);
 
 // "<id>.pending" in the payload folder, written before a step's first artifact and removed once its
 // record is saved or its artifacts are gone. While the step runs the file is locked (flock), so a
@@ -27,7 +41,6 @@ struct UndoManagerEngine::Capture {
 class UndoManagerEngine::PendingMarker final {
 public:
     PendingMarker(QString payloadBaseDirectory, const QString &recordId, const RepositoryContext &context);
-    ~PendingMarker();
     PendingMarker(const PendingMarker &) = delete;
     PendingMarker &operator=(const PendingMarker &) = delete;
 
@@ -42,7 +55,7 @@ private:
     QString m_payloadBaseDirectory;
     QString m_path;
     QByteArray m_contents;
-    int m_fd = -1;
+    FileDescriptor m_fd; // open, and locked, while the marker exists
 };
 
 } // namespace brindlemoor

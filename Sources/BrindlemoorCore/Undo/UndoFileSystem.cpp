@@ -2,6 +2,7 @@
 
 #include "Git/GitCommandResult.h"
 #include "Platform/PathBytes.h"
+#include "Process/FileDescriptor.h"
 
 #include <QCryptographicHash>
 #include <QSet>
@@ -88,8 +89,8 @@ QStringList splitComponents(const QString &relativePath)
 } // namespace
 
 UndoFileError::UndoFileError(Kind kind, QString path, int errorNumber)
-    : m_kind(kind), m_path(std::move(path)), m_errorNumber(errorNumber),
-      m_what(describe(kind, m_path, errorNumber).toStdString())
+    : EngineError(describe(kind, path, errorNumber)), m_kind(kind), m_path(std::move(path)),
+      m_errorNumber(errorNumber)
 {
 }
 
@@ -137,20 +138,19 @@ QString sha256Hex(const QByteArray &bytes)
 std::optional<QString> sha256HexOfFile(const QString &path)
 {
     // O_NONBLOCK so that a named pipe in the way can never stall the caller.
-    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const FileDescriptor fd(::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.isOpen())
         return std::nullopt;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     QByteArray buffer(chunkBytes, Qt::Uninitialized);
     for (;;) {
-        const ssize_t count = ::read(fd, buffer.data(), static_cast<size_t>(buffer.size()));
+        const ssize_t count = ::read(fd.get(), buffer.data(), static_cast<size_t>(buffer.size()));
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
             break;
         hash.addData(QByteArrayView(buffer.constData(), count));
     }
-    ::close(fd);
     return QString::fromLatin1(hash.result().toHex());
 }
 

@@ -2,20 +2,20 @@
 // File-level helpers of the undo journal: fingerprints of working paths, the expansion of affected
 // paths into single files, and the checks that keep every path undo writes or deletes inside its root.
 
+#include "Concurrency/EngineError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <exception>
 #include <optional>
-#include <string>
 
 #include <sys/stat.h>
 
 namespace brindlemoor {
 
 // A file-system step of the undo engine that failed; what() names the path.
-class UndoFileError final : public std::exception {
+class UndoFileError final : public EngineError {
 public:
     enum class Kind { fileWriteUnknown, readFailed, writeFailed, removeFailed, createFolderFailed, permissionsFailed };
 
@@ -24,13 +24,11 @@ public:
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
     [[nodiscard]] const QString &path() const noexcept { return m_path; }
     [[nodiscard]] int errorNumber() const noexcept { return m_errorNumber; }
-    [[nodiscard]] const char *what() const noexcept override { return m_what.c_str(); }
 
 private:
     Kind m_kind;
     QString m_path;
     int m_errorNumber;
-    std::string m_what;
 };
 
 namespace undofs {

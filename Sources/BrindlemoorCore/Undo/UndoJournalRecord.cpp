@@ -268,13 +268,11 @@ bool differs(const std::optional<QString> &a, const std::optional<QString> &b)
 } // namespace
 
 UndoRecordDecodingError::UndoRecordDecodingError(Kind kind, QString codingPath, const QString &detail)
-    : m_kind(kind), m_codingPath(std::move(codingPath))
+    : EngineError(QStringLiteral("The undo record could not be read") +
+                  (codingPath.isEmpty() ? QString() : QStringLiteral(" at \"%1\"").arg(codingPath)) +
+                  QStringLiteral(": %1.").arg(detail)),
+      m_kind(kind), m_codingPath(std::move(codingPath))
 {
-    QString text = QStringLiteral("The undo record could not be read");
-    if (!m_codingPath.isEmpty())
-        text += QStringLiteral(" at \"%1\"").arg(m_codingPath);
-    text += QStringLiteral(": %1.").arg(detail);
-    m_what = text.toStdString();
 }
 
 double referenceDateSeconds(const QDateTime &date)

@@ -2,6 +2,8 @@
 // The undo journal's records: what one undoable step changed (HEAD, refs, working files, index, stashes)
 // and the JSON form in which the local store keeps them, readable by later versions of the record.
 
+#include "Concurrency/EngineError.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
@@ -9,15 +11,13 @@
 #include <QString>
 #include <QStringList>
 
-#include <exception>
 #include <optional>
-#include <string>
 #include <variant>
 
 namespace brindlemoor {
 
 // A stored record that cannot be read back: not JSON, a required key missing, or a value of the wrong type.
-class UndoRecordDecodingError final : public std::exception {
+class UndoRecordDecodingError final : public EngineError {
 public:
     enum class Kind { dataCorrupted, keyNotFound, typeMismatch };
 
@@ -26,12 +26,10 @@ public:
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
     // Dotted path of the offending member, for example "fileSnapshots.0.relativePath".
     [[nodiscard]] const QString &codingPath() const noexcept { return m_codingPath; }
-    [[nodiscard]] const char *what() const noexcept override { return m_what.c_str(); }
 
 private:
     Kind m_kind;
     QString m_codingPath;
-    std::string m_what;
 };
 
 struct IndexStageSnapshot {

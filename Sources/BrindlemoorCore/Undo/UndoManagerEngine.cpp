@@ -1,6 +1,7 @@
 #include "Undo/UndoManagerEngine.h"
 
 #include "Git/GitRunner.h"
+#include "Platform/BrindlemoorLog.h"
 #include "Platform/FilePaths.h"
 #include "Platform/PathBytes.h"
 #include "Store/BrindlemoorStore.h"
@@ -19,6 +20,26 @@
 #include <unistd.h>
 
 namespace brindlemoor {
+
+QString unjournaledStepWarning(const QString &label, const std::exception &error)
+{
+    const QString reason = QString::fromUtf8(error.what());
+    BrindlemoorLog::undo().error(QStringLiteral("Could not journal %1: %2"),
+                                 {LogValue::publicValue(label), LogValue::publicValue(reason)});
+    return QStringLiteral("\"") + label + QStringLiteral("\" finished, but it could not be recorded for undo: ") +
+           reason;
+}
+
+UndoJournalRecord newJournalRecord(const QString &id, const QString &label, const RepositoryContext &context)
+{
+    UndoJournalRecord record;
+    record.id = id;
+    record.createdAt = QDateTime::currentDateTimeUtc();
+    record.label = label;
+    record.worktreePath = context.worktreeRoot;
+    record.commonGitDirPath = context.commonGitDir;
+    return record;
+}
 
 UndoManagerEngine::UndoManagerEngine(std::shared_ptr<BrindlemoorStore> store, QString payloadBaseDirectory,
                                      std::optional<QString> recoveryBaseDirectory, qint64 maxSnapshotFileBytes,
@@ -82,26 +103,17 @@ std::optional<QString> UndoManagerEngine::fingerprint(const QString &relativePat
     return undofs::fingerprint(relativePath, root, m_maxSnapshotFileBytes);
 }
 
-GitCommandResult UndoManagerEngine::git(const QStringList &arguments, const RepositoryContext &context, bool readOnly,
-                                        bool literalPathspecs, bool allowFailure, bool logToTranscript,
-                                        const std::optional<QByteArray> &stdinData,
-                                        const CancellationToken &token) const
+GitCommandResult UndoManagerEngine::git(const QStringList &arguments, const RepositoryContext &context,
+                                        const GitRunOptions &options) const
 {
-    GitRunOptions options;
-    options.stdinData = stdinData;
-    options.readOnly = readOnly;
-    options.literalPathspecs = literalPathspecs;
-    options.allowFailure = allowFailure;
-    options.logToTranscript = logToTranscript;
-    options.token = token;
     return m_runner->run(arguments, context.worktreeRoot, options);
 }
 
 QStringList UndoManagerEngine::refsUnder(const QString &pattern, const RepositoryContext &context) const
 {
     const GitCommandResult result =
-        git({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname)"), pattern}, context, true, true, true,
-            false);
+        git({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname)"), pattern}, context,
+            GitRunOptions::probe());
     if (!result.succeeded())
         return {};
     return result.stdoutString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -126,7 +138,8 @@ void UndoManagerEngine::cleanupArtifacts(const QList<RefUndoSnapshot> &refSnapsh
     names += extraRefs;
     for (const QString &name : names) {
         try {
-            (void)git({QStringLiteral("update-ref"), QStringLiteral("-d"), name}, context, false, true, true, false);
+            (void)git({QStringLiteral("update-ref"), QStringLiteral("-d"), name}, context,
+                      GitRunOptions::write().allowingFailure().inTranscript(false));
         } catch (...) {
             // A ref that cannot be deleted now goes with a later prune of the repository's refs.
         }
@@ -146,44 +159,31 @@ UndoManagerEngine::PendingMarker::PendingMarker(QString payloadBaseDirectory, co
     m_contents = QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-UndoManagerEngine::PendingMarker::~PendingMarker()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
 void UndoManagerEngine::PendingMarker::ensure()
 {
-    if (m_fd >= 0)
+    if (m_fd.isOpen())
         return;
     undofs::createPrivateFolder(m_payloadBaseDirectory);
     const QByteArray native = undofs::nativePath(m_path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    FileDescriptor fd(::open(native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.isOpen())
         throw UndoFileError(UndoFileError::Kind::fileWriteUnknown, m_path);
-    ::flock(fd, LOCK_EX);
-    qsizetype written = 0;
-    while (written < m_contents.size()) {
-        const ssize_t count = ::write(fd, m_contents.constData() + written, static_cast<size_t>(m_contents.size() - written));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            ::close(fd);
-            ::unlink(native.constData());
-            throw UndoFileError(UndoFileError::Kind::writeFailed, m_path, errno);
-        }
-        written += count;
+    ::flock(fd.get(), LOCK_EX);
+    if (!writeAll(fd.get(), m_contents)) {
+        const int error = errno;
+        fd.reset();
+        ::unlink(native.constData());
+        throw UndoFileError(UndoFileError::Kind::writeFailed, m_path, error);
     }
-    m_fd = fd;
+    m_fd = std::move(fd);
 }
 
 void UndoManagerEngine::PendingMarker::clear() noexcept
 {
-    if (m_fd < 0)
+    if (!m_fd.isOpen())
         return;
     ::unlink(undofs::nativePath(m_path).constData());
-    ::close(m_fd);
-    m_fd = -1;
+    m_fd.reset();
 }
 
 } // namespace brindlemoor

@@ -25,6 +25,7 @@ namespace brindlemoor {
 class BrindlemoorStore;
 class CommonDirCoordinator;
 class GitRunner;
+struct GitRunOptions;
 
 struct UndoableMutationRequest {
     QString label{};
@@ -164,6 +165,8 @@ private:
 
     void cleanupArtifacts(const QList<RefUndoSnapshot> &refSnapshots, const QString &packFile,
                           const QStringList &extraRefs, const RepositoryContext &context) noexcept;
+    // The record and everything it keeps reachable: recovery refs, pins, its pack.
+    void removeRecordWithArtifacts(const UndoJournalRecord &record, const RepositoryContext &context);
     // The record's stash pins and any stash-lift pins left by an interrupted undo.
     [[nodiscard]] QStringList extraRefsOf(const UndoJournalRecord &record, const RepositoryContext &context) const;
     [[nodiscard]] QStringList refsUnder(const QString &prefix, const RepositoryContext &context) const;
@@ -172,10 +175,9 @@ private:
     [[nodiscard]] QStringList abandonedStepMarkers(const RepositoryContext &context) const;
     void sweepAbandonedStep(const QString &markerPath, const RepositoryContext &context) noexcept;
 
+    // Runs in the context's worktree.
     [[nodiscard]] GitCommandResult git(const QStringList &arguments, const RepositoryContext &context,
-                                       bool readOnly, bool literalPathspecs, bool allowFailure, bool logToTranscript,
-                                       const std::optional<QByteArray> &stdinData = std::nullopt,
-                                       const CancellationToken &token = {}) const;
+                                       const GitRunOptions &options) const;
 
     UndoJournalTable m_journal;
     QString m_payloadBaseDirectory;

@@ -15,35 +15,26 @@
 
 namespace brindlemoor {
 
-namespace {
-
-UndoJournalRecord buildRecord(const QString &id, const QString &label, const RepositoryContext &context,
-                              const UndoableMutationRequest &request)
+// The record of a mutation step: what the capture saw before and after it, and the request's undo
+// choices. Whether undo switches HEAD back is the caller's to decide.
+UndoJournalRecord UndoManagerEngine::Capture::record(const QString &label, const UndoableMutationRequest &request,
+                                                     const RepositoryContext &context) const
 {
-    UndoJournalRecord record;
-    record.id = id;
-    record.createdAt = QDateTime::currentDateTimeUtc();
-    record.label = label;
-    record.worktreePath = context.worktreeRoot;
-    record.commonGitDirPath = context.commonGitDir;
+    UndoJournalRecord record = newJournalRecord(id, label, context);
     record.checkoutRestoredRefOnUndo = request.checkoutRestoredRefOnUndo;
     if (request.recoverFilesToSeparateDirectoryOnUndo)
         record.recoverFilesToSeparateDirectoryOnUndo = true;
+    record.headSymbolicRefBefore = headBefore.symbolicRef;
+    record.headOIDBefore = headBefore.oid;
+    record.headSymbolicRefAfter = headAfter.symbolicRef;
+    record.headOIDAfter = headAfter.oid;
+    record.refSnapshots = refSnapshots;
+    record.fileSnapshots = fileSnapshots;
+    record.indexTreeBefore = indexTreeBefore;
+    record.indexTreeAfter = indexTreeAfter;
+    record.worktreeHadUnmergedIndex = unmergedBefore;
     return record;
 }
-
-QString describeException(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(std::move(error));
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-} // namespace
 
 UndoJournalingResult UndoManagerEngine::journalMutation(const UndoableMutationRequest &request,
                                                         const RepositoryContext &context,
@@ -63,6 +54,7 @@ UndoJournalingResult UndoManagerEngine::journalMutation(const UndoableMutationRe
         else
             mutation();
     } catch (...) {
+        // Whatever the mutation threw reaches the caller unchanged, after what it changed is kept.
         recordPartialFailure(capture, request, context, marker);
         throw;
     }
@@ -93,8 +85,8 @@ void UndoManagerEngine::captureBefore(Capture &capture, const UndoableMutationRe
         if (const auto oid = m_probes.resolveRefOID(name, context, token)) {
             marker.ensure();
             const QString recovery = recoveryRefName(capture.id, name);
-            (void)git({QStringLiteral("update-ref"), recovery, *oid}, context, false, true, false, false, std::nullopt,
-                      token);
+            (void)git({QStringLiteral("update-ref"), recovery, *oid}, context,
+                      GitRunOptions::write(token).inTranscript(false));
             snapshot.oldOID = oid;
             snapshot.recoveryRefName = recovery;
         }
@@ -154,6 +146,7 @@ void UndoManagerEngine::captureBefore(Capture &capture, const UndoableMutationRe
             }
             writer.finish();
         } catch (...) {
+            // Passed on unchanged (a cancellation too); only the half-written pack goes.
             writer.discardIfUnfinished();
             throw;
         }
@@ -180,17 +173,8 @@ UndoJournalingResult UndoManagerEngine::finishAfterSuccess(Capture &capture, con
         if (request.captureIndexTree && !m_probes.hasUnmergedIndexEntries(context))
             capture.indexTreeAfter = m_probes.writeIndexTree(context);
 
-        UndoJournalRecord record = buildRecord(capture.id, request.label, context, request);
-        record.headSymbolicRefBefore = capture.headBefore.symbolicRef;
-        record.headOIDBefore = capture.headBefore.oid;
-        record.headSymbolicRefAfter = capture.headAfter.symbolicRef;
-        record.headOIDAfter = capture.headAfter.oid;
+        UndoJournalRecord record = capture.record(request.label, request, context);
         record.switchBackOnUndo = request.switchBackOnUndo;
-        record.refSnapshots = capture.refSnapshots;
-        record.fileSnapshots = capture.fileSnapshots;
-        record.indexTreeBefore = capture.indexTreeBefore;
-        record.indexTreeAfter = capture.indexTreeAfter;
-        record.worktreeHadUnmergedIndex = capture.unmergedBefore;
         if (createdStashOIDs) {
             const QStringList created = createdStashOIDs();
             if (!created.isEmpty())
@@ -208,19 +192,18 @@ UndoJournalingResult UndoManagerEngine::finishAfterSuccess(Capture &capture, con
         m_journal.save(record);
         marker.clear();
         return {record, true, std::nullopt};
-    } catch (...) {
-        const QString reason = describeException(std::current_exception());
-        BrindlemoorLog::undo().error(QStringLiteral("Could not journal %1: %2"),
-                                     {LogValue::publicValue(request.label), LogValue::publicValue(reason)});
-        return {std::nullopt, false,
-                QStringLiteral("\"") + request.label +
-                    QStringLiteral("\" finished, but it could not be recorded for undo: ") + reason};
+    } catch (const std::exception &error) {
+        // The after state is read without a token, so this is never a cancellation; the mutation
+        // itself succeeded and stays a success, with the missing undo step as its warning.
+        return {std::nullopt, false, unjournaledStepWarning(request.label, error)};
     }
 }
 
 void UndoManagerEngine::recordPartialFailure(Capture &capture, const UndoableMutationRequest &request,
                                              const RepositoryContext &context, PendingMarker &marker) noexcept
 {
+    // Runs while the mutation's error is on its way to the caller, so nothing here may throw: a probe
+    // that fails leaves that part as it was before, and the undo's own checks judge it later.
     try {
         capture.headAfter = capture.headBefore;
         if (capture.needsHead) {
@@ -258,27 +241,20 @@ void UndoManagerEngine::recordPartialFailure(Capture &capture, const UndoableMut
             return;
         }
 
-        UndoJournalRecord record =
-            buildRecord(capture.id, request.label + QStringLiteral(" (partial)"), context, request);
-        record.headSymbolicRefBefore = capture.headBefore.symbolicRef;
-        record.headOIDBefore = capture.headBefore.oid;
-        record.headSymbolicRefAfter = capture.headAfter.symbolicRef;
-        record.headOIDAfter = capture.headAfter.oid;
+        UndoJournalRecord record = capture.record(request.label + QStringLiteral(" (partial)"), request, context);
         record.switchBackOnUndo = request.switchBackOnUndo && headChanged;
-        record.refSnapshots = capture.refSnapshots;
-        record.fileSnapshots = capture.fileSnapshots;
-        record.indexTreeBefore = capture.indexTreeBefore;
-        record.indexTreeAfter = capture.indexTreeAfter;
-        record.worktreeHadUnmergedIndex = capture.unmergedBefore;
         record.isPartialFailure = true;
         m_journal.save(record);
         marker.clear();
-    } catch (...) {
+    } catch (const std::exception &error) {
         // The mutation's own error is what the caller must see; the marker stays, so the prune
         // sweeps this step's refs and pack.
         BrindlemoorLog::undo().error(QStringLiteral("Could not keep a partial undo step for %1: %2"),
                                      {LogValue::publicValue(request.label),
-                                      LogValue::publicValue(describeException(std::current_exception()))});
+                                      LogValue::publicValue(QString::fromUtf8(error.what()))});
+    } catch (...) {
+        BrindlemoorLog::undo().error(QStringLiteral("Could not keep a partial undo step for %1"),
+                                     {LogValue::publicValue(request.label)});
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Git/CommonDirCoordinator.h"
 #include "Platform/BrindlemoorLog.h"
 #include "Platform/PathBytes.h"
+#include "Process/FileDescriptor.h"
 #include "Undo/JournalPack.h"
 #include "Undo/UndoEngineInternals.h"
 #include "Undo/UndoFileSystem.h"
@@ -43,20 +44,40 @@ QStringList namesEndingWith(const QString &folder, const QString &suffix)
     return names;
 }
 
+// The whole of a small file read through an open descriptor.
+QByteArray readContents(int fd)
+{
+    QByteArray contents;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = ::read(fd, buffer, sizeof buffer)) > 0)
+        contents.append(buffer, count);
+    return contents;
+}
+
 } // namespace
+
+void UndoManagerEngine::removeRecordWithArtifacts(const UndoJournalRecord &record, const RepositoryContext &context)
+{
+    QStringList extra;
+    try {
+        extra = extraRefsOf(record, context);
+    } catch (const CancelledError &) {
+        throw;
+    } catch (const EngineError &) {
+        // The pins of lifted stashes could not be listed; the record's own pins still go, and any
+        // left over stay reachable, which is harmless.
+        extra = record.stashPinRefs.value_or(QStringList());
+    }
+    cleanupArtifacts(record.refSnapshots, packPath(record.id), extra, context);
+    m_journal.remove(record.id);
+}
 
 bool UndoManagerEngine::discardRecordIfHollow(const UndoJournalRecord &record, const RepositoryContext &context)
 {
     if (!record.isHollow())
         return false;
-    QStringList extra;
-    try {
-        extra = extraRefsOf(record, context);
-    } catch (...) {
-        extra = record.stashPinRefs.value_or(QStringList());
-    }
-    cleanupArtifacts(record.refSnapshots, packPath(record.id), extra, context);
-    m_journal.remove(record.id);
+    removeRecordWithArtifacts(record, context);
     return true;
 }
 
@@ -77,22 +98,11 @@ QStringList UndoManagerEngine::abandonedStepMarkers(const RepositoryContext &con
     QStringList markers;
     for (const QString &name : namesEndingWith(m_payloadBaseDirectory, PendingMarker::suffix())) {
         const QString path = m_payloadBaseDirectory + QLatin1Char('/') + name;
-        const int fd = ::open(undofs::nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
+        const FileDescriptor fd(::open(undofs::nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         // A step still running holds the lock on its marker.
-        const bool abandoned = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
-        QByteArray contents;
-        if (abandoned) {
-            char buffer[4096];
-            ssize_t count = 0;
-            while ((count = ::read(fd, buffer, sizeof buffer)) > 0)
-                contents.append(buffer, count);
-        }
-        ::close(fd);
-        if (!abandoned)
+        if (!fd.isOpen() || ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0)
             continue;
-        const QJsonObject object = QJsonDocument::fromJson(contents).object();
+        const QJsonObject object = QJsonDocument::fromJson(readContents(fd.get())).object();
         if (object.value(QStringLiteral("commonGitDirPath")).toString() == context.commonGitDir)
             markers.append(path);
     }
@@ -101,25 +111,18 @@ QStringList UndoManagerEngine::abandonedStepMarkers(const RepositoryContext &con
 
 void UndoManagerEngine::sweepAbandonedStep(const QString &markerPath, const RepositoryContext &context) noexcept
 {
+    // A prune never fails for a step it cannot sweep now: it stays for the next prune.
     try {
         const qsizetype slash = markerPath.lastIndexOf(QLatin1Char('/'));
         const QString id = markerPath.mid(slash + 1).chopped(PendingMarker::suffix().size());
-        const int fd = ::open(undofs::nativePath(markerPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        const FileDescriptor fd(::open(undofs::nativePath(markerPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.isOpen())
             return;
-        QByteArray contents;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            char buffer[4096];
-            ssize_t count = 0;
-            while ((count = ::read(fd, buffer, sizeof buffer)) > 0)
-                contents.append(buffer, count);
-        }
+        const QByteArray contents = ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 ? readContents(fd.get()) : QByteArray();
         const QJsonObject object = QJsonDocument::fromJson(contents).object();
         const QString worktreePath = object.value(QStringLiteral("worktreePath")).toString();
-        if (contents.isEmpty() || worktreePath.isEmpty() || id.isEmpty() || id.contains(QLatin1Char('/'))) {
-            ::close(fd);
+        if (contents.isEmpty() || worktreePath.isEmpty() || id.isEmpty() || id.contains(QLatin1Char('/')))
             return;
-        }
         // A crash between saving the record and removing the marker leaves a marker of a live record.
         const QList<UndoJournalRecord> records = m_journal.list(worktreePath, -1);
         const bool recorded = std::any_of(records.cbegin(), records.cend(),
@@ -131,7 +134,6 @@ void UndoManagerEngine::sweepAbandonedStep(const QString &markerPath, const Repo
                                         {LogValue::publicValue(id)});
         }
         ::unlink(undofs::nativePath(markerPath).constData());
-        ::close(fd);
     } catch (...) {
         // Left for the next prune; a record that cannot be read keeps its artifacts.
     }
@@ -151,16 +153,8 @@ void UndoManagerEngine::pruneExpiredSnapshots(int days, const RepositoryContext 
         return;
 
     const CommonDirCoordinator::MutationLock lock = coordinator.lockMutation();
-    for (const UndoJournalRecord &record : expired) {
-        QStringList extra;
-        try {
-            extra = extraRefsOf(record, context);
-        } catch (...) {
-            extra = record.stashPinRefs.value_or(QStringList());
-        }
-        cleanupArtifacts(record.refSnapshots, packPath(record.id), extra, context);
-        m_journal.remove(record.id);
-    }
+    for (const UndoJournalRecord &record : expired)
+        removeRecordWithArtifacts(record, context);
     for (const QString &marker : abandoned)
         sweepAbandonedStep(marker, context);
 }

@@ -106,7 +106,7 @@ void UndoManagerEngine::checkPreconditions(const UndoJournalRecord &record, cons
             const GitCommandResult status =
                 git({QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("--untracked-files=no"),
                      QStringLiteral("-z")},
-                    context, true, true, false, false);
+                    context, GitRunOptions::read());
             if (!status.stdoutBytes.isEmpty())
                 throw GitError::undoPreconditionFailed(
                     QStringLiteral("Working tree has uncommitted changes; cannot safely switch HEAD back."));
@@ -144,11 +144,11 @@ UndoOutcome UndoManagerEngine::restore(const UndoJournalRecord &record, const Re
             snapshot->oldOID != snapshot->expectedNewOID &&
             m_probes.resolveRefOID(*rewritten, context) != snapshot->oldOID) {
             (void)git({QStringLiteral("update-index"), QStringLiteral("-q"), QStringLiteral("--refresh")}, context,
-                      false, true, true, false);
+                      GitRunOptions::write().allowingFailure().inTranscript(false));
             const GitCommandResult merged =
                 git({QStringLiteral("read-tree"), QStringLiteral("-u"), QStringLiteral("-m"), *snapshot->expectedNewOID,
                      *snapshot->oldOID},
-                    context, false, true, true, true);
+                    context, GitRunOptions::write().allowingFailure());
             if (!merged.succeeded())
                 throw GitError::undoPreconditionFailed(QStringLiteral("Local changes would be overwritten by undoing '") +
                                                        record.label + QStringLiteral("': ") +
@@ -192,11 +192,11 @@ UndoOutcome UndoManagerEngine::restore(const UndoJournalRecord &record, const Re
         const HeadState head = m_probes.readHeadState(context);
         if (head.symbolicRef != record.headSymbolicRefBefore || head.oid != record.headOIDBefore) {
             if (record.headSymbolicRefBefore && record.headSymbolicRefBefore->startsWith(QLatin1String("refs/heads/")))
-                (void)git({QStringLiteral("switch"), record.headSymbolicRefBefore->mid(11)}, context, false, true, false,
-                          true);
+                (void)git({QStringLiteral("switch"), record.headSymbolicRefBefore->mid(11)}, context,
+                          GitRunOptions::write());
             else if (record.headOIDBefore)
-                (void)git({QStringLiteral("switch"), QStringLiteral("--detach"), *record.headOIDBefore}, context, false,
-                          true, false, true);
+                (void)git({QStringLiteral("switch"), QStringLiteral("--detach"), *record.headOIDBefore}, context,
+                          GitRunOptions::write());
         }
     }
 
@@ -207,11 +207,11 @@ UndoOutcome UndoManagerEngine::restore(const UndoJournalRecord &record, const Re
             if (live == snapshot.oldOID)
                 continue;
             const QString expected = snapshot.expectedNewOID.value_or(QString(snapshot.oldOID->size(), QLatin1Char('0')));
-            (void)git({QStringLiteral("update-ref"), snapshot.refName, *snapshot.oldOID, expected}, context, false, true,
-                      false, true);
+            (void)git({QStringLiteral("update-ref"), snapshot.refName, *snapshot.oldOID, expected}, context,
+                      GitRunOptions::write());
         } else if (live && snapshot.expectedNewOID) {
             (void)git({QStringLiteral("update-ref"), QStringLiteral("-d"), snapshot.refName, *snapshot.expectedNewOID},
-                      context, false, true, false, true);
+                      context, GitRunOptions::write());
         }
     }
 
@@ -220,12 +220,12 @@ UndoOutcome UndoManagerEngine::restore(const UndoJournalRecord &record, const Re
         if (record.headSymbolicRefBefore) {
             if (record.headSymbolicRefAfter != record.headSymbolicRefBefore)
                 (void)git({QStringLiteral("symbolic-ref"), QStringLiteral("HEAD"), *record.headSymbolicRefBefore},
-                          context, false, true, false, true);
+                          context, GitRunOptions::write());
         } else if (record.headOIDBefore) {
             if (record.headOIDAfter != record.headOIDBefore)
                 (void)git({QStringLiteral("update-ref"), QStringLiteral("--no-deref"), QStringLiteral("HEAD"),
                            *record.headOIDBefore},
-                          context, false, true, false, true);
+                          context, GitRunOptions::write());
         }
     }
 
@@ -233,7 +233,7 @@ UndoOutcome UndoManagerEngine::restore(const UndoJournalRecord &record, const Re
     if (record.indexTreeBefore && !record.checkoutRestoredRefOnUndo) {
         const std::optional<QString> tree = m_probes.writeIndexTree(context);
         if (tree == record.indexTreeAfter && tree != record.indexTreeBefore)
-            (void)git({QStringLiteral("read-tree"), *record.indexTreeBefore}, context, false, true, false, true);
+            (void)git({QStringLiteral("read-tree"), *record.indexTreeBefore}, context, GitRunOptions::write());
     }
 
     // Files in place, then their index entries.
@@ -255,7 +255,7 @@ UndoOutcome UndoManagerEngine::restore(const UndoJournalRecord &record, const Re
             (void)git({QStringLiteral("update-index"), QStringLiteral("--cacheinfo"),
                        *snapshot.originalIndexMode + QLatin1Char(',') + *snapshot.originalIndexOID + QLatin1Char(',') +
                            snapshot.relativePath},
-                      context, false, true, false, false);
+                      context, GitRunOptions::write().inTranscript(false));
         }
     }
 
@@ -304,14 +304,14 @@ void UndoManagerEngine::restoreConflictStages(const FileUndoSnapshot &snapshot, 
             QStringLiteral("' because the merge/rebase/cherry-pick is no longer in progress or HEAD has moved."));
     (void)git({QStringLiteral("update-index"), QStringLiteral("--force-remove"), QStringLiteral("--"),
                snapshot.relativePath},
-              context, false, true, true, false);
+              context, GitRunOptions::write().allowingFailure().inTranscript(false));
     QString input;
     for (const IndexStageSnapshot &stage : *snapshot.originalUnmergedStages) {
         input += stage.mode + QLatin1Char(' ') + stage.oid + QLatin1Char(' ') + QString::number(stage.stage) +
                  QLatin1Char('\t') + cQuoteIndexInfoPath(snapshot.relativePath) + QLatin1Char('\n');
     }
-    (void)git({QStringLiteral("update-index"), QStringLiteral("--index-info")}, context, false, true, false, false,
-              encodePathBytes(input));
+    (void)git({QStringLiteral("update-index"), QStringLiteral("--index-info")}, context,
+              GitRunOptions::write().inTranscript(false).withStdin(encodePathBytes(input)));
 }
 
 } // namespace brindlemoor

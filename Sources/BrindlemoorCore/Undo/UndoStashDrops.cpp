@@ -5,7 +5,6 @@
 
 #include "Git/CommonDirCoordinator.h"
 #include "Git/GitRunner.h"
-#include "Platform/BrindlemoorLog.h"
 #include "Undo/UndoEngineInternals.h"
 
 #include <QSet>
@@ -45,8 +44,9 @@ QString liftPinName(const QString &recordId, qint64 originalIndex)
 
 QList<StashUndoEntry> UndoManagerEngine::readStashStack(const RepositoryContext &context) const
 {
-    const GitCommandResult result = git({QStringLiteral("stash"), QStringLiteral("list"), QStringLiteral("--format=%H%x09%gs")},
-                                        context, true, true, true, false);
+    const GitCommandResult result =
+        git({QStringLiteral("stash"), QStringLiteral("list"), QStringLiteral("--format=%H%x09%gs")}, context,
+            GitRunOptions::probe());
     if (!result.succeeded())
         return {};
     QList<StashUndoEntry> entries;
@@ -86,17 +86,12 @@ UndoableStashDropResult UndoManagerEngine::performUndoableStashDrop(const QStrin
     for (const StashUndoEntry &entry : selected) {
         marker.ensure();
         const QString pin = stashPinRefName(id, entry.originalIndex);
-        (void)git({QStringLiteral("update-ref"), pin, entry.oid}, context, false, true, false, false);
+        (void)git({QStringLiteral("update-ref"), pin, entry.oid}, context, GitRunOptions::write().inTranscript(false));
         pins.append(pin);
     }
 
     const auto buildRecord = [&](const QList<StashUndoEntry> &dropped, bool partial) {
-        UndoJournalRecord record;
-        record.id = id;
-        record.createdAt = QDateTime::currentDateTimeUtc();
-        record.label = partial ? label + QStringLiteral(" (partial)") : label;
-        record.worktreePath = context.worktreeRoot;
-        record.commonGitDirPath = context.commonGitDir;
+        UndoJournalRecord record = newJournalRecord(id, partial ? label + QStringLiteral(" (partial)") : label, context);
         record.isPartialFailure = partial;
         record.droppedStashes = dropped;
         record.stashStackBeforeDrop = before;
@@ -112,15 +107,16 @@ UndoableStashDropResult UndoManagerEngine::performUndoableStashDrop(const QStrin
             const GitCommandResult verified =
                 git({QStringLiteral("rev-parse"), QStringLiteral("-q"), QStringLiteral("--verify"),
                      stashName(entry.originalIndex)},
-                    context, true, true, true, false);
+                    context, GitRunOptions::probe());
             if (verified.stdoutString().trimmed() != entry.oid)
                 throw GitError::undoPreconditionFailed(QStringLiteral("Stash ") + entry.oid.left(8) +
                                                        QStringLiteral(" moved while dropping (stash list changed)."));
             (void)git({QStringLiteral("stash"), QStringLiteral("drop"), QStringLiteral("-q"), stashName(entry.originalIndex)},
-                      context, false, false, false, true);
+                      context, GitRunOptions::write().withPathspecMagic());
             dropped.append(entry);
         }
     } catch (...) {
+        // The failure reaches the caller unchanged; what was dropped so far stays undoable.
         if (dropped.isEmpty()) {
             cleanupArtifacts({}, packPath(id), pins, context);
             marker.clear();
@@ -129,7 +125,8 @@ UndoableStashDropResult UndoManagerEngine::performUndoableStashDrop(const QStrin
                 m_journal.save(buildRecord(dropped, true));
                 marker.clear();
             } catch (...) {
-                // The pins stay behind the marker; the prune sweeps them.
+                // Nothing may take the place of the drop's own error: the pins stay behind the
+                // marker, and the prune sweeps them.
             }
         }
         throw;
@@ -141,12 +138,7 @@ UndoableStashDropResult UndoManagerEngine::performUndoableStashDrop(const QStrin
         marker.clear();
     } catch (const std::exception &error) {
         // The stashes are gone as the user asked; only the undo step is missing.
-        const QString reason = QString::fromUtf8(error.what());
-        BrindlemoorLog::undo().error(QStringLiteral("Could not journal %1: %2"),
-                                     {LogValue::publicValue(label), LogValue::publicValue(reason)});
-        return {static_cast<int>(dropped.size()), std::nullopt,
-                QStringLiteral("\"") + label + QStringLiteral("\" finished, but it could not be recorded for undo: ") +
-                    reason};
+        return {static_cast<int>(dropped.size()), std::nullopt, unjournaledStepWarning(label, error)};
     }
     return {static_cast<int>(dropped.size()), record, std::nullopt};
 }
@@ -154,7 +146,7 @@ UndoableStashDropResult UndoManagerEngine::performUndoableStashDrop(const QStrin
 void UndoManagerEngine::storeStash(const StashUndoEntry &entry, const RepositoryContext &context)
 {
     (void)git({QStringLiteral("stash"), QStringLiteral("store"), QStringLiteral("-m"), entry.message, entry.oid}, context,
-              false, false, false, true);
+              GitRunOptions::write().withPathspecMagic());
 }
 
 void UndoManagerEngine::restoreStashEffects(const UndoJournalRecord &record, bool filesModifiedExternally,
@@ -168,7 +160,7 @@ void UndoManagerEngine::restoreStashEffects(const UndoJournalRecord &record, boo
             if (found != current.cend())
                 (void)git({QStringLiteral("stash"), QStringLiteral("drop"), QStringLiteral("-q"),
                            stashName(found->originalIndex)},
-                          context, false, false, false, true);
+                          context, GitRunOptions::write().withPathspecMagic());
         }
     }
     if (!record.droppedStashes || record.droppedStashes->isEmpty())
@@ -211,14 +203,14 @@ void UndoManagerEngine::restoreStashEffects(const UndoJournalRecord &record, boo
             // Every lifted stash stays reachable until it is stored back, whatever fails on the way.
             for (const StashUndoEntry &entry : toLift)
                 (void)git({QStringLiteral("update-ref"), liftPinName(record.id, entry.originalIndex), entry.oid}, context,
-                          false, true, false, false);
+                          GitRunOptions::write().inTranscript(false));
             for (const StashUndoEntry &entry : toLift) {
                 const QList<StashUndoEntry> current = readStashStack(context);
                 if (current.isEmpty() || current.first().oid != entry.oid)
                     throw GitError::undoPreconditionFailed(
                         QStringLiteral("Stash list changed while restoring dropped stashes."));
                 (void)git({QStringLiteral("stash"), QStringLiteral("drop"), QStringLiteral("-q"), stashName(0)}, context,
-                          false, false, false, true);
+                          GitRunOptions::write().withPathspecMagic());
             }
             QList<StashUndoEntry> toStore;
             for (const StashUndoEntry &entry : before) {
@@ -236,7 +228,8 @@ void UndoManagerEngine::restoreStashEffects(const UndoJournalRecord &record, boo
     }
 
     for (const QString &pin : refsUnder(recoveryRefPrefix() + record.id + QStringLiteral("/lift-*"), context))
-        (void)git({QStringLiteral("update-ref"), QStringLiteral("-d"), pin}, context, false, true, true, false);
+        (void)git({QStringLiteral("update-ref"), QStringLiteral("-d"), pin}, context,
+                  GitRunOptions::write().allowingFailure().inTranscript(false));
 }
 
 } // namespace brindlemoor

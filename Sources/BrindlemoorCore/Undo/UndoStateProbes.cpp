@@ -9,28 +9,13 @@
 
 namespace brindlemoor {
 
-namespace {
-
-GitRunOptions probeOptions(bool readOnly, const CancellationToken &token)
-{
-    GitRunOptions options;
-    options.readOnly = readOnly;
-    options.literalPathspecs = true;
-    options.allowFailure = true;
-    options.logToTranscript = false;
-    options.token = token;
-    return options;
-}
-
-} // namespace
-
 UndoStateProbes::UndoStateProbes(std::shared_ptr<const GitRunner> runner) : m_runner(std::move(runner)) {}
 
 HeadState UndoStateProbes::readHeadState(const RepositoryContext &context, const CancellationToken &token) const
 {
     HeadState state;
     const GitCommandResult symbolic = m_runner->run({QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("HEAD")},
-                                                    context.worktreeRoot, probeOptions(true, token));
+                                                    context.worktreeRoot, GitRunOptions::probe(token));
     if (symbolic.succeeded())
         state.symbolicRef = symbolic.stdoutString().trimmed();
     state.oid = resolveRefOID(QStringLiteral("HEAD"), context, token);
@@ -43,7 +28,7 @@ std::optional<QString> UndoStateProbes::resolveRefOID(const QString &refName, co
     const QString spec = refName.startsWith(QLatin1String("refs/tags/")) ? refName : refName + QStringLiteral("^{commit}");
     const GitCommandResult result = m_runner->run(
         {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--quiet"), spec}, context.worktreeRoot,
-        probeOptions(true, token));
+        GitRunOptions::probe(token));
     const QString trimmed = result.stdoutString().trimmed();
     if (!result.succeeded() || trimmed.isEmpty())
         return std::nullopt;
@@ -53,14 +38,15 @@ std::optional<QString> UndoStateProbes::resolveRefOID(const QString &refName, co
 bool UndoStateProbes::hasUnmergedIndexEntries(const RepositoryContext &context, const CancellationToken &token) const
 {
     const GitCommandResult result = m_runner->run({QStringLiteral("ls-files"), QStringLiteral("--unmerged")},
-                                                  context.worktreeRoot, probeOptions(true, token));
+                                                  context.worktreeRoot, GitRunOptions::probe(token));
     return !result.stdoutBytes.isEmpty();
 }
 
 std::optional<QString> UndoStateProbes::writeIndexTree(const RepositoryContext &context, const CancellationToken &token) const
 {
     const GitCommandResult result =
-        m_runner->run({QStringLiteral("write-tree")}, context.worktreeRoot, probeOptions(false, token));
+        m_runner->run({QStringLiteral("write-tree")}, context.worktreeRoot,
+                      GitRunOptions::write(token).allowingFailure().inTranscript(false));
     const QString trimmed = result.stdoutString().trimmed();
     if (!result.succeeded() || trimmed.isEmpty())
         return std::nullopt;
@@ -82,7 +68,7 @@ QHash<QString, CapturedIndexState> UndoStateProbes::readIndexEntries(const QStri
     QStringList arguments{QStringLiteral("ls-files"), QStringLiteral("--stage"), QStringLiteral("-z")};
     if (!filterHere)
         arguments += QStringList{QStringLiteral("--")} + paths;
-    const GitCommandResult result = m_runner->run(arguments, context.worktreeRoot, probeOptions(true, token));
+    const GitCommandResult result = m_runner->run(arguments, context.worktreeRoot, GitRunOptions::probe(token));
     if (!result.succeeded())
         return {};
     QHash<QString, CapturedIndexState> entries = parseIndexEntries(result.stdoutBytes);

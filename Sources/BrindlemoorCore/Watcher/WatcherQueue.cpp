@@ -39,6 +39,8 @@ struct ThreadWatcherQueue::State {
             Job job = std::move(first->second);
             jobs.erase(first);
             lock.unlock();
+            // The top of the queue's thread: a job's error has no caller to go to, so it is logged
+            // and the queue goes on with the next job.
             try {
                 job();
             } catch (const std::exception &error) {
@@ -115,6 +117,7 @@ void ThreadWatcherQueue::sync(const Job &job)
             job();
             done->set_value();
         } catch (...) {
+            // Carried to the waiting caller, which rethrows it.
             done->set_exception(std::current_exception());
         }
     });

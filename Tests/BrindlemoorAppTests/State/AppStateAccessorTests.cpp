@@ -131,8 +131,10 @@ TEST(StoredViewSettings, ReadBackWithBadValuesKeepingTheDefaults)
                  && s.historyGroupBy == HistoryGroupBy::month && !s.historyCompactRows && !s.historyAllBranches
                  && !s.historyFirstParentOnly;
          }},
-        {"eight lines", diffContextKey, 8, [](const AppState &s) { return s.diffContextSize == DiffContextSize::eight; }},
-        {"seven lines", diffContextKey, 7, [](const AppState &s) { return s.diffContextSize == DiffContextSize::three; }},
+        {"eight lines", diffContextKey, 8,
+         [](const AppState &s) { return s.diffContextSize == DiffContextSize::eight; }},
+        {"seven lines", diffContextKey, 7,
+         [](const AppState &s) { return s.diffContextSize == DiffContextSize::three; }},
         {"the full file's raw value", diffContextKey, -1,
          [](const AppState &s) { return s.diffContextSize == DiffContextSize::fullFile; }},
         {"the full file's line count", diffContextKey, 1000000,

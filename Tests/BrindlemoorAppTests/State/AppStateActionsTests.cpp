@@ -16,6 +16,8 @@ namespace brindlemoor {
 namespace {
 
 using test::eventually;
+using Service = GitRepositoryService;
+using Token = CancellationToken;
 
 class AppStateActions : public ::testing::Test {
 protected:
@@ -45,7 +47,8 @@ TEST_F(AppStateActions, DoNothingOutsideARepositoryWorkspace)
     for (const AppViewMode mode : {AppViewMode::repositoriesHome, AppViewMode::servicesHub}) {
         state->appMode = mode;
         bool ran = false;
-        const ActionOutcome outcome = run(QStringLiteral("Stage All"), true, [&](GitRepositoryService &, const CancellationToken &) { ran = true; });
+        const ActionOutcome outcome =
+            run(QStringLiteral("Stage All"), true, [&](Service &, const Token &) { ran = true; });
         EXPECT_EQ(outcome.kind, ActionOutcome::Kind::skipped);
         EXPECT_FALSE(ran);
         EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Ready"));
@@ -60,7 +63,7 @@ TEST_F(AppStateActions, SuccessClearsTheErrorRefreshesAndReloadsTheShownBranch)
     state->activeSection = WorkspaceSection::history(QStringLiteral("feature"));
     repository.writeFile(QStringLiteral("a.txt"), "changed\n");
     bool errorClearedBeforeBody = false;
-    const ActionOutcome outcome = run(QStringLiteral("Stage a.txt"), true, [&](GitRepositoryService &service, const CancellationToken &token) {
+    const ActionOutcome outcome = run(QStringLiteral("Stage a.txt"), true, [&](Service &service, const Token &token) {
         errorClearedBeforeBody = true;
         service.staging().stageFile(QStringLiteral("a.txt"), token);
     });
@@ -79,7 +82,7 @@ TEST_F(AppStateActions, SuccessClearsTheErrorRefreshesAndReloadsTheShownBranch)
     EXPECT_EQ(state->historyPageContext.get()->ref, QStringLiteral("feature"));
 
     state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);
-    EXPECT_TRUE(run(QStringLiteral("Unstage All"), true, [](GitRepositoryService &service, const CancellationToken &token) {
+    EXPECT_TRUE(run(QStringLiteral("Unstage All"), true, [](Service &service, const Token &token) {
                     service.staging().unstageAll(token);
                 }).succeeded());
     EXPECT_EQ(state->historyPageContext.get()->ref, std::nullopt);
@@ -87,7 +90,8 @@ TEST_F(AppStateActions, SuccessClearsTheErrorRefreshesAndReloadsTheShownBranch)
 
 TEST_F(AppStateActions, FailureReportsWithoutRefreshOrReload)
 {
-    const ActionOutcome outcome = run(QStringLiteral("Switch to nowhere"), true, [](GitRepositoryService &service, const CancellationToken &token) {
+    const QString title = QStringLiteral("Switch to nowhere");
+    const ActionOutcome outcome = run(title, true, [](Service &service, const Token &token) {
         service.branches().checkoutBranch(QStringLiteral("nowhere"), token);
     });
 
@@ -106,7 +110,7 @@ TEST_F(AppStateActions, FailureReportsWithoutRefreshOrReload)
     state->refreshWorkingCopyAndRefs([&] { refreshed = true; });
     ASSERT_TRUE(eventually([&] { return refreshed; }));
     EXPECT_TRUE(state->lastError->has_value());
-    EXPECT_TRUE(run(QStringLiteral("Stage All"), false, [](GitRepositoryService &service, const CancellationToken &token) {
+    EXPECT_TRUE(run(QStringLiteral("Stage All"), false, [](Service &service, const Token &token) {
                     service.staging().stageAll(token);
                 }).succeeded());
     EXPECT_FALSE(state->lastError->has_value());
@@ -114,8 +118,9 @@ TEST_F(AppStateActions, FailureReportsWithoutRefreshOrReload)
 
 TEST_F(AppStateActions, TextsShownCarryNoCredentials)
 {
-    run(QStringLiteral("Fetch https://ann:pa55word@example.com/r.git"), false, [](GitRepositoryService &, const CancellationToken &) {
-        throw GitError::operationFailed(QStringLiteral("fatal: could not read from https://ann:pa55word@example.com/r.git"));
+    const QString url = QStringLiteral("https://ann:pa55word@example.com/r.git");
+    run(QStringLiteral("Fetch ") + url, false, [&](Service &, const Token &) {
+        throw GitError::operationFailed(QStringLiteral("fatal: could not read from ") + url);
     });
     EXPECT_FALSE(state->statusMessage->contains(QStringLiteral("pa55word")));
     EXPECT_FALSE(state->lastError->value_or(QString()).contains(QStringLiteral("pa55word")));
@@ -126,7 +131,8 @@ TEST_F(AppStateActions, IdentitySwitchWritesTheNonEmptyFieldsAsOneArgumentEach)
 {
     repository.git({QStringLiteral("config"), QStringLiteral("--local"), QStringLiteral("user.signingkey"),
                     QStringLiteral("OLDKEY")});
-    const UserProfile profile{QUuid::createUuid(), QStringLiteral("Ada Lovelace"), QStringLiteral("ada@example.com"), {}};
+    const UserProfile profile{QUuid::createUuid(), QStringLiteral("Ada Lovelace"), QStringLiteral("ada@example.com"),
+                              {}};
     std::optional<ActionOutcome> outcome;
     state->applyUserProfile(profile, [&](const ActionOutcome &o) { outcome = o; });
     ASSERT_TRUE(eventually([&] { return outcome.has_value(); }));

@@ -17,6 +17,11 @@ protected:
         state = harness.make();
         state->onStatusBarDidChange = [this] { ++statusBarCalls; };
     }
+    // An undelayed activity that ends at once with a completion message.
+    void finish(const QString &title, const QString &message)
+    {
+        state->endActivity(state->beginActivity(title, std::nullopt, 0), message);
+    }
     [[nodiscard]] QStringList visibleTitles() const
     {
         QStringList titles;
@@ -95,7 +100,7 @@ TEST_F(AppStateActivities, CompletionMessageLivesTwoPointSixSecondsAfterTheLastE
 
 TEST_F(AppStateActivities, BeginningAnyActivityWithdrawsTheCompletionMessage)
 {
-    state->endActivity(state->beginActivity(QStringLiteral("Stage…"), std::nullopt, 0), QStringLiteral("Stage succeeded"));
+    finish(QStringLiteral("Stage…"), QStringLiteral("Stage succeeded"));
     const int calls = statusBarCalls;
     state->beginActivity(QStringLiteral("Refreshing repository…"), std::nullopt, 250);
     EXPECT_FALSE(state->transientStatusMessage->has_value());
@@ -107,14 +112,14 @@ TEST_F(AppStateActivities, AShownErrorIsNeverCoveredByACompletionMessage)
 {
     state->lastError = QStringLiteral("Merge failed badly");
     const TaskHandle taskBefore = state->transientStatusTask();
-    state->endActivity(state->beginActivity(QStringLiteral("Fetch…"), std::nullopt, 0), QStringLiteral("Fetch succeeded"));
+    finish(QStringLiteral("Fetch…"), QStringLiteral("Fetch succeeded"));
     EXPECT_FALSE(state->transientStatusMessage->has_value());
     EXPECT_EQ(state->transientStatusTask(), taskBefore);
 }
 
 TEST_F(AppStateActivities, ClearingLeavesAMessageThatReplacedItsOwn)
 {
-    state->endActivity(state->beginActivity(QStringLiteral("Push…"), std::nullopt, 0), QStringLiteral("Push succeeded"));
+    finish(QStringLiteral("Push…"), QStringLiteral("Push succeeded"));
     state->transientStatusMessage = QStringLiteral("Copied 3 commands to the clipboard");
     harness.clock->advance(3s);
     EXPECT_EQ(state->transientStatusMessage.get(), QStringLiteral("Copied 3 commands to the clipboard"));
@@ -141,7 +146,7 @@ TEST_F(AppStateActivities, ErrorTexts)
 TEST_F(AppStateActivities, ClosedWindowLeavesNoSleepBehind)
 {
     state->beginActivity(QStringLiteral("Indexing repositories…"), std::nullopt, 250);
-    state->endActivity(state->beginActivity(QStringLiteral("Push…"), std::nullopt, 0), QStringLiteral("Push succeeded"));
+    finish(QStringLiteral("Push…"), QStringLiteral("Push succeeded"));
     state.reset();
     EXPECT_EQ(harness.clock->pendingSleeps(), 0);
     harness.clock->advance(1min);

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -42,15 +43,6 @@ public:
 private:
     QString m_counter;
     QByteArray m_previous;
-};
-
-class CountingAccounts final : public ServiceAccountDirectory {
-public:
-    explicit CountingAccounts(QList<QUuid> ids) : m_ids(std::move(ids)) {}
-    [[nodiscard]] QList<QUuid> storedAccountIds() const override { return m_ids; }
-
-private:
-    QList<QUuid> m_ids;
 };
 
 TEST(AppStateConstruction, FallsBackToATemporaryDatabaseWhenTheFolderCannotBeMade)
@@ -91,7 +83,7 @@ TEST(AppStateConstruction, EndsTheProcessWhenNoDatabaseCanBeOpened)
     EXPECT_TRUE(alert.informativeText.startsWith(QStringLiteral("The database at ") + setup.storeURL
                                                  + QStringLiteral(" could not be opened (")));
     EXPECT_TRUE(alert.informativeText.endsWith(
-        QStringLiteral("), and no temporary database could be created either (out of memory).")));
+        QStringLiteral("), and no temporary database could be created either (SQLite open failed: out of memory).")));
     EXPECT_EQ(alert.buttons, QStringList{QStringLiteral("Quit")});
 }
 
@@ -113,16 +105,21 @@ TEST(AppStateConstruction, LaterWindowsShareTheFirstWindowsUpdateChecks)
     EXPECT_EQ(second->updateManager(), first->updateManager());
 }
 
-TEST(AppStateConstruction, SelectsTheFirstStoredAccount)
+TEST(AppStateConstruction, LoadsTheStoredAccountsAndSelectsTheFirst)
 {
-    const QUuid first = QUuid::createUuid();
-    for (const QList<QUuid> &stored : {QList<QUuid>{first, QUuid::createUuid()}, QList<QUuid>{}}) {
+    const auto account = [](const QString &user) {
+        return ServiceAccount::make(QUuid::createUuid(), ServiceProviderKind::github, QStringLiteral("github.com"),
+                                    user, {}, {}, CloneProtocolPreference::https,
+                                    QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), QTimeZone::utc()));
+    };
+    const QList<ServiceAccount> two{account(QStringLiteral("ann")), account(QStringLiteral("bob"))};
+    for (const QList<ServiceAccount> &stored : {two, QList<ServiceAccount>{}}) {
         StateHarness harness;
-        AppStateSetup setup = harness.setup();
-        setup.serviceAccounts = std::make_shared<CountingAccounts>(stored);
-        const std::unique_ptr<AppState> state = harness.make(setup);
+        ServiceAccountsPersistence(harness.defaults()).save(stored);
+        const std::unique_ptr<AppState> state = harness.make();
+        EXPECT_EQ(state->serviceAccounts.get(), stored);
         EXPECT_EQ(state->selectedServiceAccountId.get(),
-                  stored.isEmpty() ? std::nullopt : std::optional<QUuid>(first));
+                  stored.isEmpty() ? std::nullopt : std::optional<QUuid>(stored.first().id));
     }
 }
 

@@ -60,8 +60,8 @@ TEST(AppStatePreferences, ChangesAreSavedAppliedAndAnnouncedInOrder)
     EXPECT_FALSE(state->historyPageContext->has_value()) << "only the date format changed: nothing reloads";
 
     state->updatePreferences([](AppPreferences &p) { p.appearanceMode = AppAppearanceMode::automatic; });
-    EXPECT_EQ(*harness.appliedAppearances, (QList<AppAppearanceMode>{AppAppearanceMode::automatic, AppAppearanceMode::dark,
-                                                                      AppAppearanceMode::automatic}));
+    using enum AppAppearanceMode;
+    EXPECT_EQ(*harness.appliedAppearances, (QList<AppAppearanceMode>{automatic, dark, automatic}));
     EXPECT_EQ(harness.make()->preferences->workingCopyFontSize, WorkingCopyFontSize::large);
 }
 
@@ -134,9 +134,10 @@ TEST(AppStatePreferences, UpdateChecksReceiveOnlyChangesOfTheirSettings)
 
     state->updatePreferences([](AppPreferences &p) { p.tabWidth = 8; });
     EXPECT_TRUE(checks->applied.isEmpty());
-    state->updatePreferences([](AppPreferences &p) { p.customUpdateFeedURL = QStringLiteral("https://example.com/feed.xml"); });
+    const QString feed = QStringLiteral("https://example.com/feed.xml");
+    state->updatePreferences([&](AppPreferences &p) { p.customUpdateFeedURL = feed; });
     ASSERT_EQ(checks->applied.size(), 1);
-    EXPECT_EQ(checks->applied.first().customUpdateFeedURL, QStringLiteral("https://example.com/feed.xml"));
+    EXPECT_EQ(checks->applied.first().customUpdateFeedURL, feed);
 }
 
 } // namespace

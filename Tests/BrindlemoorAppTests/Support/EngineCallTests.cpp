@@ -55,7 +55,7 @@ TEST(EngineCall, FailureTextIsRedactedAndCancellationIsNoError)
     const Case cases[] = {
         {"engine failure",
          [](const CancellationToken &) {
-             throw GitError::operationFailed(QStringLiteral("could not read https://alice:s3cretpass@example.com/r.git"));
+             throw GitError::operationFailed(QStringLiteral("could not read https://alice:s3cret@example.com/r.git"));
          },
          false, QStringLiteral("could not read https://***@example.com/r.git")},
         {"cancellation thrown", [](const CancellationToken &) { throw CancelledError(); }, false, std::nullopt},

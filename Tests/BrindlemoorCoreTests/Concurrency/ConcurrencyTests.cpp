@@ -4,6 +4,8 @@
 #include "Concurrency/TaskGroup.h"
 #include "Concurrency/ThreadPool.h"
 
+#include "Support/Eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,24 +16,8 @@
 #include <vector>
 
 using namespace brindlemoor;
+using namespace brindlemoor::test;
 using namespace std::chrono_literals;
-
-namespace {
-
-// Spins (with a deadline) until `condition` holds.
-template <class F>
-bool eventually(F condition, std::chrono::milliseconds deadline = 5000ms)
-{
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-} // namespace
 
 TEST(FifoMutexTest, AdmitsWaitersInArrivalOrder)
 {

@@ -4,6 +4,7 @@
 #include "Git/GitTranscript.h"
 #include "Process/Subprocess.h"
 
+#include "Support/Eventually.h"
 #include "Support/TestRepository.h"
 
 #include <gtest/gtest.h>
@@ -47,18 +48,14 @@ QByteArray binaryContent(qsizetype size)
 // A killed child stays a zombie until its parent reaps it; the worker only notices once it is one.
 bool waitUntilExited(qint32 pid)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
+    return eventually([pid] {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         if (!stat.open(QIODevice::ReadOnly))
             return true;
         const QByteArray text = stat.readAll();
         const qsizetype close = text.lastIndexOf(')');
-        if (close < 0 || close + 2 >= text.size() || text.at(close + 2) == 'Z')
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
+        return close < 0 || close + 2 >= text.size() || text.at(close + 2) == 'Z';
+    });
 }
 
 bool processGone(qint32 pid)

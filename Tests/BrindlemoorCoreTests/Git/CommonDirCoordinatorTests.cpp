@@ -3,6 +3,7 @@
 #include "Git/GitTranscript.h"
 #include "Git/RepositoryContext.h"
 
+#include "Support/Eventually.h"
 #include "Support/TemporaryDirectory.h"
 #include "Support/TestRepository.h"
 
@@ -25,19 +26,6 @@ namespace {
 std::shared_ptr<const GitRunner> makeRunner()
 {
     return std::make_shared<const GitRunner>(std::make_shared<GitTranscriptStore>(500));
-}
-
-// Polls until `condition` holds; false when it did not within the deadline.
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds deadline = 10s)
-{
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
 }
 
 // Counts bodies running at once and remembers the most seen.

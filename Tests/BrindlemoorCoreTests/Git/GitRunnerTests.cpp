@@ -12,7 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -282,4 +284,52 @@ TEST(GitRunnerTest, StandardInputReachesGit)
                    options);
     EXPECT_EQ(repository.gitText({QStringLiteral("cat-file"), QStringLiteral("-p"), result.stdoutString().trimmed()}),
               QStringLiteral("blob content"));
+}
+
+TEST(GitRunnerTest, ProgressLinesArriveWhileGitRuns)
+{
+    FakeGit git;
+    const QString go = git.folder.filePath(QStringLiteral("go"));
+    QStringList lines;
+    // The child finishes only after this file exists, so lines held back until the end would time out.
+    const auto onLine = [&](const QString &line) {
+        lines << line;
+        if (line.startsWith(QStringLiteral("Counting objects: 2")))
+            QFile(go).open(QIODevice::WriteOnly);
+    };
+    const GitCommandResult result =
+        git.runner.run({"progress", go}, git.folder.path(),
+                       GitRunOptions::read().withTimeout(GitTimeout::seconds(60)).reportingProgress(onLine));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(lines, (QStringList{"Counting objects: 1", "Counting objects: 2", "Receiving objects:  45% (9/20)",
+                                  "Receiving objects: 100% (20/20), done.", "remote: tail"}));
+    // What git wrote is kept as it came.
+    EXPECT_EQ(result.stderrBytes, QByteArray("Counting objects: 1\rCounting objects: 2\rReceiving objects:  45% "
+                                             "(9/20)\r\r\nReceiving objects: 100% (20/20), done.\nremote: tail"));
+    EXPECT_EQ(result.stdoutBytes, "done\n");
+}
+
+TEST(GitRunnerTest, CloneReportsGitsOwnProgress)
+{
+    TestRepository source = TestRepository::init();
+    for (int i = 0; i < 3; ++i)
+        source.commitFile(QStringLiteral("file%1.txt").arg(i), QByteArray(1000, char('a' + i)), QStringLiteral("c"));
+    TemporaryDirectory target;
+    GitRunner runner(nullptr);
+    QStringList lines;
+    // A file URL makes git send a pack, as from a server, instead of linking the objects.
+    const GitCommandResult result = runner.run(
+        {QStringLiteral("clone"), QStringLiteral("--progress"), QStringLiteral("--"),
+         QStringLiteral("file://") + source.path(), target.filePath(QStringLiteral("clone"))},
+        target.path(),
+        GitRunOptions::write().withTimeout(GitTimeout::seconds(120)).reportingProgress([&](const QString &line) {
+            lines << line;
+        }));
+    ASSERT_TRUE(result.succeeded());
+    EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(),
+                            [](const QString &line) { return line.startsWith(QStringLiteral("Receiving objects:")); }))
+        << lines.join(QLatin1Char('|')).toStdString();
+    // Every line is one CR- or LF-delimited piece of what git wrote, in order.
+    EXPECT_EQ(lines, QString::fromUtf8(result.stderrBytes).split(QRegularExpression(QStringLiteral("[\r\n]")),
+                                                                 Qt::SkipEmptyParts));
 }

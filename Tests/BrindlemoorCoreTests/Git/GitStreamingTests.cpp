@@ -3,6 +3,7 @@
 #include "Git/GitTranscript.h"
 #include "Process/Subprocess.h"
 
+#include "Support/Eventually.h"
 #include "Support/FakeGit.h"
 #include "Support/TemporaryDirectory.h"
 #include "Support/TestEnvironment.h"
@@ -16,21 +17,6 @@
 using namespace brindlemoor;
 using namespace brindlemoor::test;
 using namespace std::chrono_literals;
-
-namespace {
-
-template <class F>
-bool eventually(F condition)
-{
-    for (int i = 0; i < 500; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
-
-} // namespace
 
 TEST(GitStreamingTest, ChunksAreBoundedAndAddUpToTheOutput)
 {

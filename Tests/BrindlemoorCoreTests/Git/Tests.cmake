@@ -9,6 +9,7 @@ target_sources(BrindlemoorCoreTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GitEnvironmentTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitInstallationProbeTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitOutputParsersTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GitProgressLinesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitRunnerTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitStatusParserTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitStreamingTests.cpp

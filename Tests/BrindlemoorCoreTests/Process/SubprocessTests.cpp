@@ -1,6 +1,6 @@
 #include "Git/GitEnvironment.h"
 #include "Platform/PathBytes.h"
-#include "Process/Subprocess.h"
+#include "Process/ProcessRun.h"
 
 #include "Support/TemporaryDirectory.h"
 #include "Support/TestEnvironment.h"

@@ -1,0 +1,170 @@
+#include "Platform/Keychain.h"
+
+// GLib's headers name a struct member "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
+
+#include <memory>
+
+namespace brindlemoor {
+
+namespace {
+
+const SecretSchema *schema()
+{
+    static const SecretSchema definition = [] {
+        SecretSchema value{};
+        value.name = Keychain::schemaName;
+        value.flags = SECRET_SCHEMA_NONE;
+        value.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        value.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return value;
+    }();
+    return &definition;
+}
+
+struct HashTableDeleter {
+    void operator()(GHashTable *table) const { g_hash_table_unref(table); }
+};
+using Attributes = std::unique_ptr<GHashTable, HashTableDeleter>;
+
+Attributes attributes(const QString &service, const std::optional<QString> &account)
+{
+    Attributes table(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free));
+    g_hash_table_insert(table.get(), g_strdup("service"), g_strdup(service.toUtf8().constData()));
+    if (account)
+        g_hash_table_insert(table.get(), g_strdup("account"), g_strdup(account->toUtf8().constData()));
+    return table;
+}
+
+// The error's text, freeing it; nothing when there was none.
+std::optional<QString> takeFailure(GError *error)
+{
+    if (!error)
+        return std::nullopt;
+    QString message = QString::fromUtf8(error->message);
+    g_error_free(error);
+    return message.isEmpty() ? QStringLiteral("the Secret Service did not answer") : message;
+}
+
+// A connection of our own for each call. The process-wide one caches items by their object path,
+// and the Secret Service reuses the paths of deleted items, so a cache shared over time (with the
+// application or the other helper changing items meanwhile) could answer with another item's data.
+class Connection final {
+public:
+    Connection()
+    {
+        GError *error = nullptr;
+        m_service
+            = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+        m_failure = takeFailure(error);
+        if (!m_service && !m_failure)
+            m_failure = QStringLiteral("the Secret Service did not answer");
+    }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+    ~Connection()
+    {
+        if (m_service)
+            g_object_unref(m_service);
+    }
+    [[nodiscard]] SecretService *service() const { return m_service; }
+    [[nodiscard]] const std::optional<QString> &failure() const { return m_failure; }
+
+private:
+    SecretService *m_service = nullptr;
+    std::optional<QString> m_failure;
+};
+
+// A call fails when another process deletes an item it is loading; such a call is tried again. A
+// Secret Service that cannot be reached is reported at once.
+constexpr int attempts = 3;
+
+template <typename Result, typename Call>
+Result withRetries(Call call)
+{
+    Result result;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const Connection connection;
+        if (connection.failure()) {
+            result = Result{};
+            result.failure = connection.failure();
+            return result;
+        }
+        result = call(connection.service());
+        if (!result.failure)
+            break;
+    }
+    return result;
+}
+
+struct Outcome {
+    std::optional<QString> failure;
+};
+
+} // namespace
+
+KeychainLookup Keychain::read(const QString &service, const QString &account)
+{
+    return withRetries<KeychainLookup>([&](SecretService *secretService) {
+        GError *error = nullptr;
+        SecretValue *value = secret_service_lookup_sync(secretService, schema(), attributes(service, account).get(),
+                                                        nullptr, &error);
+        KeychainLookup lookup;
+        lookup.failure = takeFailure(error);
+        if (value) {
+            gsize length = 0;
+            const gchar *bytes = secret_value_get(value, &length);
+            lookup.value = QByteArray(bytes, static_cast<qsizetype>(length));
+            secret_value_unref(value);
+        }
+        return lookup;
+    });
+}
+
+std::optional<QString> Keychain::store(const QString &service, const QString &account, const QByteArray &value)
+{
+    const QByteArray label = (QStringLiteral("Brindlemoor: ") + account).toUtf8();
+    return withRetries<Outcome>([&](SecretService *secretService) {
+        GError *error = nullptr;
+        SecretValue *secret = secret_value_new(value.constData(), value.size(), "text/plain");
+        // Replaces the item with the same attributes, if there is one.
+        secret_service_store_sync(secretService, schema(), attributes(service, account).get(),
+            SECRET_COLLECTION_DEFAULT, label.constData(), secret, nullptr, &error);
+        secret_value_unref(secret);
+        return Outcome{takeFailure(error)};
+    }).failure;
+}
+
+std::optional<QString> Keychain::remove(const QString &service, const QString &account)
+{
+    return withRetries<Outcome>([&](SecretService *secretService) {
+        GError *error = nullptr;
+        // FALSE without an error only means that nothing matched.
+        secret_service_clear_sync(secretService, schema(), attributes(service, account).get(), nullptr, &error);
+        return Outcome{takeFailure(error)};
+    }).failure;
+}
+
+KeychainListing Keychain::accounts(const QString &service)
+{
+    return withRetries<KeychainListing>([&](SecretService *secretService) {
+        GError *error = nullptr;
+        GList *items = secret_service_search_sync(secretService, schema(), attributes(service, std::nullopt).get(),
+                                                  SECRET_SEARCH_ALL, nullptr, &error);
+        KeychainListing listing;
+        listing.failure = takeFailure(error);
+        for (GList *entry = items; entry; entry = entry->next) {
+            GHashTable *found = secret_item_get_attributes(static_cast<SecretItem *>(entry->data));
+            if (const auto *name = static_cast<const gchar *>(g_hash_table_lookup(found, "account")))
+                listing.accounts.append(QString::fromUtf8(name));
+            g_hash_table_unref(found);
+        }
+        g_list_free_full(items, g_object_unref);
+        return listing;
+    });
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,65 @@
+#pragma once
+// One child run to its end: the poll loop that one-shot and streamed runs share (standard input fed,
+// both outputs drained, a time limit, cancellation, SIGTERM then SIGKILL after a grace period), and
+// runProcess, which collects both outputs with a cap on standard output.
+
+#include "Concurrency/CancellationToken.h"
+#include "Process/Subprocess.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <functional>
+#include <optional>
+
+namespace brindlemoor {
+
+enum class StopReason { cancelled, timedOut, outputCapped };
+
+struct ProcessLoopOptions {
+    std::optional<QByteArray> stdinData; // written when the child was given a standard-input pipe
+    std::optional<double> timeoutSeconds;
+    CancellationToken token;
+    double killGraceSeconds = 2.0;
+    qsizetype stdoutChunkBytes = 65536; // the largest chunk one read of standard output hands over
+    // Read standard output to its end even after the child exited (a stream's consumer wants all of
+    // it). Otherwise whatever a grandchild keeps open is read for at most 2 s after the exit.
+    bool readStdoutToEnd = false;
+    // Each chunk, on the loop's thread. A reason returned stops the child for it.
+    std::function<std::optional<StopReason>(QByteArrayView chunk)> onStdout;
+    std::function<void(QByteArrayView chunk)> onStderr;
+};
+
+struct ProcessLoopOutcome {
+    ProcessExitStatus status;
+    std::optional<StopReason> stopReason; // set only when we stopped a child that was still running
+};
+
+// Drives `child` until it has exited and its output is read; the child is reaped on return.
+ProcessLoopOutcome runProcessLoop(Subprocess &child, const ProcessLoopOptions &options);
+
+struct ProcessRunOptions {
+    std::optional<QByteArray> stdinData; // absent: /dev/null
+    std::optional<qint64> maxStdoutBytes;
+    qint64 maxStderrBytes = 4 * 1024 * 1024;
+    std::optional<double> timeoutSeconds;
+    CancellationToken token;
+    double killGraceSeconds = 2.0;
+    // Sees every chunk of standard error as it arrives, also those past the cap, on the running thread.
+    std::function<void(QByteArrayView chunk)> onStderr;
+};
+
+struct ProcessRunOutcome {
+    ProcessExitStatus status;
+    QByteArray stdoutBytes;
+    QByteArray stderrBytes;
+    bool stdoutTruncated = false;
+    std::optional<StopReason> stopReason; // set only when we stopped a child that was still running
+    double durationMs = 0;
+};
+
+// Runs one child to its end. Throws ProcessLaunchError when it cannot start and CancelledError when
+// the token was cancelled before the launch (the child is then never started).
+ProcessRunOutcome runProcess(const ProcessLaunchSpec &spec, const ProcessRunOptions &options);
+
+} // namespace brindlemoor

@@ -1,0 +1,42 @@
+#include "Git/GitProgressLines.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+using namespace brindlemoor;
+
+namespace {
+
+QStringList linesOf(const QByteArray &output, qsizetype chunkSize)
+{
+    QStringList lines;
+    GitProgressLines splitter([&lines](const QString &line) { lines << line; });
+    for (qsizetype start = 0; start < output.size(); start += chunkSize)
+        splitter.feed(QByteArrayView(output).sliced(start, std::min(chunkSize, output.size() - start)));
+    splitter.finish();
+    return lines;
+}
+
+} // namespace
+
+TEST(GitProgressLinesTest, SplitsAtCarriageReturnsAndLineFeedsWhereverTheChunksEnd)
+{
+    struct Case {
+        QByteArray output;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"\r\n\r\n", {}},
+        {"Receiving objects:  45% (9/20)\rReceiving objects: 100% (20/20), done.\n",
+         {"Receiving objects:  45% (9/20)", "Receiving objects: 100% (20/20), done."}},
+        {"remote: one\r\nremote: two\n\nno end", {"remote: one", "remote: two", "no end"}},
+        // A character whose bytes arrive in different reads stays whole.
+        {"Übertragen: 50%\rÜbertragen: 100%", {QStringLiteral("Übertragen: 50%"), QStringLiteral("Übertragen: 100%")}},
+    };
+    for (const Case &c : cases) {
+        for (const qsizetype chunkSize : {qsizetype(1), qsizetype(3), qsizetype(1000)})
+            EXPECT_EQ(linesOf(c.output, chunkSize), c.lines) << c.output.toStdString() << " in chunks of " << chunkSize;
+    }
+}
