@@ -1,0 +1,359 @@
+#pragma once
+// The state object of one main window: every value its views show, as tracked properties that emit
+// changed(key), and the operations that change them. Built and used on the GUI thread; engine work
+// runs off it through EngineCall and comes back to it. Its operations are spread over topic files:
+// construction and start-up, preferences, the automatic fetch, activities, the action path, the
+// transcript mirror, the refresh, the history listing, the home and the diff settings.
+
+#include "State/AppStateSetup.h"
+#include "State/AppStateTypes.h"
+#include "State/StateKey.h"
+#include "Support/TaskHandle.h"
+#include "Support/Tracked.h"
+
+#include "Credentials/ServiceAccount.h"
+#include "Credentials/ServiceAccountsPersistence.h"
+#include "Diff/DiffDocument.h"
+#include "Diff/SideBySideDiffModel.h"
+#include "Git/CommitDetail.h"
+#include "Git/GitStatusParser.h"
+#include "Git/GitTranscript.h"
+#include "Git/GitTreeEntry.h"
+#include "Git/RemotesAndSubmodules.h"
+#include "Git/WorktreeParser.h"
+#include "History/CommitGraph.h"
+#include "History/DiffOptions.h"
+#include "History/HistorySearch.h"
+#include "History/Reflog.h"
+#include "Preferences/AppPreferences.h"
+#include "Preferences/AppPreferencesPersistence.h"
+#include "Preferences/UserProfiles.h"
+#include "Repository/PullRequestItem.h"
+#include "Repository/RepoSummaryStatus.h"
+#include "Repository/RepositoryRemotes.h"
+#include "Repository/RepositoryTypes.h"
+#include "Repository/StashInfo.h"
+#include "Store/BrindlemoorStore.h"
+#include "Store/RepoGroupFolder.h"
+#include "System/LocalRepositoryIndexer.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace brindlemoor {
+
+class Clock;
+class FSEventsWatcher;
+class GitRepositoryService;
+class GitRunner;
+class StartupFindings;
+
+// Thrown by the constructor after a fatal start-up failure when the process did not end (tests).
+class StartupAborted final : public std::exception {
+public:
+    [[nodiscard]] const char *what() const noexcept override { return "the application could not start"; }
+};
+
+class AppState final : public TrackedObject {
+    Q_OBJECT
+
+    // Collaborators made during construction; they never change afterwards.
+    AppStateSetup m_setup;
+    std::shared_ptr<Clock> m_clock;
+    UserDefaults m_defaults;
+    AppPreferencesPersistence m_preferencesPersistence;
+    ServiceAccountsPersistence m_serviceAccountsPersistence;
+    std::shared_ptr<GitRunner> m_runner;
+    std::shared_ptr<BrindlemoorStore> m_store;
+    QString m_undoPayloadDir;
+    std::shared_ptr<UpdateChecks> m_updateManager;
+    std::shared_ptr<StartupFindings> m_findings;
+
+public:
+    using ActivityItem = brindlemoor::ActivityItem;
+    using Callback = std::function<void()>;
+    using PresentFileCallback = std::function<void(const QString &path, const std::optional<QString> &revision)>;
+    using ActionBody = std::function<void(GitRepositoryService &service, const CancellationToken &token)>;
+
+    static constexpr int transcriptMirrorLimit = 400;
+    static constexpr int transcriptStoreCapacity = 500;
+    static constexpr std::chrono::milliseconds transientStatusDuration{2600};
+    static constexpr qint64 largeFileJournalLimitBytes = 268'435'456;
+
+    explicit AppState(AppStateSetup setup = {}, QObject *parent = nullptr);
+    ~AppState() override;
+
+    // --- Constants ---
+    [[nodiscard]] const std::shared_ptr<GitRunner> &runner() const { return m_runner; }
+    [[nodiscard]] const std::shared_ptr<BrindlemoorStore> &store() const { return m_store; }
+    [[nodiscard]] const QString &undoPayloadDir() const { return m_undoPayloadDir; }
+    [[nodiscard]] const std::shared_ptr<UpdateChecks> &updateManager() const { return m_updateManager; }
+    [[nodiscard]] const AppPreferencesPersistence &preferencesPersistence() const { return m_preferencesPersistence; }
+    [[nodiscard]] const ServiceAccountsPersistence &serviceAccountsPersistence() const
+    {
+        return m_serviceAccountsPersistence;
+    }
+    [[nodiscard]] const std::shared_ptr<StartupFindings> &startupFindings() const { return m_findings; }
+    [[nodiscard]] const UserDefaults &userDefaults() const { return m_defaults; }
+
+    // --- Modes, sections, home and repository state ---
+    AlwaysTracked<std::optional<StoreRecoveryIssue>> storeRecoveryIssue{this, StateKey::storeRecoveryIssue};
+    Tracked<AppViewMode> appMode{this, StateKey::appMode, AppViewMode::repositoriesHome};
+    Tracked<WorkspaceSection> activeSection{this, StateKey::activeSection, WorkspaceSection::history()};
+    Tracked<QStringList> navBackStack{this, StateKey::navBackStack};
+    Tracked<QStringList> navForwardStack{this, StateKey::navForwardStack};
+    Tracked<QList<RepoGroupFolder>> folders{this, StateKey::folders};
+    Tracked<QList<RepoBookmark>> bookmarks{this, StateKey::bookmarks};
+    Tracked<std::optional<QString>> selectedFolderFilterId{this, StateKey::selectedFolderFilterId};
+    Tracked<QMap<QString, RepoSummaryStatus>> repoSummaries{this, StateKey::repoSummaries};
+    Tracked<QString> repoSearchQuery{this, StateKey::repoSearchQuery};
+    AlwaysTracked<std::shared_ptr<GitRepositoryService>> activeService{this, StateKey::activeService};
+    Tracked<std::optional<RepositoryStatusSnapshot>> status{this, StateKey::status};
+    Tracked<qint64> totalCommitCount{this, StateKey::totalCommitCount, 0};
+    Tracked<QList<WorktreeInfo>> worktrees{this, StateKey::worktrees};
+    Tracked<QMap<QString, RepoSummaryStatus>> worktreeSummaries{this, StateKey::worktreeSummaries};
+    Tracked<std::optional<QString>> selectedHookError{this, StateKey::selectedHookError};
+    Tracked<bool> isEditingHook{this, StateKey::isEditingHook, false};
+    Tracked<QList<BranchInfo>> branches{this, StateKey::branches};
+    Tracked<QList<TagInfo>> tags{this, StateKey::tags};
+    Tracked<QList<StashInfo>> stashes{this, StateKey::stashes};
+    Tracked<QList<RemoteInfo>> remotes{this, StateKey::remotes};
+    Tracked<QList<SubmoduleInfo>> submodules{this, StateKey::submodules};
+    AlwaysTracked<UserIdentity> userIdentity{this, StateKey::userIdentity};
+    Tracked<std::optional<ParentBranchSyncInfo>> parentBranchSync{this, StateKey::parentBranchSync};
+    Tracked<std::optional<QString>> dismissedParentSyncBranch{this, StateKey::dismissedParentSyncBranch};
+
+    // --- History settings and paging. The state object writes the six settings back to the user
+    // defaults on every write, so whoever assigns them (the window's history options) stores nothing. ---
+    Tracked<QList<CommitGraphRow>> historyRows{this, StateKey::historyRows};
+    Tracked<QString> historySearchQuery{this, StateKey::historySearchQuery};
+    Tracked<bool> historyShowGraph{this, StateKey::historyShowGraph, true};
+    Tracked<bool> historyFirstParentOnly{this, StateKey::historyFirstParentOnly, false};
+    Tracked<bool> historyAllBranches{this, StateKey::historyAllBranches, false};
+    Tracked<bool> historySortByDate{this, StateKey::historySortByDate, true};
+    Tracked<HistoryGroupBy> historyGroupBy{this, StateKey::historyGroupBy, HistoryGroupBy::month};
+    Tracked<bool> historyCompactRows{this, StateKey::historyCompactRows, false};
+    Tracked<HistorySearchScope> historySearchScope{this, StateKey::historySearchScope, HistorySearchScope::message};
+    Tracked<bool> historyReachedEnd{this, StateKey::historyReachedEnd, true};
+    Tracked<bool> isLoadingHistoryPage{this, StateKey::isLoadingHistoryPage, false};
+    Tracked<std::optional<HistoryPageContext>> historyPageContext{this, StateKey::historyPageContext};
+
+    // --- Selection and inspector ---
+    AlwaysTracked<CommitGraphLayoutEngine> historyPageLayout{this, StateKey::historyPageLayout};
+    Tracked<qint64> historyLoadedCount{this, StateKey::historyLoadedCount, 0};
+    Tracked<std::optional<HistoryCursor>> historyPageCursor{this, StateKey::historyPageCursor};
+    Tracked<std::optional<CommitGraphRow>> selectedCommit{this, StateKey::selectedCommit};
+    Tracked<std::optional<CommitDetail>> selectedCommitDetail{this, StateKey::selectedCommitDetail};
+    Tracked<std::optional<QString>> selectedCommitFilePath{this, StateKey::selectedCommitFilePath};
+    AlwaysTracked<std::optional<DiffDocument>> selectedCommitFileDiff{this, StateKey::selectedCommitFileDiff};
+    Tracked<std::optional<QString>> selectedCommitFileOldPath{this, StateKey::selectedCommitFileOldPath};
+    Tracked<CommitInspectorTab> inspectorTab{this, StateKey::inspectorTab, CommitInspectorTab::changeset};
+    Tracked<QString> commitTreePath{this, StateKey::commitTreePath};
+    Tracked<QList<GitTreeEntry>> commitTreeEntries{this, StateKey::commitTreeEntries};
+    Tracked<std::optional<QString>> selectedBlobPath{this, StateKey::selectedBlobPath};
+    Tracked<std::optional<QString>> selectedBlobText{this, StateKey::selectedBlobText};
+    Tracked<QString> workingCopyFilterQuery{this, StateKey::workingCopyFilterQuery};
+    Tracked<std::optional<WorkingTreeEntry>> selectedEntry{this, StateKey::selectedEntry};
+    Tracked<bool> selectedEntryIsStaged{this, StateKey::selectedEntryIsStaged, false};
+
+    // --- Diff presentation; the three settings are read back from the user defaults ---
+    AlwaysTracked<std::optional<DiffDocument>> currentDiff{this, StateKey::currentDiff};
+    Tracked<std::optional<QString>> currentDiffExpectedIndexOID{this, StateKey::currentDiffExpectedIndexOID};
+    Tracked<bool> currentDiffAllowsPatching{this, StateKey::currentDiffAllowsPatching, true};
+    Tracked<DiffContextSize> diffContextSize{this, StateKey::diffContextSize, DiffContextSize::three};
+    Tracked<DiffWhitespaceMode> diffWhitespaceMode{this, StateKey::diffWhitespaceMode, DiffWhitespaceMode::showAll};
+    Tracked<DiffLayoutMode> diffLayoutMode{this, StateKey::diffLayoutMode, DiffLayoutMode::unified};
+
+    // --- Workspace loads ---
+    Tracked<QList<ReflogEntry>> reflogEntries{this, StateKey::reflogEntries};
+    Tracked<std::optional<QString>> selectedReflogSelector{this, StateKey::selectedReflogSelector};
+    Tracked<bool> isLoadingReflog{this, StateKey::isLoadingReflog, false};
+    Tracked<quint64> reflogLoadGeneration{this, StateKey::reflogLoadGeneration, 0};
+    Tracked<QSet<QString>> reviewedContentHashes{this, StateKey::reviewedContentHashes};
+    Tracked<QString> stashFilterQuery{this, StateKey::stashFilterQuery};
+    Tracked<QSet<QString>> selectedStashOIDs{this, StateKey::selectedStashOIDs};
+    Tracked<std::optional<StashInfo>> selectedStash{this, StateKey::selectedStash};
+    AlwaysTracked<std::optional<StashDetail>> selectedStashDetail{this, StateKey::selectedStashDetail};
+    Tracked<bool> isLoadingStashDetail{this, StateKey::isLoadingStashDetail, false};
+    Tracked<QList<PullRequestItem>> pullRequests{this, StateKey::pullRequests};
+    Tracked<bool> isLoadingPRs{this, StateKey::isLoadingPRs, false};
+    Tracked<std::optional<QString>> prErrorMessage{this, StateKey::prErrorMessage};
+    Tracked<std::optional<QUrl>> pullRequestsNextPageURL{this, StateKey::pullRequestsNextPageURL};
+    Tracked<bool> isLoadingMorePRs{this, StateKey::isLoadingMorePRs, false};
+    Tracked<bool> isLoadingLFSStatus{this, StateKey::isLoadingLFSStatus, false};
+    Tracked<quint64> p2LoadGeneration{this, StateKey::p2LoadGeneration, 0};
+
+    // --- Status, transcript and errors ---
+    Tracked<std::optional<QString>> latestUndoLabel{this, StateKey::latestUndoLabel};
+    Tracked<QList<GitTranscriptEntry>> transcriptEntries{this, StateKey::transcriptEntries};
+    Tracked<bool> isTranscriptVisible{this, StateKey::isTranscriptVisible, false};
+    // The three status texts are stored with credentials redacted, whoever writes them.
+    Tracked<QString> statusMessage{this, StateKey::statusMessage, QStringLiteral("Ready")};
+    Tracked<std::optional<QString>> lastError{this, StateKey::lastError};
+    Tracked<QString> gitVersionString{this, StateKey::gitVersionString};
+
+    // --- Activities ---
+    Tracked<QList<ActivityItem>> activeActivities{this, StateKey::activeActivities};
+    Tracked<std::optional<QString>> transientStatusMessage{this, StateKey::transientStatusMessage};
+
+    // --- Local index ---
+    Tracked<QStringList> indexedLocalRepositories{this, StateKey::indexedLocalRepositories};
+    Tracked<qint64> indexedDirectoryCount{this, StateKey::indexedDirectoryCount, 0};
+    Tracked<bool> isIndexingLocalRepos{this, StateKey::isIndexingLocalRepos, false};
+
+    // --- Service accounts ---
+    Tracked<QList<ServiceAccount>> serviceAccounts{this, StateKey::serviceAccounts};
+    Tracked<std::optional<QUuid>> selectedServiceAccountId{this, StateKey::selectedServiceAccountId};
+    Tracked<QMap<QUuid, QList<RemoteServiceRepository>>> serviceReposByAccount{this, StateKey::serviceReposByAccount};
+    Tracked<QMap<QUuid, QList<SSHPublicKeyItem>>> serviceSSHKeysByAccount{this, StateKey::serviceSSHKeysByAccount};
+    Tracked<QMap<QUuid, QString>> serviceErrorsByAccount{this, StateKey::serviceErrorsByAccount};
+    Tracked<QSet<QUuid>> loadingServiceAccountIds{this, StateKey::loadingServiceAccountIds};
+    Tracked<QString> serviceRepoSearchQuery{this, StateKey::serviceRepoSearchQuery};
+
+    // --- View change callbacks: the window controller's regions re-render only through these ---
+    AlwaysTracked<Callback> onModeDidChange{this, StateKey::onModeDidChange};
+    AlwaysTracked<Callback> onSidebarDidChange{this, StateKey::onSidebarDidChange};
+    AlwaysTracked<Callback> onWorkingCopyDidChange{this, StateKey::onWorkingCopyDidChange};
+    AlwaysTracked<Callback> onHistoryDidChange{this, StateKey::onHistoryDidChange};
+    AlwaysTracked<Callback> onCommitInspectorDidChange{this, StateKey::onCommitInspectorDidChange};
+    AlwaysTracked<Callback> onDiffDidChange{this, StateKey::onDiffDidChange};
+    AlwaysTracked<Callback> onTranscriptDidChange{this, StateKey::onTranscriptDidChange};
+    AlwaysTracked<Callback> onStatusBarDidChange{this, StateKey::onStatusBarDidChange};
+    AlwaysTracked<Callback> onPreferencesDidChange{this, StateKey::onPreferencesDidChange};
+    AlwaysTracked<Callback> onKeybindingsDidChange{this, StateKey::onKeybindingsDidChange};
+    AlwaysTracked<PresentFileCallback> onPresentFileHistory{this, StateKey::onPresentFileHistory};
+    AlwaysTracked<PresentFileCallback> onPresentBlame{this, StateKey::onPresentBlame};
+
+    // --- Background tasks and load generations ---
+    Tracked<std::shared_ptr<FSEventsWatcher>> watcher{this, StateKey::watcher};
+    Tracked<TaskHandle> historyTask{this, StateKey::historyTask};
+    Tracked<TaskHandle> parentSyncTask{this, StateKey::parentSyncTask};
+    Tracked<std::optional<QString>> parentSyncCacheKey{this, StateKey::parentSyncCacheKey};
+    Tracked<TaskHandle> autoFetchTask{this, StateKey::autoFetchTask};
+    Tracked<TaskHandle> indexerTask{this, StateKey::indexerTask};
+    Tracked<quint64> hooksLoadGeneration{this, StateKey::hooksLoadGeneration, 0};
+    Tracked<quint64> hookContentGeneration{this, StateKey::hookContentGeneration, 0};
+    Tracked<QMap<QString, QString>> loginShellEnvCache{this, StateKey::loginShellEnvCache};
+    Tracked<TaskHandle> transcriptTask{this, StateKey::transcriptTask};
+    Tracked<quint64> diffLoadGeneration{this, StateKey::diffLoadGeneration, 0};
+    Tracked<quint64> commitDetailGeneration{this, StateKey::commitDetailGeneration, 0};
+    Tracked<quint64> treeLoadGeneration{this, StateKey::treeLoadGeneration, 0};
+    Tracked<quint64> stashLoadGeneration{this, StateKey::stashLoadGeneration, 0};
+    Tracked<quint64> prLoadGeneration{this, StateKey::prLoadGeneration, 0};
+    Tracked<quint64> openGeneration{this, StateKey::openGeneration, 0};
+
+    // Changed only through updatePreferences.
+    Tracked<AppPreferences> preferences{this, StateKey::preferences};
+
+    // Local branches, not archived, that are merged or stale.
+    [[nodiscard]] qint64 cleanupBranchCount() const;
+
+    // --- Start-up (AppStateConstruction.cpp) ---
+    // Whether the start-up task has run all its steps: the login shell's environment, the git check
+    // and the disk index (reused from the first window's findings when it has them) and the home
+    // summaries, which every new window refreshes here once.
+    [[nodiscard]] bool isStartupComplete() const { return m_startupComplete; }
+
+    // --- Preferences (AppStatePreferences.cpp) ---
+    // The only way to change settings: `edit` changes a copy; nothing happens when the copy equals
+    // the current record. Otherwise saves, applies what changed, fires the callbacks and emits
+    // preferencesDidChange.
+    void updatePreferences(const std::function<void(AppPreferences &)> &edit);
+    void applyAppearancePreference();
+    void applyRunnerEnvironmentPreferences();
+
+    // --- Automatic fetch (AppStateAutoFetch.cpp) ---
+    void restartAutoFetchTimer();
+    // The sleep between two automatic fetches; nothing for `never`.
+    [[nodiscard]] static std::optional<std::chrono::milliseconds> autoFetchPeriod(AutoFetchInterval interval);
+
+    // --- Activities and status texts (AppStateActivities.cpp) ---
+    QUuid beginActivity(const QString &title, std::optional<double> progress, int delayMilliseconds);
+    void updateActivity(const QUuid &id, const std::optional<QString> &title, std::optional<double> progress);
+    void endActivity(const QUuid &id, const std::optional<QString> &completionMessage);
+    void dismissLastError();
+    void reportUnrecoverableLargeFiles(const QStringList &paths);
+    [[nodiscard]] const QHash<QUuid, TaskHandle> &pendingActivityTasks() const { return m_pendingActivityTasks; }
+    [[nodiscard]] const QHash<QUuid, ActivityItem> &pendingActivityItems() const { return m_pendingActivityItems; }
+    [[nodiscard]] const TaskHandle &transientStatusTask() const { return m_transientStatusTask; }
+
+    // --- The action path (AppStateActions.cpp) ---
+    // The one road of the user's write actions: `body` runs on the open service off the GUI thread;
+    // `done` receives the outcome after the refresh that follows a success.
+    void runAction(const QString &title, bool reloadHistoryAfter, ActionBody body,
+                   std::function<void(const ActionOutcome &)> done = {});
+    // Writes the profile's non-empty fields into the open repository's local config, as an action.
+    void applyUserProfile(const UserProfile &profile, std::function<void(const ActionOutcome &)> done = {});
+
+    // --- Refresh and history (AppStateRefresh.cpp, AppStateHistory.cpp) ---
+    // Reads the open repository's status and refs at once and publishes them; `done` runs when the
+    // cycle has ended, also when it published nothing.
+    void refreshWorkingCopyAndRefs(std::function<void()> done = {});
+    // Starts a new listing of the branch's history (HEAD's when absent) from the current settings.
+    void reloadHistory(const std::optional<QString> &ref);
+    // The branch whose history the current section shows.
+    [[nodiscard]] std::optional<QString> historySectionBranch() const;
+
+    // --- Home (AppStateHome.cpp) ---
+    void reloadFoldersAndBookmarks();
+    void refreshAllRepoSummaries(std::function<void()> done = {});
+    void reindexLocalRepositories(std::function<void()> done = {});
+
+    // --- Diff settings (AppStateDiff.cpp) ---
+    [[nodiscard]] DiffOptions diffOptions() const;
+    void setDiffLayoutMode(DiffLayoutMode mode);
+    void reloadCommitFileDiff();
+
+    void requestFileHistory(const QString &path, const std::optional<QString> &revision);
+    void requestBlame(const QString &path, const std::optional<QString> &revision);
+
+signals:
+    // After every effective preference change; the window manager copies the record to the other windows.
+    void preferencesDidChange();
+    void startupFinished();
+
+private:
+    // Calls a view change callback when one is installed.
+    static void fire(const Callback &callback)
+    {
+        if (callback)
+            callback();
+    }
+    static quint64 bump(Tracked<quint64> &generation)
+    {
+        return generation.mutate([](quint64 &value) { return ++value; });
+    }
+
+    void openStore();
+    void readStoredViewSettings();
+    void runStartupTask();
+    void startupLoginShellStep();
+    void startupGitVersionStep();
+    void startupSummariesStep();
+    void startupIndexStep();
+    void finishStartup();
+    void startTranscriptListener();
+    void scheduleAutoFetch(const TaskHandle &task, std::chrono::milliseconds period);
+    void autoFetchWake(const TaskHandle &task, std::chrono::milliseconds period);
+    void refreshSummaries(const QStringList &repositoryFolders, const std::optional<QString> &activityTitle,
+                          std::function<void(const RepoSummaryStatus &)> apply, std::function<void()> done);
+    void publishDiskIndex(const LocalRepositoryIndex &index);
+
+    QHash<QUuid, TaskHandle> m_pendingActivityTasks;
+    QHash<QUuid, ActivityItem> m_pendingActivityItems;
+    TaskHandle m_transientStatusTask;
+    bool m_startupComplete = false;
+};
+
+} // namespace brindlemoor

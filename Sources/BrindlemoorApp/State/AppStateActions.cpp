@@ -1,0 +1,85 @@
+// The action path: the one road of the user's write actions, with its activity, status texts, last
+// error and the refresh after a success; and the identity switch, which runs as such an action.
+
+#include "State/AppState.h"
+
+#include "Git/GitRunner.h"
+#include "Repository/GitRepositoryService.h"
+#include "Support/EngineCall.h"
+
+namespace brindlemoor {
+
+void AppState::runAction(const QString &title, bool reloadHistoryAfter, ActionBody body,
+                         std::function<void(const ActionOutcome &)> done)
+{
+    const auto finish = [done](ActionOutcome outcome) {
+        if (done)
+            done(outcome);
+    };
+    const std::shared_ptr<GitRepositoryService> service = activeService.get();
+    if (appMode != AppViewMode::repositoryWorkspace || !service) {
+        finish({});
+        return;
+    }
+    const QString running = title + QStringLiteral("…");
+    const QUuid activity = beginActivity(running, std::nullopt, 0);
+    statusMessage = running;
+    lastError = std::nullopt;
+    fire(onStatusBarDidChange);
+
+    EngineCall::start(
+        this, [service, body = std::move(body)](const CancellationToken &token) { body(*service, token); },
+        [this, title, reloadHistoryAfter, activity, finish](const EngineOutcome<std::monostate> &outcome) {
+            if (outcome.succeeded()) {
+                const QString succeeded = title + QStringLiteral(" succeeded");
+                statusMessage = succeeded;
+                endActivity(activity, succeeded);
+                refreshWorkingCopyAndRefs([this, reloadHistoryAfter, finish] {
+                    if (reloadHistoryAfter)
+                        reloadHistory(historySectionBranch());
+                    finish({ActionOutcome::Kind::succeeded, std::nullopt});
+                });
+                return;
+            }
+            if (outcome.cancelled()) {
+                // A cancellation is not a failure to report: no error text, no refresh.
+                statusMessage = title + QStringLiteral(" cancelled");
+                endActivity(activity, std::nullopt);
+                fire(onStatusBarDidChange);
+                finish({ActionOutcome::Kind::cancelled, std::nullopt});
+                return;
+            }
+            lastError = outcome.error;
+            statusMessage = title + QStringLiteral(" failed");
+            endActivity(activity, std::nullopt);
+            fire(onStatusBarDidChange);
+            finish({ActionOutcome::Kind::failed, lastError.get()});
+        });
+}
+
+void AppState::applyUserProfile(const UserProfile &profile, std::function<void(const ActionOutcome &)> done)
+{
+    if (!activeService.get()) {
+        if (done)
+            done({});
+        return;
+    }
+    const QList<std::pair<QString, QString>> settings{{QStringLiteral("user.name"), profile.name},
+                                                      {QStringLiteral("user.email"), profile.email},
+                                                      {QStringLiteral("user.signingkey"), profile.signingKey}};
+    runAction(
+        QStringLiteral("Switch identity to ") + profile.name, false,
+        // The window's runner is the one its services run git with.
+        [settings, runner = m_runner](GitRepositoryService &service, const CancellationToken &token) {
+            // An empty field keeps whatever the repository has; a failure leaves the earlier keys written.
+            for (const auto &[configKey, value] : settings) {
+                if (value.isEmpty())
+                    continue;
+                runner->run({QStringLiteral("config"), QStringLiteral("--local"), configKey, value},
+                            service.context().worktreeRoot, GitRunOptions::write(token));
+            }
+        },
+        std::move(done));
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,207 @@
+// Construction of a window's state object and the start-up task each new window runs: the login
+// shell's environment, the git version check, the home summaries and the disk index.
+
+#include "State/AppState.h"
+
+#include "Git/GitEnvironment.h"
+#include "Git/GitRunner.h"
+#include "Git/GitTranscript.h"
+#include "State/StartupFindings.h"
+#include "State/StoredViewSettings.h"
+#include "Support/Clock.h"
+#include "Support/Confirmer.h"
+#include "Support/ErrorText.h"
+#include "Watcher/FSEventsWatcher.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace brindlemoor {
+
+namespace {
+
+AppStateSetup completed(AppStateSetup setup)
+{
+    if (setup.storeURL.isEmpty())
+        setup.storeURL = BrindlemoorStore::defaultStoreURL();
+    if (!setup.clock)
+        setup.clock = Clock::system();
+    return setup;
+}
+
+QString failureText(const std::exception_ptr &error)
+{
+    return ErrorText::of(error).value_or(QStringLiteral("The operation was cancelled."));
+}
+
+} // namespace
+
+AppState::AppState(AppStateSetup setup, QObject *parent)
+    : TrackedObject(parent),
+      m_setup(completed(std::move(setup))),
+      m_clock(m_setup.clock),
+      m_defaults(m_setup.defaults.value_or(UserDefaults::standard())),
+      m_preferencesPersistence(m_defaults),
+      m_serviceAccountsPersistence(m_defaults),
+      m_undoPayloadDir(QFileInfo(m_setup.storeURL).absolutePath() + QStringLiteral("/undo-payloads")),
+      m_findings(m_setup.sharedFindings ? m_setup.sharedFindings : std::make_shared<StartupFindings>())
+{
+    // No shown text may carry a token from a remote URL, whoever writes it.
+    statusMessage.setNormalizer([](QString &text) { text = ErrorText::redacted(text); });
+    const auto redactOptional = [](std::optional<QString> &text) {
+        if (text)
+            *text = ErrorText::redacted(*text);
+    };
+    lastError.setNormalizer(redactOptional);
+    transientStatusMessage.setNormalizer(redactOptional);
+
+    diffContextSize.initialize(StoredViewSettings::storedDiffContextSize(m_defaults));
+    diffWhitespaceMode.initialize(StoredViewSettings::storedDiffWhitespaceMode(m_defaults));
+    diffLayoutMode.initialize(StoredViewSettings::storedDiffLayoutMode(m_defaults));
+
+    const QList<ServiceAccount> accounts = m_serviceAccountsPersistence.load();
+    preferences.initialize(m_preferencesPersistence.load());
+    readStoredViewSettings();
+
+    if (m_setup.sharedUpdateManager)
+        m_updateManager = m_setup.sharedUpdateManager;
+    else if (m_setup.makeUpdateManager)
+        m_updateManager = m_setup.makeUpdateManager(m_setup.enableAutoUpdater, preferences.get());
+
+    serviceAccounts.initialize(accounts);
+    if (!accounts.isEmpty())
+        selectedServiceAccountId.initialize(accounts.first().id);
+
+    m_runner = std::make_shared<GitRunner>(std::make_shared<GitTranscriptStore>(transcriptStoreCapacity));
+    openStore();
+
+    applyAppearancePreference();
+    // The login-shell cache is still empty here: the runner gets the custom variables only.
+    applyRunnerEnvironmentPreferences();
+    restartAutoFetchTimer();
+    reloadFoldersAndBookmarks();
+    startTranscriptListener();
+
+    // After the constructor has returned, so the window can connect to what the task reports.
+    QMetaObject::invokeMethod(this, &AppState::runStartupTask, Qt::QueuedConnection);
+}
+
+AppState::~AppState()
+{
+    // The listener's job would otherwise wait on the store's stream for as long as a service keeps
+    // the runner alive.
+    transcriptTask->cancel();
+}
+
+void AppState::readStoredViewSettings()
+{
+    using namespace StoredViewSettings;
+    const auto readFlag = [this](Tracked<bool> &setting, const QString &key) {
+        if (const std::optional<bool> stored = storedFlag(m_defaults, key))
+            setting.initialize(*stored);
+        setting.setWriteBack([this, key](const bool &value) { m_defaults.setValue(key, value); });
+    };
+    readFlag(historyShowGraph, showGraphKey);
+    readFlag(historyFirstParentOnly, firstParentOnlyKey);
+    readFlag(historyAllBranches, allBranchesKey);
+    readFlag(historySortByDate, sortByDateKey);
+    if (const std::optional<HistoryGroupBy> stored = storedGroupBy(m_defaults))
+        historyGroupBy.initialize(*stored);
+    historyGroupBy.setWriteBack(
+        [this](const HistoryGroupBy &value) { m_defaults.setValue(groupByKey, rawValue(value)); });
+    readFlag(historyCompactRows, compactRowsKey);
+}
+
+void AppState::openStore()
+{
+    const QString &location = m_setup.storeURL;
+    std::exception_ptr firstError;
+    try {
+        m_store = std::make_shared<BrindlemoorStore>(location);
+        return;
+    } catch (...) {
+        firstError = std::current_exception();
+    }
+    try {
+        m_store = m_setup.openTemporaryStore ? m_setup.openTemporaryStore() : BrindlemoorStore::inMemory();
+        storeRecoveryIssue = StoreRecoveryIssue{location, failureText(firstError)};
+        return;
+    } catch (...) {
+        const Alert alert{Alert::Style::critical, QStringLiteral("Brindlemoor cannot start"),
+                          QStringLiteral("The database at ") + location + QStringLiteral(" could not be opened (")
+                              + failureText(firstError) + QStringLiteral("), ")
+                              + QStringLiteral("and no temporary database could be created either (")
+                              + failureText(std::current_exception()) + QStringLiteral(")."),
+                          {QStringLiteral("Quit")}};
+        if (m_setup.confirmer)
+            m_setup.confirmer->present(alert, [](int) {});
+        else
+            std::fprintf(stderr, "%s: %s\n", qPrintable(alert.message), qPrintable(alert.informativeText));
+    }
+    if (m_setup.exitProcess)
+        m_setup.exitProcess(1);
+    else
+        std::exit(1);
+    throw StartupAborted();
+}
+
+void AppState::runStartupTask()
+{
+    startupLoginShellStep();
+}
+
+void AppState::startupLoginShellStep()
+{
+    if (!preferences->requestLoginShellEnvironment) {
+        startupGitVersionStep();
+        return;
+    }
+    m_findings->loginShellEnvironment(this, [this](const StartupFindings::Environment &environment) {
+        // The variables that point git at a repository would send every git run of the window to it.
+        StartupFindings::Environment usable = environment;
+        for (const QString &key : strippedGitEnvKeys())
+            usable.remove(key);
+        loginShellEnvCache = usable;
+        applyRunnerEnvironmentPreferences();
+        startupGitVersionStep();
+    });
+}
+
+void AppState::startupGitVersionStep()
+{
+    m_findings->gitVersion(this, m_runner, [this](const std::optional<QString> &version) {
+        gitVersionString = version.value_or(QStringLiteral("git"));
+        startupSummariesStep();
+    });
+}
+
+void AppState::startupSummariesStep()
+{
+    refreshAllRepoSummaries([this] { startupIndexStep(); });
+}
+
+void AppState::startupIndexStep()
+{
+    if (!preferences->autoIndexGitRepositories) {
+        finishStartup();
+        return;
+    }
+    if (const std::optional<LocalRepositoryIndex> known = m_findings->diskIndex(preferences->indexerIgnorePaths)) {
+        publishDiskIndex(*known);
+        finishStartup();
+        return;
+    }
+    reindexLocalRepositories([this] { finishStartup(); });
+}
+
+void AppState::finishStartup()
+{
+    m_startupComplete = true;
+    emit startupFinished();
+}
+
+} // namespace brindlemoor

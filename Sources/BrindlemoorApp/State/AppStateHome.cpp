@@ -1,0 +1,142 @@
+// The home's data as the start-up fills it: folders and bookmarks from the store, the summaries of
+// the bookmarked repositories (at most six read at once) and the disk index of local repositories.
+
+#include "State/AppState.h"
+
+#include "Git/GitRunner.h"
+#include "Repository/GitRepositoryService.h"
+#include "State/StartupFindings.h"
+#include "Support/EngineCall.h"
+#include "System/LocalRepositoryIndexer.h"
+
+namespace brindlemoor {
+
+namespace {
+
+constexpr int summaryConcurrency = 6;
+constexpr int diskIndexDepth = 4;
+
+} // namespace
+
+void AppState::reloadFoldersAndBookmarks()
+{
+    QList<RepoGroupFolder> storedFolders;
+    QList<RepoBookmark> storedBookmarks;
+    try {
+        storedFolders = m_store->listFolders();
+    } catch (const std::exception &) {
+    }
+    try {
+        storedBookmarks = m_store->listBookmarks();
+    } catch (const std::exception &) {
+    }
+    folders = std::move(storedFolders);
+    bookmarks = std::move(storedBookmarks);
+}
+
+void AppState::refreshAllRepoSummaries(std::function<void()> done)
+{
+    QStringList paths;
+    for (const RepoBookmark &bookmark : bookmarks.get())
+        paths.append(bookmark.path);
+    // Added or replaced, never removed: a folder that yields nothing keeps its previous summary.
+    refreshSummaries(
+        paths, QStringLiteral("Refreshing repositories…"),
+        [this](const RepoSummaryStatus &summary) {
+            QMap<QString, RepoSummaryStatus> summaries = repoSummaries.get();
+            summaries.insert(summary.path, summary);
+            repoSummaries = std::move(summaries);
+        },
+        std::move(done));
+}
+
+void AppState::refreshSummaries(const QStringList &repositoryFolders, const std::optional<QString> &activityTitle,
+                                std::function<void(const RepoSummaryStatus &)> apply, std::function<void()> done)
+{
+    if (repositoryFolders.isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
+    struct Run {
+        QStringList folders;
+        qsizetype next = 0;
+        qsizetype completed = 0;
+        std::optional<QUuid> activity;
+        std::function<void(const RepoSummaryStatus &)> apply;
+        std::function<void()> done;
+        std::function<void()> startNext;
+    };
+    auto run = std::make_shared<Run>();
+    run->folders = repositoryFolders;
+    run->apply = std::move(apply);
+    run->done = std::move(done);
+    if (activityTitle)
+        run->activity = beginActivity(*activityTitle, 0.0, 200);
+    const std::shared_ptr<const GitRunner> runner = m_runner;
+    // Each finished summary starts the next folder, so at most six run at any moment. The calls in
+    // flight hold the run; the run holds itself only weakly.
+    run->startNext = [this, weakRun = std::weak_ptr<Run>(run), runner] {
+        const std::shared_ptr<Run> current = weakRun.lock();
+        if (!current)
+            return;
+        const QString folder = current->folders.at(current->next++);
+        EngineCall::start(
+            this,
+            [folder, runner](const CancellationToken &token) {
+                return GitRepositoryService::quickSummary(folder, *runner, token);
+            },
+            [this, run = current](const EngineOutcome<std::optional<RepoSummaryStatus>> &outcome) {
+                ++run->completed;
+                if (run->activity)
+                    updateActivity(*run->activity, std::nullopt, double(run->completed) / double(run->folders.size()));
+                if (outcome.value && *outcome.value)
+                    run->apply(**outcome.value);
+                if (run->next < run->folders.size())
+                    run->startNext();
+                if (run->completed < run->folders.size())
+                    return;
+                if (run->activity)
+                    endActivity(*run->activity, std::nullopt);
+                if (run->done)
+                    run->done();
+            });
+    };
+    for (int started = 0; started < summaryConcurrency && run->next < run->folders.size(); ++started)
+        run->startNext();
+}
+
+void AppState::reindexLocalRepositories(std::function<void()> done)
+{
+    indexerTask->cancel();
+    isIndexingLocalRepos = true;
+    const QUuid activity = beginActivity(QStringLiteral("Indexing repositories…"), std::nullopt, 250);
+    const TaskHandle task = TaskHandle::start();
+    indexerTask = task;
+    const QStringList ignorePaths = preferences->indexerIgnorePaths;
+    EngineCall::start(
+        this,
+        [ignorePaths](const CancellationToken &token) {
+            return SystemEnvironmentHelper::indexLocalRepositories(ignorePaths, diskIndexDepth, token);
+        },
+        // A superseded run publishes nothing; the newest one clears the flag.
+        [this, activity, ignorePaths, done](const EngineOutcome<LocalRepositoryIndex> &outcome) {
+            if (outcome.value) {
+                m_findings->rememberDiskIndex(ignorePaths, *outcome.value);
+                publishDiskIndex(*outcome.value);
+            }
+            endActivity(activity, std::nullopt);
+            if (done)
+                done();
+        },
+        EngineCallOptions::cancelledBy(task.token()));
+}
+
+void AppState::publishDiskIndex(const LocalRepositoryIndex &index)
+{
+    indexedLocalRepositories = index.repositories;
+    indexedDirectoryCount = index.scannedDirectories;
+    isIndexingLocalRepos = false;
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,64 @@
+#pragma once
+// What a window's state object is built from: where its database lives, the collaborators it shares
+// with the first window, and the parts of the application around it that it reaches through small
+// interfaces, so that tests can build it without windows.
+
+#include "Platform/UserDefaults.h"
+#include "Preferences/AppPreferences.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace brindlemoor {
+
+class BrindlemoorStore;
+class Clock;
+class Confirmer;
+class StartupFindings;
+
+// The software-update checks a window's state object owns or shares with the first window.
+class UpdateChecks {
+public:
+    UpdateChecks() = default;
+    UpdateChecks(const UpdateChecks &) = delete;
+    UpdateChecks &operator=(const UpdateChecks &) = delete;
+    virtual ~UpdateChecks() = default;
+
+    // The channel, interval, automatic flags and custom feed of the new preferences.
+    virtual void applyPreferences(const AppPreferences &preferences) = 0;
+};
+
+// Builds the update checks of the first window, with the start-automatically flag and the
+// preferences it starts from.
+using UpdateChecksFactory =
+    std::function<std::shared_ptr<UpdateChecks>(bool startAutomatically, const AppPreferences &preferences)>;
+
+struct AppStateSetup {
+    // The database file; empty: the default location.
+    QString storeURL;
+    // Handed to newly made update checks; ignored when the first window's are shared.
+    bool enableAutoUpdater = true;
+    // The first window's, for every later window.
+    std::shared_ptr<UpdateChecks> sharedUpdateManager;
+    std::shared_ptr<StartupFindings> sharedFindings;
+
+    // Absent: the standard domain. Preferences, service accounts, history and diff settings live here.
+    std::optional<UserDefaults> defaults;
+    // Absent: no update checks (a build without them, or a test).
+    UpdateChecksFactory makeUpdateManager;
+    // Absent: the system clock.
+    std::shared_ptr<Clock> clock;
+    // Asks the start-up failure; absent: the failure is only written to standard error.
+    std::shared_ptr<Confirmer> confirmer;
+    // Pushes the appearance to the application; absent: no application to push it to.
+    std::function<void(AppAppearanceMode)> applyAppearance;
+    // Ends the process after a fatal start-up failure; absent: std::exit.
+    std::function<void(int status)> exitProcess;
+    // The database that stands in when the file cannot be opened; absent: an in-memory one.
+    std::function<std::unique_ptr<BrindlemoorStore>()> openTemporaryStore;
+};
+
+} // namespace brindlemoor

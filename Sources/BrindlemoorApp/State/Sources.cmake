@@ -1,0 +1,23 @@
+# The window state object and its topic files, the types declared with it, the view settings kept in
+# the user defaults and what start-up learns for later windows.
+target_sources(BrindlemoorAppState PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AppState.h
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateActions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateActivities.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateAutoFetch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateConstruction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateDiff.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateHistory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateHome.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStatePreferences.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateRefresh.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateSetup.h
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateTranscript.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateTypes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateTypes.h
+  ${CMAKE_CURRENT_LIST_DIR}/StartupFindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StartupFindings.h
+  ${CMAKE_CURRENT_LIST_DIR}/StateKey.h
+  ${CMAKE_CURRENT_LIST_DIR}/StoredViewSettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StoredViewSettings.h
+)

@@ -1,0 +1,35 @@
+#pragma once
+// Alerts that ask the user something, behind one interface: the program shows window-modal dialogs,
+// tests answer from a script, and nothing in a test waits on a person.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace brindlemoor {
+
+struct Alert {
+    enum class Style { informational, warning, critical };
+
+    Style style = Style::informational;
+    QString message;
+    QString informativeText;
+    QStringList buttons; // the first is the affirmative one
+
+    bool operator==(const Alert &) const = default;
+};
+
+class Confirmer {
+public:
+    Confirmer() = default;
+    Confirmer(const Confirmer &) = delete;
+    Confirmer &operator=(const Confirmer &) = delete;
+    virtual ~Confirmer() = default;
+
+    // Calls `answered` with the index of the chosen button. An alert of no window (start-up
+    // failures) is application-modal: it has been answered when this returns.
+    virtual void present(const Alert &alert, std::function<void(int button)> answered) = 0;
+};
+
+} // namespace brindlemoor

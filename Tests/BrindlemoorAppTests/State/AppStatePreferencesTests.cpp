@@ -1,0 +1,144 @@
+// Preference changes: nothing for an edit that changes nothing, the runner's environment, the history
+// reaction by mode and section, the appearance, the update checks and the order of the callbacks.
+
+#include "State/StateTestSupport.h"
+
+#include "Git/GitRunner.h"
+
+#include "TestRepository.h"
+
+#include <gtest/gtest.h>
+
+namespace brindlemoor {
+namespace {
+
+using test::runnerEnvironmentValue;
+using test::StateHarness;
+
+// Records the callbacks and the change signal of a state object in the order they come.
+struct CallbackLog {
+    explicit CallbackLog(AppState &state)
+    {
+        state.onHistoryDidChange = [this] { calls.append(QStringLiteral("history")); };
+        state.onWorkingCopyDidChange = [this] { calls.append(QStringLiteral("workingCopy")); };
+        state.onKeybindingsDidChange = [this] { calls.append(QStringLiteral("keybindings")); };
+        state.onPreferencesDidChange = [this] { calls.append(QStringLiteral("preferences")); };
+        QObject::connect(&state, &AppState::preferencesDidChange, [this] { calls.append(QStringLiteral("signal")); });
+    }
+    QStringList calls;
+};
+
+TEST(AppStatePreferences, AnEditThatChangesNothingDoesNothing)
+{
+    StateHarness harness;
+    const std::unique_ptr<AppState> state = harness.make();
+    const QVariant stored = harness.defaults().value(AppPreferencesPersistence::key);
+    CallbackLog log(*state);
+    state->updatePreferences([](AppPreferences &p) { p.tabWidth = p.tabWidth; });
+    EXPECT_TRUE(log.calls.isEmpty());
+    EXPECT_EQ(harness.defaults().value(AppPreferencesPersistence::key), stored);
+}
+
+TEST(AppStatePreferences, ChangesAreSavedAppliedAndAnnouncedInOrder)
+{
+    StateHarness harness;
+    test::TestRepository repository = test::TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    const std::unique_ptr<AppState> state = harness.make();
+    test::showRepository(*state, repository.path());
+    CallbackLog log(*state);
+
+    state->updatePreferences([](AppPreferences &p) {
+        p.commitDateFormat = CommitDateFormatOption::isoDate;
+        p.workingCopyFontSize = WorkingCopyFontSize::large;
+        p.setCombo(KeyCombo{QStringLiteral("j"), true, false, false, false}, ShortcutAction::refresh);
+        p.appearanceMode = AppAppearanceMode::dark;
+    });
+    EXPECT_EQ(log.calls, (QStringList{QStringLiteral("history"), QStringLiteral("workingCopy"),
+                                      QStringLiteral("keybindings"), QStringLiteral("preferences"),
+                                      QStringLiteral("signal")}));
+    EXPECT_FALSE(state->historyPageContext->has_value()) << "only the date format changed: nothing reloads";
+
+    state->updatePreferences([](AppPreferences &p) { p.appearanceMode = AppAppearanceMode::automatic; });
+    using enum AppAppearanceMode;
+    EXPECT_EQ(*harness.appliedAppearances, (QList<AppAppearanceMode>{automatic, dark, automatic}));
+    EXPECT_EQ(harness.make()->preferences->workingCopyFontSize, WorkingCopyFontSize::large);
+}
+
+TEST(AppStatePreferences, RunnerTakesTheAgentSocketAndTheCustomVariables)
+{
+    StateHarness harness;
+    const std::unique_ptr<AppState> state = harness.make();
+    state->updatePreferences([](AppPreferences &p) {
+        p.sshAgent = SSHAgentOption::custom;
+        p.customSSHAgentSocket = QStringLiteral("  /tmp/agent.sock ");
+        p.customEnvironmentVariables = {
+            {QUuid::createUuid(), QString(), QStringLiteral("ignored")},
+            {QUuid::createUuid(), QStringLiteral("TWICE"), QStringLiteral("first")},
+            {QUuid::createUuid(), QStringLiteral("TWICE"), QStringLiteral("second")},
+        };
+    });
+    const GitRunner &runner = *state->runner();
+    EXPECT_EQ(runnerEnvironmentValue(runner, QStringLiteral("SSH_AUTH_SOCK")), QStringLiteral("/tmp/agent.sock"));
+    EXPECT_EQ(runnerEnvironmentValue(runner, QStringLiteral("TWICE")), QStringLiteral("second"));
+
+    // A git path that names no executable leaves the runner on its own choice.
+    const QString automatic = runner.gitExecutableURL();
+    state->updatePreferences([](AppPreferences &p) { p.gitBinaryPath = QStringLiteral("/no/such/git"); });
+    EXPECT_EQ(runner.gitExecutableURL(), automatic);
+    EXPECT_EQ(state->preferences->gitBinaryPath, QStringLiteral("/no/such/git"));
+}
+
+TEST(AppStatePreferences, CommitLimitReloadsTheHistoryOfTheShownSectionOnlyInAWorkspace)
+{
+    struct Case {
+        const char *name;
+        bool workspace;
+        WorkspaceSection section;
+        bool reloads;
+        std::optional<QString> ref;
+    };
+    const Case cases[] = {
+        {"home", false, WorkspaceSection::history(), false, std::nullopt},
+        {"working copy", true, WorkspaceSection::of(WorkspaceSection::Kind::workingCopy), true, std::nullopt},
+        {"history of a branch", true, WorkspaceSection::history(QStringLiteral("feature")), true,
+         QStringLiteral("feature")},
+    };
+    test::TestRepository repository = test::TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    for (const Case &c : cases) {
+        StateHarness harness;
+        const std::unique_ptr<AppState> state = harness.make();
+        test::showRepository(*state, repository.path());
+        if (!c.workspace)
+            state->appMode = AppViewMode::repositoriesHome;
+        state->activeSection = c.section;
+        CallbackLog log(*state);
+        state->updatePreferences([](AppPreferences &p) { p.historyCommitLimit = HistoryCommitLimit::thousand; });
+
+        EXPECT_EQ(state->historyPageContext->has_value(), c.reloads) << c.name;
+        if (c.reloads) {
+            EXPECT_EQ(state->historyPageContext.get()->ref, c.ref) << c.name;
+        }
+        EXPECT_EQ(log.calls.count(QStringLiteral("history")), c.reloads ? 1 : 0) << c.name;
+    }
+}
+
+TEST(AppStatePreferences, UpdateChecksReceiveOnlyChangesOfTheirSettings)
+{
+    StateHarness harness;
+    auto checks = std::make_shared<test::RecordingUpdateChecks>();
+    AppStateSetup setup = harness.setup();
+    setup.sharedUpdateManager = checks;
+    const std::unique_ptr<AppState> state = harness.make(setup);
+
+    state->updatePreferences([](AppPreferences &p) { p.tabWidth = 8; });
+    EXPECT_TRUE(checks->applied.isEmpty());
+    const QString feed = QStringLiteral("https://example.com/feed.xml");
+    state->updatePreferences([&](AppPreferences &p) { p.customUpdateFeedURL = feed; });
+    ASSERT_EQ(checks->applied.size(), 1);
+    EXPECT_EQ(checks->applied.first().customUpdateFeedURL, feed);
+}
+
+} // namespace
+} // namespace brindlemoor

@@ -1,0 +1,135 @@
+#include "State/StateTestSupport.h"
+
+#include "Git/GitRunner.h"
+#include "Repository/GitRepositoryService.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace brindlemoor::test {
+
+ManualClock::ManualClock() : m_now(QDate(2024, 5, 1), QTime(12, 0), QTimeZone::utc()) {}
+
+void ManualClock::sleep(std::chrono::milliseconds delay, const CancellationToken &token, QObject *context,
+                        std::function<void()> fire)
+{
+    m_sleeps.push_back({m_now.addMSecs(delay.count()), m_nextOrder++, token, context, std::move(fire)});
+}
+
+void ManualClock::advance(std::chrono::milliseconds step)
+{
+    const QDateTime target = m_now.addMSecs(step.count());
+    for (;;) {
+        const auto next = std::min_element(m_sleeps.begin(), m_sleeps.end(), [](const Sleep &a, const Sleep &b) {
+            return a.due != b.due ? a.due < b.due : a.order < b.order;
+        });
+        if (next == m_sleeps.end() || next->due > target)
+            break;
+        Sleep due = std::move(*next);
+        m_sleeps.erase(next);
+        m_now = due.due;
+        if (!due.token.isCancelled() && due.context)
+            due.fire();
+    }
+    m_now = target;
+}
+
+int ManualClock::pendingSleeps() const
+{
+    return static_cast<int>(std::count_if(m_sleeps.begin(), m_sleeps.end(), [](const Sleep &sleep) {
+        return !sleep.token.isCancelled() && sleep.context;
+    }));
+}
+
+bool eventually(const std::function<bool()> &condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        // Outside a running event loop deferred deletions wait for this.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+bool waitForStartup(const AppState &state)
+{
+    return eventually([&] { return state.isStartupComplete(); });
+}
+
+QList<StateKey> changedKeys(const QSignalSpy &spy)
+{
+    QList<StateKey> keys;
+    for (const QList<QVariant> &arguments : spy)
+        keys.append(static_cast<StateKey>(arguments.at(0).toInt()));
+    return keys;
+}
+
+int changeCount(const QSignalSpy &spy, StateKey stateKey)
+{
+    return static_cast<int>(changedKeys(spy).count(stateKey));
+}
+
+StateHarness::StateHarness()
+{
+    storePreferences([](AppPreferences &) {});
+}
+
+void StateHarness::storePreferences(const std::function<void(AppPreferences &)> &edit)
+{
+    const AppPreferencesPersistence persistence(m_defaults);
+    AppPreferences preferences = m_defaults.contains(AppPreferencesPersistence::key) ? persistence.load() : [] {
+        AppPreferences quick = AppPreferences::makeDefault();
+        quick.requestLoginShellEnvironment = false;
+        quick.autoIndexGitRepositories = false;
+        return quick;
+    }();
+    edit(preferences);
+    persistence.save(preferences);
+}
+
+AppStateSetup StateHarness::setup() const
+{
+    AppStateSetup setup;
+    setup.storeURL = storePath();
+    setup.defaults = m_defaults;
+    setup.clock = clock;
+    setup.confirmer = confirmer;
+    setup.applyAppearance = [appearances = appliedAppearances](AppAppearanceMode mode) { appearances->append(mode); };
+    setup.exitProcess = [](int) {};
+    return setup;
+}
+
+std::unique_ptr<AppState> StateHarness::make(AppStateSetup setup) const
+{
+    return std::make_unique<AppState>(std::move(setup));
+}
+
+std::unique_ptr<AppState> StateHarness::started() const
+{
+    std::unique_ptr<AppState> state = make();
+    if (!waitForStartup(*state))
+        throw std::runtime_error("the state object's start-up did not finish");
+    return state;
+}
+
+QString runnerEnvironmentValue(const GitRunner &runner, const QString &name)
+{
+    const GitEnvironment environment = runner.makeEnvironment(false, false);
+    const auto found = environment.find(name);
+    return found == environment.end() ? QString() : found->second;
+}
+
+void showRepository(AppState &state, const QString &path)
+{
+    state.activeService = GitRepositoryService::open(path, state.runner(), state.store(), state.undoPayloadDir());
+    state.appMode = AppViewMode::repositoryWorkspace;
+}
+
+} // namespace brindlemoor::test

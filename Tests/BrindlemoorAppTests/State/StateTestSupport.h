@@ -1,0 +1,102 @@
+#pragma once
+// What the state tests share: a clock moved by hand, alerts answered from a script, waits with a
+// deadline, and a harness that builds state objects on a private defaults file and database.
+
+#include "State/AppState.h"
+#include "Support/Clock.h"
+#include "Support/Confirmer.h"
+
+#include "Support/TemporaryDirectory.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace brindlemoor::test {
+
+class ManualClock final : public Clock {
+public:
+    ManualClock();
+
+    [[nodiscard]] QDateTime now() const override { return m_now; }
+    void sleep(std::chrono::milliseconds delay, const CancellationToken &token, QObject *context,
+               std::function<void()> fire) override;
+
+    // Moves time on by `step`, firing every sleep that falls due on the way, earliest first; a sleep
+    // begun by a firing callback fires too when it falls due within the step.
+    void advance(std::chrono::milliseconds step);
+    // Sleeps neither fired nor cancelled.
+    [[nodiscard]] int pendingSleeps() const;
+
+private:
+    struct Sleep {
+        QDateTime due;
+        quint64 order;
+        CancellationToken token;
+        QPointer<QObject> context;
+        std::function<void()> fire;
+    };
+    QDateTime m_now;
+    quint64 m_nextOrder = 0;
+    std::vector<Sleep> m_sleeps;
+};
+
+class ScriptedConfirmer final : public Confirmer {
+public:
+    void present(const Alert &alert, std::function<void(int button)> answered) override
+    {
+        alerts.append(alert);
+        answered(0);
+    }
+    QList<Alert> alerts;
+};
+
+class RecordingUpdateChecks final : public UpdateChecks {
+public:
+    void applyPreferences(const AppPreferences &preferences) override { applied.append(preferences); }
+    QList<AppPreferences> applied;
+};
+
+// Processes events (deferred deletions too) until `condition` holds; false when `timeoutMs` passed first.
+[[nodiscard]] bool eventually(const std::function<bool()> &condition, int timeoutMs = 30000);
+[[nodiscard]] bool waitForStartup(const AppState &state);
+// The keys a spy on AppState::changed saw, in order.
+[[nodiscard]] QList<StateKey> changedKeys(const QSignalSpy &spy);
+[[nodiscard]] int changeCount(const QSignalSpy &spy, StateKey stateKey);
+
+class StateHarness final {
+public:
+    // The defaults file starts with preferences that keep start-up quick: no login shell, no disk index.
+    StateHarness();
+
+    [[nodiscard]] QString storePath() const { return m_folder.filePath(QStringLiteral("data/brindlemoor.sqlite")); }
+    [[nodiscard]] const UserDefaults &defaults() const { return m_defaults; }
+    [[nodiscard]] UserDefaults &defaults() { return m_defaults; }
+    [[nodiscard]] const TemporaryDirectory &folder() const { return m_folder; }
+    void storePreferences(const std::function<void(AppPreferences &)> &edit);
+
+    [[nodiscard]] AppStateSetup setup() const;
+    [[nodiscard]] std::unique_ptr<AppState> make() const { return make(setup()); }
+    [[nodiscard]] std::unique_ptr<AppState> make(AppStateSetup setup) const;
+    // Made and past its start-up task.
+    [[nodiscard]] std::unique_ptr<AppState> started() const;
+
+    const std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    const std::shared_ptr<ScriptedConfirmer> confirmer = std::make_shared<ScriptedConfirmer>();
+    const std::shared_ptr<QList<AppAppearanceMode>> appliedAppearances = std::make_shared<QList<AppAppearanceMode>>();
+
+private:
+    TemporaryDirectory m_folder{QStringLiteral("state")};
+    UserDefaults m_defaults{m_folder.filePath(QStringLiteral("Brindlemoor.conf"))};
+};
+
+// The value a git child of the runner would get for `name`; empty when it gets none.
+[[nodiscard]] QString runnerEnvironmentValue(const GitRunner &runner, const QString &name);
+
+// Opens the repository on the state's runner and store and shows it as the window's workspace.
+void showRepository(AppState &state, const QString &path);
+
+} // namespace brindlemoor::test
