@@ -162,13 +162,21 @@ QByteArrayView firstSpaceSeparatedPiece(QByteArrayView text)
     return space < 0 ? text : text.first(space);
 }
 
-// The range texts are ASCII, so reading the bytes gives what decoding the line first would.
-HunkRanges parseHunkHeader(QByteArrayView line)
+// A range whose lines would be numbered past the largest 64-bit number names lines that cannot exist.
+bool endsInRange(qint64 start, qint64 count)
+{
+    qint64 end = 0;
+    return !__builtin_add_overflow(start, count, &end);
+}
+
+// The range texts are ASCII, so reading the bytes gives what decoding the line first would. Nothing
+// for a header whose ranges cannot be numbered: it is not taken as a hunk header.
+std::optional<HunkRanges> parseHunkHeader(QByteArrayView line)
 {
     const qsizetype minus = line.indexOf('-');
     const qsizetype plus = line.indexOf('+');
     if (minus < 0 || plus < 0)
-        return {};
+        return HunkRanges{};
     QByteArrayView oldText;
     if (plus > minus) {
         oldText = trimSpacesAndTabs(line.sliced(minus + 1, plus - minus - 1));
@@ -178,7 +186,9 @@ HunkRanges parseHunkHeader(QByteArrayView line)
     }
     const auto [oldStart, oldCount] = parseRange(oldText);
     const auto [newStart, newCount] = parseRange(firstSpaceSeparatedPiece(line.sliced(plus + 1)));
-    return {oldStart, oldCount, newStart, newCount};
+    if (!endsInRange(oldStart, oldCount) || !endsInRange(newStart, newCount))
+        return std::nullopt;
+    return HunkRanges{oldStart, oldCount, newStart, newCount};
 }
 
 // Index of the quote closing the quoted text that opens at `open`, or -1.
@@ -293,14 +303,26 @@ qint32 clampLineNumber(qint64 value)
     return value > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max() : qint32(value);
 }
 
+// The line number a counter stands at, moving it on; input with more lines than its header counts
+// stops at the largest number instead of overflowing.
+qint32 takeLineNumber(qint64 &counter)
+{
+    const qint64 value = counter;
+    if (counter < std::numeric_limits<qint64>::max())
+        ++counter;
+    return clampLineNumber(value);
+}
+
 bool isFileHeaderStart(const char *p, qint64 display)
 {
     return display >= 11 && p[0] == 'd' && std::memcmp(p, "diff --git ", 11) == 0;
 }
 
-bool isHunkHeader(const char *p, qint64 display)
+std::optional<HunkRanges> hunkHeaderRanges(const char *p, qint64 display)
 {
-    return display >= 4 && p[0] == '@' && p[1] == '@' && p[2] == ' ';
+    if (display < 4 || p[0] != '@' || p[1] != '@' || p[2] != ' ')
+        return std::nullopt;
+    return parseHunkHeader(QByteArrayView(p, display));
 }
 
 // A run of the buffer that starts at a file header (or at the buffer's start) and ends before the
@@ -341,7 +363,7 @@ void countSegment(const char *base, Segment &segment)
         if (isFileHeaderStart(p, display)) {
             fileSeen = true;
             ++segment.fileCount;
-        } else if (fileSeen && isHunkHeader(p, display)) {
+        } else if (fileSeen && hunkHeaderRanges(p, display)) {
             ++segment.hunkCount; // hunks before the first file get no record
         }
     });
@@ -433,7 +455,7 @@ void parseSegment(const LineTable &table, Segment &segment)
             line.kind = DiffLineKind::fileHeader;
             line.hunkIndex = -1;
             line.fileIndex = qint32(fileIndex);
-        } else if (isHunkHeader(p, display)) {
+        } else if (const std::optional<HunkRanges> header = hunkHeaderRanges(p, display)) {
             if (hunkOpen && hunkRecorded)
                 recordHunk();
             hunkOpen = true;
@@ -442,7 +464,7 @@ void parseSegment(const LineTable &table, Segment &segment)
             hunkRecorded = fileOpen;
             hunkIndex = nextHunkIndex();
             hunkHeaderLine = lineIndex;
-            ranges = parseHunkHeader(QByteArrayView(p, display));
+            ranges = *header;
             oldCounter = ranges.oldStart;
             newCounter = ranges.newStart;
             if (hunkRecorded) {
@@ -459,19 +481,19 @@ void parseSegment(const LineTable &table, Segment &segment)
             switch (first) {
             case '+':
                 line.kind = DiffLineKind::addition;
-                line.newLineNumber = clampLineNumber(newCounter++);
+                line.newLineNumber = takeLineNumber(newCounter);
                 break;
             case '-':
                 line.kind = DiffLineKind::deletion;
-                line.oldLineNumber = clampLineNumber(oldCounter++);
+                line.oldLineNumber = takeLineNumber(oldCounter);
                 break;
             case '\\':
                 line.kind = DiffLineKind::noNewlineMarker;
                 break;
             default:
                 line.kind = DiffLineKind::context;
-                line.oldLineNumber = clampLineNumber(oldCounter++);
-                line.newLineNumber = clampLineNumber(newCounter++);
+                line.oldLineNumber = takeLineNumber(oldCounter);
+                line.newLineNumber = takeLineNumber(newCounter);
                 break;
             }
             line.hunkIndex = hunkRecorded ? qint32(hunkIndex) : -1;
