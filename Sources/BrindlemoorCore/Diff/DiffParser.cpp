@@ -3,8 +3,7 @@
 #include "Concurrency/ThreadPool.h"
 #include "Diff/CombinedDiffNormalizer.h"
 #include "Platform/PathBytes.h"
-
-#include <QCryptographicHash>
+#include "Platform/Sha256.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +16,8 @@
 #include <thread>
 #include <type_traits>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace brindlemoor::DiffParser {
 
@@ -116,10 +117,8 @@ std::optional<qint64> parseDecimal(QByteArrayView text)
         const char c = text[i];
         if (c < '0' || c > '9')
             return std::nullopt;
-        const int digit = c - '0';
-        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+        if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c - '0', &value))
             return std::nullopt;
-        value = value * 10 + digit;
     }
     return negative ? -value : value;
 }
@@ -263,9 +262,9 @@ struct LineTable {
     DiffLineIndex *lines = nullptr; // the whole document's table
 };
 
-QString hunkContentHash(const LineTable &table, const DiffHunkDescriptor &hunk, const QByteArray &pathBytes)
+QString hunkContentHash(Sha256 &digest, const LineTable &table, const DiffHunkDescriptor &hunk,
+                        const QByteArray &pathBytes)
 {
-    QCryptographicHash digest(QCryptographicHash::Sha256);
     digest.addData(pathBytes);
     digest.addData(QByteArrayView("\0", 1));
 
@@ -295,7 +294,7 @@ QString hunkContentHash(const LineTable &table, const DiffHunkDescriptor &hunk, 
     }
     if (runStart >= 0)
         digest.addData(QByteArrayView(table.buffer + runStart, runEnd - runStart));
-    return QString::fromLatin1(digest.result().toHex());
+    return digest.hexResult();
 }
 
 qint32 clampLineNumber(qint64 value)
@@ -394,6 +393,7 @@ void parseSegment(const LineTable &table, Segment &segment)
     bool isDeletedFile = false;
     qint64 firstHunkOfFile = 0;
     const auto nextHunkIndex = [&] { return segment.hunkBase + segment.hunks.size(); };
+    Sha256 digest; // one per segment: segments are parsed at the same time
 
     // Every line of the hunk is in the table by now, so its hash is taken at once.
     const auto recordHunk = [&] {
@@ -407,7 +407,7 @@ void parseSegment(const LineTable &table, Segment &segment)
         hunk.oldCount = ranges.oldCount;
         hunk.newStart = ranges.newStart;
         hunk.newCount = ranges.newCount;
-        hunk.contentHash = hunkContentHash(table, hunk, hunkPathBytes);
+        hunk.contentHash = hunkContentHash(digest, table, hunk, hunkPathBytes);
         segment.hunks.append(std::move(hunk));
     };
     const auto recordFile = [&] {
@@ -598,6 +598,17 @@ void runJobs(qsizetype count, const Job &job)
     shared->finished.wait(lock, [&] { return shared->done == count; });
 }
 
+// A table of many megabytes is written once, front to back: on huge pages that takes one page fault
+// per 2 MB instead of one per 4 KB, and the faults otherwise cost more than the parse itself.
+void preferHugePages(void *data, qint64 bytes)
+{
+    constexpr quintptr hugePage = 2 * 1024 * 1024;
+    const quintptr begin = (quintptr(data) + hugePage - 1) & ~(hugePage - 1);
+    const quintptr end = (quintptr(data) + quintptr(bytes)) & ~(hugePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE); // only advice: failure is harmless
+}
+
 // Large buffers are cut at file headers into a few segments per core; small ones are one segment.
 std::vector<Segment> makeSegments(const QByteArray &data)
 {
@@ -667,6 +678,7 @@ DiffDocument parse(const QByteArray &data)
     // megabytes from one thread costs more than parsing it. The records are trivially copyable, so
     // they are constructed in raw storage that the list then takes over.
     QArrayDataPointer<DiffLineIndex> storage(QTypedArrayData<DiffLineIndex>::allocate(lineCount));
+    preferHugePages(storage.data(), lineCount * qint64(sizeof(DiffLineIndex)));
     const LineTable table{base, data.size(), storage.data()};
     runJobs(qsizetype(segments.size()), [&](qsizetype i) { parseSegment(table, segments[size_t(i)]); });
     storage.size = lineCount;

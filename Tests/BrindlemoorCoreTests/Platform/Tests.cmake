@@ -1,7 +1,9 @@
-# Tests of our own layers in place of the desktop services: paths, logging and its store, user defaults, file events.
+# Tests of our own layers in place of the desktop services: paths, logging and its store, user defaults, file events,
+# hashing.
 target_sources(BrindlemoorCoreTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BrindlemoorLogTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileEventStreamTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PathBytesTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Sha256Tests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserDefaultsTests.cpp
 )
