@@ -129,11 +129,11 @@ std::pair<qint64, qint64> parseRange(QByteArrayView text)
     int found = 0;
     qsizetype start = 0;
     while (start <= text.size() && found < 2) {
-        qsizetype comma = text.sliced(start).indexOf(',');
-        const qsizetype end = comma < 0 ? text.size() : start + comma;
+        const char *const comma = std::find(text.data() + start, text.data() + text.size(), ',');
+        const qsizetype end = comma - text.data();
         if (end > start)
             pieces[found++] = text.sliced(start, end - start);
-        if (comma < 0)
+        if (end == text.size())
             break;
         start = end + 1;
     }
@@ -317,11 +317,31 @@ bool isFileHeaderStart(const char *p, qint64 display)
     return display >= 11 && p[0] == 'd' && std::memcmp(p, "diff --git ", 11) == 0;
 }
 
+bool isHunkHeaderShape(const char *p, qint64 display)
+{
+    return display >= 4 && p[0] == '@' && p[1] == '@' && p[2] == ' ';
+}
+
 std::optional<HunkRanges> hunkHeaderRanges(const char *p, qint64 display)
 {
-    if (display < 4 || p[0] != '@' || p[1] != '@' || p[2] != ' ')
+    if (!isHunkHeaderShape(p, display))
         return std::nullopt;
     return parseHunkHeader(QByteArrayView(p, display));
+}
+
+// Whether a hunk header is taken, without reading its ranges when they are surely small: numbers of
+// up to 18 digits never add up past the 64-bit range.
+bool isAcceptedHunkHeader(const char *p, qint64 display)
+{
+    if (!isHunkHeaderShape(p, display))
+        return false;
+    qint64 digits = 0;
+    for (qint64 i = 3; i < display; ++i) {
+        digits = p[i] >= '0' && p[i] <= '9' ? digits + 1 : 0;
+        if (digits > 18)
+            return hunkHeaderRanges(p, display).has_value();
+    }
+    return true;
 }
 
 // A run of the buffer that starts at a file header (or at the buffer's start) and ends before the
@@ -362,7 +382,7 @@ void countSegment(const char *base, Segment &segment)
         if (isFileHeaderStart(p, display)) {
             fileSeen = true;
             ++segment.fileCount;
-        } else if (fileSeen && hunkHeaderRanges(p, display)) {
+        } else if (fileSeen && isAcceptedHunkHeader(p, display)) {
             ++segment.hunkCount; // hunks before the first file get no record
         }
     });
@@ -394,6 +414,8 @@ void parseSegment(const LineTable &table, Segment &segment)
     qint64 firstHunkOfFile = 0;
     const auto nextHunkIndex = [&] { return segment.hunkBase + segment.hunks.size(); };
     Sha256 digest; // one per segment: segments are parsed at the same time
+    segment.hunks.reserve(segment.hunkCount);
+    segment.files.reserve(segment.fileCount);
 
     // Every line of the hunk is in the table by now, so its hash is taken at once.
     const auto recordHunk = [&] {
