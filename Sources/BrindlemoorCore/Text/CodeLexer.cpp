@@ -88,6 +88,8 @@ bool isHeredocWordUnit(char16_t c)
 
 void CodeLexer::lexLine(LineBuffer &buffer, SyntaxLexerState &state)
 {
+    m_braceClosesBuilt = false; // what was learnt belongs to the line before
+    m_templateNesting = 0;
     const qint64 length = buffer.length();
     qint64 position = 0;
 

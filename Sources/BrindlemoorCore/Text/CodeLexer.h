@@ -1,7 +1,7 @@
 #pragma once
 // The one lexer of the code languages. It has no language-specific branches: every difference
-// between languages is a test of its profile's switches and word sets. One lexer colours one line;
-// what it learns about the line on the way is kept, so no input makes it scan the line repeatedly.
+// between languages is a test of its profile's switches and word sets. What it learns about a line on
+// the way is kept for the rest of that line, so no input makes it scan the line repeatedly.
 
 #include "Text/CodeProfile.h"
 #include "Text/LineBuffer.h"
