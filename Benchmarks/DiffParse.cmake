@@ -5,5 +5,6 @@ target_link_libraries(DiffParseBenchmark PRIVATE BrindlemoorCore BrindlemoorBenc
 if(BRINDLEMOOR_BUILD_TESTS)
   add_test(NAME benchmark.DiffParse
            COMMAND DiffParseBenchmark --megabytes=2 --benchmark_min_time=0.01)
-  set_tests_properties(benchmark.DiffParse PROPERTIES TIMEOUT 300)
+  # Qt warnings while the repository is built mean a broken format string.
+  set_tests_properties(benchmark.DiffParse PROPERTIES TIMEOUT 300 FAIL_REGULAR_EXPRESSION "QString::arg")
 endif()

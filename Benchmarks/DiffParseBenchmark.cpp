@@ -54,7 +54,8 @@ void writeFile(const QString &root, const QString &relative, const QByteArray &c
     file.write(content);
 }
 
-// Source-like lines of varying length.
+// Source-like lines of varying length. Shapes use some of the three values or none, so they are
+// filled by name: QString::arg warns about every value a shape leaves out.
 QByteArray sourceLine(qint64 file, int line, bool changed)
 {
     static const char *const shapes[] = {
@@ -66,7 +67,10 @@ QByteArray sourceLine(qint64 file, int line, bool changed)
         "",
     };
     const int shape = int((file * 7 + line) % 6);
-    QString text = QString::fromLatin1(shapes[shape]).arg(line).arg(file).arg(changed ? "edited" : "base");
+    QString text = QString::fromLatin1(shapes[shape]);
+    text.replace(QLatin1String("%1"), QString::number(line));
+    text.replace(QLatin1String("%2"), QString::number(file));
+    text.replace(QLatin1String("%3"), QLatin1String(changed ? "edited" : "base"));
     if (changed)
         text += QStringLiteral(" // changed");
     return text.toLatin1() + '\n';

@@ -1,5 +1,6 @@
 // Fuzzy matching of typed queries against many repository paths, as the palette and the searches
-// score every entry on each keystroke. The target is under 30 ms per query on one core.
+// score every entry on each keystroke: entries are prepared once, each query once per keystroke. The
+// target is under 10 ms per query on one core.
 //
 //   FuzzyMatchBenchmark [--paths=N] [benchmark options]
 //
@@ -30,7 +31,7 @@ namespace {
 
 namespace Matcher = brindlemoor::FuzzyMatcher;
 
-constexpr double kTargetMilliseconds = 30;
+constexpr double kTargetMilliseconds = 10;
 
 const char *const kFolders[] = {"Sources", "Tests", "Benchmarks", "Docs", "Resources", "scripts", "vendor"};
 const char *const kModules[] = {"Core", "App", "Diff", "Text", "History", "Hosting", "Safety", "Undo",
@@ -63,11 +64,6 @@ QStringList makePaths(qint64 count)
     return paths;
 }
 
-struct Entry {
-    QString title;
-    QString subtitle;
-};
-
 const char *const kQueries[] = {"diffpars", "src view model", "hilite", "fzmatch", "readme", "stash commit 12"};
 
 } // namespace
@@ -78,10 +74,10 @@ int main(int argc, char **argv)
     if (!BenchmarkOptions().add("--paths", count, 1).parse(argc, argv))
         return 2;
 
-    std::vector<Entry> entries;
-    entries.reserve(size_t(count));
+    Matcher::PreparedEntries entries;
+    entries.reserve(count);
     for (const QString &path : makePaths(count))
-        entries.push_back({path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), path});
+        entries.append(QStringView(path).sliced(path.lastIndexOf(QLatin1Char('/')) + 1), path);
 
     std::vector<std::string> names;
     for (const char *query : kQueries) {
@@ -91,8 +87,9 @@ int main(int argc, char **argv)
             const QString text = QString::fromLatin1(query);
             qint64 matches = 0;
             for (auto _ : state) {
-                for (const Entry &entry : entries) {
-                    if (Matcher::score(text, entry.title, entry.subtitle))
+                const Matcher::PreparedQuery prepared(text);
+                for (qsizetype i = 0; i < entries.size(); ++i) {
+                    if (entries.score(prepared, i))
                         ++matches;
                 }
             }

@@ -3,8 +3,7 @@
 #include "Concurrency/ThreadPool.h"
 #include "Diff/CombinedDiffNormalizer.h"
 #include "Platform/PathBytes.h"
-
-#include <QCryptographicHash>
+#include "Platform/Sha256.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +16,8 @@
 #include <thread>
 #include <type_traits>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace brindlemoor::DiffParser {
 
@@ -116,10 +117,8 @@ std::optional<qint64> parseDecimal(QByteArrayView text)
         const char c = text[i];
         if (c < '0' || c > '9')
             return std::nullopt;
-        const int digit = c - '0';
-        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+        if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c - '0', &value))
             return std::nullopt;
-        value = value * 10 + digit;
     }
     return negative ? -value : value;
 }
@@ -130,11 +129,11 @@ std::pair<qint64, qint64> parseRange(QByteArrayView text)
     int found = 0;
     qsizetype start = 0;
     while (start <= text.size() && found < 2) {
-        qsizetype comma = text.sliced(start).indexOf(',');
-        const qsizetype end = comma < 0 ? text.size() : start + comma;
+        const char *const comma = std::find(text.data() + start, text.data() + text.size(), ',');
+        const qsizetype end = comma - text.data();
         if (end > start)
             pieces[found++] = text.sliced(start, end - start);
-        if (comma < 0)
+        if (end == text.size())
             break;
         start = end + 1;
     }
@@ -162,13 +161,21 @@ QByteArrayView firstSpaceSeparatedPiece(QByteArrayView text)
     return space < 0 ? text : text.first(space);
 }
 
-// The range texts are ASCII, so reading the bytes gives what decoding the line first would.
-HunkRanges parseHunkHeader(QByteArrayView line)
+// A range whose lines would be numbered past the largest 64-bit number names lines that cannot exist.
+bool endsInRange(qint64 start, qint64 count)
+{
+    qint64 end = 0;
+    return !__builtin_add_overflow(start, count, &end);
+}
+
+// The range texts are ASCII, so reading the bytes gives what decoding the line first would. Nothing
+// for a header whose ranges cannot be numbered: it is not taken as a hunk header.
+std::optional<HunkRanges> parseHunkHeader(QByteArrayView line)
 {
     const qsizetype minus = line.indexOf('-');
     const qsizetype plus = line.indexOf('+');
     if (minus < 0 || plus < 0)
-        return {};
+        return HunkRanges{};
     QByteArrayView oldText;
     if (plus > minus) {
         oldText = trimSpacesAndTabs(line.sliced(minus + 1, plus - minus - 1));
@@ -178,7 +185,9 @@ HunkRanges parseHunkHeader(QByteArrayView line)
     }
     const auto [oldStart, oldCount] = parseRange(oldText);
     const auto [newStart, newCount] = parseRange(firstSpaceSeparatedPiece(line.sliced(plus + 1)));
-    return {oldStart, oldCount, newStart, newCount};
+    if (!endsInRange(oldStart, oldCount) || !endsInRange(newStart, newCount))
+        return std::nullopt;
+    return HunkRanges{oldStart, oldCount, newStart, newCount};
 }
 
 // Index of the quote closing the quoted text that opens at `open`, or -1.
@@ -253,9 +262,9 @@ struct LineTable {
     DiffLineIndex *lines = nullptr; // the whole document's table
 };
 
-QString hunkContentHash(const LineTable &table, const DiffHunkDescriptor &hunk, const QByteArray &pathBytes)
+QString hunkContentHash(Sha256 &digest, const LineTable &table, const DiffHunkDescriptor &hunk,
+                        const QByteArray &pathBytes)
 {
-    QCryptographicHash digest(QCryptographicHash::Sha256);
     digest.addData(pathBytes);
     digest.addData(QByteArrayView("\0", 1));
 
@@ -285,7 +294,7 @@ QString hunkContentHash(const LineTable &table, const DiffHunkDescriptor &hunk, 
     }
     if (runStart >= 0)
         digest.addData(QByteArrayView(table.buffer + runStart, runEnd - runStart));
-    return QString::fromLatin1(digest.result().toHex());
+    return digest.hexResult();
 }
 
 qint32 clampLineNumber(qint64 value)
@@ -293,14 +302,46 @@ qint32 clampLineNumber(qint64 value)
     return value > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max() : qint32(value);
 }
 
+// The line number a counter stands at, moving it on; input with more lines than its header counts
+// stops at the largest number instead of overflowing.
+qint32 takeLineNumber(qint64 &counter)
+{
+    const qint64 value = counter;
+    if (counter < std::numeric_limits<qint64>::max())
+        ++counter;
+    return clampLineNumber(value);
+}
+
 bool isFileHeaderStart(const char *p, qint64 display)
 {
     return display >= 11 && p[0] == 'd' && std::memcmp(p, "diff --git ", 11) == 0;
 }
 
-bool isHunkHeader(const char *p, qint64 display)
+bool isHunkHeaderShape(const char *p, qint64 display)
 {
     return display >= 4 && p[0] == '@' && p[1] == '@' && p[2] == ' ';
+}
+
+std::optional<HunkRanges> hunkHeaderRanges(const char *p, qint64 display)
+{
+    if (!isHunkHeaderShape(p, display))
+        return std::nullopt;
+    return parseHunkHeader(QByteArrayView(p, display));
+}
+
+// Whether a hunk header is taken, without reading its ranges when they are surely small: numbers of
+// up to 18 digits never add up past the 64-bit range.
+bool isAcceptedHunkHeader(const char *p, qint64 display)
+{
+    if (!isHunkHeaderShape(p, display))
+        return false;
+    qint64 digits = 0;
+    for (qint64 i = 3; i < display; ++i) {
+        digits = p[i] >= '0' && p[i] <= '9' ? digits + 1 : 0;
+        if (digits > 18)
+            return hunkHeaderRanges(p, display).has_value();
+    }
+    return true;
 }
 
 // A run of the buffer that starts at a file header (or at the buffer's start) and ends before the
@@ -341,7 +382,7 @@ void countSegment(const char *base, Segment &segment)
         if (isFileHeaderStart(p, display)) {
             fileSeen = true;
             ++segment.fileCount;
-        } else if (fileSeen && isHunkHeader(p, display)) {
+        } else if (fileSeen && isAcceptedHunkHeader(p, display)) {
             ++segment.hunkCount; // hunks before the first file get no record
         }
     });
@@ -372,6 +413,9 @@ void parseSegment(const LineTable &table, Segment &segment)
     bool isDeletedFile = false;
     qint64 firstHunkOfFile = 0;
     const auto nextHunkIndex = [&] { return segment.hunkBase + segment.hunks.size(); };
+    Sha256 digest; // one per segment: segments are parsed at the same time
+    segment.hunks.reserve(segment.hunkCount);
+    segment.files.reserve(segment.fileCount);
 
     // Every line of the hunk is in the table by now, so its hash is taken at once.
     const auto recordHunk = [&] {
@@ -385,7 +429,7 @@ void parseSegment(const LineTable &table, Segment &segment)
         hunk.oldCount = ranges.oldCount;
         hunk.newStart = ranges.newStart;
         hunk.newCount = ranges.newCount;
-        hunk.contentHash = hunkContentHash(table, hunk, hunkPathBytes);
+        hunk.contentHash = hunkContentHash(digest, table, hunk, hunkPathBytes);
         segment.hunks.append(std::move(hunk));
     };
     const auto recordFile = [&] {
@@ -433,7 +477,7 @@ void parseSegment(const LineTable &table, Segment &segment)
             line.kind = DiffLineKind::fileHeader;
             line.hunkIndex = -1;
             line.fileIndex = qint32(fileIndex);
-        } else if (isHunkHeader(p, display)) {
+        } else if (const std::optional<HunkRanges> header = hunkHeaderRanges(p, display)) {
             if (hunkOpen && hunkRecorded)
                 recordHunk();
             hunkOpen = true;
@@ -442,7 +486,7 @@ void parseSegment(const LineTable &table, Segment &segment)
             hunkRecorded = fileOpen;
             hunkIndex = nextHunkIndex();
             hunkHeaderLine = lineIndex;
-            ranges = parseHunkHeader(QByteArrayView(p, display));
+            ranges = *header;
             oldCounter = ranges.oldStart;
             newCounter = ranges.newStart;
             if (hunkRecorded) {
@@ -459,19 +503,19 @@ void parseSegment(const LineTable &table, Segment &segment)
             switch (first) {
             case '+':
                 line.kind = DiffLineKind::addition;
-                line.newLineNumber = clampLineNumber(newCounter++);
+                line.newLineNumber = takeLineNumber(newCounter);
                 break;
             case '-':
                 line.kind = DiffLineKind::deletion;
-                line.oldLineNumber = clampLineNumber(oldCounter++);
+                line.oldLineNumber = takeLineNumber(oldCounter);
                 break;
             case '\\':
                 line.kind = DiffLineKind::noNewlineMarker;
                 break;
             default:
                 line.kind = DiffLineKind::context;
-                line.oldLineNumber = clampLineNumber(oldCounter++);
-                line.newLineNumber = clampLineNumber(newCounter++);
+                line.oldLineNumber = takeLineNumber(oldCounter);
+                line.newLineNumber = takeLineNumber(newCounter);
                 break;
             }
             line.hunkIndex = hunkRecorded ? qint32(hunkIndex) : -1;
@@ -576,6 +620,17 @@ void runJobs(qsizetype count, const Job &job)
     shared->finished.wait(lock, [&] { return shared->done == count; });
 }
 
+// A table of many megabytes is written once, front to back: on huge pages that takes one page fault
+// per 2 MB instead of one per 4 KB, and the faults otherwise cost more than the parse itself.
+void preferHugePages(void *data, qint64 bytes)
+{
+    constexpr quintptr hugePage = 2 * 1024 * 1024;
+    const quintptr begin = (quintptr(data) + hugePage - 1) & ~(hugePage - 1);
+    const quintptr end = (quintptr(data) + quintptr(bytes)) & ~(hugePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE); // only advice: failure is harmless
+}
+
 // Large buffers are cut at file headers into a few segments per core; small ones are one segment.
 std::vector<Segment> makeSegments(const QByteArray &data)
 {
@@ -645,6 +700,7 @@ DiffDocument parse(const QByteArray &data)
     // megabytes from one thread costs more than parsing it. The records are trivially copyable, so
     // they are constructed in raw storage that the list then takes over.
     QArrayDataPointer<DiffLineIndex> storage(QTypedArrayData<DiffLineIndex>::allocate(lineCount));
+    preferHugePages(storage.data(), lineCount * qint64(sizeof(DiffLineIndex)));
     const LineTable table{base, data.size(), storage.data()};
     runJobs(qsizetype(segments.size()), [&](qsizetype i) { parseSegment(table, segments[size_t(i)]); });
     storage.size = lineCount;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -75,6 +76,8 @@ using Snapshot = QHash<QByteArray, EntryStat>;
 } // namespace
 
 struct FileEventStream::State {
+    using FolderRule = FileEventStream::FolderRule;
+
     QList<QByteArray> roots;
     FolderFilter filter;
     Handler handler;
@@ -126,20 +129,33 @@ struct FileEventStream::State {
         handler(std::move(batch));
     }
 
-    [[nodiscard]] bool folderWanted(const QByteArray &path) const { return filter(decodePathBytes(path)); }
+    [[nodiscard]] FolderRule ruleFor(const QByteArray &path) const { return filter(decodePathBytes(path)); }
 
-    // Watches `top` and every wanted folder below it. With `report`, every entry found is reported
-    // too: the tree may have been filled before its watches existed. False when the watch limit is hit.
+    // Watches `top` and every wanted folder below it. With `report`, every entry of a watched folder
+    // is reported too: the tree may have been filled before its watches existed. False when the
+    // watch limit is hit.
     bool addTree(const QByteArray &top, bool report)
     {
         std::vector<QByteArray> stack{top};
+        // Folders looked through without a watch, by identity: a bind mount must not loop the walk.
+        std::set<std::pair<dev_t, ino_t>> lookedThrough;
         while (!stack.empty()) {
             if (stopping.load())
                 return true;
             const QByteArray path = std::move(stack.back());
             stack.pop_back();
-            if (!folderWanted(path))
+            const FolderRule rule = ruleFor(path);
+            if (rule == FolderRule::skip)
                 continue;
+            if (rule == FolderRule::lookBelow) {
+                struct stat info {};
+                if (::stat(path.constData(), &info) == 0 && lookedThrough.emplace(info.st_dev, info.st_ino).second)
+                    forEachEntry(path, [&](QByteArray child, bool isFolder) {
+                        if (isFolder)
+                            stack.push_back(std::move(child));
+                    });
+                continue;
+            }
             const int wd = inotify_add_watch(inotifyFd, path.constData(), watchMask);
             if (wd < 0) {
                 if (errno == ENOSPC)
@@ -159,26 +175,36 @@ struct FileEventStream::State {
                 continue; // the same folder reached through another path (a bind mount): walked already
             }
             // Listed only after the watch exists, so every entry is either seen here or reported as an event.
-            DIR *dir = ::opendir(path.constData());
-            if (!dir)
-                continue;
-            while (const dirent *entry = ::readdir(dir)) {
-                if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-                    continue;
-                QByteArray child = joinPath(path, entry->d_name);
+            forEachEntry(path, [&](QByteArray child, bool isFolder) {
                 if (report)
                     addPending(child);
-                bool childIsFolder = entry->d_type == DT_DIR;
-                if (entry->d_type == DT_UNKNOWN) {
-                    struct stat info {};
-                    childIsFolder = ::lstat(child.constData(), &info) == 0 && S_ISDIR(info.st_mode);
-                }
-                if (childIsFolder)
+                if (isFolder)
                     stack.push_back(std::move(child));
-            }
-            ::closedir(dir);
+            });
         }
         return true;
+    }
+
+    // Calls `visit` with the path of each entry of a folder and whether it is a folder itself
+    // (symbolic links are not followed).
+    template <typename Visit>
+    static void forEachEntry(const QByteArray &folder, Visit visit)
+    {
+        DIR *dir = ::opendir(folder.constData());
+        if (!dir)
+            return;
+        while (const dirent *entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            QByteArray child = joinPath(folder, entry->d_name);
+            bool isFolder = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat info {};
+                isFolder = ::lstat(child.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+            }
+            visit(std::move(child), isFolder);
+        }
+        ::closedir(dir);
     }
 
     void forgetWatch(std::map<QByteArray, int>::iterator it)
@@ -276,13 +302,25 @@ struct FileEventStream::State {
                 if (S_ISDIR(rootInfo.st_mode))
                     stack.push_back(root);
             }
+            std::set<std::pair<dev_t, ino_t>> lookedThrough;
             while (!stack.empty()) {
                 if (stopping.load())
                     return result;
                 const QByteArray path = std::move(stack.back());
                 stack.pop_back();
-                if (!folderWanted(path))
+                const FolderRule rule = ruleFor(path);
+                if (rule == FolderRule::skip)
                     continue;
+                if (rule == FolderRule::lookBelow) {
+                    // Its entries are not compared, only its subfolders walked for wanted ones.
+                    struct stat info {};
+                    if (::stat(path.constData(), &info) == 0 && lookedThrough.emplace(info.st_dev, info.st_ino).second)
+                        forEachEntry(path, [&](QByteArray child, bool isFolder) {
+                            if (isFolder)
+                                stack.push_back(std::move(child));
+                        });
+                    continue;
+                }
                 DIR *dir = ::opendir(path.constData());
                 if (!dir)
                     continue;

@@ -1,7 +1,8 @@
 #pragma once
 // Recursive change notification over a few folder trees on inotify, reported from the stream's own
-// thread in batches of changed paths. Falls back to periodic stat walks when the kernel's watch limit
-// leaves part of a tree unwatched.
+// thread in batches of changed paths. Folders the filter turns down go unwatched, though wanted ones
+// below them are still found. Falls back to periodic stat walks when the kernel's watch limit leaves
+// part of a tree unwatched.
 
 #include <QString>
 #include <QStringList>
@@ -22,9 +23,13 @@ public:
     };
     // Runs on the stream's thread; must return quickly and must not destroy the stream.
     using Handler = std::function<void(Batch batch)>;
-    // Whether a folder (absolute path) and what lies below it is watched at all. Called on the
-    // stream's thread.
-    using FolderFilter = std::function<bool(const QString &folder)>;
+    enum class FolderRule {
+        watch, // the folder is watched and its subfolders are asked about
+        lookBelow, // not watched, but its subfolders are asked about (once, when it is first found)
+        skip, // neither it nor anything below it is watched
+    };
+    // What to do with a folder (absolute path). Called on the stream's thread.
+    using FolderFilter = std::function<FolderRule(const QString &folder)>;
 
     struct Options {
         // After a batch is delivered, the next one waits this long (the first one after a quiet

@@ -1,5 +1,5 @@
 # Our own layers in place of the desktop services: paths, logging and its store, user defaults, file events,
-# the web client and where credentials may travel on the web, the keyring.
+# the web client and where credentials may travel on the web, the keyring, hashing.
 target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppPaths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppPaths.h
@@ -17,6 +17,8 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LogStore.h
   ${CMAKE_CURRENT_LIST_DIR}/PathBytes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PathBytes.h
+  ${CMAKE_CURRENT_LIST_DIR}/Sha256.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Sha256.h
   ${CMAKE_CURRENT_LIST_DIR}/UserDefaults.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserDefaults.h
   ${CMAKE_CURRENT_LIST_DIR}/WebOrigin.cpp

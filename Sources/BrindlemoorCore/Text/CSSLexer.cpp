@@ -1,5 +1,8 @@
 #include "Text/CSSLexer.h"
 
+#include <optional>
+#include <vector>
+
 namespace brindlemoor::CSSLexer {
 
 using namespace LexerUnits;
@@ -21,47 +24,68 @@ qint64 identifierEnd(const LineBuffer &buffer, qint64 from)
     return i;
 }
 
-// From `from` on, the line reaches ";", "}" or its end before any "{".
-bool reachesDeclarationEnd(const LineBuffer &buffer, qint64 from)
-{
-    for (qint64 i = from; i < buffer.length(); ++i) {
-        const char16_t c = buffer[i];
-        if (c == u';' || c == u'}')
-            return true;
-        if (c == u'{')
-            return false;
-    }
-    return true;
-}
+// Whether a position is in a value and whether a colon ends a property name. Both depend only on the
+// line's units, so one pass in each direction answers them for every position: asking by scanning
+// from each position made long lines inside a block quadratic.
+class DeclarationContext {
+public:
+    explicit DeclarationContext(const LineBuffer &buffer) : m_buffer(buffer) {}
 
-bool isValueContext(const LineBuffer &buffer, qint64 position, qint64 braceDepth)
-{
-    if (braceDepth <= 0)
-        return false;
-    for (qint64 i = position - 1; i >= 0; --i) {
-        const char16_t c = buffer[i];
-        if (c == u';' || c == u'{' || c == u'}')
+    [[nodiscard]] bool isValueContext(qint64 position, qint64 braceDepth)
+    {
+        // Scanning backwards from `position`, a ":" met before any ";", "{" or "}" (one of a "::"
+        // does not count) whose declaration reaches its end before any "{".
+        return braceDepth > 0 && tables().valueAt[size_t(position)];
+    }
+
+    [[nodiscard]] bool isPropertyName(qint64 nameEnd, qint64 braceDepth)
+    {
+        if (braceDepth <= 0)
             return false;
-        if (c == u':') {
-            if (buffer.at(i - 1) == u':' || buffer.at(i + 1) == u':')
-                continue; // a pseudo-element's "::"
-            return reachesDeclarationEnd(buffer, i);
+        qint64 i = nameEnd;
+        while (i < m_buffer.length() && isWhitespace(m_buffer[i]))
+            ++i;
+        if (i >= m_buffer.length() || m_buffer[i] != u':' || m_buffer.at(i + 1) == u':')
+            return false;
+        return tables().reachesEnd[size_t(i)];
+    }
+
+private:
+    struct Tables {
+        // From the position on, the line reaches ";", "}" or its end before any "{".
+        std::vector<bool> reachesEnd;
+        std::vector<bool> valueAt;
+    };
+
+    const Tables &tables()
+    {
+        if (m_tables)
+            return *m_tables;
+        const qint64 length = m_buffer.length();
+        Tables &t = m_tables.emplace();
+        t.reachesEnd.resize(size_t(length) + 1);
+        t.reachesEnd[size_t(length)] = true;
+        for (qint64 i = length - 1; i >= 0; --i) {
+            const char16_t c = m_buffer[i];
+            t.reachesEnd[size_t(i)] = c == u';' || c == u'}' || (c != u'{' && t.reachesEnd[size_t(i) + 1]);
         }
+        t.valueAt.resize(size_t(length) + 1);
+        bool inValue = false; // what the nearest marker before the position says
+        for (qint64 i = 0; i < length; ++i) {
+            t.valueAt[size_t(i)] = inValue;
+            const char16_t c = m_buffer[i];
+            if (c == u';' || c == u'{' || c == u'}')
+                inValue = false;
+            else if (c == u':' && m_buffer.at(i - 1) != u':' && m_buffer.at(i + 1) != u':')
+                inValue = t.reachesEnd[size_t(i)];
+        }
+        t.valueAt[size_t(length)] = inValue;
+        return *m_tables;
     }
-    return false;
-}
 
-bool isPropertyName(const LineBuffer &buffer, qint64 nameEnd, qint64 braceDepth)
-{
-    if (braceDepth <= 0)
-        return false;
-    qint64 i = nameEnd;
-    while (i < buffer.length() && isWhitespace(buffer[i]))
-        ++i;
-    if (i >= buffer.length() || buffer[i] != u':' || buffer.at(i + 1) == u':')
-        return false;
-    return reachesDeclarationEnd(buffer, i);
-}
+    const LineBuffer &m_buffer;
+    std::optional<Tables> m_tables;
+};
 
 bool startsNumber(const LineBuffer &buffer, qint64 k, qint64 &digitStart)
 {
@@ -93,6 +117,7 @@ void lex(LineBuffer &buffer, SyntaxLexerState &state, bool allowsLineComments)
         buffer.emitToken(0, k, Kind::comment);
     }
     state.mode = State::Normal{};
+    DeclarationContext context(buffer);
 
     while (k < length) {
         const char16_t c = buffer[k];
@@ -150,7 +175,7 @@ void lex(LineBuffer &buffer, SyntaxLexerState &state, bool allowsLineComments)
             const qint64 count = digitsEnd - k - 1;
             const bool bounded = digitsEnd >= length || !isCSSIdentifierUnit(buffer[digitsEnd]);
             if ((count == 3 || count == 4 || count == 6 || count == 8) && bounded &&
-                isValueContext(buffer, k, state.braceDepth)) {
+                context.isValueContext(k, state.braceDepth)) {
                 buffer.emitToken(k, digitsEnd, Kind::number);
                 k = digitsEnd;
             } else {
@@ -176,7 +201,7 @@ void lex(LineBuffer &buffer, SyntaxLexerState &state, bool allowsLineComments)
             continue;
         }
         if (c == u'.' && k + 1 < length && isIdentifierStart(n)) {
-            if (isValueContext(buffer, k, state.braceDepth)) {
+            if (context.isValueContext(k, state.braceDepth)) {
                 ++k;
                 continue;
             }
@@ -187,7 +212,7 @@ void lex(LineBuffer &buffer, SyntaxLexerState &state, bool allowsLineComments)
         }
         if (c == u':') {
             const qint64 colonsEnd = n == u':' ? k + 2 : k + 1;
-            if (isValueContext(buffer, k, state.braceDepth)) {
+            if (context.isValueContext(k, state.braceDepth)) {
                 ++k;
                 continue;
             }
@@ -236,9 +261,9 @@ void lex(LineBuffer &buffer, SyntaxLexerState &state, bool allowsLineComments)
                 }
                 continue;
             }
-            if (isPropertyName(buffer, end, state.braceDepth))
+            if (context.isPropertyName(end, state.braceDepth))
                 buffer.emitToken(k, end, Kind::attribute);
-            else if (!isValueContext(buffer, k, state.braceDepth))
+            else if (!context.isValueContext(k, state.braceDepth))
                 buffer.emitToken(k, end, Kind::keyword);
             k = end;
             continue;

@@ -96,8 +96,10 @@ bool isHeredocWordUnit(char16_t c)
 
 } // namespace
 
-void CodeLexer::lexLine(LineBuffer &buffer, SyntaxLexerState &state) const
+void CodeLexer::lexLine(LineBuffer &buffer, SyntaxLexerState &state)
 {
+    m_braceClosesBuilt = false; // what was learnt belongs to the line before
+    m_templateNesting = 0;
     const qint64 length = buffer.length();
     qint64 position = 0;
 
@@ -158,12 +160,13 @@ void CodeLexer::lexLine(LineBuffer &buffer, SyntaxLexerState &state) const
 }
 
 void CodeLexer::lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
-                        std::optional<PendingHeredoc> &pendingHeredoc) const
+                        std::optional<PendingHeredoc> &pendingHeredoc)
 {
     const CodeProfile &p = m_profile;
     const qint64 length = buffer.length();
     to = std::min(to, length);
-    const qint64 lineStart = buffer.firstNonWhitespace();
+    // Where the run of "#" that the walk is in ends: each "#" of a long run would count it again.
+    qint64 hashRunEnd = -1;
 
     qint64 a = from;
     while (a < to) {
@@ -204,7 +207,7 @@ void CodeLexer::lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
                 a = end;
                 continue;
             }
-            if (p.preprocessor && a == lineStart) {
+            if (p.preprocessor && a == buffer.firstNonWhitespace()) {
                 qint64 i = a + 1;
                 while (i < to && isWhitespace(buffer[i]))
                     ++i;
@@ -229,9 +232,12 @@ void CodeLexer::lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
                 continue;
             }
             if (p.swiftRawStrings) {
-                qint64 quote = a;
-                while (quote < to && buffer[quote] == u'#')
-                    ++quote;
+                if (a >= hashRunEnd) {
+                    hashRunEnd = a;
+                    while (hashRunEnd < to && buffer[hashRunEnd] == u'#')
+                        ++hashRunEnd;
+                }
+                const qint64 quote = hashRunEnd;
                 const qint64 hashes = quote - a;
                 if (quote < to && buffer[quote] == u'"') {
                     const bool triple = buffer.matches(u"\"\"\"", quote);
@@ -385,7 +391,7 @@ void CodeLexer::lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
                 end = buffer.scanString(a + 2, u"'", true, false, to).value_or(to);
                 buffer.emitToken(a, end, Kind::stringLiteral);
             } else if (n == u'{') {
-                end = findBalanced(buffer, a + 1, to, u'{', u'}').value_or(to);
+                end = closingBrace(buffer, a + 1, to).value_or(to);
                 buffer.emitToken(a, end, Kind::typeName);
             } else if (a + 1 < to && isIdentifierStart(n)) {
                 end = a + 1;
@@ -496,8 +502,31 @@ void CodeLexer::lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
     }
 }
 
+std::optional<qint64> CodeLexer::closingBrace(const LineBuffer &buffer, qint64 open, qint64 limit)
+{
+    if (!m_braceClosesBuilt) {
+        // Counting braces from an opening one finds the same closing one as matching all of the
+        // line's braces at once, so one pass answers every later question.
+        m_braceCloses.assign(size_t(buffer.length()), -1);
+        std::vector<qint64> unmatched;
+        for (qint64 i = 0; i < buffer.length(); ++i) {
+            if (buffer[i] == u'{') {
+                unmatched.push_back(i);
+            } else if (buffer[i] == u'}' && !unmatched.empty()) {
+                m_braceCloses[size_t(unmatched.back())] = i;
+                unmatched.pop_back();
+            }
+        }
+        m_braceClosesBuilt = true;
+    }
+    const qint64 close = m_braceCloses[size_t(open)];
+    if (close < 0 || close >= limit)
+        return std::nullopt;
+    return close + 1;
+}
+
 qint64 CodeLexer::scanTemplate(LineBuffer &buffer, qint64 bodyStart, qint64 spanStart, Mode &mode,
-                               std::optional<qint64> limit) const
+                               std::optional<qint64> limit)
 {
     const qint64 end = limit ? std::min(*limit, buffer.length()) : buffer.length();
     qint64 span = spanStart;
@@ -517,11 +546,15 @@ qint64 CodeLexer::scanTemplate(LineBuffer &buffer, qint64 bodyStart, qint64 span
             return i + 1;
         } else if (c == u'$' && i + 1 < end && buffer[i + 1] == u'{') {
             buffer.emitToken(span, i + 2, Kind::stringLiteral);
-            const std::optional<qint64> afterClose = findBalanced(buffer, i + 1, end, u'{', u'}');
+            const std::optional<qint64> afterClose = closingBrace(buffer, i + 1, end);
             const qint64 codeEnd = afterClose ? *afterClose - 1 : end;
-            Mode codeMode = State::Normal{};
-            std::optional<PendingHeredoc> ignored;
-            lexCode(buffer, i + 2, codeEnd, codeMode, ignored);
+            if (m_templateNesting < maxTemplateNesting) {
+                ++m_templateNesting;
+                Mode codeMode = State::Normal{};
+                std::optional<PendingHeredoc> ignored;
+                lexCode(buffer, i + 2, codeEnd, codeMode, ignored);
+                --m_templateNesting;
+            }
             if (!afterClose) {
                 mode = State::TemplateLiteral{};
                 return end;

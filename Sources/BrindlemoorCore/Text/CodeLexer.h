@@ -1,12 +1,14 @@
 #pragma once
 // The one lexer of the code languages. It has no language-specific branches: every difference
-// between languages is a test of its profile's switches and word sets.
+// between languages is a test of its profile's switches and word sets. What it learns about a line on
+// the way is kept for the rest of that line, so no input makes it scan the line repeatedly.
 
 #include "Text/CodeProfile.h"
 #include "Text/LineBuffer.h"
 #include "Text/SyntaxTypes.h"
 
 #include <optional>
+#include <vector>
 
 namespace brindlemoor {
 
@@ -16,7 +18,11 @@ public:
 
     // Lexes the whole line, continuing from `state.mode`; leaves the next line's mode there.
     // `braceDepth` is never touched.
-    void lexLine(LineBuffer &buffer, SyntaxLexerState &state) const;
+    void lexLine(LineBuffer &buffer, SyntaxLexerState &state);
+
+    // Interpolations nested deeper than this inside template literals are left uncoloured: each
+    // level is a recursion, and real code never nests more than a few.
+    static constexpr int maxTemplateNesting = 64;
 
 private:
     struct PendingHeredoc {
@@ -35,10 +41,12 @@ private:
     using Mode = SyntaxLexerState::Mode;
 
     void lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
-                 std::optional<PendingHeredoc> &pendingHeredoc) const;
+                 std::optional<PendingHeredoc> &pendingHeredoc);
     // Returns the position after the closing back quote, or the limit with `mode` left in the template.
     qint64 scanTemplate(LineBuffer &buffer, qint64 bodyStart, qint64 spanStart, Mode &mode,
-                        std::optional<qint64> limit = std::nullopt) const;
+                        std::optional<qint64> limit = std::nullopt);
+    // The position just past the "}" that balances the "{" at `open`, or nothing before `limit`.
+    std::optional<qint64> closingBrace(const LineBuffer &buffer, qint64 open, qint64 limit);
     ScanResult scanTripleQuote(LineBuffer &buffer, qint64 at, char16_t quote, qint64 end, Mode &mode,
                                std::optional<qint64> spanStart = std::nullopt) const;
     ScanResult scanQuoted(LineBuffer &buffer, qint64 spanStart, qint64 bodyStart, char16_t quote, qint64 end,
@@ -47,6 +55,11 @@ private:
     static qint64 scanRustQuote(LineBuffer &buffer, qint64 at, qint64 end);
 
     const CodeProfile &m_profile;
+    // For each "{" of the line, the position of the "}" that balances it (-1 for none); built on
+    // first use, since most lines never ask.
+    std::vector<qint64> m_braceCloses;
+    bool m_braceClosesBuilt = false;
+    int m_templateNesting = 0;
 };
 
 } // namespace brindlemoor

@@ -7,62 +7,30 @@
 
 #include <algorithm>
 #include <array>
-#include <string>
+#include <mutex>
 #include <string_view>
-#include <vector>
 
 namespace brindlemoor::FuzzyMatcher {
 
 namespace {
 
-// Text as one 32-bit key per character: the code point when the character is a single one, otherwise
-// an interned id with the top bit set, so characters compare as plain integers.
-using Characters = std::u32string;
 using CharactersView = std::u32string_view;
 
+// Characters of more than one code point get ids with the top bit set. Ids are shared by every text
+// of the process, since prepared entries keep theirs, so the table only grows; it holds each distinct
+// such character once.
 constexpr char32_t kInternedBit = 0x80000000u;
 
-struct InternTable {
-    QHash<QString, char32_t> ids;
-    std::vector<char32_t> firstCodePoints;
-};
-
-InternTable &internTable()
+char32_t internedKey(QStringView character)
 {
-    thread_local InternTable table;
-    return table;
-}
-
-// The prepared form of the last query `score` saw; it holds interned keys, so it is dropped with them.
-struct PreparedQuery {
-    QString text;
-    bool isBlank = true;
-    Characters characters;
-    std::vector<CharactersView> tokens; // views into `characters`
-};
-
-PreparedQuery &preparedQuery()
-{
-    thread_local PreparedQuery query;
-    return query;
-}
-
-// Only called at the start of a top-level call, when no other interned key is alive.
-void trimInternTable()
-{
-    InternTable &table = internTable();
-    if (table.ids.size() > 100000) {
-        table.ids.clear();
-        table.firstCodePoints.clear();
-        preparedQuery().text = QString();
-    }
-}
-
-char32_t baseCodePoint(char32_t key)
-{
-    if (key & kInternedBit)
-        return internTable().firstCodePoints[key & ~kInternedBit];
-    return key;
+    static std::mutex mutex;
+    static QHash<QString, char32_t> ids;
+    const std::lock_guard lock(mutex);
+    const QString key = character.toString();
+    auto found = ids.constFind(key);
+    if (found == ids.constEnd())
+        found = ids.insert(key, kInternedBit | char32_t(ids.size()));
+    return *found;
 }
 
 constexpr std::array<bool, 128> kAsciiAlphanumeric = [] {
@@ -72,25 +40,21 @@ constexpr std::array<bool, 128> kAsciiAlphanumeric = [] {
     return table;
 }();
 
-inline bool isLetterOrNumber(char32_t key)
+bool isAsciiSpace(char32_t c)
 {
-    if (key < 0x80)
-        return kAsciiAlphanumeric[key];
-    return QChar::isLetterOrNumber(baseCodePoint(key));
+    return c == U' ' || (c >= U'\t' && c <= U'\r');
 }
 
-bool isSpace(char32_t key)
-{
-    if (key < 0x80)
-        return key == U' ' || (key >= U'\t' && key <= U'\r');
-    return QChar::isSpace(baseCodePoint(key));
-}
-
-// A set of characters hashed into 64 bits: a character absent from the set is surely absent from
-// the text, while a present bit may be a collision.
+// Sets of characters and of character pairs hashed into 64 bits: a member absent from the set is
+// surely absent from the text, while a present bit may be a collision.
 quint64 characterBit(char32_t key)
 {
     return quint64(1) << (key & 63);
+}
+
+quint64 pairBit(char32_t first, char32_t second)
+{
+    return quint64(1) << ((quint64(first) * 0x9E3779B97F4A7C15ull ^ quint64(second) * 0xC2B2AE3D27D4EB4Full) >> 58);
 }
 
 quint64 characterMask(CharactersView text)
@@ -101,12 +65,26 @@ quint64 characterMask(CharactersView text)
     return mask;
 }
 
-// Fills `out` with the characters of `text` and returns their mask.
-quint64 appendCharacters(QStringView text, Characters &out, bool lowerAscii)
+quint64 pairMaskOf(CharactersView text)
 {
-    // Plain ASCII text, one key per unit, is checked and converted in two branch-free passes.
-    const char16_t *units = text.utf16();
-    const size_t count = size_t(text.size());
+    quint64 mask = 0;
+    for (size_t i = 1; i < text.size(); ++i)
+        mask |= pairBit(text[i - 1], text[i]);
+    return mask;
+}
+
+struct Converted {
+    std::u32string characters;
+    std::vector<bool> isLetterOrNumber;
+    std::vector<bool> isSpace;
+};
+
+Converted convert(QStringView source, bool lowerCase)
+{
+    Converted out;
+    // Plain ASCII text, one key per unit, is checked and converted without the boundary finder.
+    const char16_t *units = source.utf16();
+    const size_t count = size_t(source.size());
     char16_t high = 0;
     bool carriageReturn = false;
     for (size_t i = 0; i < count; ++i) {
@@ -114,77 +92,225 @@ quint64 appendCharacters(QStringView text, Characters &out, bool lowerAscii)
         carriageReturn |= units[i] == u'\r';
     }
     if (high < 0x80 && !carriageReturn) {
-        out.resize(count);
-        char32_t *keys = out.data();
-        quint64 mask = 0;
+        out.characters.resize(count);
+        out.isLetterOrNumber.resize(count);
+        out.isSpace.resize(count);
         for (size_t i = 0; i < count; ++i) {
             const char32_t c = units[i];
-            keys[i] = lowerAscii && c - U'A' < 26u ? c + 32 : c;
-            mask |= characterBit(keys[i]);
+            out.characters[i] = lowerCase && c - U'A' < 26u ? c + 32 : c;
+            out.isLetterOrNumber[i] = kAsciiAlphanumeric[c];
+            out.isSpace[i] = isAsciiSpace(c);
         }
-        return mask;
+        return out;
     }
-    out.clear();
-    const QString lowered = lowerAscii ? text.toString().toLower() : text.toString();
+    const QString lowered = lowerCase ? source.toString().toLower() : source.toString();
     const QStringView view(lowered);
     Graphemes::forEach(view, [&](qsizetype start, qsizetype length) {
         const QStringView character = view.sliced(start, length);
-        if (length == 1 && !character[0].isSurrogate()) {
-            out.push_back(character[0].unicode());
-        } else if (length == 2 && character[0].isHighSurrogate() && character[1].isLowSurrogate()) {
-            out.push_back(QChar::surrogateToUcs4(character[0], character[1]));
-        } else {
-            InternTable &table = internTable();
-            const QString key = character.toString();
-            auto found = table.ids.constFind(key);
-            if (found == table.ids.constEnd()) {
-                const char32_t id = kInternedBit | char32_t(table.firstCodePoints.size());
-                const char32_t first = character[0].isHighSurrogate() && length > 1
-                                           ? QChar::surrogateToUcs4(character[0], character[1])
-                                           : char32_t(character[0].unicode());
-                table.firstCodePoints.push_back(first);
-                found = table.ids.insert(key, id);
-            }
-            out.push_back(*found);
-        }
+        const bool startsWithPair = length > 1 && character[0].isHighSurrogate() && character[1].isLowSurrogate();
+        const char32_t first = startsWithPair ? QChar::surrogateToUcs4(character[0], character[1])
+                                              : char32_t(character[0].unicode());
+        if ((length == 1 && !character[0].isSurrogate()) || (length == 2 && startsWithPair))
+            out.characters.push_back(first);
+        else
+            out.characters.push_back(internedKey(character));
+        // A character of several code points is judged by its first, as a letter with its marks is a letter.
+        out.isLetterOrNumber.push_back(QChar::isLetterOrNumber(first));
+        out.isSpace.push_back(QChar::isSpace(first));
     });
-    return characterMask(out);
+    return out;
 }
 
-struct Word {
-    qsizetype start;
-    qsizetype length;
+// A prepared text read in place: its characters, then its words' first characters, then per word
+// its start, length and the two halves of its character set.
+class Text final {
+public:
+    Text(const char32_t *block, const TextRecord &record) : m_storage(block + record.offset), m_record(record) {}
+
+    [[nodiscard]] CharactersView characters() const { return {m_storage, m_record.length}; }
+    [[nodiscard]] bool isEmpty() const { return m_record.length == 0; }
+    // Kept in the record, so most targets are told apart without reading the text itself.
+    [[nodiscard]] char32_t first() const { return m_record.first; }
+    [[nodiscard]] quint64 mask() const { return m_record.mask; }
+    [[nodiscard]] quint64 pairMask() const { return m_record.pairMask; }
+    [[nodiscard]] size_t wordCount() const { return m_record.wordCount; }
+    [[nodiscard]] size_t wordStart(size_t index) const { return wordRecord(index)[0]; }
+    [[nodiscard]] CharactersView word(size_t index) const
+    {
+        return characters().substr(wordRecord(index)[0], wordRecord(index)[1]);
+    }
+    [[nodiscard]] quint64 wordMask(size_t index) const
+    {
+        return quint64(wordRecord(index)[2]) | quint64(wordRecord(index)[3]) << 32;
+    }
+    [[nodiscard]] CharactersView initials() const { return {m_storage + m_record.length, m_record.wordCount}; }
+
+private:
+    [[nodiscard]] const char32_t *wordRecord(size_t index) const
+    {
+        return m_storage + m_record.length + m_record.wordCount + 4 * index;
+    }
+
+    const char32_t *m_storage;
+    TextRecord m_record;
 };
 
-void splitWords(CharactersView target, std::vector<Word> &words)
+// Appends the prepared form of `source` to `block`. Words are the runs of letters and numbers; their
+// places are kept as characters of the block, so no text of four billion characters is scored.
+TextRecord appendText(std::u32string &block, QStringView source, bool lowerCase)
 {
-    words.clear();
-    qsizetype start = -1;
-    for (qsizetype i = 0; i < qsizetype(target.size()); ++i) {
-        if (isLetterOrNumber(target[size_t(i)])) {
-            if (start < 0)
-                start = i;
-        } else if (start >= 0) {
-            words.push_back({start, i - start});
-            start = -1;
+    const Converted converted = convert(source, lowerCase);
+    const std::u32string &characters = converted.characters;
+    std::vector<std::pair<size_t, size_t>> words;
+    for (size_t i = 0; i < characters.size();) {
+        if (!converted.isLetterOrNumber[i]) {
+            ++i;
+            continue;
         }
+        const size_t start = i;
+        while (i < characters.size() && converted.isLetterOrNumber[i])
+            ++i;
+        words.emplace_back(start, i - start);
     }
-    if (start >= 0)
-        words.push_back({start, qsizetype(target.size()) - start});
+    TextRecord record;
+    record.offset = quint32(block.size());
+    record.length = quint32(characters.size());
+    record.wordCount = quint32(words.size());
+    record.mask = characterMask(characters);
+    record.pairMask = pairMaskOf(characters);
+    record.first = characters.empty() ? 0 : characters.front();
+    block += characters;
+    for (const auto &[start, length] : words)
+        block.push_back(characters[start]);
+    for (const auto &[start, length] : words) {
+        const quint64 mask = characterMask(CharactersView(characters).substr(start, length));
+        block.push_back(char32_t(start));
+        block.push_back(char32_t(length));
+        block.push_back(char32_t(mask & 0xFFFFFFFFu));
+        block.push_back(char32_t(mask >> 32));
+    }
+    return record;
 }
 
-qint64 distance(CharactersView a, CharactersView b, qint64 maxDistance)
+// A text with a block of its own, for the single questions.
+struct OwnedText {
+    OwnedText(QStringView source, bool lowerCase) : record(appendText(block, source, lowerCase)) {}
+    [[nodiscard]] Text view() const { return Text(block.data(), record); }
+
+    std::u32string block;
+    TextRecord record;
+};
+
+} // namespace
+
+// One query token with what every target is tested against, worked out once per query.
+struct PreparedQuery::Token {
+    explicit Token(CharactersView text)
+        : characters(text)
+        , pairs(pairMaskOf(text))
+        , typoTolerance(text.size() <= 2 ? 0 : text.size() < 6 ? 1 : 2)
+    {
+        for (const char32_t c : text) {
+            characterSet |= characterBit(c);
+            weights[c & 63] = quint8(std::min(weights[c & 63] + 1, 3));
+        }
+        if (text.size() <= 64) {
+            for (size_t p = 0; p < text.size(); ++p) {
+                if (text[p] < 128)
+                    asciiPositions[text[p]] |= quint64(1) << p;
+            }
+        }
+    }
+
+    // The positions of a character in the token, for tokens of up to 64 characters.
+    [[nodiscard]] quint64 positionsOf(char32_t c) const
+    {
+        if (c < 128)
+            return asciiPositions[c];
+        quint64 positions = 0;
+        for (size_t p = 0; p < characters.size(); ++p)
+            positions |= quint64(characters[p] == c) << p;
+        return positions;
+    }
+
+    // How many of the token's characters are absent from a set: exact up to two, and three or more
+    // beyond, past anything any rule tolerates, so the count stops there.
+    [[nodiscard]] qint64 absentFrom(quint64 present) const
+    {
+        qint64 missing = 0;
+        for (quint64 lacking = characterSet & ~present; lacking != 0 && missing < 3; lacking &= lacking - 1)
+            missing += weights[size_t(__builtin_ctzll(lacking))];
+        return missing;
+    }
+
+    // How many of the token's characters the target lacks, when few enough for some rule to match:
+    // none, or as many as a typo may fix. A quick exact rejection for most targets.
+    [[nodiscard]] std::optional<qint64> lackedBy(const Text &target, bool allowTypos) const
+    {
+        if ((characterSet & ~target.mask()) == 0) {
+            if (target.isEmpty())
+                return std::nullopt;
+            return 0;
+        }
+        if (!allowTypos || typoTolerance == 0)
+            return std::nullopt;
+        const qint64 missing = absentFrom(target.mask());
+        if (missing > typoTolerance)
+            return std::nullopt;
+        return missing;
+    }
+
+    std::u32string characters;
+    quint64 characterSet = 0;
+    // How many of the token's characters have each bit, up to three (past anything tolerated).
+    std::array<quint8, 64> weights{};
+    quint64 pairs = 0;
+    // Characters a typo match may lack: each edit fixes at most one.
+    qint64 typoTolerance = 0;
+    std::array<quint64, 128> asciiPositions{};
+};
+
+namespace {
+
+using Token = PreparedQuery::Token;
+
+// The restricted Damerau-Levenshtein distance (optimal string alignment) of a token of up to 64
+// characters, one column of the table per text character in a few word operations: Myers' bit
+// vectors with Hyyrö's transposition term.
+qint64 bitParallelDistance(const Token &token, CharactersView text)
+{
+    const size_t m = token.characters.size();
+    const quint64 lastRow = quint64(1) << (m - 1);
+    quint64 vp = m == 64 ? ~quint64(0) : (quint64(1) << m) - 1;
+    quint64 vn = 0;
+    quint64 d0 = 0;
+    quint64 previousMatch = 0;
+    qint64 score = qint64(m);
+    for (const char32_t c : text) {
+        const quint64 match = token.positionsOf(c);
+        const quint64 transposed = ((~d0 & match) << 1) & previousMatch;
+        d0 = (((match & vp) + vp) ^ vp) | match | vn | transposed;
+        quint64 hp = vn | ~(d0 | vp);
+        quint64 hn = vp & d0;
+        if (hp & lastRow)
+            ++score;
+        else if (hn & lastRow)
+            --score;
+        hp = (hp << 1) | 1; // the first row counts up: the whole text is aligned, not searched
+        hn <<= 1;
+        vp = hn | ~(d0 | hp);
+        vn = hp & d0;
+        previousMatch = match;
+    }
+    return score;
+}
+
+// The same distance by the full table, for tokens too long for one word.
+qint64 tableDistance(CharactersView a, CharactersView b, qint64 maxDistance)
 {
     const qint64 n = qint64(a.size());
     const qint64 m = qint64(b.size());
-    if (std::abs(n - m) > maxDistance)
-        return maxDistance + 1;
-    if (n == 0)
-        return m;
-    if (m == 0)
-        return n;
-    thread_local std::vector<qint64> rows;
-    rows.resize(size_t(3 * (m + 1)));
+    std::vector<qint64> rows(size_t(3 * (m + 1)));
     qint64 *twoUp = rows.data();
     qint64 *above = twoUp + (m + 1);
     qint64 *current = above + (m + 1);
@@ -209,106 +335,80 @@ qint64 distance(CharactersView a, CharactersView b, qint64 maxDistance)
     return above[m];
 }
 
-std::optional<qint64> subsequence(CharactersView token, CharactersView target)
+// Exact up to `maxDistance`; anything above comes back as maxDistance + 1.
+qint64 distance(const Token &token, CharactersView text, qint64 maxDistance)
 {
+    const qint64 n = qint64(token.characters.size());
+    const qint64 m = qint64(text.size());
+    if (std::abs(n - m) > maxDistance)
+        return maxDistance + 1;
+    if (n == 0 || m == 0)
+        return std::max(n, m);
+    const qint64 exact = n <= 64 ? bitParallelDistance(token, text) : tableDistance(token.characters, text, maxDistance);
+    return std::min(exact, maxDistance + 1);
+}
+
+std::optional<qint64> subsequence(CharactersView token, const Text &target)
+{
+    const CharactersView characters = target.characters();
+    // A character follows a letter or number when the one before it lies in a word; matches come
+    // left to right, so one cursor over the words answers that.
+    size_t word = 0;
+    const auto followsWordCharacter = [&](size_t i) {
+        if (i == 0)
+            return false;
+        while (word < target.wordCount() && target.wordStart(word) + target.word(word).size() <= i - 1)
+            ++word;
+        return word < target.wordCount() && target.wordStart(word) <= i - 1;
+    };
     qint64 sum = 0;
     size_t matched = 0;
     qint64 previous = -2;
-    for (size_t i = 0; i < target.size() && matched < token.size(); ++i) {
-        if (target[i] != token[matched])
+    for (size_t i = 0; i < characters.size() && matched < token.size(); ++i) {
+        if (characters[i] != token[matched])
             continue;
         sum += 12;
         if (qint64(i) == previous + 1)
             sum += 18;
-        if (i == 0 || !isLetterOrNumber(target[i - 1]))
+        if (!followsWordCharacter(i))
             sum += 22;
         previous = qint64(i);
         ++matched;
     }
     if (matched < token.size())
         return std::nullopt;
-    const qint64 extra = qint64(target.size()) - qint64(token.size());
+    const qint64 extra = qint64(characters.size()) - qint64(token.size());
     return std::max<qint64>(sum + 70 - std::min<qint64>(extra, 60), 15);
 }
 
-std::optional<qint64> scoreToken(CharactersView token, CharactersView target, quint64 targetMask, qint64 base,
-                                 bool allow)
+std::optional<qint64> typoScore(const Token &token, const Text &target, qint64 base)
 {
-    if (token.empty() || target.empty())
-        return std::nullopt;
-    const qint64 tokenLength = qint64(token.size());
-    const qint64 targetLength = qint64(target.size());
-
-    // Every rule but the typos needs all of the token's characters in the target, and a typo
-    // match misses at most the allowed distance of them: a quick exact rejection for most targets.
-    const qint64 tolerated = allow && tokenLength > 2 ? (tokenLength < 6 ? 1 : 2) : 0;
-    qint64 missing = 0;
-    for (const char32_t c : token) {
-        if (!(targetMask & characterBit(c)) && ++missing > tolerated)
-            return std::nullopt;
-    }
-
-    if (target == token)
-        return base + 400;
-    if (target.starts_with(token))
-        return base + 300 - std::min<qint64>(targetLength - tokenLength, 40);
-
-    // Every word rule implies a substring hit, so without one only the fuzzy rules remain.
-    const size_t hit = target.find(token);
-    if (hit == CharactersView::npos && !allow)
-        return std::nullopt;
-
-    thread_local std::vector<Word> words;
-    splitWords(target, words);
-    if (hit != CharactersView::npos) {
-        for (size_t i = 0; i < words.size(); ++i) {
-            const CharactersView word = target.substr(size_t(words[i].start), size_t(words[i].length));
-            const qint64 penalty = std::min<qint64>(8 * qint64(i), 30);
-            if (word == token)
-                return base + 280 - penalty;
-            if (word.starts_with(token))
-                return base + 220 - penalty - std::min<qint64>(qint64(word.size()) - tokenLength, 25);
-        }
-        return base + 170 - std::min<qint64>(2 * qint64(hit), 50);
-    }
-
-    if (tokenLength > 1 && qint64(words.size()) >= tokenLength) {
-        thread_local Characters initials;
-        initials.clear();
-        for (const Word &word : words)
-            initials.push_back(target[size_t(word.start)]);
-        if (CharactersView(initials).starts_with(token))
-            return base + 200;
-        if (initials.find(token) != Characters::npos)
-            return base + 165;
-    }
-
-    if (const std::optional<qint64> sub = subsequence(token, target))
-        return base + *sub;
-
-    if (tokenLength <= 2)
-        return std::nullopt;
+    const CharactersView characters = token.characters;
+    const qint64 tokenLength = qint64(characters.size());
     const qint64 allowed = tokenLength < 6 ? 1 : 2;
-    // Each edit fixes at most one token character, so more token characters absent from a word
-    // than the allowed distance rule the word out without filling the distance table.
+    // Each edit changes at most one character on each side, so more token characters absent from a
+    // word, or more word characters absent from the token, than the allowed distance rule the word
+    // out without working out the distance.
+    const quint64 tokenMask = token.characterSet;
     const auto mayBeWithin = [&](CharactersView word) {
-        const quint64 present = characterMask(word);
-        qint64 absent = 0;
-        for (const char32_t c : token) {
-            if (!(present & characterBit(c)) && ++absent > allowed)
-                return false;
+        quint64 present = 0;
+        qint64 strangers = 0;
+        for (const char32_t c : word) {
+            present |= characterBit(c);
+            strangers += !(tokenMask & characterBit(c));
         }
-        return true;
+        return strangers <= allowed && token.absentFrom(present) <= allowed;
     };
     std::optional<qint64> best;
     const auto consider = [&best](qint64 candidate) {
         if (!best || candidate > *best)
             best = candidate;
     };
-    for (size_t i = 0; i < words.size(); ++i) {
-        const CharactersView word = target.substr(size_t(words[i].start), size_t(words[i].length));
+    for (size_t i = 0; i < target.wordCount(); ++i) {
+        const CharactersView word = target.word(i);
         const qint64 wordLength = qint64(word.size());
-        if (wordLength <= 1)
+        // A prefix holds no character that its word lacks, so the word's set rules out both forms.
+        if (wordLength <= 1 || token.absentFrom(target.wordMask(i)) > allowed)
             continue;
         const qint64 penalty = std::min<qint64>(6 * qint64(i), 24);
         if (std::abs(wordLength - tokenLength) <= allowed && mayBeWithin(word)) {
@@ -316,127 +416,211 @@ std::optional<qint64> scoreToken(CharactersView token, CharactersView target, qu
             if (d <= allowed)
                 consider(base + (d == 1 ? 145 : 95) - penalty);
         }
-        if (wordLength > tokenLength && mayBeWithin(word.substr(0, size_t(tokenLength)))) {
-            const qint64 d = distance(token, word.substr(0, size_t(tokenLength)), allowed);
-            if (d <= allowed)
-                consider(base + (d == 1 ? 130 : 85) - penalty);
+        if (wordLength > tokenLength) {
+            const CharactersView prefix = word.substr(0, size_t(tokenLength));
+            if (mayBeWithin(prefix)) {
+                const qint64 d = distance(token, prefix, allowed);
+                if (d <= allowed)
+                    consider(base + (d == 1 ? 130 : 85) - penalty);
+            }
         }
     }
     return best;
 }
 
-void splitTokens(CharactersView query, std::vector<CharactersView> &tokens)
+// `missing` is what `Token::lackedBy` said of the target.
+std::optional<qint64> scoreToken(const Token &token, const Text &target, qint64 missing, qint64 base,
+                                 bool allow)
 {
-    tokens.clear();
-    size_t start = 0;
-    bool inToken = false;
-    for (size_t i = 0; i < query.size(); ++i) {
-        if (isSpace(query[i])) {
-            if (inToken)
-                tokens.push_back(query.substr(start, i - start));
-            inToken = false;
-        } else if (!inToken) {
-            start = i;
-            inToken = true;
+    const CharactersView characters = token.characters;
+    const qint64 tokenLength = qint64(characters.size());
+    const CharactersView text = target.characters();
+
+    // Every rule up to the substring one needs the token as a substring, so all its characters and
+    // all its pairs of adjacent characters.
+    if (missing == 0 && (token.pairs & ~target.pairMask()) == 0) {
+        if (target.first() == characters.front()) {
+            if (text == characters)
+                return base + 400;
+            if (text.starts_with(characters))
+                return base + 300 - std::min<qint64>(qint64(text.size()) - tokenLength, 40);
+        }
+        const size_t hit = text.find(characters);
+        if (hit != CharactersView::npos) {
+            for (size_t i = 0; i < target.wordCount(); ++i) {
+                const CharactersView word = target.word(i);
+                const qint64 penalty = std::min<qint64>(8 * qint64(i), 30);
+                if (word == characters)
+                    return base + 280 - penalty;
+                if (word.starts_with(characters))
+                    return base + 220 - penalty - std::min<qint64>(qint64(word.size()) - tokenLength, 25);
+            }
+            return base + 170 - std::min<qint64>(2 * qint64(hit), 50);
         }
     }
-    if (inToken)
-        tokens.push_back(query.substr(start));
+    if (!allow)
+        return std::nullopt;
+
+    // The initials and the subsequence need every token character too.
+    if (missing == 0) {
+        if (tokenLength > 1 && qint64(target.wordCount()) >= tokenLength) {
+            const CharactersView initials = target.initials();
+            if (initials.starts_with(characters))
+                return base + 200;
+            if (initials.find(characters) != CharactersView::npos)
+                return base + 165;
+        }
+        if (const std::optional<qint64> sub = subsequence(characters, target))
+            return base + *sub;
+    }
+
+    if (tokenLength <= 2)
+        return std::nullopt;
+    return typoScore(token, target, base);
+}
+
+// The prepared form of the last query the plain `score` saw, so a list scored through it does not
+// prepare the same query again for every entry.
+const PreparedQuery &cachedQuery(QStringView query)
+{
+    thread_local QString text;
+    thread_local std::optional<PreparedQuery> prepared;
+    if (!prepared || query != text) {
+        prepared.emplace(query);
+        text = query.toString();
+    }
+    return *prepared;
 }
 
 } // namespace
 
-std::optional<qint64> score(QStringView query, QStringView title, QStringView subtitle, const QStringList &keywords)
+PreparedQuery::PreparedQuery(QStringView query)
 {
-    // A list of entries is scored with one query on every keystroke: the query is prepared once, and
-    // the buffers keep their capacity between calls.
-    PreparedQuery &prepared = preparedQuery();
-    if (prepared.text.isNull() || query != prepared.text) {
-        trimInternTable();
-        prepared.text = query.toString();
-        if (prepared.text.isNull())
-            prepared.text = QLatin1String(""); // null marks "nothing prepared"
-        const QString trimmed = query.trimmed().toString().toLower();
-        appendCharacters(trimmed, prepared.characters, false);
-        splitTokens(prepared.characters, prepared.tokens);
-        prepared.isBlank = prepared.tokens.empty();
+    const QString trimmed = query.trimmed().toString().toLower();
+    Converted converted = convert(trimmed, false);
+    m_characters = std::move(converted.characters);
+    const std::vector<bool> &spaces = converted.isSpace;
+    const CharactersView characters = m_characters;
+    size_t start = 0;
+    bool inToken = false;
+    for (size_t i = 0; i <= spaces.size(); ++i) {
+        const bool space = i == spaces.size() || spaces[i];
+        if (space && inToken)
+            m_tokens.emplace_back(characters.substr(start, i - start));
+        if (!space && !inToken)
+            start = i;
+        inToken = !space;
     }
-    if (prepared.isBlank)
+}
+
+PreparedQuery::~PreparedQuery() = default;
+PreparedQuery::PreparedQuery(const PreparedQuery &other) = default;
+PreparedQuery &PreparedQuery::operator=(const PreparedQuery &other) = default;
+PreparedQuery::PreparedQuery(PreparedQuery &&) noexcept = default;
+PreparedQuery &PreparedQuery::operator=(PreparedQuery &&) noexcept = default;
+
+void PreparedEntries::reserve(qsizetype count)
+{
+    m_entries.reserve(size_t(count));
+}
+
+qsizetype PreparedEntries::append(QStringView title, QStringView subtitle, const QStringList &keywords)
+{
+    Entry entry;
+    entry.title = appendText(m_titles, title, true);
+    entry.subtitle = appendText(m_subtitles, subtitle, true);
+    entry.firstKeyword = quint32(m_keywords.size());
+    entry.keywordCount = quint32(keywords.size());
+    for (const QString &keyword : keywords)
+        m_keywords.push_back(appendText(m_titles, keyword, true));
+    m_entries.push_back(entry);
+    return qsizetype(m_entries.size()) - 1;
+}
+
+std::optional<qint64> PreparedEntries::score(const PreparedQuery &query, qsizetype index) const
+{
+    if (query.m_tokens.empty())
         return 0;
-    const Characters &queryCharacters = prepared.characters;
-    const std::vector<CharactersView> &tokens = prepared.tokens;
-
-    thread_local Characters titleCharacters;
-    thread_local Characters subtitleCharacters;
-    thread_local std::vector<Characters> keywordCharacters;
-    thread_local std::vector<quint64> keywordMasks;
-    const quint64 titleMask = appendCharacters(title, titleCharacters, true);
-    const quint64 subtitleMask = appendCharacters(subtitle, subtitleCharacters, true);
-    if (keywordCharacters.size() < size_t(keywords.size()))
-        keywordCharacters.resize(size_t(keywords.size()));
-    keywordMasks.resize(keywordCharacters.size());
-    for (qsizetype k = 0; k < keywords.size(); ++k)
-        keywordMasks[size_t(k)] = appendCharacters(keywords[k], keywordCharacters[size_t(k)], true);
-
+    const Entry &entry = m_entries[size_t(index)];
+    const Text title(m_titles.data(), entry.title);
+    const Text subtitle(m_subtitles.data(), entry.subtitle);
+    const auto keywords = [&](auto visit) {
+        for (quint32 k = 0; k < entry.keywordCount; ++k)
+            visit(Text(m_titles.data(), m_keywords[entry.firstKeyword + k]));
+    };
+    // One token without a match fails the entry, so with several tokens each is first checked for
+    // a target that could match it at all, before any is scored.
+    if (query.m_tokens.size() > 1) {
+        for (const Token &token : query.m_tokens) {
+            bool possible = token.lackedBy(title, true) || token.lackedBy(subtitle, false);
+            keywords([&](const Text &keyword) { possible = possible || token.lackedBy(keyword, true); });
+            if (!possible)
+                return std::nullopt;
+        }
+    }
     qint64 total = 0;
-    for (const CharactersView token : tokens) {
-        std::optional<qint64> best = scoreToken(token, titleCharacters, titleMask, 120, true);
-        for (qsizetype k = 0; k < keywords.size(); ++k) {
-            const std::optional<qint64> candidate =
-                scoreToken(token, keywordCharacters[size_t(k)], keywordMasks[size_t(k)], 65, true);
-            if (candidate && (!best || *candidate > *best))
-                best = candidate;
-        }
+    for (const Token &token : query.m_tokens) {
+        // Most targets fail the quick test, which is made here before any call.
+        std::optional<qint64> best;
+        const auto consider = [&](const Text &target, qint64 base, bool allow) {
+            if (const std::optional<qint64> missing = token.lackedBy(target, allow)) {
+                const std::optional<qint64> candidate = scoreToken(token, target, *missing, base, allow);
+                if (candidate && (!best || *candidate > *best))
+                    best = candidate;
+            }
+        };
+        consider(title, 120, true);
+        keywords([&](const Text &keyword) { consider(keyword, 65, true); });
         // The subtitle scores at most 20 + 400; a better hit elsewhere makes it irrelevant.
-        if (!subtitleCharacters.empty() && (!best || *best < 420)) {
-            const std::optional<qint64> candidate = scoreToken(token, subtitleCharacters, subtitleMask, 20, false);
-            if (candidate && (!best || *candidate > *best))
-                best = candidate;
-        }
+        if (!best || *best < 420)
+            consider(subtitle, 20, false);
         if (!best)
             return std::nullopt;
         total += *best;
     }
 
-    const CharactersView whole(queryCharacters);
-    const CharactersView titleView(titleCharacters);
-    if (titleView == whole)
+    const CharactersView whole = query.m_characters;
+    if (title.characters() == whole)
         total += 500;
-    else if (titleView.starts_with(whole))
+    else if (title.characters().starts_with(whole))
         total += 250;
     return total;
+}
+
+std::optional<qint64> score(QStringView query, QStringView title, QStringView subtitle, const QStringList &keywords)
+{
+    const PreparedQuery &prepared = cachedQuery(query);
+    if (prepared.isBlank())
+        return 0;
+    PreparedEntries entry;
+    entry.append(title, subtitle, keywords);
+    return entry.score(prepared, 0);
 }
 
 std::optional<qint64> scoreSingleToken(QStringView token, QStringView target, qint64 baseBonus,
                                        bool allowFuzzyAndTypos)
 {
-    trimInternTable();
-    Characters tokenCharacters;
-    Characters targetCharacters;
-    appendCharacters(token, tokenCharacters, false);
-    appendCharacters(target, targetCharacters, false);
-    return scoreToken(tokenCharacters, targetCharacters, characterMask(targetCharacters), baseBonus,
-                      allowFuzzyAndTypos);
+    const OwnedText preparedToken(token, false);
+    const Token prepared(preparedToken.view().characters());
+    const OwnedText preparedTarget(target, false);
+    if (prepared.characters.empty())
+        return std::nullopt;
+    const std::optional<qint64> missing = prepared.lackedBy(preparedTarget.view(), allowFuzzyAndTypos);
+    if (!missing)
+        return std::nullopt;
+    return scoreToken(prepared, preparedTarget.view(), *missing, baseBonus, allowFuzzyAndTypos);
 }
 
 std::optional<qint64> subsequenceScore(QStringView token, QStringView target)
 {
-    trimInternTable();
-    Characters tokenCharacters;
-    Characters targetCharacters;
-    appendCharacters(token, tokenCharacters, false);
-    appendCharacters(target, targetCharacters, false);
-    return subsequence(tokenCharacters, targetCharacters);
+    const OwnedText preparedToken(token, false);
+    return subsequence(preparedToken.view().characters(), OwnedText(target, false).view());
 }
 
 qint64 damerauLevenshtein(QStringView a, QStringView b, qint64 maxDistance)
 {
-    trimInternTable();
-    Characters first;
-    Characters second;
-    appendCharacters(a, first, false);
-    appendCharacters(b, second, false);
-    return distance(first, second, maxDistance);
+    const OwnedText first(a, false);
+    return distance(Token(first.view().characters()), OwnedText(b, false).view().characters(), maxDistance);
 }
 
 } // namespace brindlemoor::FuzzyMatcher

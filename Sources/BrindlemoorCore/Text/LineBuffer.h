@@ -96,18 +96,23 @@ public:
     // The end of a numeric literal starting at `from` (a digit, or "." before a digit).
     [[nodiscard]] qint64 scanNumber(qint64 from, std::optional<qint64> limit = std::nullopt) const;
 
+    // Kept once found: lexers ask for it at many positions of one line.
     [[nodiscard]] qint64 firstNonWhitespace() const
     {
-        qint64 i = 0;
-        while (i < m_length && LexerUnits::isWhitespace(m_units[i]))
-            ++i;
-        return i;
+        if (m_firstNonWhitespace < 0) {
+            qint64 i = 0;
+            while (i < m_length && LexerUnits::isWhitespace(m_units[i]))
+                ++i;
+            m_firstNonWhitespace = i;
+        }
+        return m_firstNonWhitespace;
     }
 
 private:
     const char16_t *m_units;
     qint64 m_length;
     QList<SyntaxTokenSpan> m_tokens;
+    mutable qint64 m_firstNonWhitespace = -1;
 };
 
 } // namespace brindlemoor

@@ -135,7 +135,7 @@ void FSEventsWatcher::start()
         m_isStopped = false;
         // The stream holds the watcher, so a started watcher outlives its owner's reference.
         m_stream = FileEventStream::start(
-            m_watchPaths, [this](const QString &folder) { return isWatchedFolder(folder); },
+            m_watchPaths, [this](const QString &folder) { return folderRule(folder); },
             [self](FileEventStream::Batch batch) {
                 self->m_queue->async([self, batch = std::move(batch)] {
                     self->handlePaths(batch.paths, batch.mustRescan);
@@ -242,16 +242,19 @@ bool FSEventsWatcher::isInsideNoisyDirectory(const QString &path) const
     return std::any_of(components.begin(), components.end(), [&](const QString &name) { return noisy.contains(name); });
 }
 
-bool FSEventsWatcher::isWatchedFolder(const QString &folder) const
+FileEventStream::FolderRule FSEventsWatcher::folderRule(const QString &folder) const
 {
+    using Rule = FileEventStream::FolderRule;
     const QString asPrefix = withTrailingSlash(folder);
     if (asPrefix.contains(QLatin1StringView("/.brindlemoor-recovery/")))
-        return false;
+        return Rule::skip;
     if (std::optional<QString> rest = pathInsideGitDirectory(asPrefix)) {
         rest->chop(1);
-        return gitDirectoryFolderMayHoldRelevant(*rest);
+        return gitDirectoryFolderMayHoldRelevant(*rest) ? Rule::watch : Rule::skip;
     }
-    return !isInsideNoisyDirectory(folder);
+    // An embedded repository's git directory counts even inside a noisy folder, so noisy folders are
+    // looked through for one without being watched.
+    return isInsideNoisyDirectory(folder) ? Rule::lookBelow : Rule::watch;
 }
 
 } // namespace brindlemoor

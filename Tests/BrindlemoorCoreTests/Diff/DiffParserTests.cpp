@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 using namespace brindlemoor;
@@ -267,6 +268,41 @@ TEST(DiffParserTest, HunksEndAtTheNextHunkOrFileAndChangedLinesMayLookLikeHeader
     }
     // Three "@" open no hunk.
     EXPECT_TRUE(DiffParser::parse("diff --git a/f b/f\n@@@ -1 -1 +1 @@@\n+x\n").hunks.isEmpty());
+}
+
+TEST(DiffParserTest, HunkHeadersWhoseLinesCannotBeNumberedAreRefused)
+{
+    // A range ending past the largest 64-bit number is no hunk header: its lines stay header lines,
+    // or lines of the hunk before it.
+    const char *const refused[] = {
+        "@@ -9223372036854775807,2 +1 @@",
+        "@@ -9223372036854775807 +1 @@",
+        "@@ -1 +9223372036854775800,8 @@",
+        "@@ -1 +1,9223372036854775807 @@",
+        "@@ --9223372036854775807,-2 +1 @@",
+    };
+    for (const char *header : refused) {
+        const DiffDocument alone = DiffParser::parse(QByteArray("diff --git a/f b/f\n--- a/f\n+++ b/f\n") + header +
+                                                     "\n-a\n+b\n");
+        expectInvariants(alone);
+        EXPECT_TRUE(alone.hunks.isEmpty()) << header;
+        ASSERT_EQ(alone.files.size(), 1) << header;
+        EXPECT_EQ(alone.files[0].headerLineCount, 6) << header;
+
+        const DiffDocument after = DiffParser::parse(QByteArray("diff --git a/f b/f\n@@ -1 +1 @@\n-a\n") + header +
+                                                     "\n+b\n");
+        ASSERT_EQ(after.hunks.size(), 1) << header;
+        EXPECT_EQ(after.hunks[0].lineCount, 4) << header;
+        EXPECT_EQ(after.lines[3].kind, DiffLineKind::context) << header;
+    }
+
+    // The largest range that still fits is read; lines beyond its count stay at the last number
+    // instead of wrapping round.
+    const DiffDocument edge = DiffParser::parse("diff --git a/f b/f\n@@ -9223372036854775806,1 +1 @@\n-a\n b\n c\n");
+    ASSERT_EQ(edge.hunks.size(), 1);
+    EXPECT_EQ(edge.hunks[0].oldStart, 9223372036854775806);
+    for (qsizetype i = 2; i < edge.lines.size(); ++i)
+        EXPECT_EQ(edge.lines[i].oldLineNumber, std::numeric_limits<qint32>::max()) << i;
 }
 
 TEST(DiffParserTest, ContentHashIgnoresPositionAndContextButNotThePath)

@@ -75,7 +75,7 @@ void writeFile(const QString &path, const QByteArray &content)
 
 FileEventStream::FolderFilter everything()
 {
-    return [](const QString &) { return true; };
+    return [](const QString &) { return FileEventStream::FolderRule::watch; };
 }
 
 } // namespace
@@ -130,7 +130,11 @@ TEST(FileEventStreamTest, FilteredFoldersAreNeverWatched)
     QDir().mkpath(root.filePath(QStringLiteral("keep")));
     Collector collector;
     auto stream = FileEventStream::start(
-        {root.path()}, [](const QString &folder) { return !folder.endsWith(QStringLiteral("/skip")); },
+        {root.path()},
+        [](const QString &folder) {
+            return folder.endsWith(QStringLiteral("/skip")) ? FileEventStream::FolderRule::skip
+                                                            : FileEventStream::FolderRule::watch;
+        },
         collector.handler());
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->watchedFolderCount(), 2u); // root and keep
@@ -143,6 +147,50 @@ TEST(FileEventStreamTest, FilteredFoldersAreNeverWatched)
     EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("later/skip"))));
     EXPECT_FALSE(collector.sawAnythingBelow(root.filePath(QStringLiteral("skip"))));
     EXPECT_FALSE(collector.sawAnythingBelow(root.filePath(QStringLiteral("later/skip"))));
+}
+
+TEST(FileEventStreamTest, WantedFoldersBelowUnwatchedOnesAreFoundWhetherWatchedOrPolled)
+{
+    // Folders named "skip" and everything below them go unwatched, except below a ".keep".
+    const auto rules = [](const QString &folder) {
+        if (folder.contains(QStringLiteral("/.keep")))
+            return FileEventStream::FolderRule::watch;
+        return folder.contains(QStringLiteral("/skip")) ? FileEventStream::FolderRule::lookBelow
+                                                         : FileEventStream::FolderRule::watch;
+    };
+    for (const bool polled : {false, true}) {
+        SCOPED_TRACE(polled ? "polled" : "watched");
+        TemporaryDirectory root;
+        QDir().mkpath(root.filePath(QStringLiteral("skip/deep/.keep/inner")));
+        QDir().mkpath(root.filePath(QStringLiteral("skip/other")));
+        Collector collector;
+        FileEventStream::Options options;
+        options.watchLimit = polled ? 1 : 0;
+        options.pollInterval = 50ms;
+        auto stream = FileEventStream::start({root.path()}, rules, collector.handler(), options);
+        ASSERT_TRUE(stream);
+        ASSERT_EQ(stream->isPolling(), polled);
+        if (!polled) {
+            EXPECT_EQ(stream->watchedFolderCount(), 3u); // root, .keep and inner
+        }
+
+        writeFile(root.filePath(QStringLiteral("skip/deep/unseen.txt")), "x");
+        writeFile(root.filePath(QStringLiteral("skip/other/unseen.txt")), "x");
+        writeFile(root.filePath(QStringLiteral("skip/deep/.keep/inner/seen.txt")), "x");
+        EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("skip/deep/.keep/inner/seen.txt"))));
+        writeFile(root.filePath(QStringLiteral("sentinel")), "x");
+        EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("sentinel"))));
+        EXPECT_FALSE(collector.saw(root.filePath(QStringLiteral("skip/deep/unseen.txt"))));
+        EXPECT_FALSE(collector.sawAnythingBelow(root.filePath(QStringLiteral("skip/other"))));
+
+        // A tree moved in later is looked through as it arrives (built elsewhere, so that no part of
+        // it can appear after the look).
+        TemporaryDirectory staging;
+        QDir().mkpath(staging.filePath(QStringLiteral("later/skip/.keep")));
+        ASSERT_TRUE(QDir().rename(staging.filePath(QStringLiteral("later")), root.filePath(QStringLiteral("later"))));
+        writeFile(root.filePath(QStringLiteral("later/skip/.keep/seen.txt")), "x");
+        EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("later/skip/.keep/seen.txt"))));
+    }
 }
 
 TEST(FileEventStreamTest, NoStreamWithoutAnExistingRoot)

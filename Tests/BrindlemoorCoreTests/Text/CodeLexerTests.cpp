@@ -1,6 +1,10 @@
 #include "SyntaxTestSupport.h"
 
+#include "Text/CodeLexer.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace brindlemoor;
 using namespace brindlemoor::test;
@@ -34,6 +38,7 @@ const LexerCase kSwift[] = {
     {"stringEscape", L::swift, lines({"\"a\\\"b\" 2"}), "str:\"a\\\"b\" num:2"},
     {"unterminatedString", L::swift, lines({"\"abc", "next"}), "str:\"abc | "},
     {"continuedString", L::swift, lines({"\"abc\\", "def\" 1"}), "str:\"abc\\ | str:def\" num:1"},
+    {"hashRuns", L::swift, lines({"### ##if ##\"a\"## #"}), "kw:#if str:##\"a\"##"},
 };
 
 const LexerCase kPython[] = {
@@ -52,6 +57,10 @@ const LexerCase kTypeScript[] = {
     {"templateOpen", L::typeScript, lines({"x = `abc", "def` + 1"}), "str:`abc | str:def` num:1"},
     {"templateOpenMode", L::typeScript, lines({"`abc"}), "str:`abc", "template"},
     {"nestedBraces", L::typeScript, lines({"`${ {a: 1} }`"}), "str:`${ num:1 str:}`"},
+    {"nestedTemplates", L::typeScript, lines({"`a${`b${1}c`}d` 2"}), "str:`a${ str:`b${ num:1 str:}c` str:}d` num:2"},
+    {"nestedTemplateOpen", L::typeScript, lines({"`a${`b${1}c`", "d` 2"}),
+     "str:`a${ str:`b${ num:1 str:}c` | str:d` num:2"},
+    {"interpolationAfterBlanks", L::typeScript, lines({"   `${x}` `${f(1)}`"}), "str:`${ str:}` str:`${ fn:f num:1 str:}`"},
     {"dollarWord", L::typeScript, lines({"$el.on()"}), "fn:on"},
     {"dollarCall", L::typeScript, lines({"$el()"}), "fn:$el"},
     {"types", L::typeScript, lines({"const n: number = null"}), "kw:const type:number kw:null"},
@@ -172,3 +181,18 @@ TEST(CodeLexerModeTest, ForeignModesRestartAsNormalCode)
 }
 
 } // namespace
+
+TEST(CodeLexerModeTest, InterpolationsNestedBeyondTheLimitAreLeftUncolouredAndTheLineGoesOn)
+{
+    const auto countNumbers = [](int depth) {
+        const QString line = QStringLiteral("`${").repeated(depth) + QStringLiteral("1") +
+                             QStringLiteral("}`").repeated(depth) + QStringLiteral(" 2");
+        const TokenizedLine lexed = FastNativeSyntaxHighlighter::tokenizeLine(line, SyntaxLanguage::typeScript,
+                                                                              SyntaxLexerState::initial(), 1 << 20);
+        EXPECT_EQ(describeMode(lexed.state), "normal");
+        return std::count_if(lexed.tokens.begin(), lexed.tokens.end(),
+                             [](const SyntaxTokenSpan &span) { return span.kind == SyntaxTokenKind::number; });
+    };
+    EXPECT_EQ(countNumbers(CodeLexer::maxTemplateNesting), 2);
+    EXPECT_EQ(countNumbers(CodeLexer::maxTemplateNesting + 1), 1);
+}

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <thread>
+
 using namespace brindlemoor;
 namespace M = brindlemoor::FuzzyMatcher;
 
@@ -13,15 +16,15 @@ std::optional<qint64> score(const char *query, const char *title, const char *su
     return M::score(QString::fromUtf8(query), QString::fromUtf8(title), QString::fromUtf8(subtitle), keywords);
 }
 
-TEST(FuzzyMatcherTest, WorkedExamples)
-{
-    const struct {
-        const char *query;
-        const char *title;
-        const char *subtitle;
-        QStringList keywords;
-        std::optional<qint64> expected;
-    } cases[] = {
+struct WorkedExample {
+    const char *query;
+    const char *title;
+    const char *subtitle;
+    QStringList keywords;
+    std::optional<qint64> expected;
+};
+
+const WorkedExample kWorkedExamples[] = {
         {"", "anything", "", {}, 0},
         {" \t\n ", "anything", "", {}, 0},
         {"fetch", "fetch", "", {}, 1020},
@@ -39,12 +42,47 @@ TEST(FuzzyMatcherTest, WorkedExamples)
         // The subtitle never matches through initials, subsequences or typos.
         {"bm", "Checkout", "branch main", {}, std::nullopt},
         {"brnch", "Checkout", "branch main", {}, std::nullopt},
-    };
-    for (const auto &row : cases)
+};
+
+TEST(FuzzyMatcherTest, WorkedExamples)
+{
+    for (const auto &row : kWorkedExamples)
         EXPECT_EQ(M::score(QString::fromUtf8(row.query), QString::fromUtf8(row.title), QString::fromUtf8(row.subtitle),
                            row.keywords),
                   row.expected)
             << row.query << " / " << row.title;
+}
+
+TEST(FuzzyMatcherTest, EntriesPreparedTogetherScoreAsAloneForEveryQuery)
+{
+    M::PreparedEntries entries;
+    for (const auto &row : kWorkedExamples)
+        entries.append(QString::fromUtf8(row.title), QString::fromUtf8(row.subtitle), row.keywords);
+    ASSERT_EQ(entries.size(), qsizetype(std::size(kWorkedExamples)));
+    // Each query in turn against the whole list: nothing of one query or entry leaks into the next.
+    for (const auto &row : kWorkedExamples) {
+        const M::PreparedQuery query(QString::fromUtf8(row.query));
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const WorkedExample &entry = kWorkedExamples[i];
+            EXPECT_EQ(entries.score(query, i), M::score(QString::fromUtf8(row.query), QString::fromUtf8(entry.title),
+                                                      QString::fromUtf8(entry.subtitle), entry.keywords))
+                << row.query << " / " << entry.title;
+            if (&entry == &row) {
+                EXPECT_EQ(entries.score(query, i), row.expected) << row.query << " / " << entry.title;
+            }
+        }
+    }
+}
+
+TEST(FuzzyMatcherTest, CharactersOfSeveralCodePointsMatchAcrossThreads)
+{
+    // "é" written as "e" and a combining accent, prepared on another thread than the query, after
+    // this thread has met another such character.
+    EXPECT_EQ(M::score(QStringLiteral("o\u0308"), QStringLiteral("o\u0308")), 120 + 400 + 500);
+    M::PreparedEntries entries;
+    std::thread([&] { entries.append(QStringLiteral("Caf\u0065\u0301 menu")); }).join();
+    EXPECT_EQ(entries.score(M::PreparedQuery(QStringLiteral("caf\u0065\u0301")), 0), 120 + 300 - 5 + 250);
+    EXPECT_FALSE(entries.score(M::PreparedQuery(QStringLiteral("cafe")), 0) == 120 + 300 - 5 + 250);
 }
 
 TEST(FuzzyMatcherTest, SingleTokenRules)
@@ -104,6 +142,11 @@ TEST(FuzzyMatcherTest, DamerauLevenshtein)
         {u"fecth", u"fetch", 1, 1}, {u"abc", u"abc", 1, 0},   {u"", u"ab", 2, 2},      {u"ab", u"", 2, 2},
         {u"abc", u"abcdef", 1, 2},  {u"ca", u"abc", 3, 3},    {u"kitten", u"sitting", 3, 3},
         {u"abcd", u"wxyz", 1, 2},   {u"ab", u"ba", 1, 1},
+        // 64 characters fill a machine word; longer ones take the table.
+        {u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_",
+         u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-", 2, 1},
+        {u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_+=()",
+         u"bacdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_+=)", 2, 2},
     };
     for (const auto &row : cases)
         EXPECT_EQ(M::damerauLevenshtein(row.a, row.b, row.maxDistance), row.expected)

@@ -54,6 +54,10 @@ const LexerCase kCSS[] = {
     {"selectors", L::css, lines({".btn-primary:first-child::before"}), "type:.btn-primary attr::first-child attr:::before"},
     {"strings", L::css, lines({"a { content: \"x\\\"y\" }"}), "kw:a attr:content str:\"x\\\"y\""},
     {"functionInValue", L::css, lines({"a { width: calc(100% - 2em) }"}), "kw:a attr:width fn:calc num:100% num:2em"},
+    {"declarationsInOneLine", L::css, lines({"a { b: c .d #eee; e:f g; x::y .z { h: i:j } k }"}),
+     "kw:a attr:b num:#eee attr:e attr::f kw:x attr:::y type:.z attr:h attr:i kw:k"},
+    {"valueContinuesOnNextLine", L::css, lines({"a {", "b: c", "d .e; f: #abc"}),
+     "kw:a | attr:b | kw:d type:.e attr:f num:#abc", "normal", 1},
 };
 
 const LexerCase kJSON[] = {

@@ -3,6 +3,7 @@ target_sources(BrindlemoorCoreTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CodeLexerTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitMessageFormattingTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FuzzyMatcherTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LongLineTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MarkupLexersTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SyntaxHighlighterTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SyntaxTestSupport.cpp

@@ -195,27 +195,34 @@ TEST(FSEventsWatcherTest, NoisyDirectoriesAndWatchedFolders)
     EXPECT_FALSE(watcher->isInsideNoisyDirectory(QStringLiteral("/w/other/node_modules/x")));
     EXPECT_FALSE(watcher->isInsideNoisyDirectory(QStringLiteral("/w/repository/node_modules/x")));
 
-    const PathCase folders[] = {
-        {"/w/repo", true},
-        {"/w/repo/src", true},
-        {"/w/repo/node_modules", false},
-        {"/w/repo/a/dist/b", false},
-        {"/w/repo/.brindlemoor-recovery", false},
-        {"/w/repo/.git", true},
-        {"/w/repo/.git/refs", true},
-        {"/w/repo/.git/refs/heads/team", true},
-        {"/w/repo/.git/refs/brindlemoor-undo", false},
-        {"/w/repo/.git/info", true},
-        {"/w/repo/.git/rebase-merge", true},
-        {"/w/repo/.git/worktrees/other/logs", true},
-        {"/w/repo/.git/objects", false},
-        {"/w/repo/.git/objects/pack", false},
-        {"/w/repo/.git/logs", false},
-        {"/w/repo/.git/modules", false},
-        {"/w/repo/.git/lfs", false},
+    using Rule = FileEventStream::FolderRule;
+    const struct {
+        const char *path;
+        Rule rule;
+    } folders[] = {
+        {"/w/repo", Rule::watch},
+        {"/w/repo/src", Rule::watch},
+        {"/w/repo/node_modules", Rule::lookBelow},
+        {"/w/repo/a/dist/b", Rule::lookBelow},
+        {"/w/repo/node_modules/dep/.git", Rule::watch},
+        {"/w/repo/node_modules/dep/.git/refs/heads", Rule::watch},
+        {"/w/repo/node_modules/dep/src", Rule::lookBelow},
+        {"/w/repo/.brindlemoor-recovery", Rule::skip},
+        {"/w/repo/.git", Rule::watch},
+        {"/w/repo/.git/refs", Rule::watch},
+        {"/w/repo/.git/refs/heads/team", Rule::watch},
+        {"/w/repo/.git/refs/brindlemoor-undo", Rule::skip},
+        {"/w/repo/.git/info", Rule::watch},
+        {"/w/repo/.git/rebase-merge", Rule::watch},
+        {"/w/repo/.git/worktrees/other/logs", Rule::watch},
+        {"/w/repo/.git/objects", Rule::skip},
+        {"/w/repo/.git/objects/pack", Rule::skip},
+        {"/w/repo/.git/logs", Rule::skip},
+        {"/w/repo/.git/modules", Rule::skip},
+        {"/w/repo/.git/lfs", Rule::skip},
     };
-    for (const PathCase &c : folders)
-        EXPECT_EQ(watcher->isWatchedFolder(QString::fromUtf8(c.path)), c.relevant) << c.path;
+    for (const auto &c : folders)
+        EXPECT_EQ(watcher->folderRule(QString::fromUtf8(c.path)), c.rule) << c.path;
 }
 
 TEST(FSEventsWatcherTest, PathsAreMadeCanonicalAndWatchedOnce)
@@ -420,4 +427,21 @@ TEST(FSEventsWatcherTest, StartedWatcherOutlivesItsOwnerAndMayRestartFromItsCall
 
     holder->lock()->stop();
     EXPECT_TRUE(holder->expired());
+}
+
+TEST(FSEventsWatcherTest, AnEmbeddedRepositoryInsideANoisyFolderStillCallsBack)
+{
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    const QString embedded = repository.filePath(QStringLiteral("node_modules/@scope/dep"));
+    ASSERT_TRUE(QDir().mkpath(embedded));
+    runGit(embedded, {QStringLiteral("init"), QStringLiteral("--quiet")});
+    CallbackCounter counter;
+    const auto watcher = threadWatcher(repository, counter);
+    watcher->start();
+
+    // Only the embedded repository's own HEAD changes.
+    runGit(embedded, {QStringLiteral("symbolic-ref"), QStringLiteral("HEAD"), QStringLiteral("refs/heads/other")});
+    EXPECT_TRUE(counter.waitForMoreThan(0));
+    watcher->stop();
 }
