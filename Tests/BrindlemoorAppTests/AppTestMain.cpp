@@ -1,9 +1,9 @@
-// The application tests run with a GUI application on the offscreen platform, so no display is
+// The application tests run with a widgets application on the offscreen platform, so no display is
 // needed, under the same isolated environment as the engine tests.
 
 #include "TestEnvironment.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     brindlemoor::test::installIsolatedEnvironment();
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,12 @@
+#pragma once
+// Titles of menu items and buttons built from text we do not control (branch, remote and file names):
+// Qt reads "&" there as a mnemonic marker, so a lone "&" would vanish and underline the next letter.
+
+#include <QString>
+
+namespace brindlemoor {
+
+// The text with every "&" doubled, shown as it stands.
+[[nodiscard]] QString menuTitle(const QString &text);
+
+} // namespace brindlemoor
