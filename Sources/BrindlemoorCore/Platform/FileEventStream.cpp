@@ -94,6 +94,8 @@ struct FileEventStream::State {
     QList<QByteArray> pending;
     QSet<QByteArray> pendingSet;
     bool pendingRescan = false;
+    // Folders the filter looks below, not yet searched, each with whether what is found is reported.
+    std::vector<std::pair<QByteArray, bool>> searchQueue;
 
     ~State()
     {
@@ -126,10 +128,33 @@ struct FileEventStream::State {
         handler(std::move(batch));
     }
 
-    [[nodiscard]] bool folderWanted(const QByteArray &path) const { return filter(decodePathBytes(path)); }
+    [[nodiscard]] FolderChoice choiceFor(const QByteArray &path) const { return filter(decodePathBytes(path)); }
+
+    // Calls `visit` with the path of every entry right inside `folder` and whether it is a folder
+    // (links are not); nothing when the folder cannot be read.
+    template <typename Visit>
+    static void forEachChild(const QByteArray &folder, Visit &&visit)
+    {
+        DIR *dir = ::opendir(folder.constData());
+        if (!dir)
+            return;
+        while (const dirent *entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            QByteArray child = joinPath(folder, entry->d_name);
+            bool childIsFolder = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat info {};
+                childIsFolder = ::lstat(child.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+            }
+            visit(std::move(child), childIsFolder);
+        }
+        ::closedir(dir);
+    }
 
     // Watches `top` and every wanted folder below it. With `report`, every entry found is reported
-    // too: the tree may have been filled before its watches existed. False when the watch limit is hit.
+    // too: the tree may have been filled before its watches existed. Folders to look below are
+    // queued for `searchBelow`. False when the watch limit is hit.
     bool addTree(const QByteArray &top, bool report)
     {
         std::vector<QByteArray> stack{top};
@@ -138,7 +163,10 @@ struct FileEventStream::State {
                 return true;
             const QByteArray path = std::move(stack.back());
             stack.pop_back();
-            if (!folderWanted(path))
+            const FolderChoice choice = choiceFor(path);
+            if (choice == FolderChoice::lookBelow)
+                searchQueue.emplace_back(path, report);
+            if (choice != FolderChoice::watch)
                 continue;
             const int wd = inotify_add_watch(inotifyFd, path.constData(), watchMask);
             if (wd < 0) {
@@ -159,24 +187,47 @@ struct FileEventStream::State {
                 continue; // the same folder reached through another path (a bind mount): walked already
             }
             // Listed only after the watch exists, so every entry is either seen here or reported as an event.
-            DIR *dir = ::opendir(path.constData());
-            if (!dir)
-                continue;
-            while (const dirent *entry = ::readdir(dir)) {
-                if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-                    continue;
-                QByteArray child = joinPath(path, entry->d_name);
+            forEachChild(path, [&](QByteArray child, bool childIsFolder) {
                 if (report)
                     addPending(child);
-                bool childIsFolder = entry->d_type == DT_DIR;
-                if (entry->d_type == DT_UNKNOWN) {
-                    struct stat info {};
-                    childIsFolder = ::lstat(child.constData(), &info) == 0 && S_ISDIR(info.st_mode);
-                }
                 if (childIsFolder)
                     stack.push_back(std::move(child));
+            });
+        }
+        return true;
+    }
+
+    // Walks the queued folders without watching them and watches the trees the filter wants below
+    // them. False when the watch limit is hit.
+    bool searchBelow()
+    {
+        while (!searchQueue.empty() && !stopping.load()) {
+            const auto [top, report] = std::move(searchQueue.back());
+            searchQueue.pop_back();
+            std::vector<QByteArray> stack{top};
+            while (!stack.empty() && !stopping.load()) {
+                const QByteArray folder = std::move(stack.back());
+                stack.pop_back();
+                bool ok = true;
+                forEachChild(folder, [&](QByteArray child, bool childIsFolder) {
+                    if (!ok || !childIsFolder)
+                        return;
+                    switch (choiceFor(child)) {
+                    case FolderChoice::watch:
+                        if (report)
+                            addPending(child);
+                        ok = addTree(child, report);
+                        break;
+                    case FolderChoice::lookBelow:
+                        stack.push_back(std::move(child));
+                        break;
+                    case FolderChoice::skip:
+                        break;
+                    }
+                });
+                if (!ok)
+                    return false;
             }
-            ::closedir(dir);
         }
         return true;
     }
@@ -281,8 +332,17 @@ struct FileEventStream::State {
                     return result;
                 const QByteArray path = std::move(stack.back());
                 stack.pop_back();
-                if (!folderWanted(path))
+                const FolderChoice choice = choiceFor(path);
+                if (choice == FolderChoice::skip)
                     continue;
+                if (choice == FolderChoice::lookBelow) {
+                    // Nothing here is recorded; only the folders below are looked at.
+                    forEachChild(path, [&](QByteArray child, bool childIsFolder) {
+                        if (childIsFolder)
+                            stack.push_back(std::move(child));
+                    });
+                    continue;
+                }
                 DIR *dir = ::opendir(path.constData());
                 if (!dir)
                     continue;
@@ -329,6 +389,7 @@ struct FileEventStream::State {
         }
         wdToPath.clear();
         pathToWd.clear();
+        searchQueue.clear(); // the stat walks look below those folders themselves
         watched = 0;
         polling = true;
         snapshot = takeSnapshot();
@@ -379,9 +440,11 @@ struct FileEventStream::State {
                     timeout = int(std::max<std::chrono::milliseconds::rep>(0, remaining.count()));
                 }
                 bool readable = false;
-                if (!wait(timeout, &readable))
+                // Searched before waiting, so the trees found there are watched soon after start.
+                const bool searched = searchBelow();
+                if (searched && !wait(timeout, &readable))
                     return;
-                if (readable && !readEvents()) {
+                if (!searched || (readable && !readEvents())) {
                     enterPolling(QStringLiteral("the watch limit fs.inotify.max_user_watches is reached"));
                     pendingRescan = true; // changes during the switch may have gone unseen
                     if (!stopping.load())

@@ -22,9 +22,16 @@ public:
     };
     // Runs on the stream's thread; must return quickly and must not destroy the stream.
     using Handler = std::function<void(Batch batch)>;
-    // Whether a folder (absolute path) and what lies below it is watched at all. Called on the
-    // stream's thread.
-    using FolderFilter = std::function<bool(const QString &folder)>;
+    enum class FolderChoice {
+        watch, // the folder, and below it what the filter chooses for each folder
+        skip, // neither the folder nor anything below it
+        // Not the folder, but the folders below it are offered to the filter in turn, so a folder
+        // worth watching deep inside a skipped tree (a nested repository's .git) is still found.
+        // The search runs on the stream's own thread, after start has returned.
+        lookBelow,
+    };
+    // What to do with a folder (absolute path). Called on the stream's thread.
+    using FolderFilter = std::function<FolderChoice(const QString &folder)>;
 
     struct Options {
         // After a batch is delivered, the next one waits this long (the first one after a quiet

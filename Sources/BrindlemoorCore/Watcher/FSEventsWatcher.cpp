@@ -135,7 +135,7 @@ void FSEventsWatcher::start()
         m_isStopped = false;
         // The stream holds the watcher, so a started watcher outlives its owner's reference.
         m_stream = FileEventStream::start(
-            m_watchPaths, [this](const QString &folder) { return isWatchedFolder(folder); },
+            m_watchPaths, [this](const QString &folder) { return folderChoice(folder); },
             [self](FileEventStream::Batch batch) {
                 self->m_queue->async([self, batch = std::move(batch)] {
                     self->handlePaths(batch.paths, batch.mustRescan);
@@ -242,16 +242,17 @@ bool FSEventsWatcher::isInsideNoisyDirectory(const QString &path) const
     return std::any_of(components.begin(), components.end(), [&](const QString &name) { return noisy.contains(name); });
 }
 
-bool FSEventsWatcher::isWatchedFolder(const QString &folder) const
+FileEventStream::FolderChoice FSEventsWatcher::folderChoice(const QString &folder) const
 {
+    using Choice = FileEventStream::FolderChoice;
     const QString asPrefix = withTrailingSlash(folder);
     if (asPrefix.contains(QLatin1StringView("/.brindlemoor-recovery/")))
-        return false;
+        return Choice::skip;
     if (std::optional<QString> rest = pathInsideGitDirectory(asPrefix)) {
         rest->chop(1);
-        return gitDirectoryFolderMayHoldRelevant(*rest);
+        return gitDirectoryFolderMayHoldRelevant(*rest) ? Choice::watch : Choice::skip;
     }
-    return !isInsideNoisyDirectory(folder);
+    return isInsideNoisyDirectory(folder) ? Choice::lookBelow : Choice::watch;
 }
 
 } // namespace brindlemoor

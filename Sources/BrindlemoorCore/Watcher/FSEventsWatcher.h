@@ -3,6 +3,7 @@
 // the user sees: worktree files, or the git directory's HEAD, index, refs, config and operations.
 // Filters the noise of git and build tools and debounces bursts into one call on its own queue.
 
+#include "Platform/FileEventStream.h"
 #include "Watcher/WatcherQueue.h"
 
 #include <QSet>
@@ -14,8 +15,6 @@
 #include <optional>
 
 namespace brindlemoor {
-
-class FileEventStream;
 
 class FSEventsWatcher final : public std::enable_shared_from_this<FSEventsWatcher> {
     struct Passkey {
@@ -60,8 +59,14 @@ public:
     [[nodiscard]] bool isRelevantPath(const QString &path) const;
     [[nodiscard]] bool isInsideNoisyDirectory(const QString &path) const;
 
-    // False for folders below which no change could be relevant: they are not watched at all.
-    [[nodiscard]] bool isWatchedFolder(const QString &folder) const;
+    // What the file event stream does with a folder: git-directory folders below which no change
+    // could be relevant are skipped; noisy folders are not watched, but looked below for the .git
+    // folders of nested repositories, whose changes count.
+    [[nodiscard]] FileEventStream::FolderChoice folderChoice(const QString &folder) const;
+    [[nodiscard]] bool isWatchedFolder(const QString &folder) const
+    {
+        return folderChoice(folder) == FileEventStream::FolderChoice::watch;
+    }
 
 private:
     // The part of `path` inside one of the git directories, when it lies in one.

@@ -1,5 +1,6 @@
 #include "Platform/FileEventStream.h"
 
+#include "Support/Eventually.h"
 #include "Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,17 @@ void writeFile(const QString &path, const QByteArray &content)
 
 FileEventStream::FolderFilter everything()
 {
-    return [](const QString &) { return true; };
+    return [](const QString &) { return FileEventStream::FolderChoice::watch; };
+}
+
+// Folders named "skip" and all below them are looked below, except .git folders and what they hold.
+FileEventStream::FolderChoice skipAllButGitFolders(const QString &folder)
+{
+    using Choice = FileEventStream::FolderChoice;
+    const bool inSkipped = folder.endsWith(QStringLiteral("/skip")) || folder.contains(QStringLiteral("/skip/"));
+    if (!inSkipped || folder.endsWith(QStringLiteral("/.git")) || folder.contains(QStringLiteral("/.git/")))
+        return Choice::watch;
+    return Choice::lookBelow;
 }
 
 } // namespace
@@ -130,7 +141,11 @@ TEST(FileEventStreamTest, FilteredFoldersAreNeverWatched)
     QDir().mkpath(root.filePath(QStringLiteral("keep")));
     Collector collector;
     auto stream = FileEventStream::start(
-        {root.path()}, [](const QString &folder) { return !folder.endsWith(QStringLiteral("/skip")); },
+        {root.path()},
+        [](const QString &folder) {
+            return folder.endsWith(QStringLiteral("/skip")) ? FileEventStream::FolderChoice::skip
+                                                            : FileEventStream::FolderChoice::watch;
+        },
         collector.handler());
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->watchedFolderCount(), 2u); // root and keep
@@ -143,6 +158,36 @@ TEST(FileEventStreamTest, FilteredFoldersAreNeverWatched)
     EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("later/skip"))));
     EXPECT_FALSE(collector.sawAnythingBelow(root.filePath(QStringLiteral("skip"))));
     EXPECT_FALSE(collector.sawAnythingBelow(root.filePath(QStringLiteral("later/skip"))));
+}
+
+// A .git folder deep inside a tree that is not watched (node_modules, say) is found and watched, in
+// place at the start and in a tree that arrives later; the rest of that tree stays unwatched.
+TEST(FileEventStreamTest, GitFoldersBelowUnwatchedFoldersAreFoundAndWatched)
+{
+    TemporaryDirectory root;
+    TemporaryDirectory outside;
+    writeFile(root.filePath(QStringLiteral("skip/a/deep/.git/HEAD")), "ref\n");
+    writeFile(root.filePath(QStringLiteral("skip/a/file.txt")), "x");
+    writeFile(outside.filePath(QStringLiteral("later/skip/b/.git/refs/heads/main")), "x");
+    Collector collector;
+    auto stream = FileEventStream::start({root.path()}, skipAllButGitFolders, collector.handler());
+    ASSERT_TRUE(stream);
+    // root, then once the search below skip/ has run, skip/a/deep/.git.
+    ASSERT_TRUE(eventually([&] { return stream->watchedFolderCount() == 2u; }));
+
+    writeFile(root.filePath(QStringLiteral("skip/a/deep/.git/HEAD")), "ref: moved\n");
+    EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("skip/a/deep/.git/HEAD"))));
+
+    ASSERT_TRUE(QDir().rename(outside.filePath(QStringLiteral("later")), root.filePath(QStringLiteral("later"))));
+    // later, later/skip stays unwatched, later/skip/b/.git with its refs and refs/heads.
+    ASSERT_TRUE(eventually([&] { return stream->watchedFolderCount() == 6u; }));
+    writeFile(root.filePath(QStringLiteral("later/skip/b/.git/refs/heads/main")), "y");
+    EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("later/skip/b/.git/refs/heads/main"))));
+
+    writeFile(root.filePath(QStringLiteral("skip/a/file.txt")), "changed");
+    writeFile(root.filePath(QStringLiteral("sentinel")), "x");
+    EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("sentinel"))));
+    EXPECT_FALSE(collector.saw(root.filePath(QStringLiteral("skip/a/file.txt"))));
 }
 
 TEST(FileEventStreamTest, NoStreamWithoutAnExistingRoot)

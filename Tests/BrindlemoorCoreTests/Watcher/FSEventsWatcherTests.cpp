@@ -216,6 +216,20 @@ TEST(FSEventsWatcherTest, NoisyDirectoriesAndWatchedFolders)
     };
     for (const PathCase &c : folders)
         EXPECT_EQ(watcher->isWatchedFolder(QString::fromUtf8(c.path)), c.relevant) << c.path;
+
+    // Noisy folders are not watched, but looked below for nested repositories' .git folders.
+    using Choice = FileEventStream::FolderChoice;
+    const std::pair<const char *, Choice> choices[] = {
+        {"/w/repo/node_modules", Choice::lookBelow},
+        {"/w/repo/node_modules/dep/lib", Choice::lookBelow},
+        {"/w/repo/node_modules/dep/.git", Choice::watch},
+        {"/w/repo/node_modules/dep/.git/refs", Choice::watch},
+        {"/w/repo/.git/objects", Choice::skip},
+        {"/w/repo/.brindlemoor-recovery", Choice::skip},
+        {"/w/repo/src", Choice::watch},
+    };
+    for (const auto &[folder, choice] : choices)
+        EXPECT_EQ(watcher->folderChoice(QString::fromUtf8(folder)), choice) << folder;
 }
 
 TEST(FSEventsWatcherTest, PathsAreMadeCanonicalAndWatchedOnce)
@@ -373,6 +387,27 @@ TEST(FSEventsWatcherTest, GitNoiseAndNoisyFoldersStayQuietButTheExcludeFileCount
 
     repository.writeFile(QStringLiteral(".git/info/exclude"), "*.log\n");
     EXPECT_TRUE(counter.waitForMoreThan(0));
+    watcher->stop();
+}
+
+TEST(FSEventsWatcherTest, NestedRepositoryInsideANoisyFolderCallsBack)
+{
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    repository.writeFile(QStringLiteral("node_modules/dep/.git/HEAD"), "ref: refs/heads/main\n");
+    CallbackCounter counter;
+    const auto watcher = threadWatcher(repository, counter);
+    watcher->start();
+
+    // The nested .git folder is found just after start: change it until a change is seen.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    bool seen = false;
+    for (int round = 0; !seen && std::chrono::steady_clock::now() < deadline; ++round) {
+        repository.writeFile(QStringLiteral("node_modules/dep/.git/HEAD"),
+                             "ref: refs/heads/b" + QByteArray::number(round) + "\n");
+        seen = counter.waitForMoreThan(0, 300ms);
+    }
+    EXPECT_TRUE(seen);
     watcher->stop();
 }
 
