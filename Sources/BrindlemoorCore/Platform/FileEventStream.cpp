@@ -335,31 +335,22 @@ struct FileEventStream::State {
                 const FolderChoice choice = choiceFor(path);
                 if (choice == FolderChoice::skip)
                     continue;
-                if (choice == FolderChoice::lookBelow) {
-                    // Nothing here is recorded; only the folders below are looked at.
-                    forEachChild(path, [&](QByteArray child, bool childIsFolder) {
+                forEachChild(path, [&](QByteArray child, bool childIsFolder) {
+                    // Below a folder that is only looked below, nothing is recorded.
+                    if (choice == FolderChoice::lookBelow) {
                         if (childIsFolder)
                             stack.push_back(std::move(child));
-                    });
-                    continue;
-                }
-                DIR *dir = ::opendir(path.constData());
-                if (!dir)
-                    continue;
-                while (const dirent *entry = ::readdir(dir)) {
-                    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-                        continue;
-                    QByteArray child = joinPath(path, entry->d_name);
+                        return;
+                    }
                     struct stat info {};
                     if (::lstat(child.constData(), &info) != 0)
-                        continue;
+                        return;
                     if (result.contains(child))
-                        continue; // nested roots: walked once
+                        return; // nested roots: walked once
                     record(child, info);
                     if (S_ISDIR(info.st_mode))
                         stack.push_back(std::move(child));
-                }
-                ::closedir(dir);
+                });
             }
         }
         return result;

@@ -190,6 +190,25 @@ TEST(FileEventStreamTest, GitFoldersBelowUnwatchedFoldersAreFoundAndWatched)
     EXPECT_FALSE(collector.saw(root.filePath(QStringLiteral("skip/a/file.txt"))));
 }
 
+TEST(FileEventStreamTest, PollingAlsoLooksBelowUnwatchedFolders)
+{
+    TemporaryDirectory root;
+    writeFile(root.filePath(QStringLiteral("skip/a/.git/HEAD")), "ref\n");
+    writeFile(root.filePath(QStringLiteral("skip/a/file.txt")), "x");
+    Collector collector;
+    FileEventStream::Options options;
+    options.watchLimit = 1;
+    options.pollInterval = 50ms;
+    auto stream = FileEventStream::start({root.path()}, skipAllButGitFolders, collector.handler(), options);
+    ASSERT_TRUE(stream);
+    ASSERT_TRUE(eventually([&] { return stream->isPolling(); }));
+
+    writeFile(root.filePath(QStringLiteral("skip/a/file.txt")), "changed, and longer");
+    writeFile(root.filePath(QStringLiteral("skip/a/.git/HEAD")), "ref: moved\n");
+    EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("skip/a/.git/HEAD"))));
+    EXPECT_FALSE(collector.saw(root.filePath(QStringLiteral("skip/a/file.txt"))));
+}
+
 TEST(FileEventStreamTest, NoStreamWithoutAnExistingRoot)
 {
     TemporaryDirectory root;
