@@ -305,26 +305,26 @@ QStringList gitLogArguments(std::optional<qint64> maxCount)
     return arguments;
 }
 
-// Reads git's log until `records` NULs (all of it when none) and returns the number seen.
+// Reads git's log until `records` records (all of it when none) and returns the number seen. Every
+// field of a record ends with a NUL.
 qint64 readGitLog(const QString &repo, const QStringList &arguments, std::optional<qint64> records)
 {
     Child child(gitProgram(), arguments, repo, false);
     static thread_local std::vector<char> buffer(1 << 16);
+    const qint64 fields = records ? *records * CommitLogStreamer::recordFieldCount : -1; // -1: all of it
     qint64 seen = 0;
     while (const ssize_t n = child.read(buffer.data(), buffer.size())) {
         for (const char *p = buffer.data(), *end = buffer.data() + n;
              (p = static_cast<const char *>(std::memchr(p, 0, size_t(end - p)))) != nullptr; ++p) {
-            if (records && ++seen == *records) {
+            if (++seen == fields) {
                 child.stop();
                 child.wait();
-                return seen;
+                return seen / CommitLogStreamer::recordFieldCount;
             }
-            if (!records)
-                ++seen;
         }
     }
     child.wait();
-    return seen;
+    return seen / CommitLogStreamer::recordFieldCount;
 }
 
 struct PageOutcome {

@@ -113,10 +113,15 @@ int main(int argc, char **argv)
         std::raise(std::atoi(argv[2]));
         return 0;
     }
-    if (mode == "lock-fail") { // lock-fail COUNTER_FILE FAILURES: the first FAILURES runs fail like git on a held lock
+    if (mode == "lock-fail") { // lock-fail COUNTER_FILE FAILURES [SIGNAL]: the first FAILURES runs fail like git
+                               // on a held lock, by exiting 128 or, given SIGNAL, by dying of it
         if (counterValue(argv[2]) < std::atoi(argv[3])) {
             writeText(2, "fatal: Unable to create '/repo/.git/index.lock': File exists.\n\nAnother git process seems "
                          "to be running in this repository.\n");
+            if (argc > 4) {
+                std::signal(std::atoi(argv[4]), SIG_DFL);
+                std::raise(std::atoi(argv[4]));
+            }
             return 128;
         }
         writeText(1, "done\n");
@@ -167,6 +172,17 @@ int main(int argc, char **argv)
         struct sigaction current {};
         ::sigaction(SIGPIPE, nullptr, &current);
         writeText(1, current.sa_handler == SIG_DFL ? "default" : "changed");
+        return 0;
+    }
+    if (mode == "print-after-exit") { // print-after-exit BYTES: a grandchild writes them once this process has exited
+        const pid_t parent = ::getpid();
+        if (::fork() == 0) {
+            while (::getppid() == parent)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const std::string block(static_cast<size_t>(std::atol(argv[2])), 'x');
+            writeAll(1, block.data(), block.size());
+            std::_Exit(0);
+        }
         return 0;
     }
     if (mode == "orphan") { // leaves a grandchild holding standard output open, then exits

@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <vector>
 
 namespace brindlemoor::PatchStagingEngine {
@@ -43,6 +44,18 @@ QStringList applyArguments(Mode mode)
             QStringLiteral("--whitespace=nowarn")};
 }
 
+// A mode line or index line of a file header that gives one side the mode of a symbolic link.
+bool namesSymbolicLinkMode(QByteArrayView line)
+{
+    if (!line.endsWith(" 120000"))
+        return false;
+    for (const char *prefix : {"index ", "old mode ", "new mode ", "new file mode ", "deleted file mode "}) {
+        if (line.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
 bool isChange(DiffLineKind kind)
 {
     return kind == DiffLineKind::addition || kind == DiffLineKind::deletion;
@@ -67,6 +80,7 @@ PatchFileHeader fileHeader(const DiffDocument &document, const DiffFileDescripto
     for (qint64 k = file.headerStartLine; k < file.headerStartLine + file.headerLineCount; ++k) {
         const QByteArray line = document.rawBytes(k);
         header.hasPathLines = header.hasPathLines || line.startsWith("--- ") || line.startsWith("+++ ");
+        header.isSymbolicLink = header.isSymbolicLink || namesSymbolicLinkMode(line);
         header.bytes += line;
         header.bytes += '\n';
     }
@@ -98,16 +112,20 @@ QByteArray buildPatch(const DiffDocument &document, qint64 hunkIndex, const std:
         sources.push_back(std::move(source));
     }
 
+    const bool anyChangeSelected = std::any_of(sources.cbegin(), sources.cend(), [&](const SourceHunkLine &source) {
+        return isChange(source.kind) && selectedLineIndices.count(source.lineIndex) > 0;
+    });
+    if (!anyChangeSelected)
+        throw GitError::invalidPatch(QStringLiteral("No addition or deletion lines selected."));
+    // A link's target is one line without a line feed; part of its change would be a target that
+    // holds a line break, so the change goes whole.
+    const PatchFileHeader header = fileHeader(document, file);
     std::vector<std::pair<const SourceHunkLine *, DiffLineKind>> kept;
-    bool anyChangeSelected = false;
     for (const SourceHunkLine &source : sources) {
-        const bool selected = selectedLineIndices.count(source.lineIndex) > 0;
-        anyChangeSelected = anyChangeSelected || (selected && isChange(source.kind));
+        const bool selected = header.isSymbolicLink || selectedLineIndices.count(source.lineIndex) > 0;
         if (const auto kind = emittedKind(source.kind, selected, mode))
             kept.emplace_back(&source, *kind);
     }
-    if (!anyChangeSelected)
-        throw GitError::invalidPatch(QStringLiteral("No addition or deletion lines selected."));
 
     // laterNew[i] / laterOld[i]: a kept line after i still lies on the new / old side, so line i is
     // not the last line there and must not carry a no-newline marker on that side.
@@ -146,7 +164,6 @@ QByteArray buildPatch(const DiffDocument &document, qint64 hunkIndex, const std:
         }
     }
 
-    const PatchFileHeader header = fileHeader(document, file);
     QByteArray patch = header.bytes;
     if (!header.hasPathLines) {
         patch += "--- a/" + encodePathBytes(file.oldPath) + '\n';

@@ -31,11 +31,13 @@ enum class Mode {
 struct PatchFileHeader {
     QByteArray bytes;
     bool hasPathLines = false;
+    bool isSymbolicLink = false; // either side has the mode of a symbolic link
 };
 [[nodiscard]] PatchFileHeader fileHeader(const DiffDocument &document, const DiffFileDescriptor &file);
 
-// The patch of the selected lines (indices into `document.lines`) of one hunk. Throws
-// GitError::invalidPatch for a hunk index out of range or a selection without a changed line.
+// The patch of the selected lines (indices into `document.lines`) of one hunk; of all its lines for a
+// symbolic link, which is never changed by line. Throws GitError::invalidPatch for a hunk index out
+// of range or a selection without a changed line.
 [[nodiscard]] QByteArray buildPatch(const DiffDocument &document, qint64 hunkIndex,
                                     const std::set<qint64> &selectedLineIndices, Mode mode);
 

@@ -37,16 +37,13 @@ QString homeDirectory()
 
 QString stopTag(const std::optional<StopReason> &reason, const GitRunOptions &options, const GitCommandResult &result)
 {
-    if (reason) {
-        switch (*reason) {
-        case StopReason::cancelled:
-            return QStringLiteral("[cancelled] ");
-        case StopReason::timedOut:
-            return QStringLiteral("[timed out] ");
-        case StopReason::outputCapped:
-            return QStringLiteral("[output truncated at %1 bytes] ").arg(options.maxStdoutBytes.value_or(0));
-        }
-    }
+    // Cut output whose child ended before it could be stopped is cut all the same.
+    if (reason == StopReason::outputCapped || (!reason && result.stdoutTruncated))
+        return QStringLiteral("[output truncated at %1 bytes] ").arg(options.maxStdoutBytes.value_or(0));
+    if (reason == StopReason::cancelled)
+        return QStringLiteral("[cancelled] ");
+    if (reason == StopReason::timedOut)
+        return QStringLiteral("[timed out] ");
     if (result.terminationSignal)
         return QStringLiteral("[killed by signal %1] ").arg(*result.terminationSignal);
     return {};
@@ -316,8 +313,9 @@ GitCommandResult GitRunner::run(const QStringList &arguments, const QString &wor
         if (result.succeeded())
             return result;
 
+        // A run that named the held lock and then died of a signal failed for the lock all the same.
         const std::optional<QString> lockPath =
-            options.readOnly || result.terminationSignal ? std::nullopt : lockFileFailurePath(result.stderrString());
+            options.readOnly ? std::nullopt : lockFileFailurePath(result.stderrString());
         if (lockPath) {
             if (attempt < lockRetryDelaysMs.size()) {
                 cancellableSleep(std::chrono::milliseconds(lockRetryDelaysMs[attempt]), options.token);

@@ -34,6 +34,8 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GitVersionCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitVersionCheck.h
   ${CMAKE_CURRENT_LIST_DIR}/RemotesAndSubmodules.h
+  ${CMAKE_CURRENT_LIST_DIR}/PinnedOutput.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PinnedOutput.h
   ${CMAKE_CURRENT_LIST_DIR}/RedactionRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RedactionRules.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryContext.cpp

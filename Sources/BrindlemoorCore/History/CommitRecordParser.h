@@ -9,7 +9,8 @@
 
 namespace brindlemoor::CommitRecordParser {
 
-// Trailing NUL and LF bytes are not part of the record; none when what is left is no record.
+// The first record of the output; what follows it (NUL and LF bytes) is not part of it. None when
+// there is no record.
 [[nodiscard]] std::optional<CommitRecord> parse(QByteArrayView output);
 
 } // namespace brindlemoor::CommitRecordParser

@@ -1,7 +1,6 @@
 #include "History/FileHistory.h"
 
 #include "History/HistoryLogStreamer.h"
-#include "History/OutputFields.h"
 #include "Platform/PathBytes.h"
 
 namespace brindlemoor {
@@ -17,9 +16,26 @@ QByteArrayView trimmedLineBreaks(QByteArrayView field)
     return field;
 }
 
-bool beginsWithLetter(const QString &text)
+// A name-status code: a capital letter and an optional score ("M", "R100"). A commit id, which
+// follows when a commit lists no file, is lower-case hexadecimal.
+bool isStatusCode(QByteArrayView field)
 {
-    return !text.isEmpty() && text.front().isLetter();
+    if (field.isEmpty() || field.size() > 5 || field.front() < 'A' || field.front() > 'Z')
+        return false;
+    for (const char c : field.sliced(1)) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+// Reads one NUL-ended field from the front of `rest`; the whole rest when no NUL follows.
+QByteArrayView takeField(QByteArrayView &rest)
+{
+    const qsizetype nul = rest.indexOf('\0');
+    const QByteArrayView field = nul < 0 ? rest : rest.first(nul);
+    rest = nul < 0 ? QByteArrayView() : rest.sliced(nul + 1);
+    return field;
 }
 
 } // namespace
@@ -28,36 +44,39 @@ QList<FileHistoryEntry> FileHistoryParser::parse(const QByteArray &output, const
 {
     QList<FileHistoryEntry> entries;
     QString currentPath = requestedPath;
-    for (const QByteArrayView piece : OutputFields::splitKeepingEmpty(output, '\x1e')) {
-        if (piece.isEmpty())
-            continue;
-        const QList<QByteArrayView> parts = OutputFields::splitKeepingEmpty(piece, '\0');
-        std::optional<CommitRecord> record = CommitLogStreamer::parseRecord(parts.front());
+    QByteArrayView rest(output);
+    // Each commit is its eight header fields, then, after a line break, the status of the file and
+    // its path, or its two paths for a rename or copy; all NUL-ended.
+    while (!rest.isEmpty()) {
+        while (!rest.isEmpty() && (rest.front() == '\n' || rest.front() == '\r'))
+            rest = rest.sliced(1);
+        if (rest.isEmpty())
+            break;
+        int fields = 0;
+        const qsizetype end = CommitLogStreamer::findRecordEnd(rest, fields);
+        std::optional<CommitRecord> record = CommitLogStreamer::parseRecord(end < 0 ? rest : rest.first(end));
+        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
+
+        QString status;
+        QStringList paths;
+        QByteArrayView afterStatus = rest;
+        if (const QByteArrayView field = trimmedLineBreaks(takeField(afterStatus)); isStatusCode(field)) {
+            rest = afterStatus;
+            status = QString::fromUtf8(field);
+            const int pathCount = status.startsWith(QLatin1Char('R')) || status.startsWith(QLatin1Char('C')) ? 2 : 1;
+            // Paths keep bytes that are not UTF-8, so a later command gets the same name back.
+            for (int i = 0; i < pathCount && !rest.isEmpty(); ++i)
+                paths.append(decodePathBytes(takeField(rest)));
+        }
         if (!record)
             continue;
 
-        // Paths keep bytes that are not UTF-8, so a later command gets the same name back.
-        QStringList fields;
-        for (qsizetype i = 1; i < parts.size(); ++i)
-            fields.append(decodePathBytes(trimmedLineBreaks(parts[i])));
-        while (!fields.isEmpty() && fields.back().isEmpty())
-            fields.removeLast();
-        while (!fields.isEmpty() && fields.front().isEmpty())
-            fields.removeFirst();
-
-        FileHistoryEntry entry{std::move(*record), currentPath, std::nullopt, QString()};
-        if (!fields.isEmpty() && beginsWithLetter(fields.front())) {
-            entry.status = fields.front();
-            if (entry.isRename()) {
-                if (fields.size() >= 3) {
-                    entry.oldPath = fields[1];
-                    entry.path = fields[2];
-                } else if (fields.size() == 2) {
-                    entry.path = fields[1];
-                }
-            } else if (fields.size() >= 2) {
-                entry.path = fields[1];
-            }
+        FileHistoryEntry entry{std::move(*record), currentPath, std::nullopt, status};
+        if (paths.size() == 2 && entry.isRename()) {
+            entry.oldPath = paths[0];
+            entry.path = paths[1];
+        } else if (!paths.isEmpty()) {
+            entry.path = paths.back();
         }
 
         // Older commits know the file by its former name; a copy's source lives on separately.

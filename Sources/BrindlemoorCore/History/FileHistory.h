@@ -29,9 +29,8 @@ struct FileHistoryEntry {
 };
 
 namespace FileHistoryParser {
-// The history log's record format with a record separator in front of each commit.
-inline constexpr char prettyFormat[] = "%x1e%H%x1f%h%x1f%P%x1f%an%x1f%ae%x1f%at%x1f%D%x1f%s";
-// Never fails: commits whose header does not parse are skipped.
+// The output of a log with the history's record format (CommitLogStreamer::logFormatArgument),
+// -z and --name-status. Never fails: commits whose header does not parse are skipped.
 [[nodiscard]] QList<FileHistoryEntry> parse(const QByteArray &output, const QString &requestedPath);
 } // namespace FileHistoryParser
 

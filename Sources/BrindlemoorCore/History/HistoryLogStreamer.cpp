@@ -3,6 +3,7 @@
 #include "Concurrency/ThreadPool.h"
 #include "Git/GitOutputStream.h"
 #include "Git/GitRunner.h"
+#include "Git/PinnedOutput.h"
 
 #include <QSet>
 
@@ -15,7 +16,7 @@ namespace brindlemoor::CommitLogStreamer {
 
 namespace {
 
-constexpr char kFieldSeparator = '\x1f';
+constexpr char kFieldSeparator = '\0';
 
 QString decodeField(const char *begin, const char *end)
 {
@@ -93,6 +94,19 @@ std::future<std::optional<GitCommandResult>> runCheckLater(const std::shared_ptr
     return ThreadPool::io().async([runner, folder, arguments, token] { return runCheck(*runner, folder, arguments, token); });
 }
 
+// Called once HEAD^{commit} did not resolve: an unborn branch has nothing to show, but a HEAD that
+// names an id of no commit (a lost object, a damaged ref) is a fault, reported in git's own words as
+// status reports it rather than shown as an empty history.
+void requireHeadNotBroken(const GitRunner &runner, const QString &folder, const CancellationToken &token)
+{
+    const QStringList readHead{QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"),
+                               QStringLiteral("HEAD")};
+    if (!checkSucceeded(runCheck(runner, folder, readHead, token)))
+        return;
+    (void)runner.run({QStringLiteral("rev-list"), QStringLiteral("-1"), QStringLiteral("HEAD"), QStringLiteral("--")},
+                     folder, GitRunOptions::read(token));
+}
+
 // The tips of a query, or none when they cannot be listed. Checks whose answers do not depend on
 // each other run side by side.
 std::optional<QStringList> resolveTips(const RepositoryContext &context, const std::shared_ptr<const GitRunner> &runner,
@@ -108,13 +122,17 @@ std::optional<QStringList> resolveTips(const RepositoryContext &context, const s
         auto tips = runCheckLater(runner, folder, tipResolutionArguments(std::nullopt, false, false), token);
         const bool headHasCommit = checkSucceeded(runCheck(*runner, folder, verifyHead, token));
         listed = tips.get();
-        if (!headHasCommit)
+        if (!headHasCommit) {
+            requireHeadNotBroken(*runner, folder, token);
             return QStringList();
+        }
     } else {
         auto detachedCheck = runCheckLater(runner, folder, verifyHead, token);
         const bool onBranch = checkSucceeded(runCheck(
             *runner, folder, {QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("HEAD")}, token));
         const bool detached = !onBranch && checkSucceeded(detachedCheck.get());
+        if (!onBranch && !detached)
+            requireHeadNotBroken(*runner, folder, token);
         listed = runCheck(*runner, folder, tipResolutionArguments(std::nullopt, true, detached), token);
     }
     if (!checkSucceeded(listed))
@@ -279,6 +297,8 @@ bool PageTask::runFirstCursorPage()
                                              request.sortByDate, 0, request.maxCount, false);
     if (!request.ref)
         arguments << QStringLiteral("--ignore-missing") << QStringLiteral("HEAD");
+    // Revisions end here, so one named like a file or folder of the worktree is never ambiguous.
+    arguments << QStringLiteral("--");
     m_tips = Tips::resolving; // the job itself starts with the first rows
     try {
         streamLog(arguments, std::nullopt);
@@ -335,11 +355,9 @@ void PageTask::runSkipPage()
             arguments.append(QStringLiteral("HEAD"));
         }
     }
-    if (request.search) {
-        const QStringList pathspecs = request.search->pathspecs();
-        if (!pathspecs.isEmpty())
-            arguments << QStringLiteral("--") << pathspecs;
-    }
+    arguments << QStringLiteral("--");
+    if (request.search)
+        arguments << request.search->pathspecs();
     streamLog(arguments, std::nullopt);
     finish(std::nullopt);
 }
@@ -390,8 +408,8 @@ void PageTask::settleTips(bool wait)
 void PageTask::readOutput(GitOutputStream &stream)
 {
     const CancellationToken token = m_source->token();
-    QByteArray buffer; // the start of a record whose NUL has not arrived yet
-    qsizetype searched = 0; // bytes of `buffer` known to hold no NUL
+    QByteArray buffer; // the start of a record whose last NUL has not arrived yet
+    int fieldsInBuffer = 0; // the NULs that start holds
     for (;;) {
         if (token.isCancelled())
             break;
@@ -411,24 +429,22 @@ void PageTask::readOutput(GitOutputStream &stream)
             if (stopReading())
                 return;
             buffer = chunk->sliced(consumed);
-            searched = buffer.size();
+            fieldsInBuffer = int(std::count(buffer.cbegin(), buffer.cend(), '\0'));
             continue;
         }
-        const char *nul = static_cast<const char *>(std::memchr(chunk->constData(), 0, size_t(chunk->size())));
+        const qsizetype before = buffer.size();
+        const qsizetype end = findRecordEnd(*chunk, fieldsInBuffer);
         buffer.append(*chunk);
-        if (!nul) {
-            searched = buffer.size();
+        if (end < 0)
             continue;
-        }
-        const qsizetype end = searched + (nul - chunk->constData());
-        if (!handleRecord(QByteArrayView(buffer.constData(), end)))
+        if (!handleRecord(QByteArrayView(buffer.constData(), before + end)))
             return;
-        const QByteArrayView rest(buffer.constData() + end + 1, buffer.size() - end - 1);
+        const QByteArrayView rest = QByteArrayView(buffer).sliced(before + end + 1);
         consume(rest, consumed);
         if (stopReading())
             return;
         buffer = rest.sliced(consumed).toByteArray();
-        searched = buffer.size();
+        fieldsInBuffer = int(std::count(buffer.cbegin(), buffer.cend(), '\0'));
     }
     if (!buffer.isEmpty())
         handleRecord(buffer); // output that does not end with a NUL
@@ -437,19 +453,18 @@ void PageTask::readOutput(GitOutputStream &stream)
 // Handles every complete record in `bytes`; `consumed` is where the incomplete tail begins.
 void PageTask::consume(QByteArrayView bytes, qsizetype &consumed)
 {
-    const char *const begin = bytes.data();
-    const char *const end = begin + bytes.size();
-    const char *position = begin;
-    while (position < end) {
-        const char *nul = static_cast<const char *>(std::memchr(position, 0, size_t(end - position)));
-        if (!nul)
+    qsizetype position = 0;
+    while (position < bytes.size()) {
+        int fields = 0;
+        const qsizetype length = findRecordEnd(bytes.sliced(position), fields);
+        if (length < 0)
             break;
-        const bool goOn = handleRecord(QByteArrayView(position, nul - position));
-        position = nul + 1;
+        const bool goOn = handleRecord(bytes.sliced(position, length));
+        position += length + 1;
         if (!goOn)
             break;
     }
-    consumed = position - begin;
+    consumed = position;
 }
 
 bool PageTask::handleRecord(QByteArrayView bytes)
@@ -525,7 +540,23 @@ void PageTask::finish(std::optional<HistoryCursor> cursor, bool nothingToShow)
 
 QString logFormatArgument()
 {
-    return QStringLiteral("--format=%H%x1f%h%x1f%P%x1f%an%x1f%ae%x1f%at%x1f%D%x1f%s");
+    return QStringLiteral("--format=%H%x00%h%x00%P%x00%an%x00%ae%x00%at%x00%D%x00%s");
+}
+
+qsizetype findRecordEnd(QByteArrayView bytes, int &fieldsSeen)
+{
+    const char *const begin = bytes.data();
+    const char *const end = begin + bytes.size();
+    for (const char *p = begin; p < end; ++p) {
+        p = static_cast<const char *>(std::memchr(p, 0, size_t(end - p)));
+        if (!p)
+            break;
+        if (++fieldsSeen == recordFieldCount) {
+            fieldsSeen = 0;
+            return p - begin;
+        }
+    }
+    return -1;
 }
 
 QStringList decorationArguments()
@@ -540,9 +571,13 @@ QStringList historyArguments(const std::optional<QString> &ref, bool allRefs,
                              qint64 skip, std::optional<qint64> maxCount, bool revisionsFromStdin)
 {
     const bool hashSearch = search && search->scope == HistorySearchScope::hash;
-    QStringList arguments{QStringLiteral("log"),
-                          sortByDate ? QStringLiteral("--date-order") : QStringLiteral("--topo-order")};
+    QStringList arguments = PinnedOutput::configuration();
+    arguments << QStringLiteral("log") << PinnedOutput::logOptions()
+              << (sortByDate ? QStringLiteral("--date-order") : QStringLiteral("--topo-order"));
     arguments << decorationArguments() << logFormatArgument() << QStringLiteral("-z");
+    // A search on one path lists the commits that touched it, not those of its names before a rename.
+    if (search && !search->pathspecs().isEmpty())
+        arguments << QStringLiteral("--no-follow");
     if (firstParentOnly)
         arguments << QStringLiteral("--first-parent");
     if (skip > 0 && !hashSearch)
@@ -570,18 +605,18 @@ std::optional<CommitRecord> parseRecord(QByteArrayView record)
     if (record.isEmpty())
         return std::nullopt;
     // The eight fields' bounds; bytes after an eighth separator are ignored.
-    const char *fields[9];
+    const char *fields[recordFieldCount + 1];
     const char *const end = record.data() + record.size();
     fields[0] = record.data();
     int count = 1;
-    for (const char *p = fields[0]; count < 8;) {
+    for (const char *p = fields[0]; count < recordFieldCount;) {
         const char *separator = static_cast<const char *>(std::memchr(p, kFieldSeparator, size_t(end - p)));
         if (!separator)
             break;
         fields[count++] = separator + 1;
         p = separator + 1;
     }
-    if (count < 8)
+    if (count < recordFieldCount)
         return std::nullopt;
     const char *subjectEnd = static_cast<const char *>(std::memchr(fields[7], kFieldSeparator, size_t(end - fields[7])));
     fields[8] = (subjectEnd ? subjectEnd : end) + 1;

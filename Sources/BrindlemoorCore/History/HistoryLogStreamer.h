@@ -45,8 +45,14 @@ namespace CommitLogStreamer {
 inline constexpr qint64 firstBatchLimit = 64;
 inline constexpr qsizetype chunkSize = 65536;
 
-// The format every history run asks for, with -z: fields split by 0x1F, records ended by NUL.
+// The format every history run asks for. With -z git ends every field with a NUL, so a record is
+// eight NUL-ended fields: no byte a subject or a name can hold ends one early.
 [[nodiscard]] QString logFormatArgument();
+inline constexpr int recordFieldCount = 8;
+// Where the record that `bytes` continues ends: the offset of its last NUL, or -1 when that is not
+// in `bytes`. `fieldsSeen` counts the record's NULs read before `bytes` (0 at a record's start);
+// it is updated either way, back to 0 once the record ends.
+[[nodiscard]] qsizetype findRecordEnd(QByteArrayView bytes, int &fieldsSeen);
 // The decoration filters of every log-like command: branches, remotes, tags and HEAD, never the
 // undo engine's recovery refs.
 [[nodiscard]] QStringList decorationArguments();
@@ -73,7 +79,7 @@ inline constexpr qsizetype chunkSize = 65536;
 
 [[nodiscard]] bool supportsCursorPaging(const std::optional<HistorySearchQuery> &search);
 
-// One record's bytes without its NUL; none when empty or short of the eight fields.
+// One record's bytes without its last NUL; none when empty or short of the eight fields.
 [[nodiscard]] std::optional<CommitRecord> parseRecord(QByteArrayView record);
 
 [[nodiscard]] QStringList tipResolutionArguments(const std::optional<QString> &ref, bool allRefs,

@@ -36,15 +36,13 @@ std::optional<qint64> ReflogEntry::index() const
 QList<ReflogEntry> ReflogParser::parse(const QByteArray &output)
 {
     QList<ReflogEntry> entries;
-    for (const QByteArrayView piece : OutputFields::splitKeepingEmpty(output, '\0')) {
-        if (piece.isEmpty())
-            continue;
-        const QList<QByteArrayView> fields = OutputFields::splitKeepingEmpty(piece, '\x1f');
-        if (fields.size() < 6)
-            continue;
+    QList<QByteArrayView> fields = OutputFields::splitKeepingEmpty(output, '\0');
+    if (!fields.isEmpty() && fields.back().isEmpty())
+        fields.removeLast(); // after the last NUL
+    for (qsizetype first = 0; first + fieldCount <= fields.size(); first += fieldCount) {
         QList<QString> parts;
-        for (const QByteArrayView field : fields)
-            parts.append(QString::fromUtf8(field));
+        for (qsizetype i = first; i < first + fieldCount; ++i)
+            parts.append(QString::fromUtf8(fields[i]));
         const QString oid = parts[0].trimmed();
         if (oid.isEmpty())
             continue;
@@ -53,7 +51,7 @@ QList<ReflogEntry> ReflogParser::parse(const QByteArray &output)
         entry.shortOID = parts[1];
         entry.selector = parts[2];
         entry.commitSubject = parts[5];
-        entry.date = OutputFields::dateFromSeconds(fields[4]);
+        entry.date = OutputFields::dateFromSeconds(fields[first + 4]);
         const QString &subject = parts[3];
         const qsizetype colon = subject.indexOf(QLatin1String(": "));
         if (colon >= 0) {

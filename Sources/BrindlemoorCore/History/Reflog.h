@@ -28,8 +28,11 @@ struct ReflogEntry {
 };
 
 namespace ReflogParser {
-inline constexpr char prettyFormat[] = "%H%x1f%h%x1f%gd%x1f%gs%x1f%ct%x1f%s";
-// Never fails: entries with too few fields or no id are skipped.
+// Read with -z, which ends every field with a NUL: an entry is six NUL-ended fields, whatever its
+// subjects hold.
+inline constexpr char prettyFormat[] = "%H%x00%h%x00%gd%x00%gs%x00%ct%x00%s";
+inline constexpr qsizetype fieldCount = 6;
+// Never fails: entries without an id, and a last entry that was cut short, are skipped.
 [[nodiscard]] QList<ReflogEntry> parse(const QByteArray &output);
 } // namespace ReflogParser
 

@@ -4,6 +4,7 @@
 #include "Concurrency/ThreadPool.h"
 #include "Git/GitOutputParsers.h"
 #include "Git/GitRunner.h"
+#include "Git/PinnedOutput.h"
 #include "Platform/BrindlemoorLog.h"
 #include "Platform/FilePaths.h"
 #include "Repository/PartialStash.h"
@@ -92,8 +93,10 @@ std::optional<RepoSummaryStatus> GitRepositoryService::quickSummary(const QStrin
     const QStringList quiet{QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"), QStringLiteral("-c"),
                             QStringLiteral("core.hooksPath=/dev/null")};
     const QStringList statusArguments =
-        quiet + QStringList{QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("status"),
-                            QStringLiteral("--porcelain=v2"), QStringLiteral("--branch"), QStringLiteral("-z")};
+        quiet + PinnedOutput::configuration() +
+        QStringList{QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("--branch"),
+                    QStringLiteral("-z")} +
+        PinnedOutput::statusOptions();
     const QStringList countArguments =
         quiet + QStringList{QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD")};
 

@@ -1,6 +1,7 @@
 #include "Repository/PartialStash.h"
 
 #include "Git/GitOutputParsers.h"
+#include "Git/PinnedOutput.h"
 #include "Repository/RepositoryCore.h"
 
 #include <QDir>
@@ -65,7 +66,9 @@ QString recordEntry(const RepositoryCore &core, const QByteArray &patch, const Q
     const QString branch =
         symbolic.exitCode == 0 && !branchOutput.isEmpty() ? branchOutput : QStringLiteral("(no branch)");
     const QString subject =
-        output(git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%h %s"), headOID}, probe));
+        output(git(PinnedOutput::configuration() + QStringList{QStringLiteral("log")} + PinnedOutput::logOptions() +
+                       QStringList{QStringLiteral("-1"), QStringLiteral("--format=%h %s"), headOID},
+                   probe));
 
     const TemporaryIndexFile indexFile(core.context.gitDir);
     GitEnvironment temporaryIndex;

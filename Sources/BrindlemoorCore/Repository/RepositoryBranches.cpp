@@ -107,9 +107,11 @@ QSet<QString> RepositoryBranches::archivedBranches(const CancellationToken &toke
 QSet<QString> RepositoryBranches::mergedLocalBranches(const CancellationToken &token) const
 {
     // git refuses while HEAD is unborn, when no branch can be merged into it.
-    const GitCommandResult result = m_core.run({QStringLiteral("branch"), QStringLiteral("--merged"),
-                                                QStringLiteral("HEAD"), QStringLiteral("--format=%(refname:short)")},
-                                               GitRunOptions::probe(token));
+    // One name a line, whatever the user's column layout.
+    const GitCommandResult result =
+        m_core.run({QStringLiteral("branch"), QStringLiteral("--no-column"), QStringLiteral("--no-color"),
+                    QStringLiteral("--merged"), QStringLiteral("HEAD"), QStringLiteral("--format=%(refname:short)")},
+                   GitRunOptions::probe(token));
     QSet<QString> merged;
     for (const QString &line : GitOutputParsers::splitLines(result.stdoutString())) {
         if (!RepositoryParsers::isLongLivedBranchName(line))

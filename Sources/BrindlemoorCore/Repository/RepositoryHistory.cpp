@@ -3,6 +3,7 @@
 #include "Concurrency/ChildTasks.h"
 #include "Diff/DiffParser.h"
 #include "Git/GitOutputParsers.h"
+#include "Git/PinnedOutput.h"
 #include "History/CommitGraphMaintenance.h"
 #include "History/CommitRecordParser.h"
 #include "Repository/RepositoryCore.h"
@@ -51,7 +52,8 @@ RepositoryHistory::streamHistoryPage(const std::optional<QString> &ref, bool all
 
 std::optional<CommitRecord> RepositoryHistory::commitRecord(const QString &oid, const CancellationToken &token) const
 {
-    QStringList arguments{QStringLiteral("show"), QStringLiteral("-s"), QStringLiteral("-z")};
+    QStringList arguments = PinnedOutput::configuration();
+    arguments << QStringLiteral("show") << QStringLiteral("-s") << QStringLiteral("-z") << PinnedOutput::logOptions();
     // The history rows' decorations and format, so the record matches a row of the list.
     arguments << CommitLogStreamer::decorationArguments() << CommitLogStreamer::logFormatArgument();
     arguments << QStringLiteral("--end-of-options")
@@ -67,8 +69,8 @@ std::optional<CommitRecord> RepositoryHistory::commitRecord(const QString &oid, 
 BlameDocument RepositoryHistory::blame(const QString &path, const std::optional<QString> &revision,
                                        bool ignoreWhitespace, bool detectMoves, const CancellationToken &token) const
 {
-    QStringList arguments{QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("blame"),
-                          QStringLiteral("--porcelain")};
+    QStringList arguments = PinnedOutput::configuration();
+    arguments << QStringLiteral("blame") << QStringLiteral("--porcelain") << PinnedOutput::blameOptions();
     if (ignoreWhitespace)
         arguments.append(QStringLiteral("-w"));
     if (detectMoves)
@@ -87,15 +89,10 @@ QList<FileHistoryEntry> RepositoryHistory::fileHistory(const QString &path, cons
                                                        std::optional<qint64> maxCount,
                                                        const CancellationToken &token) const
 {
-    QStringList arguments{QStringLiteral("-c"),
-                          QStringLiteral("core.quotePath=false"),
-                          QStringLiteral("log"),
-                          QStringLiteral("--follow"),
-                          QStringLiteral("-M"),
-                          QStringLiteral("--name-status"),
-                          QStringLiteral("-z")};
-    arguments << CommitLogStreamer::decorationArguments()
-              << QStringLiteral("--format=") + QLatin1String(FileHistoryParser::prettyFormat);
+    QStringList arguments = PinnedOutput::configuration();
+    arguments << QStringLiteral("log") << QStringLiteral("--follow") << QStringLiteral("--name-status")
+              << QStringLiteral("-z") << PinnedOutput::logOptions() << PinnedOutput::listingOptions()
+              << CommitLogStreamer::decorationArguments() << CommitLogStreamer::logFormatArgument();
     if (maxCount)
         arguments << QStringLiteral("-n") << QString::number(*maxCount);
     arguments << QStringLiteral("--end-of-options")
@@ -109,15 +106,14 @@ QList<FileHistoryEntry> RepositoryHistory::fileHistory(const QString &path, cons
 
 QList<ReflogEntry> RepositoryHistory::reflog(const QString &ref, qint64 maxCount, const CancellationToken &token) const
 {
-    const QStringList arguments{QStringLiteral("log"),
-                                QStringLiteral("-g"),
-                                QStringLiteral("-z"),
-                                QStringLiteral("--format=") + QLatin1String(ReflogParser::prettyFormat),
-                                QStringLiteral("-n"),
-                                QString::number(maxCount),
-                                QStringLiteral("--end-of-options"),
-                                GitOutputParsers::validateOptionSafeRef(ref, QStringLiteral("ref")),
-                                QStringLiteral("--")};
+    const QStringList arguments = PinnedOutput::configuration() +
+                                  QStringList{QStringLiteral("log"), QStringLiteral("-g"), QStringLiteral("-z")} +
+                                  PinnedOutput::logOptions() +
+                                  QStringList{QStringLiteral("--format=") + QLatin1String(ReflogParser::prettyFormat),
+                                              QStringLiteral("-n"), QString::number(maxCount),
+                                              QStringLiteral("--end-of-options"),
+                                              GitOutputParsers::validateOptionSafeRef(ref, QStringLiteral("ref")),
+                                              QStringLiteral("--")};
     const GitCommandResult result = m_core.run(arguments, GitRunOptions::probe(token));
     if (!result.succeeded())
         return {};
@@ -169,17 +165,16 @@ RefComparison RepositoryHistory::compareRefs(const QString &base, const QString 
     // For three dots git diffs the merge base against the head.
     const QStringList revisions = mode == RefCompareMode::twoDot ? QStringList{comparison.baseOID, comparison.headOID}
                                                                  : QStringList{symmetricRange};
-    const QStringList logArguments{QStringLiteral("log"),
-                                   QStringLiteral("--left-right"),
-                                   QStringLiteral("--no-color"),
-                                   QStringLiteral("--format=") + QLatin1String(CompareLogParser::prettyFormat),
-                                   QStringLiteral("--max-count=") + QString::number(maxCommits + 1),
-                                   symmetricRange,
-                                   QStringLiteral("--")};
+    const QStringList logArguments = PinnedOutput::configuration() + QStringList{QStringLiteral("log")} +
+                                     PinnedOutput::logOptions() +
+                                     QStringList{QStringLiteral("--left-right"),
+                                                 QStringLiteral("--format=") +
+                                                     QLatin1String(CompareLogParser::prettyFormat),
+                                                 QStringLiteral("--max-count=") + QString::number(maxCommits + 1),
+                                                 symmetricRange, QStringLiteral("--")};
     const auto diffArguments = [&](const QString &listing) {
-        return QStringList{QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("diff"),
-                           QStringLiteral("-M"), QStringLiteral("--no-ext-diff"), listing, QStringLiteral("-z")} +
-               revisions + QStringList{QStringLiteral("--")};
+        return PinnedOutput::configuration() + QStringList{QStringLiteral("diff")} + PinnedOutput::listingOptions() +
+               QStringList{listing, QStringLiteral("-z")} + revisions + QStringList{QStringLiteral("--")};
     };
 
     ChildTasks reads(token);
@@ -216,11 +211,9 @@ DiffDocument RepositoryHistory::compareFileDiff(const RefComparison &comparison,
             throw GitError::operationFailed(QStringLiteral("No merge-base for a three-dot comparison."));
         oldRevision = *comparison.mergeBaseOID;
     }
-    QStringList arguments{QStringLiteral("-c"),      QStringLiteral("core.quotePath=false"),
-                          QStringLiteral("-c"),      QStringLiteral("diff.noprefix=false"),
-                          QStringLiteral("diff"),    QStringLiteral("-M"),
-                          QStringLiteral("--no-color"), QStringLiteral("--no-ext-diff")};
-    arguments << options.diffArguments() << oldRevision << comparison.headOID << QStringLiteral("--");
+    QStringList arguments = PinnedOutput::configuration();
+    arguments << QStringLiteral("diff") << PinnedOutput::patchOptions() << options.diffArguments() << oldRevision
+              << comparison.headOID << QStringLiteral("--");
     if (oldPath && *oldPath != path)
         arguments << *oldPath;
     arguments << path;

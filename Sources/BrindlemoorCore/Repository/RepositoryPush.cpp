@@ -1,6 +1,7 @@
 #include "Repository/RepositoryPush.h"
 
 #include "Git/GitOutputParsers.h"
+#include "Git/PinnedOutput.h"
 #include "Repository/RepositoryCore.h"
 #include "Repository/RepositoryRemotes.h"
 
@@ -205,8 +206,8 @@ bool RepositoryPush::isIntegratedLocally(const QString &remoteTip, const QString
     // The remote's work may have been contained once and rewritten since (a rebase after a pull):
     // every tip the branch ever had counts.
     const GitCommandResult reflog =
-        m_core.run({QStringLiteral("reflog"), QStringLiteral("show"), QStringLiteral("--format=%H"), localRef,
-                    QStringLiteral("--")},
+        m_core.run(QStringList{QStringLiteral("reflog"), QStringLiteral("show")} + PinnedOutput::logOptions() +
+                       QStringList{QStringLiteral("--format=%H"), localRef, QStringLiteral("--")},
                    GitRunOptions::probe(token));
     if (!reflog.succeeded())
         return false;

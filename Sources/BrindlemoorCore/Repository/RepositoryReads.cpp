@@ -3,6 +3,7 @@
 #include "Concurrency/ChildTasks.h"
 #include "Diff/DiffParser.h"
 #include "Git/GitOutputParsers.h"
+#include "Git/PinnedOutput.h"
 #include "History/HistoryLogStreamer.h"
 #include "Repository/RepositoryCore.h"
 
@@ -20,24 +21,16 @@ constexpr qint64 batchHeaderAllowance = 256;
 
 QStringList commitDiffBase(MergeCommitDiffMode mode)
 {
-    return {QStringLiteral("-c"),
-            QStringLiteral("core.quotePath=false"),
-            QStringLiteral("-c"),
-            QStringLiteral("diff.noprefix=false"),
-            QStringLiteral("show"),
-            QStringLiteral("-M"),
-            QStringLiteral("--no-color"),
-            QStringLiteral("--no-ext-diff"),
-            mode == MergeCommitDiffMode::combined ? QStringLiteral("--diff-merges=dense-combined")
-                                                  : QStringLiteral("--diff-merges=first-parent"),
-            QStringLiteral("--format=")};
+    return PinnedOutput::configuration() + QStringList{QStringLiteral("show")} + PinnedOutput::logOptions() +
+           PinnedOutput::patchOptions() +
+           QStringList{mode == MergeCommitDiffMode::combined ? QStringLiteral("--diff-merges=dense-combined")
+                                                             : QStringLiteral("--diff-merges=first-parent"),
+                       QStringLiteral("--format=")};
 }
 
 QStringList workingCopyDiffBase()
 {
-    return {QStringLiteral("-c"),   QStringLiteral("core.quotePath=false"), QStringLiteral("-c"),
-            QStringLiteral("diff.noprefix=false"), QStringLiteral("diff"), QStringLiteral("--no-color"),
-            QStringLiteral("--no-ext-diff")};
+    return PinnedOutput::configuration() + QStringList{QStringLiteral("diff")} + PinnedOutput::patchOptions();
 }
 
 } // namespace
@@ -45,16 +38,17 @@ QStringList workingCopyDiffBase()
 CommitDetail RepositoryReads::commitDetail(const QString &oid, const CancellationToken &token) const
 {
     const QString object = GitOutputParsers::validateOptionSafeRef(oid, QStringLiteral("commit"));
-    const QStringList metadataArguments = QStringList{QStringLiteral("show"), QStringLiteral("-s")} +
-                                          CommitLogStreamer::decorationArguments() +
+    const QStringList metadataArguments = PinnedOutput::configuration() +
+                                          QStringList{QStringLiteral("show"), QStringLiteral("-s")} +
+                                          PinnedOutput::logOptions() + CommitLogStreamer::decorationArguments() +
                                           QStringList{QStringLiteral("--format=") +
                                                           QLatin1String(GitOutputParsers::commitMetadataFormat),
                                                       object};
     auto filesArguments = [&object](const QString &kind) {
-        return QStringList{QStringLiteral("-c"),       QStringLiteral("core.quotePath=false"),
-                           QStringLiteral("show"),     QStringLiteral("--format="),
-                           QStringLiteral("--diff-merges=first-parent"), kind,
-                           QStringLiteral("-z"),       object};
+        return PinnedOutput::configuration() + QStringList{QStringLiteral("show")} + PinnedOutput::logOptions() +
+               PinnedOutput::listingOptions() +
+               QStringList{QStringLiteral("--format="), QStringLiteral("--diff-merges=first-parent"), kind,
+                           QStringLiteral("-z"), object};
     };
     const QStringList numstatArguments = filesArguments(QStringLiteral("--numstat"));
     const QStringList nameStatusArguments = filesArguments(QStringLiteral("--name-status"));
@@ -119,10 +113,10 @@ QList<GitTreeEntry> RepositoryReads::listTree(const QString &oid, const QString 
 {
     const QString object = GitOutputParsers::validateOptionSafeRef(oid, QStringLiteral("tree"));
     const QString treeish = subpath.isEmpty() ? object : object + QLatin1Char(':') + subpath;
-    const GitCommandResult result = m_core.run({QStringLiteral("-c"), QStringLiteral("core.quotePath=false"),
-                                                QStringLiteral("ls-tree"), QStringLiteral("-l"), QStringLiteral("-z"),
-                                                treeish},
-                                               GitRunOptions::read(token));
+    const GitCommandResult result =
+        m_core.run(PinnedOutput::configuration() +
+                       QStringList{QStringLiteral("ls-tree"), QStringLiteral("-l"), QStringLiteral("-z"), treeish},
+                   GitRunOptions::read(token));
     return GitOutputParsers::parseTreeListing(result.stdoutBytes, subpath);
 }
 
@@ -180,7 +174,8 @@ DiffDocument RepositoryReads::diffWorkingCopy(const std::optional<QString> &path
 DiffDocument RepositoryReads::diffUntrackedFile(const QString &path, qint64 maxBytes,
                                                 const CancellationToken &token) const
 {
-    QStringList arguments = workingCopyDiffBase();
+    // No diff options of the user's: the size of git's default context, whatever the configuration.
+    QStringList arguments = workingCopyDiffBase() + DiffOptions::standard().diffArguments();
     arguments << QStringLiteral("--no-index") << QStringLiteral("--") << QStringLiteral("/dev/null") << path;
     // A no-index diff that finds differences exits 1, so the status says nothing.
     return DiffParser::parse(m_core.run(arguments, GitRunOptions::probe(token).cappedAt(maxBytes)), false);

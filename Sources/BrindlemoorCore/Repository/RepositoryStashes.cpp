@@ -3,6 +3,8 @@
 #include "Concurrency/ChildTasks.h"
 #include "Diff/DiffParser.h"
 #include "Git/GitOutputParsers.h"
+#include "Git/PinnedOutput.h"
+#include "History/DiffOptions.h"
 #include "Repository/PartialStash.h"
 #include "Repository/RepositoryCore.h"
 #include "Repository/RepositoryParsers.h"
@@ -21,9 +23,27 @@ const QString devNull = QStringLiteral("/dev/null");
 
 QStringList stashPatchArguments(const QString &oid)
 {
-    return {QStringLiteral("-c"),         QStringLiteral("core.quotePath=false"), QStringLiteral("-c"),
-            QStringLiteral("diff.noprefix=false"), QStringLiteral("stash"),  QStringLiteral("show"),
-            QStringLiteral("-p"),         QStringLiteral("--include-untracked"), oid};
+    // The context of git's default size, so the exported patch applies as git's own would.
+    return PinnedOutput::configuration() + QStringList{QStringLiteral("stash"), QStringLiteral("show")} +
+           PinnedOutput::patchOptions() + DiffOptions::standard().diffArguments() +
+           QStringList{QStringLiteral("-p"), QStringLiteral("--include-untracked"), oid};
+}
+
+QStringList stashListArguments(const QString &format)
+{
+    return PinnedOutput::configuration() + QStringList{QStringLiteral("stash"), QStringLiteral("list")} +
+           PinnedOutput::logOptions() + QStringList{QStringLiteral("--format=") + format};
+}
+
+// Pathspecs that match exactly the names given: stash commands run with pathspec magic on, where
+// a name holding glob characters would match other files too.
+QStringList literalPathspecs(const QStringList &paths)
+{
+    QStringList pathspecs;
+    pathspecs.reserve(paths.size());
+    for (const QString &path : paths)
+        pathspecs.append(QStringLiteral(":(literal)") + path);
+    return pathspecs;
 }
 
 // The stash entries a journaled stash made, for the journal's stash pins.
@@ -36,9 +56,8 @@ QStringList createdStash(const QString &oid)
 
 QList<StashInfo> RepositoryStashes::listStashes(const CancellationToken &token) const
 {
-    const GitCommandResult result = m_core.run(
-        {QStringLiteral("stash"), QStringLiteral("list"), QStringLiteral("--format=%gd%x09%H%x09%at%x09%gs")},
-        GitRunOptions::probe(token));
+    const GitCommandResult result =
+        m_core.run(stashListArguments(QStringLiteral("%gd%x09%H%x09%at%x09%gs")), GitRunOptions::probe(token));
     if (result.exitCode != 0)
         return {};
     return RepositoryParsers::parseStashList(result.stdoutString());
@@ -49,10 +68,10 @@ StashDetail RepositoryStashes::stashDetail(const StashInfo &stash, qint64 maxByt
 {
     const QString object = GitOutputParsers::validateOptionSafeRef(stash.oid, QStringLiteral("stash"));
     const QStringList patchArguments = stashPatchArguments(object);
-    const QStringList numstatArguments{QStringLiteral("-c"),      QStringLiteral("core.quotePath=false"),
-                                       QStringLiteral("stash"),   QStringLiteral("show"),
-                                       QStringLiteral("--numstat"), QStringLiteral("-z"),
-                                       QStringLiteral("--include-untracked"), object};
+    const QStringList numstatArguments =
+        PinnedOutput::configuration() + QStringList{QStringLiteral("stash"), QStringLiteral("show")} +
+        PinnedOutput::listingOptions() +
+        QStringList{QStringLiteral("--numstat"), QStringLiteral("-z"), QStringLiteral("--include-untracked"), object};
 
     ChildTasks tasks(token);
     const auto patch = tasks.spawn([&](const CancellationToken &t) {
@@ -86,9 +105,9 @@ QSet<QString> RepositoryStashes::stashUntrackedPaths(const QString &oid, const C
     const QString object = GitOutputParsers::validateOptionSafeRef(oid, QStringLiteral("stash"));
     // Without a third parent the stash holds no untracked files and git exits non-zero.
     const GitCommandResult result =
-        m_core.run({QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("ls-tree"),
-                    QStringLiteral("-r"), QStringLiteral("-z"), QStringLiteral("--name-only"),
-                    object + QStringLiteral("^3")},
+        m_core.run(PinnedOutput::configuration() + QStringList{QStringLiteral("ls-tree"), QStringLiteral("-r"),
+                                                               QStringLiteral("-z"), QStringLiteral("--name-only"),
+                                                               object + QStringLiteral("^3")},
                    GitRunOptions::probe(token));
     if (result.exitCode != 0)
         return {};
@@ -104,9 +123,8 @@ GitCommandResult RepositoryStashes::runStashCommand(const QStringList &arguments
 
 QList<RepositoryStashes::StashEntry> RepositoryStashes::stashEntries(const CancellationToken &token) const
 {
-    const GitCommandResult result = m_core.run(
-        {QStringLiteral("stash"), QStringLiteral("list"), QStringLiteral("--format=%gd%x09%H")},
-        GitRunOptions::read(token));
+    const GitCommandResult result =
+        m_core.run(stashListArguments(QStringLiteral("%gd%x09%H")), GitRunOptions::read(token));
     QList<StashEntry> entries;
     int index = 0;
     for (const QString &line : result.stdoutString().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
@@ -208,7 +226,7 @@ void RepositoryStashes::stashFiles(const QStringList &paths, const std::optional
     if (message && !message->trimmed().isEmpty())
         arguments += {QStringLiteral("-m"), *message};
     const CommonDirCoordinator::MutationLock lock = m_core.coordinator->lockMutation();
-    m_core.runWithPathsOnStdin(arguments, paths, GitRunOptions::write(token).withPathspecMagic());
+    m_core.runWithPathsOnStdin(arguments, literalPathspecs(paths), GitRunOptions::write(token).withPathspecMagic());
 }
 
 StashCreationResult RepositoryStashes::stashPaths(const QStringList &paths, const std::optional<QString> &message,
@@ -245,11 +263,8 @@ StashCreationResult RepositoryStashes::stashPaths(const QStringList &paths, cons
             arguments << QStringLiteral("-u");
         if (!stashMessage.isEmpty())
             arguments << QStringLiteral("-m") << stashMessage;
-        // The literal magic keeps glob characters in names from matching other files.
-        QStringList literalPaths;
-        for (const QString &path : selected)
-            literalPaths.append(QStringLiteral(":(literal)") + path);
-        m_core.runWithPathsOnStdin(arguments, literalPaths, GitRunOptions::write(token).withPathspecMagic());
+        m_core.runWithPathsOnStdin(arguments, literalPathspecs(selected),
+                                   GitRunOptions::write(token).withPathspecMagic());
         const QString after = stashTip();
         if (after.isEmpty() || after == before)
             throw GitError::operationFailed(QStringLiteral("The selected files have no local changes to stash."));
@@ -346,10 +361,9 @@ StashFileApplyResult RepositoryStashes::applyFileFromStash(const QString &oid, c
 
     const auto applyDiff = [&]() {
         const GitCommandResult diff =
-            m_core.run({QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("-c"),
-                        QStringLiteral("diff.noprefix=false"), QStringLiteral("diff"), QStringLiteral("--binary"),
-                        QStringLiteral("--no-color"), QStringLiteral("--no-ext-diff"), object + QStringLiteral("^1"),
-                        object, QStringLiteral("--"), path},
+            m_core.run(PinnedOutput::configuration() + QStringList{QStringLiteral("diff"), QStringLiteral("--binary")} +
+                           PinnedOutput::patchOptions() + DiffOptions::standard().diffArguments() +
+                           QStringList{object + QStringLiteral("^1"), object, QStringLiteral("--"), path},
                        GitRunOptions::read(token));
         const QByteArray patch = diff.stdoutBytes;
         if (patch.isEmpty())

@@ -1,6 +1,7 @@
 #include "Repository/RepositoryStatus.h"
 
 #include "Git/GitOutputParsers.h"
+#include "Git/PinnedOutput.h"
 #include "Git/RepositoryOperationState.h"
 #include "Repository/RepositoryCore.h"
 #include "Repository/RepositoryParsers.h"
@@ -10,14 +11,10 @@ namespace brindlemoor {
 RepositoryStatusSnapshot RepositoryStatus::status(bool includeIgnored, const CancellationToken &token) const
 {
     // Ahead and behind are left to the count cache, so an unchanged HEAD and upstream cost no walk.
-    QStringList arguments{QStringLiteral("-c"),
-                          QStringLiteral("core.quotePath=false"),
-                          QStringLiteral("status"),
-                          QStringLiteral("--porcelain=v2"),
-                          QStringLiteral("--branch"),
-                          QStringLiteral("--no-ahead-behind"),
-                          QStringLiteral("--untracked-files=all"),
-                          QStringLiteral("-z")};
+    QStringList arguments = PinnedOutput::configuration();
+    arguments << QStringLiteral("status") << QStringLiteral("--porcelain=v2") << QStringLiteral("--branch")
+              << QStringLiteral("--no-ahead-behind") << QStringLiteral("--untracked-files=all") << QStringLiteral("-z")
+              << PinnedOutput::statusOptions();
     if (includeIgnored)
         arguments.append(QStringLiteral("--ignored=traditional"));
     const GitCommandResult result = m_core.run(arguments, GitRunOptions::read(token));

@@ -5,6 +5,7 @@
 
 #include "Git/CommonDirCoordinator.h"
 #include "Git/GitRunner.h"
+#include "Git/PinnedOutput.h"
 #include "Git/RepositoryOperationState.h"
 #include "Platform/FilePaths.h"
 #include "Platform/PathBytes.h"
@@ -104,8 +105,9 @@ void UndoManagerEngine::checkPreconditions(const UndoJournalRecord &record, cons
                 throw GitError::undoPreconditionFailed(QStringLiteral("HEAD changed externally since '") +
                                                        record.label + QStringLiteral("'."));
             const GitCommandResult status =
-                git({QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("--untracked-files=no"),
-                     QStringLiteral("-z")},
+                git(QStringList{QStringLiteral("status"), QStringLiteral("--porcelain=v2"),
+                                QStringLiteral("--untracked-files=no"), QStringLiteral("-z")} +
+                        PinnedOutput::statusOptions(),
                     context, GitRunOptions::read());
             if (!status.stdoutBytes.isEmpty())
                 throw GitError::undoPreconditionFailed(

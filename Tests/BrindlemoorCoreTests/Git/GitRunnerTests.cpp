@@ -96,10 +96,16 @@ TEST(GitRunnerTest, LockFileFailureIsRetriedThreeTimes)
     EXPECT_EQ(git.transcript->snapshot().size(), 4u);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms); // 150 + 400 + 1000 ms of pauses
 
-    FakeGit later;
-    const GitCommandResult result = later.runner.run({"lock-fail", later.counter(), "2"}, later.folder.path());
-    EXPECT_EQ(result.stdoutString(), QStringLiteral("done\n"));
-    EXPECT_EQ(later.runs(), 3);
+    // A run that names the held lock and then dies of a signal is retried like one that exits.
+    for (const char *death : {"", "15"}) {
+        FakeGit later;
+        QStringList arguments{"lock-fail", later.counter(), "2"};
+        if (*death)
+            arguments.append(QString::fromLatin1(death));
+        const GitCommandResult result = later.runner.run(arguments, later.folder.path());
+        EXPECT_EQ(result.stdoutString(), QStringLiteral("done\n")) << death;
+        EXPECT_EQ(later.runs(), 3) << death;
+    }
 }
 
 TEST(GitRunnerTest, ReadOnlyRunIsNotRetriedOnLockFailure)
@@ -161,6 +167,12 @@ TEST(GitRunnerTest, CappedOutputIsAResultForReadsAndAFailureForMutations)
     EXPECT_EQ(cut.stdoutBytes.size(), 1000);
     EXPECT_TRUE(git.transcript->snapshot().back().stderrSnippet.startsWith(
         QStringLiteral("[output truncated at 1000 bytes] ")));
+    // Cut although git had already exited, so nothing was stopped: the transcript still says so.
+    const GitCommandResult late = git.runner.run({"print-after-exit", "5000"}, git.folder.path(), options);
+    EXPECT_TRUE(late.stdoutTruncated);
+    EXPECT_TRUE(late.succeeded());
+    EXPECT_TRUE(git.transcript->snapshot().back().stderrSnippet.startsWith(
+        QStringLiteral("[output truncated at 1000 bytes]")));
 
     options.readOnly = false;
     options.allowFailure = true;

@@ -17,10 +17,10 @@ QByteArray raw(const char (&text)[N])
     return QByteArray(text, N - 1);
 }
 
-QByteArray header(const char *oid)
+// One commit's header as the log prints it with -z: eight NUL-ended fields.
+QByteArray header(const char *oid, const char *subject = "subject")
 {
-    return "\x1e" + QByteArray(oid) + "\x1f" + "abc\x1fp1 p2\x1f" + "Ada\x1f" + "ada@x\x1f" + "100\x1f" + "tag: v1\x1f"
-           + "subject";
+    return QByteArray(oid) + raw("\0abc\0p1 p2\0Ada\0ada@x\0" "100\0tag: v1\0") + subject + raw("\0");
 }
 
 } // namespace
@@ -28,18 +28,17 @@ QByteArray header(const char *oid)
 TEST(FileHistoryParserTest, FollowsRenamesCopiesAndMissingFields)
 {
     QByteArray output;
-    output += header("c6") + raw("\0\nM\0new.c\0");
-    output += header("c5") + raw("\0\nR100\0old.c\0new.c\0");
-    output += header("c4") + raw("\0\nM\0"); // status without a path: the current one
-    output += header("c3") + raw("\0\nC075\0src.c\0old.c\0"); // a copy keeps the copy's name
-    output += header("c2") + raw("\0"); // no name-status fields at all
-    output += "\x1e" "broken header without separators";
-    output += header("c1") + raw("\0\n\0\n0\0zzz\0"); // first field is no letter
-    output += header("c0") + raw("\0\nR090\0only-new.c\0");
+    output += header("c6") + raw("\nM\0new.c\0");
+    output += header("c5") + raw("\nR100\0old.c\0new.c\0");
+    output += header("c4") + raw("\nM\0old.c\0");
+    output += header("c3") + raw("\nC075\0src.c\0old.c\0"); // a copy keeps the copy's name
+    output += header("c2"); // no name-status fields at all
+    output += header("c1", "separators \x1f\x1e kept") + raw("\nM\0M\0"); // a file named like a status
+    output += header("c0") + raw("\nR090\0only-new.c"); // cut short: a rename with one path, no old path
 
     const QList<FileHistoryEntry> entries = FileHistoryParser::parse(output, QStringLiteral("new.c"));
     ASSERT_EQ(entries.size(), 7);
-    EXPECT_EQ(pathsOf(entries), (QStringList{"new.c", "new.c", "old.c", "old.c", "old.c", "old.c", "only-new.c"}));
+    EXPECT_EQ(pathsOf(entries), (QStringList{"new.c", "new.c", "old.c", "old.c", "old.c", "M", "only-new.c"}));
     EXPECT_EQ(entries[0].status, QStringLiteral("M"));
     EXPECT_FALSE(entries[0].isRename());
     EXPECT_EQ(entries[1].status, QStringLiteral("R100"));
@@ -49,8 +48,14 @@ TEST(FileHistoryParserTest, FollowsRenamesCopiesAndMissingFields)
     EXPECT_EQ(entries[3].oldPath, QStringLiteral("src.c"));
     EXPECT_TRUE(entries[3].isRename());
     EXPECT_EQ(entries[4].status, QString());
-    EXPECT_EQ(entries[5].status, QString());
+    EXPECT_EQ(entries[5].status, QStringLiteral("M"));
+    EXPECT_EQ(entries[5].commit.subject, QStringLiteral("separators \x1f\x1e kept"));
     EXPECT_EQ(entries[6].oldPath, std::nullopt);
+    // Cut short after a status: the entry keeps the path the file had.
+    const QList<FileHistoryEntry> cut = FileHistoryParser::parse(header("c9") + raw("\nM"), QStringLiteral("x.c"));
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_EQ(cut[0].status, QStringLiteral("M"));
+    EXPECT_EQ(cut[0].path, QStringLiteral("x.c"));
 
     const CommitRecord &commit = entries[0].commit;
     EXPECT_EQ(commit.oid, QStringLiteral("c6"));
@@ -63,28 +68,28 @@ TEST(FileHistoryParserTest, FollowsRenamesCopiesAndMissingFields)
 TEST(ReflogParserTest, SplitsSubjectsAndSkipsBrokenEntries)
 {
     const auto entry = [](const char *oid, const char *selector, const char *subject, const char *time) {
-        return QByteArray(oid) + "\x1f" + "abc1234\x1f" + selector + "\x1f" + subject + "\x1f" + time + "\x1f"
-               + "commit subject" + QByteArray(1, '\0');
+        return QByteArray(oid) + raw("\0abc1234\0") + selector + raw("\0") + subject + raw("\0") + time +
+               raw("\0commit \x1f subject\0");
     };
     QByteArray output;
     output += entry("1111", "HEAD@{0}", "checkout: moving from main to topic", "200");
     output += entry("2222", "HEAD@{1}", "initial pull", "1.5");
-    output += entry("3333", "HEAD@{12}", "commit (amend): fix: the thing", "x");
+    output += entry("3333", "HEAD@{12}", "commit (amend): fix: the \x1e thing", "x");
     output += entry("  \n", "HEAD@{3}", "commit: empty id", "1");
-    output += raw("4444\x1f" "too\x1f" "few\0");
-    output += raw("\0\0");
+    output += raw("4444\0too\0few\0"); // an entry cut short
 
     const QList<ReflogEntry> entries = ReflogParser::parse(output);
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0], (ReflogEntry{"1111", "abc1234", "HEAD@{0}", "checkout", "moving from main to topic",
-                                       "commit subject", QDateTime::fromSecsSinceEpoch(200, Qt::UTC)}));
+                                       "commit \x1f subject", QDateTime::fromSecsSinceEpoch(200, Qt::UTC)}));
     EXPECT_EQ(entries[1].action, QStringLiteral("initial pull"));
     EXPECT_EQ(entries[1].message, QString());
     EXPECT_EQ(entries[1].date, QDateTime::fromMSecsSinceEpoch(1500, Qt::UTC));
     EXPECT_EQ(entries[2].action, QStringLiteral("commit (amend)"));
-    EXPECT_EQ(entries[2].message, QStringLiteral("fix: the thing"));
+    EXPECT_EQ(entries[2].message, QStringLiteral("fix: the \x1e thing"));
     EXPECT_EQ(entries[2].date, QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
     EXPECT_EQ(entries[2].index(), 12);
+    EXPECT_TRUE(ReflogParser::parse({}).isEmpty());
 }
 
 TEST(ReflogEntryTest, IndexFromSelector)

@@ -1,6 +1,7 @@
 #include "History/HistoryLogStreamer.h"
 
 #include "Git/GitCommandResult.h"
+#include "Git/PinnedOutput.h"
 
 #include "HistoryFixtures.h"
 #include "Support/TemporaryDirectory.h"
@@ -17,7 +18,7 @@ using namespace brindlemoor::test;
 
 namespace {
 
-const QByteArray kSep("\x1f");
+const QByteArray kSep("\0", 1);
 
 QByteArray record(const QList<QByteArray> &fields)
 {
@@ -161,15 +162,15 @@ TEST(CommitLogStreamerTest, ParsesRecordsAndRepairsWhatItCannotRead)
     EXPECT_EQ(parsed->decorations, (QStringList{"HEAD -> main", "tag: v1", "origin/main"}));
     EXPECT_EQ(parsed->subject, QStringLiteral("Subject line"));
 
-    // A root with no decorations, an unreadable time, a subject cut at a stray separator and bytes
-    // that are not UTF-8.
+    // A root with no decorations, an unreadable time, fields beyond the eighth and bytes that are
+    // not UTF-8; separator bytes of other formats are text like any other.
     const auto odd = CommitLogStreamer::parseRecord(
-        record({"ff", "f", "", "N\xff", "e", "soon", "", "before", "after"}));
+        record({"ff", "f", "", "N\xff", "e", "soon", "", "be\x1f" "fore\x1e", "after"}));
     ASSERT_TRUE(odd);
     EXPECT_TRUE(odd->parentOIDs.isEmpty());
     EXPECT_TRUE(odd->decorations.isEmpty());
     EXPECT_EQ(odd->authorDate, QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
-    EXPECT_EQ(odd->subject, QStringLiteral("before"));
+    EXPECT_EQ(odd->subject, QStringLiteral("be\x1f" "fore\x1e"));
     EXPECT_EQ(odd->authorName, QStringLiteral("N") + QChar(0xFFFD));
 
     // The eighth field may be empty; seven fields or none do not parse.
@@ -183,13 +184,14 @@ TEST(CommitLogStreamerTest, BuildsTheLogAndTipArguments)
     const QStringList common = {"--decorate-refs=refs/heads/*", "--decorate-refs=refs/remotes/*",
                              "--decorate-refs=refs/tags/*", "--decorate-refs=HEAD",
                              "--decorate-refs-exclude=refs/brindlemoor-undo/",
-                             "--format=%H%x1f%h%x1f%P%x1f%an%x1f%ae%x1f%at%x1f%D%x1f%s", "-z"};
+                             "--format=%H%x00%h%x00%P%x00%an%x00%ae%x00%at%x00%D%x00%s", "-z"};
     using CommitLogStreamer::historyArguments;
-    const QStringList topo = QStringList{"log", "--topo-order"} + common;
+    const QStringList log = PinnedOutput::configuration() + QStringList{"log"} + PinnedOutput::logOptions();
+    const QStringList topo = log + QStringList{"--topo-order"} + common;
     EXPECT_EQ(historyArguments(QStringLiteral("main"), true, std::nullopt, true, false, 5, 10, false),
               (topo + QStringList{"--first-parent", "--skip=5", "-n", "10", "--end-of-options", "main"}));
     EXPECT_EQ(historyArguments(std::nullopt, true, std::nullopt, false, true, 0, std::nullopt, false),
-              (QStringList{"log", "--date-order"} + common + QStringList{"--branches", "--tags", "--remotes"}));
+              (log + QStringList{"--date-order"} + common + QStringList{"--branches", "--tags", "--remotes"}));
     EXPECT_EQ(historyArguments(std::nullopt, false, std::nullopt, false, false, 0, 64, true),
               (topo + QStringList{"-n", "64", "--stdin"}));
     // A hash search filters by itself: no skip and no count reach git.
@@ -198,6 +200,10 @@ TEST(CommitLogStreamerTest, BuildsTheLogAndTipArguments)
     const HistorySearchQuery author{HistorySearchScope::author, QStringLiteral("ann")};
     EXPECT_EQ(historyArguments(std::nullopt, false, author, false, false, 0, 4, false),
               (topo + QStringList{"-n", "4", "--regexp-ignore-case", "--fixed-strings", "--author=ann"}));
+    // A path search lists the commits that touched that path, whatever log.follow says.
+    const HistorySearchQuery path{HistorySearchScope::path, QStringLiteral("a.txt")};
+    EXPECT_EQ(historyArguments(std::nullopt, false, path, false, false, 0, std::nullopt, false),
+              (topo + QStringList{"--no-follow"}));
 
     using CommitLogStreamer::tipResolutionArguments;
     EXPECT_EQ(tipResolutionArguments(QStringLiteral("v1"), true, true),
@@ -384,6 +390,111 @@ TEST(CommitLogStreamerTest, UnbornHeadGivesAnEmptyFinishedPage)
             EXPECT_EQ(page.result->cursor, HistoryCursor{});
         else
             EXPECT_FALSE(page.result->cursor);
+    }
+}
+
+// "docs" is a branch beside the folder docs/ and HEAD also names a file: on every kind of page they
+// are read as revisions.
+TEST(CommitLogStreamerTest, RevisionsNamedLikeWorktreeEntriesAreNotAmbiguous)
+{
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("docs/readme.txt"), "r\n", QStringLiteral("first"));
+    repository.commitFile(QStringLiteral("HEAD"), "a file named HEAD\n", QStringLiteral("second"));
+    repository.createBranch(QStringLiteral("docs"));
+    struct Case {
+        const char *name;
+        std::optional<QString> ref;
+        bool allRefs;
+        qint64 skip;
+        qsizetype rows;
+    };
+    const Case cases[] = {
+        {"HEAD, first cursor page", std::nullopt, false, 0, 2},
+        {"HEAD, skip page", std::nullopt, false, 1, 1},
+        {"branch, first cursor page", QStringLiteral("docs"), false, 0, 2},
+        {"branch, skip page", QStringLiteral("docs"), false, 1, 1},
+        {"all refs, first cursor page", std::nullopt, true, 0, 2},
+    };
+    for (const Case &c : cases) {
+        HistoryPageRequest request = pageRequest(10, c.allRefs);
+        request.ref = c.ref;
+        request.skip = c.skip;
+        const CollectedPage page = runPage(repository, request);
+        EXPECT_FALSE(page.error) << c.name;
+        EXPECT_EQ(qsizetype(page.rows().size()), c.rows) << c.name;
+    }
+}
+
+// A HEAD whose id names no object is a broken repository, reported as the status read reports it,
+// never an empty history.
+TEST(CommitLogStreamerTest, HeadNamingNoObjectFailsThePage)
+{
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    const QString branch = repository.currentBranch();
+    repository.createBranch(QStringLiteral("other"));
+    const QByteArray missing = "1234567890123456789012345678901234567890\n";
+    struct Case {
+        const char *name;
+        bool detached;
+        bool allRefs;
+        qint64 skip;
+    };
+    const Case cases[] = {
+        {"branch, HEAD, cursor", false, false, 0}, {"branch, HEAD, skip", false, false, 1},
+        {"branch, all refs, cursor", false, true, 0}, {"detached, HEAD, cursor", true, false, 0},
+        {"detached, HEAD, skip", true, false, 1}, {"detached, all refs, cursor", true, true, 0},
+        {"detached, all refs, skip", true, true, 1},
+    };
+    for (const Case &c : cases) {
+        repository.git(
+            {QStringLiteral("symbolic-ref"), QStringLiteral("HEAD"), QStringLiteral("refs/heads/") + branch});
+        QFile head(c.detached ? repository.gitDir() + QStringLiteral("/HEAD")
+                              : repository.gitDir() + QStringLiteral("/refs/heads/") + branch);
+        const QByteArray kept = [&] {
+            head.open(QIODevice::ReadOnly);
+            return head.readAll();
+        }();
+        head.close();
+        ASSERT_TRUE(head.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        head.write(missing);
+        head.close();
+
+        HistoryPageRequest request = pageRequest(10, c.allRefs);
+        request.skip = c.skip;
+        auto stream = CommitLogStreamer::streamHistoryPage(contextFor(repository), makeRunner(), request);
+        const CollectedPage page = collectPage(*stream);
+        EXPECT_FALSE(page.result) << c.name;
+        ASSERT_TRUE(page.error) << c.name;
+        try {
+            std::rethrow_exception(page.error);
+        } catch (const GitError &error) {
+            EXPECT_EQ(error.kind(), GitError::Kind::commandFailed) << c.name;
+        } catch (...) {
+            ADD_FAILURE() << "expected a GitError: " << c.name;
+        }
+
+        ASSERT_TRUE(head.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        head.write(kept);
+        head.close();
+    }
+}
+
+// Bytes that other formats use as separators are text like any other in a subject.
+TEST(CommitLogStreamerTest, SubjectsKeepSeparatorBytes)
+{
+    TestRepository repository = TestRepository::init();
+    const QString subject = QStringLiteral("unit\x1fseparated\x1erecord");
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    repository.commitFile(QStringLiteral("a.txt"), "b\n", subject);
+    for (const qint64 skip : {0, 1}) {
+        HistoryPageRequest request = pageRequest(10);
+        request.skip = skip;
+        const std::vector<CommitGraphRow> rows = runPage(repository, request).rows();
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front().commit.subject, skip == 0 ? subject : QStringLiteral("first"));
+        EXPECT_EQ(rows.back().commit.subject, QStringLiteral("first"));
+        EXPECT_EQ(rows.back().commit.parentOIDs, QStringList());
     }
 }
 

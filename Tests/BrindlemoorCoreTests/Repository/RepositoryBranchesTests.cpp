@@ -122,6 +122,20 @@ TEST(GitRepositoryServiceBranchesTest, CreateAndSwitchFromTrimmedStartPointUndoe
               0);
 }
 
+// Undo checks that nothing is left uncommitted before it switches back; the stash count a user's
+// configuration adds to status is no local change.
+TEST(GitRepositoryServiceBranchesTest, SwitchingBackIsNotRefusedForAStashCountLine)
+{
+    BranchFixture f;
+    (void)f.service->branches().createBranch(QStringLiteral("fresh"), std::nullopt, true);
+    f.repository.writeFile(QStringLiteral("a.txt"), "kept aside\n");
+    f.repository.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-q")});
+    f.repository.git({QStringLiteral("config"), QStringLiteral("status.showStash"), QStringLiteral("true")});
+
+    EXPECT_EQ(f.undo().label(), QStringLiteral("Create branch fresh"));
+    EXPECT_EQ(f.repository.currentBranch(), f.main);
+}
+
 TEST(GitRepositoryServiceBranchesTest, CreateWithoutCheckoutStaysAndRefusedStartPointsJournalNothing)
 {
     BranchFixture f;

@@ -191,6 +191,30 @@ TEST_F(RepositoryHistoryTest, ReflogListsMovesNewestFirst)
     EXPECT_EQ(service->history().reflog(QStringLiteral("topic"), 1).size(), 1);
 }
 
+// Bytes that other formats use as separators are text like any other in a subject.
+TEST_F(RepositoryHistoryTest, SubjectsKeepSeparatorBytesInEveryRecord)
+{
+    const QString subject = QStringLiteral("unit\x1fseparated\x1erecord");
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    const QString second = repository.commitFile(QStringLiteral("a.txt"), "b\n", subject);
+
+    const QList<FileHistoryEntry> file =
+        service->history().fileHistory(QStringLiteral("a.txt"), QStringLiteral("HEAD"), std::nullopt);
+    ASSERT_EQ(file.size(), 2);
+    EXPECT_EQ(file[0].commit.subject, subject);
+    EXPECT_EQ(file[0].status, QStringLiteral("M"));
+    EXPECT_EQ(file[1].commit.subject, QStringLiteral("first"));
+    EXPECT_EQ(file[1].status, QStringLiteral("A"));
+
+    const QList<ReflogEntry> moves = service->history().reflog(QStringLiteral("HEAD"), 10);
+    ASSERT_EQ(moves.size(), 2);
+    EXPECT_EQ(moves[0].commitSubject, subject);
+    EXPECT_EQ(moves[0].message, subject);
+    EXPECT_EQ(moves[1].oid, file[1].commit.oid);
+
+    EXPECT_EQ(service->history().commitRecord(second)->subject, subject);
+}
+
 TEST_F(RepositoryHistoryTest, CommitRecordReadsAnyRevisionThatNamesACommit)
 {
     EXPECT_EQ(service->history().commitRecord(QStringLiteral("HEAD")), std::nullopt); // unborn

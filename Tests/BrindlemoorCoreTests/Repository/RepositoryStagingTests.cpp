@@ -3,6 +3,7 @@
 #include "Git/GitTranscript.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -284,6 +285,52 @@ TEST(GitRepositoryServiceLineStagingTest, StagesUnstagesAndDiscardsSelectedLines
         ADD_FAILURE() << "no error";
     } catch (const GitError &error) {
         EXPECT_EQ(error.kind(), GitError::Kind::staleIndex);
+    }
+}
+
+// A link's target is one line without a line feed: whatever lines are chosen, its change goes whole,
+// and never becomes a target that holds a line break.
+TEST(GitRepositoryServiceLineStagingTest, SymbolicLinkChangesGoWhole)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    ASSERT_TRUE(QFile::link(QStringLiteral("old-target"), repository.filePath(QStringLiteral("link"))));
+    repository.commitAll(QStringLiteral("one"));
+    QFile::remove(repository.filePath(QStringLiteral("link")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("new-target"), repository.filePath(QStringLiteral("link"))));
+    const auto service = harness.open(repository.path());
+    using Mode = PatchStagingEngine::Mode;
+    const auto indexTarget = [&] {
+        return repository.git({QStringLiteral("cat-file"), QStringLiteral("blob"), QStringLiteral(":link")});
+    };
+    const auto diff = [&](bool staged) {
+        return service->reads().diffWorkingCopy(QStringLiteral("link"), staged, DiffOptions{},
+                                                GitRepositoryService::diffHardCapBytes);
+    };
+    struct Case {
+        const char *name;
+        Mode mode;
+        DiffLineKind chosen;
+        QByteArray index;
+        QString worktree;
+    };
+    const Case cases[] = {
+        {"stage the new target alone", Mode::stage, DiffLineKind::addition, "new-target", "new-target"},
+        {"unstage the new target alone", Mode::unstage, DiffLineKind::addition, "old-target", "new-target"},
+        {"stage the old target's removal alone", Mode::stage, DiffLineKind::deletion, "new-target", "new-target"},
+        {"unstage the old target's removal alone", Mode::unstage, DiffLineKind::deletion, "old-target", "new-target"},
+        {"discard the new target alone", Mode::discard, DiffLineKind::addition, "old-target", "old-target"},
+    };
+    for (const Case &c : cases) {
+        const DiffDocument document = diff(c.mode == Mode::unstage);
+        qint64 line = -1;
+        ASSERT_TRUE(nthLineOfKind(document, c.chosen, 0, &line)) << c.name;
+        service->staging().stageOrUnstageLines(document, document.lines[line].hunkIndex, {line}, std::nullopt,
+                                               std::nullopt, c.mode);
+        EXPECT_EQ(indexTarget(), c.index) << c.name;
+        EXPECT_EQ(QFileInfo(repository.filePath(QStringLiteral("link"))).symLinkTarget(),
+                  repository.filePath(c.worktree))
+            << c.name;
     }
 }
 

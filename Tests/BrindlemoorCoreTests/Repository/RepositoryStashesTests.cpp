@@ -274,6 +274,27 @@ TEST(GitRepositoryServiceStashesTest, StashingChosenFilesTakesUntrackedOnesAndHo
     EXPECT_FALSE(run.contains(QStringLiteral("-m")));
 }
 
+TEST(GitRepositoryServiceStashesTest, StashingChosenFilesTakesTheirNamesLiterally)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    repository.writeFile(QStringLiteral("a[1].txt"), "bracket\n");
+    repository.writeFile(QStringLiteral("a1.txt"), "plain\n");
+    repository.writeFile(QStringLiteral("b*.txt"), "star\n");
+    repository.writeFile(QStringLiteral("bee.txt"), "bee\n");
+    repository.commitAll(QStringLiteral("one"));
+    const auto service = harness.open(repository.path());
+    for (const char *name : {"a[1].txt", "a1.txt", "b*.txt", "bee.txt"})
+        repository.writeFile(QString::fromLatin1(name), "changed\n");
+
+    service->stashes().stashFiles({QStringLiteral("a[1].txt"), QStringLiteral("b*.txt")}, std::nullopt);
+    EXPECT_EQ(repository.readFile(QStringLiteral("a[1].txt")), QByteArray("bracket\n"));
+    EXPECT_EQ(repository.readFile(QStringLiteral("b*.txt")), QByteArray("star\n"));
+    // Names the patterns would also match are not the user's choice.
+    EXPECT_EQ(repository.readFile(QStringLiteral("a1.txt")), QByteArray("changed\n"));
+    EXPECT_EQ(repository.readFile(QStringLiteral("bee.txt")), QByteArray("changed\n"));
+}
+
 TEST(GitRepositoryServiceStashPathsTest, StashesOnlyTheSelectedPathsWithStagedAndUntrackedChanges)
 {
     PathStashFixture fixture;

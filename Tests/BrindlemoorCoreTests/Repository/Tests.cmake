@@ -1,5 +1,6 @@
 # Tests of the repository service and its topic classes.
 target_sources(BrindlemoorCoreTests PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigurationIndependenceTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitRepositoryServiceTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestItemTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RefsFixture.h
