@@ -197,14 +197,18 @@ TEST(SubprocessTest, TimeLimitStopsTheChild)
 
 TEST(SubprocessTest, CancellationTerminatesThenKillsAChildThatIgnoresSigterm)
 {
-    TemporaryDirectory folder;
     CancellationSource source;
-    ProcessRunOptions options;
+    ProcessLoopOptions options;
     options.token = source.token();
     options.killGraceSeconds = 0.3;
-    auto run = std::async(std::launch::async, [&] { return runProcess(childSpec({"ignore-term", "30"}), options); });
-    std::this_thread::sleep_for(100ms);
-    source.cancel();
+    // Cancelled once the child says it ignores SIGTERM, so the kill is what ends it.
+    options.onStdout = [&source](QByteArrayView chunk) -> std::optional<StopReason> {
+        if (chunk.contains("ready"))
+            source.cancel();
+        return std::nullopt;
+    };
+    const auto child = Subprocess::spawn(childSpec({"ignore-term", "30"}));
+    auto run = std::async(std::launch::async, [&] { return runProcessLoop(*child, options); });
     ASSERT_EQ(run.wait_for(10s), std::future_status::ready);
     const auto outcome = run.get();
     EXPECT_EQ(outcome.stopReason, StopReason::cancelled);
@@ -291,7 +295,7 @@ TEST(SubprocessTest, DestroyingARunningChildKillsAndReapsIt)
     {
         auto child = Subprocess::spawn(childSpec({"pid-file", pidFile, "30"}));
         pid = child->pid();
-        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(waitForPidFile(pidFile), pid);
     }
     EXPECT_TRUE(processIsGone(pid));
 }
