@@ -1,6 +1,7 @@
 // A stand-in for git in the process-layer tests: it misbehaves on request (hangs, floods, crashes,
-// ignores SIGTERM, fails with git's lock-file message, writes CR progress) so the runner's handling
-// can be checked.
+// ignores SIGTERM, leaves grandchildren behind, fails with git's lock-file message, writes CR
+// progress) so the runner's handling can be checked. It is also the filter the crash-safety tests
+// hold git up with.
 //   brindlemoor-test-child <mode> [arguments]
 
 #include <cerrno>
@@ -53,6 +54,45 @@ int counterValue(const char *path)
     return value;
 }
 
+// Written under a temporary name and renamed, so a reader never sees half a number.
+void writePidFile(const char *path)
+{
+    const std::string temporary = std::string(path) + ".tmp";
+    if (FILE *file = std::fopen(temporary.c_str(), "w")) {
+        std::fprintf(file, "%d\n", static_cast<int>(::getpid()));
+        std::fclose(file);
+        std::rename(temporary.c_str(), path);
+    }
+}
+
+bool waitForFile(const std::string &path, int seconds)
+{
+    struct stat info {};
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (::stat(path.c_str(), &info) != 0) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+int copyStdinToStdout()
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(0, buffer, sizeof buffer);
+        if (n == 0)
+            return 0;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return 2;
+        }
+        writeAll(1, buffer, static_cast<size_t>(n));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -94,20 +134,8 @@ int main(int argc, char **argv)
         for (;;)
             writeAll(1, block.data(), block.size());
     }
-    if (mode == "echo-stdin") { // copies standard input to standard output
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(0, buffer, sizeof buffer);
-            if (n == 0)
-                return 0;
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return 2;
-            }
-            writeAll(1, buffer, static_cast<size_t>(n));
-        }
-    }
+    if (mode == "echo-stdin") // copies standard input to standard output
+        return copyStdinToStdout();
     if (mode == "raise") { // raise SIGNAL
         std::signal(std::atoi(argv[2]), SIG_DFL);
         std::raise(std::atoi(argv[2]));
@@ -185,13 +213,36 @@ int main(int argc, char **argv)
         }
         return 0;
     }
-    if (mode == "orphan") { // leaves a grandchild holding standard output open, then exits
+    if (mode == "orphan") { // orphan SECONDS [PID_FILE]: leaves a grandchild holding both outputs open, then exits
         if (::fork() == 0) {
+            if (argc > 3)
+                writePidFile(argv[3]);
             ::sleep(static_cast<unsigned>(std::atoi(argv[2])));
             std::_Exit(0);
         }
         writeText(1, "parent done\n");
         return 0;
+    }
+    if (mode == "grandchild") { // grandchild PID_FILE IGNORE_TERM: waits beside a grandchild that writes PID_FILE
+        if (::fork() == 0) {
+            if (std::atoi(argv[3]) != 0)
+                std::signal(SIGTERM, SIG_IGN);
+            writePidFile(argv[2]);
+            for (int i = 0; i < 60; ++i)
+                ::sleep(1);
+            std::_Exit(0);
+        }
+        for (int i = 0; i < 60; ++i)
+            ::sleep(1);
+        return 0;
+    }
+    if (mode == "gate") { // gate FOLDER: a filter that creates FOLDER/entered, waits for FOLDER/open, then copies
+        const std::string folder = argv[2];
+        if (FILE *file = std::fopen((folder + "/entered").c_str(), "w"))
+            std::fclose(file);
+        if (!waitForFile(folder + "/open", 120))
+            return 3;
+        return copyStdinToStdout();
     }
     if (mode == "progress") { // progress GO_FILE: CR progress in pieces; the rest only once GO_FILE exists
         const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
@@ -200,13 +251,8 @@ int main(int argc, char **argv)
         writeText(2, "Counting objects: 2\rReceiving obj");
         pause();
         // Held back until the runner has handed the lines so far to its caller, who then creates the file.
-        struct stat info {};
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (::stat(argv[2], &info) != 0) {
-            if (std::chrono::steady_clock::now() > giveUp)
-                return 3;
-            pause();
-        }
+        if (!waitForFile(argv[2], 20))
+            return 3;
         writeText(2, "ects:  45% (9/20)\r\r\n");
         pause();
         writeText(2, "Receiving objects: 100% (20/20), done.\nremote: tail");
@@ -214,10 +260,7 @@ int main(int argc, char **argv)
         return 0;
     }
     if (mode == "pid-file") { // pid-file PATH SECONDS: writes its pid, then sleeps
-        if (FILE *file = std::fopen(argv[2], "w")) {
-            std::fprintf(file, "%d\n", static_cast<int>(::getpid()));
-            std::fclose(file);
-        }
+        writePidFile(argv[2]);
         ::sleep(static_cast<unsigned>(std::atoi(argv[3])));
         return 0;
     }

@@ -84,6 +84,11 @@ QString testChildPath()
     return QStringLiteral(BRINDLEMOOR_TEST_CHILD);
 }
 
+QString journaledStepChildPath()
+{
+    return QStringLiteral(BRINDLEMOOR_JOURNALED_STEP_CHILD);
+}
+
 QString fixturesPath()
 {
     return QStringLiteral(BRINDLEMOOR_TEST_FIXTURES);

@@ -14,6 +14,8 @@ void installIsolatedEnvironment();
 [[nodiscard]] QString gitExecutablePath();
 // The misbehaving child program of the process-layer tests.
 [[nodiscard]] QString testChildPath();
+// The program that runs one journaled step (or an undo) for the crash-safety tests.
+[[nodiscard]] QString journaledStepChildPath();
 // Folder of the parser fixtures.
 [[nodiscard]] QString fixturesPath();
 

@@ -44,7 +44,6 @@ void StreamJob::runChild()
     loop.stdinData = options.stdinData;
     loop.token = consumerGone;
     loop.stdoutChunkBytes = options.chunkSize;
-    loop.readStdoutToEnd = true;
     loop.onStdout = [this](QByteArrayView chunk) -> std::optional<StopReason> {
         // Blocks while the consumer is behind: that is what holds git back.
         if (!channel->send(QByteArray(chunk.data(), chunk.size())))

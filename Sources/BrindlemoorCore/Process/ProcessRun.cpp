@@ -39,11 +39,15 @@ public:
 private:
     void requestStop(StopReason reason);
     [[nodiscard]] bool checkExited();
+    // Whether nothing of a stopped child's group still runs: looked at now and then, and taken as
+    // true once the group got its SIGKILL at the end of the grace period.
+    [[nodiscard]] bool stoppedGroupIsGone(Clock::time_point now);
     void readStdout();
     void readStderr();
     void writeInput();
-    // Whether the loop is done: the child exited and the outputs it waits for are read.
-    [[nodiscard]] bool finished(bool exited, Clock::time_point now) const;
+    // Whether the loop is done: the child exited, the outputs it waits for are read and, when we
+    // stopped it, its group is gone.
+    [[nodiscard]] bool finished(bool exited, Clock::time_point now);
     [[nodiscard]] int pollTimeoutMs(bool exited, Clock::time_point now) const;
 
     Subprocess &m_child;
@@ -53,8 +57,12 @@ private:
     std::optional<Clock::time_point> m_timeoutAt;
     std::optional<Clock::time_point> m_killAt;
     std::optional<Clock::time_point> m_drainUntil;
+    std::optional<Clock::time_point> m_nextGroupCheck;
+    bool m_groupKilled = false;
     qsizetype m_inputOffset = 0;
 };
+
+constexpr auto groupCheckInterval = std::chrono::milliseconds(25);
 
 void ProcessLoop::requestStop(StopReason reason)
 {
@@ -73,8 +81,18 @@ bool ProcessLoop::checkExited()
     if (!m_child.pollExit())
         return false;
     // Output still buffered in the pipes is read; a grandchild that keeps them open is not waited for long.
-    m_drainUntil = Clock::now() + std::chrono::seconds(2);
+    m_drainUntil = after(Clock::now(), m_options.inheritedPipeWaitSeconds);
     return true;
+}
+
+bool ProcessLoop::stoppedGroupIsGone(Clock::time_point now)
+{
+    if (!m_reason || m_groupKilled)
+        return true;
+    if (m_nextGroupCheck && now < *m_nextGroupCheck)
+        return false;
+    m_nextGroupCheck = now + groupCheckInterval;
+    return !m_child.groupHasLiveMembers();
 }
 
 void ProcessLoop::readStdout()
@@ -85,7 +103,12 @@ void ProcessLoop::readStdout()
     } while (n < 0 && errno == EINTR);
     if (n > 0) {
         if (m_options.onStdout) {
-            if (const std::optional<StopReason> stop = m_options.onStdout(QByteArrayView(m_stdoutChunk.constData(), n)))
+            const auto start = Clock::now();
+            const std::optional<StopReason> stop = m_options.onStdout(QByteArrayView(m_stdoutChunk.constData(), n));
+            // A consumer that takes its time does not eat into the wait for the pipes' ends.
+            if (m_drainUntil)
+                *m_drainUntil += Clock::now() - start;
+            if (stop)
                 requestStop(*stop);
         }
         return;
@@ -131,14 +154,14 @@ void ProcessLoop::writeInput()
     m_child.closeStdin();
 }
 
-bool ProcessLoop::finished(bool exited, Clock::time_point now) const
+bool ProcessLoop::finished(bool exited, Clock::time_point now)
 {
     if (!exited)
         return false;
     const bool drained = m_drainUntil && now >= *m_drainUntil;
-    const bool stdoutDone = m_child.stdoutFd() < 0 || (!m_options.readStdoutToEnd && drained);
+    const bool stdoutDone = m_child.stdoutFd() < 0 || drained;
     const bool stderrDone = m_child.stderrFd() < 0 || drained;
-    return stdoutDone && stderrDone;
+    return stdoutDone && stderrDone && stoppedGroupIsGone(now);
 }
 
 int ProcessLoop::pollTimeoutMs(bool exited, Clock::time_point now) const
@@ -148,11 +171,13 @@ int ProcessLoop::pollTimeoutMs(bool exited, Clock::time_point now) const
         if (deadline && *deadline > now && (!next || *deadline < *next))
             next = deadline;
     };
+    consider(m_killAt);
     if (!exited) {
         consider(m_timeoutAt);
-        consider(m_killAt);
     } else {
         consider(m_drainUntil);
+        if (m_reason && !m_groupKilled)
+            consider(m_nextGroupCheck);
     }
     int waitMs = -1;
     if (next)
@@ -193,10 +218,12 @@ ProcessLoopOutcome ProcessLoop::run()
                 requestStop(StopReason::timedOut);
                 m_timeoutAt.reset();
             }
-            if (m_killAt && now >= *m_killAt) {
-                m_child.sendSignal(SIGKILL);
-                m_killAt.reset();
-            }
+        }
+        // Also after the child itself has gone: what it started may ignore SIGTERM.
+        if (m_killAt && now >= *m_killAt) {
+            m_child.sendSignal(SIGKILL);
+            m_killAt.reset();
+            m_groupKilled = true;
         }
 
         std::array<pollfd, 5> fds{};

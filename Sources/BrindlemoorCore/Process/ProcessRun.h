@@ -1,7 +1,7 @@
 #pragma once
 // One child run to its end: the poll loop that one-shot and streamed runs share (standard input fed,
-// both outputs drained, a time limit, cancellation, SIGTERM then SIGKILL after a grace period), and
-// runProcess, which collects both outputs with a cap on standard output.
+// both outputs drained, a time limit, cancellation, SIGTERM then SIGKILL to the child's process group
+// after a grace period), and runProcess, which collects both outputs with a cap on standard output.
 
 #include "Concurrency/CancellationToken.h"
 #include "Process/Subprocess.h"
@@ -21,10 +21,11 @@ struct ProcessLoopOptions {
     std::optional<double> timeoutSeconds;
     CancellationToken token;
     double killGraceSeconds = 2.0;
+    // After the child exited, how long the loop waits for the ends of pipes that something it started
+    // still holds open. Time the output callbacks take does not count, so a slow consumer still gets
+    // all the child wrote.
+    double inheritedPipeWaitSeconds = 2.0;
     qsizetype stdoutChunkBytes = 65536; // the largest chunk one read of standard output hands over
-    // Read standard output to its end even after the child exited (a stream's consumer wants all of
-    // it). Otherwise whatever a grandchild keeps open is read for at most 2 s after the exit.
-    bool readStdoutToEnd = false;
     // Each chunk, on the loop's thread. A reason returned stops the child for it.
     std::function<std::optional<StopReason>(QByteArrayView chunk)> onStdout;
     std::function<void(QByteArrayView chunk)> onStderr;
@@ -35,7 +36,9 @@ struct ProcessLoopOutcome {
     std::optional<StopReason> stopReason; // set only when we stopped a child that was still running
 };
 
-// Drives `child` until it has exited and its output is read; the child is reaped on return.
+// Drives `child` until it has exited and its output is read; the child is reaped on return. A child
+// that was stopped is not left behind: the loop also ends only once nothing of its process group runs
+// any more, sending SIGKILL to the group when the grace period is over.
 ProcessLoopOutcome runProcessLoop(Subprocess &child, const ProcessLoopOptions &options);
 
 struct ProcessRunOptions {

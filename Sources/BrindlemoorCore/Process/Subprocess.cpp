@@ -5,8 +5,10 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -110,7 +112,9 @@ std::unique_ptr<Subprocess> Subprocess::spawn(const ProcessLaunchSpec &spec)
     for (int signalNumber : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGUSR1, SIGUSR2, SIGCHLD, SIGALRM})
         sigaddset(&defaults, signalNumber);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A group of its own, so a stop reaches what the child starts (an alias's shell, hooks) too.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     const QByteArray executable = encodePathBytes(spec.executable);
     CStringList argv;
@@ -144,60 +148,111 @@ Subprocess::~Subprocess()
     closeStdin();
     closeStdout();
     closeStderr();
-    if (!m_status && m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
+    if (m_pid > 0 && !m_reaped) {
+        if (!pollExit())
+            sendSignal(SIGKILL);
         waitForExit();
     }
 }
 
 bool Subprocess::sendSignal(int signalNumber)
 {
-    if (m_status || m_pid <= 0)
+    if (m_reaped || m_pid <= 0)
         return false;
-    return ::kill(m_pid, signalNumber) == 0;
-}
-
-void Subprocess::reaped(int waitStatus)
-{
-    ProcessExitStatus status;
-    if (WIFEXITED(waitStatus)) {
-        status.exitCode = WEXITSTATUS(waitStatus);
-    } else if (WIFSIGNALED(waitStatus)) {
-        status.signal = WTERMSIG(waitStatus);
-    }
-    m_status = status;
+    // The group lives at least as long as its unreaped leader, so its id still names our child's.
+    // A child that moved itself to another group is still reached on its own.
+    return ::kill(-m_pid, signalNumber) == 0 || ::kill(m_pid, signalNumber) == 0;
 }
 
 std::optional<ProcessExitStatus> Subprocess::pollExit()
 {
-    if (m_status)
-        return m_status;
-    int waitStatus = 0;
+    if (!m_status)
+        noteExit(WNOHANG);
+    return m_status;
+}
+
+void Subprocess::noteExit(int blocking)
+{
+    // WNOWAIT leaves the child a zombie: its pid, and so its group's id, stay ours until reap().
+    siginfo_t info{};
+    int rc;
+    do {
+        rc = ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT | blocking);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0) {
+        // Not our child any more; nothing left to wait for or to signal.
+        m_status = ProcessExitStatus{};
+        m_reaped = true;
+    } else if (info.si_pid == m_pid) {
+        ProcessExitStatus status;
+        if (info.si_code == CLD_EXITED)
+            status.exitCode = info.si_status;
+        else
+            status.signal = info.si_status;
+        m_status = status;
+    }
+}
+
+void Subprocess::reap()
+{
+    if (m_reaped)
+        return;
     pid_t rc;
     do {
-        rc = ::waitpid(m_pid, &waitStatus, WNOHANG);
+        rc = ::waitpid(m_pid, nullptr, 0);
     } while (rc < 0 && errno == EINTR);
-    if (rc == m_pid)
-        reaped(waitStatus);
-    else if (rc < 0)
-        m_status = ProcessExitStatus{}; // not our child any more; nothing left to wait for
-    return m_status;
+    m_reaped = true;
 }
 
 ProcessExitStatus Subprocess::waitForExit()
 {
-    if (m_status)
-        return *m_status;
-    int waitStatus = 0;
-    pid_t rc;
-    do {
-        rc = ::waitpid(m_pid, &waitStatus, 0);
-    } while (rc < 0 && errno == EINTR);
-    if (rc == m_pid)
-        reaped(waitStatus);
-    else
+    if (!m_status)
+        noteExit(0);
+    if (!m_status)
         m_status = ProcessExitStatus{};
+    reap();
     return *m_status;
+}
+
+bool Subprocess::groupHasLiveMembers() const
+{
+    return m_pid > 0 && processGroupHasLiveMembers(m_pid);
+}
+
+bool processGroupHasLiveMembers(pid_t group)
+{
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return false;
+    bool found = false;
+    char path[300];
+    char line[512];
+    while (const dirent *entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+            continue;
+        std::snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const ssize_t n = ::read(fd, line, sizeof line - 1);
+        ::close(fd);
+        if (n <= 0)
+            continue;
+        line[n] = '\0';
+        // "pid (name) state ppid pgrp ...": the name may hold anything, so fields start after the last ')'.
+        const char *fields = std::strrchr(line, ')');
+        char state = 0;
+        int ppid = 0;
+        int pgrp = 0;
+        if (!fields || std::sscanf(fields + 1, " %c %d %d", &state, &ppid, &pgrp) != 3)
+            continue;
+        if (pgrp == group && state != 'Z' && state != 'X') {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return found;
 }
 
 } // namespace brindlemoor

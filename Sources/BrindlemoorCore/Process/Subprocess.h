@@ -1,6 +1,7 @@
 #pragma once
-// The process layer's child: started with posix_spawn (working folder set in the child, no descriptor
-// of ours inherited, signal dispositions reset), its three pipe ends, signals and reaping.
+// The process layer's child: started with posix_spawn in a process group of its own (working folder
+// set in the child, no descriptor of ours inherited, signal dispositions reset), its three pipe ends,
+// signals to its whole group, and reaping.
 
 #include "Concurrency/EngineError.h"
 #include "Process/FileDescriptor.h"
@@ -60,23 +61,34 @@ public:
     void closeStdout() { m_stdout.reset(); }
     void closeStderr() { m_stderr.reset(); }
 
-    // Sends a signal while the child is not yet reaped (its pid cannot have been reused then).
+    // Sends a signal to the child's process group: the child and whatever it started (an alias's
+    // shell, a hook and its children), as long as the child is not reaped. An exited child is kept
+    // unreaped until waitForExit, so the group's id cannot be reused while it may still be signalled.
     bool sendSignal(int signalNumber);
-    // Reaps the child when it has exited, without blocking.
+    // The child's exit status once it has exited, without blocking and without reaping it.
     std::optional<ProcessExitStatus> pollExit();
+    // Waits for the exit, then reaps the child; no signal reaches its group afterwards.
     ProcessExitStatus waitForExit();
     [[nodiscard]] const std::optional<ProcessExitStatus> &exitStatus() const { return m_status; }
+    // Whether a process of the child's group still runs (the child too, until it has exited).
+    [[nodiscard]] bool groupHasLiveMembers() const;
 
 private:
     Subprocess() = default;
-    void reaped(int waitStatus);
+    // Records the exit status once the child has exited; `blocking` is 0 or WNOHANG.
+    void noteExit(int blocking);
+    void reap();
 
     pid_t m_pid = -1;
+    bool m_reaped = false;
     FileDescriptor m_stdin;
     FileDescriptor m_stdout;
     FileDescriptor m_stderr;
     FileDescriptor m_pidFd;
     std::optional<ProcessExitStatus> m_status;
 };
+
+// Whether a process that is not a zombie still belongs to process group `group` (read from /proc).
+[[nodiscard]] bool processGroupHasLiveMembers(pid_t group);
 
 } // namespace brindlemoor

@@ -42,21 +42,29 @@ std::shared_ptr<GitRepositoryService> GitRepositoryService::open(const QString &
     // Nobody waits for the prune and closing does not stop it; it holds what it needs itself. The
     // I/O pool, not the bounded one, because it waits for the mutation slot and for git. A partial
     // stash's index left by a crash goes first; the slot keeps one still in use in another tab.
-    service->m_startupPrune = ThreadPool::io()
-                                  .async([undoEngine, context, coordinator] {
-                                      PartialStash::removeStaleIndexes(context, *coordinator);
-                                      try {
-                                          undoEngine->pruneExpiredSnapshots(undoRetentionDays, context, *coordinator);
-                                      } catch (const CancelledError &) {
-                                          throw;
-                                      } catch (const std::exception &error) {
-                                          // No caller to tell: the prune is tried again at the next opening.
-                                          BrindlemoorLog::undo().error(
-                                              QStringLiteral("Pruning old undo records failed: %1"),
-                                              {LogValue::privateValue(QString::fromUtf8(error.what()))});
-                                      }
-                                  })
-                                  .share();
+    // Steps a crash interrupted are completed before anything old is pruned, so undo offers them.
+    service->m_startupPrune =
+        ThreadPool::io()
+            .async([undoEngine, context, coordinator] {
+                PartialStash::removeStaleIndexes(context, *coordinator);
+                // No caller to tell of a failure: both are tried again at the next opening.
+                const auto logged = [](const char *what, const auto &step) {
+                    try {
+                        step();
+                    } catch (const CancelledError &) {
+                        throw;
+                    } catch (const std::exception &error) {
+                        BrindlemoorLog::undo().error(QStringLiteral("%1 failed: %2"),
+                                                     {LogValue::publicValue(QString::fromLatin1(what)),
+                                                      LogValue::privateValue(QString::fromUtf8(error.what()))});
+                    }
+                };
+                logged("Completing interrupted undo steps",
+                       [&] { undoEngine->finishInterruptedSteps(context, *coordinator); });
+                logged("Pruning old undo records",
+                       [&] { undoEngine->pruneExpiredSnapshots(undoRetentionDays, context, *coordinator); });
+            })
+            .share();
     return service;
 }
 

@@ -5,6 +5,7 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/UndoEngineInternals.h
   ${CMAKE_CURRENT_LIST_DIR}/UndoFileSystem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UndoFileSystem.h
+  ${CMAKE_CURRENT_LIST_DIR}/UndoInterruptedSteps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UndoJournalRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UndoJournalRecord.h
   ${CMAKE_CURRENT_LIST_DIR}/UndoJournalTable.cpp

@@ -1,7 +1,7 @@
 #pragma once
-// Working state shared by the undo engine's source files: one capture in progress, the marker that
-// lets the prune find the refs and pack of a step whose record was never saved, and the start of
-// every record.
+// Working state shared by the undo engine's source files: one capture in progress (or one to complete
+// from an interrupted step's record), the marker that tells a running step from one whose program
+// died, and the start of every record.
 
 #include "Process/FileDescriptor.h"
 #include "Undo/UndoManagerEngine.h"
@@ -16,6 +16,10 @@ struct UndoManagerEngine::Capture {
     QString id;
     QString packPath;
     bool needsHead = false;
+    bool capturesIndexTree = false;
+    bool switchBackOnUndo = false;
+    std::optional<QString> checkoutRestoredRefOnUndo;
+    bool recoverFilesToSeparateDirectory = false;
     HeadState headBefore;
     HeadState headAfter;
     bool unmergedBefore = false;
@@ -23,10 +27,23 @@ struct UndoManagerEngine::Capture {
     QList<FileUndoSnapshot> fileSnapshots;
     std::optional<QString> indexTreeBefore;
     std::optional<QString> indexTreeAfter;
+    bool inFlightRecordStored = false;
 
-    [[nodiscard]] UndoJournalRecord record(const QString &label, const UndoableMutationRequest &request,
-                                           const RepositoryContext &context) const;
+    // The capture of the request's choices; the states are filled in as the step goes.
+    static Capture forRequest(const QString &id, const QString &packPath, const UndoableMutationRequest &request);
+    // The capture an in-flight record was stored from, to be completed.
+    static Capture fromInFlightRecord(const UndoJournalRecord &record, const QString &packPath);
+    [[nodiscard]] UndoJournalRecord record(const QString &label, const RepositoryContext &context) const;
 };
+
+// What a step that failed or was interrupted left behind, compared with the state before it.
+struct UndoStateLeftBehind {
+    bool headChanged = false;
+    bool anythingChanged = false;
+};
+
+// A record that could restore nothing: no ref, no journaled file, no switch back, no index, no stashes.
+[[nodiscard]] bool hasNothingToRestore(const UndoJournalRecord &record);
 
 // The warning of a step that did what it was asked but could not be journaled; also logged.
 [[nodiscard]] QString unjournaledStepWarning(const QString &label, const std::exception &error);
@@ -45,6 +62,10 @@ public:
     PendingMarker &operator=(const PendingMarker &) = delete;
 
     [[nodiscard]] static QString suffix() { return QStringLiteral(".pending"); }
+
+    [[nodiscard]] static QString pathFor(const QString &payloadBaseDirectory, const QString &recordId);
+    // Whether the step of that marker runs now, in this program or another: its marker is locked.
+    [[nodiscard]] static bool isHeld(const QString &path);
 
     // Writes the marker once; creates the payload folder (0700) when needed.
     void ensure();

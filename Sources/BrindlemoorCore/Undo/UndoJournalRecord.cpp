@@ -53,6 +53,16 @@ public:
         return value ? std::optional(integerValue(key, *value)) : std::nullopt;
     }
 
+    template <typename T> [[nodiscard]] std::optional<T> optionalObject(const QString &key) const
+    {
+        const auto value = optional(key);
+        if (!value)
+            return std::nullopt;
+        if (!value->isObject())
+            throw mismatch(key, "an object");
+        return decodeObject<T>(value->toObject(), joinPath(m_path, key));
+    }
+
     template <typename T> [[nodiscard]] QList<T> list(const QString &key) const
     {
         return listValue<T>(key, required(key));
@@ -225,6 +235,12 @@ template <> FileUndoSnapshot decodeObject<FileUndoSnapshot>(const QJsonObject &o
     return snapshot;
 }
 
+template <> UndoInFlightStep decodeObject<UndoInFlightStep>(const QJsonObject &object, const QString &path)
+{
+    const ObjectReader in(object, path);
+    return UndoInFlightStep{in.boolean(QStringLiteral("capturesHead")), in.boolean(QStringLiteral("capturesIndexTree"))};
+}
+
 template <> UndoJournalRecord decodeObject<UndoJournalRecord>(const QJsonObject &object, const QString &path)
 {
     const ObjectReader in(object, path);
@@ -256,6 +272,7 @@ template <> UndoJournalRecord decodeObject<UndoJournalRecord>(const QJsonObject 
     record.stashStackBeforeDrop = in.optionalList<StashUndoEntry>(QStringLiteral("stashStackBeforeDrop"));
     record.createdStashOIDs = in.optionalStringList(QStringLiteral("createdStashOIDs"));
     record.stashPinRefs = in.optionalStringList(QStringLiteral("stashPinRefs"));
+    record.inFlight = in.optionalObject<UndoInFlightStep>(QStringLiteral("inFlight"));
     return record;
 }
 
@@ -296,6 +313,12 @@ QJsonObject StashUndoEntry::toJson() const
     return QJsonObject{{QStringLiteral("oid"), oid},
                        {QStringLiteral("message"), message},
                        {QStringLiteral("originalIndex"), originalIndex}};
+}
+
+QJsonObject UndoInFlightStep::toJson() const
+{
+    return QJsonObject{{QStringLiteral("capturesHead"), capturesHead},
+                       {QStringLiteral("capturesIndexTree"), capturesIndexTree}};
 }
 
 QJsonObject RefUndoSnapshot::toJson() const
@@ -357,6 +380,8 @@ QJsonObject UndoJournalRecord::toJson() const
         object.insert(QStringLiteral("createdStashOIDs"), arrayOf(*createdStashOIDs));
     if (stashPinRefs)
         object.insert(QStringLiteral("stashPinRefs"), arrayOf(*stashPinRefs));
+    if (inFlight)
+        object.insert(QStringLiteral("inFlight"), inFlight->toJson());
     return object;
 }
 
@@ -368,6 +393,11 @@ QByteArray UndoJournalRecord::toJsonBytes() const
 IndexStageSnapshot IndexStageSnapshot::fromJson(const QJsonObject &object)
 {
     return decodeObject<IndexStageSnapshot>(object, {});
+}
+
+UndoInFlightStep UndoInFlightStep::fromJson(const QJsonObject &object)
+{
+    return decodeObject<UndoInFlightStep>(object, {});
 }
 
 StashUndoEntry StashUndoEntry::fromJson(const QJsonObject &object)

@@ -86,6 +86,17 @@ struct FileUndoSnapshot {
     bool operator==(const FileUndoSnapshot &) const = default;
 };
 
+// Marks a record kept before its step's git could change anything, until the step has been completed.
+// What the step captures afterwards is kept with it, so a later run can complete it.
+struct UndoInFlightStep {
+    bool capturesHead = false;
+    bool capturesIndexTree = false;
+
+    [[nodiscard]] QJsonObject toJson() const;
+    static UndoInFlightStep fromJson(const QJsonObject &object);
+    bool operator==(const UndoInFlightStep &) const = default;
+};
+
 struct UndoJournalRecord {
     QString id;
     QDateTime createdAt;
@@ -109,6 +120,9 @@ struct UndoJournalRecord {
     std::optional<QList<StashUndoEntry>> stashStackBeforeDrop;
     std::optional<QStringList> createdStashOIDs;
     std::optional<QStringList> stashPinRefs;
+    // Present while the step runs, or after its program died in it; absent (as in every record
+    // written before the field existed) once it has completed.
+    std::optional<UndoInFlightStep> inFlight;
 
     [[nodiscard]] bool restoresStashes() const;
     [[nodiscard]] bool movesRefsOrHead() const;

@@ -18,6 +18,21 @@ CREATE TABLE IF NOT EXISTS undo_journal (
 CREATE INDEX IF NOT EXISTS idx_undo_worktree_time ON undo_journal(worktree_path, created_at DESC);
 )sql";
 
+// Unreadable rows stay stored and are skipped, so pruning and recovery go on with the rest.
+QList<UndoJournalRecord> readableRecords(SqliteStatement &select)
+{
+    QList<UndoJournalRecord> records;
+    while (select.step()) {
+        if (select.isNull(0))
+            continue;
+        try {
+            records.append(UndoJournalRecord::fromJsonBytes(select.bytes(0)));
+        } catch (const UndoRecordDecodingError &) {
+        }
+    }
+    return records;
+}
+
 } // namespace
 
 UndoJournalTable::UndoJournalTable(std::shared_ptr<BrindlemoorStore> store) : m_store(std::move(store))
@@ -72,17 +87,33 @@ QList<UndoJournalRecord> UndoJournalTable::listOlderThan(const QDateTime &date, 
                                "SELECT payload_json FROM undo_journal WHERE worktree_path = ?1 AND created_at < ?2;");
         select.bindText(1, worktreePath);
         select.bindDouble(2, sqliteSecondsFromDate(date));
-        QList<UndoJournalRecord> records;
-        while (select.step()) {
-            if (select.isNull(0))
-                continue;
-            try {
-                records.append(UndoJournalRecord::fromJsonBytes(select.bytes(0)));
-            } catch (const UndoRecordDecodingError &) {
-                // Unreadable rows stay stored; the rest of the journal is still pruned.
-            }
-        }
-        return records;
+        return readableRecords(select);
+    });
+}
+
+QList<UndoJournalRecord> UndoJournalTable::listInFlight(const QString &worktreePath) const
+{
+    return m_store->withConnection([&](sqlite3 *db) {
+        // CASE keeps json_type away from payloads that are not JSON, which would fail the whole query.
+        SqliteStatement select(db, "SELECT payload_json FROM undo_journal WHERE worktree_path = ?1 AND "
+                                   "CASE WHEN json_valid(payload_json) THEN json_type(payload_json, '$.inFlight') = "
+                                   "'object' ELSE 0 END ORDER BY created_at, rowid;");
+        select.bindText(1, worktreePath);
+        return readableRecords(select);
+    });
+}
+
+std::optional<UndoJournalRecord> UndoJournalTable::find(const QString &id) const
+{
+    return m_store->withConnection([&](sqlite3 *db) -> std::optional<UndoJournalRecord> {
+        SqliteStatement select(db, "SELECT payload_json FROM undo_journal WHERE id = ?1;");
+        select.bindText(1, id);
+        if (!select.step())
+            return std::nullopt;
+        if (select.isNull(0))
+            throw UndoRecordDecodingError(UndoRecordDecodingError::Kind::dataCorrupted, {},
+                                          QStringLiteral("the stored payload is empty"));
+        return UndoJournalRecord::fromJsonBytes(select.bytes(0));
     });
 }
 

@@ -28,6 +28,10 @@ public:
     [[nodiscard]] std::optional<UndoJournalRecord> latest(const QString &worktreePath) const;
     // In no particular order; records that cannot be read are left out, so pruning goes on without them.
     [[nodiscard]] QList<UndoJournalRecord> listOlderThan(const QDateTime &date, const QString &worktreePath) const;
+    // The worktree's records of steps that have not completed, oldest first; unreadable ones are left out.
+    [[nodiscard]] QList<UndoJournalRecord> listInFlight(const QString &worktreePath) const;
+    // Throws UndoRecordDecodingError for a record that cannot be read.
+    [[nodiscard]] std::optional<UndoJournalRecord> find(const QString &id) const;
     void remove(const QString &id) const;
 
 private:

@@ -148,10 +148,20 @@ void UndoManagerEngine::cleanupArtifacts(const QList<RefUndoSnapshot> &refSnapsh
     ::unlink(undofs::nativePath(JournalPackWriter::partialPathFor(packFile)).constData());
 }
 
+QString UndoManagerEngine::PendingMarker::pathFor(const QString &payloadBaseDirectory, const QString &recordId)
+{
+    return payloadBaseDirectory + QLatin1Char('/') + recordId + suffix();
+}
+
+bool UndoManagerEngine::PendingMarker::isHeld(const QString &path)
+{
+    const FileDescriptor fd(::open(undofs::nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    return fd.isOpen() && ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0;
+}
+
 UndoManagerEngine::PendingMarker::PendingMarker(QString payloadBaseDirectory, const QString &recordId,
                                                 const RepositoryContext &context)
-    : m_payloadBaseDirectory(std::move(payloadBaseDirectory)),
-      m_path(m_payloadBaseDirectory + QLatin1Char('/') + recordId + suffix())
+    : m_payloadBaseDirectory(std::move(payloadBaseDirectory)), m_path(pathFor(m_payloadBaseDirectory, recordId))
 {
     QJsonObject object;
     object.insert(QStringLiteral("worktreePath"), context.worktreeRoot);

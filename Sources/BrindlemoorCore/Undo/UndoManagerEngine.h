@@ -1,7 +1,8 @@
 #pragma once
 // The undo journal of one opened repository: runs a git mutation as one undoable step (capturing
-// refs, HEAD, index and working files before and after it), undoes the newest step under strict
-// preconditions, journals stash drops, and prunes old steps with their recovery refs and packs.
+// refs, HEAD, index and working files before and after it, the record kept in flight meanwhile),
+// undoes the newest step under strict preconditions, journals stash drops, completes steps a crash
+// interrupted, and prunes old steps with their recovery refs and packs.
 
 #include "Concurrency/CancellationToken.h"
 #include "Git/GitCommandResult.h"
@@ -26,6 +27,7 @@ class BrindlemoorStore;
 class CommonDirCoordinator;
 class GitRunner;
 struct GitRunOptions;
+struct UndoStateLeftBehind;
 
 struct UndoableMutationRequest {
     QString label{};
@@ -129,10 +131,15 @@ public:
                                                      CommonDirCoordinator &coordinator);
     [[nodiscard]] QList<StashUndoEntry> readStashStack(const RepositoryContext &context) const;
 
+    // Completes the records of this worktree's steps whose program died while they ran, so that
+    // undo offers them; a step that changed nothing goes with its artifacts. Their git may still be
+    // running on its own: it is waited for a while, and a step it still holds is left for later.
+    void finishInterruptedSteps(const RepositoryContext &context, CommonDirCoordinator &coordinator);
+
     // Removes a record that could restore nothing, with its artifacts; false when it is not hollow.
     bool discardRecordIfHollow(const UndoJournalRecord &record, const RepositoryContext &context);
     // Removes the worktree's records older than `days` days, half-written packs older than an hour,
-    // and what failed steps of this repository left behind.
+    // and what steps of this repository left behind that died before their record was kept.
     void pruneExpiredSnapshots(int days, const RepositoryContext &context, CommonDirCoordinator &coordinator);
 
     [[nodiscard]] static QString cQuoteIndexInfoPath(const QString &path);
@@ -153,6 +160,18 @@ private:
                                             PendingMarker &marker);
     void recordPartialFailure(Capture &capture, const UndoableMutationRequest &request,
                               const RepositoryContext &context, PendingMarker &marker) noexcept;
+    void storeInFlightRecord(Capture &capture, const UndoableMutationRequest &request,
+                             const RepositoryContext &context, PendingMarker &marker);
+    [[nodiscard]] UndoStateLeftBehind readStateLeftBehind(Capture &capture, const RepositoryContext &context) noexcept;
+    // A step that changed nothing: its record (if kept), refs, pack and marker go.
+    void dropStep(const Capture &capture, const RepositoryContext &context, PendingMarker *marker);
+
+    // Why an in-flight step cannot be completed now (it runs, or git still holds a lock it needs).
+    [[nodiscard]] std::optional<QString> interruptedStepBlocker(const UndoJournalRecord &record,
+                                                               const RepositoryContext &context) const;
+    // Saves the completed record and returns it; none when the step changed nothing and was dropped.
+    std::optional<UndoJournalRecord> completeInterruptedStep(const UndoJournalRecord &record,
+                                                             const RepositoryContext &context);
 
     UndoOutcome undoInsideSlot(const UndoJournalRecord &record, const RepositoryContext &context);
     void checkPreconditions(const UndoJournalRecord &record, const RepositoryContext &context);

@@ -13,16 +13,51 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace brindlemoor {
 
-// The record of a mutation step: what the capture saw before and after it, and the request's undo
-// choices. Whether undo switches HEAD back is the caller's to decide.
-UndoJournalRecord UndoManagerEngine::Capture::record(const QString &label, const UndoableMutationRequest &request,
-                                                     const RepositoryContext &context) const
+UndoManagerEngine::Capture UndoManagerEngine::Capture::forRequest(const QString &id, const QString &packPath,
+                                                                const UndoableMutationRequest &request)
+{
+    Capture capture;
+    capture.id = id;
+    capture.packPath = packPath;
+    capture.capturesIndexTree = request.captureIndexTree;
+    capture.switchBackOnUndo = request.switchBackOnUndo;
+    capture.checkoutRestoredRefOnUndo = request.checkoutRestoredRefOnUndo;
+    capture.recoverFilesToSeparateDirectory = request.recoverFilesToSeparateDirectoryOnUndo;
+    return capture;
+}
+
+UndoManagerEngine::Capture UndoManagerEngine::Capture::fromInFlightRecord(const UndoJournalRecord &record,
+                                                                        const QString &packPath)
+{
+    Capture capture;
+    capture.id = record.id;
+    capture.packPath = packPath;
+    capture.needsHead = record.inFlight && record.inFlight->capturesHead;
+    capture.capturesIndexTree = record.inFlight && record.inFlight->capturesIndexTree;
+    capture.switchBackOnUndo = record.switchBackOnUndo;
+    capture.checkoutRestoredRefOnUndo = record.checkoutRestoredRefOnUndo;
+    capture.recoverFilesToSeparateDirectory = record.recoverFilesToSeparateDirectoryOnUndo.value_or(false);
+    capture.headBefore = HeadState{record.headSymbolicRefBefore, record.headOIDBefore};
+    capture.headAfter = capture.headBefore;
+    capture.unmergedBefore = record.worktreeHadUnmergedIndex;
+    capture.refSnapshots = record.refSnapshots;
+    capture.fileSnapshots = record.fileSnapshots;
+    capture.indexTreeBefore = record.indexTreeBefore;
+    capture.inFlightRecordStored = true;
+    return capture;
+}
+
+// The record of a mutation step: what the capture saw before and after it, and the request's undo choices.
+UndoJournalRecord UndoManagerEngine::Capture::record(const QString &label, const RepositoryContext &context) const
 {
     UndoJournalRecord record = newJournalRecord(id, label, context);
-    record.checkoutRestoredRefOnUndo = request.checkoutRestoredRefOnUndo;
-    if (request.recoverFilesToSeparateDirectoryOnUndo)
+    record.switchBackOnUndo = switchBackOnUndo;
+    record.checkoutRestoredRefOnUndo = checkoutRestoredRefOnUndo;
+    if (recoverFilesToSeparateDirectory)
         record.recoverFilesToSeparateDirectoryOnUndo = true;
     record.headSymbolicRefBefore = headBefore.symbolicRef;
     record.headOIDBefore = headBefore.oid;
@@ -36,6 +71,15 @@ UndoJournalRecord UndoManagerEngine::Capture::record(const QString &label, const
     return record;
 }
 
+bool hasNothingToRestore(const UndoJournalRecord &record)
+{
+    // A HEAD that moved does not count unless the step switches back.
+    const bool onlyOversizeFiles = std::all_of(record.fileSnapshots.cbegin(), record.fileSnapshots.cend(),
+                                               [](const FileUndoSnapshot &s) { return s.isContentUnrecoverable(); });
+    return record.refSnapshots.isEmpty() && onlyOversizeFiles && !record.switchBackOnUndo && !record.indexTreeBefore &&
+           !record.restoresStashes();
+}
+
 UndoJournalingResult UndoManagerEngine::journalMutation(const UndoableMutationRequest &request,
                                                         const RepositoryContext &context,
                                                         CommonDirCoordinator &coordinator,
@@ -43,11 +87,11 @@ UndoJournalingResult UndoManagerEngine::journalMutation(const UndoableMutationRe
                                                         const std::function<QStringList()> &createdStashOIDs)
 {
     const CommonDirCoordinator::MutationLock lock = coordinator.lockMutation();
-    Capture capture;
-    capture.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    capture.packPath = packPath(capture.id);
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    Capture capture = Capture::forRequest(id, packPath(id), request);
     PendingMarker marker(m_payloadBaseDirectory, capture.id, context);
     captureBefore(capture, request, context, marker);
+    storeInFlightRecord(capture, request, context, marker);
     try {
         if (request.releaseLockDuringMutation)
             coordinator.withMutationLockReleased(mutation);
@@ -156,6 +200,79 @@ void UndoManagerEngine::captureBefore(Capture &capture, const UndoableMutationRe
         capture.indexTreeBefore = m_probes.writeIndexTree(context, token);
 }
 
+void UndoManagerEngine::storeInFlightRecord(Capture &capture, const UndoableMutationRequest &request,
+                                            const RepositoryContext &context, PendingMarker &marker)
+{
+    // Kept before git can change anything: a program that dies while git runs (git runs on without
+    // it) leaves a record the next opening completes, never a payload nobody knows to be the only copy.
+    UndoJournalRecord record = capture.record(request.label, context);
+    record.inFlight = UndoInFlightStep{capture.needsHead, capture.capturesIndexTree};
+    if (hasNothingToRestore(record))
+        return;
+    try {
+        marker.ensure();
+        m_journal.save(record);
+    } catch (...) {
+        // A step that could not be undone is not started.
+        cleanupArtifacts(capture.refSnapshots, capture.packPath, {}, context);
+        marker.clear();
+        throw;
+    }
+    capture.inFlightRecordStored = true;
+}
+
+void UndoManagerEngine::dropStep(const Capture &capture, const RepositoryContext &context, PendingMarker *marker)
+{
+    if (capture.inFlightRecordStored)
+        m_journal.remove(capture.id);
+    cleanupArtifacts(capture.refSnapshots, capture.packPath, {}, context);
+    if (marker)
+        marker->clear();
+    else
+        ::unlink(undofs::nativePath(PendingMarker::pathFor(m_payloadBaseDirectory, capture.id)).constData());
+}
+
+UndoStateLeftBehind UndoManagerEngine::readStateLeftBehind(Capture &capture, const RepositoryContext &context) noexcept
+{
+    // Nothing here may throw: a probe that fails leaves that part as it was before, and the undo's
+    // own checks judge it later.
+    UndoStateLeftBehind left;
+    capture.headAfter = capture.headBefore;
+    if (capture.needsHead) {
+        try {
+            capture.headAfter = m_probes.readHeadState(context);
+        } catch (...) {
+            capture.headAfter = capture.headBefore;
+        }
+    }
+    bool refsChanged = false;
+    for (RefUndoSnapshot &snapshot : capture.refSnapshots) {
+        try {
+            snapshot.expectedNewOID = m_probes.resolveRefOID(snapshot.refName, context);
+        } catch (...) {
+            snapshot.expectedNewOID.reset();
+        }
+        refsChanged = refsChanged || snapshot.expectedNewOID != snapshot.oldOID;
+    }
+    bool filesChanged = false;
+    for (FileUndoSnapshot &snapshot : capture.fileSnapshots) {
+        snapshot.expectedPostOpFingerprint = fingerprint(snapshot.relativePath, context.worktreeRoot);
+        filesChanged = filesChanged || snapshot.expectedPostOpFingerprint != snapshot.originalSHA256;
+    }
+    capture.indexTreeAfter.reset();
+    if (capture.capturesIndexTree) {
+        try {
+            capture.indexTreeAfter = m_probes.writeIndexTree(context);
+        } catch (...) {
+            capture.indexTreeAfter.reset();
+        }
+    }
+    left.headChanged = capture.headAfter != capture.headBefore;
+    left.anythingChanged =
+        left.headChanged || refsChanged || filesChanged || capture.indexTreeAfter != capture.indexTreeBefore;
+    return left;
+}
+
 UndoJournalingResult UndoManagerEngine::finishAfterSuccess(Capture &capture, const UndoableMutationRequest &request,
                                                            const RepositoryContext &context,
                                                            const std::function<QStringList()> &createdStashOIDs,
@@ -173,20 +290,15 @@ UndoJournalingResult UndoManagerEngine::finishAfterSuccess(Capture &capture, con
         if (request.captureIndexTree && !m_probes.hasUnmergedIndexEntries(context))
             capture.indexTreeAfter = m_probes.writeIndexTree(context);
 
-        UndoJournalRecord record = capture.record(request.label, request, context);
-        record.switchBackOnUndo = request.switchBackOnUndo;
+        UndoJournalRecord record = capture.record(request.label, context);
         if (createdStashOIDs) {
             const QStringList created = createdStashOIDs();
             if (!created.isEmpty())
                 record.createdStashOIDs = created;
         }
 
-        const bool onlyOversizeFiles = std::all_of(record.fileSnapshots.cbegin(), record.fileSnapshots.cend(),
-                                                   [](const FileUndoSnapshot &s) { return s.isContentUnrecoverable(); });
-        if (record.refSnapshots.isEmpty() && onlyOversizeFiles && !record.switchBackOnUndo &&
-            !record.indexTreeBefore && !record.restoresStashes()) {
-            cleanupArtifacts(record.refSnapshots, capture.packPath, {}, context);
-            marker.clear();
+        if (hasNothingToRestore(record)) {
+            dropStep(capture, context, &marker);
             return {record, false, std::nullopt};
         }
         m_journal.save(record);
@@ -194,7 +306,8 @@ UndoJournalingResult UndoManagerEngine::finishAfterSuccess(Capture &capture, con
         return {record, true, std::nullopt};
     } catch (const std::exception &error) {
         // The after state is read without a token, so this is never a cancellation; the mutation
-        // itself succeeded and stays a success, with the missing undo step as its warning.
+        // itself succeeded and stays a success, with the missing undo step as its warning. Its
+        // in-flight record stays, and the next opening completes it.
         return {std::nullopt, false, unjournaledStepWarning(request.label, error)};
     }
 }
@@ -202,53 +315,21 @@ UndoJournalingResult UndoManagerEngine::finishAfterSuccess(Capture &capture, con
 void UndoManagerEngine::recordPartialFailure(Capture &capture, const UndoableMutationRequest &request,
                                              const RepositoryContext &context, PendingMarker &marker) noexcept
 {
-    // Runs while the mutation's error is on its way to the caller, so nothing here may throw: a probe
-    // that fails leaves that part as it was before, and the undo's own checks judge it later.
+    // Runs while the mutation's error is on its way to the caller, so nothing here may throw.
     try {
-        capture.headAfter = capture.headBefore;
-        if (capture.needsHead) {
-            try {
-                capture.headAfter = m_probes.readHeadState(context);
-            } catch (...) {
-                capture.headAfter = capture.headBefore;
-            }
-        }
-        bool refsChanged = false;
-        for (RefUndoSnapshot &snapshot : capture.refSnapshots) {
-            try {
-                snapshot.expectedNewOID = m_probes.resolveRefOID(snapshot.refName, context);
-            } catch (...) {
-                snapshot.expectedNewOID.reset();
-            }
-            refsChanged = refsChanged || snapshot.expectedNewOID != snapshot.oldOID;
-        }
-        bool filesChanged = false;
-        for (FileUndoSnapshot &snapshot : capture.fileSnapshots) {
-            snapshot.expectedPostOpFingerprint = fingerprint(snapshot.relativePath, context.worktreeRoot);
-            filesChanged = filesChanged || snapshot.expectedPostOpFingerprint != snapshot.originalSHA256;
-        }
-        if (request.captureIndexTree) {
-            try {
-                capture.indexTreeAfter = m_probes.writeIndexTree(context);
-            } catch (...) {
-                capture.indexTreeAfter.reset();
-            }
-        }
-        const bool headChanged = capture.headAfter != capture.headBefore;
-        if (!headChanged && !refsChanged && !filesChanged && capture.indexTreeAfter == capture.indexTreeBefore) {
-            cleanupArtifacts(capture.refSnapshots, capture.packPath, {}, context);
-            marker.clear();
+        const UndoStateLeftBehind left = readStateLeftBehind(capture, context);
+        if (!left.anythingChanged) {
+            dropStep(capture, context, &marker);
             return;
         }
-
-        UndoJournalRecord record = capture.record(request.label + QStringLiteral(" (partial)"), request, context);
-        record.switchBackOnUndo = request.switchBackOnUndo && headChanged;
+        UndoJournalRecord record = capture.record(request.label + QStringLiteral(" (partial)"), context);
+        record.switchBackOnUndo = capture.switchBackOnUndo && left.headChanged;
         record.isPartialFailure = true;
         m_journal.save(record);
         marker.clear();
     } catch (const std::exception &error) {
-        // The mutation's own error is what the caller must see; the marker stays, so the prune
-        // sweeps this step's refs and pack.
+        // The mutation's own error is what the caller must see; the marker and any in-flight
+        // record stay, so the next opening completes the step or sweeps what it left.
         BrindlemoorLog::undo().error(QStringLiteral("Could not keep a partial undo step for %1: %2"),
                                      {LogValue::publicValue(request.label),
                                       LogValue::publicValue(QString::fromUtf8(error.what()))});

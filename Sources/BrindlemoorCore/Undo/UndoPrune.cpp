@@ -1,5 +1,5 @@
 // Removing journal records with their artifacts: hollow records, records past the prune age,
-// half-written packs, and the refs and packs of steps whose record was never saved.
+// half-written packs, and the refs and packs of steps that died before their record was kept.
 
 #include "Undo/UndoManagerEngine.h"
 
@@ -123,11 +123,13 @@ void UndoManagerEngine::sweepAbandonedStep(const QString &markerPath, const Repo
         const QString worktreePath = object.value(QStringLiteral("worktreePath")).toString();
         if (contents.isEmpty() || worktreePath.isEmpty() || id.isEmpty() || id.contains(QLatin1Char('/')))
             return;
-        // A crash between saving the record and removing the marker leaves a marker of a live record.
-        const QList<UndoJournalRecord> records = m_journal.list(worktreePath, -1);
-        const bool recorded = std::any_of(records.cbegin(), records.cend(),
-                                          [&id](const UndoJournalRecord &r) { return r.id == id; });
-        if (!recorded) {
+        // A record is kept before git may change anything, so a step without one never reached git:
+        // its pack and refs only copy what is still in place. A step with a record in flight is
+        // completed by finishInterruptedSteps of its own worktree, marker and all.
+        if (const std::optional<UndoJournalRecord> record = m_journal.find(id)) {
+            if (record->inFlight)
+                return;
+        } else {
             cleanupArtifacts({}, packPath(id), refsUnder(recoveryRefPrefix() + id + QLatin1Char('/'), context),
                              context);
             BrindlemoorLog::undo().info(QStringLiteral("Removed the leftovers of an unrecorded undo step %1"),
@@ -147,7 +149,9 @@ void UndoManagerEngine::pruneExpiredSnapshots(int days, const RepositoryContext 
     const QDateTime partialCutoff = now.addSecs(-partialPackAgeSeconds);
     pruneOrphanedPartialPacks(partialCutoff);
 
-    const QList<UndoJournalRecord> expired = m_journal.listOlderThan(recordCutoff, context.worktreeRoot);
+    QList<UndoJournalRecord> expired = m_journal.listOlderThan(recordCutoff, context.worktreeRoot);
+    // A step still in flight is completed first, whatever its age.
+    expired.removeIf([](const UndoJournalRecord &record) { return record.inFlight.has_value(); });
     const QStringList abandoned = abandonedStepMarkers(context);
     if (expired.isEmpty() && abandoned.isEmpty())
         return;

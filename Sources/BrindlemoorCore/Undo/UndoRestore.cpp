@@ -71,8 +71,18 @@ UndoOutcome UndoManagerEngine::undo(const UndoJournalRecord &record, const Repos
 
 UndoOutcome UndoManagerEngine::undoInsideSlot(const UndoJournalRecord &record, const RepositoryContext &context)
 {
-    checkPreconditions(record, context);
-    return restore(record, context);
+    if (!record.inFlight) {
+        checkPreconditions(record, context);
+        return restore(record, context);
+    }
+    if (const std::optional<QString> blocker = interruptedStepBlocker(record, context))
+        throw GitError::undoPreconditionFailed(*blocker);
+    const std::optional<UndoJournalRecord> completed = completeInterruptedStep(record, context);
+    // Interrupted before it changed anything: the repository already is as it was before the step.
+    if (!completed)
+        return UndoOutcome::restoredCleanly(record.label);
+    checkPreconditions(*completed, context);
+    return restore(*completed, context);
 }
 
 void UndoManagerEngine::checkPreconditions(const UndoJournalRecord &record, const RepositoryContext &context)
@@ -238,7 +248,16 @@ UndoOutcome UndoManagerEngine::restore(const UndoJournalRecord &record, const Re
             (void)git({QStringLiteral("read-tree"), *record.indexTreeBefore}, context, GitRunOptions::write());
     }
 
-    // Files in place, then their index entries.
+    // Files in place, then their index entries: all stage-0 entries in one update-index run, since
+    // one run per file makes an undo of thousands of files take minutes.
+    QString indexInfo;
+    const auto writeIndexInfo = [&] {
+        if (indexInfo.isEmpty())
+            return;
+        (void)git({QStringLiteral("update-index"), QStringLiteral("--index-info")}, context,
+                  GitRunOptions::write().inTranscript(false).withStdin(encodePathBytes(indexInfo)));
+        indexInfo.clear();
+    };
     for (const FileUndoSnapshot &snapshot : inPlace) {
         const std::optional<QString> now = fingerprint(snapshot.relativePath, root);
         if (now != snapshot.originalSHA256) {
@@ -252,14 +271,15 @@ UndoOutcome UndoManagerEngine::restore(const UndoJournalRecord &record, const Re
             }
         }
         if (snapshot.originalUnmergedStages && !snapshot.originalUnmergedStages->isEmpty()) {
+            // Entries of the files before go first, so a refusal here leaves them as one at a time would.
+            writeIndexInfo();
             restoreConflictStages(snapshot, record, context);
         } else if (snapshot.originalIndexMode && snapshot.originalIndexOID) {
-            (void)git({QStringLiteral("update-index"), QStringLiteral("--cacheinfo"),
-                       *snapshot.originalIndexMode + QLatin1Char(',') + *snapshot.originalIndexOID + QLatin1Char(',') +
-                           snapshot.relativePath},
-                      context, GitRunOptions::write().inTranscript(false));
+            indexInfo += *snapshot.originalIndexMode + QLatin1Char(' ') + *snapshot.originalIndexOID +
+                         QLatin1Char('\t') + cQuoteIndexInfoPath(snapshot.relativePath) + QLatin1Char('\n');
         }
     }
+    writeIndexInfo();
 
     // Stashes.
     restoreStashEffects(record, !modifiedExternally.isEmpty(), context);

@@ -99,6 +99,19 @@ UndoableStashDropResult UndoManagerEngine::performUndoableStashDrop(const QStrin
         return record;
     };
 
+    // Kept before the first drop, meaning to drop them all: a program that dies part-way leaves a
+    // record the next opening completes with what is gone by then, and the pins stay with it.
+    UndoJournalRecord inFlight = buildRecord(selected, false);
+    inFlight.inFlight = UndoInFlightStep{};
+    try {
+        marker.ensure();
+        m_journal.save(inFlight);
+    } catch (...) {
+        cleanupArtifacts({}, packPath(id), pins, context);
+        marker.clear();
+        throw;
+    }
+
     QList<StashUndoEntry> order = selected;
     sortDeepestFirst(order);
     QList<StashUndoEntry> dropped;
@@ -117,17 +130,17 @@ UndoableStashDropResult UndoManagerEngine::performUndoableStashDrop(const QStrin
         }
     } catch (...) {
         // The failure reaches the caller unchanged; what was dropped so far stays undoable.
-        if (dropped.isEmpty()) {
-            cleanupArtifacts({}, packPath(id), pins, context);
-            marker.clear();
-        } else {
-            try {
+        try {
+            if (dropped.isEmpty()) {
+                m_journal.remove(id);
+                cleanupArtifacts({}, packPath(id), pins, context);
+            } else {
                 m_journal.save(buildRecord(dropped, true));
-                marker.clear();
-            } catch (...) {
-                // Nothing may take the place of the drop's own error: the pins stay behind the
-                // marker, and the prune sweeps them.
             }
+            marker.clear();
+        } catch (...) {
+            // Nothing may take the place of the drop's own error: the in-flight record and the pins
+            // stay behind the marker, and the next opening completes the step.
         }
         throw;
     }

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <chrono>
+#include <csignal>
+#include <future>
 #include <thread>
 
 using namespace brindlemoor;
@@ -113,4 +117,22 @@ TEST(GitStreamingTest, StandardInputAndLaunchErrors)
     GitRunner missing(nullptr, GitRunnerConfiguration{QStringLiteral("/nonexistent/git"), {}, {}, {}});
     auto failed = missing.streamStdout({"log"}, git.folder.path());
     EXPECT_THROW(failed->next(), ProcessLaunchError);
+}
+
+TEST(GitStreamingTest, AGrandchildHoldingTheOutputDoesNotHoldTheStreamOpen)
+{
+    // A hook or an alias's shell that leaves something running with git's standard output.
+    FakeGit git;
+    const QString pidFile = git.folder.filePath(QStringLiteral("grandchild"));
+    auto stream = git.runner.streamStdout({"orphan", "30", pidFile}, git.folder.path());
+    auto all = std::async(std::launch::async, [&] { return stream->readAll(); });
+    ASSERT_EQ(all.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(all.get(), QByteArray("parent done\n"));
+
+    ASSERT_TRUE(eventually([&] { return QFile::exists(pidFile); }));
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const pid_t grandchild = static_cast<pid_t>(file.readAll().trimmed().toInt());
+    ASSERT_GT(grandchild, 0);
+    ::kill(grandchild, SIGKILL);
 }

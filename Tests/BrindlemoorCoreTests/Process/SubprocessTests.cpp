@@ -2,6 +2,7 @@
 #include "Platform/PathBytes.h"
 #include "Process/ProcessRun.h"
 
+#include "Support/Eventually.h"
 #include "Support/TemporaryDirectory.h"
 #include "Support/TestEnvironment.h"
 
@@ -37,6 +38,34 @@ ProcessLaunchSpec childSpec(const QStringList &arguments, const QString &directo
 bool processIsGone(pid_t pid)
 {
     return ::kill(pid, 0) != 0;
+}
+
+// Gone, or dead and waiting for whoever inherited it to reap it.
+bool processHasEnded(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray fields = stat.readAll();
+    const qsizetype close = fields.lastIndexOf(')');
+    return close < 0 || fields.mid(close + 2, 1) == "Z";
+}
+
+// The pid a child of the test child wrote, once it is there.
+pid_t waitForPidFile(const QString &path)
+{
+    QFile file;
+    EXPECT_TRUE(eventually([&] { return QFile::exists(path); })) << path.toStdString();
+    file.setFileName(path);
+    return file.open(QIODevice::ReadOnly) ? static_cast<pid_t>(file.readAll().trimmed().toInt()) : -1;
+}
+
+// A grandchild the test child left running on purpose goes with the test.
+void endGrandchild(pid_t pid)
+{
+    if (pid > 0)
+        ::kill(pid, SIGKILL);
+    EXPECT_TRUE(eventually([pid] { return processHasEnded(pid); }));
 }
 
 } // namespace
@@ -168,14 +197,18 @@ TEST(SubprocessTest, TimeLimitStopsTheChild)
 
 TEST(SubprocessTest, CancellationTerminatesThenKillsAChildThatIgnoresSigterm)
 {
-    TemporaryDirectory folder;
     CancellationSource source;
-    ProcessRunOptions options;
+    ProcessLoopOptions options;
     options.token = source.token();
     options.killGraceSeconds = 0.3;
-    auto run = std::async(std::launch::async, [&] { return runProcess(childSpec({"ignore-term", "30"}), options); });
-    std::this_thread::sleep_for(100ms);
-    source.cancel();
+    // Cancelled once the child says it ignores SIGTERM, so the kill is what ends it.
+    options.onStdout = [&source](QByteArrayView chunk) -> std::optional<StopReason> {
+        if (chunk.contains("ready"))
+            source.cancel();
+        return std::nullopt;
+    };
+    const auto child = Subprocess::spawn(childSpec({"ignore-term", "30"}));
+    auto run = std::async(std::launch::async, [&] { return runProcessLoop(*child, options); });
     ASSERT_EQ(run.wait_for(10s), std::future_status::ready);
     const auto outcome = run.get();
     EXPECT_EQ(outcome.stopReason, StopReason::cancelled);
@@ -196,11 +229,62 @@ TEST(SubprocessTest, CancelledBeforeLaunchStartsNothing)
 
 TEST(SubprocessTest, GrandchildHoldingTheOutputDoesNotHangTheRun)
 {
+    TemporaryDirectory folder;
+    const QString pidFile = folder.filePath(QStringLiteral("grandchild"));
     const auto start = std::chrono::steady_clock::now();
-    const auto outcome = runProcess(childSpec({"orphan", "20"}), {});
+    const auto outcome = runProcess(childSpec({"orphan", "20", pidFile}), {});
     EXPECT_EQ(outcome.status.exitCode, 0);
     EXPECT_EQ(outcome.stdoutBytes, "parent done\n");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    endGrandchild(waitForPidFile(pidFile));
+}
+
+TEST(SubprocessTest, AStoppedRunLeavesNothingOfItsChildRunning)
+{
+    // A shell of an alias or a hook and what it starts: obeying SIGTERM, or ignoring it.
+    for (const bool ignoresTerm : {false, true}) {
+        SCOPED_TRACE(ignoresTerm ? "ignores SIGTERM" : "obeys SIGTERM");
+        TemporaryDirectory folder;
+        const QString pidFile = folder.filePath(QStringLiteral("grandchild"));
+        CancellationSource source;
+        ProcessRunOptions options;
+        options.token = source.token();
+        options.killGraceSeconds = 0.3;
+        auto run = std::async(std::launch::async, [&] {
+            return runProcess(childSpec({"grandchild", pidFile, ignoresTerm ? "1" : "0"}), options);
+        });
+        const pid_t grandchild = waitForPidFile(pidFile);
+        source.cancel();
+        ASSERT_EQ(run.wait_for(20s), std::future_status::ready);
+        EXPECT_EQ(run.get().stopReason, StopReason::cancelled);
+        EXPECT_TRUE(eventually([grandchild] { return processHasEnded(grandchild); }, 2s));
+        endGrandchild(grandchild);
+    }
+}
+
+TEST(SubprocessTest, ASlowConsumerGetsAllTheChildWroteBeforeItExited)
+{
+    TemporaryDirectory folder;
+    const QString pidFile = folder.filePath(QStringLiteral("grandchild"));
+    const auto child = Subprocess::spawn(childSpec({"orphan", "20", pidFile}));
+    const pid_t pid = child->pid();
+    ProcessLoopOptions options;
+    options.stdoutChunkBytes = 1;
+    options.inheritedPipeWaitSeconds = 0.2;
+    QByteArray received;
+    options.onStdout = [&](QByteArrayView chunk) -> std::optional<StopReason> {
+        // Each byte after the exit takes the consumer longer than the wait for the pipes' ends.
+        if (received.isEmpty())
+            EXPECT_TRUE(eventually([pid] { return processHasEnded(pid); }));
+        else
+            std::this_thread::sleep_for(100ms);
+        received += chunk.toByteArray();
+        return std::nullopt;
+    };
+    const ProcessLoopOutcome outcome = runProcessLoop(*child, options);
+    EXPECT_EQ(outcome.status.exitCode, 0);
+    EXPECT_EQ(received, "parent done\n");
+    endGrandchild(waitForPidFile(pidFile));
 }
 
 TEST(SubprocessTest, DestroyingARunningChildKillsAndReapsIt)
@@ -211,7 +295,7 @@ TEST(SubprocessTest, DestroyingARunningChildKillsAndReapsIt)
     {
         auto child = Subprocess::spawn(childSpec({"pid-file", pidFile, "30"}));
         pid = child->pid();
-        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(waitForPidFile(pidFile), pid);
     }
     EXPECT_TRUE(processIsGone(pid));
 }

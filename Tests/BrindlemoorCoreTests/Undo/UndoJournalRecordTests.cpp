@@ -78,6 +78,7 @@ UndoJournalRecord fullRecord()
                                                         {QStringLiteral("9999"), QStringLiteral("On main: wip"), 1}};
     record.createdStashOIDs = QStringList{QStringLiteral("bbbb")};
     record.stashPinRefs = QStringList{QStringLiteral("refs/brindlemoor-undo/x/stash-1")};
+    record.inFlight = UndoInFlightStep{true, false};
     return record;
 }
 
@@ -190,7 +191,7 @@ TEST(UndoJournalRecordTest, WritesCompactJsonWithReferenceDatesAndNoNulls)
     // 1,700,000,123.456 seconds after 1970 is that minus 978,307,200 after 2001.
     EXPECT_DOUBLE_EQ(object.value(QStringLiteral("createdAt")).toDouble(), 721'692'923.456);
     for (const char *absent : {"headOIDBefore", "indexTreeBefore", "droppedStashes", "createdStashOIDs",
-                               "recoverFilesToSeparateDirectoryOnUndo", "checkoutRestoredRefOnUndo"})
+                               "recoverFilesToSeparateDirectoryOnUndo", "checkoutRestoredRefOnUndo", "inFlight"})
         EXPECT_FALSE(object.contains(QLatin1String(absent))) << absent;
     EXPECT_EQ(object.value(QStringLiteral("refSnapshots")).toArray(), QJsonArray());
     EXPECT_EQ(object.value(QStringLiteral("switchBackOnUndo")), QJsonValue(false));
@@ -237,6 +238,7 @@ TEST(UndoJournalRecordTest, OptionalKeysMayBeNullOrMissingAndUnknownKeysAreIgnor
                             "\"worktreePath\":\"\\/r\",\"label\":\"L\",\"createdAt\":0.5,\"id\":\"i\"}";
     const UndoJournalRecord parsed = UndoJournalRecord::fromJsonBytes(text);
     EXPECT_EQ(parsed.worktreePath, QStringLiteral("/r"));
+    EXPECT_FALSE(parsed.inFlight); // a record from before steps were kept in flight is a completed one
     EXPECT_EQ(parsed.createdAt.toMSecsSinceEpoch(), 978'307'200'500);
 }
 
@@ -277,6 +279,10 @@ TEST(UndoJournalRecordTest, WrongTypesAndBrokenTextDoNotDecode)
         {"list element not an object",
          [](QJsonObject &o) { o.insert(QStringLiteral("refSnapshots"), QJsonArray{QStringLiteral("refs/heads/x")}); },
          UndoRecordDecodingError::Kind::typeMismatch, QStringLiteral("refSnapshots.0")},
+        {"in-flight mark not an object", [](QJsonObject &o) { o.insert(QStringLiteral("inFlight"), true); },
+         UndoRecordDecodingError::Kind::typeMismatch, QStringLiteral("inFlight")},
+        {"in-flight mark without its flags", [](QJsonObject &o) { o.insert(QStringLiteral("inFlight"), QJsonObject()); },
+         UndoRecordDecodingError::Kind::keyNotFound, QStringLiteral("inFlight.capturesHead")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

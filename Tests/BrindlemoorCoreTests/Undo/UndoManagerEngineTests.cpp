@@ -2,6 +2,9 @@
 
 #include "Undo/UndoFileSystem.h"
 
+#include "Support/FakeExecutable.h"
+#include "Support/TestEnvironment.h"
+
 #include <QSet>
 
 #include <future>
@@ -359,8 +362,9 @@ TEST_F(UndoManagerEngineTest, AMutationThatThrowsKeepsAPartialRecordOnlyWhenItCh
     EXPECT_FALSE(engine->latestRecord(context)->switchBackOnUndo);
 }
 
-TEST_F(UndoManagerEngineTest, JournalingThatFailsAfterGitSucceededIsAWarningAndThePruneSweepsItsLeftovers)
+TEST_F(UndoManagerEngineTest, JournalingThatFailsAfterGitSucceededIsAWarningAndTheNextOpeningCompletesIt)
 {
+    const QString before = repository.headOid();
     const UndoableMutationRequest request{.label = QStringLiteral("Stash"), .affectedRefs = {branchRef()},
                                           .affectedFiles = {QStringLiteral("a.txt")}};
     const auto result = engine->performUndoableMutation(
@@ -374,11 +378,114 @@ TEST_F(UndoManagerEngineTest, JournalingThatFailsAfterGitSucceededIsAWarningAndT
     EXPECT_FALSE(result.journal.record);
     ASSERT_TRUE(result.journal.warning);
     EXPECT_TRUE(result.journal.warning->contains(QStringLiteral("cannot list stashes")));
-    EXPECT_EQ(undoRefs().size(), 1);
 
-    engine->pruneExpiredSnapshots(30, context, *coordinator);
+    // Neither the prune nor anything else takes the only copy of a.txt's old bytes.
+    engine->pruneExpiredSnapshots(0, context, *coordinator);
+    EXPECT_EQ(undoRefs().size(), 1);
+    engine->finishInterruptedSteps(context, *coordinator);
+    const auto record = engine->latestRecord(context);
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->inFlight);
+    EXPECT_EQ(record->label, QStringLiteral("Stash (interrupted)"));
+    EXPECT_EQ(record->refSnapshots.first().expectedNewOID, repository.headOid());
+    EXPECT_EQ(engine->undoLatest(context, *coordinator),
+              UndoOutcome::restoredCleanly(QStringLiteral("Stash (interrupted)")));
+    EXPECT_EQ(repository.headOid(), before);
+    EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), "one\n");
     EXPECT_TRUE(undoRefs().isEmpty());
     EXPECT_TRUE(payloadFiles().isEmpty());
+}
+
+TEST_F(UndoManagerEngineTest, AStepIsRecordedInFlightBeforeItsMutationAndCannotBeUndoneWhileItRuns)
+{
+    const UndoableMutationRequest request{.label = QStringLiteral("Commit"), .affectedRefs = {branchRef()},
+                                          .captureIndexTree = true, .releaseLockDuringMutation = true};
+    std::optional<UndoJournalRecord> seen;
+    const auto result = engine->performUndoableMutation(request, context, *coordinator, [&] {
+        seen = engine->latestRecord(context);
+        // The slot is free meanwhile, so another undo gets as far as the step itself.
+        auto undo = std::async(std::launch::async, [&] { expectPrecondition([&] { engine->undoLatest(context, *coordinator); },
+                                                                            QStringLiteral("'Commit' is still running.")); });
+        undo.get();
+        repository.commitFile(QStringLiteral("b.txt"), "two\n", QStringLiteral("Commit"));
+    });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->id, result.journal.record->id);
+    EXPECT_EQ(seen->inFlight, (UndoInFlightStep{true, true}));
+    EXPECT_FALSE(seen->indexTreeAfter);
+    EXPECT_FALSE(engine->latestRecord(context)->inFlight);
+}
+
+TEST_F(UndoManagerEngineTest, AStepWhoseProgramDiedAfterGitIsCompletedWhenGitLetsGo)
+{
+    const QString before = repository.headOid();
+    // The record as the step kept it before git ran: what a program killed after git finds stored.
+    std::optional<UndoJournalRecord> inFlight;
+    const UndoableMutationRequest request{.label = QStringLiteral("Commit"), .affectedRefs = {branchRef()},
+                                          .affectedFiles = {QStringLiteral("a.txt")}, .captureIndexTree = true};
+    (void)engine->performUndoableMutation(request, context, *coordinator, [&] {
+        inFlight = engine->latestRecord(context);
+        repository.commitFile(QStringLiteral("a.txt"), "two\n", QStringLiteral("Commit"));
+    });
+    ASSERT_TRUE(inFlight && inFlight->inFlight);
+    UndoJournalTable(store).save(*inFlight);
+
+    // Git still holding the index: the step is not read half-written.
+    const QString lock = repository.gitDir() + QStringLiteral("/index.lock");
+    repository.writeFile(QStringLiteral(".git/index.lock"), "");
+    expectPrecondition([&] { engine->undoLatest(context, *coordinator); },
+                       QStringLiteral("'Commit' was interrupted, and git still holds ") + lock +
+                           QStringLiteral(". Undo it once that git has finished, or remove the file if no git is running."));
+    QFile::remove(lock);
+
+    EXPECT_EQ(engine->undoLatest(context, *coordinator), UndoOutcome::restoredCleanly(QStringLiteral("Commit (interrupted)")));
+    EXPECT_EQ(repository.headOid(), before);
+    EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), "one\n");
+    EXPECT_EQ(repository.gitText({QStringLiteral("write-tree")}), *inFlight->indexTreeBefore);
+    EXPECT_TRUE(undoRefs().isEmpty());
+    EXPECT_TRUE(payloadFiles().isEmpty());
+    EXPECT_FALSE(engine->latestRecord(context));
+}
+
+TEST_F(UndoManagerEngineTest, IndexEntriesOfManyFilesComeBackInOneGitRun)
+{
+    // A git that notes each command it runs, in front of the real one.
+    TemporaryDirectory tools;
+    const QString log = tools.filePath(QStringLiteral("commands"));
+    const QString recordingGit = writeFakeExecutable(
+        tools.path(), QStringLiteral("git"),
+        QByteArray("printf '%s\\n' \"$*\" >> '") + log.toUtf8() + "'\nexec '" + gitExecutablePath().toUtf8() + "' \"$@\"");
+    const auto recordingRunner = std::make_shared<const GitRunner>(
+        std::make_shared<GitTranscriptStore>(500), GitRunnerConfiguration{recordingGit, {}, {}, {}});
+    UndoManagerEngine recorded(store, storeFolder.filePath(QStringLiteral("recorded-payloads")), std::nullopt,
+                               UndoManagerEngine::defaultMaxSnapshotFileBytes, recordingRunner);
+
+    QStringList paths{QStringLiteral("with space.txt"), QStringLiteral("quote\"d.txt"), QStringLiteral("tab\tname.txt"),
+                      QStringLiteral("back\\slash.txt"), QStringLiteral("caf\u00e9.txt")};
+    for (int i = 0; i < 40; ++i)
+        paths.append(QStringLiteral("dir/file%1.txt").arg(i));
+    for (const QString &path : paths)
+        repository.writeFile(path, "committed " + path.toUtf8() + '\n');
+    repository.commitAll(QStringLiteral("files"));
+    for (const QString &path : paths)
+        repository.writeFile(path, "staged " + path.toUtf8() + '\n');
+    git({QStringLiteral("add"), QStringLiteral("-A")});
+    for (const QString &path : paths.mid(0, 20))
+        repository.writeFile(path, "edited " + path.toUtf8() + '\n');
+    const QByteArray indexBefore = repository.git({QStringLiteral("ls-files"), QStringLiteral("-s")});
+
+    const UndoableMutationRequest request{.label = QStringLiteral("Reset"), .affectedFiles = paths};
+    (void)recorded.performUndoableMutation(request, context, *coordinator,
+                                           [&] { git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard")}); });
+    QFile::remove(log);
+    EXPECT_EQ(recorded.undoLatest(context, *coordinator), UndoOutcome::restoredCleanly(QStringLiteral("Reset")));
+
+    EXPECT_EQ(repository.git({QStringLiteral("ls-files"), QStringLiteral("-s")}), indexBefore);
+    EXPECT_EQ(repository.readFile(paths.first()), "edited " + paths.first().toUtf8() + '\n');
+    EXPECT_EQ(repository.readFile(paths.last()), "staged " + paths.last().toUtf8() + '\n');
+    const QStringList commands = QString::fromUtf8(readWholeFile(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(commands.filter(QStringLiteral("update-index --index-info")).size(), 1) << commands.join(u'|').toStdString();
+    EXPECT_TRUE(commands.filter(QStringLiteral("--cacheinfo")).isEmpty());
 }
 
 TEST_F(UndoManagerEngineTest, CreatedStashesAreDroppedOnUndo)

@@ -101,6 +101,30 @@ TEST_F(UndoStashDropTest, ALiftInterruptedPartWayLosesNoStashAndTheNextUndoFinis
     EXPECT_TRUE(undoRefs().isEmpty());
 }
 
+TEST_F(UndoStashDropTest, ADropInterruptedPartWayKeepsWhatItDroppedForUndo)
+{
+    const QStringList oids = makeStashes(3);
+    UndoJournalRecord record =
+        *engine->performUndoableStashDrop({oids.at(2)}, QStringLiteral("Drop"), context, *coordinator).record;
+    // As a program killed after the first of two drops leaves it: the record still means to drop both.
+    StashUndoEntry second = record.stashStackBeforeDrop->at(1);
+    record.droppedStashes->append(second);
+    record.inFlight = UndoInFlightStep{};
+    UndoJournalTable(store).save(record);
+
+    engine->finishInterruptedSteps(context, *coordinator);
+    const auto completed = engine->latestRecord(context);
+    ASSERT_TRUE(completed);
+    EXPECT_FALSE(completed->inFlight);
+    EXPECT_EQ(completed->label, QStringLiteral("Drop (interrupted)"));
+    ASSERT_EQ(completed->droppedStashes->size(), 1);
+    EXPECT_EQ(completed->droppedStashes->first().oid, oids.at(2));
+
+    engine->undoLatest(context, *coordinator);
+    EXPECT_EQ(stashOids(), oids);
+    EXPECT_TRUE(undoRefs().isEmpty());
+}
+
 class UndoStateProbesTest : public UndoEngineFixture {};
 
 TEST_F(UndoStateProbesTest, HeadRefsAndTheIndex)
