@@ -1,9 +1,8 @@
 #include "Safety/RepositoryTrustReport.h"
 
 #include "Platform/PathBytes.h"
+#include "Platform/Sha256.h"
 #include "Safety/SafetySupport.h"
-
-#include <QCryptographicHash>
 
 #include <algorithm>
 
@@ -76,7 +75,7 @@ QString RepositoryTrustReport::trustFingerprint() const
                 finding.value + nul + finding.origin;
     }
     // Path bytes that are not UTF-8 go into the hash as the bytes they are.
-    return QString::fromLatin1(QCryptographicHash::hash(encodePathBytes(text), QCryptographicHash::Sha256).toHex());
+    return Sha256::hexHash(encodePathBytes(text));
 }
 
 } // namespace brindlemoor

@@ -3,10 +3,10 @@
 #include "Git/GitRunner.h"
 #include "Platform/FilePaths.h"
 #include "Platform/PathBytes.h"
+#include "Platform/Sha256.h"
 #include "Safety/SafetySupport.h"
 #include "Text/LineBreaks.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -95,7 +95,7 @@ std::optional<QString> streamingSha256(const QString &path)
     struct stat status {};
     std::optional<QString> digest;
     if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+        Sha256 hash;
         QByteArray buffer(hashChunkBytes, Qt::Uninitialized);
         for (;;) {
             const ssize_t count = ::read(descriptor, buffer.data(), static_cast<size_t>(buffer.size()));
@@ -104,7 +104,7 @@ std::optional<QString> streamingSha256(const QString &path)
             if (count < 0)
                 break;
             if (count == 0) {
-                digest = QString::fromLatin1(hash.result().toHex());
+                digest = hash.hexResult();
                 break;
             }
             hash.addData(QByteArrayView(buffer.constData(), count));

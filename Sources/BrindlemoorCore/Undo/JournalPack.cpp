@@ -1,9 +1,9 @@
 #include "Undo/JournalPack.h"
 
 #include "Git/GitCommandResult.h"
+#include "Platform/Sha256.h"
 #include "Undo/UndoFileSystem.h"
 
-#include <QCryptographicHash>
 #include <QUuid>
 
 #include <algorithm>
@@ -72,7 +72,7 @@ JournalPackAppendResult JournalPackWriter::append(const QString &sourcePath)
     const int pack = openWriter();
     const qint64 offset = m_length;
     qint64 total = 0;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     QByteArray buffer(undofs::chunkBytes, Qt::Uninitialized);
     for (;;) {
         const ssize_t count = readSome(source.get(), buffer.data(), buffer.size());
@@ -86,7 +86,7 @@ JournalPackAppendResult JournalPackWriter::append(const QString &sourcePath)
         total += count;
     }
     m_length += total;
-    return {offset, total, QString::fromLatin1(hash.result().toHex())};
+    return {offset, total, hash.hexResult()};
 }
 
 void JournalPackWriter::finish()

@@ -2,9 +2,9 @@
 
 #include "Git/GitCommandResult.h"
 #include "Platform/PathBytes.h"
+#include "Platform/Sha256.h"
 #include "Process/FileDescriptor.h"
 
-#include <QCryptographicHash>
 #include <QSet>
 
 #include <cerrno>
@@ -132,7 +132,7 @@ std::optional<QString> readLinkText(const QString &path)
 
 QString sha256Hex(const QByteArray &bytes)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return Sha256::hexHash(bytes);
 }
 
 std::optional<QString> sha256HexOfFile(const QString &path)
@@ -141,17 +141,24 @@ std::optional<QString> sha256HexOfFile(const QString &path)
     const FileDescriptor fd(::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.isOpen())
         return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     QByteArray buffer(chunkBytes, Qt::Uninitialized);
     for (;;) {
         const ssize_t count = ::read(fd.get(), buffer.data(), static_cast<size_t>(buffer.size()));
         if (count < 0 && errno == EINTR)
             continue;
-        if (count <= 0)
+        if (count < 0) {
+            // A hash of what was read before the error would pass for the file's content.
+            struct stat attributes {};
+            if (::fstat(fd.get(), &attributes) != 0)
+                return QStringLiteral("unreadable");
+            return QStringLiteral("unreadable:") + largeFileFingerprint(attributes);
+        }
+        if (count == 0)
             break;
         hash.addData(QByteArrayView(buffer.constData(), count));
     }
-    return QString::fromLatin1(hash.result().toHex());
+    return hash.hexResult();
 }
 
 QString shortHash(const QString &text)

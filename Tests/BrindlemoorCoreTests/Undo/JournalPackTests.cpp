@@ -177,6 +177,11 @@ TEST(JournalPackTest, FingerprintForms)
     EXPECT_EQ(undofs::fingerprint(QStringLiteral("dir"), folder.path(), 4), QStringLiteral("directory"));
     EXPECT_EQ(undofs::fingerprint(QStringLiteral("fifo"), folder.path(), 4), QStringLiteral("special"));
     EXPECT_FALSE(undofs::fingerprint(QStringLiteral("missing"), folder.path(), 4));
+    // A read that fails part-way (here at once: a folder opens but cannot be read) never passes for
+    // the hash of what was read before the error.
+    const auto unreadable = undofs::sha256HexOfFile(folder.filePath(QStringLiteral("dir")));
+    ASSERT_TRUE(unreadable);
+    EXPECT_TRUE(unreadable->startsWith(QStringLiteral("unreadable"))) << unreadable->toStdString();
 
     struct stat attributes {};
     attributes.st_size = 300'000'000;
