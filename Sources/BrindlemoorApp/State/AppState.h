@@ -5,6 +5,7 @@
 // construction and start-up, preferences, the automatic fetch, activities, the action path, the
 // transcript mirror, the refresh, the history listing, the home and the diff settings.
 
+#include "State/AICommitMessage.h"
 #include "State/AppStateSetup.h"
 #include "State/AppStateTypes.h"
 #include "State/StateKey.h"
@@ -317,6 +318,18 @@ public:
 
     void requestFileHistory(const QString &path, const std::optional<QString> &revision);
     void requestBlame(const QString &path, const std::optional<QString> &revision);
+
+    // --- Commit views: the inspector's loads (AppStateCommitInspector.cpp) and the composer's AI
+    // message (AppStateAICommitMessage.cpp). `done` runs when a load has ended, also when it was
+    // dropped as stale or published nothing. ---
+    static constexpr qint64 blobPreviewLimitBytes = 65'536;
+    void selectCommit(const CommitGraphRow &row, std::function<void()> done = {});
+    void selectCommitFile(const QString &path, const std::optional<QString> &oldPath,
+                          std::function<void()> done = {});
+    void navigateCommitTree(const QString &subpath, std::function<void()> done = {});
+    void previewTreeBlob(const GitTreeEntry &entry, std::function<void()> done = {});
+    // Writes nothing into the state: the caller shows the message or the failure.
+    void generateAICommitMessage(std::function<void(const AICommitMessageResult &)> done);
 
 signals:
     // After every effective preference change; the window manager copies the record to the other windows.

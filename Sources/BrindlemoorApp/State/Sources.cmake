@@ -1,10 +1,15 @@
 # The window state object and its topic files, the types declared with it, the view settings kept in
-# the user defaults and what start-up learns for later windows.
+# the user defaults, what start-up learns for later windows, the commit composer's state and message
+# rules, the AI message tool and the safety questions before risky writes.
 target_sources(BrindlemoorAppState PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AICommitMessage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AICommitMessage.h
   ${CMAKE_CURRENT_LIST_DIR}/AppState.h
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateAICommitMessage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActivities.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAutoFetch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateCommitInspector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateConstruction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateDiff.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateHistory.cpp
@@ -15,6 +20,14 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTranscript.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTypes.h
+  ${CMAKE_CURRENT_LIST_DIR}/CommitComposerMessage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommitComposerMessage.h
+  ${CMAKE_CURRENT_LIST_DIR}/CommitComposerState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommitComposerState.h
+  ${CMAKE_CURRENT_LIST_DIR}/ParentBranchSyncActions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ParentBranchSyncActions.h
+  ${CMAKE_CURRENT_LIST_DIR}/SafetyConfirmations.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SafetyConfirmations.h
   ${CMAKE_CURRENT_LIST_DIR}/StartupFindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StartupFindings.h
   ${CMAKE_CURRENT_LIST_DIR}/StateKey.h

@@ -132,4 +132,18 @@ void showRepository(AppState &state, const QString &path)
     state.appMode = AppViewMode::repositoryWorkspace;
 }
 
+CommitGraphRow commitRow(const QString &oid)
+{
+    CommitGraphRow row;
+    row.commit.oid = oid;
+    return row;
+}
+
+bool finishes(const std::function<void(std::function<void()> done)> &load)
+{
+    bool done = false;
+    load([&] { done = true; });
+    return eventually([&] { return done; });
+}
+
 } // namespace brindlemoor::test

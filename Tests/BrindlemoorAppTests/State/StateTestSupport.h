@@ -49,9 +49,11 @@ public:
     void present(const Alert &alert, std::function<void(int button)> answered) override
     {
         alerts.append(alert);
-        answered(0);
+        answered(answers.isEmpty() ? 0 : answers.takeFirst());
     }
     QList<Alert> alerts;
+    // The buttons chosen, one alert after another; the first button once they have run out.
+    QList<int> answers;
 };
 
 class RecordingUpdateChecks final : public UpdateChecks {
@@ -98,5 +100,10 @@ private:
 
 // Opens the repository on the state's runner and store and shows it as the window's workspace.
 void showRepository(AppState &state, const QString &path);
+
+// A history row of nothing but the commit's id, which is all the commit selection reads.
+[[nodiscard]] CommitGraphRow commitRow(const QString &oid);
+// Starts a load that reports its end through the callback it is given, and waits for that end.
+[[nodiscard]] bool finishes(const std::function<void(std::function<void()> done)> &load);
 
 } // namespace brindlemoor::test

@@ -1,0 +1,32 @@
+#pragma once
+// Where the commit inspector shows the selected file's diff, and the two diff controls of its file
+// header, behind small factory functions: the diff views plug in here, and until they are built a
+// plain-text stand-in shows the diff's lines.
+
+#include "Diff/DiffDocument.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace brindlemoor {
+
+class AppState;
+
+class CommitDiffPane : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    // The diff of one file of a commit; no document: none chosen or not loaded yet.
+    virtual void showDiff(const std::optional<DiffDocument> &document, const QString &commitOID,
+                          const std::optional<QString> &path, const std::optional<QString> &oldPath) = 0;
+};
+
+[[nodiscard]] CommitDiffPane *makeCommitDiffPane(AppState &state, QWidget *parent);
+// Chooses between the unified and the side-by-side layout.
+[[nodiscard]] QWidget *makeDiffLayoutPicker(AppState &state, QWidget *parent);
+// Chooses the context lines and the whitespace handling of the window's diffs.
+[[nodiscard]] QWidget *makeDiffOptionsButton(AppState &state, QWidget *parent);
+
+} // namespace brindlemoor

@@ -1,0 +1,163 @@
+#include "CommitViews/CommitInspectorRows.h"
+
+#include "CommitViews/CommitSymbols.h"
+
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QMimeDatabase>
+#include <QPainter>
+
+namespace brindlemoor {
+
+namespace CommitFileRows {
+
+QString accessibilityLabel(const CommitFileStat &file)
+{
+    if (file.isBinary)
+        return file.path + QStringLiteral(", ") + file.statusLabel() + QStringLiteral(", binary");
+    return QStringLiteral("%1, %2, %3 additions, %4 deletions")
+        .arg(file.path, file.statusLabel())
+        .arg(file.additions)
+        .arg(file.deletions);
+}
+
+QColor statusColor(const QString &status, const CommitViewColors &colors)
+{
+    if (status == QLatin1String("A"))
+        return QColor::fromRgbF(0.2F, 0.78F, 0.35F);
+    if (status == QLatin1String("D"))
+        return QColor::fromRgbF(0.96F, 0.28F, 0.25F);
+    if (status == QLatin1String("R"))
+        return colors.purple;
+    return QColor::fromRgbF(0.16F, 0.56F, 0.98F);
+}
+
+QIcon fileIcon(const QString &path, const CommitViewColors &colors)
+{
+    // Looked up once per extension: the desktop's theme does not change while the view lives.
+    static QHash<QString, QIcon> byExtension;
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (const auto found = byExtension.constFind(extension); found != byExtension.cend() && !found->isNull())
+        return *found;
+    QIcon icon;
+    if (!extension.isEmpty()) {
+        const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+        icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    }
+    if (icon.isNull())
+        return symbolIcon(Symbol::document, colors.secondaryText, 16);
+    byExtension.insert(extension, icon);
+    return icon;
+}
+
+} // namespace CommitFileRows
+
+void CommitFileListModel::setFiles(const QList<CommitFileStat> &files)
+{
+    if (files == m_files)
+        return;
+    beginResetModel();
+    m_files = files;
+    endResetModel();
+}
+
+void CommitFileListModel::setSelectedPath(const std::optional<QString> &path)
+{
+    if (path == m_selectedPath)
+        return;
+    m_selectedPath = path;
+    if (!m_files.isEmpty())
+        emit dataChanged(index(0), index(static_cast<int>(m_files.size()) - 1), {selectedRole});
+}
+
+int CommitFileListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_files.size());
+}
+
+QVariant CommitFileListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_files.size())
+        return {};
+    const CommitFileStat &file = m_files[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return file.path;
+    case Qt::AccessibleTextRole:
+        return CommitFileRows::accessibilityLabel(file);
+    case fileRole:
+        return QVariant::fromValue(file);
+    case selectedRole:
+        // The path alone decides; a rename's old path plays no part.
+        return m_selectedPath && *m_selectedPath == file.path;
+    default:
+        return {};
+    }
+}
+
+void CommitFileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const CommitFileStat file = index.data(CommitFileListModel::fileRole).value<CommitFileStat>();
+    const CommitViewColors colors = CommitViewColors::from(option.palette);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF row = QRectF(option.rect).adjusted(0, 1, 0, -1);
+    if (index.data(CommitFileListModel::selectedRole).toBool()) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(colors.selection);
+        painter->drawRoundedRect(row, 6, 6);
+    }
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        painter->setPen(QPen(withAlpha(colors.accent, 0.6), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(row.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
+    const QRectF content = row.adjusted(8, 4, -8, -4);
+    const double centerY = content.center().y();
+
+    const QRectF badge(content.left(), centerY - 8.5, 17, 17);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(CommitFileRows::statusColor(file.status, colors));
+    painter->drawRoundedRect(badge, 3.5, 3.5);
+    painter->setFont(monospacedFont(10.5, QFont::Bold));
+    painter->setPen(Qt::white);
+    painter->drawText(badge, Qt::AlignCenter | Qt::TextSingleLine, file.status.left(2));
+
+    const QRectF icon(badge.right() + 8, centerY - 8, 16, 16);
+    CommitFileRows::fileIcon(file.path, colors).paint(painter, icon.toRect());
+
+    // The counts sit at the trailing end; the path takes what is left.
+    const QFont countFont = monospacedFont(11.5, QFont::Medium);
+    double right = content.right();
+    const auto trailing = [&](const QString &text, const QColor &color, const QFont &font) {
+        const double width = QFontMetricsF(font).horizontalAdvance(text);
+        const QRectF box(right - width, content.top(), width, content.height());
+        painter->setFont(font);
+        painter->setPen(color);
+        painter->drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        right -= width + 5;
+    };
+    if (file.isBinary) {
+        trailing(QStringLiteral("binary"), colors.secondaryText, viewFont(11));
+    } else {
+        if (file.deletions > 0)
+            trailing(QStringLiteral("-%1").arg(file.deletions), colors.red, countFont);
+        if (file.additions > 0)
+            trailing(QStringLiteral("+%1").arg(file.additions), colors.green, countFont);
+    }
+    const QFont pathFont = viewFont(12.5);
+    const QRectF path(icon.right() + 8, content.top(), std::max(0.0, right - 8 - icon.right() - 8), content.height());
+    painter->setFont(pathFont);
+    painter->setPen(colors.primaryText);
+    painter->drawText(path, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      QFontMetricsF(pathFont).elidedText(file.path, Qt::ElideMiddle, path.width()));
+    painter->restore();
+}
+
+QSize CommitFileRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return {option.rect.width(), rowHeight};
+}
+
+} // namespace brindlemoor

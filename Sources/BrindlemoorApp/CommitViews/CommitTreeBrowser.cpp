@@ -1,0 +1,281 @@
+#include "CommitViews/CommitTreeBrowser.h"
+
+#include "CommitViews/CommitSymbols.h"
+#include "CommitViews/ViewParts.h"
+#include "State/AppState.h"
+#include "Windows/MenuText.h"
+
+#include "Git/GitOutputParsers.h"
+
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace brindlemoor {
+
+void CommitTreeEntryModel::setEntries(const QList<GitTreeEntry> &entries)
+{
+    if (entries == m_entries)
+        return;
+    beginResetModel();
+    m_entries = entries;
+    endResetModel();
+}
+
+int CommitTreeEntryModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
+}
+
+QVariant CommitTreeEntryModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_entries.size())
+        return {};
+    const GitTreeEntry &entry = m_entries[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+        return entry.name;
+    case Qt::AccessibleTextRole:
+        return CommitTreeBrowser::accessibleLabel(entry);
+    case Qt::AccessibleDescriptionRole:
+        return entry.isDirectory() ? QStringLiteral("Opens the folder") : QStringLiteral("Shows the file's contents");
+    case Qt::ToolTipRole:
+        return entry.path;
+    case entryRole:
+        return QVariant::fromValue(entry);
+    default:
+        return {};
+    }
+}
+
+void CommitTreeEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const GitTreeEntry entry = index.data(CommitTreeEntryModel::entryRole).value<GitTreeEntry>();
+    const CommitViewColors colors = CommitViewColors::from(option.palette);
+    painter->save();
+    const QRectF row = QRectF(option.rect).adjusted(12, 0, -12, 0);
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(withAlpha(colors.accent, 0.6), 1));
+        painter->drawRoundedRect(QRectF(option.rect).adjusted(4.5, 1.5, -4.5, -1.5), 5, 5);
+    }
+    const double centerY = row.center().y();
+    paintSymbol(*painter, entry.isDirectory() ? Symbol::folderFilled : Symbol::document,
+                QRectF(row.left(), centerY - 7, 14, 14), entry.isDirectory() ? colors.accent : colors.secondaryText);
+    double right = row.right();
+    if (entry.size) {
+        const QFont sizeFont = viewFont(11);
+        const QString size = GitOutputParsers::formatByteCount(*entry.size);
+        const double width = QFontMetricsF(sizeFont).horizontalAdvance(size);
+        painter->setFont(sizeFont);
+        painter->setPen(colors.tertiaryText);
+        painter->drawText(QRectF(right - width, row.top(), width, row.height()), Qt::AlignRight | Qt::AlignVCenter, size);
+        right -= width + 8;
+    }
+    const QFont nameFont = viewFont(12.5);
+    const QRectF name(row.left() + 14 + 8, row.top(), std::max(0.0, right - row.left() - 22), row.height());
+    painter->setFont(nameFont);
+    painter->setPen(colors.primaryText);
+    painter->drawText(name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      QFontMetricsF(nameFont).elidedText(entry.name, Qt::ElideMiddle, name.width()));
+    painter->restore();
+}
+
+QSize CommitTreeEntryDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return {option.rect.width(), rowHeight};
+}
+
+CommitTreeBrowser::CommitTreeBrowser(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *split = new QSplitter(Qt::Vertical, this);
+    split->setChildrenCollapsible(false);
+    layout->addWidget(split);
+
+    auto *treePane = new QWidget(split);
+    treePane->setMinimumHeight(180);
+    auto *tree = new QVBoxLayout(treePane);
+    tree->setContentsMargins(0, 0, 0, 0);
+    tree->setSpacing(0);
+    m_pathBar = new QWidget(treePane);
+    fillWithChrome(*m_pathBar);
+    m_pathRow = new QHBoxLayout(m_pathBar);
+    m_pathRow->setContentsMargins(12, 6, 12, 6);
+    m_pathRow->setSpacing(6);
+    tree->addWidget(m_pathBar);
+    tree->addWidget(new Divider(Qt::Horizontal, 0.35, 0, treePane));
+    m_model = new CommitTreeEntryModel(this);
+    m_list = new QListView(treePane);
+    m_list->setObjectName(QStringLiteral("treeEntries"));
+    m_list->setAccessibleName(QStringLiteral("Files of the commit"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new CommitTreeEntryDelegate(m_list));
+    m_list->setUniformItemSizes(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    // Nothing stays highlighted: a row is a button.
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    fillWithCanvas(*m_list->viewport());
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
+        activate(index.data(CommitTreeEntryModel::entryRole).value<GitTreeEntry>());
+    });
+    connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) {
+        activate(index.data(CommitTreeEntryModel::entryRole).value<GitTreeEntry>());
+    });
+    connect(m_list, &QListView::customContextMenuRequested, this, &CommitTreeBrowser::showEntryMenu);
+    tree->addWidget(m_list, 1);
+
+    auto *previewPane = new QWidget(split);
+    previewPane->setMinimumHeight(180);
+    auto *preview = new QVBoxLayout(previewPane);
+    preview->setContentsMargins(0, 0, 0, 0);
+    preview->setSpacing(0);
+    auto *header = new QWidget(previewPane);
+    fillWithChrome(*header);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(12, 6, 12, 6);
+    m_previewHeader = new ElidedLabel(Qt::ElideMiddle, header);
+    m_previewHeader->setObjectName(QStringLiteral("previewHeader"));
+    m_previewHeader->setFont(monospacedFont(11.5));
+    m_previewHeader->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    headerRow->addWidget(m_previewHeader, 1);
+    preview->addWidget(header);
+    preview->addWidget(new Divider(Qt::Horizontal, 0.35, 0, previewPane));
+    m_preview = new QPlainTextEdit(previewPane);
+    m_preview->setObjectName(QStringLiteral("preview"));
+    m_preview->setAccessibleName(QStringLiteral("File preview"));
+    m_preview->setReadOnly(true);
+    m_preview->setFrameShape(QFrame::NoFrame);
+    m_preview->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_preview->setFont(monospacedFont(12));
+    m_preview->document()->setDocumentMargin(12);
+    preview->addWidget(m_preview, 1);
+    split->addWidget(treePane);
+    split->addWidget(previewPane);
+}
+
+QList<CommitTreeBrowser::PathComponent> CommitTreeBrowser::pathComponents(const QString &treePath)
+{
+    QList<PathComponent> components;
+    QStringList walked;
+    for (const QString &piece : treePath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        walked.append(piece);
+        components.append({piece, walked.join(QLatin1Char('/'))});
+    }
+    return components;
+}
+
+QString CommitTreeBrowser::accessibleLabel(const GitTreeEntry &entry)
+{
+    return (entry.isDirectory() ? QStringLiteral("Folder ") : QStringLiteral("File ")) + entry.name;
+}
+
+void CommitTreeBrowser::render(const CommitDetail &detail)
+{
+    m_detail = detail;
+    if (!m_pathBarBuilt || m_shownPath != m_state.commitTreePath.get())
+        renderPathBar();
+    m_model->setEntries(m_state.commitTreeEntries);
+    const CommitViewColors colors = CommitViewColors::from(palette());
+    m_previewHeader->setColor(colors.secondaryText);
+    m_previewHeader->setText(m_state.selectedBlobPath->value_or(
+        QStringLiteral("Select a file to preview its content at ") + detail.shortOID));
+    const QString text = m_state.selectedBlobText->value_or(QString());
+    if (m_preview->toPlainText() != text)
+        m_preview->setPlainText(text);
+}
+
+void CommitTreeBrowser::renderPathBar()
+{
+    m_pathBarBuilt = true;
+    m_shownPath = m_state.commitTreePath;
+    while (QLayoutItem *item = m_pathRow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const CommitViewColors colors = CommitViewColors::from(palette());
+    const auto button = [&](const QString &title, const QString &target, bool root) {
+        auto *component = new QToolButton(m_pathBar);
+        component->setAutoRaise(true);
+        component->setText(menuTitle(title));
+        component->setFont(viewFont(11.5, root ? QFont::Medium : QFont::Normal));
+        component->setAccessibleName(root ? QStringLiteral("Root folder") : QStringLiteral("Folder ") + title);
+        if (root) {
+            component->setIcon(symbolIcon(Symbol::folder, colors.primaryText, 13));
+            component->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        }
+        connect(component, &QToolButton::clicked, this, [this, target] { m_state.navigateCommitTree(target); });
+        m_pathRow->addWidget(component);
+    };
+    button(QStringLiteral("Root"), QString(), true);
+    for (const PathComponent &component : pathComponents(m_shownPath)) {
+        auto *slash = new QLabel(QStringLiteral("/"), m_pathBar);
+        QPalette tertiary = slash->palette();
+        tertiary.setColor(QPalette::WindowText, colors.tertiaryText);
+        slash->setPalette(tertiary);
+        m_pathRow->addWidget(slash);
+        button(component.title, component.target, false);
+    }
+    m_pathRow->addStretch(1);
+    for (int index = 0; index < m_pathRow->count(); ++index)
+        if (QWidget *widget = m_pathRow->itemAt(index)->widget())
+            widget->show();
+}
+
+void CommitTreeBrowser::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The path bar's glyph and separators take the new theme at the next render.
+    if (event->type() == QEvent::PaletteChange)
+        m_pathBarBuilt = false;
+}
+
+void CommitTreeBrowser::activate(const GitTreeEntry &entry)
+{
+    // The type is compared exactly: only "tree" is a folder.
+    if (entry.type == QLatin1String("tree"))
+        m_state.navigateCommitTree(entry.path);
+    else
+        m_state.previewTreeBlob(entry);
+}
+
+void CommitTreeBrowser::showEntryMenu(const QPoint &position)
+{
+    // From the keyboard's menu key the position names no row; the current one is meant.
+    QModelIndex index = m_list->indexAt(position);
+    if (!index.isValid())
+        index = m_list->currentIndex();
+    if (!index.isValid())
+        return;
+    QMenu menu(this);
+    fillEntryMenu(menu, index.data(CommitTreeEntryModel::entryRole).value<GitTreeEntry>());
+    menu.exec(m_list->viewport()->mapToGlobal(m_list->visualRect(index).center()));
+}
+
+void CommitTreeBrowser::fillEntryMenu(QMenu &menu, const GitTreeEntry &entry)
+{
+    if (entry.type == QLatin1String("blob")) {
+        const QString oid = m_detail.oid;
+        connect(menu.addAction(QStringLiteral("Show File History…")), &QAction::triggered, this,
+                [this, entry, oid] { m_state.requestFileHistory(entry.path, oid); });
+        // The title names the short id; the full one is what is passed.
+        connect(menu.addAction(menuTitle(QStringLiteral("Blame at ") + m_detail.shortOID + QChar(0x2026))),
+                &QAction::triggered, this, [this, entry, oid] { m_state.requestBlame(entry.path, oid); });
+        menu.addSeparator();
+    }
+    connect(menu.addAction(QStringLiteral("Copy Path")), &QAction::triggered, this,
+            [entry] { QGuiApplication::clipboard()->setText(entry.path); });
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,92 @@
+#pragma once
+// The inspector's tree tab: the selected commit's folders, one at a time, with a path bar back up to
+// the root, and a preview of a file as it was in that commit. It keeps nothing of its own: the
+// listing and the preview are the window state's, and every click asks the state to load.
+
+#include "CommitViews/CommitViewTheme.h"
+
+#include "Git/CommitDetail.h"
+#include "Git/GitTreeEntry.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+class QHBoxLayout;
+class QListView;
+class QMenu;
+class QPlainTextEdit;
+
+namespace brindlemoor {
+
+class AppState;
+class ElidedLabel;
+
+class CommitTreeEntryModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    static constexpr int entryRole = Qt::UserRole + 301;
+    using QAbstractListModel::QAbstractListModel;
+
+    void setEntries(const QList<GitTreeEntry> &entries);
+    [[nodiscard]] const QList<GitTreeEntry> &entries() const { return m_entries; }
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+
+private:
+    QList<GitTreeEntry> m_entries;
+};
+
+class CommitTreeEntryDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int rowHeight = 28;
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+class CommitTreeBrowser final : public QWidget {
+    Q_OBJECT
+public:
+    struct PathComponent {
+        QString title;
+        QString target; // the folder it opens
+        bool operator==(const PathComponent &) const = default;
+    };
+
+    CommitTreeBrowser(AppState &state, QWidget *parent = nullptr);
+
+    // The path bar's buttons after "Root" for a folder path.
+    [[nodiscard]] static QList<PathComponent> pathComponents(const QString &treePath);
+    // "Folder src" or "File main.c", as a screen reader says a row.
+    [[nodiscard]] static QString accessibleLabel(const GitTreeEntry &entry);
+
+    // Shows the state's listing and preview for the commit in `detail`.
+    void render(const CommitDetail &detail);
+    // What a click on a row does: opens a folder, previews anything else.
+    void activate(const GitTreeEntry &entry);
+    // The row's context menu: history and blame for a file, then its path to copy.
+    void fillEntryMenu(QMenu &menu, const GitTreeEntry &entry);
+    [[nodiscard]] QListView *entryList() const { return m_list; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void renderPathBar();
+    void showEntryMenu(const QPoint &position);
+
+    AppState &m_state;
+    CommitDetail m_detail;
+    QString m_shownPath;
+    bool m_pathBarBuilt = false;
+    QWidget *m_pathBar = nullptr;
+    QHBoxLayout *m_pathRow = nullptr;
+    QListView *m_list = nullptr;
+    CommitTreeEntryModel *m_model = nullptr;
+    ElidedLabel *m_previewHeader = nullptr;
+    QPlainTextEdit *m_preview = nullptr;
+};
+
+} // namespace brindlemoor

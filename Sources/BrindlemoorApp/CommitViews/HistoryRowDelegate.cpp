@@ -1,0 +1,281 @@
+#include "CommitViews/HistoryRowDelegate.h"
+
+#include "CommitViews/AuthorAvatar.h"
+#include "CommitViews/CommitGraphLanes.h"
+
+#include "History/CommitDateLabels.h"
+
+#include <QAbstractItemView>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace brindlemoor {
+
+namespace {
+
+constexpr double graphLeft = 2;
+constexpr double hiddenGraphWidth = 6;
+constexpr double avatarSide = 26;
+constexpr double authorTop = 6;
+constexpr double authorMaxWidth = 155;
+constexpr double trailingInset = 10;
+
+QFont authorFont()
+{
+    return viewFont(12.5);
+}
+QFont dateFont()
+{
+    QFont font = viewFont(11.5);
+    font.setStyleHint(QFont::TypeWriter); // digits of one width, so dates line up
+    return font;
+}
+QFont shaFont()
+{
+    return monospacedFont(11.5);
+}
+QFont subjectFont()
+{
+    return viewFont(12.5);
+}
+QFont headerFont()
+{
+    return viewFont(10.5, QFont::DemiBold);
+}
+
+QString shortId(const CommitRecord &commit)
+{
+    return commit.shortOID.isEmpty() ? commit.oid.left(8) : commit.shortOID;
+}
+
+// The row record inside `value`, which must outlive the pointer.
+const HistoryRowItem *itemOf(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<HistoryRowItem>()
+        ? static_cast<const HistoryRowItem *>(value.constData())
+        : nullptr;
+}
+
+} // namespace
+
+struct HistoryRowDelegate::CommitRowLayout {
+    QRectF graph;
+    QRectF avatar;
+    QRectF author;
+    QRectF date;
+    QRectF sha;
+    QRectF subject;
+    QRectF pills; // the pill row's box: left end and height
+    QString authorText;
+    QString dateText;
+    QList<RefPill> pillList;
+    RefPillFit pillFit;
+};
+
+std::vector<std::pair<qint64, qint64>> HistoryMonthHeader::continuityLanes(const CommitGraphRow *next)
+{
+    std::vector<std::pair<qint64, qint64>> lanes;
+    if (!next)
+        return lanes;
+    const auto add = [&](const std::vector<GraphEdge> &edges) {
+        for (const GraphEdge &edge : edges) {
+            const bool seen = std::any_of(lanes.cbegin(), lanes.cend(),
+                                          [&](const auto &lane) { return lane.first == edge.fromColumn; });
+            if (!seen)
+                lanes.emplace_back(edge.fromColumn, edge.colorIndex);
+        }
+    };
+    add(next->passingEdges);
+    add(next->incomingEdges);
+    return lanes;
+}
+
+HistoryRowDelegate::HistoryRowDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+const QSet<QString> &HistoryRowDelegate::effectiveRemoteNames() const
+{
+    return m_remoteNames.isEmpty() ? RefPills::defaultRemoteNames() : m_remoteNames;
+}
+
+double HistoryRowDelegate::pillSpace(double rowWidth, double authorWidth, double dateWidth, double graphWidth)
+{
+    // 65: the avatar and the fixed gaps of the top line (2 + 4 + 26 + 9 + 6 + 8 + 10).
+    const double base = rowWidth > 40 ? rowWidth : 420;
+    return base - (dateWidth + std::min(std::ceil(authorWidth), authorMaxWidth) + graphWidth + 65);
+}
+
+QString HistoryRowDelegate::dateLabel(const CommitRecord &commit) const
+{
+    const QDateTime now = m_now ? m_now() : QDateTime::currentDateTimeUtc();
+    return CommitDateLabelCache::shared().label(commit.oid, commit.authorDate, m_dateFormat, now);
+}
+
+HistoryRowDelegate::CommitRowLayout HistoryRowDelegate::layoutCommitRow(const QRectF &rect,
+                                                                        const CommitGraphRow &row) const
+{
+    CommitRowLayout layout;
+    const double graphWidth = m_showGraph ? CommitGraphLanes::columnWidth(row.maxColumn) : hiddenGraphWidth;
+    layout.graph = QRectF(rect.left() + graphLeft, rect.top(), graphWidth, rect.height());
+    layout.avatar = QRectF(layout.graph.right() + 4, rect.center().y() - avatarSide / 2, avatarSide, avatarSide);
+
+    const QFontMetricsF authorMetrics(authorFont());
+    const QFontMetricsF dateMetrics(dateFont());
+    layout.authorText = row.commit.authorName;
+    layout.dateText = dateLabel(row.commit);
+    const double authorNatural = authorMetrics.horizontalAdvance(layout.authorText);
+    const double dateWidth = std::ceil(dateMetrics.horizontalAdvance(layout.dateText));
+    const double authorLeft = layout.avatar.right() + 9;
+    const double lineHeight = authorMetrics.height();
+    layout.date = QRectF(rect.right() - trailingInset - dateWidth, rect.top() + authorTop, dateWidth, lineHeight);
+    // The author gives way to the date before it overlaps it.
+    const double authorRoom = std::max(0.0, layout.date.left() - 8 - authorLeft);
+    layout.author = QRectF(authorLeft, rect.top() + authorTop,
+                           std::min({std::ceil(authorNatural), authorMaxWidth, authorRoom}), lineHeight);
+
+    const QFontMetricsF shaMetrics(shaFont());
+    const QString sha = shortId(row.commit);
+    layout.sha = QRectF(authorLeft, layout.author.bottom() + 2, std::ceil(shaMetrics.horizontalAdvance(sha)),
+                        shaMetrics.height());
+    layout.subject = QRectF(layout.sha.right() + 6, layout.sha.top(),
+                            std::max(0.0, rect.right() - trailingInset - layout.sha.right() - 6), layout.sha.height());
+
+    layout.pillList = RefPills::extract(row.commit.decorations, effectiveRemoteNames());
+    const QFontMetricsF pillMetrics(RefPills::font());
+    const double pillHeight = std::ceil(pillMetrics.height()) + 2;
+    layout.pills = QRectF(layout.author.right() + 6, layout.author.center().y() - pillHeight / 2,
+                          std::max(0.0, layout.date.left() - 8 - layout.author.right() - 6), pillHeight);
+    const double available = pillSpace(rect.width(), authorNatural, dateWidth, graphWidth);
+    layout.pillFit = RefPills::fit(layout.pillList, std::min(available, layout.pills.width()),
+                                   [&](const QString &label) { return pillMetrics.horizontalAdvance(label); });
+    return layout;
+}
+
+void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const CommitViewColors colors = CommitViewColors::from(option.palette);
+    painter->save();
+    painter->fillRect(option.rect, colors.canvas);
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const bool emphasized = selected && option.widget && option.widget->hasFocus();
+    if (selected) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(emphasized ? colors.selection : colors.selectionUnfocused);
+        painter->drawRoundedRect(QRectF(option.rect).adjusted(5, 1, -5, -1), 6, 6);
+    }
+    const QVariant value = index.data(itemRole);
+    if (const HistoryRowItem *item = itemOf(value)) {
+        if (const auto *row = std::get_if<CommitGraphRow>(item))
+            paintCommitRow(*painter, option, *row, colors, emphasized);
+        else
+            paintMonthHeader(*painter, option.rect, std::get<HistoryMonthHeader>(*item), colors);
+    }
+    painter->restore();
+}
+
+void HistoryRowDelegate::paintCommitRow(QPainter &painter, const QStyleOptionViewItem &option,
+                                        const CommitGraphRow &row, const CommitViewColors &colors,
+                                        bool emphasized) const
+{
+    const QRectF rect(option.rect);
+    const CommitRowLayout layout = layoutCommitRow(rect, row);
+    if (m_showGraph)
+        CommitGraphLanes::paintRow(painter, layout.graph, row, emphasized, colors);
+    AuthorAvatar::paint(painter, layout.avatar, AuthorAvatar::initials(row.commit.authorName), colors);
+
+    const auto text = [&](const QRectF &box, const QFont &font, const QColor &color, const QString &value,
+                          Qt::Alignment alignment = Qt::AlignLeft) {
+        painter.setFont(font);
+        painter.setPen(color);
+        const QString shown = QFontMetricsF(font).elidedText(value, Qt::ElideRight, box.width());
+        painter.drawText(box, alignment | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    };
+    text(layout.author, authorFont(), colors.secondaryText, layout.authorText);
+    text(layout.date, dateFont(), colors.tertiaryText, layout.dateText, Qt::AlignRight);
+    text(layout.sha, shaFont(), colors.tertiaryText, shortId(row.commit));
+    text(layout.subject, subjectFont(), colors.primaryText, row.commit.subject);
+
+    const QFontMetricsF pillMetrics(RefPills::font());
+    const auto measure = [&](const QString &label) { return pillMetrics.horizontalAdvance(label); };
+    double x = layout.pills.left();
+    for (const PlacedPill &placed : layout.pillFit.placed) {
+        const RefPill &pill = layout.pillList[placed.index];
+        const double width = RefPills::pillWidth(pill.label, placed.width, measure);
+        RefPills::paint(painter, QRectF(x, layout.pills.top(), width, layout.pills.height()), pill.label,
+                        RefPills::colors(pill.kind, colors));
+        x += width + RefPills::spacing;
+    }
+    if (layout.pillFit.overflow) {
+        const QString ellipsis(QChar(0x2026));
+        RefPills::paint(painter, QRectF(x, layout.pills.top(), std::min(measure(ellipsis), 12.0) + 10, layout.pills.height()),
+                        ellipsis, RefPills::overflowColors(colors));
+    }
+    if (!emphasized) {
+        painter.setPen(QPen(withAlpha(colors.primaryText, 0.08), 1));
+        painter.drawLine(QPointF(layout.avatar.left(), rect.bottom() + 0.5), QPointF(rect.right(), rect.bottom() + 0.5));
+    }
+}
+
+void HistoryRowDelegate::paintMonthHeader(QPainter &painter, const QRectF &rect, const HistoryMonthHeader &header,
+                                          const CommitViewColors &colors) const
+{
+    double laneWidth = 0;
+    if (m_showGraph && !header.lanes.empty()) {
+        qint64 widest = 0;
+        for (const auto &lane : header.lanes)
+            widest = std::max(widest, lane.first);
+        laneWidth = CommitGraphLanes::columnWidth(widest);
+        CommitGraphLanes::paintHeaderLanes(painter, QRectF(rect.left() + graphLeft, rect.top(), laneWidth, rect.height()),
+                                           header.lanes);
+    }
+    const QRectF label(rect.left() + graphLeft + laneWidth + 12, rect.top(),
+                       std::max(0.0, rect.width() - graphLeft - laneWidth - 12 - trailingInset), rect.height());
+    painter.setFont(headerFont());
+    painter.setPen(colors.secondaryText);
+    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QFontMetricsF(painter.font()).elidedText(header.title.toUpper(), Qt::ElideRight, label.width()));
+}
+
+QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QVariant value = index.data(itemRole);
+    const HistoryRowItem *item = itemOf(value);
+    const bool header = item && std::holds_alternative<HistoryMonthHeader>(*item);
+    return {option.rect.width(), header ? headerRowHeight : commitRowHeight};
+}
+
+bool HistoryRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index)
+{
+    const QVariant value = index.data(itemRole);
+    const HistoryRowItem *item = itemOf(value);
+    const auto *row = item ? std::get_if<CommitGraphRow>(item) : nullptr;
+    if (!row || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    // Every pill tells all the row's ref names, the ellipsis included.
+    const CommitRowLayout layout = layoutCommitRow(QRectF(option.rect), *row);
+    const QRectF pillRow(layout.pills.left(), layout.pills.top(), layout.pills.width(), layout.pills.height());
+    if (!layout.pillList.isEmpty() && pillRow.contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), RefPills::toolTip(layout.pillList), view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+QString HistoryRowDelegate::accessibleText(const CommitGraphRow &row) const
+{
+    QStringList parts{row.commit.subject, row.commit.authorName, dateLabel(row.commit), shortId(row.commit)};
+    const QList<RefPill> pills = RefPills::extract(row.commit.decorations, effectiveRemoteNames());
+    if (!pills.isEmpty())
+        parts.append(RefPills::toolTip(pills));
+    if (m_showGraph)
+        parts.append(CommitGraphLanes::accessibleValue(row));
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,233 @@
+#include "CommitViews/ParentBranchSyncBanner.h"
+
+#include "CommitViews/CommitSymbols.h"
+#include "CommitViews/CommitViewTheme.h"
+#include "CommitViews/ViewParts.h"
+#include "State/ParentBranchSyncActions.h"
+#include "Support/StateObserver.h"
+#include "Windows/MenuText.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace brindlemoor {
+
+namespace ParentBranchSync {
+
+namespace {
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
+std::optional<ParentBranchSyncInfo> activeInfo(const std::optional<ParentBranchSyncInfo> &sync,
+                                               const std::optional<QString> &dismissedBranch)
+{
+    if (!sync || (dismissedBranch && *dismissedBranch == sync->currentBranch))
+        return std::nullopt;
+    return sync;
+}
+
+Tint tint(const ParentBranchSyncInfo &info)
+{
+    if (!info.hasConflicts)
+        return Tint::accent;
+    return *info.hasConflicts ? Tint::conflicts : Tint::clean;
+}
+
+QString message(const ParentBranchSyncInfo &info)
+{
+    return QStringLiteral("Your branch is %1 commit%2 behind %3. Keeping your branch in sync helps prevent future "
+                          "merge conflicts.")
+        .arg(info.behindCount)
+        .arg(info.behindCount == 1 ? QString() : QStringLiteral("s"))
+        .arg(quoted(info.parentBranch));
+}
+
+QString forecast(const ParentBranchSyncInfo &info)
+{
+    if (!info.hasConflicts)
+        return QStringLiteral("Update available from ") + quoted(info.parentBranch);
+    return *info.hasConflicts ? QStringLiteral("Potential merge conflicts detected")
+                              : QStringLiteral("No conflicts, update now!");
+}
+
+QString mergeTitle(const ParentBranchSyncInfo &info)
+{
+    return QStringLiteral("Merge ") + quoted(info.parentBranch) + QStringLiteral(" into ") + quoted(info.currentBranch);
+}
+
+QString rebaseTitle(const ParentBranchSyncInfo &info)
+{
+    return QStringLiteral("Rebase ") + quoted(info.currentBranch) + QStringLiteral(" onto ") + quoted(info.parentBranch);
+}
+
+} // namespace ParentBranchSync
+
+ParentBranchSyncBanner::ParentBranchSyncBanner(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidget *parent)
+    : QWidget(parent), m_state(state), m_confirmer(std::move(confirmer))
+{
+    setAccessibleName(QStringLiteral("Integrate changes from parent branch"));
+    auto *banner = new QVBoxLayout(this);
+    banner->setContentsMargins(0, 0, 0, 0);
+    m_content = new QWidget(this);
+    banner->addWidget(m_content);
+    auto *outer = new QHBoxLayout(m_content);
+    // 10 × 8 around the card, 12 inside it.
+    outer->setContentsMargins(22, 20, 22, 20);
+    outer->setSpacing(12);
+    m_icon = new QLabel(this);
+    m_icon->setFixedSize(22, 22);
+    outer->addWidget(m_icon, 0, Qt::AlignTop);
+
+    auto *column = new QVBoxLayout;
+    column->setSpacing(6);
+    auto *titleRow = new QHBoxLayout;
+    m_title = new QLabel(QStringLiteral("Integrate Changes from Parent Branch"), this);
+    m_title->setFont(viewFont(13, QFont::DemiBold));
+    m_title->setWordWrap(true);
+    titleRow->addWidget(m_title, 1, Qt::AlignTop);
+    m_dismiss = new QToolButton(this);
+    m_dismiss->setObjectName(QStringLiteral("dismissBanner"));
+    m_dismiss->setAutoRaise(true);
+    m_dismiss->setAccessibleName(QStringLiteral("Dismiss"));
+    m_dismiss->setToolTip(QStringLiteral("Dismiss"));
+    m_dismiss->setIconSize(QSize(11, 11));
+    connect(m_dismiss, &QToolButton::clicked, this, [this] { dismiss(); });
+    titleRow->addWidget(m_dismiss, 0, Qt::AlignTop);
+    column->addLayout(titleRow);
+
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("bannerMessage"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setFont(viewFont(11.5));
+    column->addWidget(m_message);
+
+    auto *actions = new QHBoxLayout;
+    actions->setContentsMargins(0, 2, 0, 0);
+    actions->setSpacing(8);
+    m_forecastIcon = new QLabel(this);
+    m_forecastIcon->setFixedSize(13, 13);
+    actions->addWidget(m_forecastIcon);
+    // A long parent name is shortened rather than widening the banner.
+    m_forecast = new ElidedLabel(Qt::ElideMiddle, this);
+    m_forecast->setObjectName(QStringLiteral("bannerForecast"));
+    m_forecast->setFont(viewFont(11.5, QFont::Medium));
+    m_forecast->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    actions->addWidget(m_forecast, 1);
+    m_update = new QPushButton(QStringLiteral("Update Branch…"), this);
+    m_update->setObjectName(QStringLiteral("updateBranch"));
+    m_update->setFont(viewFont(11.5));
+    m_menu = new QMenu(m_update);
+    m_update->setMenu(m_menu);
+    actions->addWidget(m_update);
+    column->addLayout(actions);
+    outer->addLayout(column, 1);
+
+    m_observer = new StateObserver(&state, {StateKey::parentBranchSync, StateKey::dismissedParentSyncBranch},
+                                   [this] { render(); }, this);
+    render();
+}
+
+void ParentBranchSyncBanner::dismiss()
+{
+    if (m_shown)
+        m_state.dismissedParentSyncBranch = m_shown->currentBranch;
+}
+
+void ParentBranchSyncBanner::mergeParent()
+{
+    if (m_shown)
+        ParentBranchSyncActions::merge(m_state, m_shown->parentBranch);
+}
+
+void ParentBranchSyncBanner::rebaseOntoParent()
+{
+    if (m_shown)
+        ParentBranchSyncActions::rebase(m_state, m_shown->parentBranch, m_confirmer);
+}
+
+QColor ParentBranchSyncBanner::tintColor(const CommitViewColors &colors) const
+{
+    if (!m_shown)
+        return colors.accent;
+    switch (ParentBranchSync::tint(*m_shown)) {
+    case ParentBranchSync::Tint::conflicts:
+        return colors.orange;
+    case ParentBranchSync::Tint::clean:
+        return QColor::fromRgbF(0.18F, 0.80F, 0.36F);
+    case ParentBranchSync::Tint::accent:
+        break;
+    }
+    return colors.accent;
+}
+
+void ParentBranchSyncBanner::render()
+{
+    const std::optional<ParentBranchSyncInfo> info =
+        ParentBranchSync::activeInfo(m_state.parentBranchSync, m_state.dismissedParentSyncBranch);
+    const bool changed = info != m_shown;
+    m_shown = info;
+    // The host shows or hides the banner's place; without something to say it takes no room.
+    m_content->setVisible(info.has_value());
+    if (info) {
+        const CommitViewColors colors = CommitViewColors::from(palette());
+        const QColor tint = tintColor(colors);
+        m_icon->setPixmap(symbolIcon(Symbol::merge, tint, 20).pixmap(20, 20));
+        m_dismiss->setIcon(symbolIcon(Symbol::cross, colors.secondaryText, 11));
+        m_message->setText(ParentBranchSync::message(*info));
+        m_forecast->setText(ParentBranchSync::forecast(*info));
+        QPalette secondary = m_message->palette();
+        secondary.setColor(QPalette::WindowText, colors.secondaryText);
+        m_message->setPalette(secondary);
+        m_forecast->setColor(colors.secondaryText);
+        const bool hasForecast = info->hasConflicts.has_value();
+        m_forecastIcon->setVisible(hasForecast);
+        if (hasForecast)
+            m_forecastIcon->setPixmap(
+                symbolIcon(*info->hasConflicts ? Symbol::warningFilled : Symbol::checkmarkCircleFilled, tint, 12)
+                    .pixmap(12, 12));
+        m_menu->clear();
+        connect(m_menu->addAction(menuTitle(ParentBranchSync::mergeTitle(*info))), &QAction::triggered, this,
+                [this] { mergeParent(); });
+        connect(m_menu->addAction(menuTitle(ParentBranchSync::rebaseTitle(*info))), &QAction::triggered, this,
+                [this] { rebaseOntoParent(); });
+        update();
+    }
+    if (changed)
+        emit visibilityChanged(info.has_value());
+}
+
+void ParentBranchSyncBanner::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const CommitViewColors colors = CommitViewColors::from(palette());
+    painter.fillRect(rect(), colors.canvas);
+    if (!m_shown)
+        return;
+    const QColor tint = tintColor(colors);
+    const QRectF card = QRectF(rect()).adjusted(10.5, 8.5, -10.5, -8.5);
+    painter.setBrush(withAlpha(tint, 0.11));
+    painter.setPen(QPen(withAlpha(tint, 0.28), 1));
+    painter.drawRoundedRect(card, 10, 10);
+}
+
+void ParentBranchSyncBanner::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (m_observer)
+        renderAfterThemeChange(*this, *event, [this] { render(); });
+}
+
+} // namespace brindlemoor

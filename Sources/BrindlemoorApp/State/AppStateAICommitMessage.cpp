@@ -1,0 +1,25 @@
+// The AI-written commit message of the composer: the tool runs off the GUI thread on the open
+// repository's staged diff, and the result or the failure's text comes back to the caller.
+
+#include "State/AppState.h"
+
+#include "Repository/GitRepositoryService.h"
+#include "Support/EngineCall.h"
+
+namespace brindlemoor {
+
+void AppState::generateAICommitMessage(std::function<void(const AICommitMessageResult &)> done)
+{
+    const std::shared_ptr<GitRepositoryService> service = activeService.get();
+    if (!service) {
+        done({std::nullopt, AICommitMessageError::noRepository().description()});
+        return;
+    }
+    EngineCall::start(
+        this,
+        [runner = m_runner, root = service->context().worktreeRoot, preferences = preferences.get()](
+            const CancellationToken &token) { return AICommitMessage::generate(*runner, root, preferences, token); },
+        [done](EngineOutcome<QString> outcome) { done({std::move(outcome.value), std::move(outcome.error)}); });
+}
+
+} // namespace brindlemoor

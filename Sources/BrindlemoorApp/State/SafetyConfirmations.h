@@ -1,0 +1,46 @@
+#pragma once
+// The questions asked before a write that is hard to take back: rewriting commits a remote already
+// has, and committing on a detached HEAD. Each asks the repository first, off the GUI thread, and
+// shows its alert only when the answer calls for one; the caller goes on only on a yes.
+
+#include "Support/Confirmer.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace brindlemoor {
+
+class AppState;
+
+struct HistoryRewrite {
+    enum class Kind { reword, interactiveRebase, fixup, rebaseOnto, resetTo, amend };
+
+    Kind kind = Kind::amend;
+    QString target; // the commit (reword, interactive rebase, fixup), the ref (rebase), the reset target
+
+    [[nodiscard]] static HistoryRewrite amendLastCommit() { return {Kind::amend, {}}; }
+    [[nodiscard]] static HistoryRewrite rebaseOnto(QString ref) { return {Kind::rebaseOnto, std::move(ref)}; }
+    bool operator==(const HistoryRewrite &) const = default;
+};
+
+namespace SafetyConfirmations {
+
+// The alert for `publishedCount` pushed commits touched (0 or 1 for the kinds that ask about one
+// commit); nothing when none is.
+[[nodiscard]] std::optional<Alert> rewriteAlert(const HistoryRewrite &rewrite, qint64 publishedCount);
+[[nodiscard]] Alert detachedHeadAlert();
+
+// `answered` runs on the GUI thread with true to go on. Without a confirmer a question that must be
+// asked is answered no; a probe that was cancelled (the window closed) is answered no as well.
+void confirmRewritingPublishedHistory(AppState &state, const HistoryRewrite &rewrite,
+                                      std::shared_ptr<Confirmer> confirmer, std::function<void(bool)> answered);
+void confirmCommitOnDetachedHead(AppState &state, std::shared_ptr<Confirmer> confirmer,
+                                 std::function<void(bool)> answered);
+
+} // namespace SafetyConfirmations
+
+} // namespace brindlemoor
