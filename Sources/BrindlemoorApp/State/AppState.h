@@ -3,12 +3,14 @@
 // changed(key), and the operations that change them. Built and used on the GUI thread; engine work
 // runs off it through EngineCall and comes back to it. Its operations are spread over topic files:
 // construction and start-up, preferences, the automatic fetch, activities, the action path, the
-// transcript mirror, the refresh, the history listing, the home and the diff settings.
+// transcript mirror, opening a repository, the watcher, the refresh, the history listing, the home
+// and the diff settings.
 
 #include "State/AICommitMessage.h"
 #include "State/AppStateSetup.h"
 #include "State/AppStateTypes.h"
 #include "State/StateKey.h"
+#include "Support/EngineCall.h"
 #include "Support/TaskHandle.h"
 #include "Support/Tracked.h"
 
@@ -20,6 +22,7 @@
 #include "Git/GitStatusParser.h"
 #include "Git/GitTranscript.h"
 #include "Git/GitTreeEntry.h"
+#include "Git/RepositoryContext.h"
 #include "Git/RemotesAndSubmodules.h"
 #include "Git/WorktreeParser.h"
 #include "History/CommitGraph.h"
@@ -297,10 +300,42 @@ public:
     // Writes the profile's non-empty fields into the open repository's local config, as an action.
     void applyUserProfile(const UserProfile &profile, std::function<void(const ActionOutcome &)> done = {});
 
+    // --- Opening (AppStateOpening.cpp) ---
+    // Shows the repository of any folder inside it, after the trust review; a newer open supersedes
+    // an older one still running. `done` runs when the open has ended, also when it changed nothing.
+    void openRepository(const QString &folder, bool recordHistory, std::function<void()> done = {});
+    // The trust review of the folder's repository with this window's runner, defaults and confirmer.
+    void ensureRepositoryTrusted(const QString &folder, std::function<void(bool trusted)> answered);
+    // Two folder paths name the same folder once standardised.
+    [[nodiscard]] static bool isSameFolder(const QString &a, const QString &b);
+
+    // --- Adding, creating and cloning (AppStateAdding.cpp). `done` runs when the step has ended,
+    // after the open that follows it. ---
+    // Bookmarks the repository of any folder inside it, in `folderId` or the folder the home is
+    // filtered by.
+    void addLocalRepository(const QString &folder, const std::optional<QString> &folderId, bool openAfter,
+                            std::function<void()> done = {});
+    void createNewRepository(const QString &folder, const QString &defaultBranch,
+                             const std::optional<QString> &folderId, std::function<void()> done = {});
+    // Clones into a new folder, named after the repository, inside `parentFolder`.
+    void cloneRepository(const QString &remoteURL, const QString &parentFolder, const std::optional<QString> &folderId,
+                         std::function<void()> done = {});
+    // The name of the folder a clone of the URL goes into: its last path piece without ".git".
+    [[nodiscard]] static QString cloneFolderName(const QString &remoteURL);
+
+    // --- Watcher and worktree summaries (AppStateWatcher.cpp) ---
+    void startWatcher(const RepositoryContext &context);
+    void refreshWorktreeSummaries(std::function<void()> done = {});
+
     // --- Refresh and history (AppStateRefresh.cpp, AppStateHistory.cpp) ---
     // Reads the open repository's status and refs at once and publishes them; `done` runs when the
     // cycle has ended, also when it published nothing.
     void refreshWorkingCopyAndRefs(std::function<void()> done = {});
+    // A refresh, then a new listing of the history the current section shows.
+    void refreshAll(std::function<void()> done = {});
+    // Starts the parent-branch check when the branch tips it depends on changed since the last one.
+    void scheduleParentBranchSyncCheck(const std::shared_ptr<GitRepositoryService> &service,
+                                       const QList<BranchInfo> &branchList);
     // Starts a new listing of the branch's history (HEAD's when absent) from the current settings.
     void reloadHistory(const std::optional<QString> &ref);
     // The branch whose history the current section shows.
@@ -308,8 +343,33 @@ public:
 
     // --- Home (AppStateHome.cpp) ---
     void reloadFoldersAndBookmarks();
+    // Folder and bookmark changes: a store failure sets lastError and leaves the lists as they were.
+    void createFolder(const QString &name);
+    void deleteFolder(const QString &id);
+    void assignBookmark(const QString &path, const std::optional<QString> &folderId);
+    void removeBookmark(const QString &path);
     void refreshAllRepoSummaries(std::function<void()> done = {});
     void reindexLocalRepositories(std::function<void()> done = {});
+
+    // --- Navigation (AppStateNavigation.cpp). `done` runs when the step has ended. ---
+    [[nodiscard]] bool canGoBack() const;
+    [[nodiscard]] bool canGoForward() const;
+    void goBack(std::function<void()> done = {});
+    void goForward(std::function<void()> done = {});
+    // Also refreshes the home's summaries, except when the home is already shown.
+    void showRepositoriesHome(std::function<void()> done = {});
+    // Loads the selected account once, the first time the hub shows it.
+    void showServicesHub(std::function<void()> done = {});
+
+    // --- Service accounts (AppStateAccounts.cpp) ---
+    void refreshServiceAccount(const ServiceAccount &account, std::function<void()> done = {});
+    // `done` has the keyring's failure, in which case nothing changed.
+    void saveServiceAccount(const ServiceAccount &account, const std::optional<QString> &token,
+                            std::function<void(const std::optional<QString> &error)> done = {});
+    void deleteServiceAccount(const QUuid &id, std::function<void()> done = {});
+    void createRemoteRepository(const ServiceAccount &account, const QString &name, const QString &description,
+                                bool isPrivate, const QString &azureProject,
+                                std::function<void(const EngineOutcome<RemoteServiceRepository> &)> done);
 
     // --- Diff settings (AppStateDiff.cpp) ---
     [[nodiscard]] DiffOptions diffOptions() const;
@@ -362,11 +422,31 @@ private:
     void refreshSummaries(const QStringList &repositoryFolders, const std::optional<QString> &activityTitle,
                           std::function<void(const RepoSummaryStatus &)> apply, std::function<void()> done);
     void publishDiskIndex(const LocalRepositoryIndex &index);
+    void installOpenedService(std::shared_ptr<GitRepositoryService> service,
+                              const std::optional<QString> &previousRoot, AppViewMode previousMode,
+                              bool recordHistory);
+    void resetRepositoryScopedState();
+    void repairStashSelection(const QList<StashInfo> &previous, const QSet<QString> &previousSelection);
+    void selectStashes(const QSet<QString> &oids);
+    void loadStashDetail(const StashInfo &stash);
+    void repairWorkingCopySelection(const std::shared_ptr<GitRepositoryService> &service, quint64 ticket,
+                                    std::function<void()> done);
+    void loadWorkingCopyDiff(const std::shared_ptr<GitRepositoryService> &service, quint64 ticket,
+                             const WorkingTreeEntry &entry, bool staged, std::function<void()> done);
+    void stopWatcher();
+    bool changeHomeLists(const std::function<void(BrindlemoorStore &)> &change);
+    [[nodiscard]] std::optional<QString> currentRoot() const;
+    [[nodiscard]] bool hasServiceAccount(const QUuid &id) const;
+    void loadServiceAccount(const QUuid &id, std::function<void()> done);
+    void followModeWithWatcher();
 
     QHash<QUuid, TaskHandle> m_pendingActivityTasks;
     QHash<QUuid, ActivityItem> m_pendingActivityItems;
     TaskHandle m_transientStatusTask;
     bool m_startupComplete = false;
+    // The service this window counts as a user of its repository (RepositoryServiceUsers).
+    std::shared_ptr<GitRepositoryService> m_retainedService;
+    QHash<QUuid, quint64> m_serviceLoadGenerations;
 };
 
 } // namespace brindlemoor

@@ -6,6 +6,7 @@
 #include "Git/GitEnvironment.h"
 #include "Git/GitRunner.h"
 #include "Git/GitTranscript.h"
+#include "State/RepositoryServiceUsers.h"
 #include "State/StartupFindings.h"
 #include "State/StoredViewSettings.h"
 #include "Support/Clock.h"
@@ -85,6 +86,7 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     restartAutoFetchTimer();
     reloadFoldersAndBookmarks();
     startTranscriptListener();
+    followModeWithWatcher();
 
     // After the constructor has returned, so the window can connect to what the task reports.
     QMetaObject::invokeMethod(this, &AppState::runStartupTask, Qt::QueuedConnection);
@@ -95,6 +97,8 @@ AppState::~AppState()
     // The listener's job would otherwise wait on the store's stream for as long as a service keeps
     // the runner alive.
     transcriptTask->cancel();
+    stopWatcher();
+    RepositoryServiceUsers::release(std::move(m_retainedService));
 }
 
 void AppState::readStoredViewSettings()

@@ -1,5 +1,6 @@
-// The home's data as the start-up fills it: folders and bookmarks from the store, the summaries of
-// the bookmarked repositories (at most six read at once) and the disk index of local repositories.
+// The home's data: folders and bookmarks from the store and their changes, the summaries of the
+// bookmarked repositories (at most six read at once), kept under the standardised path they are
+// removed by, and the disk index of local repositories.
 
 #include "State/AppState.h"
 
@@ -7,6 +8,8 @@
 #include "Repository/GitRepositoryService.h"
 #include "State/StartupFindings.h"
 #include "Support/EngineCall.h"
+#include "Support/ErrorText.h"
+#include "Platform/FilePaths.h"
 #include "System/LocalRepositoryIndexer.h"
 
 namespace brindlemoor {
@@ -34,6 +37,54 @@ void AppState::reloadFoldersAndBookmarks()
     bookmarks = std::move(storedBookmarks);
 }
 
+bool AppState::changeHomeLists(const std::function<void(BrindlemoorStore &)> &change)
+{
+    try {
+        change(*m_store);
+    } catch (...) {
+        lastError = ErrorText::of(std::current_exception());
+        fire(onStatusBarDidChange);
+        return false;
+    }
+    reloadFoldersAndBookmarks();
+    return true;
+}
+
+void AppState::createFolder(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    if (changeHomeLists([&](BrindlemoorStore &store) { (void)store.createFolder(trimmed); })) {
+        statusMessage = QStringLiteral("Created folder '") + trimmed + QLatin1Char('\'');
+        fire(onStatusBarDidChange);
+    }
+}
+
+void AppState::deleteFolder(const QString &id)
+{
+    changeHomeLists([&](BrindlemoorStore &store) {
+        store.deleteFolder(id);
+        if (selectedFolderFilterId.get() == id)
+            selectedFolderFilterId = std::nullopt;
+    });
+}
+
+void AppState::assignBookmark(const QString &path, const std::optional<QString> &folderId)
+{
+    changeHomeLists([&](BrindlemoorStore &store) { store.assignBookmark(standardizedPath(path), folderId); });
+}
+
+void AppState::removeBookmark(const QString &path)
+{
+    changeHomeLists([&](BrindlemoorStore &store) {
+        const QString key = standardizedPath(path);
+        store.removeBookmark(key);
+        if (repoSummaries->contains(key))
+            repoSummaries.mutate([&](QMap<QString, RepoSummaryStatus> &summaries) { summaries.remove(key); });
+    });
+}
+
 void AppState::refreshAllRepoSummaries(std::function<void()> done)
 {
     QStringList paths;
@@ -44,7 +95,7 @@ void AppState::refreshAllRepoSummaries(std::function<void()> done)
         paths, QStringLiteral("Refreshing repositories…"),
         [this](const RepoSummaryStatus &summary) {
             QMap<QString, RepoSummaryStatus> summaries = repoSummaries.get();
-            summaries.insert(summary.path, summary);
+            summaries.insert(standardizedPath(summary.path), summary);
             repoSummaries = std::move(summaries);
         },
         std::move(done));
@@ -83,7 +134,9 @@ void AppState::refreshSummaries(const QStringList &repositoryFolders, const std:
         const QString folder = current->folders.at(current->next++);
         EngineCall::start(
             this,
-            [folder, runner](const CancellationToken &token) {
+            [folder, runner, before = m_setup.beforeQuickSummary](const CancellationToken &token) {
+                if (before)
+                    before(folder);
                 return GitRepositoryService::quickSummary(folder, *runner, token);
             },
             [this, run = current](const EngineOutcome<std::optional<RepoSummaryStatus>> &outcome) {

@@ -1,12 +1,17 @@
 // The refresh of a repository window: nine reads of the open repository at once, dropped when a
-// newer cycle or another repository took over, then published together, with the undo label and
-// the review marks, and the callbacks of the regions that show them.
+// newer cycle or another repository took over (a failure too), then published together, with the
+// undo label and the review marks, the callbacks of the regions that show them, and the repair of
+// the stash and working-copy selections that the new lists may have invalidated.
 
 #include "State/AppState.h"
 
 #include "Concurrency/TaskGroup.h"
 #include "Repository/GitRepositoryService.h"
 #include "Support/EngineCall.h"
+
+#include <QPointer>
+
+#include <algorithm>
 
 namespace brindlemoor {
 
@@ -58,6 +63,15 @@ RefreshReads readRepository(const GitRepositoryService &service, const Brindlemo
     return reads;
 }
 
+// The lists-changed test: any list, or the number of changed files, or the first status at all.
+bool listsChanged(const AppState &state, const RefreshReads &reads)
+{
+    return state.worktrees.get() != reads.worktrees || state.branches.get() != reads.branches
+        || state.tags.get() != reads.tags || state.stashes.get() != reads.stashes
+        || state.remotes.get() != reads.remotes || state.submodules.get() != reads.submodules
+        || !state.status->has_value() || state.status.get()->dirtyCount() != reads.status.dirtyCount();
+}
+
 } // namespace
 
 void AppState::refreshWorkingCopyAndRefs(std::function<void()> done)
@@ -75,37 +89,270 @@ void AppState::refreshWorkingCopyAndRefs(std::function<void()> done)
     const quint64 ticket = service->statusGeneration().nextGeneration();
     EngineCall::start(
         this,
-        [service, store = m_store](const CancellationToken &token) { return readRepository(*service, *store, token); },
+        [service, store = m_store, ticket, beforeReads = m_setup.beforeRefreshReads](const CancellationToken &token) {
+            if (beforeReads)
+                beforeReads(ticket);
+            return readRepository(*service, *store, token);
+        },
         [this, service, ticket, activity, finish](EngineOutcome<RefreshReads> outcome) {
-            if (outcome.error) {
-                lastError = outcome.error; // reported also by a cycle that is no longer the newest
-                fire(onStatusBarDidChange);
-            } else if (outcome.value && activeService.get() == service
-                       && service->statusGeneration().isLatest(ticket)) {
-                RefreshReads &reads = *outcome.value;
-                const bool listsChanged = worktrees.get() != reads.worktrees || branches.get() != reads.branches
-                    || tags.get() != reads.tags || stashes.get() != reads.stashes || remotes.get() != reads.remotes
-                    || submodules.get() != reads.submodules || !status->has_value()
-                    || status.get()->dirtyCount() != reads.status.dirtyCount();
-                status = std::move(reads.status);
-                totalCommitCount = reads.commitCount;
-                worktrees = std::move(reads.worktrees);
-                branches = std::move(reads.branches);
-                tags = std::move(reads.tags);
-                stashes = std::move(reads.stashes);
-                remotes = std::move(reads.remotes);
-                submodules = std::move(reads.submodules);
-                userIdentity = reads.identity;
-                latestUndoLabel = reads.latestUndoLabel;
-                reviewedContentHashes = std::move(reads.reviewedContentHashes);
-                if (listsChanged)
-                    fire(onSidebarDidChange);
-                fire(onWorkingCopyDidChange);
-                fire(onStatusBarDidChange);
+            // A newer cycle or another repository owns what is shown now, its errors included.
+            const bool current = activeService.get() == service && service->statusGeneration().isLatest(ticket);
+            if (!current || !outcome.value) {
+                if (current && outcome.error) {
+                    lastError = outcome.error;
+                    fire(onStatusBarDidChange);
+                }
+                endActivity(activity, std::nullopt);
+                finish();
+                return;
+            }
+            RefreshReads &reads = *outcome.value;
+            const bool changed = listsChanged(*this, reads);
+            const QList<StashInfo> previousStashes = stashes.get();
+            const QSet<QString> previousStashSelection = selectedStashOIDs.get();
+            status = std::move(reads.status);
+            totalCommitCount = reads.commitCount;
+            worktrees = std::move(reads.worktrees);
+            branches = std::move(reads.branches);
+            tags = std::move(reads.tags);
+            stashes = std::move(reads.stashes);
+            remotes = std::move(reads.remotes);
+            submodules = std::move(reads.submodules);
+            userIdentity = reads.identity;
+            latestUndoLabel = reads.latestUndoLabel;
+            reviewedContentHashes = std::move(reads.reviewedContentHashes);
+            scheduleParentBranchSyncCheck(service, branches.get());
+            repairStashSelection(previousStashes, previousStashSelection);
+            if (changed)
+                fire(onSidebarDidChange);
+            fire(onWorkingCopyDidChange);
+            fire(onStatusBarDidChange);
+            // The diff load yields, so it carries the cycle's service and ticket and is dropped once
+            // a newer cycle has taken over.
+            if (activeSection->kind() == WorkspaceSection::Kind::workingCopy) {
+                repairWorkingCopySelection(service, ticket, [this, activity, finish] {
+                    endActivity(activity, std::nullopt);
+                    finish();
+                });
+                return;
             }
             endActivity(activity, std::nullopt);
             finish();
         });
+}
+
+void AppState::refreshAll(std::function<void()> done)
+{
+    refreshWorkingCopyAndRefs([this, guard = QPointer<AppState>(this), done] {
+        if (guard)
+            reloadHistory(activeSection->branchRef());
+        if (done)
+            done();
+    });
+}
+
+void AppState::repairStashSelection(const QList<StashInfo> &previous, const QSet<QString> &previousSelection)
+{
+    const QList<StashInfo> &current = stashes.get();
+    QSet<QString> kept;
+    for (const QString &oid : previousSelection) {
+        if (std::any_of(current.cbegin(), current.cend(), [&](const StashInfo &stash) { return stash.oid == oid; }))
+            kept.insert(oid);
+    }
+    if (kept.isEmpty() && !previousSelection.isEmpty() && activeSection->kind() == WorkspaceSection::Kind::stashes
+        && !current.isEmpty()) {
+        // The selected stashes are gone (dropped or popped): select the one now at the first one's place.
+        const auto first = std::find_if(previous.cbegin(), previous.cend(), [&](const StashInfo &stash) {
+            return previousSelection.contains(stash.oid);
+        });
+        const qsizetype position = first == previous.cend() ? 0 : std::distance(previous.cbegin(), first);
+        selectStashes({current.at(std::min(position, current.size() - 1)).oid});
+        return;
+    }
+    selectedStashOIDs = kept;
+    if (kept.size() == 1) {
+        const QString oid = *kept.cbegin();
+        const StashInfo stash =
+            *std::find_if(current.cbegin(), current.cend(), [&](const StashInfo &item) { return item.oid == oid; });
+        selectedStash = stash;
+        const std::optional<StashDetail> &detail = selectedStashDetail.get();
+        if (detail && detail->stash.oid == stash.oid) {
+            if (!(detail->stash == stash))
+                selectedStashDetail.mutate([&](std::optional<StashDetail> &value) { value->stash = stash; });
+        } else if (!isLoadingStashDetail.get()) {
+            loadStashDetail(stash);
+        }
+        return;
+    }
+    bump(stashLoadGeneration);
+    selectedStash = std::nullopt;
+    selectedStashDetail = std::nullopt;
+    isLoadingStashDetail = false;
+}
+
+void AppState::selectStashes(const QSet<QString> &oids)
+{
+    selectedStashOIDs = oids;
+    const QList<StashInfo> &current = stashes.get();
+    const auto found = oids.size() == 1 ? std::find_if(current.cbegin(), current.cend(),
+                                                       [&](const StashInfo &stash) { return oids.contains(stash.oid); })
+                                        : current.cend();
+    if (found == current.cend()) {
+        bump(stashLoadGeneration);
+        selectedStash = std::nullopt;
+        selectedStashDetail = std::nullopt;
+        isLoadingStashDetail = false;
+        return;
+    }
+    selectedStash = *found;
+    loadStashDetail(*found);
+}
+
+void AppState::loadStashDetail(const StashInfo &stash)
+{
+    const std::shared_ptr<GitRepositoryService> service = activeService.get();
+    if (!service)
+        return;
+    const quint64 generation = bump(stashLoadGeneration);
+    selectedStashDetail = std::nullopt;
+    isLoadingStashDetail = true;
+    EngineCall::start(
+        this, [service, stash](const CancellationToken &token) { return service->stashes().stashDetail(stash, GitRepositoryService::diffHardCapBytes, token); },
+        [this](EngineOutcome<StashDetail> outcome) {
+            isLoadingStashDetail = false;
+            if (outcome.value)
+                selectedStashDetail = std::move(*outcome.value);
+            else if (outcome.error)
+                lastError = outcome.error;
+        },
+        EngineCallOptions::currentWhile([this, service, generation] {
+            return activeService.get() == service && stashLoadGeneration.get() == generation;
+        }));
+}
+
+void AppState::repairWorkingCopySelection(const std::shared_ptr<GitRepositoryService> &service, quint64 ticket,
+                                          std::function<void()> done)
+{
+    const std::optional<WorkingTreeEntry> selected = selectedEntry.get();
+    if (!selected || !status->has_value()) {
+        done();
+        return;
+    }
+    const QList<WorkingTreeEntry> &entries = status.get()->entries;
+    const auto found = std::find_if(entries.cbegin(), entries.cend(),
+                                    [&](const WorkingTreeEntry &entry) { return entry.path == selected->path; });
+    const auto clear = [this, &done] {
+        selectedEntry = std::nullopt;
+        currentDiff = std::nullopt;
+        currentDiffExpectedIndexOID = std::nullopt;
+        fire(onDiffDidChange);
+        done();
+    };
+    if (found == entries.cend()) {
+        clear();
+        return;
+    }
+    const WorkingTreeEntry entry = *found;
+    const bool staged = selectedEntryIsStaged.get();
+    const auto hasSide = [&entry](bool stagedSide) {
+        return stagedSide ? entry.hasStagedChanges()
+                          : entry.isConflicted || entry.worktreeStatus != FileStatusCode::unmodified
+                || entry.isUntracked;
+    };
+    if (hasSide(staged))
+        loadWorkingCopyDiff(service, ticket, entry, staged, std::move(done));
+    else if (hasSide(!staged))
+        loadWorkingCopyDiff(service, ticket, entry, !staged, std::move(done));
+    else
+        clear();
+}
+
+void AppState::loadWorkingCopyDiff(const std::shared_ptr<GitRepositoryService> &service, quint64 ticket,
+                                   const WorkingTreeEntry &entry, bool staged, std::function<void()> done)
+{
+    selectedEntry = entry;
+    selectedEntryIsStaged = staged;
+    const quint64 generation = bump(diffLoadGeneration);
+    const DiffOptions diff = diffOptions();
+    EngineCall::start(
+        this,
+        [service, entry, staged, diff](const CancellationToken &token) {
+            constexpr qint64 cap = GitRepositoryService::diffHardCapBytes;
+            if (entry.isUntracked && !staged)
+                return service->reads().diffUntrackedFile(entry.path, cap, token);
+            return service->reads().diffWorkingCopy(entry.path, staged, diff, cap, token);
+        },
+        [this, done](EngineOutcome<DiffDocument> outcome) {
+            if (outcome.value) {
+                currentDiff = std::move(*outcome.value);
+                fire(onDiffDidChange);
+            } else if (outcome.error) {
+                lastError = outcome.error;
+                fire(onStatusBarDidChange);
+            }
+            done();
+        },
+        [&] {
+            // A cycle that has been overtaken while its diff loaded leaves the diff to the newer one.
+            EngineCallOptions options = EngineCallOptions::currentWhile([this, service, ticket, generation] {
+                return activeService.get() == service && service->statusGeneration().isLatest(ticket)
+                    && diffLoadGeneration.get() == generation;
+            });
+            options.whenDropped = done;
+            return options;
+        }());
+}
+
+void AppState::scheduleParentBranchSyncCheck(const std::shared_ptr<GitRepositoryService> &service,
+                                             const QList<BranchInfo> &branchList)
+{
+    static const QStringList parentNames{QStringLiteral("develop"), QStringLiteral("main"), QStringLiteral("master")};
+    const auto localNamed = [&](const QString &name) -> const BranchInfo * {
+        for (const BranchInfo &branch : branchList) {
+            if (!branch.isRemote && branch.name == name)
+                return &branch;
+        }
+        return nullptr;
+    };
+    const auto current = std::find_if(branchList.cbegin(), branchList.cend(),
+                                      [](const BranchInfo &branch) { return !branch.isRemote && branch.isCurrent; });
+    const BranchInfo *parent = nullptr;
+    if (current != branchList.cend() && !parentNames.contains(current->name)) {
+        for (const QString &name : parentNames) {
+            if ((parent = localNamed(name)))
+                break;
+        }
+    }
+    if (!parent) {
+        parentBranchSync = std::nullopt;
+        parentSyncCacheKey = std::nullopt;
+        return;
+    }
+    const QString key = QStringList{service->context().worktreeRoot, current->name, current->targetOID, parent->name,
+                                    parent->targetOID}
+                            .join(QLatin1Char('|'));
+    if (parentSyncCacheKey.get() == key)
+        return;
+    parentSyncCacheKey = key;
+    parentSyncTask->cancel();
+    const TaskHandle task = TaskHandle::start();
+    parentSyncTask = task;
+    EngineCall::start(
+        this,
+        [service, branchList](const CancellationToken &token) {
+            return service->remotes().checkParentBranchSync(branchList, token);
+        },
+        [this](EngineOutcome<std::optional<ParentBranchSyncInfo>> outcome) {
+            if (outcome.value)
+                parentBranchSync = *outcome.value;
+        },
+        [&] {
+            EngineCallOptions options = EngineCallOptions::cancelledBy(task.token());
+            options.isCurrent = [this, service, key, task] {
+                return !task.isCancelled() && activeService.get() == service && parentSyncCacheKey.get() == key;
+            };
+            return options;
+        }());
 }
 
 } // namespace brindlemoor

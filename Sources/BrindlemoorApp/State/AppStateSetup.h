@@ -7,6 +7,7 @@
 #include "Preferences/AppPreferences.h"
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <memory>
@@ -51,7 +52,8 @@ struct AppStateSetup {
     UpdateChecksFactory makeUpdateManager;
     // Absent: the system clock.
     std::shared_ptr<Clock> clock;
-    // Asks the start-up failure; absent: the failure is only written to standard error.
+    // Asks the start-up failure and the trust review before a repository opens; absent: the failure
+    // is only written to standard error, and a review that must ask is answered no.
     std::shared_ptr<Confirmer> confirmer;
     // Pushes the appearance to the application; absent: no application to push it to.
     std::function<void(AppAppearanceMode)> applyAppearance;
@@ -59,6 +61,12 @@ struct AppStateSetup {
     std::function<void(int status)> exitProcess;
     // The database that stands in when the file cannot be opened; absent: an in-memory one.
     std::function<std::unique_ptr<BrindlemoorStore>()> openTemporaryStore;
+    // Run on the I/O pool before a repository's service opens, before each refresh cycle's reads
+    // (with the cycle's ticket) and before each quick summary; they may block or throw, to hold one
+    // back or fail it. Absent: nothing.
+    std::function<void(const QString &folder)> beforeServiceOpen;
+    std::function<void(quint64 ticket)> beforeRefreshReads;
+    std::function<void(const QString &folder)> beforeQuickSummary;
 };
 
 } // namespace brindlemoor

@@ -1,12 +1,15 @@
 # The window state object and its topic files, the types declared with it, the view settings kept in
 # the user defaults, what start-up learns for later windows, the commit composer's state and message
-# rules, the AI message tool and the safety questions before risky writes.
+# rules, the AI message tool, the safety questions before risky writes, the trust review before a
+# repository opens and the table of repositories the windows show.
 target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AICommitMessage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AICommitMessage.h
   ${CMAKE_CURRENT_LIST_DIR}/AppState.h
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAICommitMessage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateAccounts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateAdding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActivities.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAutoFetch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateCommitInspector.cpp
@@ -14,18 +17,25 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateDiff.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateHistory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateHome.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateNavigation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateOpening.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStatePreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateRefresh.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateSetup.h
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTranscript.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTypes.h
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateWatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerMessage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerMessage.h
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerState.h
   ${CMAKE_CURRENT_LIST_DIR}/ParentBranchSyncActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ParentBranchSyncActions.h
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryServiceUsers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryServiceUsers.h
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryTrustReview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryTrustReview.h
   ${CMAKE_CURRENT_LIST_DIR}/SafetyConfirmations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SafetyConfirmations.h
   ${CMAKE_CURRENT_LIST_DIR}/StartupFindings.cpp

@@ -16,6 +16,9 @@ struct Alert {
     QString message;
     QString informativeText;
     QStringList buttons; // the first is the affirmative one
+    // The button that Return and Escape choose, where it is not the dialog's usual one; -1: usual.
+    int defaultButton = -1;
+    int escapeButton = -1;
 
     bool operator==(const Alert &) const = default;
 };

@@ -1,17 +1,23 @@
 # Tests of the window state object: its accessor rule and stored settings, construction and start-up,
-# preferences, the automatic fetch, activities, the action path, the transcript mirror, the commit
-# inspector's loads, the composer's message rules and state, and the AI message tool.
+# preferences, the automatic fetch, opening a repository and its trust review, the refresh cycle and
+# the watcher, navigation, the home with adding and cloning, service accounts, activities, the action
+# path, the transcript mirror, the commit inspector's loads, the composer's message rules and state,
+# and the AI message tool.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.h
   ${CMAKE_CURRENT_LIST_DIR}/AICommitMessageTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAccessorTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateAccountsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActionsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActivitiesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAutoFetchTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateCommitInspectorTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateOpeningTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateConstructionTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateHomeTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStatePreferencesTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateRefreshTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTranscriptTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerMessageTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerStateTests.cpp

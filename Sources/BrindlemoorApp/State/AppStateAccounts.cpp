@@ -1,0 +1,174 @@
+// The hosting-service accounts of a window and what the services hub shows of them: loading an
+// account's repositories and keys, saving and deleting accounts with their keyring tokens, and
+// creating a remote repository. Loads of one account are ordered by a generation, and one whose
+// account has been deleted meanwhile writes nothing back.
+
+#include "State/AppState.h"
+
+#include "Concurrency/TaskGroup.h"
+#include "Credentials/KeychainHelper.h"
+#include "Credentials/ServiceAccountAPI.h"
+#include "Support/EngineCall.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace brindlemoor {
+
+namespace {
+
+struct AccountLoad {
+    QList<RemoteServiceRepository> repositories;
+    QList<SSHPublicKeyItem> keys;
+};
+
+} // namespace
+
+bool AppState::hasServiceAccount(const QUuid &id) const
+{
+    return std::any_of(serviceAccounts->cbegin(), serviceAccounts->cend(),
+                       [&](const ServiceAccount &account) { return account.id == id; });
+}
+
+void AppState::loadServiceAccount(const QUuid &id, std::function<void()> done)
+{
+    const auto found = std::find_if(serviceAccounts->cbegin(), serviceAccounts->cend(),
+                                    [&](const ServiceAccount &account) { return account.id == id; });
+    if (found == serviceAccounts->cend()) {
+        if (done)
+            done();
+        return;
+    }
+    refreshServiceAccount(*found, std::move(done));
+}
+
+void AppState::refreshServiceAccount(const ServiceAccount &account, std::function<void()> done)
+{
+    const QUuid id = account.id;
+    const quint64 generation = ++m_serviceLoadGenerations[id];
+    loadingServiceAccountIds.mutate([&](QSet<QUuid> &ids) { ids.insert(id); });
+    serviceErrorsByAccount.mutate([&](QMap<QUuid, QString> &errors) { errors.remove(id); });
+    EngineCall::start(
+        this,
+        [account](const CancellationToken &token) {
+            const std::optional<QString> secret = KeychainHelper::readToken(account.keychainKey());
+            AccountLoad load;
+            // Both requests at once; the key list never fails, and is dropped when the other fails.
+            TaskGroup group(token);
+            group.spawn([&](const CancellationToken &t) {
+                load.keys = ServiceAccountAPI::fetchRemoteSSHPublicKeys(account, secret, t);
+            });
+            group.spawn([&](const CancellationToken &t) {
+                load.repositories = ServiceAccountAPI::fetchRepositories(account, secret, t);
+            });
+            group.wait();
+            return load;
+        },
+        [this, id, generation, done](EngineOutcome<AccountLoad> outcome) {
+            // Only the newest load of an account that still exists writes back.
+            if (m_serviceLoadGenerations.value(id) == generation) {
+                loadingServiceAccountIds.mutate([&](QSet<QUuid> &ids) { ids.remove(id); });
+                if (hasServiceAccount(id)) {
+                    if (outcome.value) {
+                        serviceReposByAccount.mutate([&](auto &map) { map.insert(id, outcome.value->repositories); });
+                        serviceSSHKeysByAccount.mutate([&](auto &map) { map.insert(id, outcome.value->keys); });
+                        serviceErrorsByAccount.mutate([&](QMap<QUuid, QString> &errors) { errors.remove(id); });
+                    } else if (outcome.error) {
+                        serviceErrorsByAccount.mutate([&](QMap<QUuid, QString> &errors) {
+                            errors.insert(id, *outcome.error);
+                        });
+                    }
+                }
+                fire(onStatusBarDidChange);
+            }
+            if (done)
+                done();
+        });
+}
+
+void AppState::saveServiceAccount(const ServiceAccount &account, const std::optional<QString> &token,
+                                  std::function<void(const std::optional<QString> &error)> done)
+{
+    EngineCall::start(
+        this,
+        [account, token](const CancellationToken &) {
+            if (token && !token->isEmpty())
+                KeychainHelper::saveToken(*token, account.keychainKey());
+        },
+        [this, account, done](EngineOutcome<std::monostate> outcome) {
+            if (outcome.value) {
+                serviceAccounts.mutate([&](QList<ServiceAccount> &accounts) {
+                    const auto same = std::find_if(accounts.begin(), accounts.end(),
+                                                   [&](const ServiceAccount &item) { return item.id == account.id; });
+                    if (same != accounts.end())
+                        *same = account;
+                    else
+                        accounts.append(account);
+                });
+                m_serviceAccountsPersistence.save(serviceAccounts);
+            }
+            if (done)
+                done(outcome.value ? std::optional<QString>() : std::optional<QString>(outcome.error.value_or(QString())));
+        });
+}
+
+void AppState::deleteServiceAccount(const QUuid &id, std::function<void()> done)
+{
+    const auto found = std::find_if(serviceAccounts->cbegin(), serviceAccounts->cend(),
+                                    [&](const ServiceAccount &account) { return account.id == id; });
+    const std::optional<QString> key =
+        found == serviceAccounts->cend() ? std::nullopt : std::optional<QString>(found->keychainKey());
+
+    serviceAccounts.mutate([&](QList<ServiceAccount> &accounts) {
+        accounts.removeIf([&](const ServiceAccount &account) { return account.id == id; });
+    });
+    serviceReposByAccount.mutate([&](auto &map) { map.remove(id); });
+    serviceSSHKeysByAccount.mutate([&](auto &map) { map.remove(id); });
+    serviceErrorsByAccount.mutate([&](QMap<QUuid, QString> &errors) { errors.remove(id); });
+    loadingServiceAccountIds.mutate([&](QSet<QUuid> &ids) { ids.remove(id); });
+    m_serviceLoadGenerations.remove(id);
+    if (selectedServiceAccountId.get() == id)
+        selectedServiceAccountId = serviceAccounts->isEmpty() ? std::nullopt
+                                                              : std::optional<QUuid>(serviceAccounts->first().id);
+    m_serviceAccountsPersistence.save(serviceAccounts);
+    fire(onStatusBarDidChange);
+    if (!key) {
+        if (done)
+            done();
+        return;
+    }
+    // The token must not stay behind unnoticed: a keyring that refuses is reported.
+    EngineCall::start(
+        this, [key](const CancellationToken &) { KeychainHelper::saveToken(QString(), *key); },
+        [this, done](EngineOutcome<std::monostate> outcome) {
+            if (outcome.error) {
+                lastError = QStringLiteral("The account's token could not be removed from the keyring: ")
+                    + *outcome.error;
+                fire(onStatusBarDidChange);
+            }
+            if (done)
+                done();
+        });
+}
+
+void AppState::createRemoteRepository(const ServiceAccount &account, const QString &name, const QString &description,
+                                      bool isPrivate, const QString &azureProject,
+                                      std::function<void(const EngineOutcome<RemoteServiceRepository> &)> done)
+{
+    EngineCall::start(
+        this,
+        [account, name, description, isPrivate, azureProject](const CancellationToken &token) {
+            const std::optional<QString> secret = KeychainHelper::readToken(account.keychainKey());
+            return ServiceAccountAPI::createRemoteRepository(account, secret, name, description, isPrivate,
+                                                             azureProject, token);
+        },
+        [this, id = account.id, done](EngineOutcome<RemoteServiceRepository> outcome) {
+            if (outcome.value && hasServiceAccount(id))
+                serviceReposByAccount.mutate([&](auto &map) { map[id].prepend(*outcome.value); });
+            if (done)
+                done(outcome);
+        });
+}
+
+} // namespace brindlemoor

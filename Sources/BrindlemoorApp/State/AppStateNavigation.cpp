@@ -1,0 +1,89 @@
+// Moving between the repositories a window has shown, like a browser, and to the home and the
+// services hub. The stacks hold worktree roots; back and forward reopen through openRepository,
+// which records nothing itself for them.
+
+#include "State/AppState.h"
+
+#include "Repository/GitRepositoryService.h"
+
+namespace brindlemoor {
+
+bool AppState::canGoBack() const
+{
+    return !navBackStack->isEmpty() || appMode.get() == AppViewMode::repositoryWorkspace;
+}
+
+bool AppState::canGoForward() const
+{
+    return !navForwardStack->isEmpty();
+}
+
+std::optional<QString> AppState::currentRoot() const
+{
+    if (const std::shared_ptr<GitRepositoryService> &service = activeService.get())
+        return service->context().worktreeRoot;
+    return std::nullopt;
+}
+
+void AppState::goBack(std::function<void()> done)
+{
+    if (navBackStack->isEmpty()) {
+        if (appMode.get() == AppViewMode::repositoryWorkspace)
+            showRepositoriesHome();
+        if (done)
+            done();
+        return;
+    }
+    QString target;
+    navBackStack.mutate([&](QStringList &stack) { target = stack.takeLast(); });
+    if (const std::optional<QString> root = currentRoot(); root && appMode.get() == AppViewMode::repositoryWorkspace)
+        navForwardStack.mutate([&](QStringList &stack) { stack.append(*root); });
+    openRepository(target, false, std::move(done));
+}
+
+void AppState::goForward(std::function<void()> done)
+{
+    if (navForwardStack->isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
+    QString target;
+    navForwardStack.mutate([&](QStringList &stack) { target = stack.takeLast(); });
+    if (const std::optional<QString> root = currentRoot(); root && appMode.get() == AppViewMode::repositoryWorkspace)
+        navBackStack.mutate([&](QStringList &stack) { stack.append(*root); });
+    openRepository(target, false, std::move(done));
+}
+
+void AppState::showRepositoriesHome(std::function<void()> done)
+{
+    if (appMode.get() == AppViewMode::repositoriesHome) {
+        if (done)
+            done();
+        return;
+    }
+    if (const std::optional<QString> root = currentRoot();
+        root && (navForwardStack->isEmpty() || !isSameFolder(navForwardStack->last(), *root)))
+        navForwardStack.mutate([&](QStringList &stack) { stack.append(*root); });
+    appMode = AppViewMode::repositoriesHome;
+    fire(onModeDidChange);
+    fire(onStatusBarDidChange);
+    refreshAllRepoSummaries(std::move(done));
+}
+
+void AppState::showServicesHub(std::function<void()> done)
+{
+    if (appMode.get() != AppViewMode::servicesHub)
+        appMode = AppViewMode::servicesHub;
+    fire(onModeDidChange);
+    fire(onStatusBarDidChange);
+    const std::optional<QUuid> account = selectedServiceAccountId.get();
+    if (account && !serviceReposByAccount->contains(*account)) {
+        loadServiceAccount(*account, std::move(done));
+        return;
+    }
+    if (done)
+        done();
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,35 @@
+#pragma once
+// The review of a repository's own settings and hooks that could run commands, before it opens in a
+// window. The scan runs off the GUI thread on the repository's worktree root, so every folder of one
+// repository shares one decision; a report without findings, or one trusted before with the same
+// fingerprint, passes without asking.
+
+#include "Platform/UserDefaults.h"
+#include "Safety/RepositoryTrustReport.h"
+#include "Support/Confirmer.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace brindlemoor {
+
+class GitRunner;
+
+namespace RepositoryTrustReview {
+
+constexpr int listedFindingLimit = 8;
+
+[[nodiscard]] Alert reviewAlert(const RepositoryTrustReport &report);
+
+// `answered` runs on the GUI thread with true when the folder may open; without a confirmer a
+// review that must ask is answered no. Nothing is answered once `context` is gone.
+void ensureRepositoryTrusted(QObject *context, const QString &folder, std::shared_ptr<const GitRunner> runner,
+                             const UserDefaults &defaults, std::shared_ptr<Confirmer> confirmer,
+                             std::function<void(bool)> answered);
+
+} // namespace RepositoryTrustReview
+
+} // namespace brindlemoor

@@ -1,0 +1,153 @@
+// Service accounts of a window against a loopback server and the test keyring: the hub loads the
+// selected account once, overlapping loads of one account are ordered, a load that ends after its
+// account was deleted writes nothing, and deleting re-chooses the selection.
+
+#include "State/StateTestSupport.h"
+
+#include "Credentials/KeychainHelper.h"
+
+#include "LoopbackHttpServer.h"
+
+#include <QSemaphore>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace brindlemoor {
+namespace {
+
+using test::eventually;
+
+ServiceAccount giteaAccount(const QString &host)
+{
+    return ServiceAccount::make(QUuid::createUuid(), ServiceProviderKind::giteaServer, host, QStringLiteral("ada"),
+                                QString(), QString(), CloneProtocolPreference::https, QDateTime::currentDateTimeUtc());
+}
+
+class AppStateAccounts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        state = harness.make();
+        for (int i = 0; i < 3; ++i) {
+            accounts.append(giteaAccount(server.baseURL()));
+            std::optional<std::optional<QString>> saved;
+            state->saveServiceAccount(accounts.last(), QStringLiteral("token-%1").arg(i),
+                                      [&](const std::optional<QString> &error) { saved = error; });
+            ASSERT_TRUE(eventually([&] { return saved.has_value(); }));
+            ASSERT_FALSE(saved->has_value()) << saved->value_or(QString()).toStdString();
+        }
+    }
+    void TearDown() override
+    {
+        for (const ServiceAccount &account : accounts)
+            KeychainHelper::saveToken(QString(), account.keychainKey());
+    }
+    bool loaded(const ServiceAccount &account)
+    {
+        return test::finishes([&](auto done) { state->refreshServiceAccount(account, done); });
+    }
+
+    // Repository listings wait while `hold` is set; the first `failures` to arrive fail.
+    std::atomic<bool> hold{false};
+    std::atomic<int> failures{0};
+    std::atomic<int> listings{0};
+    QSemaphore gate;
+    test::LoopbackHttpServer server{[this](const test::ReceivedRequest &request) -> test::CannedResponse {
+        if (request.path() != "/api/v1/user/repos")
+            return {404, {}, "no"};
+        ++listings;
+        const bool fails = failures.fetch_sub(1) > 0;
+        if (hold)
+            gate.acquire();
+        if (fails)
+            return {500, {}, "down"};
+        return test::CannedResponse::json("[]");
+    }};
+    test::StateHarness harness;
+    std::unique_ptr<AppState> state;
+    QList<ServiceAccount> accounts;
+};
+
+TEST_F(AppStateAccounts, TheHubLoadsTheSelectedAccountOnlyUntilItHasLoaded)
+{
+    state->selectedServiceAccountId = accounts.first().id;
+    failures = 1;
+    ASSERT_TRUE(test::finishes([&](auto done) { state->showServicesHub(done); }));
+    EXPECT_TRUE(state->serviceErrorsByAccount->contains(accounts.first().id));
+    EXPECT_FALSE(state->serviceReposByAccount->contains(accounts.first().id));
+    ASSERT_TRUE(test::finishes([&](auto done) { state->showServicesHub(done); }));
+    EXPECT_TRUE(state->serviceReposByAccount->contains(accounts.first().id)) << "a failed load loads again";
+    EXPECT_FALSE(state->serviceErrorsByAccount->contains(accounts.first().id));
+    ASSERT_TRUE(test::finishes([&](auto done) { state->showServicesHub(done); }));
+    EXPECT_EQ(listings.load(), 2);
+    EXPECT_TRUE(state->loadingServiceAccountIds->isEmpty());
+}
+
+TEST_F(AppStateAccounts, AnOlderLoadAndALoadOfADeletedAccountWriteNothing)
+{
+    const ServiceAccount account = accounts.at(1);
+    hold = true;
+    failures = 1;
+    bool olderDone = false;
+    state->refreshServiceAccount(account, [&] { olderDone = true; });
+    ASSERT_TRUE(eventually([&] { return listings == 1; }));
+    hold = false;
+    ASSERT_TRUE(loaded(account));
+    EXPECT_TRUE(state->serviceReposByAccount->contains(account.id));
+    EXPECT_TRUE(state->loadingServiceAccountIds->isEmpty()) << "the newest load has ended";
+    gate.release();
+    ASSERT_TRUE(eventually([&] { return olderDone; }));
+    EXPECT_FALSE(state->serviceErrorsByAccount->contains(account.id)) << "the older failure came last";
+    EXPECT_TRUE(state->serviceReposByAccount->contains(account.id));
+
+    hold = true;
+    bool deletedDone = false;
+    state->refreshServiceAccount(account, [&] { deletedDone = true; });
+    ASSERT_TRUE(eventually([&] { return listings == 3; }));
+    ASSERT_TRUE(test::finishes([&](auto done) { state->deleteServiceAccount(account.id, done); }));
+    gate.release();
+    ASSERT_TRUE(eventually([&] { return deletedDone; }));
+    EXPECT_FALSE(state->serviceReposByAccount->contains(account.id));
+    EXPECT_FALSE(state->serviceSSHKeysByAccount->contains(account.id));
+    EXPECT_FALSE(state->serviceErrorsByAccount->contains(account.id));
+    EXPECT_FALSE(state->loadingServiceAccountIds->contains(account.id));
+    EXPECT_FALSE(KeychainHelper::readToken(account.keychainKey()).has_value());
+}
+
+TEST_F(AppStateAccounts, DeletingReChoosesTheSelectionAndSavesTheList)
+{
+    struct Step {
+        int deleted;
+        std::optional<int> selectedAfter; // index into `accounts`
+    };
+    state->selectedServiceAccountId = accounts.at(0).id;
+    for (const Step &step : {Step{0, 1}, Step{2, 1}, Step{1, std::nullopt}}) {
+        ASSERT_TRUE(test::finishes([&](auto done) { state->deleteServiceAccount(accounts.at(step.deleted).id, done); }));
+        EXPECT_EQ(state->selectedServiceAccountId.get(),
+                  step.selectedAfter ? std::optional<QUuid>(accounts.at(*step.selectedAfter).id) : std::nullopt)
+            << step.deleted;
+        QList<QUuid> stored, held;
+        for (const ServiceAccount &account : state->serviceAccountsPersistence().load())
+            stored.append(account.id);
+        for (const ServiceAccount &account : state->serviceAccounts.get())
+            held.append(account.id);
+        EXPECT_EQ(stored, held);
+    }
+    EXPECT_FALSE(state->lastError->has_value());
+}
+
+TEST_F(AppStateAccounts, SavingWithoutATokenKeepsTheStoredOneAndThePlace)
+{
+    ServiceAccount renamed = accounts.at(1);
+    renamed.displayName = QStringLiteral("Renamed");
+    std::optional<std::optional<QString>> saved;
+    state->saveServiceAccount(renamed, QString(), [&](const std::optional<QString> &error) { saved = error; });
+    ASSERT_TRUE(eventually([&] { return saved.has_value(); }));
+    EXPECT_EQ(state->serviceAccounts->at(1).displayName, QStringLiteral("Renamed"));
+    EXPECT_EQ(KeychainHelper::readToken(renamed.keychainKey()), QStringLiteral("token-1"));
+}
+
+} // namespace
+} // namespace brindlemoor
