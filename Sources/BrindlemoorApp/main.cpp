@@ -1,103 +1,158 @@
-// Until the windowed application stands, the program checks the git installation and prints the
-// parsed status of each repository path it is given (default: the current folder).
+// The program: one per user (a second start hands its request to the first), the theme, the shared
+// services and the window manager with the application's delegate.
 
-#include "Git/GitRunner.h"
-#include "Git/GitStatusParser.h"
-#include "Git/GitTranscript.h"
-#include "Git/GitVersion.h"
-#include "Platform/PathBytes.h"
-#include "Process/Subprocess.h"
+#include "State/AppState.h"
+#include "Support/EngineCall.h"
+#include "Windows/AcknowledgementsWindow.h"
+#include "Windows/AppDelegate.h"
+#include "Windows/AppTheme.h"
+#include "Windows/DialogConfirmer.h"
+#include "Windows/SingleInstance.h"
+#include "Windows/UpdateManager.h"
+#include "Windows/WindowManager.h"
 
-#include <QCoreApplication>
+#include "Repository/GitRepositoryService.h"
+
+#include <QApplication>
 #include <QDir>
-#include <QFileInfo>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QTextStream>
 
 #include <csignal>
+#include <cstdio>
 
 using namespace brindlemoor;
 
 namespace {
 
-QString statusLetters(const WorkingTreeEntry &entry)
+// Opens a worktree root in a window's state object off the GUI thread.
+void openInState(AppState &state, const QString &root, std::function<void()> done)
 {
-    auto letter = [](FileStatusCode code) { return QChar(static_cast<char>(code)); };
-    return QString(letter(entry.indexStatus)) + letter(entry.worktreeStatus);
+    const QPointer<AppState> guard(&state);
+    const std::shared_ptr<const GitRunner> runner = state.runner();
+    const std::shared_ptr<BrindlemoorStore> store = state.store();
+    const QString payloadDirectory = state.undoPayloadDir();
+    EngineCall::start(
+        &state,
+        [root, runner, store, payloadDirectory](const CancellationToken &token) {
+            return GitRepositoryService::open(root, runner, store, payloadDirectory, token);
+        },
+        [guard, done](const EngineOutcome<std::shared_ptr<GitRepositoryService>> &outcome) {
+            if (guard && outcome.value) {
+                guard->lastError = std::nullopt;
+                guard->activeService = *outcome.value;
+                guard->appMode = AppViewMode::repositoryWorkspace;
+                if (guard->onModeDidChange.get())
+                    guard->onModeDidChange.get()();
+                guard->refreshWorkingCopyAndRefs();
+                guard->reloadHistory(std::nullopt);
+            } else if (guard && outcome.error) {
+                guard->lastError = outcome.error;
+                guard->statusMessage = QStringLiteral("Failed to open repository");
+            }
+            done();
+        },
+        {});
 }
 
-int printStatus(const GitRunner &runner, const QString &path, QTextStream &out)
+std::optional<QString> openRoot(const AppState &state)
 {
-    const QString folder = QFileInfo(path).absoluteFilePath();
-    const GitCommandResult gitDir = runner.run({QStringLiteral("rev-parse"), QStringLiteral("--absolute-git-dir")},
-                                               folder, GitRunOptions::probe());
-    if (!gitDir.succeeded()) {
-        out << folder << ": not a git repository\n";
-        return 1;
-    }
-    const GitCommandResult status =
-        runner.run({QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("status"),
-                    QStringLiteral("--porcelain=v2"), QStringLiteral("--branch"), QStringLiteral("--untracked-files=all"),
-                    QStringLiteral("-z")},
-                   folder, GitRunOptions::read());
-    const RepositoryStatusSnapshot snapshot =
-        GitStatusParser::parse(status.stdoutBytes, decodePathBytes(gitDir.stdoutBytes.trimmed()));
-
-    out << folder << "\n";
-    out << "  branch:   " << snapshot.branchName.value_or(QStringLiteral("(detached)")) << "\n";
-    out << "  HEAD:     " << snapshot.headOID.value_or(QStringLiteral("(unborn)")) << "\n";
-    out << "  upstream: " << snapshot.upstreamName.value_or(QStringLiteral("(none)"));
-    if (snapshot.upstreamName)
-        out << "  ahead " << snapshot.aheadCount << ", behind " << snapshot.behindCount;
-    out << "\n";
-    if (snapshot.operation)
-        out << "  in progress: " << snapshot.operation->summary() << "\n";
-    out << "  entries:  " << snapshot.dirtyCount() << " (" << snapshot.stagedEntries().size() << " staged, "
-        << snapshot.unstagedEntries().size() << " unstaged, " << snapshot.conflictedEntries().size()
-        << " conflicted)\n";
-    for (const WorkingTreeEntry &entry : snapshot.entries) {
-        out << "    " << statusLetters(entry) << " " << displayPath(entry.path);
-        if (entry.originalPath)
-            out << " <- " << displayPath(*entry.originalPath);
-        out << "\n";
-    }
-    return 0;
+    if (!state.activeService.get())
+        return std::nullopt;
+    return state.activeService.get()->context().worktreeRoot;
 }
+
+// For the start-up benchmark: report the time to the first painted window, then end.
+class FirstPaintProbe final : public QObject {
+public:
+    explicit FirstPaintProbe(QElapsedTimer started) : m_started(started) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_reported) {
+            m_reported = true;
+            std::fprintf(stdout, "first-paint-ms %lld\n", static_cast<long long>(m_started.elapsed()));
+            std::fflush(stdout);
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QElapsedTimer m_started;
+    bool m_reported = false;
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    QElapsedTimer started;
+    started.start();
     // A write to a git child that has already exited must be an error, not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
-    QCoreApplication application(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brindlemoor"));
+    QApplication::setApplicationVersion(QStringLiteral(BRINDLEMOOR_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("brindlemoor"));
+    const QStringList arguments = QApplication::arguments().mid(1);
+    const QString currentDirectory = QDir::currentPath();
+    const bool exitAfterFirstPaint = qEnvironmentVariableIsSet("BRINDLEMOOR_EXIT_AFTER_FIRST_PAINT");
 
-    GitRunner runner(std::make_shared<GitTranscriptStore>(500));
-    try {
-        const GitCommandResult version =
-            runner.run({QStringLiteral("--version")}, QDir::tempPath(), GitRunOptions::read());
-        const std::optional<GitVersion> parsed = GitVersion::parse(version.stdoutString());
-        if (!parsed || !parsed->isSupported()) {
-            err << GitError::unsupportedGitVersion(parsed ? parsed->displayString() : version.stdoutString().trimmed(),
-                                                   GitVersion::minimumSupported.description())
-                       .errorDescription()
-                << "\n";
-            return 1;
-        }
-        out << "git " << parsed->displayString() << " at " << runner.gitExecutableURL() << "\n";
-
-        QStringList paths = application.arguments().mid(1);
-        if (paths.isEmpty())
-            paths.append(QDir::currentPath());
-        int failures = 0;
-        for (const QString &path : paths)
-            failures += printStatus(runner, path, out);
-        return failures == 0 ? 0 : 1;
-    } catch (const GitError &error) {
-        err << error.errorDescription() << "\n";
-    } catch (const ProcessLaunchError &error) {
-        err << error.errorDescription() << "\n";
+    SingleInstance instance;
+    if (!exitAfterFirstPaint) {
+        if (instance.forward(arguments, currentDirectory))
+            return 0;
+        if (!instance.listen())
+            QTextStream(stderr) << "Brindlemoor: cannot listen on " << instance.socketPath()
+                                << "; later starts open their own window\n";
     }
-    return 1;
+
+    const DesktopAppearance desktop = DesktopAppearance::read();
+    const bool paletteIsDark = QApplication::palette().color(QPalette::Window).lightness() < 128;
+    applyAppTheme(chooseAppearance(AppAppearanceMode::automatic, desktop, paletteIsDark));
+
+    auto confirmer = std::make_shared<DialogConfirmer>([] { return QApplication::activeWindow(); });
+    auto factory = [confirmer, desktop, paletteIsDark](const std::shared_ptr<UpdateChecks> &shared) {
+        AppStateSetup setup;
+        setup.sharedUpdateManager = shared;
+        setup.confirmer = confirmer;
+        setup.makeUpdateManager = [](bool startAutomatically, const AppPreferences &preferences) {
+            return std::make_shared<UpdateManager>(startAutomatically, preferences,
+                                                   QApplication::applicationVersion());
+        };
+        setup.applyAppearance = [desktop, paletteIsDark](AppAppearanceMode mode) {
+            applyAppTheme(chooseAppearance(mode, desktop, paletteIsDark));
+        };
+        return std::make_unique<AppState>(std::move(setup));
+    };
+    WindowManager::Opening opening;
+    opening.openInState = openInState;
+    opening.openRoot = openRoot;
+    WindowManager windowManager(factory, opening, confirmer);
+    BrindlemoorAppDelegate delegate(windowManager);
+
+    AcknowledgementsWindow *acknowledgements = nullptr;
+    delegate.showAcknowledgements = [&acknowledgements] {
+        if (!acknowledgements)
+            acknowledgements = new AcknowledgementsWindow;
+        acknowledgements->present();
+    };
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&application, &QApplication::lastWindowClosed, &delegate, [&delegate] {
+        if (!QApplication::activeModalWidget())
+            delegate.lastWindowClosed();
+    });
+    QObject::connect(&instance, &SingleInstance::requestReceived, &delegate, &BrindlemoorAppDelegate::openArguments);
+
+    FirstPaintProbe probe(started);
+    delegate.launch(arguments, currentDirectory);
+    if (exitAfterFirstPaint)
+        for (QWidget *window : QApplication::topLevelWidgets())
+            window->installEventFilter(&probe);
+    const int status = QApplication::exec();
+    delete acknowledgements;
+    return status;
 }

@@ -1,0 +1,383 @@
+#include "Windows/AppDelegate.h"
+
+#include "MainWindow/MainWindowController.h"
+#include "State/AppState.h"
+#include "Support/Confirmer.h"
+#include "Support/EngineCall.h"
+#include "Support/ErrorText.h"
+#include "Windows/ActiveWindowActionProxy.h"
+#include "Windows/MainMenu.h"
+#include "Windows/RepositoryWindow.h"
+#include "Windows/WindowManager.h"
+
+#include "Git/GitActivityMonitor.h"
+#include "Git/GitRunner.h"
+#include "Git/RepositoryContext.h"
+#include "System/RepositoryOpenRequest.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTabWidget>
+
+namespace brindlemoor {
+
+BrindlemoorAppDelegate::BrindlemoorAppDelegate(WindowManager &windowManager, QObject *parent)
+    : QObject(parent), m_windowManager(windowManager), m_proxy(std::make_unique<ActiveWindowActionProxy>(&windowManager))
+{
+    // Every window, the first included, re-applies the menu's keys when its key bindings change.
+    const QPointer<BrindlemoorAppDelegate> self(this);
+    m_windowManager.onDidCreateController = [self](MainWindowController *controller) {
+        controller->state()->onKeybindingsDidChange = [self] {
+            if (self && self->m_menu)
+                self->m_menu->reapplyKeyEquivalents();
+        };
+    };
+    m_windowManager.onDidCreateWindow = [self](RepositoryWindow *window) {
+        if (self)
+            self->setupMainMenu(window);
+    };
+}
+
+BrindlemoorAppDelegate::~BrindlemoorAppDelegate() = default;
+
+AppPreferences BrindlemoorAppDelegate::currentPreferences() const
+{
+    if (const MainWindowController *active = m_windowManager.activeController())
+        return active->state()->preferences.get();
+    if (const AppState *primary = m_windowManager.primaryState())
+        return primary->preferences.get();
+    if (m_state)
+        return m_state->preferences.get();
+    return AppPreferences::makeDefault();
+}
+
+void BrindlemoorAppDelegate::setupMainMenu(RepositoryWindow *window)
+{
+    if (!m_menu) {
+        MainMenu::Targets targets;
+        targets.about = [] {
+            QMessageBox::about(QApplication::activeWindow(), QStringLiteral("About Brindlemoor"),
+                               QStringLiteral("Brindlemoor %1\nA desktop client for Git.")
+                                   .arg(QCoreApplication::applicationVersion()));
+        };
+        targets.showAcknowledgements = [this] { showAcknowledgementsAction(); };
+        targets.quit = [this] { requestQuit(); };
+        targets.newWindow = [this] { m_windowManager.newWindowAction(); };
+        targets.newTab = [this] { m_windowManager.newTabAction(); };
+        targets.clone = [this] { cloneMenuAction(); };
+        targets.createRepository = [this] { createRepoMenuAction(); };
+        targets.showKeyboardShortcuts = [this] { showKeyboardShortcutsMenuAction(); };
+        targets.selectSection = [this](WorkspaceSection section) { selectSection(section); };
+        targets.closeTab = [this] {
+            MainWindowController *active = m_windowManager.activeController();
+            if (RepositoryWindow *owner = m_windowManager.windowOf(active))
+                owner->closeTab(active);
+        };
+        targets.minimize = [] {
+            if (QWidget *active = QApplication::activeWindow())
+                active->showMinimized();
+        };
+        targets.zoom = [] {
+            if (QWidget *active = QApplication::activeWindow())
+                active->isMaximized() ? active->showNormal() : active->showMaximized();
+        };
+        targets.bringAllToFront = [this] {
+            for (RepositoryWindow *each : m_windowManager.windows()) {
+                each->showNormal();
+                each->raise();
+            }
+        };
+        m_menu = new MainMenu(*m_proxy, std::move(targets), [this] { return currentPreferences(); }, this);
+    }
+    m_menu->makeMenuBar(window);
+}
+
+void BrindlemoorAppDelegate::launch(const QStringList &arguments, const QString &currentDirectory)
+{
+    MainWindowController *first = m_windowManager.makeWindow(WindowManager::Placement::window);
+    m_state = first->state();
+    presentStoreRecoveryAlertIfNeeded();
+
+    QList<QUrl> urls = m_pendingOpenURLs;
+    m_pendingOpenURLs.clear();
+    QList<QUrl> argumentURLs;
+    QList<OpenRequest> paths = resolveArguments(arguments, currentDirectory, argumentURLs);
+    m_launchComplete = true;
+
+    // The queued outside requests first, then the command line's paths and its URLs.
+    const QPointer<BrindlemoorAppDelegate> self(this);
+    auto afterURLs = [self, paths, argumentURLs] {
+        if (!self)
+            return;
+        self->openInOrder(paths, [self, argumentURLs] {
+            if (self)
+                self->handleOpenRequests(argumentURLs, [self] {
+                    if (self)
+                        emit self->launchRequestsHandled();
+                });
+        });
+    };
+    if (urls.isEmpty() && paths.isEmpty() && argumentURLs.isEmpty())
+        showNothingToOpen(currentDirectory);
+    else
+        handleOpenRequests(urls, afterURLs);
+
+    for (const auto &[pendingArguments, folder] : std::exchange(m_pendingArguments, {}))
+        openArguments(pendingArguments, folder);
+}
+
+QList<BrindlemoorAppDelegate::OpenRequest>
+BrindlemoorAppDelegate::resolveArguments(const QStringList &arguments, const QString &currentDirectory,
+                                         QList<QUrl> &urls)
+{
+    const CommandLineOpenRequests requests = RepositoryOpenRequest::commandLinePaths(arguments);
+    QList<OpenRequest> resolved;
+    for (const QString &path : requests.paths) {
+        try {
+            resolved.append(OpenRequest{RepositoryOpenRequest::resolve(path, currentDirectory), false});
+        } catch (...) {
+            m_windowManager.presentOpenError(QStringLiteral("Brindlemoor cannot open “") + path + QStringLiteral("”"),
+                                             ErrorText::of(std::current_exception()).value_or(QString()));
+        }
+    }
+    for (const QString &url : requests.urls)
+        urls.append(QUrl(url));
+    return resolved;
+}
+
+void BrindlemoorAppDelegate::openURLs(const QList<QUrl> &urls)
+{
+    if (!m_launchComplete) {
+        m_pendingOpenURLs.append(urls);
+        return;
+    }
+    handleOpenRequests(urls);
+}
+
+void BrindlemoorAppDelegate::openArguments(const QStringList &arguments, const QString &currentDirectory)
+{
+    if (!m_launchComplete) {
+        m_pendingArguments.append({arguments, currentDirectory});
+        return;
+    }
+    QList<QUrl> urls;
+    const QList<OpenRequest> paths = resolveArguments(arguments, currentDirectory, urls);
+    const QPointer<BrindlemoorAppDelegate> self(this);
+    openInOrder(paths, [self, urls] {
+        if (self)
+            self->handleOpenRequests(urls);
+    });
+    if (paths.isEmpty() && urls.isEmpty()) {
+        // A second start that asks for nothing brings the application forward.
+        if (MainWindowController *active = m_windowManager.activeController())
+            if (RepositoryWindow *window = m_windowManager.windowOf(active)) {
+                window->raise();
+                window->activateWindow();
+            }
+    }
+}
+
+void BrindlemoorAppDelegate::handleOpenRequests(const QList<QUrl> &urls, std::function<void()> done)
+{
+    QList<OpenRequest> resolved;
+    for (const QUrl &url : urls) {
+        try {
+            const QString folder = RepositoryOpenRequest::resolve(url, QDir::homePath());
+            const bool isScheme = !url.isLocalFile() &&
+                                  url.scheme().compare(RepositoryOpenRequest::urlScheme, Qt::CaseInsensitive) == 0;
+            resolved.append(OpenRequest{folder, isScheme});
+        } catch (...) {
+            m_windowManager.presentOpenError(QStringLiteral("Brindlemoor cannot open this request"),
+                                             ErrorText::of(std::current_exception()).value_or(QString()));
+        }
+    }
+    openInOrder(resolved, std::move(done));
+}
+
+void BrindlemoorAppDelegate::openInOrder(QList<OpenRequest> requests, std::function<void()> done)
+{
+    if (requests.isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
+    const OpenRequest next = requests.takeFirst();
+    const QPointer<BrindlemoorAppDelegate> self(this);
+    auto goOn = [self, requests, done] {
+        if (self)
+            self->openInOrder(requests, done);
+    };
+    auto open = [self, next, goOn] {
+        if (!self)
+            return;
+        self->m_windowManager.openRepository(next.folder, goOn);
+    };
+    if (next.needsConfirmation && !m_windowManager.isKnownRepository(next.folder)) {
+        m_windowManager.confirmExternalOpenRequest(next.folder, [open, goOn](bool confirmed) {
+            confirmed ? open() : goOn();
+        });
+        return;
+    }
+    open();
+}
+
+void BrindlemoorAppDelegate::showNothingToOpen(const QString &currentDirectory)
+{
+    AppState *state = m_state;
+    auto showHome = [this, state] {
+        if (state) {
+            state->appMode = AppViewMode::repositoriesHome;
+            if (state->onModeDidChange.get())
+                state->onModeDidChange.get()();
+        }
+        emit launchRequestsHandled();
+    };
+    if (!state || !state->bookmarks->isEmpty()) {
+        showHome();
+        return;
+    }
+    // A first start from inside a repository lists it on the home screen; it never opens it unasked.
+    const std::shared_ptr<GitRunner> runner = state->runner();
+    EngineCall::start(
+        state, [runner, currentDirectory](const CancellationToken &token) {
+            return RepositoryContext::resolve(currentDirectory, *runner, token).worktreeRoot;
+        },
+        [state, showHome](const EngineOutcome<QString> &outcome) {
+            if (outcome.value && state->store()) {
+                const QString name = QFileInfo(*outcome.value).fileName();
+                try {
+                    state->store()->upsertBookmark(name, QDir::cleanPath(*outcome.value), std::nullopt);
+                    state->reloadFoldersAndBookmarks();
+                    state->statusMessage = QStringLiteral("Added ") + name;
+                } catch (...) {
+                    state->lastError = ErrorText::of(std::current_exception());
+                }
+            }
+            showHome();
+        });
+}
+
+void BrindlemoorAppDelegate::presentStoreRecoveryAlertIfNeeded()
+{
+    if (!m_state || !m_state->storeRecoveryIssue.get())
+        return;
+    const StoreRecoveryIssue issue = *m_state->storeRecoveryIssue.get();
+    Alert alert;
+    alert.style = Alert::Style::critical;
+    alert.message = QStringLiteral("Brindlemoor could not open its database");
+    alert.informativeText =
+        issue.errorDescription + QStringLiteral("\n\n") + issue.databaseURL + QStringLiteral("\n\n") +
+        QStringLiteral("Brindlemoor is running with a temporary database for this session: bookmarks, review "
+                       "marks and the Undo history are not saved. Your repositories are not affected. Check the "
+                       "file (permissions, disk space, or move a damaged file aside) and relaunch.");
+    alert.buttons = {QStringLiteral("Continue"), QStringLiteral("Show in File Manager"), QStringLiteral("Quit")};
+    const QPointer<BrindlemoorAppDelegate> self(this);
+    m_windowManager.confirmer()->present(alert, [self, issue](int button) {
+        if (button == 2 && self) {
+            self->requestQuit();
+        } else if (button == 1) {
+            const QFileInfo file(issue.databaseURL);
+            // A file manager shows a folder; the database's own folder is the one to look into.
+            QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath()));
+        }
+    });
+}
+
+void BrindlemoorAppDelegate::shouldTerminate(std::function<void(bool quit)> answer)
+{
+    const QStringList names = GitActivityMonitor::shared().activeUnsafeCommandNames();
+    if (names.isEmpty()) {
+        answer(true);
+        return;
+    }
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = QStringLiteral("Git is still working (") + names.join(QStringLiteral(", ")) + QStringLiteral(")");
+    alert.informativeText = QStringLiteral(
+        "Quitting now stops Git in the middle of the operation and can leave the repository in an inconsistent "
+        "state (for example a stale index.lock or a half-finished rebase). Wait until it finishes, then quit.");
+    alert.buttons = {QStringLiteral("Don’t Quit"), QStringLiteral("Quit Anyway")};
+    m_windowManager.confirmer()->present(alert, [answer = std::move(answer)](int button) { answer(button == 1); });
+}
+
+void BrindlemoorAppDelegate::requestQuit()
+{
+    if (m_quitting)
+        return;
+    const QPointer<BrindlemoorAppDelegate> self(this);
+    shouldTerminate([self](bool quit) {
+        if (self && quit)
+            self->quitNow();
+    });
+}
+
+void BrindlemoorAppDelegate::lastWindowClosed()
+{
+    const QPointer<BrindlemoorAppDelegate> self(this);
+    shouldTerminate([self](bool quit) {
+        if (!self)
+            return;
+        if (quit)
+            self->quitNow();
+        else
+            self->m_windowManager.makeWindow(WindowManager::Placement::window);
+    });
+}
+
+void BrindlemoorAppDelegate::quitNow()
+{
+    m_quitting = true;
+    if (quitApplication)
+        quitApplication();
+    else
+        QCoreApplication::quit();
+}
+
+MainWindowController *BrindlemoorAppDelegate::targetController()
+{
+    if (MainWindowController *active = m_windowManager.activeController())
+        return active;
+    return m_windowManager.makeWindow(WindowManager::Placement::window);
+}
+
+void BrindlemoorAppDelegate::invokeOnController(const char *slot)
+{
+    MainWindowController *controller = targetController();
+    const QByteArray signature = QMetaObject::normalizedSignature(QByteArray(slot) + "()");
+    if (controller->metaObject()->indexOfMethod(signature) >= 0)
+        QMetaObject::invokeMethod(controller, slot, Qt::DirectConnection);
+}
+
+void BrindlemoorAppDelegate::cloneMenuAction()
+{
+    invokeOnController("showCloneSheet");
+}
+
+void BrindlemoorAppDelegate::createRepoMenuAction()
+{
+    invokeOnController("showCreateRepoSheet");
+}
+
+void BrindlemoorAppDelegate::showKeyboardShortcutsMenuAction()
+{
+    invokeOnController("showKeybindingsSettings");
+}
+
+void BrindlemoorAppDelegate::showAcknowledgementsAction()
+{
+    if (showAcknowledgements)
+        showAcknowledgements();
+}
+
+void BrindlemoorAppDelegate::selectSection(const WorkspaceSection &section)
+{
+    AppState *state = targetController()->state();
+    state->activeSection = section;
+    if (state->onModeDidChange.get())
+        state->onModeDidChange.get()();
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,75 @@
+#pragma once
+// The application's own colours: the named roles in light, dark and their high-contrast forms, the
+// palettes built from them for the Fusion style, the contrast-keeping blend, and which appearance the
+// desktop asks for.
+
+#include "Preferences/PreferenceOptions.h"
+
+#include <QColor>
+#include <QPalette>
+#include <QStringView>
+
+#include <optional>
+
+namespace brindlemoor {
+
+enum class ThemeRole {
+    canvas,
+    chrome,
+    selection,
+    selectionUnfocused,
+    primaryText,
+    secondaryText,
+    tertiaryText,
+    hashText,
+    destructiveText,
+    subtleSeparator,
+    hairline,
+};
+
+struct ThemeAppearance {
+    bool dark = false;
+    bool highContrast = false;
+
+    bool operator==(const ThemeAppearance &) const = default;
+};
+
+namespace AppThemeColors {
+[[nodiscard]] QColor resolve(ThemeRole role, ThemeAppearance appearance);
+// The roles of the appearance the application shows now.
+[[nodiscard]] QColor current(ThemeRole role);
+} // namespace AppThemeColors
+
+// Up to six hexadecimal digits read from the start; every other character is skipped.
+[[nodiscard]] quint32 parseHexRGB(QStringView text);
+[[nodiscard]] QColor colorFromRGB(quint32 rgb);
+
+namespace ColorContrast {
+[[nodiscard]] double relativeLuminance(const QColor &color);
+[[nodiscard]] double contrastRatio(const QColor &a, const QColor &b);
+// The colour blended towards the background by the largest fraction (in steps of 0.05 down from
+// `maxFraction`) that still keeps `minimumRatio` against it; the colour itself when none does.
+[[nodiscard]] QColor muted(const QColor &color, const QColor &background, double minimumRatio, double maxFraction);
+} // namespace ColorContrast
+
+// A palette of the application's colours for every widget under the Fusion style.
+[[nodiscard]] QPalette themePalette(ThemeAppearance appearance);
+
+// What the desktop asks for, from the settings portal; absent when it has no preference or no portal.
+struct DesktopAppearance {
+    std::optional<bool> prefersDark;
+    bool highContrast = false;
+
+    [[nodiscard]] static DesktopAppearance read();
+};
+
+// The appearance a preference chooses: light or dark as set, or the desktop's (else the palette's
+// lightness) for automatic.
+[[nodiscard]] ThemeAppearance chooseAppearance(AppAppearanceMode mode, const DesktopAppearance &desktop,
+                                               bool paletteIsDark);
+
+// Fusion with the appearance's palette, for the whole application; repaints every window.
+void applyAppTheme(ThemeAppearance appearance);
+[[nodiscard]] ThemeAppearance currentAppTheme();
+
+} // namespace brindlemoor

@@ -1,0 +1,42 @@
+#pragma once
+// Installs the "brindlemoor" terminal command where the user can write, replacing only a symbolic
+// link or a launcher of our own, and tells whether the folder is on the login shell's PATH.
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QObject;
+
+namespace brindlemoor {
+
+struct CLIInstallResult {
+    bool succeeded = false;
+    QString message;
+
+    bool operator==(const CLIInstallResult &) const = default;
+};
+
+namespace BrindlemoorCLIInstaller {
+
+inline constexpr double shellProbeSeconds = 4.0;
+
+// Probes the shell and installs off the GUI thread; `done` receives the result on it.
+void install(QObject *receiver, std::function<void(const CLIInstallResult &)> done);
+
+// The synchronous installation into the candidate folders of `homeDirectory`. `userPath` is the
+// login shell's PATH when the probe gave one; `shell` names the shell whose start-up file the hint names.
+[[nodiscard]] CLIInstallResult install(const QString &appPath, const QString &homeDirectory,
+                                       const std::optional<QString> &userPath, const QString &shell);
+// The PATH of an interactive login shell: the text between the markers it prints, or nothing when it
+// cannot start, prints no markers, or runs longer than the limit.
+[[nodiscard]] std::optional<QString> userShellPath(const QString &shell, double timeoutSeconds = shellProbeSeconds);
+// $SHELL, else /bin/sh.
+[[nodiscard]] QString userShell();
+// The start-up file of that shell, as the user writes it ("~/.bashrc").
+[[nodiscard]] QString shellStartupFile(const QString &shell);
+
+} // namespace BrindlemoorCLIInstaller
+
+} // namespace brindlemoor

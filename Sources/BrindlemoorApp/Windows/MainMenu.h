@@ -1,0 +1,85 @@
+#pragma once
+// The menu bar every window shows: one set of actions shared by all windows, the items that follow
+// the user's key bindings (re-applied whenever they change), and the items that act on the active
+// window through the proxy, validated each time their menu opens.
+
+#include "Preferences/AppPreferences.h"
+#include "State/AppStateTypes.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+
+namespace brindlemoor {
+
+class ActiveWindowActionProxy;
+
+class MainMenu final : public QObject {
+    Q_OBJECT
+public:
+    // What the items that do not go to the active window run.
+    struct Targets {
+        std::function<void()> about;
+        std::function<void()> showAcknowledgements;
+        std::function<void()> quit;
+        std::function<void()> newWindow;
+        std::function<void()> newTab;
+        std::function<void()> clone;
+        std::function<void()> createRepository;
+        std::function<void()> closeTab;
+        std::function<void()> showKeyboardShortcuts;
+        std::function<void(WorkspaceSection)> selectSection;
+        std::function<void()> minimize;
+        std::function<void()> zoom;
+        std::function<void()> bringAllToFront;
+    };
+    struct Menu {
+        QString title;
+        QList<QAction *> items; // nullptr: a separator
+    };
+
+    MainMenu(const ActiveWindowActionProxy &proxy, Targets targets,
+             std::function<AppPreferences()> currentPreferences, QObject *parent = nullptr);
+
+    // A menu bar of the shared actions for one window.
+    QMenuBar *makeMenuBar(QMainWindow *window);
+    [[nodiscard]] const QList<Menu> &menus() const { return m_menus; }
+    [[nodiscard]] const QList<std::pair<ShortcutAction, QAction *>> &keyboundMenuItems() const
+    {
+        return m_keybound;
+    }
+    // The shared action of a title; nullptr when no item has it.
+    [[nodiscard]] QAction *action(const QString &title) const;
+    // The slot name a proxy item forwards; empty for other items.
+    [[nodiscard]] static QByteArray proxyActionOf(const QAction *item);
+
+    // Sets every bound item's keys from the current preferences, in list order.
+    void reapplyKeyEquivalents();
+    // Enables and retitles the proxy items of a menu from the active window.
+    void validate(const QList<QAction *> &items) const;
+
+private:
+    QAction *item(const QString &title);
+    QAction *proxyItem(const QString &title, const char *slot);
+    QAction *callbackItem(const QString &title, std::function<void()> run);
+    QAction *bind(QAction *item, ShortcutAction shortcut);
+    void build();
+    void addMenu(QString title, QList<QAction *> items);
+
+    const ActiveWindowActionProxy &m_proxy;
+    Targets m_targets;
+    std::function<AppPreferences()> m_currentPreferences;
+    QList<Menu> m_menus;
+    QList<std::pair<ShortcutAction, QAction *>> m_keybound;
+};
+
+} // namespace brindlemoor

@@ -1,0 +1,104 @@
+#include "Windows/RepositoryWindow.h"
+
+#include "MainWindow/MainWindowController.h"
+#include "Windows/MenuText.h"
+
+#include <QCloseEvent>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace brindlemoor {
+
+RepositoryWindow::RepositoryWindow(QWidget *parent) : QMainWindow(parent), m_tabs(new QTabWidget(this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumSize(720, 480);
+    m_tabs->setDocumentMode(true);
+    m_tabs->setTabsClosable(true);
+    m_tabs->setMovable(true);
+    m_tabs->setElideMode(Qt::ElideMiddle);
+    m_tabs->setAccessibleName(QStringLiteral("Repository tabs"));
+    m_tabs->tabBar()->setExpanding(false);
+    setCentralWidget(m_tabs);
+    connect(m_tabs, &QTabWidget::tabCloseRequested, this, [this](int index) {
+        closeTab(qobject_cast<MainWindowController *>(m_tabs->widget(index)));
+    });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
+        updateTitles();
+        emit activated(this);
+    });
+    updateTitles();
+}
+
+void RepositoryWindow::addTab(MainWindowController *controller)
+{
+    const int index = m_tabs->addTab(controller, controller->tabTitle());
+    connect(controller, &MainWindowController::tabTitleChanged, this, &RepositoryWindow::updateTitles);
+    m_tabs->setCurrentIndex(index);
+    updateTitles();
+}
+
+QList<MainWindowController *> RepositoryWindow::controllers() const
+{
+    QList<MainWindowController *> list;
+    for (int index = 0; index < m_tabs->count(); ++index)
+        if (auto *controller = qobject_cast<MainWindowController *>(m_tabs->widget(index)))
+            list.append(controller);
+    return list;
+}
+
+MainWindowController *RepositoryWindow::currentController() const
+{
+    return qobject_cast<MainWindowController *>(m_tabs->currentWidget());
+}
+
+void RepositoryWindow::setCurrentController(MainWindowController *controller)
+{
+    m_tabs->setCurrentWidget(controller);
+}
+
+void RepositoryWindow::closeTab(MainWindowController *controller)
+{
+    const int index = m_tabs->indexOf(controller);
+    if (index < 0)
+        return;
+    emit tabClosing(controller);
+    m_tabs->removeTab(index);
+    controller->deleteLater();
+    if (m_tabs->count() == 0)
+        close();
+}
+
+bool RepositoryWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        emit activated(this);
+    return QMainWindow::event(event);
+}
+
+void RepositoryWindow::closeEvent(QCloseEvent *event)
+{
+    emit windowClosing(this);
+    for (MainWindowController *controller : controllers()) {
+        emit tabClosing(controller);
+        m_tabs->removeTab(m_tabs->indexOf(controller));
+        controller->deleteLater();
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void RepositoryWindow::updateTitles()
+{
+    for (int index = 0; index < m_tabs->count(); ++index) {
+        if (auto *controller = qobject_cast<MainWindowController *>(m_tabs->widget(index))) {
+            m_tabs->setTabText(index, menuTitle(controller->tabTitle()));
+            m_tabs->setTabToolTip(index, controller->tabTitle());
+        }
+    }
+    // One tab needs no bar of its own; the window title names it.
+    m_tabs->tabBar()->setVisible(m_tabs->count() > 1);
+    const MainWindowController *current = currentController();
+    setWindowTitle(current ? current->tabTitle() + QStringLiteral(" — Brindlemoor") : QStringLiteral("Brindlemoor"));
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,45 @@
+#pragma once
+// One main window: a tab bar of repository tabs, each a window controller with its state object.
+// Closing the last tab closes the window.
+
+#include <QList>
+#include <QMainWindow>
+
+class QTabWidget;
+
+namespace brindlemoor {
+
+class MainWindowController;
+
+class RepositoryWindow final : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit RepositoryWindow(QWidget *parent = nullptr);
+
+    // Takes the controller as a tab and shows it.
+    void addTab(MainWindowController *controller);
+    [[nodiscard]] QList<MainWindowController *> controllers() const;
+    [[nodiscard]] MainWindowController *currentController() const;
+    void setCurrentController(MainWindowController *controller);
+    [[nodiscard]] QTabWidget *tabs() const { return m_tabs; }
+    // Removes and deletes the tab's controller; closes the window after its last tab.
+    void closeTab(MainWindowController *controller);
+
+signals:
+    // The window became the active one, or another of its tabs was chosen.
+    void activated(RepositoryWindow *window);
+    // The tab is about to go: its controller is deleted after this.
+    void tabClosing(MainWindowController *controller);
+    void windowClosing(RepositoryWindow *window);
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void updateTitles();
+
+    QTabWidget *m_tabs;
+};
+
+} // namespace brindlemoor

@@ -1,0 +1,331 @@
+#include "Windows/WindowManager.h"
+
+#include "MainWindow/MainWindowController.h"
+#include "State/AppState.h"
+#include "Support/Confirmer.h"
+#include "Support/EngineCall.h"
+#include "Windows/RepositoryWindow.h"
+
+#include "Git/GitRunner.h"
+#include "Git/GitTranscript.h"
+#include "Git/RepositoryContext.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QScreen>
+
+namespace brindlemoor {
+
+namespace {
+
+constexpr QSize defaultWindowSize(1180, 760);
+constexpr int cascadeOffset = 28;
+
+// The path with symbolic links resolved where it exists, else only cleaned.
+QString resolvedPath(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
+}
+
+bool isInside(const QString &target, const QString &root)
+{
+    return target == root || target.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+
+} // namespace
+
+WindowManager::WindowManager(StateFactory factory, Opening opening, std::shared_ptr<Confirmer> confirmer,
+                             QObject *parent)
+    : QObject(parent), m_factory(std::move(factory)), m_opening(std::move(opening)), m_confirmer(std::move(confirmer))
+{
+}
+
+WindowManager::~WindowManager()
+{
+    for (RepositoryWindow *window : windows()) {
+        disconnect(window, nullptr, this, nullptr);
+        delete window;
+    }
+}
+
+QList<RepositoryWindow *> WindowManager::windows() const
+{
+    QList<RepositoryWindow *> list;
+    for (const MainWindowController *controller : m_controllers)
+        if (RepositoryWindow *window = windowOf(controller); window && !list.contains(window))
+            list.append(window);
+    return list;
+}
+
+RepositoryWindow *WindowManager::windowOf(const MainWindowController *controller) const
+{
+    for (QWidget *widget = controller ? controller->parentWidget() : nullptr; widget; widget = widget->parentWidget())
+        if (auto *window = qobject_cast<RepositoryWindow *>(widget))
+            return window;
+    return nullptr;
+}
+
+MainWindowController *WindowManager::activeController() const
+{
+    if (auto *window = qobject_cast<RepositoryWindow *>(QApplication::activeWindow()))
+        if (MainWindowController *current = window->currentController(); current && m_controllers.contains(current))
+            return current;
+    if (m_lastActive && m_controllers.contains(m_lastActive.data()))
+        return m_lastActive.data();
+    return m_controllers.isEmpty() ? nullptr : m_controllers.last();
+}
+
+MainWindowController *WindowManager::makeWindow(Placement placement, std::unique_ptr<AppState> state)
+{
+    MainWindowController *anchorController = activeController();
+    RepositoryWindow *anchor = windowOf(anchorController);
+    if (!state)
+        state = m_factory(m_primaryState ? m_primaryState->updateManager() : nullptr);
+    AppState *raw = state.get();
+    const bool isPrimary = !m_primaryState;
+
+    auto *controller = new MainWindowController(raw);
+    if (isPrimary)
+        m_primaryState = std::move(state);
+    else
+        state.release()->setParent(controller); // the tab's state goes with its controller
+    m_controllers.append(controller);
+    m_lastActive = controller;
+    connect(raw, &AppState::preferencesDidChange, this, [this, raw] { propagatePreferences(raw); });
+
+    if (anchor && placement == Placement::tab) {
+        anchor->addTab(controller);
+        anchor->raise();
+        anchor->activateWindow();
+    } else {
+        auto *window = new RepositoryWindow;
+        adopt(window);
+        window->addTab(controller);
+        if (anchor) {
+            window->resize(anchor->size());
+            window->move(anchor->pos() + QPoint(cascadeOffset, cascadeOffset));
+        } else {
+            window->resize(defaultWindowSize);
+        }
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+
+    if (!isPrimary)
+        raw->refreshAllRepoSummaries();
+    if (onDidCreateController)
+        onDidCreateController(controller);
+    return controller;
+}
+
+void WindowManager::adopt(RepositoryWindow *window)
+{
+    connect(window, &RepositoryWindow::activated, this, [this](RepositoryWindow *active) {
+        if (MainWindowController *current = active->currentController())
+            controllerBecameActive(current);
+    });
+    connect(window, &RepositoryWindow::tabClosing, this, &WindowManager::controllerClosing);
+    if (onDidCreateWindow)
+        onDidCreateWindow(window);
+}
+
+MainWindowController *WindowManager::reusableController() const
+{
+    MainWindowController *active = activeController();
+    if (!active || m_reserved.contains(active) || active->state()->activeService.get())
+        return nullptr;
+    return active;
+}
+
+void WindowManager::focus(MainWindowController *controller)
+{
+    if (RepositoryWindow *window = windowOf(controller)) {
+        window->setCurrentController(controller);
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    m_lastActive = controller;
+}
+
+std::optional<QString> WindowManager::openRootOf(const MainWindowController *controller) const
+{
+    if (!m_opening.openRoot || !controller->state()->activeService.get())
+        return std::nullopt;
+    return m_opening.openRoot(*controller->state());
+}
+
+void WindowManager::openRepository(const QString &folder, std::function<void()> done)
+{
+    auto finish = [done] {
+        if (done)
+            done();
+    };
+    std::shared_ptr<GitRunner> runner = m_primaryState ? m_primaryState->runner() : nullptr;
+    if (!runner)
+        runner = std::make_shared<GitRunner>(std::make_shared<GitTranscriptStore>(500));
+
+    auto resolve = [this, folder, runner, finish](bool trusted) {
+        if (!trusted) {
+            finish();
+            return;
+        }
+        EngineCall::start(
+            this, [folder, runner](const CancellationToken &token) {
+                return RepositoryContext::resolve(folder, *runner, token).worktreeRoot;
+            },
+            [this, folder, finish](const EngineOutcome<QString> &outcome) {
+                if (!outcome.value) {
+                    if (outcome.error) {
+                        presentOpenError(QStringLiteral("“") + QFileInfo(folder).fileName() +
+                                             QStringLiteral("” is not a Git repository"),
+                                         folder + QStringLiteral("\n\nOpen a folder inside a Git working copy, or "
+                                                                 "create a repository with File ▸ Create New "
+                                                                 "Repository…"));
+                    }
+                    finish();
+                    return;
+                }
+                routeResolvedRoot(QDir::cleanPath(*outcome.value), finish);
+            });
+    };
+    if (m_opening.ensureTrusted)
+        m_opening.ensureTrusted(folder, resolve);
+    else
+        resolve(true);
+}
+
+void WindowManager::routeResolvedRoot(const QString &root, std::function<void()> done)
+{
+    if (m_inFlightRoots.contains(root)) {
+        done();
+        return;
+    }
+    for (MainWindowController *controller : std::as_const(m_controllers)) {
+        const std::optional<QString> open = openRootOf(controller);
+        if (!open || QDir::cleanPath(*open) != root)
+            continue;
+        focus(controller);
+        if (controller->state()->appMode.get() != AppViewMode::repositoryWorkspace && m_opening.openInState)
+            m_opening.openInState(*controller->state(), root, done);
+        else
+            done();
+        return;
+    }
+    MainWindowController *controller = reusableController();
+    if (controller)
+        focus(controller);
+    else
+        controller = makeWindow(Placement::tab);
+    if (!m_opening.openInState) {
+        done();
+        return;
+    }
+    m_reserved.insert(controller);
+    m_inFlightRoots.insert(root);
+    const QPointer<WindowManager> self(this);
+    m_opening.openInState(*controller->state(), root, [self, controller, root, done] {
+        if (self) {
+            self->m_reserved.remove(controller);
+            self->m_inFlightRoots.remove(root);
+        }
+        done();
+    });
+}
+
+bool WindowManager::isKnownRepository(const QString &folder) const
+{
+    const QString target = resolvedPath(folder);
+    for (const MainWindowController *controller : m_controllers)
+        if (const std::optional<QString> root = openRootOf(controller); root && isInside(target, resolvedPath(*root)))
+            return true;
+    if (!m_primaryState)
+        return false;
+    for (const RepoBookmark &bookmark : m_primaryState->bookmarks.get())
+        if (isInside(target, resolvedPath(bookmark.path)))
+            return true;
+    return false;
+}
+
+void WindowManager::confirmExternalOpenRequest(const QString &folder, std::function<void(bool)> answered)
+{
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = QStringLiteral("Open repository from external link?");
+    alert.informativeText = QStringLiteral("An external link asked Brindlemoor to open:\n\n") + folder +
+                            QStringLiteral("\n\nOpening a Git repository can run repository-local tools or hooks. "
+                                           "Only open folders you trust.");
+    alert.buttons = {QStringLiteral("Open"), QStringLiteral("Cancel")};
+    m_confirmer->present(alert, [answered = std::move(answered)](int button) { answered(button == 0); });
+}
+
+void WindowManager::presentOpenError(const QString &title, const QString &detail)
+{
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = title;
+    alert.informativeText = detail;
+    alert.buttons = {QStringLiteral("OK")};
+    m_confirmer->present(alert, [](int) {});
+}
+
+void WindowManager::propagatePreferences(AppState *source)
+{
+    if (m_syncingPreferences || !source)
+        return;
+    m_syncingPreferences = true;
+    const AppPreferences preferences = source->preferences.get();
+    QSet<AppState *> visited{source};
+    QList<AppState *> targets;
+    for (MainWindowController *controller : std::as_const(m_controllers))
+        targets.append(controller->state());
+    targets.append(m_primaryState.get());
+    for (AppState *target : targets) {
+        if (!target || visited.contains(target))
+            continue;
+        visited.insert(target);
+        target->updatePreferences([&preferences](AppPreferences &edited) { edited = preferences; });
+    }
+    m_syncingPreferences = false;
+}
+
+void WindowManager::controllerBecameActive(MainWindowController *controller)
+{
+    if (!m_controllers.contains(controller) || m_lastActive == controller)
+        return;
+    m_lastActive = controller;
+    if (m_controllers.size() < 2)
+        return;
+    // Another window may have changed the home list or the accounts since this one last showed them.
+    AppState *state = controller->state();
+    state->reloadFoldersAndBookmarks();
+    const QList<ServiceAccount> accounts = state->serviceAccountsPersistence().load();
+    if (accounts != state->serviceAccounts.get())
+        state->serviceAccounts = accounts;
+}
+
+void WindowManager::controllerClosing(MainWindowController *controller)
+{
+    m_controllers.removeAll(controller);
+    m_reserved.remove(controller);
+    if (m_lastActive == controller)
+        m_lastActive = m_controllers.isEmpty() ? nullptr : m_controllers.last();
+    AppState *state = controller->state();
+    if (state == m_primaryState.get()) {
+        // The primary state outlives its window, but nothing of its repository may keep running.
+        state->onModeDidChange = {};
+        state->onStatusBarDidChange = {};
+        state->onCommitInspectorDidChange = {};
+        state->autoFetchTask.get().cancel();
+        state->historyTask.get().cancel();
+        state->parentSyncTask.get().cancel();
+        state->watcher = nullptr;
+        state->activeService = nullptr;
+        state->appMode = AppViewMode::repositoriesHome;
+    }
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,98 @@
+#pragma once
+// Owns every main window and its tabs with their state objects, keeps track of the active one, routes
+// every request to open a repository to the right tab, copies a preference change made in one window
+// to all others, and keeps the first state object ever made (the primary one) for the life of the
+// process: it lends its update checks to later windows and its bookmarks decide what is known.
+
+#include "State/AppStateSetup.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace brindlemoor {
+
+class AppState;
+class Confirmer;
+class MainWindowController;
+class RepositoryWindow;
+
+class WindowManager final : public QObject {
+    Q_OBJECT
+public:
+    enum class Placement { window, tab };
+
+    // Makes the state object of a new window, given the primary state's update checks (none while
+    // there is no primary state).
+    using StateFactory = std::function<std::unique_ptr<AppState>(const std::shared_ptr<UpdateChecks> &shared)>;
+
+    // How a folder reaches a window's state object.
+    struct Opening {
+        // The trust review; answers whether the folder may be opened. Absent: every folder may.
+        std::function<void(const QString &folder, std::function<void(bool)> answered)> ensureTrusted;
+        // Opens the worktree root in the state object and calls `done` when it ended either way.
+        std::function<void(AppState &state, const QString &root, std::function<void()> done)> openInState;
+        // The worktree root of the repository the state has open, if any.
+        std::function<std::optional<QString>(const AppState &state)> openRoot;
+    };
+
+    WindowManager(StateFactory factory, Opening opening, std::shared_ptr<Confirmer> confirmer,
+                  QObject *parent = nullptr);
+    ~WindowManager() override;
+
+    // A new window or a tab of the active window, for the given state object or a new one.
+    MainWindowController *makeWindow(Placement placement, std::unique_ptr<AppState> state = nullptr);
+    void newWindowAction() { makeWindow(Placement::window); }
+    void newTabAction() { makeWindow(Placement::tab); }
+
+    // The current tab of the active window; else the last active controller; else the newest.
+    [[nodiscard]] MainWindowController *activeController() const;
+    [[nodiscard]] RepositoryWindow *windowOf(const MainWindowController *controller) const;
+    [[nodiscard]] const QList<MainWindowController *> &controllers() const { return m_controllers; }
+    [[nodiscard]] QList<RepositoryWindow *> windows() const;
+    // The active controller when it has no repository open and no open is picking it.
+    [[nodiscard]] MainWindowController *reusableController() const;
+    [[nodiscard]] AppState *primaryState() const { return m_primaryState.get(); }
+
+    // Routes an open request; `done` runs when it has ended (also when it was dropped or failed).
+    void openRepository(const QString &folder, std::function<void()> done = {});
+    // Open in some tab, or inside a bookmarked repository of the primary state.
+    [[nodiscard]] bool isKnownRepository(const QString &folder) const;
+    // Asks whether a folder named by an outside link may be opened; Cancel is the default answer.
+    void confirmExternalOpenRequest(const QString &folder, std::function<void(bool)> answered);
+    void presentOpenError(const QString &title, const QString &detail);
+
+    [[nodiscard]] const std::shared_ptr<Confirmer> &confirmer() const { return m_confirmer; }
+
+    // Called for every new controller, and every new window (the menu bar goes on it).
+    std::function<void(MainWindowController *)> onDidCreateController;
+    std::function<void(RepositoryWindow *)> onDidCreateWindow;
+
+private:
+    void adopt(RepositoryWindow *window);
+    void propagatePreferences(AppState *source);
+    void controllerBecameActive(MainWindowController *controller);
+    void controllerClosing(MainWindowController *controller);
+    void focus(MainWindowController *controller);
+    void routeResolvedRoot(const QString &root, std::function<void()> done);
+    [[nodiscard]] std::optional<QString> openRootOf(const MainWindowController *controller) const;
+
+    StateFactory m_factory;
+    Opening m_opening;
+    std::shared_ptr<Confirmer> m_confirmer;
+    std::unique_ptr<AppState> m_primaryState;
+    QList<MainWindowController *> m_controllers;
+    QPointer<MainWindowController> m_lastActive;
+    QSet<const MainWindowController *> m_reserved;
+    QSet<QString> m_inFlightRoots;
+    bool m_syncingPreferences = false;
+};
+
+} // namespace brindlemoor

@@ -1,0 +1,132 @@
+// The menu bar: its menus in order, every shortcut action but commit bound to exactly one item with
+// the preferences' keys, a rebinding or a cleared binding re-applied at once, and the proxy items
+// validated from the active window (the sidebar item retitled, disabled on the home).
+
+#include "WindowsTestSupport.h"
+
+#include "MainWindow/MainWindowController.h"
+#include "Windows/ActiveWindowActionProxy.h"
+#include "Windows/AppDelegate.h"
+#include "Windows/MainMenu.h"
+#include "Windows/RepositoryWindow.h"
+#include "Windows/ShortcutKeys.h"
+
+#include "TestRepository.h"
+
+#include <QAction>
+#include <QMenuBar>
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace brindlemoor {
+namespace {
+
+using test::TemporaryDirectory;
+using test::TestRepository;
+
+TEST(ShortcutKeys, CombinationsAsKeySequences)
+{
+    struct Case {
+        KeyCombo combo;
+        QString expected;
+    };
+    const Case cases[] = {
+        {KeyCombo::make(QStringLiteral("r"), true, false, false, false), QStringLiteral("Ctrl+R")},
+        {KeyCombo::make(QStringLiteral("p"), true, true, true, false), QStringLiteral("Ctrl+Alt+Shift+P")},
+        {KeyCombo::make(QStringLiteral("t"), true, false, false, true), QStringLiteral("Meta+Ctrl+T")},
+        {KeyCombo::make(QStringLiteral(","), true, false, false, false), QStringLiteral("Ctrl+,")},
+        {KeyCombo::make(QStringLiteral("["), true, false, false, false), QStringLiteral("Ctrl+[")},
+        {KeyCombo{}, QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(keySequence(c.combo).toString(QKeySequence::PortableText), c.expected) << c.combo.key.toStdString();
+}
+
+class MainMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        delegate = std::make_unique<BrindlemoorAppDelegate>(*harness.manager);
+        first = harness.manager->makeWindow(WindowManager::Placement::window);
+        ASSERT_TRUE(test::waitForStartup(*first->state()));
+        menu = delegate->menu();
+        ASSERT_NE(menu, nullptr);
+    }
+    test::WindowsHarness harness;
+    std::unique_ptr<BrindlemoorAppDelegate> delegate;
+    MainWindowController *first = nullptr;
+    MainMenu *menu = nullptr;
+};
+
+TEST_F(MainMenuTest, MenusAndBoundItemsFollowTheKeyBindings)
+{
+    QStringList titles;
+    for (const MainMenu::Menu &each : menu->menus())
+        titles.append(each.title);
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Brindlemoor"), QStringLiteral("File"), QStringLiteral("Edit"),
+                                   QStringLiteral("Repository"), QStringLiteral("View"), QStringLiteral("Window"),
+                                   QStringLiteral("Help")}));
+    EXPECT_EQ(harness.manager->windowOf(first)->menuBar()->actions().size(), 7);
+
+    QList<ShortcutAction> bound;
+    for (const auto &[shortcut, item] : menu->keyboundMenuItems()) {
+        EXPECT_FALSE(bound.contains(shortcut));
+        bound.append(shortcut);
+        EXPECT_EQ(item->shortcut(), keySequence(defaultCombo(shortcut))) << item->text().toStdString();
+    }
+    EXPECT_EQ(bound.size(), 37);
+    EXPECT_FALSE(bound.contains(ShortcutAction::commit));
+    EXPECT_TRUE(menu->action(QStringLiteral("Force Push with Lease…"))->shortcut().isEmpty());
+    EXPECT_EQ(menu->action(QStringLiteral("Fetch All"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+
+    // Rebinding in any window changes the item at once; clearing removes its keys but keeps the item.
+    MainWindowController *second = harness.manager->makeWindow(WindowManager::Placement::window);
+    second->state()->updatePreferences([](AppPreferences &p) {
+        p.setCombo(KeyCombo::make(QStringLiteral("g"), true, false, false, false), ShortcutAction::fetchAll);
+        p.setCombo(KeyCombo{}, ShortcutAction::push);
+    });
+    EXPECT_EQ(menu->action(QStringLiteral("Fetch All"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
+    EXPECT_TRUE(menu->action(QStringLiteral("Push"))->shortcut().isEmpty());
+    EXPECT_NE(menu->action(QStringLiteral("Push")), nullptr);
+}
+
+TEST_F(MainMenuTest, ProxyItemsAreValidatedFromTheActiveWindow)
+{
+    QAction *sidebar = menu->action(QStringLiteral("Hide Sidebar"));
+    QAction *refresh = menu->action(QStringLiteral("Refresh"));
+    QAction *home = menu->action(QStringLiteral("Repositories Home"));
+    menu->validate({sidebar, refresh, home});
+    EXPECT_FALSE(sidebar->isEnabled()); // on the home
+    EXPECT_FALSE(refresh->isEnabled()); // the controller has no such action
+    EXPECT_TRUE(home->isEnabled());
+
+    TestRepository repository = TestRepository::init();
+    test::showRepository(*first->state(), repository.path());
+    menu->validate({sidebar});
+    EXPECT_TRUE(sidebar->isEnabled());
+    EXPECT_EQ(sidebar->text(), QStringLiteral("Hide Sidebar"));
+    sidebar->trigger();
+    EXPECT_TRUE(first->isWorkspaceSidebarCollapsed());
+    menu->validate({sidebar});
+    EXPECT_EQ(sidebar->text(), QStringLiteral("Show Sidebar"));
+
+    // A key press on an item that is not valid does nothing.
+    home->trigger();
+    EXPECT_EQ(first->state()->appMode.get(), AppViewMode::repositoriesHome);
+}
+
+TEST_F(MainMenuTest, SectionItemsMakeAWindowWhenNoneIsOpen)
+{
+    harness.manager->windowOf(first)->close();
+    QApplication::processEvents();
+    ASSERT_TRUE(harness.manager->controllers().isEmpty());
+    menu->action(QStringLiteral("Stashes"))->trigger();
+    ASSERT_EQ(harness.manager->controllers().size(), 1);
+    EXPECT_EQ(harness.manager->controllers().first()->state()->activeSection.get(),
+              WorkspaceSection::of(WorkspaceSection::Kind::stashes));
+}
+
+} // namespace
+} // namespace brindlemoor

@@ -1,0 +1,16 @@
+# Tests of the program's windows: the window manager with its tabs and open routing, the menu bar and
+# its key bindings, the launch sequence and the quit rule, the theme, announcements, the
+# single-instance socket and the acknowledgements, each key screen rendered to the screens folder.
+target_sources(BrindlemoorAppTests PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AccessibilityAnnouncerTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AcknowledgementsWindowTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppDelegateTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppThemeTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BrindlemoorCLIInstallerTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainMenuTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SingleInstanceTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UpdateManagerTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowManagerTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowsTestSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowsTestSupport.h
+)

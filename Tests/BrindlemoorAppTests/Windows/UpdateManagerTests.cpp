@@ -1,0 +1,126 @@
+// The update checks against a loopback feed: a newer version is announced with its page, the same
+// version is up to date, a beta release counts only on the beta channel, a malformed feed or an
+// error status is reported, and a feed over plain http to another machine is never used.
+
+#include "Windows/UpdateManager.h"
+
+#include "State/StateTestSupport.h"
+
+#include "LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+
+namespace brindlemoor {
+namespace {
+
+using test::CannedResponse;
+using test::LoopbackHttpServer;
+
+QByteArray appcast(const QByteArray &items)
+{
+    return "<?xml version=\"1.0\"?><rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/"
+           "sparkle\"><channel><title>Brindlemoor</title>" +
+           items + "</channel></rss>";
+}
+
+QByteArray item(const QByteArray &version, const QByteArray &channel = {})
+{
+    return "<item><title>Brindlemoor " + version + "</title><link>https://example.invalid/releases/" + version +
+           "</link><sparkle:version>" + version + "</sparkle:version>" +
+           (channel.isEmpty() ? QByteArray() : "<sparkle:channel>" + channel + "</sparkle:channel>") + "</item>";
+}
+
+struct Checked {
+    std::optional<QString> available;
+    std::optional<QString> status;
+    std::optional<QUrl> page;
+};
+
+Checked checkAgainst(const QByteArray &body, int status, UpdateReleaseChannel channel = UpdateReleaseChannel::stable)
+{
+    LoopbackHttpServer server([body, status](const test::ReceivedRequest &) {
+        CannedResponse response;
+        response.status = status;
+        response.body = body;
+        return response;
+    });
+    AppPreferences preferences = AppPreferences::makeDefault();
+    preferences.customUpdateFeedURL = server.baseURL() + QStringLiteral("/appcast.xml");
+    preferences.updateChannel = channel;
+    UpdateManager manager(false, preferences, QStringLiteral("0.2.0"));
+    int outcomes = 0;
+    manager.onUpdateStateChanged = [&] { ++outcomes; };
+    manager.checkForUpdatesInteractive();
+    EXPECT_TRUE(manager.isCheckingForUpdates());
+    EXPECT_TRUE(test::eventually([&] { return outcomes == 1; }));
+    EXPECT_FALSE(manager.isCheckingForUpdates());
+    EXPECT_TRUE(manager.lastCheckDate().has_value());
+    return {manager.availableUpdateVersion(), manager.lastStatusMessage(), manager.availableUpdatePage()};
+}
+
+TEST(UpdateManager, ChecksTheFeed)
+{
+    const Checked newer = checkAgainst(appcast(item("0.1.5") + item("0.10.0") + item("0.3.0")), 200);
+    EXPECT_EQ(newer.available, QStringLiteral("0.10.0"));
+    EXPECT_EQ(newer.status, QStringLiteral("Update v0.10.0 available"));
+    EXPECT_EQ(newer.page, QUrl(QStringLiteral("https://example.invalid/releases/0.10.0")));
+
+    const Checked same = checkAgainst(appcast(item("0.2.0") + item("0.3.0", "beta")), 200);
+    EXPECT_EQ(same.available, std::nullopt);
+    EXPECT_EQ(same.status, QStringLiteral("Up to date (v0.2.0)"));
+
+    const Checked beta = checkAgainst(appcast(item("0.2.0") + item("0.3.0", "beta")), 200, UpdateReleaseChannel::beta);
+    EXPECT_EQ(beta.available, QStringLiteral("0.3.0"));
+
+    const Checked malformed = checkAgainst("<rss><channel><item>", 200);
+    EXPECT_EQ(malformed.available, std::nullopt);
+    EXPECT_EQ(malformed.status, QStringLiteral("The update feed could not be read."));
+
+    const Checked missing = checkAgainst({}, 404);
+    EXPECT_EQ(missing.status, QStringLiteral("The update feed answered with HTTP status 404."));
+}
+
+TEST(UpdateManager, FeedAddresses)
+{
+    struct Case {
+        QString text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {QString(), true},
+        {QStringLiteral("  \n"), true},
+        {QStringLiteral("https://updates.example.org/appcast.xml"), true},
+        {QStringLiteral("http://localhost:8080/appcast.xml"), true},
+        {QStringLiteral("http://127.0.0.1/appcast.xml"), true},
+        {QStringLiteral("http://updates.example.org/appcast.xml"), false},
+        {QStringLiteral("https:///appcast.xml"), false},
+        {QStringLiteral("ftp://updates.example.org/appcast.xml"), false},
+        {QStringLiteral("updates.example.org/appcast.xml"), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(UpdateManager::isValidFeedURL(c.text), c.valid) << c.text.toStdString();
+
+    AppPreferences preferences = AppPreferences::makeDefault();
+    preferences.customUpdateFeedURL = QStringLiteral("  https://updates.example.org/appcast.xml \n");
+    UpdateManager manager(true, preferences, QStringLiteral("0.2.0"));
+    EXPECT_EQ(manager.effectiveFeedURL(), QUrl(QStringLiteral("https://updates.example.org/appcast.xml")));
+    // Plain http to another machine is ignored: the built-in feed stays in force.
+    preferences.customUpdateFeedURL = QStringLiteral("http://updates.example.org/appcast.xml");
+    preferences.updateCheckInterval = UpdateCheckInterval::weekly;
+    manager.applyPreferences(preferences);
+    EXPECT_EQ(manager.effectiveFeedURL(), UpdateManager::builtInFeedURL);
+    EXPECT_EQ(manager.automaticCheckIntervalSeconds(), 604800);
+    preferences.automaticallyCheckForUpdates = false;
+    manager.applyPreferences(preferences);
+    EXPECT_EQ(manager.automaticCheckIntervalSeconds(), 0);
+}
+
+TEST(UpdateManager, VersionOrder)
+{
+    EXPECT_GT(compareVersions(QStringLiteral("0.10"), QStringLiteral("0.9")), 0);
+    EXPECT_EQ(compareVersions(QStringLiteral("1.0"), QStringLiteral("1.0.0")), 0);
+    EXPECT_LT(compareVersions(QStringLiteral("1.2.3"), QStringLiteral("1.2.4")), 0);
+}
+
+} // namespace
+} // namespace brindlemoor

@@ -1,0 +1,163 @@
+// The window manager: new tabs and cascaded windows, the shared update checks and preferences, open
+// routing (an open repository is focused, not opened twice; an empty tab is reused; two quick
+// requests open once), what counts as known, and the primary state outliving its window.
+
+#include "WindowsTestSupport.h"
+
+#include "MainWindow/MainWindowController.h"
+#include "Windows/RepositoryWindow.h"
+
+#include "ScreenCapture.h"
+#include "TestRepository.h"
+
+#include <QDir>
+#include <QTabWidget>
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace brindlemoor {
+namespace {
+
+using test::TemporaryDirectory;
+using test::TestRepository;
+
+using test::eventually;
+
+TEST(WindowManager, NewTabJoinsTheActiveWindowAndNewWindowIsCascaded)
+{
+    test::WindowsHarness harness;
+    WindowManager &manager = *harness.manager;
+    MainWindowController *first = manager.makeWindow(WindowManager::Placement::window);
+    RepositoryWindow *firstWindow = manager.windowOf(first);
+    ASSERT_NE(firstWindow, nullptr);
+    EXPECT_EQ(manager.primaryState(), first->state());
+
+    manager.newTabAction();
+    EXPECT_EQ(manager.windows().size(), 1);
+    EXPECT_EQ(firstWindow->controllers().size(), 2);
+    EXPECT_EQ(manager.activeController(), firstWindow->currentController());
+
+    manager.newWindowAction();
+    ASSERT_EQ(manager.windows().size(), 2);
+    RepositoryWindow *second = manager.windows().last();
+    EXPECT_NE(second, firstWindow);
+    EXPECT_EQ(second->pos(), firstWindow->pos() + QPoint(28, 28));
+    EXPECT_EQ(manager.controllers().size(), 3);
+
+    // Every later state borrows the first one's update checks.
+    for (const MainWindowController *controller : manager.controllers())
+        EXPECT_EQ(controller->state()->updateManager(), first->state()->updateManager());
+}
+
+TEST(WindowManager, PreferenceChangesReachEveryWindowAndThePrimaryAfterItsWindowClosed)
+{
+    test::WindowsHarness harness;
+    WindowManager &manager = *harness.manager;
+    MainWindowController *first = manager.makeWindow(WindowManager::Placement::window);
+    AppState *primary = first->state();
+    MainWindowController *second = manager.makeWindow(WindowManager::Placement::window);
+    MainWindowController *third = manager.makeWindow(WindowManager::Placement::tab);
+    ASSERT_TRUE(test::waitForStartup(*second->state()));
+
+    manager.windowOf(first)->close();
+    QApplication::processEvents();
+    ASSERT_EQ(manager.primaryState(), primary);
+    EXPECT_EQ(manager.controllers().size(), 2);
+
+    second->state()->updatePreferences([](AppPreferences &p) { p.tabWidth = 7; });
+    EXPECT_EQ(third->state()->preferences->tabWidth, 7);
+    EXPECT_EQ(primary->preferences->tabWidth, 7);
+
+    // A window made after the first closed still shares its update checks.
+    MainWindowController *fourth = manager.makeWindow(WindowManager::Placement::window);
+    EXPECT_EQ(fourth->state()->updateManager(), primary->updateManager());
+}
+
+TEST(WindowManager, OpenRoutingReusesFocusesAndCollapsesRequests)
+{
+    test::WindowsHarness harness;
+    WindowManager &manager = *harness.manager;
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("src/a.txt"), "a\n", QStringLiteral("first"));
+    TestRepository other = TestRepository::init();
+    other.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("first"));
+    MainWindowController *first = manager.makeWindow(WindowManager::Placement::window);
+
+    // Two quick requests for one repository: the empty first tab takes it, once.
+    int finished = 0;
+    manager.openRepository(repository.path(), [&] { ++finished; });
+    manager.openRepository(repository.path() + QStringLiteral("/src"), [&] { ++finished; });
+    ASSERT_TRUE(eventually([&] { return finished == 2; }));
+    EXPECT_EQ(harness.openedRoots, QStringList{repository.path()});
+    EXPECT_EQ(first->state()->appMode.get(), AppViewMode::repositoryWorkspace);
+    EXPECT_EQ(manager.controllers().size(), 1);
+
+    // Another repository gets a new tab, since the active one is taken.
+    bool done = false;
+    manager.openRepository(other.path(), [&] { done = true; });
+    ASSERT_TRUE(eventually([&] { return done; }));
+    ASSERT_EQ(manager.controllers().size(), 2);
+    EXPECT_EQ(manager.windows().size(), 1);
+
+    // The first repository again, from inside: its tab is focused; gone home, it opens there again.
+    first->state()->appMode = AppViewMode::repositoriesHome;
+    done = false;
+    manager.openRepository(repository.path() + QStringLiteral("/src"), [&] { done = true; });
+    ASSERT_TRUE(eventually([&] { return done; }));
+    EXPECT_EQ(manager.windowOf(first)->currentController(), first);
+    EXPECT_EQ(harness.openedRoots.size(), 3);
+    EXPECT_EQ(harness.openedRoots.last(), repository.path());
+
+    EXPECT_TRUE(manager.isKnownRepository(repository.path() + QStringLiteral("/src")));
+    EXPECT_FALSE(manager.isKnownRepository(QDir::tempPath()));
+    // A sibling whose name starts with the repository's is not inside it.
+    EXPECT_FALSE(manager.isKnownRepository(repository.path() + QStringLiteral("-other")));
+}
+
+TEST(WindowManager, AFolderOutsideAnyRepositoryIsReportedAndNotOpened)
+{
+    test::WindowsHarness harness;
+    harness.manager->makeWindow(WindowManager::Placement::window);
+    const TemporaryDirectory plain(QStringLiteral("plain"));
+    bool done = false;
+    harness.manager->openRepository(plain.path(), [&] { done = true; });
+    ASSERT_TRUE(eventually([&] { return done; }));
+    EXPECT_TRUE(harness.openedRoots.isEmpty());
+    ASSERT_EQ(harness.states.confirmer->alerts.size(), 1);
+    EXPECT_EQ(harness.states.confirmer->alerts.first().message,
+              QStringLiteral("“") + QFileInfo(plain.path()).fileName() + QStringLiteral("” is not a Git repository"));
+}
+
+TEST(WindowManager, BookmarkedRepositoriesAreKnown)
+{
+    test::WindowsHarness harness;
+    TestRepository repository = TestRepository::init();
+    MainWindowController *first = harness.manager->makeWindow(WindowManager::Placement::window);
+    ASSERT_TRUE(test::waitForStartup(*first->state()));
+    first->state()->store()->upsertBookmark(QStringLiteral("repo"), repository.path(), std::nullopt);
+    first->state()->reloadFoldersAndBookmarks();
+    EXPECT_TRUE(harness.manager->isKnownRepository(repository.path() + QStringLiteral("/deep/inside")));
+}
+
+TEST(WindowManagerScreens, EmptyWindowAndTwoTabs)
+{
+    test::WindowsHarness harness;
+    MainWindowController *first = harness.manager->makeWindow(WindowManager::Placement::window);
+    RepositoryWindow *window = harness.manager->windowOf(first);
+    EXPECT_EQ(test::saveScreens(*window, QStringLiteral("window-empty"), QSize(1180, 760)).size(), 2);
+    EXPECT_EQ(test::saveScreens(*window, QStringLiteral("window-empty"), window->minimumSize()).size(), 2);
+
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    harness.manager->newTabAction();
+    test::showRepository(*window->currentController()->state(), repository.path());
+    window->currentController()->state()->refreshWorkingCopyAndRefs();
+    ASSERT_TRUE(eventually([&] { return window->currentController()->state()->status->has_value(); }));
+    EXPECT_EQ(window->tabs()->count(), 2);
+    EXPECT_EQ(test::saveScreens(*window, QStringLiteral("window-two-tabs"), QSize(1180, 760)).size(), 2);
+}
+
+} // namespace
+} // namespace brindlemoor

@@ -1,0 +1,27 @@
+#pragma once
+// What the window tests share: a window manager whose state objects live on a private defaults file
+// and database, that opens repositories at once and answers its alerts from a script.
+
+#include "State/StateTestSupport.h"
+#include "Windows/WindowManager.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace brindlemoor::test {
+
+class WindowsHarness final {
+public:
+    WindowsHarness();
+    ~WindowsHarness();
+
+    StateHarness states;
+    // Every folder handed to a state's open, in order.
+    QStringList openedRoots;
+    // How many state objects the factory made.
+    int madeStates = 0;
+    std::unique_ptr<WindowManager> manager;
+};
+
+} // namespace brindlemoor::test
