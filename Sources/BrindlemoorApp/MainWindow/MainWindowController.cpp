@@ -1,40 +1,292 @@
 #include "MainWindow/MainWindowController.h"
 
+#include "CommitViews/CommitViewTheme.h"
+#include "MainWindow/ActivityBar.h"
+#include "MainWindow/SheetPresenter.h"
+#include "MainWindow/SidebarOutline.h"
+#include "MainWindow/StatusAnnouncer.h"
+#include "MainWindow/TranscriptPane.h"
+#include "MainWindow/WindowIcons.h"
+#include "MainWindow/WindowToolbar.h"
+#include "Models/WindowActions.h"
+#include "Models/WindowStatusTexts.h"
 #include "State/AppState.h"
+#include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
+#include "Windows/MenuText.h"
 
+#include "Diagnostics/DiagnosticsBundle.h"
+#include "Git/GitRunner.h"
+
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSet>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace brindlemoor {
 
+namespace {
+
+const QString workspaceSplitName = QStringLiteral("BrindlemoorWorkspaceSplit");
+
+QString screenName(WorkspaceSection::Kind kind)
+{
+    using Kind = WorkspaceSection::Kind;
+    switch (kind) {
+    case Kind::history:
+        return QStringLiteral("history");
+    case Kind::workingCopy:
+        return QStringLiteral("workingCopy");
+    case Kind::stashes:
+        return QStringLiteral("stashes");
+    case Kind::pullRequests:
+        return QStringLiteral("pullRequests");
+    case Kind::branchesReview:
+        return QStringLiteral("branchesReview");
+    case Kind::worktrees:
+        return QStringLiteral("worktrees");
+    case Kind::hooks:
+        return QStringLiteral("hooks");
+    case Kind::reflog:
+        return QStringLiteral("reflog");
+    case Kind::settings:
+        return QStringLiteral("settings");
+    }
+    return {};
+}
+
+QString sectionTitle(const WorkspaceSection &section)
+{
+    using Kind = WorkspaceSection::Kind;
+    switch (section.kind()) {
+    case Kind::history:
+        return section.branchRef() ? QStringLiteral("History of ") + shortHistoryRef(*section.branchRef())
+                                   : QStringLiteral("History");
+    case Kind::workingCopy:
+        return QStringLiteral("Working Copy");
+    case Kind::stashes:
+        return QStringLiteral("Stashes");
+    case Kind::pullRequests:
+        return QStringLiteral("Pull Requests");
+    case Kind::branchesReview:
+        return QStringLiteral("Branches Review");
+    case Kind::worktrees:
+        return QStringLiteral("Worktrees");
+    case Kind::hooks:
+        return QStringLiteral("Hooks");
+    case Kind::reflog:
+        return QStringLiteral("Reflog");
+    case Kind::settings:
+        return QStringLiteral("Repository Settings");
+    }
+    return {};
+}
+
+// A stand-in for a screen that is not built yet: its title and nothing else.
+QLabel *screenTitleHost(const QString &title, QWidget *parent)
+{
+    auto *label = new QLabel(title, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(viewFont(15, QFont::DemiBold));
+    label->setAccessibleName(title);
+    return label;
+}
+
+QToolButton *footerButton(const QString &symbol, const QString &description, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(windowSymbolIcon(symbol, CommitViewColors::from(parent->palette()).secondaryText, 14));
+    button->setAccessibleName(description);
+    button->setToolTip(description);
+    return button;
+}
+
+QFrame *separator(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    return line;
+}
+
+// Alerts as window-modal message boxes; the answer arrives when the box closes.
+class WindowMessageBoxes final : public Confirmer {
+public:
+    explicit WindowMessageBoxes(QWidget *window) : m_window(window) {}
+
+    void present(const Alert &alert, std::function<void(int button)> answered) override
+    {
+        auto *box = new QMessageBox(m_window ? m_window->window() : nullptr);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setIcon(alert.style == Alert::Style::critical  ? QMessageBox::Critical
+                     : alert.style == Alert::Style::warning ? QMessageBox::Warning
+                                                            : QMessageBox::Information);
+        box->setTextFormat(Qt::PlainText);
+        box->setText(alert.message);
+        box->setInformativeText(alert.informativeText);
+        QList<QAbstractButton *> buttons;
+        for (const QString &title : alert.buttons)
+            buttons.append(box->addButton(menuTitle(title), QMessageBox::AcceptRole));
+        if (!buttons.isEmpty())
+            box->setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+        QObject::connect(box, &QMessageBox::finished, box, [box, buttons, answered = std::move(answered)] {
+            answered(static_cast<int>(buttons.indexOf(box->clickedButton())));
+        });
+        box->open();
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+} // namespace
+
 MainWindowController::MainWindowController(AppState *state, QWidget *parent) : QWidget(parent), m_state(state)
 {
-    auto *layout = new QVBoxLayout(this);
-    m_modeLabel = new QLabel(this);
-    m_modeLabel->setTextFormat(Qt::PlainText);
-    m_modeLabel->setAlignment(Qt::AlignCenter);
-    m_modeLabel->setAccessibleName(QStringLiteral("Workspace"));
-    m_statusLabel = new QLabel(this);
-    m_statusLabel->setTextFormat(Qt::PlainText);
-    m_statusLabel->setAccessibleName(QStringLiteral("Status"));
-    layout->addWidget(m_modeLabel, 1);
-    layout->addWidget(m_statusLabel);
-
+    setupLayout();
+    // The opening and section changes do not all call the mode callback yet, so the controller
+    // also follows the values it shows.
     m_observer = new StateObserver(
-        state, {StateKey::appMode, StateKey::status, StateKey::statusMessage, StateKey::lastError},
+        state,
+        {StateKey::appMode, StateKey::activeSection, StateKey::activeService, StateKey::status, StateKey::statusMessage,
+         StateKey::lastError, StateKey::activeActivities, StateKey::transientStatusMessage, StateKey::latestUndoLabel},
         [this] {
             updateActiveModeAndSectionUI();
-            reloadStatusBarUI();
         },
         this);
     wireCallbacks();
+    reloadSidebarUI();
+    reloadTranscriptUI();
     updateActiveModeAndSectionUI();
-    reloadStatusBarUI();
 }
 
 MainWindowController::~MainWindowController() = default;
+
+void MainWindowController::setupLayout()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_toolbar = new WindowToolbar(*m_state, this);
+    m_toolbar->onToggleTranscript = [this] { toggleTranscriptAction(); };
+    layout->addWidget(m_toolbar);
+    layout->addWidget(separator(this));
+
+    m_rootVerticalSplit = new QSplitter(Qt::Vertical, this);
+    m_rootVerticalSplit->setObjectName(QStringLiteral("rootVerticalSplit"));
+    m_rootVerticalSplit->setChildrenCollapsible(false);
+    m_rootVerticalSplit->setHandleWidth(1);
+    layout->addWidget(m_rootVerticalSplit, 1);
+
+    m_mainContentHost = new QStackedWidget(m_rootVerticalSplit);
+    m_homeHost = screenTitleHost(QStringLiteral("Repositories"), m_mainContentHost);
+    m_servicesHost = screenTitleHost(QStringLiteral("Services"), m_mainContentHost);
+    m_workspaceSplit = new QSplitter(Qt::Horizontal, m_mainContentHost);
+    m_workspaceSplit->setObjectName(workspaceSplitName);
+    m_workspaceSplit->setChildrenCollapsible(false);
+    m_workspaceSplit->setHandleWidth(1);
+    m_mainContentHost->addWidget(m_homeHost);
+    m_mainContentHost->addWidget(m_servicesHost);
+    m_mainContentHost->addWidget(m_workspaceSplit);
+
+    m_sidebarContainer = setupSidebar();
+    m_workspaceSplit->addWidget(m_sidebarContainer);
+    m_detailHost = new QStackedWidget(m_workspaceSplit);
+    m_detailTitle = screenTitleHost(QString(), m_detailHost);
+    m_detailHost->addWidget(m_detailTitle);
+    m_workspaceSplit->addWidget(m_detailHost);
+    // The detail area takes changes of the window's width, the main content those of its height.
+    m_workspaceSplit->setStretchFactor(0, 0);
+    m_workspaceSplit->setStretchFactor(1, 1);
+    restoreWorkspaceSplit();
+    connect(m_workspaceSplit, &QSplitter::splitterMoved, this, &MainWindowController::saveWorkspaceSplit);
+
+    m_transcriptPane = new TranscriptPane(m_rootVerticalSplit);
+    m_rootVerticalSplit->addWidget(m_mainContentHost);
+    m_rootVerticalSplit->addWidget(m_transcriptPane);
+    m_rootVerticalSplit->setStretchFactor(0, 1);
+    m_rootVerticalSplit->setStretchFactor(1, 0);
+    m_transcriptPane->setVisible(m_state->isTranscriptVisible.get());
+    connect(m_transcriptPane->clearButton(), &QPushButton::clicked, this, &MainWindowController::clearTranscriptAction);
+    connect(m_transcriptPane->copyButton(), &QPushButton::clicked, this, &MainWindowController::copyTranscriptLogAction);
+    connect(m_transcriptPane->exportButton(), &QPushButton::clicked, this, &MainWindowController::exportTranscriptAction);
+
+    m_sheets = new SheetPresenter(this);
+    m_announcer = new StatusAnnouncer(this);
+    m_announcer->move(-10, -10);
+}
+
+QWidget *MainWindowController::setupSidebar()
+{
+    auto *container = new QWidget(m_workspaceSplit);
+    container->setObjectName(QStringLiteral("sidebarContainer"));
+    container->setMinimumWidth(minimumSidebarWidth);
+    container->setMaximumWidth(maximumSidebarWidth);
+    container->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_sidebarOutline = new SidebarOutline(*m_state, container);
+    m_sidebarOutline->onSelectSection = [this](const WorkspaceSection &section) { selectSection(section); };
+    layout->addWidget(m_sidebarOutline, 1);
+
+    m_activityBar = new ActivityBar(container);
+    connect(m_activityBar, &ActivityBar::toggleRequested, this, &MainWindowController::toggleTranscriptAction);
+    connect(m_activityBar, &ActivityBar::dismissRequested, this, [this] { m_state->dismissLastError(); });
+    layout->addWidget(m_activityBar);
+
+    auto *footer = new QWidget(container);
+    footer->setFixedHeight(28);
+    auto *footerLayout = new QHBoxLayout(footer);
+    footerLayout->setContentsMargins(10, 0, 10, 0);
+    footerLayout->setSpacing(10);
+    footerLayout->addStretch(1);
+    m_cleanupButton = footerButton(QStringLiteral("trash"), QStringLiteral("Cleanup Branches"), footer);
+    m_cleanupButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_cleanupButton->setText(QStringLiteral("0"));
+    m_cleanupButton->setFont(viewFont(11.5));
+    connect(m_cleanupButton, &QToolButton::clicked, this,
+            [this] { selectSection(WorkspaceSection::of(WorkspaceSection::Kind::branchesReview)); });
+    m_settingsButton = footerButton(QStringLiteral("slider.horizontal.3"), QStringLiteral("Settings"), footer);
+    connect(m_settingsButton, &QToolButton::clicked, this,
+            [this] { selectSection(WorkspaceSection::of(WorkspaceSection::Kind::settings)); });
+    footerLayout->addWidget(m_cleanupButton);
+    footerLayout->addWidget(m_settingsButton);
+    layout->addWidget(separator(container));
+    layout->addWidget(footer);
+    m_sidebarOutline->setCleanupButton(m_cleanupButton);
+    return container;
+}
+
+void MainWindowController::restoreWorkspaceSplit()
+{
+    const std::optional<QByteArray> saved = m_state->userDefaults().data(workspaceSplitName);
+    if (!saved || !m_workspaceSplit->restoreState(*saved))
+        m_workspaceSplit->setSizes({defaultSidebarWidth, 1000});
+}
+
+void MainWindowController::saveWorkspaceSplit()
+{
+    UserDefaults defaults = m_state->userDefaults();
+    defaults.setValue(workspaceSplitName, m_workspaceSplit->saveState());
+}
 
 void MainWindowController::wireCallbacks()
 {
@@ -46,16 +298,62 @@ void MainWindowController::wireCallbacks()
         };
     };
     m_state->onModeDidChange = weakly(&MainWindowController::updateActiveModeAndSectionUI);
+    m_state->onSidebarDidChange = weakly(&MainWindowController::reloadSidebarUI);
+    m_state->onTranscriptDidChange = weakly(&MainWindowController::reloadTranscriptUI);
     m_state->onStatusBarDidChange = weakly(&MainWindowController::reloadStatusBarUI);
     m_state->onCommitInspectorDidChange = weakly(&MainWindowController::reloadStatusBarUI);
+    m_state->onPresentFileHistory = [self](const QString &path, const std::optional<QString> &revision) {
+        if (self)
+            self->presentFileHistory(path, revision);
+    };
+    m_state->onPresentBlame = [self](const QString &path, const std::optional<QString> &revision) {
+        if (self)
+            self->presentBlame(path, revision);
+    };
+}
+
+void MainWindowController::presentFileHistory(const QString &path, const std::optional<QString> &revision)
+{
+    m_sheets->present(SheetPresenter::titledSheet(
+        QStringLiteral("File History of ") + path + (revision ? QStringLiteral(" at ") + revision->left(7) : QString()),
+        this));
+}
+
+void MainWindowController::presentBlame(const QString &path, const std::optional<QString> &revision)
+{
+    m_sheets->present(SheetPresenter::titledSheet(
+        QStringLiteral("Blame of ") + path + (revision ? QStringLiteral(" at ") + revision->left(7) : QString()), this));
 }
 
 bool MainWindowController::validateMenuItem(QAction *item, const QByteArray &actionName)
 {
     if (actionName == "toggleWorkspaceSidebarAction") {
-        item->setText(m_workspaceSidebarCollapsed ? QStringLiteral("Show Sidebar") : QStringLiteral("Hide Sidebar"));
+        item->setText(isWorkspaceSidebarCollapsed() ? QStringLiteral("Show Sidebar") : QStringLiteral("Hide Sidebar"));
         return m_state->appMode.get() == AppViewMode::repositoryWorkspace;
     }
+    static const QSet<QByteArray> repositoryActions{
+        "undoGitAction", "fetchAction", "pullAction", "pullRebaseAction", "pushAction", "stashAction",
+        "popLatestStashAction",
+    };
+    const NavigationEnabled enabled = navigationEnabled(*m_state);
+    if (repositoryActions.contains(actionName)) {
+        if (m_state->appMode.get() != AppViewMode::repositoryWorkspace || !m_state->activeService.get())
+            return false;
+        if (actionName == "undoGitAction")
+            return enabled.undo;
+        if (actionName == "popLatestStashAction")
+            return enabled.pop;
+        if (actionName == "stashAction")
+            return enabled.stash;
+        return true;
+    }
+    if (actionName == "navigateBackAction")
+        return enabled.back;
+    if (actionName == "navigateForwardAction")
+        return enabled.forward;
+    // No updater is built in, so there is nothing to check with.
+    if (actionName == "checkForUpdatesAction")
+        return false;
     return true;
 }
 
@@ -69,8 +367,25 @@ QString MainWindowController::tabTitle() const
     case AppViewMode::repositoryWorkspace:
         break;
     }
-    const auto &status = m_state->status.get();
-    return status && status->branchName ? *status->branchName : QStringLiteral("Repository");
+    if (const std::optional<WindowTitles> titles = windowTitles(*m_state))
+        return titles->title;
+    return QStringLiteral("Repository");
+}
+
+QString MainWindowController::shownScreenTitle() const
+{
+    if (m_mainContentHost->currentWidget() == m_homeHost)
+        return m_homeHost->text();
+    if (m_mainContentHost->currentWidget() == m_servicesHost)
+        return m_servicesHost->text();
+    if (m_mainContentHost->currentWidget() == m_workspaceSplit && m_detailHost->currentWidget() == m_detailTitle)
+        return m_detailTitle->text();
+    return {};
+}
+
+bool MainWindowController::isWorkspaceSidebarCollapsed() const
+{
+    return m_sidebarContainer && m_sidebarContainer->isHidden();
 }
 
 void MainWindowController::checkForUpdatesAction() {}
@@ -81,26 +396,246 @@ void MainWindowController::showRepositoriesHomeAction()
     updateActiveModeAndSectionUI();
 }
 
+void MainWindowController::showServicesHubAction()
+{
+    m_state->appMode = AppViewMode::servicesHub;
+    updateActiveModeAndSectionUI();
+}
+
+void MainWindowController::refreshAction()
+{
+    m_toolbar->button(QStringLiteral("refresh"))->click();
+}
+
+void MainWindowController::fetchAction()
+{
+    WindowActions::fetch(*m_state);
+}
+
+void MainWindowController::pullAction()
+{
+    WindowActions::pull(*m_state, false);
+}
+
+void MainWindowController::pullRebaseAction()
+{
+    WindowActions::pull(*m_state, true);
+}
+
+void MainWindowController::pushAction()
+{
+    WindowActions::push(*m_state);
+}
+
+void MainWindowController::stashAction()
+{
+    WindowActions::stash(*m_state);
+}
+
+void MainWindowController::popLatestStashAction()
+{
+    WindowActions::popLatestStash(*m_state);
+}
+
+void MainWindowController::undoGitAction()
+{
+    WindowActions::undoLatest(*m_state);
+}
+
+void MainWindowController::continueOperationAction()
+{
+    WindowActions::continueOperation(*m_state);
+}
+
+void MainWindowController::abortOperationAction()
+{
+    const std::optional<QString> kind = WindowActions::operationKindName(*m_state);
+    if (!kind)
+        return;
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = QStringLiteral("Abort the ") + *kind + QLatin1Char('?');
+    alert.informativeText = QStringLiteral("Your branch returns to where it was before the ") + *kind +
+                            QStringLiteral(" started. Conflict resolutions in progress are journaled — Undo "
+                                           "(Ctrl+Alt+Z) recovers them into a separate folder.");
+    alert.buttons = {QStringLiteral("Abort ") + *kind, QStringLiteral("Cancel")};
+    const QPointer<MainWindowController> self(this);
+    confirmer().present(alert, [self](int button) {
+        if (self && button == 0)
+            WindowActions::abortOperation(*self->m_state);
+    });
+}
+
+void MainWindowController::skipOperationAction()
+{
+    const std::optional<QString> kind = WindowActions::operationKindName(*m_state);
+    if (!kind || WindowActions::isMergeInProgress(*m_state))
+        return;
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = QStringLiteral("Skip the commit currently being applied?");
+    alert.informativeText = QStringLiteral("Its changes are left out of the ") + kind->toLower() +
+                            QStringLiteral(". Any conflict edits you made are kept recoverable via Undo (Ctrl+Alt+Z).");
+    alert.buttons = {QStringLiteral("Skip Commit"), QStringLiteral("Cancel")};
+    const QPointer<MainWindowController> self(this);
+    confirmer().present(alert, [self](int button) {
+        if (self && button == 0)
+            WindowActions::skipOperation(*self->m_state);
+    });
+}
+
+Confirmer &MainWindowController::confirmer()
+{
+    if (!m_confirmer)
+        m_confirmer = std::make_shared<WindowMessageBoxes>(this);
+    return *m_confirmer;
+}
+
+void MainWindowController::selectSection(const WorkspaceSection &section)
+{
+    m_state->activeSection = section;
+    updateActiveModeAndSectionUI();
+}
+
 void MainWindowController::toggleWorkspaceSidebarAction()
 {
-    m_workspaceSidebarCollapsed = !m_workspaceSidebarCollapsed;
+    if (m_sidebarContainer->isHidden()) {
+        const int width = m_collapsedSidebarWidth.value_or(defaultSidebarWidth);
+        m_collapsedSidebarWidth.reset();
+        m_sidebarContainer->show();
+        const int total = m_workspaceSplit->width();
+        m_workspaceSplit->setSizes({width, qMax(1, total - width)});
+    } else {
+        m_collapsedSidebarWidth = qMax(minimumSidebarWidth, m_sidebarContainer->width());
+        // Focus must not stay inside the hidden pane.
+        if (QWidget *focused = QApplication::focusWidget(); focused && m_sidebarContainer->isAncestorOf(focused))
+            focused->clearFocus();
+        m_sidebarContainer->hide();
+    }
+    QAccessibleEvent event(m_workspaceSplit, QAccessible::LocationChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void MainWindowController::toggleTranscriptAction()
 {
     m_state->isTranscriptVisible = !m_state->isTranscriptVisible.get();
+    const bool shown = m_state->isTranscriptVisible.get();
+    m_transcriptPane->setVisible(shown);
+    if (shown) {
+        // The pane opens about 170 high while the content above keeps at least 240.
+        const int total = m_rootVerticalSplit->height();
+        const int top = qMax(total - 170, 240);
+        m_rootVerticalSplit->setSizes({top, qMax(0, total - top)});
+    }
+}
+
+void MainWindowController::clearTranscriptAction()
+{
+    m_state->transcriptEntries = QList<GitTranscriptEntry>();
+    reloadTranscriptUI();
+    m_state->runner()->transcript()->clear();
+}
+
+void MainWindowController::copyTranscriptLogAction()
+{
+    const QList<GitTranscriptEntry> &entries = m_state->transcriptEntries.get();
+    QGuiApplication::clipboard()->setText(
+        DiagnosticsService::localTranscriptText(std::vector<GitTranscriptEntry>(entries.begin(), entries.end())));
+}
+
+void MainWindowController::exportTranscriptAction()
+{
+    const QList<GitTranscriptEntry> &entries = m_state->transcriptEntries.get();
+    const QString text =
+        DiagnosticsService::redactedTranscriptText(std::vector<GitTranscriptEntry>(entries.begin(), entries.end()));
+    auto *dialog = new QFileDialog(window(), QStringLiteral("Export Redacted Transcript"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->selectFile(QStringLiteral("Brindlemoor-Transcript.txt"));
+    connect(dialog, &QFileDialog::fileSelected, this, [this, text](const QString &path) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+            m_state->lastError = QStringLiteral("Could not export the transcript: ") + file.errorString();
+    });
+    dialog->open();
+}
+
+QWidget *MainWindowController::hostedScreen(const QString &screen, QStackedWidget *host)
+{
+    if (!m_screenFactory)
+        return nullptr;
+    if (const auto found = m_hostedScreens.constFind(screen); found != m_hostedScreens.constEnd())
+        return *found;
+    QWidget *widget = m_screenFactory(screen, *m_state, host);
+    if (widget)
+        host->addWidget(widget);
+    m_hostedScreens.insert(screen, widget);
+    return widget;
 }
 
 void MainWindowController::updateActiveModeAndSectionUI()
 {
-    m_modeLabel->setText(tabTitle());
+    switch (m_state->appMode.get()) {
+    case AppViewMode::repositoriesHome: {
+        QWidget *home = hostedScreen(QStringLiteral("home"), m_mainContentHost);
+        m_mainContentHost->setCurrentWidget(home ? home : m_homeHost);
+        break;
+    }
+    case AppViewMode::servicesHub: {
+        QWidget *hub = hostedScreen(QStringLiteral("services"), m_mainContentHost);
+        m_mainContentHost->setCurrentWidget(hub ? hub : m_servicesHost);
+        break;
+    }
+    case AppViewMode::repositoryWorkspace:
+        m_mainContentHost->setCurrentWidget(m_workspaceSplit);
+        break;
+    }
+    const WorkspaceSection section = m_state->activeSection.get();
+    const QString title = sectionTitle(section);
+    m_detailTitle->setText(title);
+    m_detailTitle->setAccessibleName(title);
+    QWidget *screen = hostedScreen(screenName(section.kind()), m_detailHost);
+    m_detailHost->setCurrentWidget(screen ? screen : m_detailTitle);
+    m_toolbar->updateRepoOnlyToolbarVisibility(m_state->appMode.get() == AppViewMode::repositoryWorkspace);
+    m_toolbar->releaseIdleSearchFieldFocus();
+    m_sidebarOutline->syncSelectionToActiveSection();
+    reloadStatusBarUI();
     emit tabTitleChanged();
+}
+
+void MainWindowController::reloadSidebarUI()
+{
+    m_sidebarOutline->reloadSidebar();
+}
+
+void MainWindowController::reloadTranscriptUI()
+{
+    m_transcriptPane->reload(m_state->transcriptEntries.get());
 }
 
 void MainWindowController::reloadStatusBarUI()
 {
-    const std::optional<QString> &error = m_state->lastError.get();
-    m_statusLabel->setText(error ? *error : m_state->statusMessage.get());
+    if (const std::optional<WindowTitles> titles = windowTitles(*m_state)) {
+        m_toolbar->titleLabel()->setText(titles->title);
+        m_toolbar->subtitleLabel()->setText(titles->subtitle);
+        setWindowTitle(titles->windowTitle);
+    }
+    const StatusLine line = statusLine(*m_state);
+    QLabel *status = m_transcriptPane->statusLabel();
+    status->setText(line.text);
+    const CommitViewColors colors = CommitViewColors::from(palette());
+    QPalette statusPalette = status->palette();
+    statusPalette.setColor(QPalette::WindowText, line.isError ? colors.red : colors.secondaryText);
+    status->setPalette(statusPalette);
+    if (const std::optional<AnnouncementPriority> priority = statusAnnouncementPriority(line.text))
+        m_announcer->announceOnce(line.text, QStringLiteral("status"), *priority);
+    m_toolbar->refresh();
+    refreshSidebarActivityBar();
+}
+
+void MainWindowController::refreshSidebarActivityBar()
+{
+    m_activityBar->present(activityBarContent(*m_state));
 }
 
 } // namespace brindlemoor

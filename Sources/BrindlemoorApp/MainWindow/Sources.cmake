@@ -1,5 +1,22 @@
-# The main window's controller and its topic files.
+# The main window: its controller with the window's splits, the sidebar outline, the activity bar, the
+# git command log, the sheets, the status announcements, the toolbar and the window's bundled icons.
 target_sources(BrindlemoorAppViews PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ActivityBar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ActivityBar.h
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowController.h
+  ${CMAKE_CURRENT_LIST_DIR}/SheetPresenter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SheetPresenter.h
+  ${CMAKE_CURRENT_LIST_DIR}/SidebarOutline.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SidebarOutline.h
+  ${CMAKE_CURRENT_LIST_DIR}/StatusAnnouncer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatusAnnouncer.h
+  ${CMAKE_CURRENT_LIST_DIR}/TranscriptPane.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TranscriptPane.h
+  ${CMAKE_CURRENT_LIST_DIR}/WindowIcons.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowIcons.h
+  ${CMAKE_CURRENT_LIST_DIR}/WindowIcons.qrc
+  ${CMAKE_CURRENT_LIST_DIR}/WindowToolbar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowToolbar.h
 )
+set_property(TARGET BrindlemoorAppViews PROPERTY AUTORCC ON)

@@ -1,0 +1,178 @@
+#include "MainWindow/ActivityBar.h"
+
+#include "CommitViews/CommitViewTheme.h"
+#include "MainWindow/WindowIcons.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace brindlemoor {
+
+ActivityBar::ActivityBar(QWidget *parent) : QWidget(parent)
+{
+    setAccessibleName(QStringLiteral("Activity"));
+    setFocusPolicy(Qt::TabFocus);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *separator = new QFrame(this);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Plain);
+    outer->addWidget(separator);
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(10, 5, 10, 0);
+    row->setSpacing(5);
+    m_icon = new QLabel(this);
+    m_icon->setFixedSize(12, 12);
+    m_icon->hide();
+    m_label = new QLabel(this);
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setFont(viewFont(11, QFont::Medium));
+    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_label->installEventFilter(this);
+    m_countLabel = new QLabel(this);
+    m_countLabel->setFont(viewFont(10, QFont::DemiBold));
+    m_countLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_dismiss = new QToolButton(this);
+    m_dismiss->setAutoRaise(true);
+    m_dismiss->setText(QStringLiteral("✕"));
+    m_dismiss->setAccessibleName(QStringLiteral("Dismiss"));
+    m_dismiss->setToolTip(QStringLiteral("Dismiss"));
+    m_dismiss->setFixedSize(16, 16);
+    m_dismiss->hide();
+    connect(m_dismiss, &QToolButton::clicked, this, &ActivityBar::dismissRequested);
+    row->addWidget(m_icon);
+    row->addWidget(m_label, 1);
+    row->addWidget(m_countLabel);
+    row->addWidget(m_dismiss);
+    outer->addLayout(row);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(4);
+    m_progress->setAccessibleName(QStringLiteral("Progress"));
+    m_progress->hide();
+    auto *progressRow = new QHBoxLayout;
+    progressRow->setContentsMargins(10, 4, 10, 0);
+    progressRow->addWidget(m_progress);
+    outer->addLayout(progressRow);
+    outer->addStretch(1);
+
+    setFixedHeight(0);
+    QWidget::hide();
+}
+
+void ActivityBar::present(const ActivityBarContent &content)
+{
+    using Kind = ActivityBarContent::Kind;
+    m_content = content;
+    setFixedHeight(content.height);
+    if (content.kind == Kind::idle) {
+        m_progress->hide();
+        setToolTip({});
+        QWidget::hide();
+        return;
+    }
+    QWidget::show();
+    setToolTip(content.toolTip);
+    m_label->setAccessibleName(content.label);
+    setAccessibleDescription(content.label);
+    const CommitViewColors colors = CommitViewColors::from(palette());
+    switch (content.kind) {
+    case Kind::activity:
+        m_icon->hide();
+        m_dismiss->hide();
+        m_countLabel->setText(content.countText);
+        m_countLabel->setVisible(!content.countText.isEmpty());
+        m_progress->show();
+        if (content.progress) {
+            m_progress->setRange(0, 1000);
+            m_progress->setValue(qRound(*content.progress * 1000));
+        } else {
+            m_progress->setRange(0, 0); // indeterminate, animating
+        }
+        break;
+    case Kind::error:
+        m_icon->setPixmap(windowSymbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), colors.red, 12,
+                                             devicePixelRatioF()));
+        m_icon->setAccessibleName(QStringLiteral("Error"));
+        m_icon->show();
+        m_countLabel->hide();
+        m_progress->hide();
+        m_dismiss->show();
+        break;
+    case Kind::completion:
+        m_icon->setPixmap(windowSymbolPixmap(QStringLiteral("checkmark.circle.fill"), colors.green, 12,
+                                             devicePixelRatioF()));
+        m_icon->setAccessibleName(QStringLiteral("Done"));
+        m_icon->show();
+        m_countLabel->hide();
+        m_progress->hide();
+        m_dismiss->hide();
+        break;
+    case Kind::idle:
+        break;
+    }
+    applyColours();
+    elideLabel();
+}
+
+void ActivityBar::elideLabel()
+{
+    const int width = m_label->width() > 0 ? m_label->width() : this->width() - 60;
+    m_label->setText(m_label->fontMetrics().elidedText(m_content.label, Qt::ElideRight, qMax(0, width)));
+}
+
+bool ActivityBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_label && event->type() == QEvent::Resize)
+        elideLabel();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ActivityBar::applyColours()
+{
+    const CommitViewColors colors = CommitViewColors::from(palette());
+    QPalette text = m_label->palette();
+    text.setColor(QPalette::WindowText, m_content.kind == ActivityBarContent::Kind::error ? colors.red
+                                                                                         : colors.secondaryText);
+    m_label->setPalette(text);
+    QPalette count = m_countLabel->palette();
+    count.setColor(QPalette::WindowText, colors.tertiaryText);
+    m_countLabel->setPalette(count);
+}
+
+void ActivityBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_content.kind != ActivityBarContent::Kind::idle)
+        present(m_content);
+}
+
+void ActivityBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The dismiss button takes its own clicks; anywhere else toggles the log.
+    if (event->button() == Qt::LeftButton && !(m_dismiss->isVisible() && m_dismiss->geometry().contains(event->pos())))
+        emit toggleRequested();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ActivityBar::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit toggleRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,279 @@
+#include "MainWindow/WindowToolbar.h"
+
+#include "CommitViews/CommitViewTheme.h"
+#include "MainWindow/WindowIcons.h"
+#include "Models/WindowActions.h"
+#include "Models/WindowStatusTexts.h"
+#include "State/AppState.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace brindlemoor {
+
+namespace {
+
+bool shiftHeld()
+{
+    return QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+QWidget *group(QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return box;
+}
+
+QString searchPlaceholder(const AppState &state)
+{
+    switch (state.appMode.get()) {
+    case AppViewMode::repositoriesHome:
+        return QStringLiteral("Search for Repositories");
+    case AppViewMode::servicesHub:
+        return QStringLiteral("Search Remote Repositories");
+    case AppViewMode::repositoryWorkspace:
+        break;
+    }
+    switch (state.activeSection.get().kind()) {
+    case WorkspaceSection::Kind::history:
+        return QStringLiteral("Search History");
+    case WorkspaceSection::Kind::workingCopy:
+        return QStringLiteral("Filter Files");
+    case WorkspaceSection::Kind::stashes:
+        return QStringLiteral("Filter Stashes");
+    default:
+        return QStringLiteral("Search");
+    }
+}
+
+} // namespace
+
+WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent), m_state(state)
+{
+    setObjectName(identifier);
+    setMovable(false);
+    setFloatable(false);
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setIconSize(QSize(16, 16));
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    setAccessibleName(QStringLiteral("Toolbar"));
+
+    // Hub switch: services hub or repositories home.
+    QWidget *hub = group(this);
+    m_hubGroup = new QButtonGroup(this);
+    QToolButton *services = addButton(hub, QStringLiteral("services"), QStringLiteral("person.2"),
+                                      QStringLiteral("Services & Accounts Hub"));
+    QToolButton *home = addButton(hub, QStringLiteral("home"), QStringLiteral("house"),
+                                  QStringLiteral("Repositories & Folder Manager (Ctrl+0)"));
+    for (QToolButton *button : {services, home}) {
+        button->setCheckable(true);
+        m_hubGroup->addButton(button);
+    }
+    home->setChecked(true);
+    connect(services, &QToolButton::clicked, this, [this] { m_state.appMode = AppViewMode::servicesHub; });
+    connect(home, &QToolButton::clicked, this, [this] { m_state.appMode = AppViewMode::repositoriesHome; });
+    addWidget(hub)->setText(QStringLiteral("Services & Repositories"));
+
+    // Title over subtitle.
+    auto *titles = new QWidget(this);
+    auto *titleLayout = new QVBoxLayout(titles);
+    titleLayout->setContentsMargins(10, 0, 10, 0);
+    titleLayout->setSpacing(0);
+    m_titleLabel = new QLabel(QStringLiteral("Repositories"), titles);
+    m_titleLabel->setTextFormat(Qt::PlainText);
+    m_titleLabel->setFont(viewFont(13, QFont::DemiBold));
+    m_titleLabel->setAccessibleName(QStringLiteral("Title"));
+    m_subtitleLabel = new QLabel(titles);
+    m_subtitleLabel->setTextFormat(Qt::PlainText);
+    m_subtitleLabel->setFont(viewFont(11));
+    m_subtitleLabel->setAccessibleName(QStringLiteral("Subtitle"));
+    for (QLabel *label : {m_titleLabel, m_subtitleLabel}) {
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setMinimumWidth(60);
+    }
+    titleLayout->addWidget(m_titleLabel);
+    titleLayout->addWidget(m_subtitleLabel);
+    titles->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    addWidget(titles);
+
+    // Fetch, pull and push, with the sync menu on a right click.
+    QWidget *sync = group(this);
+    QToolButton *fetch = addButton(sync, QStringLiteral("fetch"), QStringLiteral("arrow.triangle.2.circlepath"),
+                                   QStringLiteral("Fetch All Remotes (Ctrl+Shift+F)"));
+    QToolButton *pull = addButton(sync, QStringLiteral("pull"), QStringLiteral("arrow.down.to.line"),
+                                  QStringLiteral("Pull Changes (Ctrl+Shift+P) · Shift-Click for Pull (Rebase)"));
+    QToolButton *push = addButton(sync, QStringLiteral("push"), QStringLiteral("arrow.up.to.line"),
+                                  QStringLiteral("Push Commits (Ctrl+P)"));
+    connect(fetch, &QToolButton::clicked, this, [this] { WindowActions::fetch(m_state); });
+    connect(pull, &QToolButton::clicked, this, [this] { WindowActions::pull(m_state, shiftHeld()); });
+    connect(push, &QToolButton::clicked, this, [this] { WindowActions::push(m_state); });
+    m_syncMenu = new QMenu(QStringLiteral("Sync"), this);
+    m_syncMenu->addAction(QStringLiteral("Fetch All Remotes"), this, [this] { WindowActions::fetch(m_state); });
+    m_syncMenu->addSeparator();
+    m_syncMenu->addAction(QStringLiteral("Pull"), this, [this] { WindowActions::pull(m_state, false); });
+    m_syncMenu->addAction(QStringLiteral("Pull (Rebase)"), this, [this] { WindowActions::pull(m_state, true); });
+    m_syncMenu->addSeparator();
+    m_syncMenu->addAction(QStringLiteral("Push"), this, [this] { WindowActions::push(m_state); });
+    sync->setContextMenuPolicy(Qt::CustomContextMenu);
+    for (QToolButton *button : {fetch, pull, push}) {
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(button, &QWidget::customContextMenuRequested, this,
+                [this, button](const QPoint &at) { m_syncMenu->popup(button->mapToGlobal(at)); });
+    }
+    m_repoOnlyItems.append(addWidget(sync));
+    m_repoOnlyItems.last()->setText(QStringLiteral("Sync"));
+
+    QWidget *stash = group(this);
+    QToolButton *save = addButton(stash, QStringLiteral("stash"), QStringLiteral("tray.and.arrow.down"),
+                                  QStringLiteral("Save Current Changes to Stash"));
+    QToolButton *pop = addButton(stash, QStringLiteral("pop"), QStringLiteral("tray.and.arrow.up"),
+                                 QStringLiteral("Pop Latest Stash"));
+    connect(save, &QToolButton::clicked, this, [this] { WindowActions::stash(m_state); });
+    connect(pop, &QToolButton::clicked, this, [this] { WindowActions::popLatestStash(m_state); });
+    m_repoOnlyItems.append(addWidget(stash));
+    m_repoOnlyItems.last()->setText(QStringLiteral("Stash"));
+
+    QWidget *undoBox = group(this);
+    QToolButton *undo = addButton(undoBox, QStringLiteral("undo"), QStringLiteral("arrow.uturn.backward"),
+                                  undoToolTip(std::nullopt));
+    undo->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    undo->setText(QStringLiteral("Undo"));
+    connect(undo, &QToolButton::clicked, this, [this] { WindowActions::undoLatest(m_state); });
+    m_repoOnlyItems.append(addWidget(undoBox));
+    m_repoOnlyItems.last()->setText(QStringLiteral("Undo"));
+
+    QWidget *tools = group(this);
+    QToolButton *refreshButton =
+        addButton(tools, QStringLiteral("refresh"), QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh Repository (Ctrl+R)"));
+    connect(refreshButton, &QToolButton::clicked, this, [this] {
+        switch (m_state.appMode.get()) {
+        case AppViewMode::repositoriesHome:
+            m_state.refreshAllRepoSummaries();
+            break;
+        case AppViewMode::servicesHub:
+            break;
+        case AppViewMode::repositoryWorkspace: {
+            const QPointer<AppState> window(&m_state);
+            m_state.refreshWorkingCopyAndRefs([window] {
+                // The history section's ref as it is once the refresh has finished.
+                if (window)
+                    window->reloadHistory(window->historySectionBranch());
+            });
+            break;
+        }
+        }
+    });
+    QToolButton *transcript = addButton(tools, QStringLiteral("transcript"), QStringLiteral("terminal"),
+                                        QStringLiteral("Toggle Git Command Log (Ctrl+Shift+L)"));
+    transcript->setAccessibleName(QStringLiteral("Git Command Log"));
+    connect(transcript, &QToolButton::clicked, this, [this] {
+        if (onToggleTranscript)
+            onToggleTranscript();
+    });
+    addWidget(tools);
+
+    m_searchField = new QLineEdit(this);
+    m_searchField->setClearButtonEnabled(true);
+    m_searchField->setPlaceholderText(QStringLiteral("Search for Repositories"));
+    m_searchField->setAccessibleName(QStringLiteral("Search"));
+    m_searchField->setFixedWidth(200);
+    connect(m_searchField, &QLineEdit::textChanged, this, &WindowToolbar::searchFieldChanged);
+    addWidget(m_searchField);
+
+    m_historySearchTimer = new QTimer(this);
+    m_historySearchTimer->setSingleShot(true);
+    m_historySearchTimer->setInterval(historySearchDebounceMs);
+}
+
+QToolButton *WindowToolbar::addButton(QWidget *box, const QString &name, const QString &symbol, const QString &toolTip)
+{
+    auto *button = new QToolButton(box);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setIcon(windowSymbolIcon(symbol, CommitViewColors::from(palette()).primaryText, 16));
+    button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip.section(QStringLiteral(" ("), 0, 0).section(QStringLiteral(" ·"), 0, 0));
+    button->setFocusPolicy(Qt::TabFocus);
+    box->layout()->addWidget(button);
+    m_buttons.insert(name, button);
+    return button;
+}
+
+QToolButton *WindowToolbar::button(const QString &name) const
+{
+    return m_buttons.value(name);
+}
+
+void WindowToolbar::updateRepoOnlyToolbarVisibility(bool visible)
+{
+    for (QAction *item : m_repoOnlyItems)
+        item->setVisible(visible);
+}
+
+void WindowToolbar::refresh()
+{
+    const NavigationEnabled enabled = navigationEnabled(m_state);
+    const bool inWorkspace = m_state.appMode.get() == AppViewMode::repositoryWorkspace;
+    for (const char *name : {"fetch", "pull", "push"})
+        m_buttons.value(QString::fromLatin1(name))->setEnabled(inWorkspace);
+    m_buttons.value(QStringLiteral("stash"))->setEnabled(enabled.stash);
+    m_buttons.value(QStringLiteral("pop"))->setEnabled(enabled.pop);
+    QToolButton *undo = m_buttons.value(QStringLiteral("undo"));
+    undo->setEnabled(enabled.undo);
+    undo->setToolTip(undoToolTip(m_state.latestUndoLabel.get()));
+    m_buttons.value(QStringLiteral("services"))->setChecked(m_state.appMode.get() == AppViewMode::servicesHub);
+    m_buttons.value(QStringLiteral("home"))->setChecked(m_state.appMode.get() != AppViewMode::servicesHub);
+    m_searchField->setPlaceholderText(searchPlaceholder(m_state));
+}
+
+void WindowToolbar::releaseIdleSearchFieldFocus()
+{
+    if (m_searchField->text().isEmpty() && m_searchField->hasFocus())
+        m_searchField->clearFocus();
+}
+
+void WindowToolbar::searchFieldChanged(const QString &text)
+{
+    m_historySearchTimer->stop();
+    m_historySearchTimer->disconnect();
+    switch (m_state.appMode.get()) {
+    case AppViewMode::repositoriesHome:
+        m_state.repoSearchQuery = text;
+        return;
+    case AppViewMode::servicesHub:
+        m_state.serviceRepoSearchQuery = text;
+        return;
+    case AppViewMode::repositoryWorkspace:
+        break;
+    }
+    switch (m_state.activeSection.get().kind()) {
+    case WorkspaceSection::Kind::workingCopy:
+        m_state.workingCopyFilterQuery = text;
+        break;
+    case WorkspaceSection::Kind::stashes:
+        m_state.stashFilterQuery = text;
+        break;
+    case WorkspaceSection::Kind::history: {
+        m_state.historySearchQuery = text;
+        const std::optional<QString> ref = m_state.historySectionBranch();
+        connect(m_historySearchTimer, &QTimer::timeout, this, [this, ref] { m_state.reloadHistory(ref); });
+        m_historySearchTimer->start();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace brindlemoor

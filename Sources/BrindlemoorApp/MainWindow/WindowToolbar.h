@@ -1,0 +1,66 @@
+#pragma once
+// The window's toolbar: the switch between the services hub and the repositories home, the title
+// and subtitle, fetch/pull/push, stash/pop, undo, refresh, the git command log and the search field.
+// The repository commands are shown only in a repository workspace; a Shift-click on Pull pulls
+// with rebase, and a right click on the sync buttons offers the sync menu.
+
+#include <QHash>
+#include <QToolBar>
+
+#include <functional>
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTimer;
+class QToolButton;
+
+namespace brindlemoor {
+
+class AppState;
+
+class WindowToolbar final : public QToolBar {
+    Q_OBJECT
+public:
+    static inline const QString identifier = QStringLiteral("BrindlemoorUnifiedToolbarV3");
+
+    explicit WindowToolbar(AppState &state, QWidget *parent = nullptr);
+
+    std::function<void()> onToggleTranscript;
+
+    // Shows or hides the repository-only items.
+    void updateRepoOnlyToolbarVisibility(bool visible);
+    // Enabled states, placeholder and hub selection from the state.
+    void refresh();
+    // The search field gives up the focus while it is empty.
+    void releaseIdleSearchFieldFocus();
+
+    [[nodiscard]] QLabel *titleLabel() const { return m_titleLabel; }
+    [[nodiscard]] QLabel *subtitleLabel() const { return m_subtitleLabel; }
+    [[nodiscard]] QLineEdit *searchField() const { return m_searchField; }
+    [[nodiscard]] QMenu *syncMenu() const { return m_syncMenu; }
+    [[nodiscard]] QToolButton *button(const QString &name) const;
+    [[nodiscard]] const QList<QAction *> &repoOnlyItems() const { return m_repoOnlyItems; }
+
+    // Where the search text goes in the current mode and section; the history search waits for a
+    // pause in typing before it reloads.
+    void searchFieldChanged(const QString &text);
+    static constexpr int historySearchDebounceMs = 200;
+
+private:
+    QToolButton *addButton(QWidget *group, const QString &name, const QString &symbol, const QString &toolTip);
+
+    AppState &m_state;
+    QButtonGroup *m_hubGroup = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    QLabel *m_subtitleLabel = nullptr;
+    QLineEdit *m_searchField = nullptr;
+    QMenu *m_syncMenu = nullptr;
+    QTimer *m_historySearchTimer = nullptr;
+    QList<QAction *> m_repoOnlyItems;
+    QHash<QString, QToolButton *> m_buttons;
+    bool m_routingSearch = false;
+};
+
+} // namespace brindlemoor

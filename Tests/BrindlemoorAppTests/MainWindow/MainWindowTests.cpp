@@ -1,0 +1,357 @@
+// The main window: titles by mode and section, the status line and its announcements, the activity
+// bar's states, the git command log (following the newest of 401 entries, shown and hidden), the
+// sidebar's collapse widths per window, one sheet at a time, built screens in place of
+// their titles, and the window rendered in each mode, light and dark.
+
+#include "MainWindow/ActivityBar.h"
+#include "MainWindow/MainWindowController.h"
+#include "MainWindow/SheetPresenter.h"
+#include "MainWindow/SidebarOutline.h"
+#include "MainWindow/StatusAnnouncer.h"
+#include "MainWindow/TranscriptPane.h"
+#include "Models/WindowStatusTexts.h"
+#include "State/AppState.h"
+
+#include "State/StateTestSupport.h"
+
+#include "ScreenCapture.h"
+#include "TestRepository.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace brindlemoor {
+namespace {
+
+ActivityItem activity(const QString &title, std::optional<double> progress = std::nullopt)
+{
+    return {QUuid::createUuid(), title, progress, QDateTime::currentDateTimeUtc()};
+}
+
+GitTranscriptEntry entry(int index, qint32 exitCode = 0, QString stderrSnippet = {})
+{
+    GitTranscriptEntry e;
+    e.id = QUuid::createUuid();
+    e.arguments = {QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QString::number(index)};
+    e.exitCode = exitCode;
+    e.durationMs = 12.4;
+    e.stderrSnippet = std::move(stderrSnippet);
+    return e;
+}
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override { state = harness.make(); }
+
+    test::StateHarness harness;
+    std::unique_ptr<AppState> state;
+};
+
+TEST_F(Window, TitlesOfHomeAndServices)
+{
+    EXPECT_EQ(windowTitles(*state), (WindowTitles{QStringLiteral("Repositories"), QStringLiteral("0 repositories · 0 folders"),
+                                                  QStringLiteral("Brindlemoor — Repositories")}));
+    RepoBookmark bookmark;
+    bookmark.path = QStringLiteral("/tmp/a");
+    state->bookmarks = QList<RepoBookmark>{bookmark};
+    RepoGroupFolder folder;
+    folder.id = QStringLiteral("f");
+    state->folders = QList<RepoGroupFolder>{folder};
+    EXPECT_EQ(windowTitles(*state)->subtitle, QStringLiteral("1 repository · 1 folder"));
+
+    state->appMode = AppViewMode::servicesHub;
+    EXPECT_EQ(windowTitles(*state), (WindowTitles{QStringLiteral("Services"), QStringLiteral("0 Connected Accounts"),
+                                                  QStringLiteral("Brindlemoor — Services")}));
+    ServiceAccount account = ServiceAccount::make(QUuid::createUuid(), ServiceProviderKind::customServer,
+                                                  QStringLiteral("git.example.com"), QStringLiteral("ann"), {},
+                                                  QStringLiteral("Work"), CloneProtocolPreference::https, {});
+    state->serviceAccounts = QList<ServiceAccount>{account};
+    const WindowTitles first = *windowTitles(*state);
+    EXPECT_EQ(first.title, account.effectiveTitle() + QStringLiteral(" (") + displayName(account.provider) + QLatin1Char(')'));
+    EXPECT_EQ(first.subtitle, QStringLiteral("0 Repositories"));
+    state->selectedServiceAccountId = QUuid::createUuid(); // matches no account
+    EXPECT_EQ(windowTitles(*state)->title, QStringLiteral("Services"));
+    EXPECT_EQ(windowTitles(*state)->subtitle, QStringLiteral("1 Connected Account"));
+}
+
+TEST_F(Window, WorkspaceTitlesFollowTheSection)
+{
+    auto repository = test::TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("first"));
+    repository.git({QStringLiteral("checkout"), QStringLiteral("--detach")});
+    repository.writeFile(QStringLiteral("a.txt"), "two\n");
+    state = harness.started();
+    state->appMode = AppViewMode::repositoryWorkspace;
+    EXPECT_EQ(windowTitles(*state), std::nullopt); // no open repository: keep the previous texts
+    test::showRepository(*state, repository.path());
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
+    state->totalCommitCount = 1;
+
+    const QString folder = QFileInfo(repository.path()).fileName();
+    struct Case {
+        WorkspaceSection section;
+        QString subtitle;
+    };
+    const QList<Case> cases{
+        {WorkspaceSection::of(WorkspaceSection::Kind::workingCopy), QStringLiteral("Working Copy (DETACHED — 1 Changed File)")},
+        {WorkspaceSection::history(), QStringLiteral("DETACHED (1 Commit)")},
+        {WorkspaceSection::history(QStringLiteral("refs/heads/elsewhere")), QStringLiteral("elsewhere (1 Commit)")},
+        {WorkspaceSection::of(WorkspaceSection::Kind::reflog), QStringLiteral("Reflog (0 Entries)")},
+        {WorkspaceSection::of(WorkspaceSection::Kind::branchesReview), QStringLiteral("Branches Review (0 to Clean Up)")},
+        {WorkspaceSection::of(WorkspaceSection::Kind::settings), QStringLiteral("Repository Settings (DETACHED)")},
+    };
+    for (const Case &c : cases) {
+        state->activeSection = c.section;
+        EXPECT_EQ(windowTitles(*state), (WindowTitles{folder, c.subtitle, QStringLiteral("Brindlemoor — ") + folder}));
+    }
+}
+
+TEST_F(Window, StatusLineIsRedactedAndAnnouncedOncePerText)
+{
+    state->lastError = QStringLiteral("fatal: could not read from https://ann:hunter2@example.com/r.git");
+    const StatusLine line = statusLine(*state);
+    EXPECT_TRUE(line.isError);
+    EXPECT_TRUE(line.text.startsWith(QStringLiteral("Error: fatal:")));
+    EXPECT_FALSE(line.text.contains(QStringLiteral("hunter2")));
+    EXPECT_FALSE(activityBarContent(*state).label.contains(QStringLiteral("hunter2")));
+
+    struct Case {
+        const char *text;
+        std::optional<AnnouncementPriority> priority;
+    };
+    const QList<Case> cases{
+        {"Error: boom", AnnouncementPriority::high},     {"Push failed", AnnouncementPriority::high},
+        {"Fetch succeeded", AnnouncementPriority::medium}, {"Undid Commit", AnnouncementPriority::medium},
+        {"Undo failed: x", AnnouncementPriority::medium},  {"Fetch…", std::nullopt},
+        {"Ready", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(statusAnnouncementPriority(QString::fromUtf8(c.text)), c.priority) << c.text;
+
+    state->lastError = std::nullopt;
+    MainWindowController window(state.get());
+    state->statusMessage = QStringLiteral("Fetch succeeded");
+    ASSERT_TRUE(test::eventually(
+        [&] { return window.transcriptPane()->statusLabel()->text() == QStringLiteral("Fetch succeeded"); }));
+    state->statusMessage = QStringLiteral("Push…");
+    QCoreApplication::processEvents();
+    state->statusMessage = QStringLiteral("Fetch succeeded");
+    QCoreApplication::processEvents();
+    state->statusMessage = QStringLiteral("Push failed");
+    ASSERT_TRUE(test::eventually([&] { return window.announcer()->announcements().size() >= 2; }));
+    const auto &spoken = window.announcer()->announcements();
+    ASSERT_EQ(spoken.size(), 2); // the repeat and the running text were not spoken
+    EXPECT_EQ(spoken[0], (StatusAnnouncer::Announcement{QStringLiteral("Fetch succeeded"), QStringLiteral("status"),
+                                                         AnnouncementPriority::medium}));
+    EXPECT_EQ(spoken[1].priority, AnnouncementPriority::high);
+}
+
+TEST_F(Window, ActivityBarStatesAndClicks)
+{
+    state->appMode = AppViewMode::repositoryWorkspace;
+    MainWindowController window(state.get());
+    window.resize(1000, 700);
+    window.show();
+    ActivityBar &bar = *window.sidebarActivityBar();
+    const auto settle = [] {
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    };
+
+    settle();
+    EXPECT_FALSE(bar.isVisible());
+    state->activeActivities = QList<ActivityItem>{activity(QStringLiteral("Fetch")), activity(QStringLiteral("Pull")),
+                                                  activity(QStringLiteral("Push"))};
+    state->lastError = QStringLiteral("boom");
+    settle();
+    EXPECT_EQ(bar.content().kind, ActivityBarContent::Kind::activity);
+    EXPECT_EQ(bar.height(), 38);
+    EXPECT_EQ(bar.label()->accessibleName(), QStringLiteral("Push"));
+    EXPECT_EQ(bar.countLabel()->text(), QStringLiteral("+2"));
+    EXPECT_EQ(bar.toolTip(), QStringLiteral("Fetch\nPull\nPush\nClick to toggle Git Command Log"));
+    EXPECT_EQ(bar.progress()->maximum(), 0); // indeterminate
+    EXPECT_EQ(window.transcriptPane()->statusLabel()->text(), QStringLiteral("Error: boom"));
+
+    state->activeActivities = QList<ActivityItem>{activity(QStringLiteral("Clone"), 0.5)};
+    settle();
+    EXPECT_FALSE(bar.countLabel()->isVisible());
+    EXPECT_EQ(bar.progress()->maximum(), 1000);
+    EXPECT_EQ(bar.progress()->value(), 500);
+
+    state->activeActivities = QList<ActivityItem>{};
+    settle();
+    EXPECT_EQ(bar.content().kind, ActivityBarContent::Kind::error);
+    EXPECT_EQ(bar.height(), 26);
+    ASSERT_TRUE(bar.dismissButton()->isVisible());
+
+    // A click elsewhere on the bar toggles the log; the dismiss button only clears the error.
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(20, 12));
+    EXPECT_TRUE(state->isTranscriptVisible.get());
+    QTest::mouseClick(bar.dismissButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(state->lastError.get(), std::nullopt);
+    EXPECT_TRUE(state->isTranscriptVisible.get());
+
+    state->transientStatusMessage = QStringLiteral("Fetch succeeded");
+    settle();
+    EXPECT_EQ(bar.content().kind, ActivityBarContent::Kind::completion);
+    EXPECT_FALSE(bar.dismissButton()->isVisible());
+    state->transientStatusMessage = std::nullopt;
+    settle();
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_EQ(bar.height(), 0);
+}
+
+TEST_F(Window, TranscriptFollowsTheNewestAndOpensAtItsHeight)
+{
+    EXPECT_EQ(TranscriptListModel::rowText(entry(1)), QStringLiteral("● [12ms] git status --porcelain=v2 1"));
+    EXPECT_EQ(TranscriptListModel::rowText(entry(2, 128, QStringLiteral("fatal: no"))),
+              QStringLiteral("✕ [12ms] git status --porcelain=v2 2  — fatal: no"));
+
+    MainWindowController window(state.get());
+    window.resize(900, 560);
+    window.show();
+    QCoreApplication::processEvents();
+    QSplitter &root = *window.rootVerticalSplit();
+    EXPECT_FALSE(window.transcriptPane()->isVisible());
+
+    window.toggleTranscriptAction();
+    EXPECT_TRUE(state->isTranscriptVisible.get());
+    EXPECT_TRUE(window.transcriptPane()->isVisible());
+    const int height = root.height();
+    EXPECT_NEAR(root.sizes().first(), qMax(height - 170, 240), 2);
+
+    QList<GitTranscriptEntry> entries;
+    for (int index = 0; index < 401; ++index)
+        entries.append(entry(index));
+    state->transcriptEntries = entries;
+    state->onTranscriptDidChange.get()();
+    QTableView &table = *window.transcriptPane()->table();
+    EXPECT_EQ(table.model()->rowCount(), 401);
+    table.verticalScrollBar()->setValue(0); // the user scrolls up; a new command scrolls back down
+    entries.append(entry(401, 1));
+    state->transcriptEntries = entries;
+    state->onTranscriptDidChange.get()();
+    QCoreApplication::processEvents();
+    const QRect last = table.visualRect(table.model()->index(401, 0));
+    EXPECT_TRUE(table.viewport()->rect().contains(last.center()));
+
+    window.toggleTranscriptAction();
+    EXPECT_FALSE(state->isTranscriptVisible.get());
+    EXPECT_FALSE(window.transcriptPane()->isVisible());
+
+    window.transcriptPane()->clearButton()->click();
+    EXPECT_EQ(table.model()->rowCount(), 0);
+    EXPECT_TRUE(state->transcriptEntries.get().isEmpty());
+    EXPECT_EQ(window.transcriptPane()->exportButton()->accessibleName(), QStringLiteral("Export Redacted Transcript"));
+}
+
+TEST_F(Window, BuiltScreensReplaceTheirTitles)
+{
+    QStringList asked;
+    MainWindowController window(state.get());
+    window.setScreenFactory([&](const QString &screen, AppState &, QWidget *parent) -> QWidget * {
+        asked.append(screen);
+        return screen == QStringLiteral("stashes") ? new QLabel(QStringLiteral("stash screen"), parent) : nullptr;
+    });
+    state->appMode = AppViewMode::repositoryWorkspace;
+    state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::stashes);
+    ASSERT_TRUE(test::eventually([&] { return asked.contains(QStringLiteral("stashes")); }));
+    EXPECT_EQ(window.shownScreenTitle(), QString());
+    EXPECT_EQ(qobject_cast<QLabel *>(window.workspaceDetailHost()->currentWidget())->text(), QStringLiteral("stash screen"));
+    state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::reflog);
+    ASSERT_TRUE(test::eventually([&] { return window.shownScreenTitle() == QStringLiteral("Reflog"); }));
+    state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::stashes);
+    ASSERT_TRUE(test::eventually([&] { return window.shownScreenTitle().isEmpty(); }));
+    EXPECT_EQ(asked.count(QStringLiteral("stashes")), 1); // built once, kept for the window's life
+}
+
+TEST_F(Window, OneSheetAtATime)
+{
+    MainWindowController window(state.get());
+    window.show();
+    state->requestFileHistory(QStringLiteral("src/a.txt"), std::nullopt);
+    QPointer<QDialog> first = window.sheets()->activeSheet();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("File History of src/a.txt"));
+    state->requestBlame(QStringLiteral("src/a.txt"), QStringLiteral("0123456789abcdef"));
+    ASSERT_TRUE(window.sheets()->activeSheet());
+    EXPECT_EQ(window.sheets()->activeSheet()->windowTitle(), QStringLiteral("Blame of src/a.txt at 0123456"));
+    EXPECT_TRUE(test::eventually([&] { return first.isNull(); })); // the first sheet ended and went away
+}
+
+TEST_F(Window, SidebarWidthsAreKeptPerWindow)
+{
+    MainWindowController first(state.get());
+    auto secondState = harness.make();
+    MainWindowController second(secondState.get());
+    for (MainWindowController *window : {&first, &second}) {
+        window->resize(1100, 700);
+        window->show();
+        window->mainContentHost()->setCurrentWidget(window->workspaceHorizontalSplit());
+    }
+    QCoreApplication::processEvents();
+
+    // Expanding a sidebar that never collapsed gives the default width; the sidebar cannot leave its range.
+    first.workspaceHorizontalSplit()->setSizes({100, 1000});
+    EXPECT_EQ(first.sidebarContainer()->width(), MainWindowController::minimumSidebarWidth);
+    second.workspaceHorizontalSplit()->setSizes({300, 800});
+    QCoreApplication::processEvents();
+
+    first.sidebarOutline()->setFocus();
+    first.toggleWorkspaceSidebarAction();
+    second.toggleWorkspaceSidebarAction();
+    EXPECT_TRUE(first.isWorkspaceSidebarCollapsed());
+    EXPECT_FALSE(first.sidebarOutline()->hasFocus());
+    first.toggleWorkspaceSidebarAction();
+    second.toggleWorkspaceSidebarAction();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(first.isWorkspaceSidebarCollapsed());
+    EXPECT_EQ(first.sidebarContainer()->width(), 200);
+    EXPECT_EQ(second.sidebarContainer()->width(), 300);
+}
+
+TEST_F(Window, ScreensInEachMode)
+{
+    auto repository = test::TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("first"));
+    repository.createBranch(QStringLiteral("feature/long-branch-name-that-must-be-cut-in-the-sidebar"));
+    repository.writeFile(QStringLiteral("a.txt"), "two\n");
+    state = harness.started();
+    MainWindowController window(state.get());
+    EXPECT_EQ(window.shownScreenTitle(), QStringLiteral("Repositories"));
+    test::saveScreens(window, QStringLiteral("main-window-home"), QSize(1440, 900));
+
+    test::showRepository(*state, repository.path());
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
+    state->onSidebarDidChange.get()();
+    ASSERT_TRUE(test::eventually([&] { return window.mainContentHost()->currentWidget() == window.workspaceHorizontalSplit(); }));
+    EXPECT_EQ(window.shownScreenTitle(), QStringLiteral("History"));
+    state->lastError = QStringLiteral("Push failed: the remote rejected the update");
+    window.toggleTranscriptAction();
+    QCoreApplication::processEvents();
+    test::saveScreens(window, QStringLiteral("main-window-history"), QSize(1440, 900));
+    test::saveScreens(window, QStringLiteral("main-window-history"), QSize(800, 520));
+
+    window.toggleTranscriptAction();
+    state->lastError = std::nullopt;
+    window.sidebarOutline()->setCurrentIndex(window.sidebarOutline()->sidebarModel().indexOf(QStringLiteral("ws:wc")));
+    EXPECT_EQ(state->activeSection.get(), WorkspaceSection::of(WorkspaceSection::Kind::workingCopy));
+    EXPECT_EQ(window.shownScreenTitle(), QStringLiteral("Working Copy"));
+    QCoreApplication::processEvents();
+    test::saveScreens(window, QStringLiteral("main-window-working-copy"), QSize(1440, 900));
+    test::saveScreens(window, QStringLiteral("main-window-working-copy"), QSize(800, 520));
+}
+
+} // namespace
+} // namespace brindlemoor

@@ -1,0 +1,8 @@
+# Tests of the main window: titles, status line, activity bar, git command log, sidebar widths, the
+# sidebar outline, the window's commands with their menu validation, and the toolbar; the screens are
+# rendered to the screens folder.
+target_sources(BrindlemoorAppTests PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SidebarTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowCommandsTests.cpp
+)

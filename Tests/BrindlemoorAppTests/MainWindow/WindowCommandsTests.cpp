@@ -1,0 +1,240 @@
+// The window's commands on a repository with a local bare remote: push, fetch, pull, stash (nothing
+// to stash on a clean tree), pop and undo; continue, abort and skip of a stopped rebase behind their
+// questions; which menu items are enabled; the toolbar's repository items by mode and where the
+// search field's text goes.
+
+#include "MainWindow/MainWindowController.h"
+#include "MainWindow/WindowToolbar.h"
+#include "State/AppState.h"
+
+#include "State/StateTestSupport.h"
+
+#include "TestRepository.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace brindlemoor {
+namespace {
+
+using test::eventually;
+
+class Commands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        repository.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("first"));
+        remote = std::make_unique<test::TestRepository>(repository.addBareRemote());
+        repository.git({QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("origin"), QStringLiteral("HEAD")});
+        state = harness.started();
+        test::showRepository(*state, repository.path());
+        refresh();
+        window = std::make_unique<MainWindowController>(state.get());
+        window->setConfirmer(harness.confirmer);
+    }
+    void refresh()
+    {
+        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
+    }
+    // Waits for the action's end and answers its status text.
+    QString outcome(const QString &title)
+    {
+        const bool ended = eventually([&] {
+            const QString &status = state->statusMessage.get();
+            return (status == title + QStringLiteral(" succeeded") || status == title + QStringLiteral(" failed")) &&
+                   state->activeActivities.get().isEmpty();
+        });
+        // Let the refresh that follows a success publish before the next step reads the state.
+        refresh();
+        return ended ? state->statusMessage.get() : QStringLiteral("(still running)");
+    }
+    [[nodiscard]] std::optional<RepositoryOperationKind> operationKind() const
+    {
+        const auto &status = state->status.get();
+        return status && status->operation ? std::optional(status->operation->kind) : std::nullopt;
+    }
+
+    test::TestRepository repository = test::TestRepository::init();
+    std::unique_ptr<test::TestRepository> remote;
+    test::StateHarness harness;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<MainWindowController> window;
+};
+
+TEST_F(Commands, SyncStashPopAndUndo)
+{
+    const QString branch = repository.currentBranch();
+    repository.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("second"));
+    window->pushAction();
+    EXPECT_EQ(outcome(QStringLiteral("Push")), QStringLiteral("Push succeeded"));
+    EXPECT_EQ(remote->gitText({QStringLiteral("rev-parse"), branch}), repository.headOid());
+
+    // Someone else pushes; fetch sees it, pull brings it in.
+    auto other = test::TestRepository::init();
+    other.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), remote->path()});
+    other.git({QStringLiteral("fetch"), QStringLiteral("origin")});
+    other.git({QStringLiteral("reset"), QStringLiteral("--hard"), QStringLiteral("origin/") + branch});
+    other.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("third"));
+    other.git({QStringLiteral("push"), QStringLiteral("origin"), QStringLiteral("HEAD:") + branch});
+    const QString beforePull = repository.headOid();
+    window->fetchAction();
+    EXPECT_EQ(outcome(QStringLiteral("Fetch")), QStringLiteral("Fetch succeeded"));
+    EXPECT_EQ(repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("origin/") + branch}), other.headOid());
+    window->pullAction();
+    EXPECT_EQ(outcome(QStringLiteral("Pull")), QStringLiteral("Pull succeeded"));
+    EXPECT_EQ(repository.headOid(), other.headOid());
+
+    // The pull was journaled, so undo takes the branch back.
+    ASSERT_TRUE(state->latestUndoLabel.get().has_value());
+    const QString label = *state->latestUndoLabel.get();
+    window->undoGitAction();
+    EXPECT_EQ(outcome(QStringLiteral("Undo ") + label), QStringLiteral("Undo ") + label + QStringLiteral(" succeeded"));
+    EXPECT_EQ(repository.headOid(), beforePull);
+
+    // A clean tree has nothing to stash, and says so.
+    repository.git({QStringLiteral("reset"), QStringLiteral("--hard")});
+    refresh();
+    window->stashAction();
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("No local changes to stash"));
+    EXPECT_TRUE(state->stashes.get().isEmpty());
+
+    repository.writeFile(QStringLiteral("a.txt"), "changed\n");
+    repository.writeFile(QStringLiteral("new.txt"), "untracked\n");
+    refresh();
+    window->stashAction();
+    EXPECT_EQ(outcome(QStringLiteral("Stash Push")), QStringLiteral("Stash Push succeeded"));
+    EXPECT_EQ(state->stashes.get().size(), 1);
+    EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), "one\n");
+    window->popLatestStashAction();
+    EXPECT_EQ(outcome(QStringLiteral("Pop Latest Stash")), QStringLiteral("Pop Latest Stash succeeded"));
+    EXPECT_TRUE(state->stashes.get().isEmpty());
+    EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), "changed\n");
+    EXPECT_EQ(repository.readFile(QStringLiteral("new.txt")), "untracked\n");
+}
+
+TEST_F(Commands, StoppedRebaseContinuesAbortsAndSkipsAfterAsking)
+{
+    const QString upstream = repository.makeDivergingBranches(QStringLiteral("c.txt"));
+    const auto stopRebase = [&] {
+        EXPECT_NE(repository.gitAtNextDate({QStringLiteral("rebase"), upstream}).exitCode, 0);
+        refresh();
+        ASSERT_EQ(operationKind(), RepositoryOperationKind::rebase);
+    };
+    const QString before = repository.headOid();
+
+    stopRebase();
+    harness.confirmer->answers = {1};
+    window->skipOperationAction();
+    ASSERT_EQ(harness.confirmer->alerts.size(), 1);
+    EXPECT_EQ(harness.confirmer->alerts[0].message, QStringLiteral("Skip the commit currently being applied?"));
+    EXPECT_EQ(harness.confirmer->alerts[0].buttons, (QStringList{QStringLiteral("Skip Commit"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(operationKind(), RepositoryOperationKind::rebase); // cancelled: nothing ran
+
+    harness.confirmer->answers = {0};
+    window->abortOperationAction();
+    EXPECT_EQ(harness.confirmer->alerts.last().message, QStringLiteral("Abort the Rebase?"));
+    EXPECT_EQ(outcome(QStringLiteral("Abort Rebase")), QStringLiteral("Abort Rebase succeeded"));
+    EXPECT_EQ(operationKind(), std::nullopt);
+    EXPECT_EQ(repository.headOid(), before);
+
+    stopRebase();
+    repository.writeFile(QStringLiteral("c.txt"), "resolved\n");
+    repository.git({QStringLiteral("add"), QStringLiteral("c.txt")});
+    refresh();
+    window->continueOperationAction();
+    EXPECT_EQ(outcome(QStringLiteral("Continue Rebase")), QStringLiteral("Continue Rebase succeeded"));
+    EXPECT_EQ(operationKind(), std::nullopt);
+    EXPECT_EQ(repository.readFile(QStringLiteral("c.txt")), "resolved\n");
+
+    repository.git({QStringLiteral("reset"), QStringLiteral("--hard"), before});
+    stopRebase();
+    harness.confirmer->answers = {0};
+    window->skipOperationAction();
+    EXPECT_EQ(outcome(QStringLiteral("Skip Rebase Step")), QStringLiteral("Skip Rebase Step succeeded"));
+    EXPECT_EQ(operationKind(), std::nullopt);
+    EXPECT_EQ(repository.headOid(), repository.gitText({QStringLiteral("rev-parse"), upstream}));
+}
+
+TEST_F(Commands, MenuValidationFollowsModeAndState)
+{
+    QAction item;
+    const auto enabled = [&](const char *action) { return window->validateMenuItem(&item, QByteArray(action)); };
+    struct Case {
+        const char *action;
+        bool clean;
+        bool dirtyWithStashAndUndo;
+        bool home;
+    };
+    const QList<Case> cases{
+        {"fetchAction", true, true, false},         {"pushAction", true, true, false},
+        {"stashAction", false, true, false},        {"popLatestStashAction", false, true, false},
+        {"undoGitAction", false, true, false},      {"navigateBackAction", true, true, false},
+        {"navigateForwardAction", false, false, false}, {"checkForUpdatesAction", false, false, false},
+        {"toggleTranscriptAction", true, true, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(enabled(c.action), c.clean) << c.action;
+
+    repository.writeFile(QStringLiteral("a.txt"), "dirty\n");
+    state->stashes = QList<StashInfo>{StashInfo{}};
+    state->latestUndoLabel = QStringLiteral("Commit");
+    refresh();
+    state->stashes = QList<StashInfo>{StashInfo{}};
+    state->latestUndoLabel = QStringLiteral("Commit");
+    for (const Case &c : cases)
+        EXPECT_EQ(enabled(c.action), c.dirtyWithStashAndUndo) << c.action;
+
+    state->appMode = AppViewMode::repositoriesHome;
+    for (const Case &c : cases)
+        EXPECT_EQ(enabled(c.action), c.home) << c.action;
+}
+
+TEST_F(Commands, ToolbarItemsAndSearchRoutingByModeAndSection)
+{
+    QCoreApplication::processEvents();
+    WindowToolbar &toolbar = *window->toolbar();
+    const auto repoItemsShown = [&] {
+        bool all = true;
+        for (QAction *item : toolbar.repoOnlyItems())
+            all = all && item->isVisible();
+        return all;
+    };
+    EXPECT_TRUE(repoItemsShown());
+    EXPECT_FALSE(toolbar.button(QStringLiteral("stash"))->isEnabled()); // clean tree
+    EXPECT_TRUE(toolbar.button(QStringLiteral("fetch"))->isEnabled());
+    EXPECT_EQ(toolbar.syncMenu()->actions().size(), 6);
+
+    struct Case {
+        AppViewMode mode;
+        WorkspaceSection section;
+        const char *placeholder;
+        std::function<QString()> routed;
+    };
+    const QList<Case> cases{
+        {AppViewMode::repositoryWorkspace, WorkspaceSection::of(WorkspaceSection::Kind::workingCopy), "Filter Files",
+         [&] { return state->workingCopyFilterQuery.get(); }},
+        {AppViewMode::repositoryWorkspace, WorkspaceSection::of(WorkspaceSection::Kind::stashes), "Filter Stashes",
+         [&] { return state->stashFilterQuery.get(); }},
+        {AppViewMode::repositoryWorkspace, WorkspaceSection::history(), "Search History",
+         [&] { return state->historySearchQuery.get(); }},
+        {AppViewMode::repositoriesHome, WorkspaceSection::history(), "Search for Repositories",
+         [&] { return state->repoSearchQuery.get(); }},
+    };
+    for (const Case &c : cases) {
+        state->appMode = c.mode;
+        state->activeSection = c.section;
+        ASSERT_TRUE(eventually([&] { return toolbar.searchField()->placeholderText() == QString::fromUtf8(c.placeholder); }));
+        EXPECT_EQ(repoItemsShown(), c.mode == AppViewMode::repositoryWorkspace);
+        toolbar.searchField()->setText(QStringLiteral("needle"));
+        EXPECT_EQ(c.routed(), QStringLiteral("needle")) << c.placeholder;
+        toolbar.searchField()->clear();
+        EXPECT_EQ(c.routed(), QString()) << c.placeholder;
+    }
+}
+
+} // namespace
+} // namespace brindlemoor
