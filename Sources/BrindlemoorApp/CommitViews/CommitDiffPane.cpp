@@ -3,11 +3,14 @@
 #include "CommitViews/CommitSymbols.h"
 #include "CommitViews/CommitViewTheme.h"
 #include "CommitViews/ViewParts.h"
+#include "DiffViews/CoreTextDiffView.h"
+#include "DiffViews/SideBySideDiffView.h"
 #include "State/AppState.h"
+#include "Support/StateObserver.h"
 
 #include <QActionGroup>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -15,38 +18,65 @@ namespace brindlemoor {
 
 namespace {
 
-// The diff's lines as text, for as long as the diff views are not in the window yet.
-class PlainCommitDiffPane final : public CommitDiffPane {
+// The file's diff in the layout the window chose. Image files would show the image comparison, but
+// the state offers no commit image loader yet, so they show their text diff too.
+class AdaptiveCommitDiffPane final : public CommitDiffPane {
 public:
-    explicit PlainCommitDiffPane(QWidget *parent) : CommitDiffPane(parent), m_text(new QPlainTextEdit(this))
+    AdaptiveCommitDiffPane(AppState &state, QWidget *parent)
+        : CommitDiffPane(parent),
+          m_state(state),
+          m_stack(new QStackedLayout(this)),
+          m_unified(new CoreTextDiffView(this)),
+          m_split(new SideBySideDiffView(this))
     {
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_text);
-        m_text->setReadOnly(true);
-        m_text->setFrameShape(QFrame::NoFrame);
-        m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
-        m_text->setFont(monospacedFont(12));
-        m_text->setAccessibleName(QStringLiteral("Diff"));
+        m_stack->setContentsMargins(0, 0, 0, 0);
+        m_stack->addWidget(m_unified);
+        m_stack->addWidget(m_split);
+        m_observer = new StateObserver(&state, {StateKey::diffLayoutMode, StateKey::reviewedContentHashes,
+                                                StateKey::preferences},
+                                       [this] { render(); }, this);
+        render();
     }
 
-    void showDiff(const std::optional<DiffDocument> &document, const QString &, const std::optional<QString> &,
+    void showDiff(const std::optional<DiffDocument> &document, const QString &commitOID, const std::optional<QString> &,
                   const std::optional<QString> &) override
     {
-        if (document && m_shown && document->rawBuffer == m_shown->rawBuffer)
-            return; // the same diff again keeps the scroll position and the selection
-        m_shown = document;
-        QStringList lines;
-        if (document) {
-            for (qint64 line = 0; line < document->lineCount(); ++line)
-                lines.append(document->displayText(line, DiffDocument::renderLineByteLimit));
-        }
-        m_text->setPlainText(lines.join(QLatin1Char('\n')));
+        m_document = document;
+        m_commitOID = commitOID;
+        render();
     }
 
 private:
-    QPlainTextEdit *m_text;
-    std::optional<DiffDocument> m_shown;
+    void render()
+    {
+        const AppPreferences &preferences = m_state.preferences;
+        const QSet<QString> &reviewed = m_state.reviewedContentHashes;
+        if (m_state.diffLayoutMode.get() == DiffLayoutMode::sideBySide) {
+            m_split->applyPreferences(preferences);
+            m_split->setOldTitle(QStringLiteral("Parent"));
+            m_split->setNewTitle(m_commitOID.isEmpty() ? QStringLiteral("Commit") : m_commitOID.left(7));
+            m_split->setReviewedContentHashes(reviewed);
+            m_split->setDocument(m_document);
+            m_stack->setCurrentWidget(m_split);
+            return;
+        }
+        m_unified->applyPreferences(preferences);
+        m_unified->setReviewedContentHashes(reviewed);
+        // The same diff again keeps the scroll position and the selection.
+        const bool same = m_document.has_value() == (m_unified->document() != nullptr) &&
+                          (!m_document || m_document->rawBuffer == m_unified->document()->rawBuffer);
+        if (!same)
+            m_unified->setDocument(m_document);
+        m_stack->setCurrentWidget(m_unified);
+    }
+
+    AppState &m_state;
+    QStackedLayout *m_stack;
+    CoreTextDiffView *m_unified;
+    SideBySideDiffView *m_split;
+    StateObserver *m_observer = nullptr;
+    std::optional<DiffDocument> m_document;
+    QString m_commitOID;
 };
 
 QToolButton *menuButton(Symbol symbol, const QString &toolTip, QWidget *parent)
@@ -73,20 +103,21 @@ void addChoices(QMenu &menu, const QString &heading, const QList<std::pair<QStri
 
 } // namespace
 
-CommitDiffPane *makeCommitDiffPane(AppState &, QWidget *parent)
+CommitDiffPane *makeCommitDiffPane(AppState &state, QWidget *parent)
 {
-    return new PlainCommitDiffPane(parent);
+    return new AdaptiveCommitDiffPane(state, parent);
 }
 
 QWidget *makeDiffLayoutPicker(AppState &state, QWidget *parent)
 {
-    QToolButton *button = menuButton(Symbol::document, QStringLiteral("Diff Layout"), parent);
+    QToolButton *button = menuButton(Symbol::document, QStringLiteral("Unified or Split (side-by-side) diff"), parent);
+    button->setAccessibleName(QStringLiteral("Diff layout"));
     auto *menu = new QMenu(button);
     QObject::connect(menu, &QMenu::aboutToShow, button, [menu, &state] {
         menu->clear();
         addChoices<DiffLayoutMode>(*menu, QStringLiteral("Layout"),
                                    {{QStringLiteral("Unified"), DiffLayoutMode::unified},
-                                    {QStringLiteral("Side by Side"), DiffLayoutMode::sideBySide}},
+                                    {QStringLiteral("Split"), DiffLayoutMode::sideBySide}},
                                    state.diffLayoutMode, [&state](DiffLayoutMode mode) { state.setDiffLayoutMode(mode); });
     });
     button->setMenu(menu);

@@ -1,7 +1,7 @@
 #pragma once
-// Where the commit inspector shows the selected file's diff, and the two diff controls of its file
-// header, behind small factory functions: the diff views plug in here, and until they are built a
-// plain-text stand-in shows the diff's lines.
+// Where the commit inspector shows the selected file's diff (the unified or the split view, as the
+// window's layout mode says), and the two diff controls of its file header, behind small factory
+// functions.
 
 #include "Diff/DiffDocument.h"
 

@@ -1,0 +1,1360 @@
+#include "DiffViews/CoreTextDiffView.h"
+
+#include "CommitViews/CommitViewTheme.h"
+#include "Diff/DiffAccessibilityText.h"
+#include "Diff/IntraLineDiff.h"
+#include "DiffViews/DiffAccessibility.h"
+#include "DiffViews/DiffAnnouncer.h"
+#include "DiffViews/SyntaxHighlightedText.h"
+#include "Support/EngineCall.h"
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace brindlemoor {
+
+namespace {
+
+constexpr qint64 drawByteLimit = 8192;
+constexpr qint64 lexByteLimit = 2048;
+constexpr qint64 maxHighlightableLineLength = 1024;
+
+bool isCodeKind(DiffLineKind kind)
+{
+    return kind == DiffLineKind::context || kind == DiffLineKind::addition || kind == DiffLineKind::deletion;
+}
+
+bool isChangedKind(DiffLineKind kind)
+{
+    return kind == DiffLineKind::addition || kind == DiffLineKind::deletion;
+}
+
+QString pluralised(qint64 count, const QString &singular, const QString &plural)
+{
+    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? singular : plural);
+}
+
+const QStringList stageTitles{QStringLiteral("Stage Chunk"), QStringLiteral("Unstage Chunk")};
+const QStringList discardTitles{QStringLiteral("Discard Chunk")};
+const QStringList reviewTitles{QStringLiteral("Review"), QStringLiteral("✓ Reviewed")};
+
+QFont systemFont(double size, QFont::Weight weight)
+{
+    return viewFont(size, weight);
+}
+
+} // namespace
+
+CoreTextDiffView::CoreTextDiffView(QWidget *parent)
+    : QAbstractScrollArea(parent),
+      m_syntaxHighlighter(std::make_shared<FastNativeSyntaxHighlighter>(maxHighlightableLineLength)),
+      m_monoFont(monospacedFont(12.5)),
+      m_hunkFont(monospacedFont(11.5, QFont::Medium)),
+      m_gutterFont(monospacedFont(11)),
+      m_badgeFont(systemFont(11, QFont::Medium)),
+      m_theme(ResolvedDiffTheme::from(DiffThemePalette::theme(QStringLiteral("default-dark")))),
+      m_surface(DiffSurfaceColors::application(palette())),
+      m_announcer(new DiffAnnouncer(this)),
+      m_accessibilityElementCache(std::make_unique<DiffAccessibilityElements>(*this))
+{
+    DiffAccessibilityElements::installFactory();
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Diff"));
+    viewport()->setAutoFillBackground(false);
+    viewport()->setMouseTracking(false);
+    updateDocumentFrameSize();
+}
+
+CoreTextDiffView::~CoreTextDiffView()
+{
+    m_highlightTask.cancel();
+}
+
+// MARK: state
+
+void CoreTextDiffView::setDocument(std::optional<DiffDocument> document)
+{
+    setDocument(document ? std::make_shared<const DiffDocument>(std::move(*document))
+                         : std::shared_ptr<const DiffDocument>());
+}
+
+void CoreTextDiffView::setDocument(std::shared_ptr<const DiffDocument> document)
+{
+    m_document = std::move(document);
+    documentDidChange();
+}
+
+void CoreTextDiffView::documentDidChange()
+{
+    m_selectedLines.clear();
+    m_selectedHunkIndex.reset();
+    m_keyboardSelection.clear();
+    m_highlightCache.clear();
+    m_intraLineCache.clear();
+    m_accessibilityElementCache->reset();
+    ++m_highlightGeneration;
+    m_highlightTask.cancel();
+    m_highlightTask = {};
+    rebuildDisplayIndex();
+    recomputeContentColumns();
+    updateDocumentFrameSize();
+    redraw();
+    QAccessibleEvent reset(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reset);
+    if (m_callbacks.onSelectionChanged)
+        m_callbacks.onSelectionChanged(std::nullopt, {});
+}
+
+void CoreTextDiffView::setStagedMode(bool staged)
+{
+    m_isStagedMode = staged;
+    redraw();
+}
+
+void CoreTextDiffView::setCanStageHunks(bool can)
+{
+    m_canStageHunks = can;
+    redraw();
+}
+
+void CoreTextDiffView::setCanDiscardHunks(bool can)
+{
+    m_canDiscardHunks = can;
+    redraw();
+}
+
+void CoreTextDiffView::setReviewedContentHashes(QSet<QString> hashes)
+{
+    m_reviewedContentHashes = std::move(hashes);
+    redraw();
+}
+
+void CoreTextDiffView::setEmptyStateTitle(const QString &title)
+{
+    m_emptyStateTitle = title;
+    redraw();
+}
+
+void CoreTextDiffView::setSyntaxHighlighter(std::shared_ptr<const SyntaxHighlighter> highlighter)
+{
+    m_syntaxHighlighter = std::move(highlighter);
+}
+
+void CoreTextDiffView::redraw()
+{
+    viewport()->update();
+}
+
+void CoreTextDiffView::applyPreferences(const AppPreferences &preferences)
+{
+    const DiffViewSettings::Changes changes = m_settings.apply(
+        preferences.selectedThemeId, preferences.enableSyntaxColoring && preferences.syntaxColoringInDiffs,
+        preferences.showInvisibleCharacters, preferences.tabWidth, preferences.diffFontName, preferences.diffFontSize);
+    if (changes.tabWidth) {
+        // Syntax spans are in raw positions and survive; word marks are in expanded ones.
+        m_intraLineCache.clear();
+        recomputeContentColumns();
+        updateDocumentFrameSize();
+    }
+    if (changes.font) {
+        applyFontMetrics(preferences.diffFontName, preferences.diffFontSize);
+        updateDocumentFrameSize();
+        refreshResolvedTheme();
+        redraw();
+        return;
+    }
+    if (refreshResolvedTheme() || changes.any)
+        redraw();
+}
+
+void CoreTextDiffView::applyFontMetrics(const QString &name, double size)
+{
+    const DiffFontMetrics metrics = DiffFontMetrics::forFont(name, size);
+    m_monoFont = metrics.monoFont;
+    m_hunkFont = metrics.hunkFont;
+    m_gutterFont = metrics.gutterFont;
+    m_lineHeight = metrics.lineHeight;
+    m_monoBaseline = metrics.monoBaseline;
+    m_hunkBaseline = metrics.hunkBaseline;
+    m_gutterTextInset = metrics.gutterTextInset;
+    const double w4 = std::ceil(4 * QFontMetricsF(m_gutterFont).horizontalAdvance(QLatin1Char('0')));
+    m_gutterNewColumnX = std::max(w4 + 8 + 12, 46.0);
+    m_gutterWidth = std::max(std::ceil(w4 + m_gutterNewColumnX + 14), 88.0);
+}
+
+bool CoreTextDiffView::refreshResolvedTheme()
+{
+    DiffThemeResolution resolution =
+        resolveDiffTheme(m_settings.selectedThemeId, palette(), m_didResolveTheme, m_theme.palette.id, m_themeFollowsAppearance);
+    if (!resolution.changed)
+        return false;
+    m_didResolveTheme = true;
+    m_theme = std::move(resolution.theme);
+    m_themeFollowsAppearance = resolution.followsAppearance;
+    m_surface = resolution.surface;
+    return true;
+}
+
+void CoreTextDiffView::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        refreshResolvedTheme();
+        // The application's colours are read from the palette, so they follow it even when the
+        // resolved theme stays the same.
+        if (m_themeFollowsAppearance)
+            m_surface = DiffSurfaceColors::application(palette());
+        redraw();
+    }
+}
+
+QString CoreTextDiffView::filePathForLine(const DiffLineIndex &line) const
+{
+    if (!m_document || line.fileIndex < 0 || line.fileIndex >= m_document->files.size())
+        return {};
+    return m_document->files[line.fileIndex].displayPath();
+}
+
+void CoreTextDiffView::rebuildDisplayIndex()
+{
+    m_visibleLineIndices.clear();
+    m_pairedChangeLines.clear();
+    m_pairedHunks.clear();
+    m_summaryLine1.clear();
+    m_summaryLine2.clear();
+    if (!m_document || m_document->lines.isEmpty())
+        return;
+    const DiffDocument &document = *m_document;
+    // The rows' room is kept between documents, but not a huge one's for a small one.
+    if (m_visibleLineIndices.capacity() > 2 * document.lines.size())
+        m_visibleLineIndices = QList<qint64>();
+    m_visibleLineIndices.reserve(document.lines.size());
+    const bool multi = document.files.size() > 1;
+    qint64 insertions = 0;
+    qint64 deletions = 0;
+    bool isNew = false;
+    bool isDeleted = false;
+    bool isBinary = false;
+    QString mode;
+    QString renameFrom;
+    QString renameTo;
+    QSet<qint64> shownFiles;
+    for (qint64 i = 0; i < document.lines.size(); ++i) {
+        const DiffLineIndex &line = document.lines[i];
+        switch (line.kind) {
+        case DiffLineKind::addition:
+            ++insertions;
+            m_visibleLineIndices.append(i);
+            break;
+        case DiffLineKind::deletion:
+            ++deletions;
+            m_visibleLineIndices.append(i);
+            break;
+        case DiffLineKind::hunkHeader:
+        case DiffLineKind::context:
+        case DiffLineKind::noNewlineMarker:
+            m_visibleLineIndices.append(i);
+            break;
+        case DiffLineKind::fileHeader: {
+            const QString text = document.displayText(i, 256);
+            if (multi) {
+                if (text.startsWith(QLatin1String("diff --git ")) && !shownFiles.contains(line.fileIndex)) {
+                    shownFiles.insert(line.fileIndex);
+                    m_visibleLineIndices.append(i);
+                }
+                break;
+            }
+            auto rest = [&text](QLatin1String prefix) { return text.mid(prefix.size()); };
+            if (text.startsWith(QLatin1String("new file mode "))) {
+                isNew = true;
+                mode = rest(QLatin1String("new file mode "));
+            } else if (text.startsWith(QLatin1String("deleted file mode "))) {
+                isDeleted = true;
+                mode = rest(QLatin1String("deleted file mode "));
+            } else if (text.startsWith(QLatin1String("Binary files ")) ||
+                       text.startsWith(QLatin1String("GIT binary patch"))) {
+                isBinary = true;
+            } else if (text.startsWith(QLatin1String("rename from "))) {
+                renameFrom = rest(QLatin1String("rename from "));
+            } else if (text.startsWith(QLatin1String("rename to "))) {
+                renameTo = rest(QLatin1String("rename to "));
+            }
+            break;
+        }
+        }
+    }
+    if (multi)
+        m_summaryLine1 = QString::number(document.files.size()) + QStringLiteral(" files changed");
+    else if (isBinary)
+        m_summaryLine1 = QStringLiteral("Binary file changed");
+    else if (!renameFrom.isEmpty() && !renameTo.isEmpty())
+        m_summaryLine1 = QStringLiteral("Renamed ") + renameFrom + QStringLiteral(" → ") + renameTo;
+    else if (isNew)
+        m_summaryLine1 = mode.isEmpty() ? QStringLiteral("New file") : QStringLiteral("New file with mode ") + mode;
+    else if (isDeleted)
+        m_summaryLine1 = mode.isEmpty() ? QStringLiteral("Deleted file")
+                                        : QStringLiteral("Deleted file (mode ") + mode + QLatin1Char(')');
+    else
+        m_summaryLine1 = QStringLiteral("Modified file");
+
+    if (!multi && isBinary)
+        m_summaryLine2 = QStringLiteral("Binary content cannot be shown as a text diff");
+    else if (document.hunks.isEmpty() && insertions == 0 && deletions == 0)
+        m_summaryLine2 = QStringLiteral("No text content changes");
+    else
+        m_summaryLine2 = pluralised(document.hunks.size(), QStringLiteral("chunk"), QStringLiteral("chunks")) +
+                         QStringLiteral(", ") +
+                         pluralised(insertions, QStringLiteral("insertion"), QStringLiteral("insertions")) +
+                         QStringLiteral(", ") +
+                         pluralised(deletions, QStringLiteral("deletion"), QStringLiteral("deletions"));
+}
+
+void CoreTextDiffView::recomputeContentColumns()
+{
+    m_maxVisibleLineColumns = 0;
+    m_hasTruncatedVisibleLine = false;
+    if (!m_document || m_visibleLineIndices.isEmpty())
+        return;
+    const DiffDocument &document = *m_document;
+    const qint64 extra = std::max<qint64>(m_settings.tabWidth - 1, 0);
+    const char *raw = document.rawBuffer.constData();
+    qint64 widest = 0;
+    for (qint64 index : std::as_const(m_visibleLineIndices)) {
+        const DiffLineIndex &line = document.lines[index];
+        qint64 columns = 0;
+        if (line.kind == DiffLineKind::fileHeader && line.fileIndex >= 0 && line.fileIndex < document.files.size()) {
+            columns = document.files[line.fileIndex].displayPath().toUtf8().size();
+        } else {
+            const qint64 n = std::min(line.displayByteLength, drawByteLimit);
+            qint64 tabs = 0;
+            const char *end = raw + line.byteStart + n;
+            for (const char *p = raw + line.byteStart; (p = static_cast<const char *>(std::memchr(p, '\t', size_t(end - p))));
+                 ++p)
+                ++tabs;
+            columns = n + extra * tabs;
+            if (line.displayByteLength > drawByteLimit)
+                m_hasTruncatedVisibleLine = true;
+        }
+        widest = std::max(widest, columns);
+    }
+    m_maxVisibleLineColumns = 1 + widest;
+}
+
+qint64 CoreTextDiffView::retainedBytes() const
+{
+    // Hash nodes hold key and value plus about a pointer of span bookkeeping.
+    constexpr qint64 node = 2 * sizeof(qint64) + sizeof(void *);
+    qint64 bytes = m_visibleLineIndices.capacity() * qint64(sizeof(qint64));
+    bytes += qint64(m_pairedChangeLines.capacity()) * node;
+    for (const auto &spans : m_highlightCache)
+        bytes += node + spans.capacity() * qint64(sizeof(SyntaxTokenSpan));
+    for (const auto &ranges : m_intraLineCache)
+        bytes += node + ranges.capacity() * qint64(sizeof(Utf16Range));
+    return bytes;
+}
+
+double CoreTextDiffView::truncationBadgeReserve() const
+{
+    return std::ceil(QFontMetricsF(m_badgeFont).horizontalAdvance(QStringLiteral("… truncated (9999.9 MB)"))) + 16 + 10;
+}
+
+void CoreTextDiffView::updateDocumentFrameSize()
+{
+    const bool hasLines = m_document && !m_document->lines.isEmpty();
+    const qsizetype rows = m_visibleLineIndices.size();
+    const QSize viewportSize = viewport()->size();
+    const double reserve = m_hasTruncatedVisibleLine ? truncationBadgeReserve() : 0;
+    const double cell =
+        std::max(std::ceil(QFontMetricsF(m_monoFont).horizontalAdvance(QLatin1Char('M')) * 100) / 100, 1.0);
+    double width = reserve + m_gutterWidth + textPaddingLeft + cell * double(m_maxVisibleLineColumns) + 44;
+    width = std::max(width, double(viewportSize.width()));
+    double height = (hasLines ? summaryBannerHeight : 0) + m_lineHeight * double(rows) + 28;
+    height = std::max(height, double(viewportSize.height()));
+    m_documentSize = QSizeF(std::ceil(width), height);
+    horizontalScrollBar()->setRange(0, std::max(0, int(m_documentSize.width()) - viewportSize.width()));
+    horizontalScrollBar()->setPageStep(viewportSize.width());
+    horizontalScrollBar()->setSingleStep(int(cell * 4));
+    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(m_documentSize.height())) - viewportSize.height()));
+    verticalScrollBar()->setPageStep(viewportSize.height());
+    verticalScrollBar()->setSingleStep(int(m_lineHeight));
+}
+
+void CoreTextDiffView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateDocumentFrameSize();
+}
+
+void CoreTextDiffView::scrollContentsBy(int, int)
+{
+    redraw();
+}
+
+std::pair<qsizetype, qsizetype> CoreTextDiffView::visibleLineRange(const QRectF &rect) const
+{
+    const qsizetype rows = m_visibleLineIndices.size();
+    if (rows == 0)
+        return {0, 0};
+    const auto first = std::min<qsizetype>(
+        qsizetype(std::floor(std::max(rect.top() - summaryBannerHeight, 0.0) / m_lineHeight)), rows);
+    const auto last = std::min<qsizetype>(
+        qsizetype(std::ceil(std::max(rect.bottom() - summaryBannerHeight, 0.0) / m_lineHeight)) + 1, rows);
+    return {first, std::max(first, last)};
+}
+
+QRectF CoreTextDiffView::visibleRect() const
+{
+    return QRectF(horizontalScrollBar()->value(), verticalScrollBar()->value(), viewport()->width(),
+                  viewport()->height());
+}
+
+void CoreTextDiffView::scrollRectToVisible(const QRectF &rect)
+{
+    const QRectF visible = visibleRect();
+    QScrollBar *bar = verticalScrollBar();
+    if (rect.top() < visible.top())
+        bar->setValue(int(std::floor(rect.top())));
+    else if (rect.bottom() > visible.bottom())
+        bar->setValue(int(std::ceil(rect.bottom() - visible.height())));
+}
+
+QPointF CoreTextDiffView::documentPoint(const QPoint &viewportPosition) const
+{
+    return QPointF(viewportPosition) + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+// MARK: drawing
+
+bool CoreTextDiffView::stageOn() const
+{
+    return m_canStageHunks && bool(m_callbacks.onStageOrUnstageHunk);
+}
+
+bool CoreTextDiffView::discardOn() const
+{
+    return m_canDiscardHunks && bool(m_callbacks.onDiscardHunk);
+}
+
+double CoreTextDiffView::pillWidth(const QStringList &titles) const
+{
+    const QFontMetricsF metrics(m_badgeFont);
+    double widest = 0;
+    for (const QString &title : titles)
+        widest = std::max(widest, metrics.horizontalAdvance(title));
+    return std::ceil(widest) + 24;
+}
+
+double CoreTextDiffView::pillRight() const
+{
+    return std::max(m_gutterWidth + 320, double(viewport()->width()) - 14);
+}
+
+static QRectF pillRect(double x, double width, double y, double lineHeight)
+{
+    const double h = std::max(lineHeight - 5, 14.0);
+    return QRectF(x, y + (lineHeight - h) / 2, width, h);
+}
+
+QRectF CoreTextDiffView::hunkStageButtonRect(double y) const
+{
+    const double width = pillWidth(stageTitles);
+    return pillRect(pillRight() - width, width, y, m_lineHeight);
+}
+
+QRectF CoreTextDiffView::hunkDiscardButtonRect(double y) const
+{
+    const double width = pillWidth(discardTitles);
+    const double x = pillRight() - (stageOn() ? pillWidth(stageTitles) + pillSpacing : 0) - width;
+    return pillRect(x, width, y, m_lineHeight);
+}
+
+QRectF CoreTextDiffView::hunkReviewedButtonRect(double y) const
+{
+    const double width = pillWidth(reviewTitles);
+    const double x = pillRight() - (stageOn() ? pillWidth(stageTitles) + pillSpacing : 0) -
+                     (discardOn() ? pillWidth(discardTitles) + pillSpacing : 0) - width;
+    return pillRect(x, width, y, m_lineHeight);
+}
+
+bool CoreTextDiffView::isReviewed(qint64 hunkIndex) const
+{
+    return m_document && hunkIndex >= 0 && hunkIndex < m_document->hunks.size() &&
+           m_reviewedContentHashes.contains(m_document->hunks[hunkIndex].contentHash);
+}
+
+QColor CoreTextDiffView::hunkBarBackgroundColor(bool reviewed) const
+{
+    if (!reviewed)
+        return m_surface.chrome;
+    const bool dark = m_theme.palette.isDark;
+    return blendColor(m_surface.chrome, DiffTints::teal(dark), dark ? 0.16 : 0.12);
+}
+
+CoreTextDiffView::RowText CoreTextDiffView::rowText(qint64 i) const
+{
+    RowText row;
+    if (!m_document || i < 0 || i >= m_document->lines.size())
+        return row;
+    const DiffLineIndex &line = m_document->lines[i];
+    if (line.kind == DiffLineKind::fileHeader && line.fileIndex >= 0 && line.fileIndex < m_document->files.size()) {
+        row.text = m_document->files[line.fileIndex].displayPath();
+        return row;
+    }
+    const DiffRenderedLine rendered = m_document->renderedLine(i, drawByteLimit);
+    row.text = rendered.text;
+    row.badge = rendered.truncationBadge();
+    if (!isCodeKind(line.kind))
+        return row;
+    if (row.text.isEmpty())
+        return row;
+    // Lines the lexer has not coloured yet are drawn plain, never lexed here on the GUI thread.
+    const auto spans = m_highlightCache.constFind(i);
+    HighlightedLine highlighted = SyntaxHighlightedText::attributed(
+        row.text, {}, m_theme, 1, m_settings.syntaxColoringEnabled, m_settings.showInvisibleCharacters, m_settings.tabWidth,
+        spans != m_highlightCache.constEnd() ? *spans : QList<SyntaxTokenSpan>{});
+    row.text = std::move(highlighted.text);
+    highlighted.colours.removeFirst(); // the base colour is the row's
+    row.colours = std::move(highlighted.colours);
+    return row;
+}
+
+// The rule of IntraLineDiff::pairChangedLines for one chunk: the k-th removal of a run faces the k-th
+// addition that follows it. Pairing only the chunks that are drawn keeps the first screen of a huge
+// diff as cheap as one screen.
+void CoreTextDiffView::pairChangedLines(qint64 hunkIndex)
+{
+    if (!m_document || hunkIndex < 0 || hunkIndex >= m_document->hunks.size() || m_pairedHunks.contains(hunkIndex))
+        return;
+    m_pairedHunks.insert(hunkIndex);
+    const DiffHunkDescriptor &hunk = m_document->hunks[hunkIndex];
+    QList<qint64> removed;
+    QList<qint64> added;
+    auto flush = [&] {
+        for (qsizetype k = 0; k < std::min(removed.size(), added.size()); ++k) {
+            m_pairedChangeLines.insert(removed[k], added[k]);
+            m_pairedChangeLines.insert(added[k], removed[k]);
+        }
+        removed.clear();
+        added.clear();
+    };
+    const qint64 end = std::min<qint64>(hunk.headerLineIndex + hunk.lineCount, m_document->lineCount());
+    for (qint64 i = hunk.firstContentLineIndex; i < end; ++i) {
+        switch (m_document->lines[i].kind) {
+        case DiffLineKind::deletion:
+            if (!added.isEmpty())
+                flush();
+            removed.append(i);
+            break;
+        case DiffLineKind::addition:
+            if (removed.isEmpty())
+                added.clear();
+            else
+                added.append(i);
+            break;
+        case DiffLineKind::noNewlineMarker:
+            break;
+        default:
+            flush();
+            break;
+        }
+    }
+    flush();
+}
+
+QList<Utf16Range> CoreTextDiffView::intraLineRanges(qint64 i)
+{
+    const auto cached = m_intraLineCache.constFind(i);
+    if (cached != m_intraLineCache.constEnd())
+        return *cached;
+    if (m_document && i >= 0 && i < m_document->lineCount())
+        pairChangedLines(m_document->lines[i].hunkIndex);
+    const auto partner = m_pairedChangeLines.constFind(i);
+    if (!m_document || partner == m_pairedChangeLines.constEnd() || *partner < 0 ||
+        *partner >= m_document->lines.size()) {
+        m_intraLineCache.insert(i, {});
+        return {};
+    }
+    const bool isDeletion = m_document->lines[i].kind == DiffLineKind::deletion;
+    const qint64 oldLine = isDeletion ? i : *partner;
+    const qint64 newLine = isDeletion ? *partner : i;
+    auto codeOf = [this](qint64 line) {
+        QString text = m_document->renderedLine(line, drawByteLimit).text.mid(1);
+        if (text.contains(QLatin1Char('\t')))
+            text.replace(QLatin1Char('\t'), QString(m_settings.tabWidth, QLatin1Char(' ')));
+        return text;
+    };
+    const auto result = IntraLineDiff::compute(codeOf(oldLine), codeOf(newLine));
+    m_intraLineCache.insert(oldLine, result ? result->oldRanges : QList<Utf16Range>{});
+    m_intraLineCache.insert(newLine, result ? result->newRanges : QList<Utf16Range>{});
+    return m_intraLineCache.value(i);
+}
+
+void CoreTextDiffView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    painter.translate(-offset);
+    const QRectF dirty = QRectF(event->rect()).translated(offset);
+    painter.fillRect(dirty, m_surface.background);
+    if (!m_document || m_document->lines.isEmpty()) {
+        painter.resetTransform();
+        drawEmptyState(painter);
+        return;
+    }
+    if (dirty.top() < summaryBannerHeight)
+        drawSummaryBanner(painter);
+    if (m_visibleLineIndices.isEmpty())
+        return;
+    const auto [first, last] = visibleLineRange(dirty);
+    QList<qint64> lines;
+    lines.reserve(last - first);
+    for (qsizetype r = first; r < last; ++r)
+        lines.append(m_visibleLineIndices[r]);
+    scheduleViewportHighlighting(lines);
+    const double top = std::max(dirty.top(), summaryBannerHeight);
+    if (dirty.bottom() > top)
+        painter.fillRect(QRectF(m_gutterWidth, top, 1, dirty.bottom() - top), m_surface.hairline);
+    for (qsizetype r = first; r < last; ++r)
+        drawRow(painter, r, m_visibleLineIndices[r]);
+}
+
+void CoreTextDiffView::drawSummaryBanner(QPainter &painter)
+{
+    const double width = m_documentSize.width();
+    painter.fillRect(QRectF(0, 0, width, summaryBannerHeight), m_surface.background);
+    painter.setFont(systemFont(12, QFont::Medium));
+    painter.setPen(m_surface.secondaryText);
+    const QFontMetricsF first(painter.font());
+    painter.drawText(QPointF(14, 7 + first.ascent()), m_summaryLine1);
+    painter.setFont(systemFont(12, QFont::Normal));
+    painter.setPen(m_surface.tertiaryText);
+    painter.drawText(QPointF(14, 24 + QFontMetricsF(painter.font()).ascent()), m_summaryLine2);
+    painter.fillRect(QRectF(0, 47, width, 1), m_surface.hairline);
+}
+
+void CoreTextDiffView::drawEmptyState(QPainter &painter)
+{
+    const double w = viewport()->width();
+    const double h = viewport()->height();
+    const double c = h / 2 - 14;
+    const QIcon icon = QIcon::fromTheme(QStringLiteral("text-x-generic"));
+    if (!icon.isNull()) {
+        QPixmap pixmap = icon.pixmap(44, 44);
+        {
+            QPainter tint(&pixmap);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+            tint.fillRect(pixmap.rect(), withAlpha(m_surface.tertiaryText, 0.55));
+        }
+        painter.drawPixmap(QPointF(w / 2 - 22, c - 44 - 6), pixmap);
+    }
+    painter.setFont(systemFont(13.5, QFont::Normal));
+    painter.setPen(m_surface.tertiaryText);
+    const QFontMetricsF metrics(painter.font());
+    painter.drawText(QPointF(w / 2 - metrics.horizontalAdvance(m_emptyStateTitle) / 2, c + 4 + metrics.ascent()),
+                     m_emptyStateTitle);
+}
+
+void CoreTextDiffView::drawRow(QPainter &painter, qsizetype displayRow, qint64 i)
+{
+    const DiffLineIndex &line = m_document->lines[i];
+    const double y = rowTop(displayRow);
+    const double width = std::max(m_documentSize.width(), visibleRect().right());
+    const QRectF rowRect(0, y, width, m_lineHeight);
+    const bool selected = m_selectedLines.count(i) > 0;
+    const bool dark = m_theme.palette.isDark;
+    const double alpha = selected ? 0.95 : 0.66;
+
+    // Background.
+    switch (line.kind) {
+    case DiffLineKind::fileHeader:
+        painter.fillRect(rowRect, m_surface.chrome);
+        break;
+    case DiffLineKind::hunkHeader:
+        painter.fillRect(rowRect, hunkBarBackgroundColor(isReviewed(line.hunkIndex)));
+        painter.fillRect(QRectF(0, y, width, 0.5), m_surface.hairline);
+        painter.fillRect(QRectF(0, y + m_lineHeight - 0.5, width, 0.5), m_surface.hairline);
+        break;
+    case DiffLineKind::addition:
+        painter.fillRect(rowRect, withAlpha(m_theme.addedBackground, alpha));
+        break;
+    case DiffLineKind::deletion:
+        painter.fillRect(rowRect, withAlpha(m_theme.deletedBackground, alpha));
+        break;
+    case DiffLineKind::context:
+    case DiffLineKind::noNewlineMarker:
+        if (selected)
+            painter.fillRect(rowRect, withAlpha(m_theme.selection, 0.45));
+        break;
+    }
+    if (selected)
+        painter.fillRect(QRectF(0, y, 3, m_lineHeight), DiffTints::accent(palette()));
+
+    // Gutter.
+    if (line.kind != DiffLineKind::fileHeader && line.kind != DiffLineKind::hunkHeader) {
+        painter.setFont(m_gutterFont);
+        painter.setPen(m_surface.tertiaryText);
+        const double baseline = y + m_gutterTextInset + QFontMetricsF(m_gutterFont).ascent();
+        if (line.oldLineNumber > 0)
+            painter.drawText(QPointF(8, baseline), QString::asprintf("%4d", int(line.oldLineNumber)));
+        if (line.newLineNumber > 0)
+            painter.drawText(QPointF(m_gutterNewColumnX, baseline), QString::asprintf("%4d", int(line.newLineNumber)));
+    }
+
+    // Text.
+    const bool header = line.kind == DiffLineKind::fileHeader || line.kind == DiffLineKind::hunkHeader;
+    const QFont &font = header ? m_hunkFont : m_monoFont;
+    const double baseline = header ? m_hunkBaseline : m_monoBaseline;
+    QColor textColour = m_theme.plainText;
+    if (header)
+        textColour = m_surface.secondaryText;
+    else if (line.kind == DiffLineKind::noNewlineMarker)
+        textColour = m_surface.tertiaryText;
+    const RowText row = rowText(i);
+    QTextLayout layout(row.text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    QList<QTextLayout::FormatRange> formats;
+    QTextLayout::FormatRange base;
+    base.start = 0;
+    base.length = int(row.text.size());
+    base.format.setForeground(textColour);
+    formats.append(base);
+    for (const auto &[range, colour] : row.colours) {
+        QTextLayout::FormatRange format;
+        format.start = int(range.location);
+        format.length = int(range.length);
+        format.format.setForeground(colour);
+        formats.append(format);
+    }
+    layout.setFormats(formats);
+    layout.beginLayout();
+    QTextLine textLine = layout.createLine();
+    if (textLine.isValid())
+        textLine.setLineWidth(1e7);
+    layout.endLayout();
+    const double x = header ? 14 : m_gutterWidth + textPaddingLeft;
+
+    if (isChangedKind(line.kind) && textLine.isValid()) {
+        const QList<Utf16Range> ranges = intraLineRanges(i);
+        if (!ranges.isEmpty()) {
+            const bool added = line.kind == DiffLineKind::addition;
+            const QColor markBase = added ? m_theme.addedBackground : m_theme.deletedBackground;
+            const QColor mark = blendColor(markBase, added ? DiffTints::green(dark) : DiffTints::red(dark), dark ? 0.3 : 0.22);
+            QPainterPath path;
+            path.setFillRule(Qt::WindingFill);
+            const qint64 length = row.text.size();
+            for (const Utf16Range &range : ranges) {
+                const qint64 s = range.location + 1;
+                const qint64 e = std::min(s + range.length, length);
+                if (s >= e)
+                    continue;
+                const double x1 = textLine.cursorToX(int(s));
+                const double x2 = textLine.cursorToX(int(e));
+                path.addRoundedRect(QRectF(x + x1 - 1, y + 2, std::max(x2 - x1 + 2, 3.0), m_lineHeight - 4), 3, 3);
+            }
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillPath(path, mark);
+            painter.restore();
+        }
+    }
+    if (textLine.isValid())
+        layout.draw(&painter, QPointF(x, y + baseline - textLine.ascent()));
+    if (row.badge && textLine.isValid())
+        drawTruncationBadge(painter, *row.badge, x + textLine.naturalTextWidth() + 10, y);
+    if (line.kind == DiffLineKind::hunkHeader && line.hunkIndex >= 0)
+        drawHunkHeaderActions(painter, line.hunkIndex, y);
+}
+
+void CoreTextDiffView::drawTruncationBadge(QPainter &painter, const QString &text, double x, double y)
+{
+    const QFontMetricsF metrics(m_badgeFont);
+    const double h = std::max(m_lineHeight - 6, 14.0);
+    const QRectF capsule(x, y + (m_lineHeight - h) / 2, std::ceil(metrics.horizontalAdvance(text)) + 16, h);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(m_surface.hairline, 1));
+    painter.setBrush(m_surface.chrome);
+    painter.drawRoundedRect(capsule, h / 2, h / 2);
+    painter.setFont(m_badgeFont);
+    painter.setPen(m_surface.secondaryText);
+    painter.drawText(QPointF(capsule.left() + 8, capsule.center().y() - metrics.height() / 2 + metrics.ascent()), text);
+    painter.restore();
+}
+
+void CoreTextDiffView::drawPill(QPainter &painter, const QRectF &rect, const QColor &fill, const QColor &outline,
+                                const QString &title, const QColor &titleColour)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(outline, 0.75));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(rect.adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
+    painter.setFont(m_badgeFont);
+    painter.setPen(titleColour);
+    const QFontMetricsF metrics(m_badgeFont);
+    painter.drawText(QPointF(rect.center().x() - metrics.horizontalAdvance(title) / 2,
+                             rect.center().y() - metrics.height() / 2 + metrics.ascent()),
+                     title);
+    painter.restore();
+}
+
+void CoreTextDiffView::drawHunkHeaderActions(QPainter &painter, qint64 hunkIndex, double y)
+{
+    const bool reviewed = isReviewed(hunkIndex);
+    const bool dark = m_theme.palette.isDark;
+    drawPill(painter, hunkReviewedButtonRect(y),
+             reviewed ? blendColor(m_surface.pillFill, DiffTints::teal(dark), 0.32) : m_surface.pillFill,
+             m_surface.hairline, reviewed ? reviewTitles[1] : reviewTitles[0], m_surface.pillText);
+    if (stageOn())
+        drawPill(painter, hunkStageButtonRect(y), m_surface.pillFill, m_surface.hairline,
+                 m_isStagedMode ? stageTitles[1] : stageTitles[0], m_surface.pillText);
+    if (discardOn())
+        drawPill(painter, hunkDiscardButtonRect(y), blendColor(m_surface.pillFill, m_surface.destructiveText, 0.08),
+                 withAlpha(m_surface.destructiveText, 0.45), discardTitles[0], m_surface.destructiveText);
+}
+
+void CoreTextDiffView::scheduleViewportHighlighting(const QList<qint64> &lineIndices)
+{
+    if (!m_document)
+        return;
+    struct Request {
+        qint64 line;
+        QString code;
+        QString extension;
+    };
+    QList<Request> requests;
+    for (qint64 i : lineIndices) {
+        if (m_highlightCache.contains(i))
+            continue;
+        const DiffLineIndex &line = m_document->lines[i];
+        if (!isCodeKind(line.kind))
+            continue;
+        if (line.displayByteLength < 2 || line.displayByteLength > lexByteLimit) {
+            m_highlightCache.insert(i, {});
+            continue;
+        }
+        const QString text = m_document->displayText(i, lexByteLimit);
+        if (text.size() < 2)
+            continue;
+        requests.append({i, text.mid(1), QFileInfo(filePathForLine(line)).suffix()});
+    }
+    if (requests.isEmpty())
+        return;
+    const quint64 generation = m_highlightGeneration;
+    m_highlightTask.cancel();
+    m_highlightTask = TaskHandle::start();
+    QPointer<CoreTextDiffView> self(this);
+    EngineCallOptions options = EngineCallOptions::cancelledBy(m_highlightTask.token());
+    options.isCurrent = [self, generation] { return self && self->m_highlightGeneration == generation; };
+    EngineCall::start(
+        this,
+        [requests = std::move(requests), highlighter = m_syntaxHighlighter](const CancellationToken &token) {
+            QList<std::pair<qint64, QList<SyntaxTokenSpan>>> results;
+            for (const Request &request : requests) {
+                if (token.isCancelled())
+                    return QList<std::pair<qint64, QList<SyntaxTokenSpan>>>{};
+                results.append({request.line, highlighter->highlightLine(request.code, request.extension)});
+            }
+            return results;
+        },
+        [self](EngineOutcome<QList<std::pair<qint64, QList<SyntaxTokenSpan>>>> outcome) {
+            if (!self || !outcome.value)
+                return;
+            for (const auto &[line, spans] : *outcome.value)
+                self->m_highlightCache.insert(line, spans);
+            self->redraw();
+            emit self->highlightingApplied();
+        },
+        std::move(options));
+}
+
+// MARK: mouse, menu and copy
+
+std::optional<std::pair<qsizetype, qint64>> CoreTextDiffView::displayAndDocIndex(double y) const
+{
+    if (y < summaryBannerHeight || m_visibleLineIndices.isEmpty())
+        return std::nullopt;
+    const auto row = qsizetype(std::floor((y - summaryBannerHeight) / m_lineHeight));
+    if (row >= m_visibleLineIndices.size())
+        return std::nullopt;
+    return std::make_pair(row, m_visibleLineIndices[row]);
+}
+
+void CoreTextDiffView::reportSelection()
+{
+    if (m_callbacks.onSelectionChanged)
+        m_callbacks.onSelectionChanged(m_selectedHunkIndex, m_selectedLines);
+}
+
+void CoreTextDiffView::clearSelection()
+{
+    m_selectedLines.clear();
+    m_selectedHunkIndex.reset();
+    redraw();
+    if (m_callbacks.onSelectionChanged)
+        m_callbacks.onSelectionChanged(std::nullopt, {});
+}
+
+void CoreTextDiffView::selectChangedRange(qint64 from, qint64 to, qint64 hunk, bool replace)
+{
+    if (replace)
+        m_selectedLines.clear();
+    const qint64 low = std::max<qint64>(std::min(from, to), 0);
+    const qint64 high = std::min<qint64>(std::max(from, to), m_document->lines.size() - 1);
+    for (qint64 k = low; k <= high; ++k) {
+        const DiffLineIndex &line = m_document->lines[k];
+        if (isChangedKind(line.kind) && line.hunkIndex == hunk)
+            m_selectedLines.insert(k);
+    }
+}
+
+void CoreTextDiffView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    if (!m_document)
+        return;
+    const QPointF point = documentPoint(event->position().toPoint());
+    const auto hit = displayAndDocIndex(point.y());
+    if (!hit) {
+        clearSelection();
+        return;
+    }
+    const auto [row, i] = *hit;
+    const DiffLineIndex &line = m_document->lines[i];
+    const qint64 c = line.hunkIndex;
+    if (line.kind == DiffLineKind::hunkHeader && c >= 0) {
+        const double y0 = rowTop(row);
+        if (hunkReviewedButtonRect(y0).contains(point)) {
+            if (m_callbacks.onToggleHunkReviewed)
+                m_callbacks.onToggleHunkReviewed(m_document->hunks[c].contentHash);
+            return;
+        }
+        if (stageOn() && hunkStageButtonRect(y0).contains(point)) {
+            m_callbacks.onStageOrUnstageHunk(c);
+            return;
+        }
+        if (discardOn() && hunkDiscardButtonRect(y0).contains(point)) {
+            m_callbacks.onDiscardHunk(c);
+            return;
+        }
+        clearSelection();
+        return;
+    }
+    if (isChangedKind(line.kind) && c >= 0) {
+        const Qt::KeyboardModifiers modifiers = event->modifiers();
+        if ((modifiers & Qt::ControlModifier) && m_selectedHunkIndex == c) {
+            if (!m_selectedLines.erase(i))
+                m_selectedLines.insert(i);
+        } else if ((modifiers & Qt::ShiftModifier) && m_dragAnchorLine && m_selectedHunkIndex == c) {
+            selectChangedRange(*m_dragAnchorLine, i, c, false);
+        } else {
+            m_selectedHunkIndex = c;
+            m_selectedLines = {i};
+            m_dragAnchorLine = i;
+        }
+        if (m_selectedLines.empty())
+            m_selectedHunkIndex.reset();
+        redraw();
+        reportSelection();
+        return;
+    }
+    clearSelection();
+}
+
+void CoreTextDiffView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || !m_document || !m_dragAnchorLine || !m_selectedHunkIndex ||
+        m_visibleLineIndices.isEmpty())
+        return;
+    const QPointF point = documentPoint(event->position().toPoint());
+    const auto row = std::clamp<qsizetype>(qsizetype(std::floor((point.y() - summaryBannerHeight) / m_lineHeight)), 0,
+                                           m_visibleLineIndices.size() - 1);
+    selectChangedRange(*m_dragAnchorLine, m_visibleLineIndices[row], *m_selectedHunkIndex, true);
+    redraw();
+    reportSelection();
+}
+
+std::unique_ptr<QMenu> CoreTextDiffView::contextMenu(const QPoint &viewportPosition)
+{
+    if (!m_document)
+        return nullptr;
+    const QPointF point = documentPoint(viewportPosition);
+    const auto hit = displayAndDocIndex(point.y());
+    std::optional<qint64> clicked;
+    if (hit && m_document->lines[hit->second].hunkIndex >= 0)
+        clicked = m_document->lines[hit->second].hunkIndex;
+    if (hit && clicked) {
+        const qint64 i = hit->second;
+        if (isChangedKind(m_document->lines[i].kind) && !m_selectedLines.count(i)) {
+            m_selectedHunkIndex = *clicked;
+            m_selectedLines = {i};
+            m_dragAnchorLine = i;
+            redraw();
+            reportSelection();
+        }
+    }
+    const qsizetype n = qsizetype(m_selectedLines.size());
+    const QString label = QString::number(n) + QStringLiteral(" Line") + (n == 1 ? QString() : QStringLiteral("s"));
+    auto menu = std::make_unique<QMenu>(this);
+    QPointer<CoreTextDiffView> self(this);
+    auto add = [&menu](const QString &title, std::function<void()> run) {
+        QAction *action = menu->addAction(title);
+        connect(action, &QAction::triggered, menu.get(), [run = std::move(run)] { run(); });
+    };
+    auto separator = [&menu] {
+        if (!menu->actions().isEmpty())
+            menu->addSeparator();
+    };
+    const std::optional<qint64> selectedHunk = m_selectedHunkIndex;
+    const DiffLineSet selected = m_selectedLines;
+    if (m_canStageHunks && m_callbacks.onStageOrUnstageHunk && clicked) {
+        add(m_isStagedMode ? QStringLiteral("Unstage Chunk") : QStringLiteral("Stage Chunk"), [self, c = *clicked] {
+            if (self && self->m_callbacks.onStageOrUnstageHunk)
+                self->m_callbacks.onStageOrUnstageHunk(c);
+        });
+    }
+    if (m_canStageHunks && selectedHunk && n > 0 && m_callbacks.onStageOrUnstageLines) {
+        add((m_isStagedMode ? QStringLiteral("Unstage ") : QStringLiteral("Stage ")) + label,
+            [self, h = *selectedHunk, selected] {
+                if (self && self->m_callbacks.onStageOrUnstageLines)
+                    self->m_callbacks.onStageOrUnstageLines(h, selected);
+            });
+    }
+    if (m_canStageHunks && clicked && m_callbacks.onStashHunk) {
+        add(QStringLiteral("Stash Chunk…"), [stash = m_callbacks.onStashHunk, c = *clicked] { stash(c); });
+    }
+    if (m_canDiscardHunks && m_callbacks.onDiscardHunk) {
+        separator();
+        if (clicked) {
+            add(QStringLiteral("Discard Chunk…"), [self, c = *clicked] {
+                if (self && self->m_callbacks.onDiscardHunk)
+                    self->m_callbacks.onDiscardHunk(c);
+            });
+        }
+        if (selectedHunk && n > 0 && m_callbacks.onDiscardLines) {
+            add(QStringLiteral("Discard ") + label + QStringLiteral("…"), [self, h = *selectedHunk, selected] {
+                if (self && self->m_callbacks.onDiscardLines)
+                    self->m_callbacks.onDiscardLines(h, selected);
+            });
+        }
+    }
+    if (n > 0) {
+        separator();
+        add(QStringLiteral("Copy"), [self] {
+            if (self)
+                self->copy();
+        });
+    }
+    if (menu->actions().isEmpty())
+        return nullptr;
+    return menu;
+}
+
+void CoreTextDiffView::contextMenuEvent(QContextMenuEvent *event)
+{
+    std::unique_ptr<QMenu> menu = contextMenu(viewport()->mapFrom(this, event->pos()));
+    if (menu)
+        menu->exec(event->globalPos());
+}
+
+void CoreTextDiffView::copy()
+{
+    if (!m_document || m_selectedLines.empty())
+        return;
+    QStringList texts;
+    for (qint64 line : m_selectedLines)
+        texts.append(m_document->displayText(line, std::numeric_limits<qint64>::max()));
+    QGuiApplication::clipboard()->setText(texts.join(QLatin1Char('\n')));
+}
+
+// MARK: keyboard
+
+QList<DiffSelectionRow> CoreTextDiffView::keyboardSelectionRows() const
+{
+    QList<DiffSelectionRow> rows;
+    if (!m_document)
+        return rows;
+    rows.reserve(m_visibleLineIndices.size());
+    for (qint64 index : m_visibleLineIndices) {
+        const DiffLineIndex &line = m_document->lines[index];
+        rows.append(DiffSelectionRow{index, line.kind, line.hunkIndex});
+    }
+    return rows;
+}
+
+bool CoreTextDiffView::handleDiffKeyDown(const QKeyEvent &event)
+{
+    if (!m_document)
+        return false;
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    const bool command = modifiers & Qt::ControlModifier;
+    const bool option = modifiers & Qt::AltModifier;
+    const bool control = modifiers & Qt::MetaModifier;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const int key = event.key();
+    if (command && option)
+        return false;
+    if (command) {
+        if (key == Qt::Key_A) {
+            selectAll();
+            return true;
+        }
+        if (key == Qt::Key_C) {
+            copy();
+            return true;
+        }
+        return false;
+    }
+    if (control)
+        return false;
+    switch (key) {
+    case Qt::Key_Down:
+    case Qt::Key_Up: {
+        syncKeyboardSelectionFromMouse();
+        const QList<DiffSelectionRow> rows = keyboardSelectionRows();
+        if (std::none_of(rows.begin(), rows.end(), [](const DiffSelectionRow &row) { return row.isSelectable(); }))
+            return false;
+        const auto direction =
+            key == Qt::Key_Down ? DiffKeyboardSelection::Direction::down : DiffKeyboardSelection::Direction::up;
+        if (option)
+            m_keyboardSelection.jumpHunk(direction, rows);
+        else
+            m_keyboardSelection.move(direction, shift, rows);
+        applyKeyboardSelection(true);
+        return true;
+    }
+    case Qt::Key_Space:
+        stageKeyboardSelection();
+        return true;
+    case Qt::Key_Escape:
+        if (m_selectedLines.empty())
+            return false;
+        m_keyboardSelection.clear();
+        clearSelection();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CoreTextDiffView::keyPressEvent(QKeyEvent *event)
+{
+    if (handleDiffKeyDown(*event)) {
+        event->accept();
+        return;
+    }
+    // Arrows and page keys still scroll when the diff has nothing to select.
+    QAbstractScrollArea::keyPressEvent(event);
+    if (event->key() == Qt::Key_Escape)
+        event->ignore();
+}
+
+void CoreTextDiffView::syncKeyboardSelectionFromMouse()
+{
+    if (m_keyboardSelection.selectedLines == m_selectedLines)
+        return;
+    m_keyboardSelection.adopt(m_selectedLines, m_selectedHunkIndex, m_dragAnchorLine);
+}
+
+void CoreTextDiffView::applyKeyboardSelection(bool announce)
+{
+    m_selectedLines = m_keyboardSelection.selectedLines;
+    m_selectedHunkIndex = m_keyboardSelection.selectedHunk;
+    m_dragAnchorLine = m_keyboardSelection.anchor;
+    redraw();
+    reportSelection();
+    if (m_keyboardSelection.cursor) {
+        const qsizetype row = m_visibleLineIndices.indexOf(*m_keyboardSelection.cursor);
+        if (row >= 0) {
+            scrollRectToVisible(QRectF(0, rowTop(row) - 2 * m_lineHeight, m_documentSize.width(), 5 * m_lineHeight));
+            if (announce) {
+                QString text = accessibilityLabelForLine(*m_keyboardSelection.cursor);
+                if (m_selectedLines.size() >= 2)
+                    text += QStringLiteral(", ") + QString::number(m_selectedLines.size()) +
+                            QStringLiteral(" lines selected");
+                m_announcer->announce(text, AnnouncementPriority::medium);
+            }
+        }
+    }
+    QAccessibleEvent selectionChanged(this, QAccessible::SelectionWithin);
+    QAccessible::updateAccessibility(&selectionChanged);
+}
+
+void CoreTextDiffView::selectAll()
+{
+    m_keyboardSelection.selectAll(keyboardSelectionRows());
+    applyKeyboardSelection(false);
+    const qsizetype n = qsizetype(m_selectedLines.size());
+    m_announcer->announce(n == 0 ? QStringLiteral("No changed lines")
+                                 : QStringLiteral("Selected ") + QString::number(n) + QStringLiteral(" changed line") +
+                                       (n == 1 ? QString() : QStringLiteral("s")),
+                          AnnouncementPriority::high);
+}
+
+void CoreTextDiffView::stageKeyboardSelection()
+{
+    syncKeyboardSelectionFromMouse();
+    if (!m_canStageHunks) {
+        m_announcer->announce(QStringLiteral("Staging is not available for this diff"), AnnouncementPriority::high);
+        m_announcer->beep();
+        return;
+    }
+    const QString verb = m_isStagedMode ? QStringLiteral("Unstaging") : QStringLiteral("Staging");
+    const DiffKeyboardSelection::StageTarget target = m_keyboardSelection.stageTarget(keyboardSelectionRows());
+    if (const auto *hunk = std::get_if<DiffKeyboardSelection::HunkStageTarget>(&target)) {
+        if (!m_callbacks.onStageOrUnstageHunk)
+            return;
+        m_announcer->announce(verb + QStringLiteral(" chunk ") + QString::number(hunk->hunk + 1),
+                              AnnouncementPriority::high);
+        m_callbacks.onStageOrUnstageHunk(hunk->hunk);
+    } else if (const auto *lines = std::get_if<DiffKeyboardSelection::LinesStageTarget>(&target)) {
+        if (!m_callbacks.onStageOrUnstageLines)
+            return;
+        const auto count = qint64(lines->lines.size());
+        m_announcer->announce(verb + QLatin1Char(' ') + QString::number(count) + QStringLiteral(" line") +
+                                  (count == 1 ? QString() : QStringLiteral("s")),
+                              AnnouncementPriority::high);
+        const DiffKeyboardSelection::LinesStageTarget copy = *lines;
+        m_callbacks.onStageOrUnstageLines(copy.hunk, copy.lines);
+    } else if (std::holds_alternative<DiffKeyboardSelection::MultipleHunksStageTarget>(target)) {
+        m_announcer->announce(
+            QStringLiteral("The selection spans several chunks. Use Alt+Up or Alt+Down to select one chunk."),
+            AnnouncementPriority::high);
+        m_announcer->beep();
+    } else {
+        m_announcer->announce(QStringLiteral("Select changed lines first. Use the arrow keys."),
+                              AnnouncementPriority::high);
+        m_announcer->beep();
+    }
+}
+
+QString CoreTextDiffView::accessibilityLabelForLine(qint64 lineIndex) const
+{
+    if (!m_document || lineIndex < 0 || lineIndex >= m_document->lineCount())
+        return {};
+    const DiffLineIndex &line = m_document->lines[lineIndex];
+    if (line.kind == DiffLineKind::hunkHeader && line.hunkIndex >= 0 && line.hunkIndex < m_document->hunks.size()) {
+        const DiffHunkDescriptor &hunk = m_document->hunks[line.hunkIndex];
+        return DiffAccessibilityText::hunkLabel(line.hunkIndex + 1, m_document->hunks.size(), hunk.oldStart,
+                                                hunk.oldCount, hunk.newStart, hunk.newCount, m_isStagedMode,
+                                                isReviewed(line.hunkIndex));
+    }
+    QString code = m_document->displayText(lineIndex, 400);
+    if (isCodeKind(line.kind) && !code.isEmpty())
+        code.remove(0, 1);
+    QString label = DiffAccessibilityText::lineLabel(line.kind, line.oldLineNumber, line.newLineNumber, code);
+    if (m_selectedLines.count(lineIndex))
+        label += QStringLiteral(", selected");
+    return label;
+}
+
+// MARK: accessibility
+
+void CoreTextDiffView::jumpHunkFromAccessibility(DiffKeyboardSelection::Direction direction)
+{
+    syncKeyboardSelectionFromMouse();
+    m_keyboardSelection.jumpHunk(direction, keyboardSelectionRows());
+    applyKeyboardSelection(true);
+}
+
+void CoreTextDiffView::selectLineFromAccessibility(qint64 lineIndex)
+{
+    if (!m_document || lineIndex < 0 || lineIndex >= m_document->lineCount())
+        return;
+    const DiffLineIndex &line = m_document->lines[lineIndex];
+    if (!isChangedKind(line.kind) || line.hunkIndex < 0)
+        return;
+    m_keyboardSelection.adopt({lineIndex}, line.hunkIndex, lineIndex);
+    applyKeyboardSelection(true);
+}
+
+bool CoreTextDiffView::stageHunkFromAccessibility(qint64 hunkIndex)
+{
+    if (!m_canStageHunks || !m_callbacks.onStageOrUnstageHunk)
+        return false;
+    m_announcer->announce((m_isStagedMode ? QStringLiteral("Unstaging chunk ") : QStringLiteral("Staging chunk ")) +
+                              QString::number(hunkIndex + 1),
+                          AnnouncementPriority::high);
+    m_callbacks.onStageOrUnstageHunk(hunkIndex);
+    return true;
+}
+
+QString CoreTextDiffView::accessibleLabel() const
+{
+    if (!m_document || m_document->lines.isEmpty())
+        return m_emptyStateTitle;
+    QString title = QStringLiteral("Diff");
+    if (m_document->files.size() == 1) {
+        const DiffFileDescriptor &file = m_document->files.first();
+        title = QStringLiteral("Diff of ") +
+                (file.newPath == QLatin1String("/dev/null") ? file.oldPath : file.newPath);
+    }
+    QStringList parts{title};
+    for (const QString &line : {m_summaryLine1, m_summaryLine2}) {
+        if (!line.isEmpty())
+            parts.append(line);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString CoreTextDiffView::accessibleHelp() const
+{
+    QString help = QStringLiteral("Up and Down Arrow move between changed lines, Shift extends the selection, "
+                                  "Alt+Up and Alt+Down jump between chunks.");
+    if (m_canStageHunks)
+        help += m_isStagedMode ? QStringLiteral(" Space unstages the selection.")
+                               : QStringLiteral(" Space stages the selection.");
+    return help + QStringLiteral(" Ctrl+C copies the selected lines.");
+}
+
+std::pair<qsizetype, qsizetype> CoreTextDiffView::accessibleChildRows() const
+{
+    if (!m_document || m_visibleLineIndices.isEmpty())
+        return {0, 0};
+    const auto [first, last] = visibleLineRange(visibleRect());
+    return {std::max<qsizetype>(first - 60, 0), std::min<qsizetype>(last + 60, m_visibleLineIndices.size())};
+}
+
+QAccessibleInterface *CoreTextDiffView::accessibleElement(qsizetype displayRow) const
+{
+    return m_accessibilityElementCache->element(displayRow);
+}
+
+QList<qsizetype> CoreTextDiffView::accessibleSelectedRows() const
+{
+    QList<qsizetype> rows;
+    if (!m_document || m_selectedLines.empty())
+        return rows;
+    for (qsizetype r = 0; r < m_visibleLineIndices.size() && rows.size() < 500; ++r) {
+        if (m_selectedLines.count(m_visibleLineIndices[r]))
+            rows.append(r);
+    }
+    return rows;
+}
+
+} // namespace brindlemoor

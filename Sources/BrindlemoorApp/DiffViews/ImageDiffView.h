@@ -1,0 +1,136 @@
+#pragma once
+// The image comparison: each version decoded off the GUI thread under a size limit, fitted into the
+// space it gets, and shown side by side, with a swipe divider or as an onion skin; the pane around it
+// waits for its host's loader and shows progress or the failure.
+
+#include "Diff/ImageDiff.h"
+#include "Platform/UserDefaults.h"
+
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+class QSlider;
+class QStackedLayout;
+
+namespace brindlemoor {
+
+enum class ImageDiffDisplayMode { sideBySide, swipe, onionSkin };
+
+namespace ImageDiffDisplayModes {
+inline constexpr std::array<ImageDiffDisplayMode, 3> allCases{ImageDiffDisplayMode::sideBySide,
+                                                             ImageDiffDisplayMode::swipe,
+                                                             ImageDiffDisplayMode::onionSkin};
+inline const QString defaultsKey = QStringLiteral("BrindlemoorImageDiffMode");
+[[nodiscard]] QString rawValue(ImageDiffDisplayMode mode);
+// Exactly the three raw values; any other text (another capitalisation too) gives nothing.
+[[nodiscard]] std::optional<ImageDiffDisplayMode> fromRawValue(const QString &raw);
+[[nodiscard]] QString title(ImageDiffDisplayMode mode);
+} // namespace ImageDiffDisplayModes
+
+struct DecodedImageSide {
+    // Largest decoded bitmap (4 bytes a pixel) a side may take; larger images are never decoded.
+    static constexpr qint64 maxDecodedBytes = qint64(256) * 1024 * 1024;
+
+    ImageDiffSide side;
+    std::optional<QImage> image; // the first frame
+    std::optional<QSize> pixelSize;
+    bool tooLargeToDecode = false; // the header announced more pixels than the limit allows
+
+    DecodedImageSide() = default;
+    // Reads only the header first; runs on the caller's thread, never throws.
+    explicit DecodedImageSide(const ImageDiffSide &side, qint64 decodedByteLimit = maxDecodedBytes);
+
+    // "640 × 480 px", or "—" without an image.
+    [[nodiscard]] QString dimensionsText() const;
+};
+
+namespace FittedImage {
+// The rectangle a canvas takes when scaled (at most 4×) and centred into the available size.
+[[nodiscard]] QRectF fittedRect(QSizeF canvas, QSizeF available);
+} // namespace FittedImage
+
+// Byte counts as the image views show them ("1.5 KB", "3 MB").
+[[nodiscard]] QString imageByteCountText(qint64 bytes);
+
+class ImageComparisonCanvas;
+
+class ImageDiffView final : public QWidget {
+    Q_OBJECT
+public:
+    // `defaults` holds the mode shared by every comparison; `onShowRawDiff` may be empty.
+    ImageDiffView(ImageDiffPayload payload, UserDefaults defaults, std::function<void()> onShowRawDiff,
+                  QWidget *parent = nullptr);
+    ~ImageDiffView() override;
+
+    [[nodiscard]] const ImageDiffPayload &payload() const { return m_payload; }
+    [[nodiscard]] bool isDecoded() const { return m_decoded; }
+    [[nodiscard]] const std::optional<DecodedImageSide> &decodedOld() const { return m_decodedOld; }
+    [[nodiscard]] const std::optional<DecodedImageSide> &decodedNew() const { return m_decodedNew; }
+    [[nodiscard]] bool isComparable() const;
+    // The mode shown: the stored one when both sides decoded, else side by side.
+    [[nodiscard]] ImageDiffDisplayMode shownMode() const;
+    void setMode(ImageDiffDisplayMode mode);
+    [[nodiscard]] QString titleText() const;
+    [[nodiscard]] std::optional<QString> deltaText() const;
+    [[nodiscard]] double swipePosition() const;
+    void setSwipePosition(double position);
+
+signals:
+    void decoded();
+
+private:
+    void applyDecoded(std::optional<DecodedImageSide> oldSide, std::optional<DecodedImageSide> newSide);
+    void refresh();
+
+    ImageDiffPayload m_payload;
+    UserDefaults m_defaults;
+    std::function<void()> m_onShowRawDiff;
+    std::optional<DecodedImageSide> m_decodedOld;
+    std::optional<DecodedImageSide> m_decodedNew;
+    bool m_decoded = false;
+    QLabel *m_title;
+    QLabel *m_delta;
+    QWidget *m_modePicker;
+    QList<QAbstractButton *> m_modeButtons;
+    ImageComparisonCanvas *m_canvas;
+    QSlider *m_opacity;
+};
+
+class ImageDiffPane final : public QWidget {
+    Q_OBJECT
+public:
+    // `load` delivers the payload (nothing on failure) through its callback on the GUI thread.
+    using Loader = std::function<void(std::function<void(std::optional<ImageDiffPayload>)>)>;
+
+    ImageDiffPane(UserDefaults defaults, QWidget *parent = nullptr);
+    // Starts a load when the identity differs from the shown one; a result for an older identity is dropped.
+    void show(const QString &identity, Loader load, std::function<void()> onShowRawDiff);
+
+    [[nodiscard]] ImageDiffView *comparison() const { return m_view; }
+    [[nodiscard]] bool isLoading() const { return m_loading; }
+    [[nodiscard]] bool failed() const { return m_failed; }
+
+private:
+    UserDefaults m_defaults;
+    QString m_identity;
+    quint64 m_generation = 0;
+    bool m_loading = false;
+    bool m_failed = false;
+    QStackedLayout *m_stack;
+    QWidget *m_progress;
+    QWidget *m_failure;
+    QAbstractButton *m_failureRawDiff;
+    ImageDiffView *m_view = nullptr;
+    std::function<void()> m_onShowRawDiff;
+};
+
+} // namespace brindlemoor

@@ -1,0 +1,172 @@
+// The split view on diffs made by real git: the synchronous and background builds around 4,000
+// lines with a stale build dropped, the reading position kept across a new model, the scroll dead
+// band, the summary, the row menu and pills, the background colouring, and the view rendered.
+
+#include "DiffViews/SideBySideDiffView.h"
+#include "DiffViews/DiffViewTestSupport.h"
+
+#include "State/StateTestSupport.h"
+
+#include "ScreenCapture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace brindlemoor {
+namespace {
+
+using test::eventually;
+using test::menuTitles;
+using Side = SideBySideDiffView::Side;
+
+// A new file whose diff document has exactly `lineCount` lines.
+DiffDocument newFileDiff(qint64 lineCount, const QByteArray &tag = "x")
+{
+    auto repository = test::TestRepository::init();
+    repository.commitFile(QStringLiteral("keep.txt"), "k\n", QStringLiteral("Start"));
+    auto diffWith = [&](int fileLines) {
+        QByteArray text;
+        for (int k = 0; k < fileLines; ++k)
+            text += tag + QByteArray::number(k) + "\n";
+        repository.writeFile(QStringLiteral("big.txt"), text);
+        repository.git({QStringLiteral("add"), QStringLiteral("big.txt")});
+        return test::gitDiff(repository, {QStringLiteral("--cached")});
+    };
+    const qint64 overhead = diffWith(1).lineCount() - 1;
+    DiffDocument document = diffWith(int(lineCount - overhead));
+    EXPECT_EQ(document.lineCount(), lineCount);
+    return document;
+}
+
+TEST(SideBySideDiffViewBuild, ThresholdAndStaleBuilds)
+{
+    SideBySideDiffView view;
+    int applied = 0;
+    QObject::connect(&view, &SideBySideDiffView::modelApplied, [&] { ++applied; });
+    view.setDocument(newFileDiff(4000));
+    EXPECT_EQ(applied, 1); // on the spot
+    EXPECT_EQ(view.rows().size(), 3994 + 1);
+
+    const DiffDocument first = newFileDiff(4001, "a");
+    const DiffDocument second = newFileDiff(4500, "b");
+    view.setDocument(first);
+    EXPECT_EQ(applied, 1); // built in the background; the old rows stay meanwhile
+    EXPECT_EQ(view.rows().size(), 3994 + 1);
+    view.setDocument(second);
+    ASSERT_TRUE(eventually([&] { return applied == 2; }));
+    const qsizetype secondRows = view.rows().size();
+    EXPECT_EQ(secondRows, 4500 - 5);
+    // The first build finishing later is never applied.
+    view.setDocument(newFileDiff(10));
+    EXPECT_EQ(applied, 3);
+    EXPECT_EQ(view.rows().size(), 5);
+
+    // Setting an equal document changes nothing.
+    view.setDocument(newFileDiff(10));
+    EXPECT_EQ(applied, 3);
+}
+
+TEST(SideBySideDiffViewScroll, DeadBandAndKeptReadingPosition)
+{
+    auto repository = test::repositoryWithChange(QStringLiteral("f.txt"), test::numberedLines(400),
+                                                 test::numberedLines(400).replace("line 200\n", "line 200 changed\n"));
+    SideBySideDiffView view;
+    AppPreferences preferences;
+    view.resize(700, 300);
+    view.show();
+    view.setDocument(test::gitDiff(repository, {QStringLiteral("-U200")}));
+    SideBySideColumnView &left = view.column(Side::oldSide);
+    SideBySideColumnView &right = view.column(Side::newSide);
+    left.setVerticalOffset(0.4);
+    EXPECT_EQ(right.verticalOffset(), 0);
+    right.horizontalScrollBar()->setValue(0);
+    left.setVerticalOffset(0.6);
+    EXPECT_EQ(right.verticalOffset(), 0.6);
+    left.setVerticalOffset(300);
+    EXPECT_EQ(right.verticalOffset(), 300);
+
+    // Staging changes the document; the next model keeps the position.
+    repository.writeFile(QStringLiteral("f.txt"), test::numberedLines(400).replace("line 201\n", "line 201 changed\n"));
+    view.setDocument(test::gitDiff(repository, {QStringLiteral("-U200")}));
+    EXPECT_EQ(left.verticalOffset(), 300);
+    EXPECT_EQ(right.verticalOffset(), 300);
+}
+
+TEST(SideBySideDiffViewText, SummaryMenuAndPills)
+{
+    auto repository = test::repositoryWithChange(QStringLiteral("f.c"), "int a;\nint gone;\n", "int a;\nint b;\n");
+    SideBySideDiffView view;
+    EXPECT_EQ(view.summaryText(), QString());
+    view.setDocument(test::gitDiff(repository));
+    EXPECT_EQ(view.summaryText(), QStringLiteral("1 chunk  +1  −1"));
+
+    QStringList events;
+    CoreTextDiffInteractionCallbacks callbacks;
+    callbacks.onStageOrUnstageHunk = [&](qint64 h) { events.append(QStringLiteral("stage %1").arg(h)); };
+    callbacks.onStashHunk = [&](qint64) { events.append(QStringLiteral("stash")); };
+    callbacks.onDiscardHunk = [&](qint64) { events.append(QStringLiteral("discard")); };
+    callbacks.onToggleHunkReviewed = [&](const QString &) { events.append(QStringLiteral("review")); };
+    view.setCallbacks(callbacks);
+    view.setStagedMode(true);
+    view.setCanStageHunks(true);
+    view.setCanDiscardHunks(true);
+    view.setReviewedContentHashes({view.document()->hunks[0].contentHash});
+    qsizetype modified = -1;
+    for (qsizetype k = 0; k < view.rows().size(); ++k) {
+        if (view.rows()[k].kind == SideBySideRowKind::modified)
+            modified = k;
+    }
+    ASSERT_GE(modified, 0);
+    auto menu = view.hunkMenu(modified, Side::oldSide);
+    EXPECT_EQ(menuTitles(menu.get()),
+              (QStringList{QStringLiteral("Unstage Chunk"), QStringLiteral("Stash Chunk…"), QStringLiteral("-"),
+                           QStringLiteral("Discard Chunk…"), QStringLiteral("-"), QStringLiteral("Mark Chunk as Not Reviewed"),
+                           QStringLiteral("-"), QStringLiteral("Copy Line")}));
+    menu->actions().last()->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("int gone;"));
+
+    // The pills read Review, Discard Chunk, Unstage Chunk from left to right; a click acts on the one hit.
+    view.resize(800, 300);
+    view.show();
+    SideBySideColumnView &right = view.column(Side::newSide);
+    const auto pills = right.pills(0, true);
+    ASSERT_EQ(pills.size(), 3);
+    EXPECT_EQ(pills[0].title, QStringLiteral("Unstage Chunk"));
+    EXPECT_EQ(pills[2].title, QStringLiteral("✓ Reviewed"));
+    EXPECT_LT(pills[2].rect.right(), pills[1].rect.left());
+    right.click(pills[1].rect.center());
+    right.click(QPointF(pills[2].rect.left() - 20, pills[2].rect.center().y()));
+    EXPECT_EQ(events, QStringList{QStringLiteral("discard")});
+
+    // Lexed off the GUI thread.
+    ASSERT_TRUE(eventually([&] { return !view.spans(Side::newSide).isEmpty(); }));
+}
+
+TEST(SideBySideDiffViewScreens, RendersLightAndDark)
+{
+    QByteArray before = "#include <stdio.h>\n\nint main(void)\n{\n\tprintf(\"hello\\n\");\n\treturn 0;\n}\n";
+    QByteArray after = "#include <stdio.h>\n\nint main(int argc, char **argv)\n{\n\tprintf(\"hello, %s\\n\", argv[0]);\n"
+                       "\t/* a comment */\n\treturn 0;\n}\n";
+    auto repository = test::repositoryWithChange(QStringLiteral("src/main.c"), before, after);
+    SideBySideDiffView view;
+    view.setOldTitle(QStringLiteral("Index"));
+    view.setNewTitle(QStringLiteral("Working Copy"));
+    CoreTextDiffInteractionCallbacks callbacks;
+    callbacks.onToggleHunkReviewed = [](const QString &) {};
+    callbacks.onStageOrUnstageHunk = [](qint64) {};
+    view.setCallbacks(callbacks);
+    view.setCanStageHunks(true);
+    view.setDocument(test::gitDiff(repository));
+    ASSERT_TRUE(eventually([&] { return !view.spans(Side::newSide).isEmpty(); }));
+    EXPECT_EQ(test::saveScreens(view, QStringLiteral("split-diff"), QSize(1000, 360)).size(), 2);
+    EXPECT_EQ(test::saveScreens(view, QStringLiteral("split-diff"), QSize(480, 240)).size(), 2);
+    SideBySideDiffView empty;
+    EXPECT_EQ(test::saveScreens(empty, QStringLiteral("split-diff-empty"), QSize(480, 240)).size(), 2);
+}
+
+} // namespace
+} // namespace brindlemoor
