@@ -1,4 +1,4 @@
-# The repository service's status and branch listing on a large repository, against the git
+# The repository service's status, working-copy diff, blame and branch listing on a large repository, against the git
 # commands they run.
 add_executable(RepositoryServiceBenchmark ${CMAKE_CURRENT_LIST_DIR}/RepositoryServiceBenchmark.cpp)
 target_link_libraries(RepositoryServiceBenchmark PRIVATE BrindlemoorCore BrindlemoorBenchmarkSupport Qt6::Core

@@ -1,6 +1,6 @@
-// Times GitRepositoryService::status and ::listBranches on a repository with many files and
-// branches against the git commands they run, spawned directly; the service's share (process
-// layer, parsing, the count cache) should stay small next to git's own time.
+// Times GitRepositoryService's status, working-copy diff, blame and branch listing on a repository
+// with many files and branches against the git commands they run, spawned directly; the service's
+// share (process layer, parsing, the count cache) should stay small next to git's own time.
 //
 //   RepositoryServiceBenchmark [--files=N] [--branches=B] [--repo=FOLDER] [benchmark options]
 //
@@ -8,6 +8,8 @@
 // folder is reused when it holds a repository built earlier for the same N and B.
 
 #include "Git/GitRunner.h"
+#include "Git/PinnedOutput.h"
+#include "History/DiffOptions.h"
 #include "Repository/GitRepositoryService.h"
 #include "Store/BrindlemoorStore.h"
 
@@ -49,6 +51,7 @@ using brindlemoor::benchmarks::gitExecutable;
 namespace {
 
 const char *const kMarkerName = "brindlemoor-benchmark-service";
+constexpr qint64 kDiffCap = qint64(1) << 32; // nothing of the benchmark's diff is cut
 
 struct GitRun {
     int status = 0;
@@ -127,15 +130,21 @@ QByteArray runGit(const QString &folder, const QStringList &arguments, const QBy
     return run.output;
 }
 
+// The file whose many changed lines make the working-copy diff, and which blame reads.
+const QString kLargeFile = QStringLiteral("large/lines.txt");
+
 // The commands the service runs, in its own words (GitRepositoryService's topic files).
-const QStringList kStatusArguments{QStringLiteral("-c"),
-                                   QStringLiteral("core.quotePath=false"),
-                                   QStringLiteral("status"),
-                                   QStringLiteral("--porcelain=v2"),
-                                   QStringLiteral("--branch"),
-                                   QStringLiteral("--no-ahead-behind"),
-                                   QStringLiteral("--untracked-files=all"),
-                                   QStringLiteral("-z")};
+const QStringList kStatusArguments =
+    brindlemoor::PinnedOutput::configuration() +
+    QStringList{QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("--branch"),
+                QStringLiteral("--no-ahead-behind"), QStringLiteral("--untracked-files=all"), QStringLiteral("-z")} +
+    brindlemoor::PinnedOutput::statusOptions();
+const QStringList kDiffArguments = brindlemoor::PinnedOutput::configuration() + QStringList{QStringLiteral("diff")} +
+                                   brindlemoor::PinnedOutput::patchOptions() +
+                                   brindlemoor::DiffOptions::standard().diffArguments();
+const QStringList kBlameArguments =
+    brindlemoor::PinnedOutput::configuration() + QStringList{QStringLiteral("blame"), QStringLiteral("--porcelain")} +
+    brindlemoor::PinnedOutput::blameOptions() + QStringList{QStringLiteral("--"), kLargeFile};
 const QList<QStringList> kBranchArguments{
     {QStringLiteral("for-each-ref"), QStringLiteral("--sort=-committerdate"),
      QStringLiteral("--format=%(refname)%09%(refname:short)%09%(objectname)%09%(HEAD)%09%(upstream:short)%09"
@@ -169,11 +178,24 @@ void writeFile(const QString &root, const QString &relative, const QByteArray &c
 
 QByteArray markerText(qint64 files, qint64 branches)
 {
-    return QByteArray::number(files) + ' ' + QByteArray::number(branches) + '\n';
+    // "2": the layout with the large file and the upstream.
+    return "2 " + QByteArray::number(files) + ' ' + QByteArray::number(branches) + '\n';
+}
+
+// Two lines per file of the repository, every fifth of them changed in the working copy.
+QByteArray largeFileText(qint64 files, bool changed)
+{
+    QByteArray text;
+    for (qint64 i = 0; i < files * 2; ++i) {
+        text += (changed && i % 5 == 0) ? "edited line " : "line ";
+        text += QByteArray::number(i) + " of the file that the diff and blame read\n";
+    }
+    return text;
 }
 
 // All files tracked in one commit, a few of them then changed and a few new ones; every branch
-// gets a commit of its own (through one fast-import run), so the listing sorts real dates.
+// gets a commit of its own (through one fast-import run), so the listing sorts real dates. The
+// large file is changed on many lines, and main has an upstream, so status looks it up.
 void buildRepository(const QString &repo, qint64 files, qint64 branches)
 {
     std::fprintf(stderr, "building %lld files and %lld branches in %s\n", static_cast<long long>(files),
@@ -187,6 +209,8 @@ void buildRepository(const QString &repo, qint64 files, qint64 branches)
         writeFile(repo, path, "line " + QByteArray::number(i) + '\n');
         pathspec += path.toUtf8() + '\0';
     }
+    writeFile(repo, kLargeFile, largeFileText(files, false));
+    pathspec += kLargeFile.toUtf8() + '\0';
     runGit(repo, {QStringLiteral("add"), QStringLiteral("--pathspec-from-file=-"), QStringLiteral("--pathspec-file-nul")},
            pathspec);
     const QStringList identity{QStringLiteral("-c"), QStringLiteral("user.name=Benchmark"), QStringLiteral("-c"),
@@ -206,6 +230,10 @@ void buildRepository(const QString &repo, qint64 files, qint64 branches)
     }
     if (!stream.isEmpty())
         runGit(repo, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
+    runGit(repo, {QStringLiteral("update-ref"), QStringLiteral("refs/remotes/origin/main"), QStringLiteral("main")});
+    runGit(repo, {QStringLiteral("config"), QStringLiteral("branch.main.remote"), QStringLiteral("origin")});
+    runGit(repo, {QStringLiteral("config"), QStringLiteral("branch.main.merge"), QStringLiteral("refs/heads/main")});
+    writeFile(repo, kLargeFile, largeFileText(files, true));
 
     for (qint64 i = 0; i < files; i += 1000)
         writeFile(repo, filePath(i), "changed " + QByteArray::number(i) + '\n');
@@ -267,13 +295,23 @@ int main(int argc, char **argv)
         // The first runs settle the index; they also check that the service sees what git sees.
         runGit(repo, kStatusArguments);
         const qint64 entries = service->status().status().entries.size();
-        const qint64 expectedEntries = (files + 999) / 1000 + 10;
+        const qint64 expectedEntries = (files + 999) / 1000 + 10 + 1;
         const qint64 listed = service->branches().listBranches().size();
-        if (entries != expectedEntries || listed != branches + 1) {
+        if (entries != expectedEntries || listed != branches + 2) {
             throw std::runtime_error("the service saw " + std::to_string(entries) + " entries and " +
                                      std::to_string(listed) + " branches where there are " +
-                                     std::to_string(expectedEntries) + " and " + std::to_string(branches + 1));
+                                     std::to_string(expectedEntries) + " and " + std::to_string(branches + 2));
         }
+        const auto workingCopyDiff = [&] {
+            return service->reads().diffWorkingCopy(std::nullopt, false, brindlemoor::DiffOptions::standard(),
+                                                    kDiffCap);
+        };
+        const auto blame = [&] { return service->history().blame(kLargeFile, std::nullopt, false, false); };
+        const qint64 diffFiles = workingCopyDiff().files.size();
+        const qint64 blamed = blame().lines.size();
+        if (diffFiles != (files + 999) / 1000 + 1 || blamed != files * 2)
+            throw std::runtime_error("the service's diff held " + std::to_string(diffFiles) + " files and its blame " +
+                                     std::to_string(blamed) + " lines");
 
         benchmark::RegisterBenchmark("GitStatus", [&](benchmark::State &state) {
             for (auto _ : state)
@@ -282,6 +320,23 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("GitRepositoryService::status", [&](benchmark::State &state) {
             for (auto _ : state)
                 benchmark::DoNotOptimize(service->status().status());
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("GitDiff", [&](benchmark::State &state) {
+            // A diff that finds changes still exits 0: no --exit-code.
+            for (auto _ : state)
+                benchmark::DoNotOptimize(runGit(repo, kDiffArguments));
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("GitRepositoryService::diffWorkingCopy", [&](benchmark::State &state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(workingCopyDiff());
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("GitBlame", [&](benchmark::State &state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(runGit(repo, kBlameArguments));
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("GitRepositoryService::blame", [&](benchmark::State &state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(blame());
         })->Unit(benchmark::kMillisecond)->UseRealTime();
         // The service runs its four branch commands together, so git's side does too. A missing
         // config key makes git exit 1, which is no failure here either.
@@ -307,12 +362,22 @@ int main(int argc, char **argv)
         const auto serviceStatus = reporter.secondsPerIteration("GitRepositoryService::status");
         const auto gitBranches = reporter.secondsPerIteration("GitBranchCommands");
         const auto serviceBranches = reporter.secondsPerIteration("GitRepositoryService::listBranches");
+        const auto gitDiff = reporter.secondsPerIteration("GitDiff");
+        const auto serviceDiff = reporter.secondsPerIteration("GitRepositoryService::diffWorkingCopy");
+        const auto gitBlame = reporter.secondsPerIteration("GitBlame");
+        const auto serviceBlame = reporter.secondsPerIteration("GitRepositoryService::blame");
         if (gitStatus && serviceStatus && gitBranches && serviceBranches && *gitStatus > 0 && *gitBranches > 0) {
             std::printf("RATIO RepositoryService status/git %.3f listBranches/git %.3f (%lld files, %lld branches: "
                         "status %.2f ms vs %.2f ms, listBranches %.2f ms vs %.2f ms)\n",
                         *serviceStatus / *gitStatus, *serviceBranches / *gitBranches, static_cast<long long>(files),
                         static_cast<long long>(branches), *serviceStatus * 1e3, *gitStatus * 1e3,
                         *serviceBranches * 1e3, *gitBranches * 1e3);
+        }
+        if (gitDiff && serviceDiff && gitBlame && serviceBlame && *gitDiff > 0 && *gitBlame > 0) {
+            std::printf("RATIO RepositoryService diffWorkingCopy/git %.3f blame/git %.3f (%lld changed lines: "
+                        "diff %.2f ms vs %.2f ms, blame %.2f ms vs %.2f ms)\n",
+                        *serviceDiff / *gitDiff, *serviceBlame / *gitBlame, static_cast<long long>(files * 2 / 5),
+                        *serviceDiff * 1e3, *gitDiff * 1e3, *serviceBlame * 1e3, *gitBlame * 1e3);
         }
         service->close();
     } catch (const std::exception &error) {

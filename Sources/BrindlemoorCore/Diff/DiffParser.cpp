@@ -388,70 +388,22 @@ void countSegment(const char *base, Segment &segment)
     });
 }
 
-void parseSegment(const LineTable &table, Segment &segment)
-{
-    qint64 lineIndex = segment.lineBase;
-    bool fileOpen = false;
-    qint64 fileIndex = segment.fileBase - 1;
-    bool hunkOpen = false;
-    bool hunkRecorded = false; // false for a hunk header met before any file
-    qint64 hunkIndex = -1;
-    qint64 hunkHeaderLine = 0;
-    HunkRanges ranges;
-    qint64 oldCounter = 0;
-    qint64 newCounter = 0;
+// The parse of one segment, a line at a time, so the same state machine serves a buffer read whole
+// and one that is still arriving. Each line's record goes into the table before the next line is
+// fed: a hunk's hash reads its lines back from there.
+class SegmentParser {
+public:
+    SegmentParser(qint64 lineBase, qint64 fileBase, qint64 hunkBase, QList<DiffHunkDescriptor> &hunks,
+                  QList<DiffFileDescriptor> &files)
+        : m_lineIndex(lineBase), m_fileIndex(fileBase - 1), m_hunkBase(hunkBase), m_hunks(hunks), m_files(files)
+    {
+    }
 
-    QString oldPath;
-    QString newPath;
-    QByteArray newPathHashBytes;
-    bool newPathHashBytesValid = false;
-    QByteArray hunkPathBytes;
-    qint64 headerStartLine = 0;
-    qint64 headerLineCount = 0;
-    bool isBinary = false;
-    bool isNewFile = false;
-    bool isDeletedFile = false;
-    qint64 firstHunkOfFile = 0;
-    const auto nextHunkIndex = [&] { return segment.hunkBase + segment.hunks.size(); };
-    Sha256 digest; // one per segment: segments are parsed at the same time
-    segment.hunks.reserve(segment.hunkCount);
-    segment.files.reserve(segment.fileCount);
+    [[nodiscard]] qint64 lineIndex() const { return m_lineIndex; }
 
-    // Every line of the hunk is in the table by now, so its hash is taken at once.
-    const auto recordHunk = [&] {
-        DiffHunkDescriptor hunk;
-        hunk.fileIndex = fileIndex;
-        hunk.hunkIndex = hunkIndex;
-        hunk.headerLineIndex = hunkHeaderLine;
-        hunk.firstContentLineIndex = hunkHeaderLine + 1;
-        hunk.lineCount = lineIndex - hunkHeaderLine;
-        hunk.oldStart = ranges.oldStart;
-        hunk.oldCount = ranges.oldCount;
-        hunk.newStart = ranges.newStart;
-        hunk.newCount = ranges.newCount;
-        hunk.contentHash = hunkContentHash(digest, table, hunk, hunkPathBytes);
-        segment.hunks.append(std::move(hunk));
-    };
-    const auto recordFile = [&] {
-        DiffFileDescriptor file;
-        file.fileIndex = fileIndex;
-        file.oldPath = oldPath;
-        file.newPath = newPath;
-        file.headerStartLine = headerStartLine;
-        file.headerLineCount = headerLineCount;
-        file.isBinary = isBinary;
-        file.isNewFile = isNewFile;
-        file.isDeletedFile = isDeletedFile;
-        file.hunkIndices = {firstHunkOfFile, nextHunkIndex()};
-        segment.files.append(std::move(file));
-    };
-    const auto setNewPath = [&](QString path) {
-        newPath = std::move(path);
-        newPathHashBytesValid = false;
-    };
-
-    forEachLine(table.buffer, segment.begin, segment.end, [&](const char *p, qint64 position, qint64 length,
-                                                               qint64 display) {
+    // The record of the line at `position`; the caller stores it at lineIndex() - 1.
+    DiffLineIndex feed(const LineTable &table, const char *p, qint64 position, qint64 length, qint64 display)
+    {
         const char first = length > 0 ? p[0] : '\0';
         DiffLineIndex line;
         line.byteStart = position;
@@ -460,127 +412,212 @@ void parseSegment(const LineTable &table, Segment &segment)
 
         if (isFileHeaderStart(p, display)) {
             // The next file closes whatever hunk is open, even one that began before any file.
-            if (hunkOpen && hunkRecorded)
-                recordHunk();
-            hunkOpen = false;
-            if (fileOpen)
+            if (m_hunkOpen && m_hunkRecorded)
+                recordHunk(table);
+            m_hunkOpen = false;
+            if (m_fileOpen)
                 recordFile();
-            fileOpen = true;
-            ++fileIndex;
-            headerStartLine = lineIndex;
-            headerLineCount = 1;
-            isBinary = isNewFile = isDeletedFile = false;
-            firstHunkOfFile = nextHunkIndex();
+            m_fileOpen = true;
+            ++m_fileIndex;
+            m_headerStartLine = m_lineIndex;
+            m_headerLineCount = 1;
+            m_isBinary = m_isNewFile = m_isDeletedFile = false;
+            m_firstHunkOfFile = nextHunkIndex();
             auto [parsedOld, parsedNew] = parseDiffGitHeaderPaths(QByteArrayView(p, display));
-            oldPath = std::move(parsedOld);
+            m_oldPath = std::move(parsedOld);
             setNewPath(std::move(parsedNew));
             line.kind = DiffLineKind::fileHeader;
             line.hunkIndex = -1;
-            line.fileIndex = qint32(fileIndex);
+            line.fileIndex = qint32(m_fileIndex);
         } else if (const std::optional<HunkRanges> header = hunkHeaderRanges(p, display)) {
-            if (hunkOpen && hunkRecorded)
-                recordHunk();
-            hunkOpen = true;
+            if (m_hunkOpen && m_hunkRecorded)
+                recordHunk(table);
+            m_hunkOpen = true;
             // Hunks are kept only inside a file; a stray one before the first file gets no record,
             // and its lines point at no hunk.
-            hunkRecorded = fileOpen;
-            hunkIndex = nextHunkIndex();
-            hunkHeaderLine = lineIndex;
-            ranges = *header;
-            oldCounter = ranges.oldStart;
-            newCounter = ranges.newStart;
-            if (hunkRecorded) {
-                if (!newPathHashBytesValid) {
-                    newPathHashBytes = hashInputPath(newPath);
-                    newPathHashBytesValid = true;
+            m_hunkRecorded = m_fileOpen;
+            m_hunkIndex = nextHunkIndex();
+            m_hunkHeaderLine = m_lineIndex;
+            m_ranges = *header;
+            m_oldCounter = m_ranges.oldStart;
+            m_newCounter = m_ranges.newStart;
+            if (m_hunkRecorded) {
+                if (!m_newPathHashBytesValid) {
+                    m_newPathHashBytes = hashInputPath(m_newPath);
+                    m_newPathHashBytesValid = true;
                 }
-                hunkPathBytes = newPathHashBytes;
+                m_hunkPathBytes = m_newPathHashBytes;
             }
             line.kind = DiffLineKind::hunkHeader;
-            line.hunkIndex = hunkRecorded ? qint32(hunkIndex) : -1;
-            line.fileIndex = fileOpen ? qint32(fileIndex) : -1;
-        } else if (hunkOpen) {
+            line.hunkIndex = m_hunkRecorded ? qint32(m_hunkIndex) : -1;
+            line.fileIndex = m_fileOpen ? qint32(m_fileIndex) : -1;
+        } else if (m_hunkOpen) {
             switch (first) {
             case '+':
                 line.kind = DiffLineKind::addition;
-                line.newLineNumber = takeLineNumber(newCounter);
+                line.newLineNumber = takeLineNumber(m_newCounter);
                 break;
             case '-':
                 line.kind = DiffLineKind::deletion;
-                line.oldLineNumber = takeLineNumber(oldCounter);
+                line.oldLineNumber = takeLineNumber(m_oldCounter);
                 break;
             case '\\':
                 line.kind = DiffLineKind::noNewlineMarker;
                 break;
             default:
                 line.kind = DiffLineKind::context;
-                line.oldLineNumber = takeLineNumber(oldCounter);
-                line.newLineNumber = takeLineNumber(newCounter);
+                line.oldLineNumber = takeLineNumber(m_oldCounter);
+                line.newLineNumber = takeLineNumber(m_newCounter);
                 break;
             }
-            line.hunkIndex = hunkRecorded ? qint32(hunkIndex) : -1;
-            line.fileIndex = fileOpen ? qint32(fileIndex) : 0;
+            line.hunkIndex = m_hunkRecorded ? qint32(m_hunkIndex) : -1;
+            line.fileIndex = m_fileOpen ? qint32(m_fileIndex) : 0;
         } else {
             line.kind = DiffLineKind::fileHeader;
             line.hunkIndex = -1;
-            if (!fileOpen) {
+            if (!m_fileOpen) {
                 line.fileIndex = 0;
             } else {
-                ++headerLineCount;
-                line.fileIndex = qint32(fileIndex);
-                const QByteArrayView text(p, display);
-                switch (first) {
-                case '+':
-                    if (hasPrefix(text, "+++ "))
-                        setNewPath(normalizedPath(text.sliced(4)));
-                    break;
-                case '-':
-                    if (hasPrefix(text, "--- "))
-                        oldPath = normalizedPath(text.sliced(4));
-                    break;
-                case 'n':
-                    if (hasPrefix(text, "new file mode"))
-                        isNewFile = true;
-                    break;
-                case 'd':
-                    if (hasPrefix(text, "deleted file mode"))
-                        isDeletedFile = true;
-                    break;
-                case 'B':
-                    if (hasPrefix(text, "Binary files "))
-                        isBinary = true;
-                    break;
-                case 'G':
-                    if (hasPrefix(text, "GIT binary patch"))
-                        isBinary = true;
-                    break;
-                // Renames, copies and binary files have no "---"/"+++" lines, and their "diff --git"
-                // line cannot be split reliably when the paths differ and hold spaces.
-                case 'r':
-                    if (hasPrefix(text, "rename from "))
-                        oldPath = unquotedPath(text.sliced(12));
-                    else if (hasPrefix(text, "rename to "))
-                        setNewPath(unquotedPath(text.sliced(10)));
-                    break;
-                case 'c':
-                    if (hasPrefix(text, "copy from "))
-                        oldPath = unquotedPath(text.sliced(10));
-                    else if (hasPrefix(text, "copy to "))
-                        setNewPath(unquotedPath(text.sliced(8)));
-                    break;
-                default:
-                    break;
-                }
+                ++m_headerLineCount;
+                line.fileIndex = qint32(m_fileIndex);
+                readFileHeaderLine(QByteArrayView(p, display), first);
             }
         }
-        new (table.lines + lineIndex) DiffLineIndex(line);
-        ++lineIndex;
-    });
+        ++m_lineIndex;
+        return line;
+    }
 
-    if (hunkOpen && hunkRecorded)
-        recordHunk();
-    if (fileOpen)
-        recordFile();
+    void finish(const LineTable &table)
+    {
+        if (m_hunkOpen && m_hunkRecorded)
+            recordHunk(table);
+        if (m_fileOpen)
+            recordFile();
+    }
+
+private:
+    qint64 nextHunkIndex() const { return m_hunkBase + m_hunks.size(); }
+
+    void readFileHeaderLine(QByteArrayView text, char first)
+    {
+        switch (first) {
+        case '+':
+            if (hasPrefix(text, "+++ "))
+                setNewPath(normalizedPath(text.sliced(4)));
+            break;
+        case '-':
+            if (hasPrefix(text, "--- "))
+                m_oldPath = normalizedPath(text.sliced(4));
+            break;
+        case 'n':
+            if (hasPrefix(text, "new file mode"))
+                m_isNewFile = true;
+            break;
+        case 'd':
+            if (hasPrefix(text, "deleted file mode"))
+                m_isDeletedFile = true;
+            break;
+        case 'B':
+            if (hasPrefix(text, "Binary files "))
+                m_isBinary = true;
+            break;
+        case 'G':
+            if (hasPrefix(text, "GIT binary patch"))
+                m_isBinary = true;
+            break;
+        // Renames, copies and binary files have no "---"/"+++" lines, and their "diff --git"
+        // line cannot be split reliably when the paths differ and hold spaces.
+        case 'r':
+            if (hasPrefix(text, "rename from "))
+                m_oldPath = unquotedPath(text.sliced(12));
+            else if (hasPrefix(text, "rename to "))
+                setNewPath(unquotedPath(text.sliced(10)));
+            break;
+        case 'c':
+            if (hasPrefix(text, "copy from "))
+                m_oldPath = unquotedPath(text.sliced(10));
+            else if (hasPrefix(text, "copy to "))
+                setNewPath(unquotedPath(text.sliced(8)));
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Every line of the hunk is in the table by now, so its hash is taken at once.
+    void recordHunk(const LineTable &table)
+    {
+        DiffHunkDescriptor hunk;
+        hunk.fileIndex = m_fileIndex;
+        hunk.hunkIndex = m_hunkIndex;
+        hunk.headerLineIndex = m_hunkHeaderLine;
+        hunk.firstContentLineIndex = m_hunkHeaderLine + 1;
+        hunk.lineCount = m_lineIndex - m_hunkHeaderLine;
+        hunk.oldStart = m_ranges.oldStart;
+        hunk.oldCount = m_ranges.oldCount;
+        hunk.newStart = m_ranges.newStart;
+        hunk.newCount = m_ranges.newCount;
+        hunk.contentHash = hunkContentHash(m_digest, table, hunk, m_hunkPathBytes);
+        m_hunks.append(std::move(hunk));
+    }
+    void recordFile()
+    {
+        DiffFileDescriptor file;
+        file.fileIndex = m_fileIndex;
+        file.oldPath = m_oldPath;
+        file.newPath = m_newPath;
+        file.headerStartLine = m_headerStartLine;
+        file.headerLineCount = m_headerLineCount;
+        file.isBinary = m_isBinary;
+        file.isNewFile = m_isNewFile;
+        file.isDeletedFile = m_isDeletedFile;
+        file.hunkIndices = {m_firstHunkOfFile, nextHunkIndex()};
+        m_files.append(std::move(file));
+    }
+    void setNewPath(QString path)
+    {
+        m_newPath = std::move(path);
+        m_newPathHashBytesValid = false;
+    }
+
+    qint64 m_lineIndex;
+    bool m_fileOpen = false;
+    qint64 m_fileIndex;
+    bool m_hunkOpen = false;
+    bool m_hunkRecorded = false; // false for a hunk header met before any file
+    qint64 m_hunkIndex = -1;
+    qint64 m_hunkHeaderLine = 0;
+    HunkRanges m_ranges;
+    qint64 m_oldCounter = 0;
+    qint64 m_newCounter = 0;
+    QString m_oldPath;
+    QString m_newPath;
+    QByteArray m_newPathHashBytes;
+    bool m_newPathHashBytesValid = false;
+    QByteArray m_hunkPathBytes;
+    qint64 m_headerStartLine = 0;
+    qint64 m_headerLineCount = 0;
+    bool m_isBinary = false;
+    bool m_isNewFile = false;
+    bool m_isDeletedFile = false;
+    qint64 m_firstHunkOfFile = 0;
+    qint64 m_hunkBase;
+    QList<DiffHunkDescriptor> &m_hunks;
+    QList<DiffFileDescriptor> &m_files;
+    Sha256 m_digest; // one per parser: segments are parsed at the same time
+};
+
+void parseSegment(const LineTable &table, Segment &segment)
+{
+    segment.hunks.reserve(segment.hunkCount);
+    segment.files.reserve(segment.fileCount);
+    SegmentParser parser(segment.lineBase, segment.fileBase, segment.hunkBase, segment.hunks, segment.files);
+    forEachLine(table.buffer, segment.begin, segment.end,
+                [&](const char *p, qint64 position, qint64 length, qint64 display) {
+                    const qint64 index = parser.lineIndex();
+                    new (table.lines + index) DiffLineIndex(parser.feed(table, p, position, length, display));
+                });
+    parser.finish(table);
 }
 
 // Runs job(0) … job(count - 1) on the calling thread and, for more than one job, on helpers of the
@@ -714,6 +751,70 @@ DiffDocument parse(const QByteArray &data)
         for (DiffFileDescriptor &file : segment.files)
             document.files.append(std::move(file));
     }
+    return document;
+}
+
+struct StreamingParse::State {
+    QByteArray buffer;
+    qint64 parsedUpTo = 0; // where the first line not yet fed starts
+    QList<DiffLineIndex> lines;
+    QList<DiffHunkDescriptor> hunks;
+    QList<DiffFileDescriptor> files;
+    SegmentParser parser{0, 0, 0, hunks, files};
+
+    void feed(qint64 end)
+    {
+        forEachLine(buffer.constData(), parsedUpTo, end,
+                    [&](const char *p, qint64 position, qint64 length, qint64 display) {
+                        const LineTable table{buffer.constData(), buffer.size(), lines.data()};
+                        lines.append(parser.feed(table, p, position, length, display));
+                    });
+        parsedUpTo = end;
+    }
+};
+
+StreamingParse::StreamingParse() : m_state(std::make_unique<State>()) {}
+
+StreamingParse::~StreamingParse() = default;
+
+void StreamingParse::append(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    QByteArray &buffer = m_state->buffer;
+    // Room for at least as much again: the buffer grows in few steps, and a large block grows in
+    // place where the allocator can remap it.
+    if (buffer.capacity() - buffer.size() < bytes.size())
+        buffer.reserve(std::max<qsizetype>({buffer.size() * 2, buffer.size() + bytes.size(), qsizetype(65536)}));
+    buffer.append(bytes);
+    // Only whole lines are fed; the rest waits for its line feed.
+    const auto *const last = static_cast<const char *>(std::memchr(bytes.data(), '\n', size_t(bytes.size())));
+    if (last == nullptr)
+        return;
+    const qsizetype lastFeed = buffer.lastIndexOf('\n');
+    m_state->feed(lastFeed + 1);
+}
+
+DiffDocument StreamingParse::finish(bool truncated)
+{
+    State &state = *m_state;
+    // A cut output keeps its whole lines; one that never reached a line feed is kept as it is.
+    if (truncated && state.parsedUpTo > 0)
+        state.buffer.truncate(state.parsedUpTo);
+    else if (state.parsedUpTo < state.buffer.size())
+        state.feed(state.buffer.size());
+    const LineTable table{state.buffer.constData(), state.buffer.size(), state.lines.data()};
+    state.parser.finish(table);
+
+    DiffDocument document;
+    state.buffer.squeeze();
+    state.lines.squeeze();
+    document.rawBuffer = std::move(state.buffer);
+    document.lines = std::move(state.lines);
+    document.hunks = std::move(state.hunks);
+    document.files = std::move(state.files);
+    if (truncated)
+        document.truncatedAtBytes = document.rawBuffer.size();
     return document;
 }
 

@@ -3,6 +3,7 @@
 #include "Concurrency/ChildTasks.h"
 #include "Diff/DiffParser.h"
 #include "Git/GitOutputParsers.h"
+#include "Git/GitOutputStream.h"
 #include "Git/PinnedOutput.h"
 #include "History/HistoryLogStreamer.h"
 #include "Repository/RepositoryCore.h"
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace brindlemoor {
 
@@ -168,7 +171,28 @@ DiffDocument RepositoryReads::diffWorkingCopy(const std::optional<QString> &path
         arguments << QStringLiteral("--cached");
     if (path)
         arguments << QStringLiteral("--") << *path;
-    return DiffParser::parse(m_core.run(arguments, GitRunOptions::read(token).cappedAt(maxBytes)), false);
+
+    // Parsed while git writes it, so little of the parse is left when git ends. Output past the cap
+    // is not read: dropping the stream stops git.
+    GitStreamOptions streamOptions;
+    streamOptions.literalPathspecs = true;
+    streamOptions.logToTranscript = false;
+    const std::unique_ptr<GitOutputStream> stream =
+        m_core.runner->streamStdout(arguments, m_core.context.worktreeRoot, streamOptions);
+    DiffParser::StreamingParse parse;
+    qint64 received = 0;
+    bool truncated = false;
+    while (const std::optional<QByteArray> chunk = stream->next(token)) {
+        const qint64 room = std::max<qint64>(0, maxBytes - received);
+        if (chunk->size() > room) {
+            parse.append(QByteArrayView(*chunk).first(room));
+            truncated = true;
+            break;
+        }
+        parse.append(*chunk);
+        received += chunk->size();
+    }
+    return parse.finish(truncated);
 }
 
 DiffDocument RepositoryReads::diffUntrackedFile(const QString &path, qint64 maxBytes,

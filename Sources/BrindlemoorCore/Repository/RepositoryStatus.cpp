@@ -1,5 +1,6 @@
 #include "Repository/RepositoryStatus.h"
 
+#include "Concurrency/ChildTasks.h"
 #include "Git/GitOutputParsers.h"
 #include "Git/PinnedOutput.h"
 #include "Git/RepositoryOperationState.h"
@@ -17,13 +18,19 @@ RepositoryStatusSnapshot RepositoryStatus::status(bool includeIgnored, const Can
               << PinnedOutput::statusOptions();
     if (includeIgnored)
         arguments.append(QStringLiteral("--ignored=traditional"));
+    // Only the status says whether there is an upstream, but looking it up beside the status costs
+    // less than one more run after it; a lookup that is not needed is dropped with the scope.
+    ChildTasks tasks(token);
+    const auto upstreamLookup = tasks.spawn([this](const CancellationToken &t) {
+        return m_core.resolveCommitOID(QStringLiteral("HEAD@{upstream}"), t);
+    });
     const GitCommandResult result = m_core.run(arguments, GitRunOptions::read(token));
 
     RepositoryStatusSnapshot snapshot = GitStatusParser::parse(result.stdoutBytes);
     // The worktree's own git directory, so a linked worktree reports its own merge or rebase.
     snapshot.operation = RepositoryOperationState::detect(m_core.context.gitDir);
     if (snapshot.headOID && snapshot.branchName && snapshot.upstreamName) {
-        if (const auto upstream = m_core.resolveCommitOID(QStringLiteral("HEAD@{upstream}"), token)) {
+        if (const auto upstream = tasks.await(upstreamLookup)) {
             const AheadBehind counts = aheadBehind(*snapshot.headOID, *upstream, token);
             snapshot.aheadCount = counts.ahead;
             snapshot.behindCount = counts.behind;

@@ -126,9 +126,11 @@ TEST(ChannelTest, BoundedChannelHoldsProducerBackAndConsumerCancelReleasesIt)
 TEST(TaskGroupTest, FirstFailureCancelsTheRestAndIsRethrown)
 {
     std::atomic<bool> siblingSawCancel{false};
+    std::atomic<bool> siblingStarted{false};
     const auto start = std::chrono::steady_clock::now();
     TaskGroup group;
     group.spawn([&](const CancellationToken &token) {
+        siblingStarted = true;
         try {
             cancellableSleep(10s, token);
         } catch (const CancelledError &) {
@@ -136,8 +138,9 @@ TEST(TaskGroupTest, FirstFailureCancelsTheRestAndIsRethrown)
             throw;
         }
     });
-    group.spawn([](const CancellationToken &) {
-        std::this_thread::sleep_for(20ms);
+    group.spawn([&](const CancellationToken &) {
+        // Fails only once the sibling is asleep, so the sibling is there to see the cancellation.
+        (void)eventually([&] { return siblingStarted.load(); });
         throw std::runtime_error("first failure");
     });
     try {

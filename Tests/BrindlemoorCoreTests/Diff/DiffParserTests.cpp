@@ -430,3 +430,33 @@ TEST(DiffParserTest, LargeDiffsParseLikeSmallOnes)
     }
     EXPECT_EQ(document.lines[1].hunkIndex, -1); // the stray hunk before any file
 }
+
+TEST(DiffParserTest, AStreamedDiffParsesLikeTheWholeOutputWhereverItsPiecesBreak)
+{
+    QByteArray noFinalFeed = fixture("mixed.diff");
+    noFinalFeed.chop(1);
+    const QList<std::pair<const char *, QByteArray>> inputs{
+        {"mixed", fixture("mixed.diff")},
+        {"rename-copy", fixture("rename-copy.diff")},
+        {"crlf", fixture("crlf.diff")},
+        {"show-commit", fixture("show-commit.diff")},
+        {"no final line feed", noFinalFeed},
+        {"stray hunk before any file", "lead\n@@ -1 +1 @@\n-x\n+y\ndiff --git a/f b/f\n@@ -1 +1 @@\n-a\n+b"},
+        {"no line feed at all", "diff --git a/f b/f"},
+        {"empty", {}},
+    };
+    for (const auto &[name, bytes] : inputs) {
+        for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(4096)}) {
+            for (const bool cut : {false, true}) {
+                SCOPED_TRACE(std::string(name) + ", pieces of " + std::to_string(piece) + (cut ? ", cut" : ""));
+                DiffParser::StreamingParse streamed;
+                for (qsizetype at = 0; at < bytes.size(); at += piece)
+                    streamed.append(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at)));
+                GitCommandResult whole;
+                whole.stdoutBytes = bytes;
+                whole.stdoutTruncated = cut;
+                EXPECT_EQ(streamed.finish(cut), DiffParser::parse(whole, false));
+            }
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include "Git/RepositoryContext.h"
 
 #include "Support/DiffLineSelection.h"
+#include "Support/Eventually.h"
 #include "Support/TestRepository.h"
 
 #include <gtest/gtest.h>
@@ -260,7 +261,8 @@ TEST_F(PatchStagingEngineRepositoryTest, AppliesOnlyWhileHoldingTheMutationSlotA
             failure = std::current_exception();
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Once the staging waits for the slot, nothing may have reached the index.
+    EXPECT_TRUE(eventually([&] { return coordinator->mutationWaiterCount() == 1; }));
     EXPECT_TRUE(repo.git({QStringLiteral("diff"), QStringLiteral("--cached")}).isEmpty()) << "applied without the slot";
     held.reset();
     staging.join();

@@ -109,12 +109,15 @@ TEST(CommonDirCoordinatorTest, AFetchAndAMutationOverlapWhileTwoFetchesDoNot)
     CommonDirCoordinator coordinator(folder.path(), makeRunner());
     std::atomic<bool> fetchRunning{false};
     std::atomic<bool> mutationSawFetch{false};
+    std::atomic<bool> mutationDone{false};
     Overlap fetches;
 
+    // A fetch lasts until the mutation has run (or the deadline passes), however slowly the
+    // threads are scheduled.
     auto fetchBody = [&] {
         fetches.enter();
         fetchRunning = true;
-        std::this_thread::sleep_for(100ms);
+        (void)eventually([&] { return mutationDone.load(); });
         fetches.leave();
     };
     std::future<void> firstFetch =
@@ -123,6 +126,7 @@ TEST(CommonDirCoordinatorTest, AFetchAndAMutationOverlapWhileTwoFetchesDoNot)
     std::future<void> secondFetch =
         std::async(std::launch::async, [&] { coordinator.withSerializedFetch(fetchBody); });
     coordinator.withSerializedMutation([&] { mutationSawFetch = fetches.active.load() > 0; });
+    mutationDone = true;
 
     firstFetch.get();
     secondFetch.get();

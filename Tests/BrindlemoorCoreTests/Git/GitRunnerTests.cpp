@@ -3,6 +3,7 @@
 #include "Git/GitTranscript.h"
 #include "Process/Subprocess.h"
 
+#include "Support/Eventually.h"
 #include "Support/FakeGit.h"
 #include "Support/TemporaryDirectory.h"
 #include "Support/TestEnvironment.h"
@@ -199,8 +200,7 @@ TEST(GitRunnerTest, CancellationBeforeAndDuringARun)
     CancellationSource during;
     options.token = during.token();
     auto run = std::async(std::launch::async, [&] { git.runner.run({"sleep", "30"}, git.folder.path(), options); });
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(git.monitor.hasActiveMutation());
+    EXPECT_TRUE(eventually([&] { return git.monitor.hasActiveMutation(); }));
     during.cancel();
     ASSERT_EQ(run.wait_for(10s), std::future_status::ready);
     EXPECT_THROW(run.get(), CancelledError);
@@ -216,7 +216,8 @@ TEST(GitRunnerTest, CancellationDuringTheLockRetryPauseEndsTheRun)
     options.token = source.token();
     auto run = std::async(std::launch::async,
                           [&] { git.runner.run({"lock-fail", git.counter(), "10"}, git.folder.path(), options); });
-    std::this_thread::sleep_for(80ms); // inside the first 150 ms pause
+    // The first attempt has failed, so the runner is in (or about to enter) its first 150 ms pause.
+    ASSERT_TRUE(eventually([&] { return git.runs() >= 1; }, 5s));
     source.cancel();
     ASSERT_EQ(run.wait_for(5s), std::future_status::ready);
     EXPECT_THROW(run.get(), CancelledError);
@@ -228,11 +229,7 @@ TEST(GitRunnerTest, OnlyMutatingRunsRegisterActivity)
 {
     FakeGit git;
     auto mutating = std::async(std::launch::async, [&] { git.runner.run({"sleep", "1"}, git.folder.path()); });
-    ASSERT_TRUE([&] {
-        for (int i = 0; i < 500 && !git.monitor.hasActiveMutation(); ++i)
-            std::this_thread::sleep_for(2ms);
-        return git.monitor.hasActiveMutation();
-    }());
+    ASSERT_TRUE(eventually([&] { return git.monitor.hasActiveMutation(); }));
     EXPECT_EQ(git.monitor.activeCommandNames(), QStringList{"sleep"});
     mutating.get();
     EXPECT_FALSE(git.monitor.hasActiveMutation());

@@ -1,5 +1,7 @@
 #include "UndoEngineFixture.h"
 
+#include "Support/Eventually.h"
+
 #include <QSet>
 
 #include <future>
@@ -134,8 +136,7 @@ TEST_F(UndoPreconditionTest, TwoUndosAtOnceNeverUndoTheSameStepTwice)
         std::optional<CommonDirCoordinator::MutationLock> hold(coordinator->lockMutation());
         auto first = std::async(std::launch::async, [&] { return engine->undoLatest(context, *coordinator); });
         auto second = std::async(std::launch::async, [&] { return engine->undoLatest(context, *coordinator); });
-        while (coordinator->mutationWaiterCount() < 2)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(eventually([&] { return coordinator->mutationWaiterCount() >= 2; }));
         hold.reset();
         const QSet<QString> labels{first.get().label(), second.get().label()};
         EXPECT_EQ(labels, (QSet<QString>{QStringLiteral("One"), QStringLiteral("Two")}));
@@ -146,8 +147,7 @@ TEST_F(UndoPreconditionTest, TwoUndosAtOnceNeverUndoTheSameStepTwice)
     std::optional<CommonDirCoordinator::MutationLock> hold(coordinator->lockMutation());
     auto first = std::async(std::launch::async, [&] { return undoError([&] { engine->undoLatest(context, *coordinator); }); });
     auto second = std::async(std::launch::async, [&] { return undoError([&] { engine->undoLatest(context, *coordinator); }); });
-    while (coordinator->mutationWaiterCount() < 2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(eventually([&] { return coordinator->mutationWaiterCount() >= 2; }));
     hold.reset();
     const QSet<QString> results{first.get(), second.get()};
     EXPECT_EQ(results, (QSet<QString>{QStringLiteral("(no error)"), QStringLiteral("Nothing to undo.")}));
