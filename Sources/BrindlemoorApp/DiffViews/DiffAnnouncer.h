@@ -3,12 +3,12 @@
 // whose accessible name and value change, which AT-SPI readers announce (Qt has no announcement
 // event). Refusals also beep, whether a reader runs or not.
 
+#include "Models/WindowStatusTexts.h"
+
 #include <QLabel>
 #include <QString>
 
 namespace brindlemoor {
-
-enum class AnnouncementPriority { medium, high };
 
 class DiffAnnouncer final : public QLabel {
     Q_OBJECT
