@@ -6,6 +6,10 @@
 #include "Repository/GitRepositoryService.h"
 #include "Platform/FilePaths.h"
 
+#include "Credentials/GitCredentialAccount.h"
+#include "Credentials/KeychainHelper.h"
+
+#include "GitHttpBackendServer.h"
 #include "TestRepository.h"
 
 #include <QDir>
@@ -253,6 +257,42 @@ TEST_F(AppStateHome, CreatesAndClonesIntoANewFolderInsideTheChosenOne)
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Clone failed"));
     EXPECT_TRUE(state->lastError->has_value());
     EXPECT_FALSE(state->transientStatusMessage->has_value());
+}
+
+TEST_F(AppStateHome, AClonePasswordGoesToTheKeyringNotIntoTheConfiguration)
+{
+    test::TestRepository origin = test::TestRepository::init();
+    origin.commitFile(QStringLiteral("f.txt"), "f\n", QStringLiteral("first"));
+    test::TestRepository bare = origin.addBareRemote(QStringLiteral("served"));
+    test::GitHttpBackendServer server(QFileInfo(bare.path()).absolutePath(), QStringLiteral("ada"),
+                                      QStringLiteral("s3cret"));
+    test::TemporaryDirectory parent(QStringLiteral("parent"));
+    const auto state = harness.make();
+    ASSERT_TRUE(test::waitForStartup(*state));
+    QStringList statusTexts;
+    QObject::connect(state.get(), &TrackedObject::changed, state.get(), [&](int key) {
+        if (key == int(StateKey::statusMessage))
+            statusTexts.append(state->statusMessage);
+    });
+    const QString url = QStringLiteral("http://ada:s3cret@127.0.0.1:%1/served.git").arg(server.port());
+    const QString account = GitCredentialAccount::https(QStringLiteral("127.0.0.1:%1").arg(server.port()),
+                                                        QStringLiteral("ada"));
+
+    ASSERT_TRUE(test::finishes([&](auto done) { state->cloneRepository(url, parent.path(), std::nullopt, done); }));
+
+    const QString clone = parent.filePath(QStringLiteral("served"));
+    EXPECT_FALSE(state->lastError->has_value()) << state->lastError->value_or(QString()).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(clone + QStringLiteral("/f.txt")));
+    EXPECT_GT(server.authorizedRequestCount(), 0);
+    QFile config(clone + QStringLiteral("/.git/config"));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    const QByteArray text = config.readAll();
+    EXPECT_FALSE(text.contains("s3cret"));
+    EXPECT_FALSE(text.contains("ada@"));
+    EXPECT_EQ(KeychainGitCredentialStore().secret(account), QStringLiteral("s3cret"));
+    for (const QString &shown : statusTexts)
+        EXPECT_FALSE(shown.contains(QStringLiteral("s3cret"))) << shown.toStdString();
+    KeychainGitCredentialStore().remove(account);
 }
 
 TEST(CloneFolderName, IsTheLastPathPieceWithoutDotGit)
