@@ -3,11 +3,19 @@
 // pages through the whole history in a child process with every page dropped after use, and reports
 // the child's peak memory, which must not grow with the history's length.
 //
-//   HistoryBenchmark [--commits=N] [--repo=FOLDER] [--page-size=ROWS] [benchmark options]
+// A second, wide repository (a main line with thousands of branches kept open, so the graph is
+// thousands of lanes wide) measures all refs: the whole history against git log, the first pages of
+// 64 and 500 rows until their stream closed against git printing the same records, and the memory
+// each row kept in a list costs, counted in child processes that keep every row (or only the
+// commit records, for the rows' graph share).
 //
-// The repository (N commits on a main line with topic branches merged back, a few open branches and
-// tags) is made with git fast-import. Without --repo it is built in a temporary folder and removed
-// afterwards; with it the folder is reused when it holds a repository built earlier for the same N.
+//   HistoryBenchmark [--commits=N] [--wide-commits=N] [--wide-branches=N] [--repo=FOLDER]
+//                    [--page-size=ROWS] [benchmark options]
+//
+// The repositories (N commits on a main line with topic branches merged back, a few open branches and
+// tags) are made with git fast-import. Without --repo they are built in a temporary folder and
+// removed afterwards; with it the folder (and FOLDER-wide) is reused when it holds a repository built
+// earlier for the same sizes.
 
 #include "Git/GitRunner.h"
 #include "Git/RepositoryContext.h"
@@ -208,7 +216,7 @@ private:
 // Main-line commits, topic branches that start from the main line and are merged back after a few
 // to a few hundred commits (up to eight open at once, so the graph keeps several lanes), tags along
 // the main line, and the branches still open at the end left as branches.
-void importHistory(const QString &repo, qint64 commits)
+void importHistory(const QString &repo, qint64 commits, qint64 openBranches)
 {
     Child importer(gitProgram(), {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, repo, true, true);
     Random random;
@@ -223,6 +231,7 @@ void importHistory(const QString &repo, qint64 commits)
     const char *const names[] = {"Ada Moor", "Bo Fenwick", "Cy Larch", "Dee Quill", "Eli Brandt"};
     QByteArray block;
     block.reserve(1 << 21);
+    std::vector<qint64> mainLine;
     for (qint64 mark = 1; mark <= commits; ++mark) {
         std::optional<qint64> merged;
         qint64 parent = mainTip;
@@ -247,6 +256,7 @@ void importHistory(const QString &repo, qint64 commits)
                 }
             }
             mainTip = mark;
+            mainLine.push_back(mark);
         }
         if (topic)
             --topic->remaining;
@@ -275,24 +285,39 @@ void importHistory(const QString &repo, qint64 commits)
         block += "reset refs/heads/topic-" + QByteArray::number(topic.number) + "\nfrom :" + QByteArray::number(topic.tip)
                  + "\n\n";
     }
+    // Branches of one newer commit each, forked all along the main line: every one keeps a lane open
+    // from its tip, near the top, down to where it forked.
+    for (qint64 branch = 0; branch < openBranches && !mainLine.empty(); ++branch) {
+        const qint64 fork = mainLine[size_t(branch * qint64(mainLine.size()) / openBranches)];
+        const QByteArray when = QByteArray::number(1500000000 + (commits + branch + 1) * 37) + " +0000";
+        const QByteArray subject = "Open work " + QByteArray::number(branch);
+        block += "commit refs/heads/open-" + QByteArray::number(branch) + "\nauthor Ada Moor <ada.moor@example.com> "
+                 + when + "\ncommitter Ada Moor <committer@example.com> " + when + "\ndata "
+                 + QByteArray::number(subject.size()) + "\n" + subject + "\nfrom :" + QByteArray::number(fork) + "\n\n";
+        if (block.size() > (1 << 20)) {
+            importer.write(block);
+            block.clear();
+        }
+    }
     importer.write(block);
     importer.closeStdin();
     importer.waitForSuccess();
 }
 
-void buildRepository(const QString &repo, qint64 commits)
+void buildRepository(const QString &repo, qint64 commits, qint64 openBranches, qint64 size)
 {
-    std::fprintf(stderr, "building %lld commits in %s\n", static_cast<long long>(commits), qPrintable(repo));
+    std::fprintf(stderr, "building %lld commits and %lld open branches in %s\n", static_cast<long long>(commits),
+                 static_cast<long long>(openBranches), qPrintable(repo));
     QDir().mkpath(repo);
     runGit(repo, {QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("--initial-branch=main")});
-    importHistory(repo, commits);
+    importHistory(repo, commits, openBranches);
     runGit(repo, {QStringLiteral("symbolic-ref"), QStringLiteral("HEAD"), QStringLiteral("refs/heads/main")});
     // What a maintained repository has (the client keeps it fresh): a commit-graph file.
     runGit(repo, {QStringLiteral("commit-graph"), QStringLiteral("write"), QStringLiteral("--reachable")});
     QFile marker(repo + QStringLiteral("/.git/") + QLatin1String(kMarkerName));
     if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write the marker");
-    marker.write(QByteArray::number(commits) + '\n');
+    marker.write(QByteArray::number(size) + '\n');
 }
 
 // The log command the streamer runs for a HEAD-only page, with HEAD named on the command line
@@ -303,6 +328,12 @@ QStringList gitLogArguments(std::optional<qint64> maxCount)
                                                                 maxCount, false);
     arguments << QStringLiteral("HEAD");
     return arguments;
+}
+
+QStringList gitAllRefsLogArguments(std::optional<qint64> maxCount)
+{
+    return CommitLogStreamer::historyArguments(std::nullopt, true, std::nullopt, false, false, 0, maxCount, false)
+           << QStringLiteral("--");
 }
 
 // Reads git's log until `records` records (all of it when none) and returns the number seen. Every
@@ -366,6 +397,18 @@ std::pair<double, double> timeFirstPage(const RepositoryContext &context, const 
     return {rowsSeconds, std::chrono::duration<double>(Clock::now() - start).count()};
 }
 
+// Seconds from asking for a first page of all refs until its stream closed.
+double timeAllRefsPage(const RepositoryContext &context, const std::shared_ptr<const GitRunner> &runner, qint64 rows)
+{
+    HistoryPageRequest request;
+    request.allRefs = true;
+    request.maxCount = rows;
+    const auto start = std::chrono::steady_clock::now();
+    const PageOutcome outcome = readPage(context, runner, std::move(request));
+    benchmark::DoNotOptimize(outcome.rows);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 qint64 residentKilobytes(const char *field = "VmRSS:")
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -412,6 +455,67 @@ int runPagingChild(const QString &repo, qint64 pageSize)
     return 0;
 }
 
+// The keeping child: streams the whole history of all refs and keeps every row (or, with
+// `commitsOnly`, only the commit records), then prints the rows and what they added to its resident
+// size.
+int runKeepingChild(const QString &repo, bool commitsOnly)
+{
+    const auto runner = std::make_shared<GitRunner>(nullptr);
+    const RepositoryContext context = RepositoryContext::resolve(repo, *runner);
+    HistoryPageRequest request;
+    request.allRefs = true;
+    std::vector<CommitGraphRow> rows;
+    std::vector<CommitRecord> commits;
+    qint64 widest = 0;
+    const qint64 before = residentKilobytes();
+    auto stream = CommitLogStreamer::streamHistoryPage(context, runner, std::move(request));
+    while (auto event = stream->next()) {
+        auto *batch = std::get_if<HistoryStreamRows>(&*event);
+        if (!batch)
+            continue;
+        for (CommitGraphRow &row : batch->rows) {
+            widest = std::max(widest, row.maxColumn + 1);
+            if (commitsOnly)
+                commits.push_back(std::move(row.commit));
+            else
+                rows.push_back(std::move(row));
+        }
+    }
+    stream.reset();
+    const qint64 kept = commitsOnly ? qint64(commits.size()) : qint64(rows.size());
+    // Kept rows still read their lanes: a sample of them is worked out again.
+    qint64 passing = 0;
+    for (size_t i = 0; i < rows.size(); i += 64)
+        passing = std::max(passing, qint64(rows[i].passingEdges.toVector().size()));
+    std::printf("%lld %lld %lld %lld\n", static_cast<long long>(kept),
+                static_cast<long long>(residentKilobytes() - before), static_cast<long long>(widest),
+                static_cast<long long>(passing));
+    return 0;
+}
+
+struct KeptRows {
+    qint64 rows = 0;
+    qint64 kilobytes = 0;
+    qint64 widest = 0;
+};
+
+KeptRows keepRowsInChild(const QString &repo, bool commitsOnly)
+{
+    Child child(QFile::encodeName(QStringLiteral("/proc/self/exe")),
+                {QStringLiteral("--keeping-child=") + repo,
+                 QStringLiteral("--commits-only=") + QString::number(commitsOnly ? 1 : 0)},
+                QString(), false);
+    QByteArray report;
+    char buffer[4096];
+    while (const ssize_t n = child.read(buffer, sizeof buffer))
+        report.append(buffer, n);
+    const int status = child.wait();
+    const QList<QByteArray> fields = report.trimmed().split(' ');
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || fields.size() != 4)
+        throw std::runtime_error("the keeping child failed");
+    return {fields[0].toLongLong(), fields[1].toLongLong(), fields[2].toLongLong()};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -419,25 +523,49 @@ int main(int argc, char **argv)
     prepareBenchmarkProcess();
 
     qint64 commits = 2000;
+    qint64 wideCommits = 2000;
+    qint64 wideBranches = 300;
     qint64 pageSize = 1000;
+    qint64 commitsOnly = 0;
     std::string repoOption;
     std::string childRepo;
+    std::string keepingRepo;
     if (!BenchmarkOptions()
              .add("--commits", commits, 100)
+             .add("--wide-commits", wideCommits, 100)
+             .add("--wide-branches", wideBranches, 1)
              .add("--page-size", pageSize, 1)
              .add("--repo", repoOption)
              .add("--paging-child", childRepo)
+             .add("--keeping-child", keepingRepo)
+             .add("--commits-only", commitsOnly, 0)
              .parse(argc, argv))
         return 2;
     if (!childRepo.empty())
         return runPagingChild(QString::fromStdString(childRepo), pageSize);
+    if (!keepingRepo.empty())
+        return runKeepingChild(QString::fromStdString(keepingRepo), commitsOnly != 0);
 
     QString temporaryRoot;
+    QString wideTemporaryRoot;
     QString repo;
+    QString wideRepo;
+    auto removeTemporaries = [&] {
+        for (const QString &root : {temporaryRoot, wideTemporaryRoot}) {
+            if (!root.isEmpty())
+                QDir(root).removeRecursively();
+        }
+    };
     try {
         repo = prepareBenchmarkRepository(repoOption, "brindlemoor-history-benchmark", commits, kMarkerName,
-                                          [&](const QString &folder) { buildRepository(folder, commits); },
+                                          [&](const QString &folder) { buildRepository(folder, commits, 0, commits); },
                                           temporaryRoot);
+        const qint64 wideSize = wideCommits * 1000000 + wideBranches;
+        wideRepo = prepareBenchmarkRepository(
+            repoOption.empty() ? repoOption : repoOption + "-wide", "brindlemoor-history-wide-benchmark", wideSize,
+            kMarkerName, [&](const QString &folder) { buildRepository(folder, wideCommits, wideBranches, wideSize); },
+            wideTemporaryRoot);
+        const RepositoryContext wideContext = RepositoryContext::resolve(wideRepo, *std::make_shared<GitRunner>(nullptr));
 
         const auto runner = std::make_shared<GitRunner>(nullptr);
         const RepositoryContext context = RepositoryContext::resolve(repo, *runner);
@@ -476,6 +604,40 @@ int main(int argc, char **argv)
                 state.SetIterationTime(timeFirstPage(context, runner).second);
         })->Unit(benchmark::kMillisecond)->UseManualTime();
 
+        const QStringList wideWholeLog = gitAllRefsLogArguments(std::nullopt);
+        const qint64 wideRecords = readGitLog(wideRepo, wideWholeLog, std::nullopt);
+        HistoryPageRequest allRefs;
+        allRefs.allRefs = true;
+        const qint64 wideRows = readPage(wideContext, runner, allRefs).rows;
+        if (wideRecords != wideRows) {
+            std::fprintf(stderr, "streamed %lld rows of all refs where git printed %lld records\n",
+                         static_cast<long long>(wideRows), static_cast<long long>(wideRecords));
+            return 1;
+        }
+        benchmark::RegisterBenchmark("GitLogAllRefsWhole", [&](benchmark::State &state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(readGitLog(wideRepo, wideWholeLog, std::nullopt));
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("StreamHistoryAllRefsWhole", [&](benchmark::State &state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(readPage(wideContext, runner, allRefs).rows);
+            state.SetItemsProcessed(state.iterations() * wideRows);
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        for (const qint64 rows : {qint64(64), qint64(500)}) {
+            const QStringList pageLog = gitAllRefsLogArguments(rows);
+            benchmark::RegisterBenchmark(("GitLogAllRefs" + std::to_string(rows)).c_str(), [&, pageLog, rows](benchmark::State &state) {
+                for (auto _ : state)
+                    benchmark::DoNotOptimize(readGitLog(wideRepo, pageLog, std::nullopt));
+            })->Unit(benchmark::kMillisecond)->UseRealTime();
+            benchmark::RegisterBenchmark(("StreamHistoryAllRefsPage" + std::to_string(rows)).c_str(),
+                                         [&, rows](benchmark::State &state) {
+                                             for (auto _ : state)
+                                                 state.SetIterationTime(timeAllRefsPage(wideContext, runner, rows));
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime();
+        }
+
         RecordingReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();
@@ -495,6 +657,36 @@ int main(int argc, char **argv)
                         "git's first 64 records %.2f ms)\n",
                         *oursFirst / *gitFirst, *oursFirst * 1e3, *oursFinished * 1e3, *gitFirst * 1e3);
         }
+
+        const auto gitAllWhole = reporter.secondsPerIteration("GitLogAllRefsWhole");
+        const auto oursAllWhole = reporter.secondsPerIteration("StreamHistoryAllRefsWhole");
+        if (gitAllWhole && oursAllWhole && *gitAllWhole > 0) {
+            std::printf("RATIO History allRefsWhole/git %.4f (%lld commits, %lld open branches: streamed with lanes "
+                        "%.1f ms, git log %.1f ms)\n",
+                        *oursAllWhole / *gitAllWhole, static_cast<long long>(wideRecords),
+                        static_cast<long long>(wideBranches), *oursAllWhole * 1e3, *gitAllWhole * 1e3);
+        }
+        for (const qint64 rows : {qint64(64), qint64(500)}) {
+            const auto gitPage = reporter.secondsPerIteration("GitLogAllRefs" + std::to_string(rows));
+            const auto oursPage = reporter.secondsPerIteration("StreamHistoryAllRefsPage" + std::to_string(rows));
+            if (gitPage && oursPage && *gitPage > 0) {
+                std::printf("RATIO History allRefsPage%lld/git %.4f (until the page's stream closed %.2f ms, git "
+                            "printing the same records %.2f ms)\n",
+                            static_cast<long long>(rows), *oursPage / *gitPage, *oursPage * 1e3, *gitPage * 1e3);
+            }
+        }
+
+        // Rows kept in a list, each child on its own so its resident size is that list's.
+        const KeptRows keptRows = keepRowsInChild(wideRepo, false);
+        const KeptRows keptCommits = keepRowsInChild(wideRepo, true);
+        if (keptRows.rows != wideRecords || keptCommits.rows != wideRecords)
+            throw std::runtime_error("the keeping children saw another history");
+        const double perRow = double(keptRows.kilobytes) * 1024.0 / double(std::max<qint64>(1, keptRows.rows));
+        const double perCommit = double(keptCommits.kilobytes) * 1024.0 / double(std::max<qint64>(1, keptCommits.rows));
+        std::printf("RATIO History rowsKept bytesPerRow/300 %.4f (%.0f bytes per row kept, of which the graph %.0f and "
+                    "the commit record %.0f; %lld rows, %lld lanes at the widest)\n",
+                    perRow / 300.0, perRow, perRow - perCommit, perCommit, static_cast<long long>(keptRows.rows),
+                    static_cast<long long>(keptRows.widest));
 
         // Paging runs in a child of its own, so its peak resident size is the paging's alone.
         const auto started = std::chrono::steady_clock::now();
@@ -531,11 +723,9 @@ int main(int argc, char **argv)
                     static_cast<long long>(fields[4].toLongLong()), pagingSeconds);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "HistoryBenchmark: %s\n", error.what());
-        if (!temporaryRoot.isEmpty())
-            QDir(temporaryRoot).removeRecursively();
+        removeTemporaries();
         return 1;
     }
-    if (!temporaryRoot.isEmpty())
-        QDir(temporaryRoot).removeRecursively();
+    removeTemporaries();
     return 0;
 }

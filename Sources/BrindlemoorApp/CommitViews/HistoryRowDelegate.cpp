@@ -82,7 +82,7 @@ std::vector<std::pair<qint64, qint64>> HistoryMonthHeader::continuityLanes(const
     std::vector<std::pair<qint64, qint64>> lanes;
     if (!next)
         return lanes;
-    const auto add = [&](const std::vector<GraphEdge> &edges) {
+    const auto add = [&](const auto &edges) {
         for (const GraphEdge &edge : edges) {
             const bool seen = std::any_of(lanes.cbegin(), lanes.cend(),
                                           [&](const auto &lane) { return lane.first == edge.fromColumn; });

@@ -10,6 +10,7 @@
 #include "Git/GitEnvironment.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -115,6 +116,12 @@ public:
     [[nodiscard]] std::unique_ptr<GitOutputStream> streamStdout(const QStringList &arguments,
                                                                 const QString &workingDirectory,
                                                                 const GitStreamOptions &options = {}) const;
+    // The same run on the calling thread, with no hand-off: each piece of standard output goes to
+    // `onChunk` as it is read (the view lasts for the call only); returning false stops git, which is
+    // no failure, and so does a cancelled `token`. Throws GitError::commandFailed when git failed and
+    // ProcessLaunchError when it cannot start.
+    void runStreaming(const QStringList &arguments, const QString &workingDirectory, const GitStreamOptions &options,
+                      const CancellationToken &token, const std::function<bool(QByteArrayView chunk)> &onChunk) const;
 
     // The lock file named by git's "Unable to create '…lock': File exists" message on the first
     // non-empty line of `stderrText`.

@@ -1,6 +1,7 @@
 // GitRunner::streamStdout: one background job per stream runs the child through the process loop,
 // hands chunks of standard output through a bounded channel, drains standard error beside it, and
-// ends the stream with git's outcome.
+// ends the stream with git's outcome. GitRunner::runStreaming runs the same loop on the caller's
+// thread and hands each chunk straight from the read buffer.
 
 #include "Concurrency/ThreadPool.h"
 #include "Git/GitOutputStream.h"
@@ -11,42 +12,31 @@
 
 #include <chrono>
 
+#include <fcntl.h>
+
 namespace brindlemoor {
 
 namespace {
 
-struct StreamJob {
-    ProcessLaunchSpec spec;
-    GitStreamOptions options;
-    std::shared_ptr<GitTranscriptStore> transcript;
-    std::shared_ptr<Channel<QByteArray>> channel;
-    CancellationToken consumerGone; // cancelled when the consumer cancels or drops the stream
-
-    // Any failure, also one of our own, reaches the consumer's thread through the channel.
-    void run()
-    {
-        try {
-            runChild();
-        } catch (...) {
-            channel->close(std::current_exception());
-        }
-    }
-    void runChild();
-};
-
-void StreamJob::runChild()
+// Runs one streamed child to its end on the calling thread. Returns normally when git succeeded or
+// was stopped by us; throws GitError::commandFailed otherwise.
+void runStreamedChild(const ProcessLaunchSpec &spec, const GitStreamOptions &options,
+                      const std::shared_ptr<GitTranscriptStore> &transcript, const CancellationToken &token,
+                      const std::function<bool(QByteArrayView)> &onChunk)
 {
     const auto start = std::chrono::steady_clock::now();
     const std::unique_ptr<Subprocess> child = Subprocess::spawn(spec); // a launch error ends the stream
+    // A larger pipe lets git run ahead while a chunk is handled, so reads come back fuller.
+    if (child->stdoutFd() >= 0)
+        (void)::fcntl(child->stdoutFd(), F_SETPIPE_SZ, 1 << 20);
 
     PipeBuffer errors(GitRunner::stderrLimitBytes);
     ProcessLoopOptions loop;
     loop.stdinData = options.stdinData;
-    loop.token = consumerGone;
+    loop.token = token;
     loop.stdoutChunkBytes = options.chunkSize;
-    loop.onStdout = [this](QByteArrayView chunk) -> std::optional<StopReason> {
-        // Blocks while the consumer is behind: that is what holds git back.
-        if (!channel->send(QByteArray(chunk.data(), chunk.size())))
+    loop.onStdout = [&onChunk](QByteArrayView chunk) -> std::optional<StopReason> {
+        if (!onChunk(chunk))
             return StopReason::cancelled;
         return std::nullopt;
     };
@@ -68,9 +58,41 @@ void StreamJob::runChild()
     }
     // A child killed from outside did not finish its output: that is a failure, unless we stopped it.
     if (!ended.stopReason && !result.succeeded())
-        channel->close(std::make_exception_ptr(GitError::commandFailed(result)));
-    else
-        channel->close();
+        throw GitError::commandFailed(result);
+}
+
+struct StreamJob {
+    ProcessLaunchSpec spec;
+    GitStreamOptions options;
+    std::shared_ptr<GitTranscriptStore> transcript;
+    std::shared_ptr<Channel<QByteArray>> channel;
+    CancellationToken consumerGone; // cancelled when the consumer cancels or drops the stream
+
+    // Any failure, also one of our own, reaches the consumer's thread through the channel.
+    void run()
+    {
+        try {
+            // Blocks while the consumer is behind: that is what holds git back.
+            runStreamedChild(spec, options, transcript, consumerGone, [this](QByteArrayView chunk) {
+                return channel->send(QByteArray(chunk.data(), chunk.size()));
+            });
+            channel->close();
+        } catch (...) {
+            channel->close(std::current_exception());
+        }
+    }
+};
+
+ProcessLaunchSpec streamSpec(const GitRunner &runner, const QStringList &arguments, const QString &workingDirectory,
+                             const GitStreamOptions &options)
+{
+    ProcessLaunchSpec spec;
+    spec.executable = runner.gitExecutableURL();
+    spec.arguments = arguments;
+    spec.workingDirectory = workingDirectory;
+    spec.environment = encodeEnvironment(runner.makeEnvironment(true, options.literalPathspecs));
+    spec.stdinPipe = options.stdinData.has_value();
+    return spec;
 }
 
 } // namespace
@@ -79,11 +101,7 @@ std::unique_ptr<GitOutputStream> GitRunner::streamStdout(const QStringList &argu
                                                          const GitStreamOptions &options) const
 {
     auto job = std::make_shared<StreamJob>();
-    job->spec.executable = gitExecutableURL();
-    job->spec.arguments = arguments;
-    job->spec.workingDirectory = workingDirectory;
-    job->spec.environment = encodeEnvironment(makeEnvironment(true, options.literalPathspecs));
-    job->spec.stdinPipe = options.stdinData.has_value();
+    job->spec = streamSpec(*this, arguments, workingDirectory, options);
     job->options = options;
     job->transcript = m_transcript;
     job->channel = std::make_shared<Channel<QByteArray>>(std::max<std::size_t>(1, options.maxQueuedChunks));
@@ -96,6 +114,14 @@ std::unique_ptr<GitOutputStream> GitRunner::streamStdout(const QStringList &argu
     auto stream = std::make_unique<GitOutputStream>(job->channel);
     ThreadPool::io().submit([job] { job->run(); });
     return stream;
+}
+
+void GitRunner::runStreaming(const QStringList &arguments, const QString &workingDirectory,
+                             const GitStreamOptions &options, const CancellationToken &token,
+                             const std::function<bool(QByteArrayView chunk)> &onChunk) const
+{
+    token.throwIfCancelled();
+    runStreamedChild(streamSpec(*this, arguments, workingDirectory, options), options, m_transcript, token, onChunk);
 }
 
 } // namespace brindlemoor

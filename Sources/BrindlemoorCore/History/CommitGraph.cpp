@@ -1,10 +1,149 @@
 #include "History/CommitGraph.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 namespace brindlemoor {
+
+// A stretch of one engine's lane history: the lanes open where it starts, then what each row opened
+// and closed. Entries are written once, before the rows that read them are handed out, and never move,
+// so rows on other threads read them while the engine goes on writing further ones.
+class LaneSegment {
+public:
+    struct Lane {
+        qint64 laneID = 0;
+        qint64 colorIndex = 0;
+    };
+    struct Event {
+        enum Kind : qint64 { nothing, opens, closes };
+        qint64 laneAndKind = nothing; // the lane's id times four, plus the kind
+        qint64 colorIndex = 0; // of an opened lane
+
+        [[nodiscard]] Kind kind() const { return Kind(laneAndKind & 3); }
+        [[nodiscard]] qint64 laneID() const { return laneAndKind >> 2; }
+    };
+
+    LaneSegment(std::vector<Lane> lanes, qint32 size)
+        : start(std::move(lanes)), capacity(size), events(new Event[size_t(size)])
+    {
+    }
+
+    const std::vector<Lane> start;
+    const qint32 capacity;
+    const std::unique_ptr<Event[]> events;
+    // Events claimed by the engine that writes this segment; a copy of the engine that finds it moved
+    // on starts a segment of its own.
+    std::atomic<qint32> claimed{0};
+};
+
+namespace {
+
+// A cheap key of an object id for the lane index; ids are compared in full where keys match.
+quint64 laneKey(const QString &oid)
+{
+    const qsizetype size = oid.size();
+    const ushort *data = oid.utf16();
+    if (size >= 16) {
+        quint64 words[4];
+        std::memcpy(words, data, sizeof words);
+        quint64 h = words[0] * 0x9E3779B97F4A7C15ULL;
+        h ^= words[1] * 0xC2B2AE3D27D4EB4FULL;
+        h ^= words[2] * 0x165667B19E3779F9ULL;
+        h ^= words[3] * 0xD6E8FEB86659FD93ULL;
+        return h ^ (h >> 31) ^ quint64(size);
+    }
+    quint64 h = 0xCBF29CE484222325ULL;
+    for (qsizetype i = 0; i < size; ++i)
+        h = (h ^ quint64(data[i])) * 0x100000001B3ULL;
+    return h;
+}
+
+} // namespace
+
+PassingEdges::PassingEdges(std::vector<GraphEdge> edges)
+    : m_list(std::make_shared<const std::vector<GraphEdge>>(std::move(edges))), m_count(m_list->size())
+{
+}
+
+PassingEdges::PassingEdges(std::shared_ptr<const LaneSegment> segment, qint32 begin, qint32 end, qint64 column,
+                           bool continues, size_t count)
+    : m_segment(std::move(segment)), m_column(column), m_begin(begin), m_end(end), m_count(count),
+      m_continues(continues)
+{
+}
+
+PassingEdges::Iterator PassingEdges::begin() const
+{
+    return Iterator(edges(), 0);
+}
+
+std::vector<GraphEdge> PassingEdges::toVector() const
+{
+    return *edges();
+}
+
+std::shared_ptr<const std::vector<GraphEdge>> PassingEdges::edges() const
+{
+    if (m_list)
+        return m_list;
+    auto edges = std::make_shared<std::vector<GraphEdge>>();
+    if (m_count == 0 || !m_segment)
+        return edges;
+    edges->reserve(m_count);
+
+    // The lanes above the row: the segment's first lanes and those opened since, less those closed
+    // since. New lanes open at the right end with rising ids, so the list stays in column order.
+    const LaneSegment &segment = *m_segment;
+    std::vector<LaneSegment::Lane> lanes = segment.start;
+    std::vector<qint64> closed;
+    for (qint32 i = 0; i < m_begin; ++i) {
+        const LaneSegment::Event &event = segment.events[size_t(i)];
+        if (event.kind() == LaneSegment::Event::opens)
+            lanes.push_back({event.laneID(), event.colorIndex});
+        else if (event.kind() == LaneSegment::Event::closes)
+            closed.push_back(event.laneID());
+    }
+    if (!closed.empty()) {
+        std::sort(closed.begin(), closed.end());
+        std::erase_if(lanes, [&](const LaneSegment::Lane &lane) {
+            return std::binary_search(closed.cbegin(), closed.cend(), lane.laneID);
+        });
+    }
+    QVarLengthArray<qint64, 8> endingHere;
+    for (qint32 i = m_begin; i < m_end; ++i) {
+        const LaneSegment::Event &event = segment.events[size_t(i)];
+        if (event.kind() == LaneSegment::Event::closes)
+            endingHere.append(event.laneID());
+    }
+
+    qint64 below = 0;
+    for (size_t column = 0; column < lanes.size(); ++column) {
+        if (qint64(column) == m_column) {
+            if (m_continues)
+                ++below;
+            continue;
+        }
+        if (std::find(endingHere.cbegin(), endingHere.cend(), lanes[column].laneID) != endingHere.cend())
+            continue;
+        edges->push_back(GraphEdge{qint64(column), below, lanes[column].colorIndex});
+        ++below;
+    }
+    return edges;
+}
+
+bool operator==(const PassingEdges &left, const PassingEdges &right)
+{
+    return left.size() == right.size() && (left.empty() || *left.edges() == *right.edges());
+}
+
+bool operator==(const PassingEdges &left, const std::vector<GraphEdge> &right)
+{
+    return left.size() == right.size() && (left.empty() || *left.edges() == right);
+}
 
 std::vector<std::pair<qint64, qint64>> CommitGraphRow::passingColumns() const
 {
@@ -15,93 +154,245 @@ std::vector<std::pair<qint64, qint64>> CommitGraphRow::passingColumns() const
     return columns;
 }
 
+CommitGraphLayoutEngine::CommitGraphLayoutEngine(std::vector<ActiveLane> lanes, qint64 nextColorIndex)
+    : m_lanes(std::move(lanes)), m_nextColorIndex(nextColorIndex)
+{
+    m_laneIDs.reserve(m_lanes.size());
+    m_keys.reserve(m_lanes.size());
+    for (const ActiveLane &lane : m_lanes) {
+        m_laneIDs.push_back(m_nextLaneID++);
+        m_keys.push_back(laneKey(lane.expectedOID));
+    }
+    rebuildIndex();
+}
+
+void CommitGraphLayoutEngine::rebuildIndex()
+{
+    m_index.clear();
+    for (size_t i = 0; i < m_lanes.size(); ++i)
+        indexLane(m_keys[i], m_laneIDs[i]);
+}
+
+void CommitGraphLayoutEngine::indexLane(quint64 key, qint64 laneID)
+{
+    KeyEntry &entry = m_index[key];
+    // One lane per key is the rule; with more, lookups scan for them.
+    entry.laneID = entry.count == 0 ? laneID : -1;
+    ++entry.count;
+}
+
+void CommitGraphLayoutEngine::unindexLane(quint64 key, qint64 laneID)
+{
+    const auto found = m_index.find(key);
+    if (found == m_index.end())
+        return;
+    if (--found->count <= 0)
+        m_index.erase(found);
+    else if (found->laneID == laneID)
+        found->laneID = -1;
+}
+
+qint64 CommitGraphLayoutEngine::columnOfLane(qint64 laneID) const
+{
+    const auto found = std::lower_bound(m_laneIDs.cbegin(), m_laneIDs.cend(), laneID);
+    return found != m_laneIDs.cend() && *found == laneID ? qint64(found - m_laneIDs.cbegin()) : -1;
+}
+
+void CommitGraphLayoutEngine::columnsExpecting(const QString &oid, quint64 key, std::vector<qint64> &columns) const
+{
+    columns.clear();
+    const auto found = m_index.constFind(key);
+    if (found == m_index.cend())
+        return;
+    if (found->count == 1 && found->laneID >= 0) {
+        const qint64 column = columnOfLane(found->laneID);
+        if (column >= 0 && m_lanes[size_t(column)].expectedOID == oid)
+            columns.push_back(column);
+        return;
+    }
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+        if (m_keys[i] == key && m_lanes[i].expectedOID == oid)
+            columns.push_back(qint64(i));
+    }
+}
+
+qint64 CommitGraphLayoutEngine::firstColumnExpecting(const QString &oid, quint64 key) const
+{
+    const auto found = m_index.constFind(key);
+    if (found == m_index.cend())
+        return -1;
+    if (found->count == 1 && found->laneID >= 0) {
+        const qint64 column = columnOfLane(found->laneID);
+        return column >= 0 && m_lanes[size_t(column)].expectedOID == oid ? column : -1;
+    }
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+        if (m_keys[i] == key && m_lanes[i].expectedOID == oid)
+            return qint64(i);
+    }
+    return -1;
+}
+
+void CommitGraphLayoutEngine::reserveEvents(qint32 count)
+{
+    qint32 expected = m_segmentEnd;
+    if (m_segment && m_segmentEnd + count <= m_segment->capacity
+        && m_segment->claimed.compare_exchange_strong(expected, m_segmentEnd + count, std::memory_order_acq_rel)) {
+        m_rowEventsEnd = m_segmentEnd;
+        return;
+    }
+    // A new segment starts from the lanes as they are; its copy of them is paid for by the events
+    // it holds, at least twice as many as lanes.
+    std::vector<LaneSegment::Lane> start;
+    start.reserve(m_lanes.size());
+    for (size_t i = 0; i < m_lanes.size(); ++i)
+        start.push_back({m_laneIDs[i], m_lanes[i].colorIndex});
+    const qint64 capacity = std::max<qint64>({256, 2 * qint64(m_lanes.size()), qint64(count)});
+    m_segment = std::make_shared<LaneSegment>(std::move(start), qint32(std::min<qint64>(capacity, 1 << 30)));
+    m_segment->claimed.store(count, std::memory_order_release);
+    m_segmentEnd = 0;
+    m_rowEventsEnd = 0;
+}
+
+void CommitGraphLayoutEngine::recordEvent(qint64 laneID, qint64 kind, qint64 colorIndex)
+{
+    m_segment->events[size_t(m_rowEventsEnd++)] = LaneSegment::Event{laneID * 4 + kind, colorIndex};
+}
+
 CommitGraphRow CommitGraphLayoutEngine::append(CommitRecord commit, const std::optional<QStringList> &layoutParents)
 {
     CommitGraphRow row;
     const QString &oid = commit.oid;
+    const quint64 key = laneKey(oid);
 
     // Parents in order, each once. Lists are tiny, so a linear check beats hashing.
     const QStringList &given = layoutParents ? *layoutParents : commit.parentOIDs;
-    QStringList parents;
-    parents.reserve(given.size());
+    QVarLengthArray<const QString *, 4> parents;
     for (const QString &parent : given) {
-        if (!parents.contains(parent))
-            parents.append(parent);
+        if (std::none_of(parents.cbegin(), parents.cend(), [&](const QString *seen) { return *seen == parent; }))
+            parents.append(&parent);
     }
-    const QString *firstParent = parents.isEmpty() ? nullptr : &parents.front();
+    const QString *firstParent = parents.isEmpty() ? nullptr : parents.front();
+    const quint64 firstKey = firstParent ? laneKey(*firstParent) : 0;
 
-    // One pass finds the lanes waiting for the commit and whether another lane already waits for
+    // The lanes waiting for the commit, and whether a lane that is not one of them already waits for
     // its first parent (then the commit's line joins that lane instead of continuing its own).
-    qint64 column = -1;
-    bool firstParentElsewhere = false;
+    thread_local std::vector<qint64> matching;
+    columnsExpecting(oid, key, matching);
+    const bool firstParentElsewhere = firstParent && *firstParent != oid
+                                      && firstColumnExpecting(*firstParent, firstKey) >= 0;
     const qint64 laneCount = qint64(m_lanes.size());
-    for (qint64 i = 0; i < laneCount; ++i) {
-        const ActiveLane &lane = m_lanes[size_t(i)];
-        if (lane.expectedOID == oid) {
-            if (column < 0)
-                column = i;
-            row.incomingEdges.push_back(GraphEdge{i, column, lane.colorIndex});
-        } else if (firstParent && lane.expectedOID == *firstParent) {
-            firstParentElsewhere = true;
-        }
-    }
+    const bool fresh = matching.empty();
+    qint64 column = 0;
     qint64 color = 0;
-    if (column >= 0) {
+    if (!fresh) {
+        column = matching.front();
         color = m_lanes[size_t(column)].colorIndex;
+        // The lane's id is the child's parent id: sharing its text keeps one copy for both rows.
+        commit.oid = m_lanes[size_t(column)].expectedOID;
         row.hasIncomingEdge = true;
+        row.incomingEdges.reserve(matching.size());
+        for (const qint64 from : matching)
+            row.incomingEdges.push_back(GraphEdge{from, column, m_lanes[size_t(from)].colorIndex});
     } else {
         color = m_nextColorIndex++;
         column = laneCount;
-        m_lanes.push_back(ActiveLane{oid, color});
     }
     const bool continues = firstParent && !firstParentElsewhere;
 
-    // Compact the lanes in place into the next row's slots. Nothing left of the commit's column is
-    // dropped, so a continued lane keeps that column; passing lanes are met in slot order.
-    size_t write = 0;
-    for (size_t read = 0; read < m_lanes.size(); ++read) {
-        if (qint64(read) == column) {
-            if (continues) {
-                m_lanes[write] = ActiveLane{*firstParent, color};
-                ++write;
-            }
-            continue;
-        }
-        if (m_lanes[read].expectedOID == oid)
-            continue; // ends at this commit
-        row.passingEdges.push_back(GraphEdge{qint64(read), qint64(write), m_lanes[read].colorIndex});
-        if (write != read)
-            m_lanes[write] = std::move(m_lanes[read]);
-        ++write;
+    // Every lane above the row that does not wait for the commit passes it; the rightmost of them
+    // is the widest a passing edge reaches, as lanes only move left.
+    const size_t passingCount = size_t(laneCount) - matching.size();
+    qint64 maxColumn = std::max(column, fresh ? 0 : matching.back());
+    if (passingCount > 0) {
+        qint64 last = laneCount - 1;
+        for (auto waiting = matching.crbegin(); waiting != matching.crend() && *waiting == last; ++waiting)
+            --last;
+        maxColumn = std::max(maxColumn, last);
     }
-    m_lanes.resize(write);
 
-    auto slotExpecting = [this](const QString &parent) -> qint64 {
-        for (size_t i = 0; i < m_lanes.size(); ++i) {
-            if (m_lanes[i].expectedOID == parent)
-                return qint64(i);
+    reserveEvents(qint32(matching.size() + 1 + size_t(parents.size())));
+    const qint32 rowEventsBegin = m_rowEventsEnd;
+
+    // Lanes that end at the commit leave the list; the commit's own lane may go on to its first parent.
+    if (fresh) {
+        if (continues) {
+            const qint64 laneID = m_nextLaneID++;
+            m_lanes.push_back(ActiveLane{*firstParent, color});
+            m_laneIDs.push_back(laneID);
+            m_keys.push_back(firstKey);
+            indexLane(firstKey, laneID);
+            recordEvent(laneID, LaneSegment::Event::opens, color);
         }
-        return -1;
-    };
-    if (firstParent)
-        row.edgesToParents.push_back(GraphEdge{column, slotExpecting(*firstParent), color});
+    } else {
+        size_t write = size_t(column);
+        size_t next = 0; // into `matching`
+        for (size_t read = size_t(column); read < m_lanes.size(); ++read) {
+            if (next < matching.size() && qint64(read) == matching[next]) {
+                ++next;
+                const qint64 laneID = m_laneIDs[read];
+                unindexLane(key, laneID);
+                if (qint64(read) == column && continues) {
+                    m_lanes[read].expectedOID = *firstParent;
+                    m_keys[read] = firstKey;
+                    indexLane(firstKey, laneID);
+                    ++write;
+                } else {
+                    recordEvent(laneID, LaneSegment::Event::closes, 0);
+                }
+                continue;
+            }
+            if (write == read && next == matching.size()) {
+                write = m_lanes.size(); // nothing further moves
+                break;
+            }
+            if (write != read) {
+                m_lanes[write] = std::move(m_lanes[read]);
+                m_laneIDs[write] = m_laneIDs[read];
+                m_keys[write] = m_keys[read];
+            }
+            ++write;
+        }
+        m_lanes.resize(write);
+        m_laneIDs.resize(write);
+        m_keys.resize(write);
+    }
+
+    row.edgesToParents.reserve(size_t(parents.size()));
+    if (firstParent) {
+        const qint64 to = continues ? column : firstColumnExpecting(*firstParent, firstKey);
+        row.edgesToParents.push_back(GraphEdge{column, to, color});
+        maxColumn = std::max(maxColumn, to);
+    }
     for (qsizetype p = 1; p < parents.size(); ++p) {
-        const QString &parent = parents[p];
-        const qint64 position = slotExpecting(parent);
+        const QString &parent = *parents[p];
+        const quint64 parentKey = laneKey(parent);
+        qint64 position = firstColumnExpecting(parent, parentKey);
         if (position >= 0) {
             row.edgesToParents.push_back(GraphEdge{column, position, m_lanes[size_t(position)].colorIndex});
         } else {
             const qint64 newColor = m_nextColorIndex++;
+            const qint64 laneID = m_nextLaneID++;
             m_lanes.push_back(ActiveLane{parent, newColor});
-            row.edgesToParents.push_back(GraphEdge{column, qint64(m_lanes.size()) - 1, newColor});
+            m_laneIDs.push_back(laneID);
+            m_keys.push_back(parentKey);
+            indexLane(parentKey, laneID);
+            recordEvent(laneID, LaneSegment::Event::opens, newColor);
+            position = qint64(m_lanes.size()) - 1;
+            row.edgesToParents.push_back(GraphEdge{column, position, newColor});
         }
+        maxColumn = std::max(maxColumn, position);
     }
 
-    qint64 maxColumn = column;
-    for (const auto *edges : {&row.incomingEdges, &row.passingEdges, &row.edgesToParents}) {
-        for (const GraphEdge &edge : *edges)
-            maxColumn = std::max({maxColumn, edge.fromColumn, edge.toColumn});
+    // Give back what the row did not use, so the next row's events follow straight on.
+    qint32 claimedEnd = m_segmentEnd + qint32(matching.size() + 1 + size_t(parents.size()));
+    if (m_segment->claimed.compare_exchange_strong(claimedEnd, m_rowEventsEnd, std::memory_order_acq_rel)) {
+        m_segmentEnd = m_rowEventsEnd;
+    } else {
+        while (m_rowEventsEnd < claimedEnd)
+            m_segment->events[size_t(m_rowEventsEnd++)] = LaneSegment::Event{};
+        m_segmentEnd = m_rowEventsEnd;
     }
+    row.passingEdges = PassingEdges(m_segment, rowEventsBegin, m_rowEventsEnd, column, continues, passingCount);
     row.column = column;
     row.colorIndex = color;
     row.maxColumn = maxColumn;

@@ -3,9 +3,14 @@
 // time in display order, places each commit's dot in a lane and lists the line segments of its row.
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -36,6 +41,84 @@ struct GraphEdge {
     bool operator==(const GraphEdge &) const = default;
 };
 
+class LaneSegment;
+
+// The lanes crossing a row, read like a list of edges. A laid-out row does not hold them: it points
+// into the lane history its engine records once for all its rows (what opened and closed, with a copy
+// of the open lanes now and then), so a row costs the same whatever the graph's width, and the edges
+// are worked out when read. Rows built by hand hold their own list.
+class PassingEdges {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = GraphEdge;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const GraphEdge *;
+        using reference = const GraphEdge &;
+
+        Iterator() = default;
+        reference operator*() const { return (*m_edges)[m_index]; }
+        pointer operator->() const { return &(*m_edges)[m_index]; }
+        Iterator &operator++()
+        {
+            ++m_index;
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++m_index;
+            return before;
+        }
+        // Positions compare, so the end needs no edges of its own.
+        bool operator==(const Iterator &other) const { return m_index == other.m_index; }
+
+    private:
+        friend class PassingEdges;
+        Iterator(std::shared_ptr<const std::vector<GraphEdge>> edges, size_t index)
+            : m_edges(std::move(edges)), m_index(index)
+        {
+        }
+        std::shared_ptr<const std::vector<GraphEdge>> m_edges;
+        size_t m_index = 0;
+    };
+    using iterator = Iterator;
+    using const_iterator = Iterator;
+    using value_type = GraphEdge;
+    using size_type = size_t;
+
+    PassingEdges() = default;
+    PassingEdges(std::initializer_list<GraphEdge> edges) : PassingEdges(std::vector<GraphEdge>(edges)) {}
+    PassingEdges(std::vector<GraphEdge> edges);
+    // The lanes above a row as its engine recorded them: `segment` holds them up to event `begin`, the
+    // row's own events run to `end`; the row's commit sits in `column`, whose lane goes on below it when
+    // `continues`.
+    PassingEdges(std::shared_ptr<const LaneSegment> segment, qint32 begin, qint32 end, qint64 column, bool continues,
+                 size_t count);
+
+    [[nodiscard]] size_t size() const { return m_count; }
+    [[nodiscard]] bool empty() const { return m_count == 0; }
+    // Each call works the edges out again; iterators keep what their begin() found.
+    [[nodiscard]] Iterator begin() const;
+    [[nodiscard]] Iterator end() const { return Iterator(nullptr, m_count); }
+    [[nodiscard]] std::vector<GraphEdge> toVector() const;
+
+    friend bool operator==(const PassingEdges &left, const PassingEdges &right);
+    friend bool operator==(const PassingEdges &left, const std::vector<GraphEdge> &right);
+
+private:
+    [[nodiscard]] std::shared_ptr<const std::vector<GraphEdge>> edges() const;
+
+    std::shared_ptr<const std::vector<GraphEdge>> m_list; // a row built by hand
+    std::shared_ptr<const LaneSegment> m_segment;
+    qint64 m_column = 0;
+    qint32 m_begin = 0;
+    qint32 m_end = 0;
+    size_t m_count = 0;
+    bool m_continues = false;
+};
+
 struct CommitGraphRow {
     CommitRecord commit;
     qint64 column = 0;
@@ -44,7 +127,7 @@ struct CommitGraphRow {
     // Lanes that waited for this commit, in column order; the first runs from `column` to itself.
     std::vector<GraphEdge> incomingEdges;
     // Lanes that cross the row, from their column above to their column below.
-    std::vector<GraphEdge> passingEdges;
+    PassingEdges passingEdges;
     // One per distinct laid-out parent, to the column below the row that expects it.
     std::vector<GraphEdge> edgesToParents;
     qint64 maxColumn = 0;
@@ -57,6 +140,8 @@ struct CommitGraphRow {
 };
 
 // The lanes open below the last row. A plain value: copying it carries the lanes to the next page.
+// Lanes are found through an index of the ids they expect, so a row costs the same however many lanes
+// are open; a row's passing lanes are recorded as what changed, never listed lane by lane.
 class CommitGraphLayoutEngine {
 public:
     struct ActiveLane {
@@ -68,10 +153,7 @@ public:
 
     CommitGraphLayoutEngine() = default;
     // An engine in a given state, as a page left it.
-    CommitGraphLayoutEngine(std::vector<ActiveLane> lanes, qint64 nextColorIndex)
-        : m_lanes(std::move(lanes)), m_nextColorIndex(nextColorIndex)
-    {
-    }
+    CommitGraphLayoutEngine(std::vector<ActiveLane> lanes, qint64 nextColorIndex);
 
     // Lays out the next commit. `layoutParents` replaces the commit's parents for the layout only
     // (one parent for a first-parent history, none for unconnected search results).
@@ -83,11 +165,41 @@ public:
     [[nodiscard]] const std::vector<ActiveLane> &lanes() const { return m_lanes; }
     [[nodiscard]] qint64 nextColorIndex() const { return m_nextColorIndex; }
 
-    bool operator==(const CommitGraphLayoutEngine &) const = default;
+    bool operator==(const CommitGraphLayoutEngine &other) const
+    {
+        return m_lanes == other.m_lanes && m_nextColorIndex == other.m_nextColorIndex;
+    }
 
 private:
+    // How many open lanes expect ids of one key, and the lane id of one of them.
+    struct KeyEntry {
+        qint64 laneID = 0;
+        qint32 count = 0;
+    };
+
+    [[nodiscard]] qint64 columnOfLane(qint64 laneID) const;
+    // Columns of the lanes expecting `oid`, leftmost first.
+    void columnsExpecting(const QString &oid, quint64 key, std::vector<qint64> &columns) const;
+    [[nodiscard]] qint64 firstColumnExpecting(const QString &oid, quint64 key) const;
+    void indexLane(quint64 key, qint64 laneID);
+    void unindexLane(quint64 key, qint64 laneID);
+    void rebuildIndex();
+    // Room in the lane history for one row's events, in a segment this engine alone writes.
+    void reserveEvents(qint32 count);
+    void recordEvent(qint64 laneID, qint64 kind, qint64 colorIndex);
+
     std::vector<ActiveLane> m_lanes;
     qint64 m_nextColorIndex = 0;
+    // Beside m_lanes: the lanes' ids, rising from left to right (a lane opens at the right end) and
+    // the keys of the ids they expect.
+    std::vector<qint64> m_laneIDs;
+    std::vector<quint64> m_keys;
+    QHash<quint64, KeyEntry> m_index;
+    qint64 m_nextLaneID = 0;
+    // The lane history the rows point into, and how far this engine wrote it.
+    std::shared_ptr<LaneSegment> m_segment;
+    qint32 m_segmentEnd = 0;
+    qint32 m_rowEventsEnd = 0;
 };
 
 } // namespace brindlemoor

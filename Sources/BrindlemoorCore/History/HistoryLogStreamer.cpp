@@ -1,7 +1,6 @@
 #include "History/HistoryLogStreamer.h"
 
 #include "Concurrency/ThreadPool.h"
-#include "Git/GitOutputStream.h"
 #include "Git/GitRunner.h"
 #include "Git/PinnedOutput.h"
 
@@ -209,12 +208,14 @@ private:
     void runSkipPage();
     void streamLog(const QStringList &arguments, const std::optional<QByteArray> &input);
     void startResolvingTips();
-    void readOutput(GitOutputStream &stream);
+    // False once the page needs no more of git's output.
+    bool readChunk(QByteArrayView chunk);
     void consume(QByteArrayView bytes, qsizetype &consumed);
     // False when the hash search's match limit stops the page.
     bool handleRecord(QByteArrayView bytes);
     void settleTips(bool wait);
     [[nodiscard]] bool stopReading() const { return m_stoppedByLimit; }
+    void shareText(QString &text);
     void deliverBatch();
     void finishCursorPage();
     // `nothingToShow`: the page ended before git ran, so it is the end whatever maxCount says.
@@ -237,6 +238,9 @@ private:
     std::future<std::optional<QStringList>> m_tipsJob;
     QStringList m_shownWhileResolving;
     std::vector<CommitGraphRow> m_batch;
+    QSet<QString> m_sharedTexts;
+    QByteArray m_pending; // the start of a record whose last NUL has not arrived yet
+    int m_fieldsInPending = 0; // the NULs that start holds
     bool m_firstBatchDelivered = false;
     qint64 m_rowCount = 0;
     qint64 m_matchCount = 0;
@@ -299,7 +303,9 @@ bool PageTask::runFirstCursorPage()
         arguments << QStringLiteral("--ignore-missing") << QStringLiteral("HEAD");
     // Revisions end here, so one named like a file or folder of the worktree is never ambiguous.
     arguments << QStringLiteral("--");
-    m_tips = Tips::resolving; // the job itself starts with the first rows
+    // The tips are listed beside the log, so the page's end never waits for a listing started late.
+    m_tips = Tips::resolving;
+    startResolvingTips();
     try {
         streamLog(arguments, std::nullopt);
     } catch (const CancelledError &) {
@@ -362,8 +368,6 @@ void PageTask::runSkipPage()
     finish(std::nullopt);
 }
 
-// Only once the first rows are out (or the log ended), so the tips' own git runs never compete
-// with the log for the first rows.
 void PageTask::startResolvingTips()
 {
     if (m_tips != Tips::resolving || m_tipsJob.valid())
@@ -376,15 +380,21 @@ void PageTask::startResolvingTips()
 
 void PageTask::streamLog(const QStringList &arguments, const std::optional<QByteArray> &input)
 {
-    m_source->token().throwIfCancelled();
+    const CancellationToken token = m_source->token();
+    token.throwIfCancelled();
     GitStreamOptions options;
     options.chunkSize = chunkSize;
     options.literalPathspecs = !(m_request.search && m_request.search->usesGlobPathspec());
     options.logToTranscript = true;
     options.stdinData = input;
-    const std::unique_ptr<GitOutputStream> stream = m_runner->streamStdout(arguments, m_context.worktreeRoot, options);
-    readOutput(*stream);
-    // Dropping the stream stops git when the page ended early.
+    m_pending.clear();
+    m_fieldsInPending = 0;
+    // Records are laid out on this thread as git writes them; returning false stops git early.
+    m_runner->runStreaming(arguments, m_context.worktreeRoot, options, token,
+                           [this](QByteArrayView chunk) { return readChunk(chunk); });
+    if (!m_pending.isEmpty() && !stopReading() && !token.isCancelled())
+        handleRecord(m_pending); // output that does not end with a NUL
+    m_pending.clear();
 }
 
 void PageTask::settleTips(bool wait)
@@ -405,49 +415,35 @@ void PageTask::settleTips(bool wait)
     m_shownWhileResolving.clear();
 }
 
-void PageTask::readOutput(GitOutputStream &stream)
+bool PageTask::readChunk(QByteArrayView chunk)
 {
-    const CancellationToken token = m_source->token();
-    QByteArray buffer; // the start of a record whose last NUL has not arrived yet
-    int fieldsInBuffer = 0; // the NULs that start holds
-    for (;;) {
-        if (token.isCancelled())
-            break;
-        std::optional<QByteArray> chunk;
-        try {
-            chunk = stream.next(token);
-        } catch (const CancelledError &) {
-            break;
-        }
-        if (!chunk)
-            break;
-        settleTips(false);
-        qsizetype consumed = 0;
-        if (buffer.isEmpty()) {
-            // The common case: records are cut straight out of the chunk, only a tail is copied.
-            consume(*chunk, consumed);
-            if (stopReading())
-                return;
-            buffer = chunk->sliced(consumed);
-            fieldsInBuffer = int(std::count(buffer.cbegin(), buffer.cend(), '\0'));
-            continue;
-        }
-        const qsizetype before = buffer.size();
-        const qsizetype end = findRecordEnd(*chunk, fieldsInBuffer);
-        buffer.append(*chunk);
-        if (end < 0)
-            continue;
-        if (!handleRecord(QByteArrayView(buffer.constData(), before + end)))
-            return;
-        const QByteArrayView rest = QByteArrayView(buffer).sliced(before + end + 1);
-        consume(rest, consumed);
+    if (m_source->token().isCancelled())
+        return false;
+    settleTips(false);
+    qsizetype consumed = 0;
+    if (m_pending.isEmpty()) {
+        // The common case: records are cut straight out of the chunk, only a tail is copied.
+        consume(chunk, consumed);
         if (stopReading())
-            return;
-        buffer = rest.sliced(consumed).toByteArray();
-        fieldsInBuffer = int(std::count(buffer.cbegin(), buffer.cend(), '\0'));
+            return false;
+        m_pending = chunk.sliced(consumed).toByteArray();
+        m_fieldsInPending = int(std::count(m_pending.cbegin(), m_pending.cend(), '\0'));
+        return true;
     }
-    if (!buffer.isEmpty())
-        handleRecord(buffer); // output that does not end with a NUL
+    const qsizetype before = m_pending.size();
+    const qsizetype end = findRecordEnd(chunk, m_fieldsInPending);
+    m_pending.append(chunk);
+    if (end < 0)
+        return true;
+    if (!handleRecord(QByteArrayView(m_pending.constData(), before + end)))
+        return false;
+    const QByteArrayView rest = QByteArrayView(m_pending).sliced(before + end + 1);
+    consume(rest, consumed);
+    if (stopReading())
+        return false;
+    m_pending = rest.sliced(consumed).toByteArray();
+    m_fieldsInPending = int(std::count(m_pending.cbegin(), m_pending.cend(), '\0'));
+    return true;
 }
 
 // Handles every complete record in `bytes`; `consumed` is where the incomplete tail begins.
@@ -483,6 +479,9 @@ bool PageTask::handleRecord(QByteArrayView bytes)
             return false;
         }
     }
+    // Few people write most commits: rows kept in a list share one copy of each name and address.
+    shareText(record->authorName);
+    shareText(record->authorEmail);
     if (m_tips == Tips::resolving)
         m_shownWhileResolving.append(record->oid);
     else if (m_cursorPaging && !m_pendingTipSet.isEmpty())
@@ -497,11 +496,19 @@ bool PageTask::handleRecord(QByteArrayView bytes)
     return true;
 }
 
+void PageTask::shareText(QString &text)
+{
+    const auto found = m_sharedTexts.constFind(text);
+    if (found != m_sharedTexts.cend())
+        text = *found;
+    else if (m_sharedTexts.size() < 65536)
+        m_sharedTexts.insert(text);
+}
+
 void PageTask::deliverBatch()
 {
     const size_t capacity = m_batch.capacity();
     m_channel->send(HistoryStreamRows{std::move(m_batch)});
-    startResolvingTips();
     m_batch = {};
     // Later batches are full-size; the first is smaller so the list paints early.
     m_batch.reserve(std::max(capacity, size_t(std::clamp<qint64>(m_request.batchSize, 1, 4096))));

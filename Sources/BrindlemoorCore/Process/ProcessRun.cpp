@@ -38,7 +38,9 @@ public:
 
 private:
     void requestStop(StopReason reason);
-    [[nodiscard]] bool checkExited();
+    // With a process descriptor the child is only asked for its status once that says it ended;
+    // `force` asks anyway.
+    [[nodiscard]] bool checkExited(bool force = false);
     // Whether nothing of a stopped child's group still runs: looked at now and then, and taken as
     // true once the group got its SIGKILL at the end of the grace period.
     [[nodiscard]] bool stoppedGroupIsGone(Clock::time_point now);
@@ -59,6 +61,7 @@ private:
     std::optional<Clock::time_point> m_drainUntil;
     std::optional<Clock::time_point> m_nextGroupCheck;
     bool m_groupKilled = false;
+    bool m_exitNotified = false;
     qsizetype m_inputOffset = 0;
 };
 
@@ -67,17 +70,19 @@ constexpr auto groupCheckInterval = std::chrono::milliseconds(25);
 void ProcessLoop::requestStop(StopReason reason)
 {
     // A child that has already exited is not stopped: its outcome follows its exit status.
-    if (m_reason || checkExited())
+    if (m_reason || checkExited(true))
         return;
     m_reason = reason;
     m_child.sendSignal(SIGTERM);
     m_killAt = after(Clock::now(), m_options.killGraceSeconds);
 }
 
-bool ProcessLoop::checkExited()
+bool ProcessLoop::checkExited(bool force)
 {
     if (m_child.exitStatus())
         return true;
+    if (!force && !m_exitNotified && m_child.exitNotifierFd() >= 0)
+        return false;
     if (!m_child.pollExit())
         return false;
     // Output still buffered in the pipes is read; a grandchild that keeps them open is not waited for long.
@@ -259,6 +264,8 @@ ProcessLoopOutcome ProcessLoop::run()
                 readStderr();
             } else if (fd == m_child.stdinFd()) {
                 writeInput();
+            } else if (fd == m_child.exitNotifierFd()) {
+                m_exitNotified = true;
             }
         }
     }

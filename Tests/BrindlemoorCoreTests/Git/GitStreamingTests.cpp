@@ -136,3 +136,35 @@ TEST(GitStreamingTest, AGrandchildHoldingTheOutputDoesNotHoldTheStreamOpen)
     ASSERT_GT(grandchild, 0);
     ::kill(grandchild, SIGKILL);
 }
+
+// The same run on the caller's thread: the whole output in order, a failure after it, and a stop by
+// the reader or by its token is no failure.
+TEST(GitStreamingTest, RunningOnTheCallersThreadHandsOverTheOutputAndItsEnd)
+{
+    FakeGit git;
+    const auto collect = [&](const QStringList &arguments, const CancellationToken &token = {}, qint64 stopAfter = -1) {
+        QByteArray all;
+        git.runner.runStreaming(arguments, git.folder.path(), {}, token, [&](QByteArrayView chunk) {
+            EXPECT_FALSE(chunk.isEmpty());
+            all += chunk;
+            return stopAfter < 0 || all.size() < stopAfter;
+        });
+        return all;
+    };
+    EXPECT_EQ(collect({"print", "300000"}).size(), 300000);
+    EXPECT_EQ(collect({"exit", "0"}), QByteArray());
+    try {
+        collect({"exit", "128", "partial output", "fatal: bad"});
+        FAIL() << "expected commandFailed";
+    } catch (const GitError &error) {
+        EXPECT_EQ(error.kind(), GitError::Kind::commandFailed);
+        EXPECT_EQ(error.result()->stderrBytes, "fatal: bad");
+    }
+    EXPECT_THROW(collect({"raise", "9"}), GitError);
+    // The reader had enough: git is stopped long before its endless output ends.
+    EXPECT_GE(collect({"flood"}, {}, 100000).size(), 100000);
+    CancellationSource source;
+    source.cancel();
+    EXPECT_THROW(collect({"flood"}, source.token()), CancelledError);
+    ASSERT_TRUE(eventually([&] { return git.transcript->snapshot().size() == 5; }));
+}
