@@ -2,7 +2,6 @@
 // services and the window manager with the application's delegate.
 
 #include "State/AppState.h"
-#include "Support/EngineCall.h"
 #include "Windows/AcknowledgementsWindow.h"
 #include "Windows/AppDelegate.h"
 #include "Windows/AppTheme.h"
@@ -16,7 +15,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QTextStream>
 
 #include <csignal>
@@ -25,36 +23,6 @@
 using namespace brindlemoor;
 
 namespace {
-
-// Opens a worktree root in a window's state object off the GUI thread.
-void openInState(AppState &state, const QString &root, std::function<void()> done)
-{
-    const QPointer<AppState> guard(&state);
-    const std::shared_ptr<const GitRunner> runner = state.runner();
-    const std::shared_ptr<BrindlemoorStore> store = state.store();
-    const QString payloadDirectory = state.undoPayloadDir();
-    EngineCall::start(
-        &state,
-        [root, runner, store, payloadDirectory](const CancellationToken &token) {
-            return GitRepositoryService::open(root, runner, store, payloadDirectory, token);
-        },
-        [guard, done](const EngineOutcome<std::shared_ptr<GitRepositoryService>> &outcome) {
-            if (guard && outcome.value) {
-                guard->lastError = std::nullopt;
-                guard->activeService = *outcome.value;
-                guard->appMode = AppViewMode::repositoryWorkspace;
-                if (guard->onModeDidChange.get())
-                    guard->onModeDidChange.get()();
-                guard->refreshWorkingCopyAndRefs();
-                guard->reloadHistory(std::nullopt);
-            } else if (guard && outcome.error) {
-                guard->lastError = outcome.error;
-                guard->statusMessage = QStringLiteral("Failed to open repository");
-            }
-            done();
-        },
-        {});
-}
 
 std::optional<QString> openRoot(const AppState &state)
 {
@@ -129,7 +97,10 @@ int main(int argc, char **argv)
         return std::make_unique<AppState>(std::move(setup));
     };
     WindowManager::Opening opening;
-    opening.openInState = openInState;
+    // The state's own open runs the trust review first, so nothing of the repository runs unasked.
+    opening.openInState = [](AppState &state, const QString &root, std::function<void()> done) {
+        state.openRepository(root, true, std::move(done));
+    };
     opening.openRoot = openRoot;
     WindowManager windowManager(factory, opening, confirmer);
     BrindlemoorAppDelegate delegate(windowManager);

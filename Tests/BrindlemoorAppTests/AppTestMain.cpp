@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char **argv)
 {
@@ -17,5 +19,11 @@ int main(int argc, char **argv)
     brindlemoor::test::installIsolatedEnvironment();
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Engine calls a test left running (a refresh, a sync check) may still be finishing on pool
+    // threads; a quick exit (which still removes the test root) keeps them from meeting the teardown
+    // of Qt's and our statics.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::quick_exit(result);
 }

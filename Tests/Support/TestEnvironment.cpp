@@ -38,6 +38,7 @@ void installIsolatedEnvironment()
     // Canonical, so paths git prints compare equal to the ones tests build.
     rootStorage() = QFileInfo(QString::fromLocal8Bit(templ)).canonicalFilePath();
     std::atexit(removeRoot);
+    std::at_quick_exit(removeRoot);
 
     const QString home = rootStorage() + QStringLiteral("/home");
     QDir().mkpath(home);

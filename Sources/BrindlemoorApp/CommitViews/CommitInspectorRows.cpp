@@ -34,8 +34,9 @@ QColor statusColor(const QString &status, const CommitViewColors &colors)
 
 QIcon fileIcon(const QString &path, const CommitViewColors &colors)
 {
-    // Looked up once per extension: the desktop's theme does not change while the view lives.
-    static QHash<QString, QIcon> byExtension;
+    // Looked up once per extension: the desktop's theme does not change while the view lives. Never
+    // destroyed: icons must not be torn down after the application object is gone.
+    static auto &byExtension = *new QHash<QString, QIcon>;
     const QString extension = QFileInfo(path).suffix().toLower();
     if (const auto found = byExtension.constFind(extension); found != byExtension.cend() && !found->isNull())
         return *found;

@@ -75,6 +75,7 @@ public:
     [[nodiscard]] bool isMutationActive() const { return m_mutationSlot.isLocked(); }
     // How many callers wait for the mutation slot, for diagnostics and tests.
     [[nodiscard]] int mutationWaiterCount() const { return m_mutationSlot.waiterCount(); }
+    [[nodiscard]] int fetchWaiterCount() const { return m_fetchSlot.waiterCount(); }
 
 private:
     class SlotReleased final {

@@ -96,10 +96,12 @@ TEST_F(MainMenuTest, ProxyItemsAreValidatedFromTheActiveWindow)
 {
     QAction *sidebar = menu->action(QStringLiteral("Hide Sidebar"));
     QAction *refresh = menu->action(QStringLiteral("Refresh"));
+    QAction *forcePush = menu->action(QStringLiteral("Force Push with Lease…"));
     QAction *home = menu->action(QStringLiteral("Repositories Home"));
-    menu->validate({sidebar, refresh, home});
+    menu->validate({sidebar, refresh, forcePush, home});
     EXPECT_FALSE(sidebar->isEnabled()); // on the home
-    EXPECT_FALSE(refresh->isEnabled()); // the controller has no such action
+    EXPECT_TRUE(refresh->isEnabled());   // checks its own preconditions
+    EXPECT_FALSE(forcePush->isEnabled()); // the controller has no such action
     EXPECT_TRUE(home->isEnabled());
 
     TestRepository repository = TestRepository::init();

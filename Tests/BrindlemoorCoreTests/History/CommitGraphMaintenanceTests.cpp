@@ -5,6 +5,7 @@
 #include "Git/RepositoryContext.h"
 #include "Platform/FilePaths.h"
 
+#include "Support/Eventually.h"
 #include "Support/TestRepository.h"
 
 #include <gtest/gtest.h>
@@ -250,7 +251,8 @@ TEST_F(CommitGraphMaintenanceRunTest, WaitsForARunningFetchAndCancelledWaitersSk
     inside2.get_future().wait();
     CancellationSource source;
     auto cancelledWrite = std::async(std::launch::async, [&] { return ensure(1, source.token()); });
-    EXPECT_EQ(cancelledWrite.wait_for(200ms), std::future_status::timeout);
+    // Cancelled only once it is queued behind the fetch, however slowly its thread started.
+    ASSERT_TRUE(eventually([&] { return coordinator->fetchWaiterCount() == 1; }));
     source.cancel();
     leave2.set_value();
     fetch2.get();
