@@ -537,47 +537,15 @@ CoreTextDiffView::RowText CoreTextDiffView::rowText(qint64 i) const
     return row;
 }
 
-// The rule of IntraLineDiff::pairChangedLines for one chunk: the k-th removal of a run faces the k-th
-// addition that follows it. Pairing only the chunks that are drawn keeps the first screen of a huge
-// diff as cheap as one screen.
+// Pairing only the chunks that are drawn keeps the first screen of a huge diff as cheap as one screen.
 void CoreTextDiffView::pairChangedLines(qint64 hunkIndex)
 {
     if (!m_document || hunkIndex < 0 || hunkIndex >= m_document->hunks.size() || m_pairedHunks.contains(hunkIndex))
         return;
     m_pairedHunks.insert(hunkIndex);
     const DiffHunkDescriptor &hunk = m_document->hunks[hunkIndex];
-    QList<qint64> removed;
-    QList<qint64> added;
-    auto flush = [&] {
-        for (qsizetype k = 0; k < std::min(removed.size(), added.size()); ++k) {
-            m_pairedChangeLines.insert(removed[k], added[k]);
-            m_pairedChangeLines.insert(added[k], removed[k]);
-        }
-        removed.clear();
-        added.clear();
-    };
-    const qint64 end = std::min<qint64>(hunk.headerLineIndex + hunk.lineCount, m_document->lineCount());
-    for (qint64 i = hunk.firstContentLineIndex; i < end; ++i) {
-        switch (m_document->lines[i].kind) {
-        case DiffLineKind::deletion:
-            if (!added.isEmpty())
-                flush();
-            removed.append(i);
-            break;
-        case DiffLineKind::addition:
-            if (removed.isEmpty())
-                added.clear();
-            else
-                added.append(i);
-            break;
-        case DiffLineKind::noNewlineMarker:
-            break;
-        default:
-            flush();
-            break;
-        }
-    }
-    flush();
+    IntraLineDiff::pairChangedLines(*m_document, hunk.firstContentLineIndex,
+                                    hunk.headerLineIndex + hunk.lineCount, m_pairedChangeLines);
 }
 
 QList<Utf16Range> CoreTextDiffView::intraLineRanges(qint64 i)
@@ -778,8 +746,18 @@ void CoreTextDiffView::drawRow(QPainter &painter, qsizetype displayRow, qint64 i
             painter.restore();
         }
     }
-    if (textLine.isValid())
+    if (textLine.isValid()) {
+        // A hunk header's text stops short of its action pills, which would otherwise cover it in a
+        // narrow view.
+        const bool beforePills = line.kind == DiffLineKind::hunkHeader && line.hunkIndex >= 0;
+        if (beforePills) {
+            painter.save();
+            painter.setClipRect(QRectF(0, y, std::max(0.0, hunkReviewedButtonRect(y).left() - 8), m_lineHeight));
+        }
         layout.draw(&painter, QPointF(x, y + baseline - textLine.ascent()));
+        if (beforePills)
+            painter.restore();
+    }
     if (row.badge && textLine.isValid())
         drawTruncationBadge(painter, *row.badge, x + textLine.naturalTextWidth() + 10, y);
     if (line.kind == DiffLineKind::hunkHeader && line.hunkIndex >= 0)

@@ -195,6 +195,12 @@ std::optional<Result> compute(QStringView oldText, QStringView newText)
 QHash<qint64, qint64> pairChangedLines(const DiffDocument &document)
 {
     QHash<qint64, qint64> partners;
+    pairChangedLines(document, 0, document.lines.size(), partners);
+    return partners;
+}
+
+void pairChangedLines(const DiffDocument &document, qint64 begin, qint64 end, QHash<qint64, qint64> &partners)
+{
     QList<qint64> removed;
     QList<qint64> added;
     auto flush = [&] {
@@ -208,8 +214,8 @@ QHash<qint64, qint64> pairChangedLines(const DiffDocument &document)
     };
 
     qint32 previousHunk = -1;
-    const qsizetype count = document.lines.size();
-    for (qsizetype i = 0; i < count; ++i) {
+    const qint64 stop = std::min<qint64>(end, document.lines.size());
+    for (qint64 i = std::max<qint64>(begin, 0); i < stop; ++i) {
         const DiffLineIndex &line = document.lines[i];
         if (line.hunkIndex != previousHunk)
             flush();
@@ -237,7 +243,6 @@ QHash<qint64, qint64> pairChangedLines(const DiffDocument &document)
         }
     }
     flush();
-    return partners;
 }
 
 } // namespace brindlemoor::IntraLineDiff

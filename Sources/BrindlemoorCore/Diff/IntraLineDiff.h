@@ -36,6 +36,8 @@ struct Result {
 
 // Removed line to added line and back, for each facing pair of the document's change runs.
 [[nodiscard]] QHash<qint64, qint64> pairChangedLines(const DiffDocument &document);
+// The same for the lines [begin, end) only, added to `partners`: a view pairs just the chunks it draws.
+void pairChangedLines(const DiffDocument &document, qint64 begin, qint64 end, QHash<qint64, qint64> &partners);
 
 } // namespace IntraLineDiff
 
