@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -199,12 +200,17 @@ TEST(GitRunnerTest, CancellationBeforeAndDuringARun)
 
     CancellationSource during;
     options.token = during.token();
-    auto run = std::async(std::launch::async, [&] { git.runner.run({"sleep", "30"}, git.folder.path(), options); });
+    // Cancelled only once git itself runs: a cancel before the launch ends the run without any transcript entry.
+    const QString pidFile = git.folder.filePath(QStringLiteral("running.pid"));
+    auto run = std::async(std::launch::async,
+                          [&] { git.runner.run({"pid-file", pidFile, "30"}, git.folder.path(), options); });
     EXPECT_TRUE(eventually([&] { return git.monitor.hasActiveMutation(); }));
+    ASSERT_TRUE(eventually([&] { return QFileInfo(pidFile).size() > 0; }, 10s));
     during.cancel();
     ASSERT_EQ(run.wait_for(10s), std::future_status::ready);
     EXPECT_THROW(run.get(), CancelledError);
     EXPECT_FALSE(git.monitor.hasActiveMutation());
+    ASSERT_FALSE(git.transcript->snapshot().empty());
     EXPECT_TRUE(git.transcript->snapshot().back().stderrSnippet.startsWith(QStringLiteral("[cancelled] ")));
 }
 
