@@ -8,6 +8,7 @@
 #include "MainWindow/TranscriptPane.h"
 #include "MainWindow/WindowIcons.h"
 #include "MainWindow/WindowToolbar.h"
+#include "MainWindow/WorkspaceScreens.h"
 #include "Models/WindowActions.h"
 #include "Models/WindowStatusTexts.h"
 #include "State/AppState.h"
@@ -156,7 +157,8 @@ private:
 
 } // namespace
 
-MainWindowController::MainWindowController(AppState *state, QWidget *parent) : QWidget(parent), m_state(state)
+MainWindowController::MainWindowController(AppState *state, QWidget *parent)
+    : QWidget(parent), m_state(state), m_screenFactory(buildWorkspaceScreen)
 {
     setupLayout();
     // The opening and section changes do not all call the mode callback yet, so the controller

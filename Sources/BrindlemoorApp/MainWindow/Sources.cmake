@@ -18,5 +18,7 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WindowIcons.qrc
   ${CMAKE_CURRENT_LIST_DIR}/WindowToolbar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowToolbar.h
+  ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.h
 )
 set_property(TARGET BrindlemoorAppViews PROPERTY AUTORCC ON)
