@@ -4,8 +4,8 @@
 #include "Diff/DiffAccessibilityText.h"
 #include "Diff/IntraLineDiff.h"
 #include "DiffViews/DiffAccessibility.h"
-#include "DiffViews/DiffAnnouncer.h"
 #include "DiffViews/SyntaxHighlightedText.h"
+#include "Windows/AccessibilityAnnouncer.h"
 #include "Support/EngineCall.h"
 
 #include <QAccessible>
@@ -72,7 +72,6 @@ CoreTextDiffView::CoreTextDiffView(QWidget *parent)
       m_badgeFont(systemFont(11, QFont::Medium)),
       m_theme(ResolvedDiffTheme::from(DiffThemePalette::theme(QStringLiteral("default-dark")))),
       m_surface(DiffSurfaceColors::application(palette())),
-      m_announcer(new DiffAnnouncer(this)),
       m_accessibilityElementCache(std::make_unique<DiffAccessibilityElements>(*this))
 {
     DiffAccessibilityElements::installFactory();
@@ -1175,7 +1174,7 @@ void CoreTextDiffView::applyKeyboardSelection(bool announce)
                 if (m_selectedLines.size() >= 2)
                     text += QStringLiteral(", ") + QString::number(m_selectedLines.size()) +
                             QStringLiteral(" lines selected");
-                m_announcer->announce(text, AnnouncementPriority::medium);
+                AccessibilityAnnouncer::announce(text, AnnouncementPriority::medium, this);
             }
         }
     }
@@ -1188,18 +1187,20 @@ void CoreTextDiffView::selectAll()
     m_keyboardSelection.selectAll(keyboardSelectionRows());
     applyKeyboardSelection(false);
     const qsizetype n = qsizetype(m_selectedLines.size());
-    m_announcer->announce(n == 0 ? QStringLiteral("No changed lines")
-                                 : QStringLiteral("Selected ") + QString::number(n) + QStringLiteral(" changed line") +
-                                       (n == 1 ? QString() : QStringLiteral("s")),
-                          AnnouncementPriority::high);
+    AccessibilityAnnouncer::announce(n == 0 ? QStringLiteral("No changed lines")
+                                            : QStringLiteral("Selected ") + QString::number(n) +
+                                                  QStringLiteral(" changed line") +
+                                                  (n == 1 ? QString() : QStringLiteral("s")),
+                                     AnnouncementPriority::high, this);
 }
 
 void CoreTextDiffView::stageKeyboardSelection()
 {
     syncKeyboardSelectionFromMouse();
     if (!m_canStageHunks) {
-        m_announcer->announce(QStringLiteral("Staging is not available for this diff"), AnnouncementPriority::high);
-        m_announcer->beep();
+        AccessibilityAnnouncer::announce(QStringLiteral("Staging is not available for this diff"),
+                                         AnnouncementPriority::high, this);
+        AccessibilityAnnouncer::beep();
         return;
     }
     const QString verb = m_isStagedMode ? QStringLiteral("Unstaging") : QStringLiteral("Staging");
@@ -1207,27 +1208,27 @@ void CoreTextDiffView::stageKeyboardSelection()
     if (const auto *hunk = std::get_if<DiffKeyboardSelection::HunkStageTarget>(&target)) {
         if (!m_callbacks.onStageOrUnstageHunk)
             return;
-        m_announcer->announce(verb + QStringLiteral(" chunk ") + QString::number(hunk->hunk + 1),
-                              AnnouncementPriority::high);
+        AccessibilityAnnouncer::announce(verb + QStringLiteral(" chunk ") + QString::number(hunk->hunk + 1),
+                                         AnnouncementPriority::high, this);
         m_callbacks.onStageOrUnstageHunk(hunk->hunk);
     } else if (const auto *lines = std::get_if<DiffKeyboardSelection::LinesStageTarget>(&target)) {
         if (!m_callbacks.onStageOrUnstageLines)
             return;
         const auto count = qint64(lines->lines.size());
-        m_announcer->announce(verb + QLatin1Char(' ') + QString::number(count) + QStringLiteral(" line") +
-                                  (count == 1 ? QString() : QStringLiteral("s")),
-                              AnnouncementPriority::high);
+        AccessibilityAnnouncer::announce(verb + QLatin1Char(' ') + QString::number(count) + QStringLiteral(" line") +
+                                             (count == 1 ? QString() : QStringLiteral("s")),
+                                         AnnouncementPriority::high, this);
         const DiffKeyboardSelection::LinesStageTarget copy = *lines;
         m_callbacks.onStageOrUnstageLines(copy.hunk, copy.lines);
     } else if (std::holds_alternative<DiffKeyboardSelection::MultipleHunksStageTarget>(target)) {
-        m_announcer->announce(
+        AccessibilityAnnouncer::announce(
             QStringLiteral("The selection spans several chunks. Use Alt+Up or Alt+Down to select one chunk."),
-            AnnouncementPriority::high);
-        m_announcer->beep();
+            AnnouncementPriority::high, this);
+        AccessibilityAnnouncer::beep();
     } else {
-        m_announcer->announce(QStringLiteral("Select changed lines first. Use the arrow keys."),
-                              AnnouncementPriority::high);
-        m_announcer->beep();
+        AccessibilityAnnouncer::announce(QStringLiteral("Select changed lines first. Use the arrow keys."),
+                                         AnnouncementPriority::high, this);
+        AccessibilityAnnouncer::beep();
     }
 }
 
@@ -1275,9 +1276,10 @@ bool CoreTextDiffView::stageHunkFromAccessibility(qint64 hunkIndex)
 {
     if (!m_canStageHunks || !m_callbacks.onStageOrUnstageHunk)
         return false;
-    m_announcer->announce((m_isStagedMode ? QStringLiteral("Unstaging chunk ") : QStringLiteral("Staging chunk ")) +
-                              QString::number(hunkIndex + 1),
-                          AnnouncementPriority::high);
+    AccessibilityAnnouncer::announce(
+        (m_isStagedMode ? QStringLiteral("Unstaging chunk ") : QStringLiteral("Staging chunk ")) +
+            QString::number(hunkIndex + 1),
+        AnnouncementPriority::high, this);
     m_callbacks.onStageOrUnstageHunk(hunkIndex);
     return true;
 }

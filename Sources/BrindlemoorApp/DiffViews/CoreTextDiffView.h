@@ -29,7 +29,6 @@ class QTextLayout;
 namespace brindlemoor {
 
 class DiffAccessibilityElements;
-class DiffAnnouncer;
 
 class CoreTextDiffView final : public QAbstractScrollArea {
     Q_OBJECT
@@ -129,7 +128,6 @@ public:
     void jumpHunkFromAccessibility(DiffKeyboardSelection::Direction direction);
     void selectLineFromAccessibility(qint64 lineIndex);
     bool stageHunkFromAccessibility(qint64 hunkIndex);
-    [[nodiscard]] DiffAnnouncer &announcer() const { return *m_announcer; }
 
     // Accessibility: the view's label and help, and the rows screen readers see.
     [[nodiscard]] QString accessibleLabel() const;
@@ -222,7 +220,6 @@ private:
     bool m_themeFollowsAppearance = true;
     bool m_didResolveTheme = false;
     QSizeF m_documentSize;
-    DiffAnnouncer *m_announcer;
     std::unique_ptr<DiffAccessibilityElements> m_accessibilityElementCache;
 };
 

@@ -5,8 +5,6 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CoreTextDiffView.h
   ${CMAKE_CURRENT_LIST_DIR}/DiffAccessibility.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiffAccessibility.h
-  ${CMAKE_CURRENT_LIST_DIR}/DiffAnnouncer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/DiffAnnouncer.h
   ${CMAKE_CURRENT_LIST_DIR}/DiffViewColors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiffViewColors.h
   ${CMAKE_CURRENT_LIST_DIR}/ImageDiffView.cpp

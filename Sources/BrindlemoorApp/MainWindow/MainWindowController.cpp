@@ -4,7 +4,6 @@
 #include "MainWindow/ActivityBar.h"
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/SidebarOutline.h"
-#include "MainWindow/StatusAnnouncer.h"
 #include "MainWindow/TranscriptPane.h"
 #include "MainWindow/WindowIcons.h"
 #include "MainWindow/WindowToolbar.h"
@@ -14,6 +13,7 @@
 #include "State/AppState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
+#include "Windows/AccessibilityAnnouncer.h"
 #include "Windows/MenuText.h"
 
 #include "Diagnostics/DiagnosticsBundle.h"
@@ -230,8 +230,6 @@ void MainWindowController::setupLayout()
     connect(m_transcriptPane->exportButton(), &QPushButton::clicked, this, &MainWindowController::exportTranscriptAction);
 
     m_sheets = new SheetPresenter(this);
-    m_announcer = new StatusAnnouncer(this);
-    m_announcer->move(-10, -10);
 }
 
 QWidget *MainWindowController::setupSidebar()
@@ -630,7 +628,7 @@ void MainWindowController::reloadStatusBarUI()
     statusPalette.setColor(QPalette::WindowText, line.isError ? colors.red : colors.secondaryText);
     status->setPalette(statusPalette);
     if (const std::optional<AnnouncementPriority> priority = statusAnnouncementPriority(line.text))
-        m_announcer->announceOnce(line.text, QStringLiteral("status"), *priority);
+        AccessibilityAnnouncer::announceOnce(line.text, QStringLiteral("status"), *priority, this);
     m_toolbar->refresh();
     refreshSidebarActivityBar();
 }

@@ -28,7 +28,6 @@ class Confirmer;
 class SheetPresenter;
 class SidebarOutline;
 class StateObserver;
-class StatusAnnouncer;
 class TranscriptPane;
 class WindowToolbar;
 class WorkspaceSection;
@@ -76,7 +75,6 @@ public:
     [[nodiscard]] TranscriptPane *transcriptPane() const { return m_transcriptPane; }
     [[nodiscard]] WindowToolbar *toolbar() const { return m_toolbar; }
     [[nodiscard]] QToolButton *sidebarCleanupButton() const { return m_cleanupButton; }
-    [[nodiscard]] StatusAnnouncer *announcer() const { return m_announcer; }
     [[nodiscard]] SheetPresenter *sheets() const { return m_sheets; }
 
     // The file history and blame sheets of a path, at a revision or the working copy; one sheet at a time.
@@ -145,7 +143,6 @@ private:
     std::shared_ptr<Confirmer> m_confirmer;
     ScreenFactory m_screenFactory;
     QHash<QString, QWidget *> m_hostedScreens;
-    StatusAnnouncer *m_announcer = nullptr;
     SheetPresenter *m_sheets = nullptr;
     // The sidebar width saved when this window's sidebar was collapsed; kept by the window itself.
     std::optional<int> m_collapsedSidebarWidth;

@@ -9,8 +9,6 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SheetPresenter.h
   ${CMAKE_CURRENT_LIST_DIR}/SidebarOutline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarOutline.h
-  ${CMAKE_CURRENT_LIST_DIR}/StatusAnnouncer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/StatusAnnouncer.h
   ${CMAKE_CURRENT_LIST_DIR}/TranscriptPane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TranscriptPane.h
   ${CMAKE_CURRENT_LIST_DIR}/WindowIcons.cpp

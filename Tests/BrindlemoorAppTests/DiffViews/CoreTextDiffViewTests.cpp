@@ -4,8 +4,8 @@
 // and the view rendered in light and dark.
 
 #include "DiffViews/CoreTextDiffView.h"
-#include "DiffViews/DiffAnnouncer.h"
 #include "DiffViews/DiffViewTestSupport.h"
+#include "Windows/AccessibilityAnnouncer.h"
 
 #include "Diff/DiffParser.h"
 #include "Diff/IntraLineDiff.h"
@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
@@ -63,6 +64,12 @@ void press(CoreTextDiffView &view, qsizetype row, Qt::KeyboardModifiers modifier
 {
     const QPoint point(int(x), int(view.rowTop(row) + view.lineHeight() / 2) - view.verticalScrollBar()->value());
     QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, point);
+}
+
+// What the view last gave a screen reader to say.
+QString spoken(const CoreTextDiffView &view)
+{
+    return AccessibilityAnnouncer::liveRegion(view.window())->text();
 }
 
 bool sendKey(CoreTextDiffView &view, int key, Qt::KeyboardModifiers modifiers = {})
@@ -400,7 +407,7 @@ TEST_F(CoreTextDiffViewInteraction, KeyboardSelectionAndRefusals)
 {
     EXPECT_TRUE(sendKey(view, Qt::Key_Down));
     EXPECT_EQ(view.selectedLines(), DiffLineSet{lineWithText(document, "-line 2")});
-    EXPECT_EQ(view.announcer().lastAnnouncement(), QStringLiteral("Removed line 2: line 2, selected"));
+    EXPECT_EQ(spoken(view), QStringLiteral("Removed line 2: line 2, selected"));
     EXPECT_TRUE(sendKey(view, Qt::Key_Up));
     EXPECT_EQ(view.selectedLines(), DiffLineSet{lineWithText(document, "-line 2")}); // first line stays
     // Shift-Down never spills into the next chunk.
@@ -410,20 +417,20 @@ TEST_F(CoreTextDiffViewInteraction, KeyboardSelectionAndRefusals)
     EXPECT_EQ(view.selectedHunkIndex(), std::optional<qint64>(0));
 
     EXPECT_TRUE(sendKey(view, Qt::Key_Space));
-    EXPECT_EQ(view.announcer().lastAnnouncement(), QStringLiteral("Staging chunk 1"));
+    EXPECT_EQ(spoken(view), QStringLiteral("Staging chunk 1"));
     EXPECT_EQ(events.last(), QStringLiteral("stage 0"));
 
     view.selectAll();
-    EXPECT_EQ(view.announcer().lastAnnouncement(), QStringLiteral("Selected 5 changed lines"));
-    const int beeps = view.announcer().beepCount();
+    EXPECT_EQ(spoken(view), QStringLiteral("Selected 5 changed lines"));
+    const int beeps = AccessibilityAnnouncer::beepCount();
     EXPECT_TRUE(sendKey(view, Qt::Key_Space));
-    EXPECT_TRUE(view.announcer().lastAnnouncement().startsWith(QStringLiteral("The selection spans several chunks.")));
-    EXPECT_EQ(view.announcer().beepCount(), beeps + 1);
+    EXPECT_TRUE(spoken(view).startsWith(QStringLiteral("The selection spans several chunks.")));
+    EXPECT_EQ(AccessibilityAnnouncer::beepCount(), beeps + 1);
 
     EXPECT_TRUE(sendKey(view, Qt::Key_Escape));
     EXPECT_FALSE(sendKey(view, Qt::Key_Escape)); // nothing left: a sheet behind still gets it
     EXPECT_TRUE(sendKey(view, Qt::Key_Space));
-    EXPECT_EQ(view.announcer().lastAnnouncement(), QStringLiteral("Select changed lines first. Use the arrow keys."));
+    EXPECT_EQ(spoken(view), QStringLiteral("Select changed lines first. Use the arrow keys."));
     EXPECT_FALSE(sendKey(view, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier));
     EXPECT_FALSE(sendKey(view, Qt::Key_Down, Qt::MetaModifier));
     EXPECT_FALSE(sendKey(view, Qt::Key_Z, Qt::ControlModifier));
@@ -436,7 +443,7 @@ TEST_F(CoreTextDiffViewInteraction, KeyboardSelectionAndRefusals)
 
     view.setCanStageHunks(false);
     EXPECT_TRUE(sendKey(view, Qt::Key_Space));
-    EXPECT_EQ(view.announcer().lastAnnouncement(), QStringLiteral("Staging is not available for this diff"));
+    EXPECT_EQ(spoken(view), QStringLiteral("Staging is not available for this diff"));
 }
 
 TEST_F(CoreTextDiffViewInteraction, SpokenLabels)
@@ -485,7 +492,7 @@ TEST_F(CoreTextDiffViewInteraction, AccessibilityTreeOverRowsAndChunks)
     EXPECT_EQ(added->role(), QAccessible::StaticText);
     added->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(added->state().selected);
-    EXPECT_EQ(view.announcer().lastAnnouncement(), QStringLiteral("Added line 2: line two, selected"));
+    EXPECT_EQ(spoken(view), QStringLiteral("Added line 2: line two, selected"));
     EXPECT_EQ(tree->actionInterface()->actionNames(),
               (QStringList{QStringLiteral("Next Chunk"), QStringLiteral("Previous Chunk"), QStringLiteral("Stage Selection"),
                            QStringLiteral("Discard Selected Lines…"), QStringLiteral("Copy Selected Lines")}));
@@ -525,14 +532,14 @@ TEST(CoreTextDiffViewStaging, KeyboardStagesALineAndUnstagesAChunkThroughGit)
     view.setDocument(test::gitDiff(repository));
     ASSERT_TRUE(sendKey(view, Qt::Key_Down)); // "+four"
     ASSERT_TRUE(sendKey(view, Qt::Key_Space));
-    EXPECT_EQ(view.announcer().lastAnnouncement(), QStringLiteral("Staging 1 line"));
+    EXPECT_EQ(spoken(view), QStringLiteral("Staging 1 line"));
     EXPECT_EQ(repository.git({QStringLiteral("show"), QStringLiteral(":f.txt")}), test::numberedLines(3) + "four\n");
 
     view.setStagedMode(true);
     view.setDocument(test::gitDiff(repository, {QStringLiteral("--cached")}));
     ASSERT_TRUE(sendKey(view, Qt::Key_Down, Qt::AltModifier));
     ASSERT_TRUE(sendKey(view, Qt::Key_Space));
-    EXPECT_EQ(view.announcer().lastAnnouncement(), QStringLiteral("Unstaging chunk 1"));
+    EXPECT_EQ(spoken(view), QStringLiteral("Unstaging chunk 1"));
     EXPECT_TRUE(repository.git({QStringLiteral("diff"), QStringLiteral("--cached")}).isEmpty());
 }
 

@@ -7,10 +7,10 @@
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/SidebarOutline.h"
-#include "MainWindow/StatusAnnouncer.h"
 #include "MainWindow/TranscriptPane.h"
 #include "Models/WindowStatusTexts.h"
 #include "State/AppState.h"
+#include "Windows/AccessibilityAnnouncer.h"
 
 #include "State/StateTestSupport.h"
 
@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -139,6 +140,9 @@ TEST_F(Window, StatusLineIsRedactedAndAnnouncedOncePerText)
         EXPECT_EQ(statusAnnouncementPriority(QString::fromUtf8(c.text)), c.priority) << c.text;
 
     state->lastError = std::nullopt;
+    AccessibilityAnnouncer::Recorder recorder;
+    AccessibilityAnnouncer::setAssistiveTechnologyActiveOverride(1);
+    const auto quiet = qScopeGuard([] { AccessibilityAnnouncer::setAssistiveTechnologyActiveOverride(-1); });
     MainWindowController window(state.get());
     state->statusMessage = QStringLiteral("Fetch succeeded");
     ASSERT_TRUE(test::eventually(
@@ -148,12 +152,13 @@ TEST_F(Window, StatusLineIsRedactedAndAnnouncedOncePerText)
     state->statusMessage = QStringLiteral("Fetch succeeded");
     QCoreApplication::processEvents();
     state->statusMessage = QStringLiteral("Push failed");
-    ASSERT_TRUE(test::eventually([&] { return window.announcer()->announcements().size() >= 2; }));
-    const auto &spoken = window.announcer()->announcements();
+    ASSERT_TRUE(test::eventually([&] { return recorder.announcements().size() >= 2; }));
+    const auto &spoken = recorder.announcements();
     ASSERT_EQ(spoken.size(), 2); // the repeat and the running text were not spoken
-    EXPECT_EQ(spoken[0], (StatusAnnouncer::Announcement{QStringLiteral("Fetch succeeded"), QStringLiteral("status"),
-                                                         AnnouncementPriority::medium}));
+    EXPECT_EQ(spoken[0], (AccessibilityAnnouncer::Announcement{QStringLiteral("Fetch succeeded"),
+                                                               AnnouncementPriority::medium, &window}));
     EXPECT_EQ(spoken[1].priority, AnnouncementPriority::high);
+    EXPECT_EQ(AccessibilityAnnouncer::liveRegion(&window)->text(), QStringLiteral("Push failed"));
 }
 
 TEST_F(Window, ActivityBarStatesAndClicks)
