@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTextStream>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -92,7 +93,10 @@ int main(int argc, char **argv)
                                                    QApplication::applicationVersion());
         };
         setup.applyAppearance = [desktop, paletteIsDark](AppAppearanceMode mode) {
-            applyAppTheme(chooseAppearance(mode, desktop, paletteIsDark));
+            // The contrast may have changed since the start; the theme in use knows the latest.
+            DesktopAppearance now = desktop;
+            now.highContrast = currentAppTheme().highContrast;
+            applyAppTheme(chooseAppearance(mode, now, paletteIsDark));
         };
         return std::make_unique<AppState>(std::move(setup));
     };
@@ -120,6 +124,8 @@ int main(int argc, char **argv)
 
     FirstPaintProbe probe(started);
     delegate.launch(arguments, currentDirectory);
+    // Past the first window: following the desktop's contrast is not needed to show it.
+    QTimer::singleShot(0, &delegate, [] { AccessibilityContrastObserver::start(); });
     if (exitAfterFirstPaint)
         for (QWidget *window : QApplication::topLevelWidgets())
             window->installEventFilter(&probe);

@@ -6,6 +6,7 @@
 #include "State/AppState.h"
 #include "Support/StateObserver.h"
 #include "Windows/MenuText.h"
+#include "Windows/WorkspaceHeaderBar.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -158,7 +159,7 @@ void CommitComposerView::build()
 
 QWidget *CommitComposerView::buildHeader()
 {
-    auto *header = new HeaderBar(this);
+    auto *header = new WorkspaceHeaderBar(this);
     m_title = new ElidedLabel(Qt::ElideMiddle, header);
     m_title->setObjectName(QStringLiteral("branchTitle"));
     m_title->setFont(viewFont(12.5, QFont::Medium));

@@ -12,6 +12,7 @@
 #include "Support/Clock.h"
 #include "Support/StateObserver.h"
 #include "Windows/MenuText.h"
+#include "Windows/WorkspaceHeaderBar.h"
 
 #include <QButtonGroup>
 #include <QClipboard>
@@ -200,7 +201,7 @@ void CommitInspectorView::build()
 
 QWidget *CommitInspectorView::buildHeader()
 {
-    auto *header = new HeaderBar(m_contentPage);
+    auto *header = new WorkspaceHeaderBar(m_contentPage);
     m_shortOID = new SelectableLabel(header);
     m_shortOID->setObjectName(QStringLiteral("shortOID"));
     m_shortOID->setAccessibleName(QStringLiteral("Commit id"));

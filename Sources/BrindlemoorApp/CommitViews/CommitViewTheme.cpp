@@ -1,5 +1,7 @@
 #include "CommitViews/CommitViewTheme.h"
 
+#include "Windows/AppTheme.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 
@@ -21,26 +23,34 @@ QColor withAlpha(QColor color, double alpha)
 
 CommitViewColors CommitViewColors::from(const QPalette &palette)
 {
+    const ThemeAppearance appearance = AppThemeColors::appearanceOf(palette);
+    auto role = [appearance](ThemeRole r) { return AppThemeColors::resolve(r, appearance); };
     CommitViewColors colors;
-    colors.canvas = palette.color(QPalette::Active, QPalette::Base);
-    colors.chrome = palette.color(QPalette::Active, QPalette::Window);
-    colors.isDark = colors.chrome.lightnessF() < 0.5;
-    const QColor text = palette.color(QPalette::Active, QPalette::Text);
-    // Text tones are blended onto the canvas rather than made transparent, so they read the same on
-    // the chrome and the canvas and in selected rows.
-    colors.primaryText = text;
-    colors.secondaryText = mixColors(text, colors.canvas, colors.isDark ? 0.70 : 0.66);
-    colors.tertiaryText = mixColors(text, colors.canvas, colors.isDark ? 0.50 : 0.48);
-    colors.hairline = mixColors(text, colors.canvas, colors.isDark ? 0.20 : 0.14);
-    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
-    colors.accent = colors.isDark ? mixColors(highlight, Qt::white, 0.80) : highlight;
-    colors.selection = mixColors(highlight, colors.canvas, colors.isDark ? 0.45 : 0.24);
-    colors.selectionUnfocused = mixColors(text, colors.canvas, colors.isDark ? 0.16 : 0.09);
-    colors.orange = colors.isDark ? QColor(0xff, 0x9f, 0x0a) : QColor(0xd9, 0x73, 0x00);
-    colors.green = colors.isDark ? QColor(0x30, 0xd1, 0x58) : QColor(0x1f, 0x9d, 0x45);
-    colors.red = colors.isDark ? QColor(0xff, 0x45, 0x3a) : QColor(0xd7, 0x26, 0x1e);
-    colors.purple = colors.isDark ? QColor(0xbf, 0x5a, 0xf2) : QColor(0x9b, 0x4d, 0xd0);
-    colors.destructiveText = colors.red;
+    colors.isDark = appearance.dark;
+    colors.canvas = role(ThemeRole::canvas);
+    colors.chrome = role(ThemeRole::chrome);
+    colors.hairline = role(ThemeRole::hairline);
+    colors.primaryText = role(ThemeRole::primaryText);
+    colors.secondaryText = role(ThemeRole::secondaryText);
+    colors.tertiaryText = role(ThemeRole::tertiaryText);
+    colors.destructiveText = role(ThemeRole::destructiveText);
+    colors.selection = role(ThemeRole::selection);
+    colors.selectionUnfocused = role(ThemeRole::selectionUnfocused);
+    colors.accent = role(ThemeRole::hashText);
+    // The signal colours have no roles of their own; high contrast takes them a step further from
+    // the canvas.
+    const bool strong = appearance.highContrast;
+    if (colors.isDark) {
+        colors.orange = strong ? QColor(0xff, 0xb3, 0x40) : QColor(0xff, 0x9f, 0x0a);
+        colors.green = strong ? QColor(0x5c, 0xe6, 0x7c) : QColor(0x30, 0xd1, 0x58);
+        colors.red = strong ? QColor(0xff, 0x6e, 0x66) : QColor(0xff, 0x45, 0x3a);
+        colors.purple = strong ? QColor(0xd4, 0x8a, 0xff) : QColor(0xbf, 0x5a, 0xf2);
+    } else {
+        colors.orange = strong ? QColor(0xa8, 0x55, 0x00) : QColor(0xd9, 0x73, 0x00);
+        colors.green = strong ? QColor(0x16, 0x75, 0x33) : QColor(0x1f, 0x9d, 0x45);
+        colors.red = strong ? QColor(0xa8, 0x1b, 0x14) : QColor(0xd7, 0x26, 0x1e);
+        colors.purple = strong ? QColor(0x7a, 0x35, 0xad) : QColor(0x9b, 0x4d, 0xd0);
+    }
     return colors;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The colours and fonts the commit views draw with, read from the widget's palette so light and dark
-// follow the application's theme, and sizes given in the design's points (one point per logical pixel).
+// The colours and fonts the commit views draw with: the theme's roles for the side of the widget's
+// palette (light or dark) in the application's contrast, and sizes given in the design's points (one
+// point per logical pixel).
 
 #include <QColor>
 #include <QFont>

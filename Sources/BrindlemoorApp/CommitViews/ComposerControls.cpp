@@ -2,6 +2,7 @@
 
 #include "CommitViews/CommitSymbols.h"
 #include "CommitViews/CommitViewTheme.h"
+#include "Windows/AppTheme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -61,7 +62,10 @@ void CommitActionButton::paintEvent(QPaintEvent *)
         painter.setBrush(colors.canvas);
     }
     painter.drawRoundedRect(box, 6, 6);
-    painter.setPen(isEnabled() ? QColor(Qt::white) : colors.secondaryText);
+    // White on the accent where it reads; the dark accent is light, so it takes the canvas instead.
+    const QColor onAccent = ColorContrast::contrastRatio(colors.accent, Qt::white) >= 4.5 ? QColor(Qt::white)
+                                                                                         : colors.canvas;
+    painter.setPen(isEnabled() ? onAccent : colors.secondaryText);
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
     if (hasFocus()) {

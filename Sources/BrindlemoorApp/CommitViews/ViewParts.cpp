@@ -85,24 +85,6 @@ void ElidedLabel::paintEvent(QPaintEvent *)
         setToolTip(shown == m_text ? QString() : m_text);
 }
 
-HeaderBar::HeaderBar(QWidget *parent) : QWidget(parent), m_row(new QHBoxLayout)
-{
-    setFixedHeight(37);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_row->setContentsMargins(14, 0, 14, 0);
-    m_row->setSpacing(8);
-    column->addLayout(m_row, 1);
-    column->addWidget(new Divider(Qt::Horizontal, 0.35));
-}
-
-void HeaderBar::paintEvent(QPaintEvent *)
-{
-    QPainter(this).fillRect(rect(), CommitViewColors::from(palette()).chrome);
-}
-
 FieldBox::FieldBox(QWidget *parent) : QWidget(parent) {}
 
 void FieldBox::setFocused(bool focused)

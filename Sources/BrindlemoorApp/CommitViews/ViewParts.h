@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces the commit views are built from: hairline dividers, a one-line label that elides long
-// text, the 36-point header bar, a rounded field box whose border follows focus, a popup panel that
-// reports its closing, and a busy indicator.
+// text, a rounded field box whose border follows focus, a popup panel that reports its closing, and a
+// busy indicator.
 
 #include "CommitViews/CommitSymbols.h"
 
@@ -58,20 +58,6 @@ private:
     QColor m_color;
     Qt::TextElideMode m_mode;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
-};
-
-// The bar over a pane: a row 36 high on the chrome colour with 14 points of inset, a hairline below.
-class HeaderBar final : public QWidget {
-    Q_OBJECT
-public:
-    explicit HeaderBar(QWidget *parent = nullptr);
-    [[nodiscard]] QHBoxLayout *row() const { return m_row; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QHBoxLayout *m_row;
 };
 
 // A rounded box on the canvas colour around an input; its border is the accent while something

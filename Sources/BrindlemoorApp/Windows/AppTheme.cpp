@@ -1,8 +1,8 @@
 #include "Windows/AppTheme.h"
 
 #include <QApplication>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QStyle>
 #include <QStyleFactory>
@@ -36,6 +36,34 @@ constexpr std::array<RoleValues, 9> roleValues{{
 }};
 
 ThemeAppearance g_current;
+bool g_increaseContrast = false;
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString portalSettings = QStringLiteral("org.freedesktop.portal.Settings");
+const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
+
+std::optional<uint> settingNumber(QVariant value)
+{
+    // Values come wrapped in a variant, by some portals twice.
+    while (value.canConvert<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    bool ok = false;
+    const uint number = value.toUInt(&ok);
+    return ok ? std::optional<uint>(number) : std::nullopt;
+}
+
+// Receives the portal's change signal; QtDBus delivers signals only to named slots.
+class ContrastListener final : public QObject {
+    Q_OBJECT
+public slots:
+    void settingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+    {
+        if (group == appearanceNamespace && key == QLatin1String("contrast"))
+            AccessibilityContrastObserver::contrastChanged(settingNumber(value.variant()).value_or(0) == 1);
+    }
+};
+ContrastListener *g_listener = nullptr;
 
 QColor lineColor(bool dark, double alpha)
 {
@@ -83,6 +111,16 @@ QColor AppThemeColors::resolve(ThemeRole role, ThemeAppearance appearance)
 QColor AppThemeColors::current(ThemeRole role)
 {
     return resolve(role, g_current);
+}
+
+bool AppThemeColors::isDark(const QPalette &palette)
+{
+    return palette.color(QPalette::Active, QPalette::Window).lightnessF() < 0.5;
+}
+
+ThemeAppearance AppThemeColors::appearanceOf(const QPalette &palette)
+{
+    return {isDark(palette), g_current.highContrast};
 }
 
 quint32 parseHexRGB(QStringView text)
@@ -179,27 +217,25 @@ QPalette themePalette(ThemeAppearance appearance)
 DesktopAppearance DesktopAppearance::read()
 {
     DesktopAppearance appearance;
-    QDBusInterface portal(QStringLiteral("org.freedesktop.portal.Desktop"),
-                          QStringLiteral("/org/freedesktop/portal/desktop"),
-                          QStringLiteral("org.freedesktop.portal.Settings"));
-    if (!portal.isValid())
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
         return appearance;
-    portal.setTimeout(500);
-    auto readKey = [&portal](const QString &key) -> std::optional<uint> {
-        const QDBusReply<QDBusVariant> reply =
-            portal.call(QStringLiteral("Read"), QStringLiteral("org.freedesktop.appearance"), key);
-        if (!reply.isValid())
+    // Plain calls: an interface object would first ask the portal to describe itself, a round trip
+    // the start of the program waits for.
+    auto readKey = [&bus](const QString &key) -> std::optional<uint> {
+        QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalSettings,
+                                                           QStringLiteral("Read"));
+        call << appearanceNamespace << key;
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return std::nullopt;
-        QVariant value = reply.value().variant();
-        // Some portals wrap the value twice.
-        if (value.canConvert<QDBusVariant>())
-            value = value.value<QDBusVariant>().variant();
-        bool ok = false;
-        const uint number = value.toUInt(&ok);
-        return ok ? std::optional<uint>(number) : std::nullopt;
+        return settingNumber(reply.arguments().constFirst());
     };
     // color-scheme: 0 no preference, 1 prefers dark, 2 prefers light; contrast: 1 high.
-    if (const std::optional<uint> scheme = readKey(QStringLiteral("color-scheme")); scheme && *scheme != 0)
+    const std::optional<uint> scheme = readKey(QStringLiteral("color-scheme"));
+    if (!scheme)
+        return appearance; // no portal: the contrast key is not there either
+    if (*scheme != 0)
         appearance.prefersDark = *scheme == 1;
     appearance.highContrast = readKey(QStringLiteral("contrast")).value_or(0) == 1;
     return appearance;
@@ -238,4 +274,37 @@ ThemeAppearance currentAppTheme()
     return g_current;
 }
 
+bool AccessibilityContrastObserver::increaseContrast()
+{
+    return g_increaseContrast;
+}
+
+void AccessibilityContrastObserver::start()
+{
+    const DesktopAppearance desktop = DesktopAppearance::read();
+    g_increaseContrast = desktop.highContrast;
+    if (g_current.highContrast != g_increaseContrast)
+        applyAppTheme({g_current.dark, g_increaseContrast});
+    if (g_listener)
+        return;
+    g_listener = new ContrastListener;
+    g_listener->setParent(qApp);
+    QDBusConnection::sessionBus().connect(portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"),
+                                          g_listener, SLOT(settingChanged(QString, QString, QDBusVariant)));
+}
+
+void AccessibilityContrastObserver::contrastChanged(bool increase)
+{
+    g_increaseContrast = increase;
+    applyAppTheme({g_current.dark, increase});
+    // Views that paint with the roles resolve them again; the palette change reaches the rest.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        window->update();
+        for (QWidget *child : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            child->update();
+    }
+}
+
 } // namespace brindlemoor
+
+#include "AppTheme.moc"

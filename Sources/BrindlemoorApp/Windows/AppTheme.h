@@ -38,6 +38,10 @@ namespace AppThemeColors {
 [[nodiscard]] QColor resolve(ThemeRole role, ThemeAppearance appearance);
 // The roles of the appearance the application shows now.
 [[nodiscard]] QColor current(ThemeRole role);
+// A palette is on the dark side when its window colour is.
+[[nodiscard]] bool isDark(const QPalette &palette);
+// The palette's side, in the application's contrast.
+[[nodiscard]] ThemeAppearance appearanceOf(const QPalette &palette);
 } // namespace AppThemeColors
 
 // Up to six hexadecimal digits read from the start; every other character is skipped.
@@ -71,5 +75,16 @@ struct DesktopAppearance {
 // Fusion with the appearance's palette, for the whole application; repaints every window.
 void applyAppTheme(ThemeAppearance appearance);
 [[nodiscard]] ThemeAppearance currentAppTheme();
+
+// Follows the desktop's contrast preference: a change turns every role to its high-contrast form or
+// back, in light and dark alike.
+namespace AccessibilityContrastObserver {
+// The last known preference; false until started.
+[[nodiscard]] bool increaseContrast();
+// Reads the preference and applies it; the first call also starts listening for its changes.
+void start();
+// What a change does: the theme takes the new contrast and every window's content repaints.
+void contrastChanged(bool increase);
+} // namespace AccessibilityContrastObserver
 
 } // namespace brindlemoor

@@ -10,6 +10,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ActiveWindowActionProxy.h
   ${CMAKE_CURRENT_LIST_DIR}/AppDelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppDelegate.h
+  ${CMAKE_CURRENT_LIST_DIR}/AppearanceAwareFillView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppearanceAwareFillView.h
   ${CMAKE_CURRENT_LIST_DIR}/BrindlemoorCLIInstaller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BrindlemoorCLIInstaller.h
   ${CMAKE_CURRENT_LIST_DIR}/AppTheme.cpp
@@ -32,4 +34,6 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/UpdateManager.h
   ${CMAKE_CURRENT_LIST_DIR}/WindowManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowManager.h
+  ${CMAKE_CURRENT_LIST_DIR}/WorkspaceHeaderBar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkspaceHeaderBar.h
 )

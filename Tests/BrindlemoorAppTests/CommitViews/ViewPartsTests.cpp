@@ -3,6 +3,7 @@
 
 #include "CommitViews/ComposerControls.h"
 #include "CommitViews/SelectableLabel.h"
+#include "Windows/AppTheme.h"
 
 #include <QApplication>
 #include <QImage>
@@ -45,7 +46,9 @@ TEST(CommitActionButton, AccentPressedAndDisabledLooks)
     const QPalette palette = QApplication::palette();
     CommitActionButton button;
     button.setText(QStringLiteral("Commit"));
-    const QColor accent = palette.color(QPalette::Active, QPalette::Highlight);
+    // The theme's accent and canvas for the side the palette is on.
+    const ThemeAppearance appearance = AppThemeColors::appearanceOf(palette);
+    const QColor accent = AppThemeColors::resolve(ThemeRole::hashText, appearance);
     const QColor enabled = fillAt(button);
     EXPECT_EQ(enabled.rgb(), accent.rgb());
     EXPECT_EQ(enabled.alpha(), 255);
@@ -53,7 +56,8 @@ TEST(CommitActionButton, AccentPressedAndDisabledLooks)
     EXPECT_NEAR(fillAt(button).alphaF(), 0.78, 0.01) << "pressed, the accent dims";
     button.setDown(false);
     button.setEnabled(false);
-    EXPECT_EQ(fillAt(button).rgb(), palette.color(QPalette::Active, QPalette::Base).rgb()) << "disabled: the canvas colour";
+    EXPECT_EQ(fillAt(button).rgb(), AppThemeColors::resolve(ThemeRole::canvas, appearance).rgb())
+        << "disabled: the canvas colour";
 }
 
 } // namespace

@@ -1,8 +1,17 @@
 // The theme: role colours per appearance (high contrast falls back where a role has no value of its
-// own), hex parsing, the contrast-keeping blend, and the appearance chosen from the preference and
-// the desktop.
+// own), hex parsing, the contrast-keeping blend, the appearance chosen from the preference and the
+// desktop, the commit views' colours following it, and a contrast change repainting open windows in
+// the high-contrast roles.
 
+#include "CommitViews/CommitViewTheme.h"
 #include "Windows/AppTheme.h"
+#include "Windows/WorkspaceHeaderBar.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QScopeGuard>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +100,78 @@ TEST(AppTheme, AppearanceFromPreferenceAndDesktop)
     // The palettes carry the roles.
     EXPECT_EQ(themePalette(dark).color(QPalette::Base), AppThemeColors::resolve(ThemeRole::canvas, dark));
     EXPECT_EQ(themePalette(light).color(QPalette::Text), AppThemeColors::resolve(ThemeRole::primaryText, light));
+}
+
+TEST(AppTheme, CommitViewColorsFollowTheSideAndTheContrast)
+{
+    const auto restore = qScopeGuard([] { applyAppTheme(light); });
+    struct Case {
+        ThemeAppearance applied;
+        ThemeAppearance expected;
+    };
+    for (const Case &c : {Case{light, light}, Case{lightHigh, lightHigh}, Case{dark, dark}, Case{darkHigh, darkHigh}}) {
+        applyAppTheme(c.applied);
+        const CommitViewColors colors = CommitViewColors::from(themePalette(c.applied));
+        EXPECT_EQ(colors.isDark, c.expected.dark);
+        for (const auto &[got, role] : {std::pair{colors.primaryText, ThemeRole::primaryText},
+                                        std::pair{colors.canvas, ThemeRole::canvas},
+                                        std::pair{colors.selection, ThemeRole::selection},
+                                        std::pair{colors.accent, ThemeRole::hashText}})
+            EXPECT_EQ(got, AppThemeColors::resolve(role, c.expected)) << int(role) << ' ' << c.applied.dark;
+    }
+    // A dark palette on a widget of a light application draws the dark roles.
+    applyAppTheme(light);
+    EXPECT_EQ(CommitViewColors::from(themePalette(dark)).canvas, QColor(0x1B, 0x1C, 0x1E));
+    applyAppTheme(lightHigh);
+    EXPECT_EQ(CommitViewColors::from(themePalette(lightHigh)).primaryText, QColor(0, 0, 0));
+    EXPECT_EQ(CommitViewColors::from(themePalette(lightHigh)).canvas, QColor(0xFF, 0xFF, 0xFF));
+}
+
+// Counts the paints a widget receives.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST(AppTheme, ContrastChangeRepaintsOpenWindowsInTheHighContrastRoles)
+{
+    const auto restore = qScopeGuard([] { AccessibilityContrastObserver::contrastChanged(false); });
+    applyAppTheme(light);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *header = new WorkspaceHeaderBar(&window);
+    auto *fill = new AppearanceAwareFillView(&window);
+    fill->setFillRole(ThemeRole::selection);
+    column->addWidget(header);
+    column->addWidget(fill, 1);
+    window.resize(300, 200);
+    window.show();
+    PaintCounter counter;
+    fill->installEventFilter(&counter);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    auto pixel = [](QWidget *widget, QPoint at) { return widget->grab().toImage().pixelColor(at); };
+    EXPECT_EQ(pixel(fill, {10, 10}), QColor(0xDD, 0xE3, 0xEC));
+    EXPECT_EQ(pixel(header, {10, 10}), QColor(0xF2, 0xF3, 0xF5));
+    EXPECT_EQ(header->height(), WorkspaceHeaderBar::rowHeight + 1);
+    EXPECT_NE(pixel(header, {10, header->height() - 1}), QColor(0xF2, 0xF3, 0xF5)); // the divider
+
+    const int paintsBefore = counter.paints;
+    AccessibilityContrastObserver::contrastChanged(true);
+    EXPECT_TRUE(AccessibilityContrastObserver::increaseContrast());
+    EXPECT_EQ(currentAppTheme(), lightHigh);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > paintsBefore; }, 10000));
+    EXPECT_EQ(pixel(fill, {10, 10}), QColor(0xC9, 0xD3, 0xE1));
+    EXPECT_EQ(pixel(header, {10, 10}), QColor(0xEB, 0xEC, 0xEF));
 }
 
 } // namespace
