@@ -10,8 +10,6 @@
 #include "Windows/UpdateManager.h"
 #include "Windows/WindowManager.h"
 
-#include "Repository/GitRepositoryService.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,13 +22,6 @@
 using namespace brindlemoor;
 
 namespace {
-
-std::optional<QString> openRoot(const AppState &state)
-{
-    if (!state.activeService.get())
-        return std::nullopt;
-    return state.activeService.get()->context().worktreeRoot;
-}
 
 // For the start-up benchmark: report the time to the first painted window, then end.
 class FirstPaintProbe final : public QObject {
@@ -105,7 +96,6 @@ int main(int argc, char **argv)
     opening.openInState = [](AppState &state, const QString &root, std::function<void()> done) {
         state.openRepository(root, true, std::move(done));
     };
-    opening.openRoot = openRoot;
     WindowManager windowManager(factory, opening, confirmer);
     BrindlemoorAppDelegate delegate(windowManager);
 

@@ -391,6 +391,10 @@ public:
     // Writes nothing into the state: the caller shows the message or the failure.
     void generateAICommitMessage(std::function<void(const AICommitMessageResult &)> done);
 
+    // --- Windows: what the window manager reads of the open repository ---
+    // The worktree root of the repository the state has open, if any.
+    [[nodiscard]] std::optional<QString> openRepositoryRoot() const { return currentRoot(); }
+
 signals:
     // After every effective preference change; the window manager copies the record to the other windows.
     void preferencesDidChange();

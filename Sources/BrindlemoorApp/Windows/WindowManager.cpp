@@ -153,9 +153,7 @@ void WindowManager::focus(MainWindowController *controller)
 
 std::optional<QString> WindowManager::openRootOf(const MainWindowController *controller) const
 {
-    if (!m_opening.openRoot || !controller->state()->activeService.get())
-        return std::nullopt;
-    return m_opening.openRoot(*controller->state());
+    return controller->state()->openRepositoryRoot();
 }
 
 void WindowManager::openRepository(const QString &folder, std::function<void()> done)

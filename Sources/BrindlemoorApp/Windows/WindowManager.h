@@ -39,8 +39,6 @@ public:
         std::function<void(const QString &folder, std::function<void(bool)> answered)> ensureTrusted;
         // Opens the worktree root in the state object and calls `done` when it ended either way.
         std::function<void(AppState &state, const QString &root, std::function<void()> done)> openInState;
-        // The worktree root of the repository the state has open, if any.
-        std::function<std::optional<QString>(const AppState &state)> openRoot;
     };
 
     WindowManager(StateFactory factory, Opening opening, std::shared_ptr<Confirmer> confirmer,

@@ -11,6 +11,7 @@
 #include "TestRepository.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTabWidget>
 
 #include <QApplication>
@@ -156,6 +157,10 @@ TEST(WindowManagerScreens, EmptyWindowAndTwoTabs)
     window->currentController()->state()->refreshWorkingCopyAndRefs();
     ASSERT_TRUE(eventually([&] { return window->currentController()->state()->status->has_value(); }));
     EXPECT_EQ(window->tabs()->count(), 2);
+    // The repository's tab is named after its folder.
+    const QString folder = QFileInfo(repository.path()).fileName();
+    EXPECT_EQ(window->tabs()->tabText(1), folder);
+    EXPECT_EQ(window->windowTitle(), folder + QStringLiteral(" — Brindlemoor"));
     EXPECT_EQ(test::saveScreens(*window, QStringLiteral("window-two-tabs"), QSize(1180, 760)).size(), 2);
 }
 

@@ -1,7 +1,6 @@
 #include "WindowsTestSupport.h"
 
 #include "MainWindow/MainWindowController.h"
-#include "Repository/GitRepositoryService.h"
 
 #include <QApplication>
 
@@ -14,11 +13,6 @@ WindowsHarness::WindowsHarness()
         openedRoots.append(root);
         showRepository(state, root);
         done();
-    };
-    opening.openRoot = [](const AppState &state) -> std::optional<QString> {
-        if (!state.activeService.get())
-            return std::nullopt;
-        return state.activeService.get()->context().worktreeRoot;
     };
     manager = std::make_unique<WindowManager>(
         [this](const std::shared_ptr<UpdateChecks> &shared) {
