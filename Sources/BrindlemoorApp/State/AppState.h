@@ -83,6 +83,9 @@ class AppState final : public TrackedObject {
     QString m_undoPayloadDir;
     std::shared_ptr<UpdateChecks> m_updateManager;
     std::shared_ptr<StartupFindings> m_findings;
+    // Counts open requests as they are made, so a trust review that ends late cannot make an older
+    // request the newest open.
+    quint64 m_openRequests = 0;
 
 public:
     using ActivityItem = brindlemoor::ActivityItem;

@@ -48,9 +48,10 @@ void AppState::openRepository(const QString &folder, bool recordHistory, std::fu
         if (done)
             done();
     };
-    ensureRepositoryTrusted(folder, [this, guard = QPointer<AppState>(this), folder, recordHistory,
+    const quint64 request = ++m_openRequests;
+    ensureRepositoryTrusted(folder, [this, guard = QPointer<AppState>(this), folder, recordHistory, request,
                                      finish](bool trusted) {
-        if (!guard || !trusted) {
+        if (!guard || !trusted || request != m_openRequests) {
             finish();
             return;
         }

@@ -115,12 +115,15 @@ TEST_F(AppStateOpening, AFolderOutsideAnyRepositoryFailsAndKeepsThePreviousRepos
 
 TEST_F(AppStateOpening, ANewerOpenWinsOverASlowerOlderOneWhoseServiceIsClosed)
 {
+    QSemaphore reachedFirst;
     QSemaphore releaseFirst;
     const QString slowFolder = other.path();
     AppStateSetup setup = harness.setup();
     setup.beforeServiceOpen = [&](const QString &folder) {
-        if (folder == slowFolder)
+        if (folder == slowFolder) {
+            reachedFirst.release();
             releaseFirst.acquire();
+        }
     };
     const auto state = harness.make(setup);
     // The reader of the slow repository runs, as another window had left it.
@@ -130,6 +133,8 @@ TEST_F(AppStateOpening, ANewerOpenWinsOverASlowerOlderOneWhoseServiceIsClosed)
 
     bool firstDone = false;
     state->openRepository(slowFolder, true, [&] { firstDone = true; });
+    // The older open is past its review and opening its service when the newer one starts.
+    ASSERT_TRUE(eventually([&] { return reachedFirst.tryAcquire(); }));
     ASSERT_TRUE(opened(*state, app.path()));
     const QString statusAfterSecond = state->statusMessage;
     const QList<RepoBookmark> bookmarksAfterSecond = state->bookmarks;
@@ -243,6 +248,23 @@ TEST_F(TrustReview, CancelOpensNothingAndRunsNothing)
     EXPECT_EQ(state->openGeneration.get(), 0U);
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Ready"));
     EXPECT_TRUE(state->activeActivities->isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(mark));
+}
+
+TEST_F(TrustReview, AnOpenAnsweredAfterANewerOneHasOpenedDoesNotReplaceIt)
+{
+    test::TestRepository plain = test::TestRepository::init();
+    plain.commitFile(QStringLiteral("p.txt"), "p\n", QStringLiteral("first"));
+    const auto state = harness.make(setup);
+    bool olderDone = false;
+    state->openRepository(app.path(), true, [&] { olderDone = true; });
+    ASSERT_TRUE(eventually([&] { return bool(confirmer->pending); }));
+    ASSERT_TRUE(opened(*state, plain.path()));
+
+    confirmer->answer(0);
+    ASSERT_TRUE(eventually([&] { return olderDone; }));
+    ASSERT_TRUE(state->activeService.get());
+    EXPECT_EQ(state->activeService.get()->context().worktreeRoot, plain.path());
     EXPECT_FALSE(QFileInfo::exists(mark));
 }
 

@@ -301,22 +301,35 @@ private:
 
 } // namespace
 
-TEST(UndoCrashSafetyTest, AKilledStepIsUndoneWhereverTheKillLands)
+namespace {
+
+// One test per step, so each stays well inside the test time limit on a busy machine.
+void killAndUndoEverywhere(Step step)
 {
     const int files = fullTrials() ? 2000 : 300;
     std::vector<Trial> trials;
-    for (const Step step : {Step::discard, Step::reset}) {
-        for (const KillPoint point :
-             {KillPoint::packBeingWritten, KillPoint::gitHoldsIndexLock, KillPoint::gitReleasedIndexLock})
-            trials.push_back({step, point});
-        if (fullTrials()) {
-            const double length = CrashTrial(step, files).measureStep();
-            for (int i = 1; i <= 20; ++i)
-                trials.push_back({step, KillPoint::afterDelay, length * i / 21.0});
-        }
+    for (const KillPoint point :
+         {KillPoint::packBeingWritten, KillPoint::gitHoldsIndexLock, KillPoint::gitReleasedIndexLock})
+        trials.push_back({step, point});
+    if (fullTrials()) {
+        const double length = CrashTrial(step, files).measureStep();
+        for (int i = 1; i <= 20; ++i)
+            trials.push_back({step, KillPoint::afterDelay, length * i / 21.0});
     }
     for (const Trial &trial : trials) {
         SCOPED_TRACE(describe(trial));
         CrashTrial(trial.step, files).run(trial);
     }
+}
+
+} // namespace
+
+TEST(UndoCrashSafetyTest, AKilledDiscardIsUndoneWhereverTheKillLands)
+{
+    killAndUndoEverywhere(Step::discard);
+}
+
+TEST(UndoCrashSafetyTest, AKilledResetIsUndoneWhereverTheKillLands)
+{
+    killAndUndoEverywhere(Step::reset);
 }
