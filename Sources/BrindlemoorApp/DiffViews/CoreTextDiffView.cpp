@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace brindlemoor {
 
@@ -50,6 +51,34 @@ bool isChangedKind(DiffLineKind kind)
 QString pluralised(qint64 count, const QString &singular, const QString &plural)
 {
     return QString::number(count) + QLatin1Char(' ') + (count == 1 ? singular : plural);
+}
+
+bool startsWithDiffGit(const DiffDocument &document, const DiffLineIndex &line)
+{
+    static constexpr char prefix[] = "diff --git ";
+    constexpr qint64 length = sizeof(prefix) - 1;
+    return line.displayByteLength >= length &&
+           std::memcmp(document.rawBuffer.constData() + line.byteStart, prefix, size_t(length)) == 0;
+}
+
+// The bytes the text takes in UTF-8, without encoding it.
+qint64 utf8Length(QStringView text)
+{
+    qint64 bytes = 0;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const char16_t c = text[k].unicode();
+        if (c < 0x80) {
+            bytes += 1;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(c) && k + 1 < text.size() && QChar::isLowSurrogate(text[k + 1].unicode())) {
+            bytes += 4;
+            ++k;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
 }
 
 const QStringList stageTitles{QStringLiteral("Stage Chunk"), QStringLiteral("Unstage Chunk")};
@@ -257,7 +286,8 @@ void CoreTextDiffView::rebuildDisplayIndex()
     QString mode;
     QString renameFrom;
     QString renameTo;
-    QSet<qint64> shownFiles;
+    const qint64 files = document.files.size();
+    std::vector<bool> shownFiles(multi ? size_t(files) : 0, false);
     for (qint64 i = 0; i < document.lines.size(); ++i) {
         const DiffLineIndex &line = document.lines[i];
         switch (line.kind) {
@@ -275,14 +305,16 @@ void CoreTextDiffView::rebuildDisplayIndex()
             m_visibleLineIndices.append(i);
             break;
         case DiffLineKind::fileHeader: {
-            const QString text = document.displayText(i, 256);
             if (multi) {
-                if (text.startsWith(QLatin1String("diff --git ")) && !shownFiles.contains(line.fileIndex)) {
-                    shownFiles.insert(line.fileIndex);
+                // Thousands of files: read the raw bytes rather than make a string of every header line.
+                if (startsWithDiffGit(document, line) && line.fileIndex >= 0 && line.fileIndex < files &&
+                    !shownFiles[size_t(line.fileIndex)]) {
+                    shownFiles[size_t(line.fileIndex)] = true;
                     m_visibleLineIndices.append(i);
                 }
                 break;
             }
+            const QString text = document.displayText(i, 256);
             auto rest = [&text](QLatin1String prefix) { return text.mid(prefix.size()); };
             if (text.startsWith(QLatin1String("new file mode "))) {
                 isNew = true;
@@ -342,7 +374,7 @@ void CoreTextDiffView::recomputeContentColumns()
         const DiffLineIndex &line = document.lines[index];
         qint64 columns = 0;
         if (line.kind == DiffLineKind::fileHeader && line.fileIndex >= 0 && line.fileIndex < document.files.size()) {
-            columns = document.files[line.fileIndex].displayPath().toUtf8().size();
+            columns = utf8Length(document.files[line.fileIndex].displayPath());
         } else {
             const qint64 n = std::min(line.displayByteLength, drawByteLimit);
             qint64 tabs = 0;
