@@ -276,7 +276,11 @@ void CoreTextDiffView::rebuildDisplayIndex()
     // The rows' room is kept between documents, but not a huge one's for a small one.
     if (m_visibleLineIndices.capacity() > 2 * document.lines.size())
         m_visibleLineIndices = QList<qint64>();
-    m_visibleLineIndices.reserve(document.lines.size());
+    // Written through a pointer: appending one row at a time cost more than the loop around it.
+    m_visibleLineIndices.reserve(document.lines.size()); // exactly: growing by resize alone over-allocates
+    m_visibleLineIndices.resize(document.lines.size());
+    qint64 *shownRows = m_visibleLineIndices.data();
+    qsizetype shownCount = 0;
     const bool multi = document.files.size() > 1;
     qint64 insertions = 0;
     qint64 deletions = 0;
@@ -293,16 +297,16 @@ void CoreTextDiffView::rebuildDisplayIndex()
         switch (line.kind) {
         case DiffLineKind::addition:
             ++insertions;
-            m_visibleLineIndices.append(i);
+            shownRows[shownCount++] = i;
             break;
         case DiffLineKind::deletion:
             ++deletions;
-            m_visibleLineIndices.append(i);
+            shownRows[shownCount++] = i;
             break;
         case DiffLineKind::hunkHeader:
         case DiffLineKind::context:
         case DiffLineKind::noNewlineMarker:
-            m_visibleLineIndices.append(i);
+            shownRows[shownCount++] = i;
             break;
         case DiffLineKind::fileHeader: {
             if (multi) {
@@ -310,7 +314,7 @@ void CoreTextDiffView::rebuildDisplayIndex()
                 if (startsWithDiffGit(document, line) && line.fileIndex >= 0 && line.fileIndex < files &&
                     !shownFiles[size_t(line.fileIndex)]) {
                     shownFiles[size_t(line.fileIndex)] = true;
-                    m_visibleLineIndices.append(i);
+                    shownRows[shownCount++] = i;
                 }
                 break;
             }
@@ -334,6 +338,7 @@ void CoreTextDiffView::rebuildDisplayIndex()
         }
         }
     }
+    m_visibleLineIndices.resize(shownCount);
     if (multi)
         m_summaryLine1 = QString::number(document.files.size()) + QStringLiteral(" files changed");
     else if (isBinary)
@@ -377,14 +382,17 @@ void CoreTextDiffView::recomputeContentColumns()
             columns = utf8Length(document.files[line.fileIndex].displayPath());
         } else {
             const qint64 n = std::min(line.displayByteLength, drawByteLimit);
+            if (line.displayByteLength > drawByteLimit)
+                m_hasTruncatedVisibleLine = true;
+            // Even all tabs would not make this line the widest: its tabs need no counting.
+            if (n + extra * n <= widest)
+                continue;
             qint64 tabs = 0;
             const char *end = raw + line.byteStart + n;
             for (const char *p = raw + line.byteStart; (p = static_cast<const char *>(std::memchr(p, '\t', size_t(end - p))));
                  ++p)
                 ++tabs;
             columns = n + extra * tabs;
-            if (line.displayByteLength > drawByteLimit)
-                m_hasTruncatedVisibleLine = true;
         }
         widest = std::max(widest, columns);
     }
