@@ -4,11 +4,14 @@
 #include "CommitViews/CommitViewTheme.h"
 #include "CommitViews/ViewParts.h"
 #include "DiffViews/CoreTextDiffView.h"
+#include "DiffViews/ImageDiffView.h"
 #include "DiffViews/SideBySideDiffView.h"
 #include "State/AppState.h"
 #include "Support/StateObserver.h"
 
 #include <QActionGroup>
+#include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -18,8 +21,9 @@ namespace brindlemoor {
 
 namespace {
 
-// The file's diff in the layout the window chose. Image files would show the image comparison, but
-// the state offers no commit image loader yet, so they show their text diff too.
+// An image file shows the image comparison until the user asks for its text diff; every other file,
+// and an image whose diff is empty or spans several files, shows the text diff in the layout the
+// window chose. Only the review mark is offered here: a commit's chunks are never staged.
 class AdaptiveCommitDiffPane final : public CommitDiffPane {
 public:
     AdaptiveCommitDiffPane(AppState &state, QWidget *parent)
@@ -27,28 +31,38 @@ public:
           m_state(state),
           m_stack(new QStackedLayout(this)),
           m_unified(new CoreTextDiffView(this)),
-          m_split(new SideBySideDiffView(this))
+          m_split(new SideBySideDiffView(this)),
+          m_image(new ImageDiffPane(state.userDefaults(), this))
     {
         m_stack->setContentsMargins(0, 0, 0, 0);
         m_stack->addWidget(m_unified);
         m_stack->addWidget(m_split);
+        m_stack->addWidget(m_image);
+        CoreTextDiffInteractionCallbacks callbacks;
+        callbacks.onToggleHunkReviewed = [&state](const QString &contentHash) { state.toggleHunkReviewed(contentHash); };
+        m_unified->setCallbacks(callbacks);
+        m_split->setCallbacks(callbacks);
         m_observer = new StateObserver(&state, {StateKey::diffLayoutMode, StateKey::reviewedContentHashes,
                                                 StateKey::preferences},
                                        [this] { render(); }, this);
         render();
     }
 
-    void showDiff(const std::optional<DiffDocument> &document, const QString &commitOID, const std::optional<QString> &,
-                  const std::optional<QString> &) override
+    void showDiff(const std::optional<DiffDocument> &document, const QString &commitOID,
+                  const std::optional<QString> &path, const std::optional<QString> &oldPath) override
     {
         m_document = document;
         m_commitOID = commitOID;
+        m_path = path;
+        m_oldPath = oldPath;
         render();
     }
 
 private:
     void render()
     {
+        if (showsImage())
+            return;
         const AppPreferences &preferences = m_state.preferences;
         const QSet<QString> &reviewed = m_state.reviewedContentHashes;
         if (m_state.diffLayoutMode.get() == DiffLayoutMode::sideBySide) {
@@ -70,13 +84,40 @@ private:
         m_stack->setCurrentWidget(m_unified);
     }
 
+    bool showsImage()
+    {
+        if (m_commitOID.isEmpty() || !m_path)
+            return false;
+        const QString key = m_commitOID + QLatin1Char('|') + *m_path;
+        if (m_rawDiffKey == key || !ImageDiffSupport::isImagePath(*m_path) || !m_document ||
+            m_document->lineCount() == 0 || m_document->files.size() >= 2)
+            return false;
+        m_image->show(
+            key,
+            [&state = m_state, commit = m_commitOID, path = *m_path, oldPath = m_oldPath](
+                std::function<void(std::optional<ImageDiffPayload>)> done) {
+                state.imageDiff(commit, path, oldPath, std::move(done));
+            },
+            [this, key] {
+                m_rawDiffKey = key;
+                render();
+            });
+        m_stack->setCurrentWidget(m_image);
+        return true;
+    }
+
     AppState &m_state;
     QStackedLayout *m_stack;
     CoreTextDiffView *m_unified;
     SideBySideDiffView *m_split;
+    ImageDiffPane *m_image;
     StateObserver *m_observer = nullptr;
     std::optional<DiffDocument> m_document;
     QString m_commitOID;
+    std::optional<QString> m_path;
+    std::optional<QString> m_oldPath;
+    // The file whose text diff the user asked for in place of its image comparison.
+    std::optional<QString> m_rawDiffKey;
 };
 
 QToolButton *menuButton(Symbol symbol, const QString &toolTip, QWidget *parent)
@@ -110,18 +151,32 @@ CommitDiffPane *makeCommitDiffPane(AppState &state, QWidget *parent)
 
 QWidget *makeDiffLayoutPicker(AppState &state, QWidget *parent)
 {
-    QToolButton *button = menuButton(Symbol::document, QStringLiteral("Unified or Split (side-by-side) diff"), parent);
-    button->setAccessibleName(QStringLiteral("Diff layout"));
-    auto *menu = new QMenu(button);
-    QObject::connect(menu, &QMenu::aboutToShow, button, [menu, &state] {
-        menu->clear();
-        addChoices<DiffLayoutMode>(*menu, QStringLiteral("Layout"),
-                                   {{QStringLiteral("Unified"), DiffLayoutMode::unified},
-                                    {QStringLiteral("Split"), DiffLayoutMode::sideBySide}},
-                                   state.diffLayoutMode, [&state](DiffLayoutMode mode) { state.setDiffLayoutMode(mode); });
-    });
-    button->setMenu(menu);
-    return button;
+    auto *picker = new QWidget(parent);
+    picker->setToolTip(QStringLiteral("Unified or Split (side-by-side) diff"));
+    picker->setAccessibleName(QStringLiteral("Diff layout"));
+    auto *segments = new QHBoxLayout(picker);
+    segments->setContentsMargins(0, 0, 0, 0);
+    segments->setSpacing(0);
+    auto *group = new QButtonGroup(picker);
+    group->setExclusive(true);
+    for (const auto &[title, mode] : {std::pair{QStringLiteral("Unified"), DiffLayoutMode::unified},
+                                      std::pair{QStringLiteral("Split"), DiffLayoutMode::sideBySide}}) {
+        auto *segment = new QToolButton(picker);
+        segment->setText(title);
+        segment->setCheckable(true);
+        segment->setAccessibleName(title);
+        segment->setToolTip(picker->toolTip());
+        segment->setFont(viewFont(11));
+        segments->addWidget(segment);
+        group->addButton(segment, static_cast<int>(mode));
+    }
+    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QObject::connect(group, &QButtonGroup::idClicked, picker,
+                     [&state](int id) { state.setDiffLayoutMode(static_cast<DiffLayoutMode>(id)); });
+    const auto show = [&state, group] { group->button(static_cast<int>(state.diffLayoutMode.get()))->setChecked(true); };
+    new StateObserver(&state, {StateKey::diffLayoutMode}, show, picker);
+    show();
+    return picker;
 }
 
 QWidget *makeDiffOptionsButton(AppState &state, QWidget *parent)

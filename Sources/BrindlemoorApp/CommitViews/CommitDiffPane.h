@@ -1,7 +1,7 @@
 #pragma once
-// Where the commit inspector shows the selected file's diff (the unified or the split view, as the
-// window's layout mode says), and the two diff controls of its file header, behind small factory
-// functions.
+// Where the commit inspector shows the selected file's diff (the image comparison for an image, else
+// the unified or the split view, as the window's layout mode says), and the two diff controls of its
+// file header, behind small factory functions.
 
 #include "Diff/DiffDocument.h"
 
@@ -24,7 +24,7 @@ public:
 };
 
 [[nodiscard]] CommitDiffPane *makeCommitDiffPane(AppState &state, QWidget *parent);
-// Chooses between the unified and the side-by-side layout.
+// Two segments choosing between the unified and the side-by-side layout of the window's diffs.
 [[nodiscard]] QWidget *makeDiffLayoutPicker(AppState &state, QWidget *parent);
 // Chooses the context lines and the whitespace handling of the window's diffs.
 [[nodiscard]] QWidget *makeDiffOptionsButton(AppState &state, QWidget *parent);

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace brindlemoor {
 
@@ -50,6 +51,34 @@ bool isChangedKind(DiffLineKind kind)
 QString pluralised(qint64 count, const QString &singular, const QString &plural)
 {
     return QString::number(count) + QLatin1Char(' ') + (count == 1 ? singular : plural);
+}
+
+bool startsWithDiffGit(const DiffDocument &document, const DiffLineIndex &line)
+{
+    static constexpr char prefix[] = "diff --git ";
+    constexpr qint64 length = sizeof(prefix) - 1;
+    return line.displayByteLength >= length &&
+           std::memcmp(document.rawBuffer.constData() + line.byteStart, prefix, size_t(length)) == 0;
+}
+
+// The bytes the text takes in UTF-8, without encoding it.
+qint64 utf8Length(QStringView text)
+{
+    qint64 bytes = 0;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const char16_t c = text[k].unicode();
+        if (c < 0x80) {
+            bytes += 1;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(c) && k + 1 < text.size() && QChar::isLowSurrogate(text[k + 1].unicode())) {
+            bytes += 4;
+            ++k;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
 }
 
 const QStringList stageTitles{QStringLiteral("Stage Chunk"), QStringLiteral("Unstage Chunk")};
@@ -246,7 +275,11 @@ void CoreTextDiffView::rebuildDisplayIndex()
     // The rows' room is kept between documents, but not a huge one's for a small one.
     if (m_visibleLineIndices.capacity() > 2 * document.lines.size())
         m_visibleLineIndices = QList<qint64>();
-    m_visibleLineIndices.reserve(document.lines.size());
+    // Written through a pointer: appending one row at a time cost more than the loop around it.
+    m_visibleLineIndices.reserve(document.lines.size()); // exactly: growing by resize alone over-allocates
+    m_visibleLineIndices.resize(document.lines.size());
+    qint64 *shownRows = m_visibleLineIndices.data();
+    qsizetype shownCount = 0;
     const bool multi = document.files.size() > 1;
     qint64 insertions = 0;
     qint64 deletions = 0;
@@ -256,32 +289,35 @@ void CoreTextDiffView::rebuildDisplayIndex()
     QString mode;
     QString renameFrom;
     QString renameTo;
-    QSet<qint64> shownFiles;
+    const qint64 files = document.files.size();
+    std::vector<bool> shownFiles(multi ? size_t(files) : 0, false);
     for (qint64 i = 0; i < document.lines.size(); ++i) {
         const DiffLineIndex &line = document.lines[i];
         switch (line.kind) {
         case DiffLineKind::addition:
             ++insertions;
-            m_visibleLineIndices.append(i);
+            shownRows[shownCount++] = i;
             break;
         case DiffLineKind::deletion:
             ++deletions;
-            m_visibleLineIndices.append(i);
+            shownRows[shownCount++] = i;
             break;
         case DiffLineKind::hunkHeader:
         case DiffLineKind::context:
         case DiffLineKind::noNewlineMarker:
-            m_visibleLineIndices.append(i);
+            shownRows[shownCount++] = i;
             break;
         case DiffLineKind::fileHeader: {
-            const QString text = document.displayText(i, 256);
             if (multi) {
-                if (text.startsWith(QLatin1String("diff --git ")) && !shownFiles.contains(line.fileIndex)) {
-                    shownFiles.insert(line.fileIndex);
-                    m_visibleLineIndices.append(i);
+                // Thousands of files: read the raw bytes rather than make a string of every header line.
+                if (startsWithDiffGit(document, line) && line.fileIndex >= 0 && line.fileIndex < files &&
+                    !shownFiles[size_t(line.fileIndex)]) {
+                    shownFiles[size_t(line.fileIndex)] = true;
+                    shownRows[shownCount++] = i;
                 }
                 break;
             }
+            const QString text = document.displayText(i, 256);
             auto rest = [&text](QLatin1String prefix) { return text.mid(prefix.size()); };
             if (text.startsWith(QLatin1String("new file mode "))) {
                 isNew = true;
@@ -301,6 +337,7 @@ void CoreTextDiffView::rebuildDisplayIndex()
         }
         }
     }
+    m_visibleLineIndices.resize(shownCount);
     if (multi)
         m_summaryLine1 = QString::number(document.files.size()) + QStringLiteral(" files changed");
     else if (isBinary)
@@ -341,17 +378,20 @@ void CoreTextDiffView::recomputeContentColumns()
         const DiffLineIndex &line = document.lines[index];
         qint64 columns = 0;
         if (line.kind == DiffLineKind::fileHeader && line.fileIndex >= 0 && line.fileIndex < document.files.size()) {
-            columns = document.files[line.fileIndex].displayPath().toUtf8().size();
+            columns = utf8Length(document.files[line.fileIndex].displayPath());
         } else {
             const qint64 n = std::min(line.displayByteLength, drawByteLimit);
+            if (line.displayByteLength > drawByteLimit)
+                m_hasTruncatedVisibleLine = true;
+            // Even all tabs would not make this line the widest: its tabs need no counting.
+            if (n + extra * n <= widest)
+                continue;
             qint64 tabs = 0;
             const char *end = raw + line.byteStart + n;
             for (const char *p = raw + line.byteStart; (p = static_cast<const char *>(std::memchr(p, '\t', size_t(end - p))));
                  ++p)
                 ++tabs;
             columns = n + extra * tabs;
-            if (line.displayByteLength > drawByteLimit)
-                m_hasTruncatedVisibleLine = true;
         }
         widest = std::max(widest, columns);
     }

@@ -1,6 +1,7 @@
 #include "DiffViews/ImageDiffView.h"
 
 #include "CommitViews/CommitViewTheme.h"
+#include "CommitViews/ViewParts.h"
 #include "Support/EngineCall.h"
 
 #include <QBuffer>
@@ -9,6 +10,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -349,9 +351,10 @@ ImageDiffView::ImageDiffView(ImageDiffPayload payload, UserDefaults defaults, st
       m_payload(std::move(payload)),
       m_defaults(std::move(defaults)),
       m_onShowRawDiff(std::move(onShowRawDiff)),
-      m_title(new QLabel(this)),
-      m_delta(new QLabel(this)),
+      m_title(new ElidedLabel(Qt::ElideRight, this)),
+      m_delta(new ElidedLabel(Qt::ElideRight, this)),
       m_modePicker(new QWidget(this)),
+      m_modeMenuButton(new QToolButton(this)),
       m_canvas(new ImageComparisonCanvas(*this)),
       m_opacity(new QSlider(Qt::Horizontal, this))
 {
@@ -371,16 +374,14 @@ ImageDiffView::ImageDiffView(ImageDiffPayload payload, UserDefaults defaults, st
     m_delta->setText(deltaText().value_or(QString()));
     m_delta->setVisible(deltaText().has_value());
     if (const auto delta = m_payload.byteDelta(); delta && *delta != 0) {
-        QPalette deltaPalette = m_delta->palette();
         const CommitViewColors colors = CommitViewColors::from(palette());
-        deltaPalette.setColor(QPalette::WindowText, *delta > 0 ? colors.orange : colors.green);
-        m_delta->setPalette(deltaPalette);
+        m_delta->setColor(*delta > 0 ? colors.orange : colors.green);
     }
-    // The title and size change give way first when the pane is narrow.
-    m_title->setMinimumWidth(40);
-    m_delta->setMinimumWidth(0);
-    row->addWidget(m_title);
-    row->addWidget(m_delta);
+    // The title and size change give way first when the pane is narrow, and are elided then.
+    m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_delta->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    row->addWidget(m_title, 0);
+    row->addWidget(m_delta, 0);
     row->addStretch(1);
     auto *modes = new QHBoxLayout(m_modePicker);
     modes->setContentsMargins(0, 0, 0, 0);
@@ -398,8 +399,22 @@ ImageDiffView::ImageDiffView(ImageDiffPayload payload, UserDefaults defaults, st
     }
     m_modePicker->setAccessibleName(QStringLiteral("Image comparison mode"));
     row->addWidget(m_modePicker);
+    // Where the three segments do not fit, one button offers the modes as a menu.
+    m_modeMenuButton->setPopupMode(QToolButton::InstantPopup);
+    m_modeMenuButton->setAccessibleName(QStringLiteral("Image comparison mode"));
+    m_modeMenuButton->setToolTip(QStringLiteral("Image comparison mode"));
+    auto *modeMenu = new QMenu(m_modeMenuButton);
+    for (ImageDiffDisplayMode mode : ImageDiffDisplayModes::allCases) {
+        QAction *action = modeMenu->addAction(ImageDiffDisplayModes::title(mode));
+        action->setCheckable(true);
+        m_modeActions.append(action);
+        connect(action, &QAction::triggered, this, [this, mode] { setMode(mode); });
+    }
+    m_modeMenuButton->setMenu(modeMenu);
+    row->addWidget(m_modeMenuButton);
     if (m_onShowRawDiff) {
         auto *raw = new QPushButton(QStringLiteral("Raw Diff"), toolbar);
+        m_rawDiff = raw;
         raw->setToolTip(QStringLiteral("Show the raw binary diff metadata"));
         connect(raw, &QPushButton::clicked, this, [this] { m_onShowRawDiff(); });
         row->addWidget(raw);
@@ -486,14 +501,35 @@ void ImageDiffView::setSwipePosition(double position)
     m_canvas->update();
 }
 
+bool ImageDiffView::modesAsMenu() const
+{
+    // The row's margins and spacing, the segments, the raw-diff button and room for the title.
+    constexpr int titleRoom = 120;
+    int needed = 24 + 10 + m_modePicker->sizeHint().width() + titleRoom;
+    if (m_rawDiff)
+        needed += 10 + m_rawDiff->sizeHint().width();
+    return width() < needed;
+}
+
+void ImageDiffView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    refresh();
+}
+
 void ImageDiffView::refresh()
 {
     const bool comparable = isComparable();
-    m_modePicker->setVisible(comparable);
+    const bool asMenu = modesAsMenu();
+    m_modePicker->setVisible(comparable && !asMenu);
+    m_modeMenuButton->setVisible(comparable && asMenu);
     const std::optional<ImageDiffDisplayMode> stored =
         ImageDiffDisplayModes::fromRawValue(m_defaults.string(ImageDiffDisplayModes::defaultsKey).value_or(QString()));
     for (qsizetype k = 0; k < m_modeButtons.size(); ++k)
         m_modeButtons[k]->setChecked(stored == ImageDiffDisplayModes::allCases[size_t(k)]);
+    for (qsizetype k = 0; k < m_modeActions.size(); ++k)
+        m_modeActions[k]->setChecked(shownMode() == ImageDiffDisplayModes::allCases[size_t(k)]);
+    m_modeMenuButton->setText(ImageDiffDisplayModes::title(shownMode()));
     m_opacity->setVisible(comparable && shownMode() == ImageDiffDisplayMode::onionSkin);
     m_canvas->setAccessibleName(m_decodedOld && m_decodedNew
                                     ? (shownMode() == ImageDiffDisplayMode::swipe ? QStringLiteral("Swipe comparison")

@@ -17,7 +17,9 @@
 #include <optional>
 
 class QAbstractButton;
+class QAction;
 class QLabel;
+class QToolButton;
 class QSlider;
 class QStackedLayout;
 
@@ -61,6 +63,7 @@ namespace FittedImage {
 // Byte counts as the image views show them ("1.5 KB", "3 MB").
 [[nodiscard]] QString imageByteCountText(qint64 bytes);
 
+class ElidedLabel;
 class ImageComparisonCanvas;
 
 class ImageDiffView final : public QWidget {
@@ -83,9 +86,14 @@ public:
     [[nodiscard]] std::optional<QString> deltaText() const;
     [[nodiscard]] double swipePosition() const;
     void setSwipePosition(double position);
+    // Too narrow for the three mode segments: the modes sit behind one menu button.
+    [[nodiscard]] bool modesAsMenu() const;
 
 signals:
     void decoded();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void applyDecoded(std::optional<DecodedImageSide> oldSide, std::optional<DecodedImageSide> newSide);
@@ -97,10 +105,13 @@ private:
     std::optional<DecodedImageSide> m_decodedOld;
     std::optional<DecodedImageSide> m_decodedNew;
     bool m_decoded = false;
-    QLabel *m_title;
-    QLabel *m_delta;
+    ElidedLabel *m_title;
+    ElidedLabel *m_delta;
     QWidget *m_modePicker;
+    QToolButton *m_modeMenuButton;
     QList<QAbstractButton *> m_modeButtons;
+    QList<QAction *> m_modeActions;
+    QAbstractButton *m_rawDiff = nullptr;
     ImageComparisonCanvas *m_canvas;
     QSlider *m_opacity;
 };

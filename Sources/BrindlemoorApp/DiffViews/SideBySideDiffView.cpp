@@ -883,7 +883,13 @@ void SideBySideHeaderStrip::paintEvent(QPaintEvent *)
     const QFontMetricsF titleMetrics(title);
     const QFontMetricsF detailMetrics(detail);
     const double baseline = (h - titleMetrics.height()) / 2 + titleMetrics.ascent();
-    const QString summary = m_owner->summaryText();
+    // On a narrow strip the summary gives way to the right side's heading and title: elided, or left out.
+    const double afterTitle = divider + 13 + titleMetrics.horizontalAdvance(QStringLiteral("After  ")) +
+                              detailMetrics.horizontalAdvance(m_owner->newTitle());
+    const double summaryRoom = w - 12 - (afterTitle + 12);
+    const QString summary = summaryRoom < detailMetrics.horizontalAdvance(QStringLiteral("M…M"))
+                                ? QString()
+                                : detailMetrics.elidedText(m_owner->summaryText(), Qt::ElideRight, summaryRoom);
     const double summaryWidth = detailMetrics.horizontalAdvance(summary);
     auto side = [&](double x, double limit, const QString &heading, const QString &name) {
         painter.setFont(title);

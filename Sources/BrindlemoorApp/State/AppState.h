@@ -17,6 +17,7 @@
 #include "Credentials/ServiceAccount.h"
 #include "Credentials/ServiceAccountsPersistence.h"
 #include "Diff/DiffDocument.h"
+#include "Diff/ImageDiff.h"
 #include "Diff/SideBySideDiffModel.h"
 #include "Git/CommitDetail.h"
 #include "Git/GitStatusParser.h"
@@ -397,6 +398,24 @@ public:
     // --- Windows: what the window manager reads of the open repository ---
     // The worktree root of the repository the state has open, if any.
     [[nodiscard]] std::optional<QString> openRepositoryRoot() const { return currentRoot(); }
+    // --- Chunk and line staging of the shown working-copy diff, review marks and the image loads
+    // (AppStateDiffStaging.cpp). An action's `done` runs when it has ended, also when it did nothing. ---
+    using ImageDiffDone = std::function<void(std::optional<ImageDiffPayload>)>;
+    static constexpr qint64 imageDiffByteLimit = ImageDiffSupport::maxImageBytes;
+    // The added and removed lines of one chunk; nothing for an index outside the document's chunks.
+    [[nodiscard]] static std::optional<QSet<qint64>> changedLinesOfHunk(const DiffDocument &document,
+                                                                        qint64 hunkIndex);
+    // Stages the chunk's changed lines of `currentDiff`, or unstages them when the staged side is
+    // shown; nothing unless the diff allows patching.
+    void stageOrUnstageHunk(qint64 hunkIndex, std::function<void(const ActionOutcome &)> done = {});
+    void stageOrUnstageLines(qint64 hunkIndex, const QSet<qint64> &lineIndices,
+                             std::function<void(const ActionOutcome &)> done = {});
+    void toggleHunkReviewed(const QString &contentHash);
+    // The payload, or nothing without an open repository (or selected entry) or after a failure,
+    // whose text then becomes lastError.
+    void imageDiff(const QString &commit, const QString &path, const std::optional<QString> &oldPath,
+                   ImageDiffDone done);
+    void imageDiffForSelectedEntry(ImageDiffDone done);
 
 signals:
     // After every effective preference change; the window manager copies the record to the other windows.

@@ -43,4 +43,5 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StateKey.h
   ${CMAKE_CURRENT_LIST_DIR}/StoredViewSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StoredViewSettings.h
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateDiffStaging.cpp
 )

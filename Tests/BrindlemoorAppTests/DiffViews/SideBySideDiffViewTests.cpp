@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QMenu>
 #include <QScrollBar>
 
@@ -144,6 +145,29 @@ TEST(SideBySideDiffViewText, SummaryMenuAndPills)
 
     // Lexed off the GUI thread.
     ASSERT_TRUE(eventually([&] { return !view.spans(Side::newSide).isEmpty(); }));
+}
+
+TEST(SideBySideHeaderStripDrawing, NothingWithoutOwnerElseChromeAndDivider)
+{
+    SideBySideDiffView owner;
+    const auto drawn = [](SideBySideHeaderStrip &strip) {
+        strip.resize(301, 26);
+        QImage image(strip.size(), QImage::Format_ARGB32);
+        image.fill(Qt::magenta);
+        strip.render(&image, {}, {}, QWidget::RenderFlags());
+        return image;
+    };
+    SideBySideHeaderStrip orphan(nullptr, nullptr);
+    const QImage none = drawn(orphan);
+    for (const QPoint point : {QPoint(1, 1), QPoint(150, 13), QPoint(300, 25)})
+        EXPECT_EQ(none.pixelColor(point), QColor(Qt::magenta));
+    SideBySideHeaderStrip strip(&owner, nullptr);
+    const QImage shown = drawn(strip);
+    EXPECT_EQ(shown.pixelColor(1, 1), owner.surface().chrome);
+    // The divider at floor((301 - 1) / 2) and the bottom hairline stand out of the chrome.
+    EXPECT_NE(shown.pixelColor(150, 1), shown.pixelColor(149, 1));
+    EXPECT_EQ(shown.pixelColor(151, 1), shown.pixelColor(149, 1));
+    EXPECT_NE(shown.pixelColor(40, 25), shown.pixelColor(40, 24));
 }
 
 TEST(SideBySideDiffViewScreens, RendersLightAndDark)

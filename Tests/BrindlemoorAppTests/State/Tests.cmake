@@ -21,4 +21,5 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTranscriptTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerMessageTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerStateTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateDiffStagingTests.cpp
 )
