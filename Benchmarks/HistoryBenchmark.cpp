@@ -465,7 +465,7 @@ int runKeepingChild(const QString &repo, bool commitsOnly)
     HistoryPageRequest request;
     request.allRefs = true;
     std::vector<CommitGraphRow> rows;
-    std::vector<CommitRecord> commits;
+    std::vector<PackedCommit> commits;
     qint64 widest = 0;
     const qint64 before = residentKilobytes();
     auto stream = CommitLogStreamer::streamHistoryPage(context, runner, std::move(request));

@@ -123,7 +123,7 @@ QString accessibleValue(const CommitGraphRow &row)
         parts.append(QStringLiteral("merge commit"));
     if (!row.hasIncomingEdge)
         parts.append(QStringLiteral("branch tip"));
-    if (row.commit.parentOIDs.isEmpty())
+    if (row.commit.parentCount() == 0)
         parts.append(QStringLiteral("root commit"));
     if (const qsizetype passing = static_cast<qsizetype>(row.passingEdges.size()); passing != 0)
         parts.append(QStringLiteral("%1 other branch%2 alongside")

@@ -601,7 +601,7 @@ void CommitInspectorView::jumpToParent(const QString &parentOID)
 {
     const QList<CommitGraphRow> &rows = m_state.historyRows.get();
     const auto row = std::find_if(rows.cbegin(), rows.cend(),
-                                  [&](const CommitGraphRow &candidate) { return candidate.commit.oid == parentOID; });
+                                  [&](const CommitGraphRow &candidate) { return candidate.commit.hasOID(parentOID); });
     if (row != rows.cend())
         m_state.selectCommit(*row);
 }

@@ -48,9 +48,10 @@ QFont headerFont()
     return viewFont(10.5, QFont::DemiBold);
 }
 
-QString shortId(const CommitRecord &commit)
+QString shortId(const PackedCommit &commit)
 {
-    return commit.shortOID.isEmpty() ? commit.oid.left(8) : commit.shortOID;
+    const QString shortOID = commit.shortOID();
+    return shortOID.isEmpty() ? commit.oid().left(8) : shortOID;
 }
 
 // The row record inside `value`, which must outlive the pointer.
@@ -109,10 +110,10 @@ double HistoryRowDelegate::pillSpace(double rowWidth, double authorWidth, double
     return base - (dateWidth + std::min(std::ceil(authorWidth), authorMaxWidth) + graphWidth + 65);
 }
 
-QString HistoryRowDelegate::dateLabel(const CommitRecord &commit) const
+QString HistoryRowDelegate::dateLabel(const PackedCommit &commit) const
 {
     const QDateTime now = m_now ? m_now() : QDateTime::currentDateTimeUtc();
-    return CommitDateLabelCache::shared().label(commit.oid, commit.authorDate, m_dateFormat, now);
+    return CommitDateLabelCache::shared().label(commit.oid(), commit.authorDate(), m_dateFormat, now);
 }
 
 HistoryRowDelegate::CommitRowLayout HistoryRowDelegate::layoutCommitRow(const QRectF &rect,
@@ -125,7 +126,7 @@ HistoryRowDelegate::CommitRowLayout HistoryRowDelegate::layoutCommitRow(const QR
 
     const QFontMetricsF authorMetrics(authorFont());
     const QFontMetricsF dateMetrics(dateFont());
-    layout.authorText = row.commit.authorName;
+    layout.authorText = row.commit.authorName();
     layout.dateText = dateLabel(row.commit);
     const double authorNatural = authorMetrics.horizontalAdvance(layout.authorText);
     const double dateWidth = std::ceil(dateMetrics.horizontalAdvance(layout.dateText));
@@ -144,7 +145,7 @@ HistoryRowDelegate::CommitRowLayout HistoryRowDelegate::layoutCommitRow(const QR
     layout.subject = QRectF(layout.sha.right() + 6, layout.sha.top(),
                             std::max(0.0, rect.right() - trailingInset - layout.sha.right() - 6), layout.sha.height());
 
-    layout.pillList = RefPills::extract(row.commit.decorations, effectiveRemoteNames());
+    layout.pillList = RefPills::extract(row.commit.decorations(), effectiveRemoteNames());
     const QFontMetricsF pillMetrics(RefPills::font());
     const double pillHeight = std::ceil(pillMetrics.height()) + 2;
     layout.pills = QRectF(layout.author.right() + 6, layout.author.center().y() - pillHeight / 2,
@@ -186,7 +187,7 @@ void HistoryRowDelegate::paintCommitRow(QPainter &painter, const QStyleOptionVie
     const CommitRowLayout layout = layoutCommitRow(rect, row);
     if (m_showGraph)
         CommitGraphLanes::paintRow(painter, layout.graph, row, emphasized, colors);
-    AuthorAvatar::paint(painter, layout.avatar, AuthorAvatar::initials(row.commit.authorName), colors);
+    AuthorAvatar::paint(painter, layout.avatar, AuthorAvatar::initials(row.commit.authorName()), colors);
 
     const auto text = [&](const QRectF &box, const QFont &font, const QColor &color, const QString &value,
                           Qt::Alignment alignment = Qt::AlignLeft) {
@@ -198,7 +199,7 @@ void HistoryRowDelegate::paintCommitRow(QPainter &painter, const QStyleOptionVie
     text(layout.author, authorFont(), colors.secondaryText, layout.authorText);
     text(layout.date, dateFont(), colors.tertiaryText, layout.dateText, Qt::AlignRight);
     text(layout.sha, shaFont(), colors.tertiaryText, shortId(row.commit));
-    text(layout.subject, subjectFont(), colors.primaryText, row.commit.subject);
+    text(layout.subject, subjectFont(), colors.primaryText, row.commit.subject());
 
     const QFontMetricsF pillMetrics(RefPills::font());
     const auto measure = [&](const QString &label) { return pillMetrics.horizontalAdvance(label); };
@@ -269,8 +270,8 @@ bool HistoryRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
 
 QString HistoryRowDelegate::accessibleText(const CommitGraphRow &row) const
 {
-    QStringList parts{row.commit.subject, row.commit.authorName, dateLabel(row.commit), shortId(row.commit)};
-    const QList<RefPill> pills = RefPills::extract(row.commit.decorations, effectiveRemoteNames());
+    QStringList parts{row.commit.subject(), row.commit.authorName(), dateLabel(row.commit), shortId(row.commit)};
+    const QList<RefPill> pills = RefPills::extract(row.commit.decorations(), effectiveRemoteNames());
     if (!pills.isEmpty())
         parts.append(RefPills::toolTip(pills));
     if (m_showGraph)

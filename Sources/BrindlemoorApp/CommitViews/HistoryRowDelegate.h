@@ -67,7 +67,7 @@ public:
 private:
     struct CommitRowLayout;
     [[nodiscard]] CommitRowLayout layoutCommitRow(const QRectF &rect, const CommitGraphRow &row) const;
-    [[nodiscard]] QString dateLabel(const CommitRecord &commit) const;
+    [[nodiscard]] QString dateLabel(const PackedCommit &commit) const;
     void paintCommitRow(QPainter &painter, const QStyleOptionViewItem &option, const CommitGraphRow &row,
                         const CommitViewColors &colors, bool emphasized) const;
     void paintMonthHeader(QPainter &painter, const QRectF &rect, const HistoryMonthHeader &header,

@@ -79,7 +79,7 @@ void AppState::selectCommit(const CommitGraphRow &row, std::function<void()> don
     selectedBlobPath = std::nullopt;
     selectedBlobText = std::nullopt;
     // The previous detail and tree stay on screen until the new ones arrive.
-    const QString oid = row.commit.oid;
+    const QString oid = row.commit.oid();
     const auto isCurrent = [this, service, ticket] {
         return activeService.get() == service && commitDetailGeneration.get() == ticket;
     };
@@ -122,7 +122,7 @@ void AppState::selectCommitFile(const QString &path, const std::optional<QString
         finish(done);
         return;
     }
-    const QString oid = selectedCommit.get()->commit.oid;
+    const QString oid = selectedCommit.get()->commit.oid();
     selectedCommitFilePath = path;
     selectedCommitFileOldPath = oldPath;
     const DiffOptions options = diffOptions();
@@ -139,7 +139,7 @@ void AppState::selectCommitFile(const QString &path, const std::optional<QString
             }
             if (outcome.error) {
                 reportFailure(*this, *outcome.error);
-            } else if (outcome.value && selectedCommit->has_value() && selectedCommit.get()->commit.oid == oid
+            } else if (outcome.value && selectedCommit->has_value() && selectedCommit.get()->commit.oid() == oid
                        && selectedCommitFilePath.get() == path) {
                 // The selection itself tells whether the diff is still wanted.
                 selectedCommitFileDiff = std::move(outcome.value);
@@ -156,7 +156,7 @@ void AppState::navigateCommitTree(const QString &subpath, std::function<void()> 
         finish(done);
         return;
     }
-    const QString oid = selectedCommit.get()->commit.oid;
+    const QString oid = selectedCommit.get()->commit.oid();
     const quint64 ticket = bump(treeLoadGeneration);
     commitTreePath = subpath;
     selectedBlobPath = std::nullopt;
@@ -166,7 +166,7 @@ void AppState::navigateCommitTree(const QString &subpath, std::function<void()> 
         [service, oid, subpath](const CancellationToken &token) { return service->reads().listTree(oid, subpath, token); },
         [this, oid](QList<GitTreeEntry> entries) {
             // A listing of a commit that is no longer selected is not shown.
-            if (!selectedCommit->has_value() || selectedCommit.get()->commit.oid != oid)
+            if (!selectedCommit->has_value() || selectedCommit.get()->commit.oid() != oid)
                 return;
             commitTreeEntries = std::move(entries);
             fire(onCommitInspectorDidChange);

@@ -12,7 +12,7 @@ namespace brindlemoor {
 // A stretch of one engine's lane history: the lanes open where it starts, then what each row opened
 // and closed. Entries are written once, before the rows that read them are handed out, and never move,
 // so rows on other threads read them while the engine goes on writing further ones.
-class LaneSegment {
+class LaneSegment : public QSharedData {
 public:
     struct Lane {
         qint64 laneID = 0;
@@ -31,7 +31,13 @@ public:
         : start(std::move(lanes)), capacity(size), events(new Event[size_t(size)])
     {
     }
+    // A row built by hand: its edges as given.
+    explicit LaneSegment(std::vector<GraphEdge> edges)
+        : listed(std::make_shared<const std::vector<GraphEdge>>(std::move(edges))), capacity(0)
+    {
+    }
 
+    const std::shared_ptr<const std::vector<GraphEdge>> listed;
     const std::vector<Lane> start;
     const qint32 capacity;
     const std::unique_ptr<Event[]> events;
@@ -64,14 +70,145 @@ quint64 laneKey(const QString &oid)
 
 } // namespace
 
-PassingEdges::PassingEdges(std::vector<GraphEdge> edges)
-    : m_list(std::make_shared<const std::vector<GraphEdge>>(std::move(edges))), m_count(m_list->size())
+GraphEdgeList::Packed GraphEdgeList::pack(const GraphEdge &edge)
 {
+    return Packed{qint32(edge.fromColumn), qint32(edge.toColumn), qint32(edge.colorIndex)};
 }
 
-PassingEdges::PassingEdges(std::shared_ptr<const LaneSegment> segment, qint32 begin, qint32 end, qint64 column,
-                           bool continues, size_t count)
-    : m_segment(std::move(segment)), m_column(column), m_begin(begin), m_end(end), m_count(count),
+GraphEdgeList::Packed *GraphEdgeList::many() const
+{
+    Packed *edges = nullptr;
+    std::memcpy(&edges, m_storage, sizeof edges);
+    return edges;
+}
+
+void GraphEdgeList::setMany(Packed *edges)
+{
+    std::memcpy(m_storage, &edges, sizeof edges);
+}
+
+void GraphEdgeList::release()
+{
+    if (m_size > 1)
+        delete[] many();
+    m_size = 0;
+}
+
+GraphEdgeList::GraphEdgeList(std::initializer_list<GraphEdge> edges)
+{
+    for (const GraphEdge &edge : edges)
+        push_back(edge);
+}
+
+GraphEdgeList::GraphEdgeList(const std::vector<GraphEdge> &edges)
+{
+    for (const GraphEdge &edge : edges)
+        push_back(edge);
+}
+
+GraphEdgeList::GraphEdgeList(const GraphEdgeList &other) : m_size(other.m_size)
+{
+    if (m_size <= 1) {
+        std::memcpy(m_storage, other.m_storage, sizeof m_storage);
+        return;
+    }
+    auto *edges = new Packed[m_size];
+    std::copy(other.many(), other.many() + m_size, edges);
+    setMany(edges);
+}
+
+GraphEdgeList::GraphEdgeList(GraphEdgeList &&other) noexcept : m_size(other.m_size)
+{
+    std::memcpy(m_storage, other.m_storage, sizeof m_storage);
+    other.m_size = 0;
+}
+
+GraphEdgeList &GraphEdgeList::operator=(const GraphEdgeList &other)
+{
+    if (this != &other) {
+        GraphEdgeList copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+GraphEdgeList &GraphEdgeList::operator=(GraphEdgeList &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        std::memcpy(m_storage, other.m_storage, sizeof m_storage);
+        m_size = other.m_size;
+        other.m_size = 0;
+    }
+    return *this;
+}
+
+GraphEdgeList::~GraphEdgeList()
+{
+    release();
+}
+
+void GraphEdgeList::push_back(const GraphEdge &edge)
+{
+    const Packed packed = pack(edge);
+    if (m_size == 0) {
+        std::memcpy(m_storage, &packed, sizeof packed);
+        m_size = 1;
+        return;
+    }
+    // Grows one at a time: lists longer than two are rare and short.
+    auto *edges = new Packed[m_size + 1];
+    if (m_size == 1)
+        std::memcpy(edges, m_storage, sizeof(Packed));
+    else
+        std::copy(many(), many() + m_size, edges);
+    edges[m_size] = packed;
+    if (m_size > 1)
+        delete[] many();
+    setMany(edges);
+    ++m_size;
+}
+
+GraphEdge GraphEdgeList::operator[](size_t index) const
+{
+    Packed packed{};
+    if (m_size == 1)
+        std::memcpy(&packed, m_storage, sizeof packed);
+    else
+        packed = many()[index];
+    return GraphEdge{packed.fromColumn, packed.toColumn, packed.colorIndex};
+}
+
+std::vector<GraphEdge> GraphEdgeList::toVector() const
+{
+    return std::vector<GraphEdge>(begin(), end());
+}
+
+bool operator==(const GraphEdgeList &left, const GraphEdgeList &right)
+{
+    return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin());
+}
+
+bool operator==(const GraphEdgeList &left, const std::vector<GraphEdge> &right)
+{
+    return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin());
+}
+
+PassingEdges::PassingEdges() = default;
+PassingEdges::PassingEdges(const PassingEdges &other) = default;
+PassingEdges::PassingEdges(PassingEdges &&other) noexcept = default;
+PassingEdges &PassingEdges::operator=(const PassingEdges &other) = default;
+PassingEdges &PassingEdges::operator=(PassingEdges &&other) noexcept = default;
+PassingEdges::~PassingEdges() = default;
+
+PassingEdges::PassingEdges(std::vector<GraphEdge> edges) : m_count(quint32(edges.size()))
+{
+    m_segment = QExplicitlySharedDataPointer<const LaneSegment>(new LaneSegment(std::move(edges)));
+}
+
+PassingEdges::PassingEdges(const LaneSegment *segment, qint32 begin, qint32 end, qint64 column, bool continues,
+                           size_t count)
+    : m_segment(segment), m_column(qint32(column)), m_begin(begin), m_end(end), m_count(quint32(count)),
       m_continues(continues)
 {
 }
@@ -88,8 +225,8 @@ std::vector<GraphEdge> PassingEdges::toVector() const
 
 std::shared_ptr<const std::vector<GraphEdge>> PassingEdges::edges() const
 {
-    if (m_list)
-        return m_list;
+    if (m_segment && m_segment->listed)
+        return m_segment->listed;
     auto edges = std::make_shared<std::vector<GraphEdge>>();
     if (m_count == 0 || !m_segment)
         return edges;
@@ -153,6 +290,13 @@ std::vector<std::pair<qint64, qint64>> CommitGraphRow::passingColumns() const
         columns.emplace_back(edge.fromColumn, edge.colorIndex);
     return columns;
 }
+
+CommitGraphLayoutEngine::CommitGraphLayoutEngine() = default;
+CommitGraphLayoutEngine::CommitGraphLayoutEngine(const CommitGraphLayoutEngine &other) = default;
+CommitGraphLayoutEngine::CommitGraphLayoutEngine(CommitGraphLayoutEngine &&other) noexcept = default;
+CommitGraphLayoutEngine &CommitGraphLayoutEngine::operator=(const CommitGraphLayoutEngine &other) = default;
+CommitGraphLayoutEngine &CommitGraphLayoutEngine::operator=(CommitGraphLayoutEngine &&other) noexcept = default;
+CommitGraphLayoutEngine::~CommitGraphLayoutEngine() = default;
 
 CommitGraphLayoutEngine::CommitGraphLayoutEngine(std::vector<ActiveLane> lanes, qint64 nextColorIndex)
     : m_lanes(std::move(lanes)), m_nextColorIndex(nextColorIndex)
@@ -247,7 +391,8 @@ void CommitGraphLayoutEngine::reserveEvents(qint32 count)
     for (size_t i = 0; i < m_lanes.size(); ++i)
         start.push_back({m_laneIDs[i], m_lanes[i].colorIndex});
     const qint64 capacity = std::max<qint64>({256, 2 * qint64(m_lanes.size()), qint64(count)});
-    m_segment = std::make_shared<LaneSegment>(std::move(start), qint32(std::min<qint64>(capacity, 1 << 30)));
+    m_segment = QExplicitlySharedDataPointer<LaneSegment>(
+        new LaneSegment(std::move(start), qint32(std::min<qint64>(capacity, 1 << 30))));
     m_segment->claimed.store(count, std::memory_order_release);
     m_segmentEnd = 0;
     m_rowEventsEnd = 0;
@@ -258,14 +403,17 @@ void CommitGraphLayoutEngine::recordEvent(qint64 laneID, qint64 kind, qint64 col
     m_segment->events[size_t(m_rowEventsEnd++)] = LaneSegment::Event{laneID * 4 + kind, colorIndex};
 }
 
-CommitGraphRow CommitGraphLayoutEngine::append(CommitRecord commit, const std::optional<QStringList> &layoutParents)
+CommitGraphRow CommitGraphLayoutEngine::append(const CommitRecord &commit, const std::optional<QStringList> &layoutParents)
+{
+    return append(PackedCommit(commit), commit.oid, layoutParents ? *layoutParents : commit.parentOIDs);
+}
+
+CommitGraphRow CommitGraphLayoutEngine::append(PackedCommit commit, const QString &oid, const QStringList &given)
 {
     CommitGraphRow row;
-    const QString &oid = commit.oid;
     const quint64 key = laneKey(oid);
 
     // Parents in order, each once. Lists are tiny, so a linear check beats hashing.
-    const QStringList &given = layoutParents ? *layoutParents : commit.parentOIDs;
     QVarLengthArray<const QString *, 4> parents;
     for (const QString &parent : given) {
         if (std::none_of(parents.cbegin(), parents.cend(), [&](const QString *seen) { return *seen == parent; }))
@@ -287,10 +435,7 @@ CommitGraphRow CommitGraphLayoutEngine::append(CommitRecord commit, const std::o
     if (!fresh) {
         column = matching.front();
         color = m_lanes[size_t(column)].colorIndex;
-        // The lane's id is the child's parent id: sharing its text keeps one copy for both rows.
-        commit.oid = m_lanes[size_t(column)].expectedOID;
         row.hasIncomingEdge = true;
-        row.incomingEdges.reserve(matching.size());
         for (const qint64 from : matching)
             row.incomingEdges.push_back(GraphEdge{from, column, m_lanes[size_t(from)].colorIndex});
     } else {
@@ -357,7 +502,6 @@ CommitGraphRow CommitGraphLayoutEngine::append(CommitRecord commit, const std::o
         m_keys.resize(write);
     }
 
-    row.edgesToParents.reserve(size_t(parents.size()));
     if (firstParent) {
         const qint64 to = continues ? column : firstColumnExpecting(*firstParent, firstKey);
         row.edgesToParents.push_back(GraphEdge{column, to, color});
@@ -392,7 +536,7 @@ CommitGraphRow CommitGraphLayoutEngine::append(CommitRecord commit, const std::o
             m_segment->events[size_t(m_rowEventsEnd++)] = LaneSegment::Event{};
         m_segmentEnd = m_rowEventsEnd;
     }
-    row.passingEdges = PassingEdges(m_segment, rowEventsBegin, m_rowEventsEnd, column, continues, passingCount);
+    row.passingEdges = PassingEdges(m_segment.data(), rowEventsBegin, m_rowEventsEnd, column, continues, passingCount);
     row.column = column;
     row.colorIndex = color;
     row.maxColumn = maxColumn;

@@ -2,7 +2,9 @@
 // The commits of a history page and their graph rows: a small lane engine that, fed one commit at a
 // time in display order, places each commit's dot in a lane and lists the line segments of its row.
 
-#include <QDateTime>
+#include "History/PackedCommit.h"
+
+#include <QExplicitlySharedDataPointer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -17,28 +19,90 @@
 
 namespace brindlemoor {
 
-struct CommitRecord {
-    QString oid;
-    QString shortOID;
-    QStringList parentOIDs; // first parent first; empty for a root commit
-    QString authorName;
-    QString authorEmail;
-    QDateTime authorDate; // UTC
-    QString subject;
-    QStringList decorations; // each ref name as git prints it ("tag: v1", "HEAD -> main")
-
-    [[nodiscard]] const QString &id() const { return oid; }
-    [[nodiscard]] bool isMerge() const { return parentOIDs.size() > 1; }
-
-    bool operator==(const CommitRecord &) const = default;
-};
-
 struct GraphEdge {
     qint64 fromColumn = 0;
     qint64 toColumn = 0;
     qint64 colorIndex = 0;
 
     bool operator==(const GraphEdge &) const = default;
+};
+
+// A row's own edges (those from the lanes that waited for it, or those to its parents), read like a
+// list of edges. Rows are kept by the hundred thousand: one edge, the common case, is held inline in
+// 32-bit fields; more are held in one block beside it.
+class GraphEdgeList {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = GraphEdge;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = GraphEdge;
+
+        Iterator() = default;
+        GraphEdge operator*() const { return (*m_list)[m_index]; }
+        Iterator &operator++()
+        {
+            ++m_index;
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++m_index;
+            return before;
+        }
+        bool operator==(const Iterator &other) const { return m_index == other.m_index; }
+
+    private:
+        friend class GraphEdgeList;
+        Iterator(const GraphEdgeList *list, size_t index) : m_list(list), m_index(index) {}
+        const GraphEdgeList *m_list = nullptr;
+        size_t m_index = 0;
+    };
+    using iterator = Iterator;
+    using const_iterator = Iterator;
+    using value_type = GraphEdge;
+    using size_type = size_t;
+
+    GraphEdgeList() = default;
+    GraphEdgeList(std::initializer_list<GraphEdge> edges);
+    GraphEdgeList(const std::vector<GraphEdge> &edges); // implicit, as the list it replaces
+    GraphEdgeList(const GraphEdgeList &other);
+    GraphEdgeList(GraphEdgeList &&other) noexcept;
+    GraphEdgeList &operator=(const GraphEdgeList &other);
+    GraphEdgeList &operator=(GraphEdgeList &&other) noexcept;
+    ~GraphEdgeList();
+
+    void push_back(const GraphEdge &edge);
+    [[nodiscard]] size_t size() const { return m_size; }
+    [[nodiscard]] bool empty() const { return m_size == 0; }
+    [[nodiscard]] GraphEdge operator[](size_t index) const;
+    [[nodiscard]] GraphEdge front() const { return (*this)[0]; }
+    [[nodiscard]] GraphEdge back() const { return (*this)[m_size - 1]; }
+    [[nodiscard]] Iterator begin() const { return Iterator(this, 0); }
+    [[nodiscard]] Iterator end() const { return Iterator(this, m_size); }
+    [[nodiscard]] std::vector<GraphEdge> toVector() const;
+
+    friend bool operator==(const GraphEdgeList &left, const GraphEdgeList &right);
+    friend bool operator==(const GraphEdgeList &left, const std::vector<GraphEdge> &right);
+
+private:
+    struct Packed {
+        qint32 fromColumn;
+        qint32 toColumn;
+        qint32 colorIndex;
+    };
+    [[nodiscard]] static Packed pack(const GraphEdge &edge);
+    [[nodiscard]] Packed *many() const;
+    void setMany(Packed *edges);
+    void release();
+
+    // One edge while m_size <= 1, else the address of m_size edges (unaligned, so the list needs
+    // no more than 32-bit alignment).
+    alignas(qint32) unsigned char m_storage[sizeof(Packed)] = {};
+    quint32 m_size = 0;
 };
 
 class LaneSegment;
@@ -88,14 +152,18 @@ public:
     using value_type = GraphEdge;
     using size_type = size_t;
 
-    PassingEdges() = default;
+    PassingEdges();
     PassingEdges(std::initializer_list<GraphEdge> edges) : PassingEdges(std::vector<GraphEdge>(edges)) {}
     PassingEdges(std::vector<GraphEdge> edges);
+    PassingEdges(const PassingEdges &other);
+    PassingEdges(PassingEdges &&other) noexcept;
+    PassingEdges &operator=(const PassingEdges &other);
+    PassingEdges &operator=(PassingEdges &&other) noexcept;
+    ~PassingEdges();
     // The lanes above a row as its engine recorded them: `segment` holds them up to event `begin`, the
     // row's own events run to `end`; the row's commit sits in `column`, whose lane goes on below it when
     // `continues`.
-    PassingEdges(std::shared_ptr<const LaneSegment> segment, qint32 begin, qint32 end, qint64 column, bool continues,
-                 size_t count);
+    PassingEdges(const LaneSegment *segment, qint32 begin, qint32 end, qint64 column, bool continues, size_t count);
 
     [[nodiscard]] size_t size() const { return m_count; }
     [[nodiscard]] bool empty() const { return m_count == 0; }
@@ -110,29 +178,29 @@ public:
 private:
     [[nodiscard]] std::shared_ptr<const std::vector<GraphEdge>> edges() const;
 
-    std::shared_ptr<const std::vector<GraphEdge>> m_list; // a row built by hand
-    std::shared_ptr<const LaneSegment> m_segment;
-    qint64 m_column = 0;
+    // The lane history, or for a row built by hand a segment that holds just its list.
+    QExplicitlySharedDataPointer<const LaneSegment> m_segment;
+    qint32 m_column = 0;
     qint32 m_begin = 0;
     qint32 m_end = 0;
-    size_t m_count = 0;
+    quint32 m_count = 0;
     bool m_continues = false;
 };
 
 struct CommitGraphRow {
-    CommitRecord commit;
+    PackedCommit commit;
     qint64 column = 0;
     qint64 colorIndex = 0;
     bool hasIncomingEdge = false;
     // Lanes that waited for this commit, in column order; the first runs from `column` to itself.
-    std::vector<GraphEdge> incomingEdges;
+    GraphEdgeList incomingEdges;
     // Lanes that cross the row, from their column above to their column below.
     PassingEdges passingEdges;
     // One per distinct laid-out parent, to the column below the row that expects it.
-    std::vector<GraphEdge> edgesToParents;
+    GraphEdgeList edgesToParents;
     qint64 maxColumn = 0;
 
-    [[nodiscard]] const QString &id() const { return commit.oid; }
+    [[nodiscard]] QString id() const { return commit.oid(); }
     // (column, colour) of every lane crossing the top of the row.
     [[nodiscard]] std::vector<std::pair<qint64, qint64>> passingColumns() const;
 
@@ -151,13 +219,20 @@ public:
         bool operator==(const ActiveLane &) const = default;
     };
 
-    CommitGraphLayoutEngine() = default;
+    CommitGraphLayoutEngine();
     // An engine in a given state, as a page left it.
     CommitGraphLayoutEngine(std::vector<ActiveLane> lanes, qint64 nextColorIndex);
+    CommitGraphLayoutEngine(const CommitGraphLayoutEngine &other);
+    CommitGraphLayoutEngine(CommitGraphLayoutEngine &&other) noexcept;
+    CommitGraphLayoutEngine &operator=(const CommitGraphLayoutEngine &other);
+    CommitGraphLayoutEngine &operator=(CommitGraphLayoutEngine &&other) noexcept;
+    ~CommitGraphLayoutEngine();
 
     // Lays out the next commit. `layoutParents` replaces the commit's parents for the layout only
     // (one parent for a first-parent history, none for unconnected search results).
-    CommitGraphRow append(CommitRecord commit, const std::optional<QStringList> &layoutParents = std::nullopt);
+    CommitGraphRow append(const CommitRecord &commit, const std::optional<QStringList> &layoutParents = std::nullopt);
+    // Lays out the next commit, whose id is `oid`, as if its parents were `layoutParents`.
+    CommitGraphRow append(PackedCommit commit, const QString &oid, const QStringList &layoutParents);
 
     // The commits the rows so far point at and no row has shown yet, each once, leftmost lane first.
     [[nodiscard]] QStringList pendingParentOIDs() const;
@@ -197,7 +272,7 @@ private:
     QHash<quint64, KeyEntry> m_index;
     qint64 m_nextLaneID = 0;
     // The lane history the rows point into, and how far this engine wrote it.
-    std::shared_ptr<LaneSegment> m_segment;
+    QExplicitlySharedDataPointer<LaneSegment> m_segment;
     qint32 m_segmentEnd = 0;
     qint32 m_rowEventsEnd = 0;
 };

@@ -28,26 +28,25 @@ bool isSpaceOrTab(char c)
 }
 
 // The parents field: ids split at spaces, empty pieces dropped.
-QStringList splitParents(const char *begin, const char *end)
+template<typename Take>
+void forEachParent(const char *begin, const char *end, Take take)
 {
-    QStringList parents;
     const char *piece = begin;
     for (const char *p = begin;; ++p) {
         if (p == end || *p == ' ') {
             if (p > piece)
-                parents.append(decodeField(piece, p));
+                take(QByteArrayView(piece, p - piece));
             if (p == end)
                 break;
             piece = p + 1;
         }
     }
-    return parents;
 }
 
 // The ref names: split at commas, each trimmed of spaces and tabs, empty ones dropped.
-QStringList splitDecorations(const char *begin, const char *end)
+template<typename Take>
+void forEachDecoration(const char *begin, const char *end, Take take)
 {
-    QStringList names;
     const char *piece = begin;
     for (const char *p = begin;; ++p) {
         if (p == end || *p == ',') {
@@ -58,13 +57,47 @@ QStringList splitDecorations(const char *begin, const char *end)
             while (to > from && isSpaceOrTab(to[-1]))
                 --to;
             if (to > from)
-                names.append(decodeField(from, to));
+                take(QByteArrayView(from, to - from));
             if (p == end)
                 break;
             piece = p + 1;
         }
     }
-    return names;
+}
+
+// Where each of a record's eight fields starts and ends.
+struct RecordFields {
+    const char *begin[recordFieldCount];
+    const char *end[recordFieldCount];
+
+    [[nodiscard]] QByteArrayView field(int i) const { return QByteArrayView(begin[i], end[i] - begin[i]); }
+    [[nodiscard]] QString text(int i) const { return decodeField(begin[i], end[i]); }
+    [[nodiscard]] qint64 seconds() const
+    {
+        bool ok = false;
+        const qint64 value = field(5).toLongLong(&ok);
+        return ok ? value : 0;
+    }
+};
+
+// None when the record is empty or short of the eight fields; bytes after an eighth separator are
+// ignored.
+std::optional<RecordFields> splitRecord(QByteArrayView record)
+{
+    if (record.isEmpty())
+        return std::nullopt;
+    RecordFields fields;
+    const char *const end = record.data() + record.size();
+    const char *p = record.data();
+    for (int i = 0; i < recordFieldCount; ++i) {
+        const char *separator = static_cast<const char *>(std::memchr(p, kFieldSeparator, size_t(end - p)));
+        if (!separator && i < recordFieldCount - 1)
+            return std::nullopt;
+        fields.begin[i] = p;
+        fields.end[i] = separator ? separator : end;
+        p = fields.end[i] + 1;
+    }
+    return fields;
 }
 
 // Short checks that only steer the page: read-only, outside the transcript, and a command that
@@ -106,6 +139,8 @@ void requireHeadNotBroken(const GitRunner &runner, const QString &folder, const 
                      folder, GitRunOptions::read(token));
 }
 
+QStringList tipsOf(const GitCommandResult &listed);
+
 // The tips of a query, or none when they cannot be listed. Checks whose answers do not depend on
 // each other run side by side.
 std::optional<QStringList> resolveTips(const RepositoryContext &context, const std::shared_ptr<const GitRunner> &runner,
@@ -126,6 +161,11 @@ std::optional<QStringList> resolveTips(const RepositoryContext &context, const s
             return QStringList();
         }
     } else {
+        // One listing that names HEAD as well does for a valid HEAD, on a branch (whose tip is listed
+        // anyway) or detached; only an unborn or broken HEAD makes it fail and asks which it is.
+        listed = runCheck(*runner, folder, tipResolutionArguments(std::nullopt, true, true), token);
+        if (checkSucceeded(listed))
+            return tipsOf(*listed);
         auto detachedCheck = runCheckLater(runner, folder, verifyHead, token);
         const bool onBranch = checkSucceeded(runCheck(
             *runner, folder, {QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("HEAD")}, token));
@@ -136,10 +176,15 @@ std::optional<QStringList> resolveTips(const RepositoryContext &context, const s
     }
     if (!checkSucceeded(listed))
         return std::nullopt;
+    return tipsOf(*listed);
+}
 
+// The tips a listing printed, each once, in its order.
+QStringList tipsOf(const GitCommandResult &listed)
+{
     QStringList tips;
     QSet<QString> seen;
-    const QString output = listed->stdoutString();
+    const QString output = listed.stdoutString();
     for (QStringView line : QStringView(output).tokenize(QLatin1Char('\n'))) {
         // Any newline character ends a line.
         for (QStringView part : line.tokenize(QLatin1Char('\r'))) {
@@ -159,15 +204,6 @@ std::optional<QStringList> resolveTips(const RepositoryContext &context, const s
         }
     }
     return tips;
-}
-
-std::optional<QStringList> layoutParents(const CommitRecord &commit, bool firstParentOnly, bool flattenForSearch)
-{
-    if (flattenForSearch)
-        return QStringList();
-    if (firstParentOnly && commit.parentOIDs.size() > 1)
-        return QStringList{commit.parentOIDs.front()};
-    return std::nullopt;
 }
 
 // One page's whole state; it lives in the page's job.
@@ -214,8 +250,8 @@ private:
     // False when the hash search's match limit stops the page.
     bool handleRecord(QByteArrayView bytes);
     void settleTips(bool wait);
+    void takeTips(const std::optional<QStringList> &tips);
     [[nodiscard]] bool stopReading() const { return m_stoppedByLimit; }
-    void shareText(QString &text);
     void deliverBatch();
     void finishCursorPage();
     // `nothingToShow`: the page ended before git ran, so it is the end whatever maxCount says.
@@ -238,7 +274,8 @@ private:
     std::future<std::optional<QStringList>> m_tipsJob;
     QStringList m_shownWhileResolving;
     std::vector<CommitGraphRow> m_batch;
-    QSet<QString> m_sharedTexts;
+    // Few people write most commits: rows kept in a list share one copy of each name and address.
+    CommitAuthorPool m_authors;
     QByteArray m_pending; // the start of a record whose last NUL has not arrived yet
     int m_fieldsInPending = 0; // the NULs that start holds
     bool m_firstBatchDelivered = false;
@@ -304,8 +341,11 @@ bool PageTask::runFirstCursorPage()
     // Revisions end here, so one named like a file or folder of the worktree is never ambiguous.
     arguments << QStringLiteral("--");
     // The tips are listed beside the log, so the page's end never waits for a listing started late.
+    // A log from HEAD alone needs no listing: its first row is its one tip.
+    const bool headOnly = !request.ref && !request.allRefs;
     m_tips = Tips::resolving;
-    startResolvingTips();
+    if (!headOnly)
+        startResolvingTips();
     try {
         streamLog(arguments, std::nullopt);
     } catch (const CancelledError &) {
@@ -323,6 +363,8 @@ bool PageTask::runFirstCursorPage()
         }
         return false;
     }
+    if (headOnly && !m_shownWhileResolving.isEmpty())
+        takeTips(QStringList{m_shownWhileResolving.front()});
     startResolvingTips();
     settleTips(true);
     if (m_tips == Tips::none && m_rowCount == 0) {
@@ -404,7 +446,11 @@ void PageTask::settleTips(bool wait)
     if (!wait && (!m_tipsJob.valid() || m_tipsJob.wait_for(std::chrono::seconds(0)) != std::future_status::ready))
         return;
     startResolvingTips();
-    const std::optional<QStringList> tips = m_tipsJob.get();
+    takeTips(m_tipsJob.get());
+}
+
+void PageTask::takeTips(const std::optional<QStringList> &tips)
+{
     m_tips = !tips ? Tips::unlisted : tips->isEmpty() ? Tips::none : Tips::listed;
     if (tips)
         m_pendingTips = *tips;
@@ -465,11 +511,12 @@ void PageTask::consume(QByteArrayView bytes, qsizetype &consumed)
 
 bool PageTask::handleRecord(QByteArrayView bytes)
 {
-    std::optional<CommitRecord> record = parseRecord(bytes);
-    if (!record)
+    const std::optional<RecordFields> fields = splitRecord(bytes);
+    if (!fields)
         return true;
+    const QString oid = fields->text(0);
     if (m_hashSearch) {
-        if (!record->oid.startsWith(m_oidPrefix))
+        if (!oid.startsWith(m_oidPrefix))
             return true;
         ++m_matchCount;
         if (m_matchCount <= m_request.skip)
@@ -479,30 +526,32 @@ bool PageTask::handleRecord(QByteArrayView bytes)
             return false;
         }
     }
-    // Few people write most commits: rows kept in a list share one copy of each name and address.
-    shareText(record->authorName);
-    shareText(record->authorEmail);
+    // The row keeps the record packed from git's bytes; only the ids the lanes follow are decoded.
+    PackedCommitFields packed;
+    packed.oid = fields->field(0);
+    packed.shortOID = fields->field(1);
+    QStringList parents;
+    forEachParent(fields->begin[2], fields->end[2], [&](QByteArrayView parent) {
+        packed.parentOIDs.append(parent);
+        if (!m_flatten && (!m_request.firstParentOnly || parents.isEmpty()))
+            parents.append(QString::fromUtf8(parent));
+    });
+    packed.author = m_authors.intern(fields->field(3), fields->field(4));
+    packed.authorMSecs = fields->seconds() * 1000;
+    forEachDecoration(fields->begin[6], fields->end[6], [&](QByteArrayView name) { packed.decorations.append(name); });
+    packed.subject = fields->field(7);
+
     if (m_tips == Tips::resolving)
-        m_shownWhileResolving.append(record->oid);
+        m_shownWhileResolving.append(oid);
     else if (m_cursorPaging && !m_pendingTipSet.isEmpty())
-        m_pendingTipSet.remove(record->oid);
-    const auto parents = layoutParents(*record, m_request.firstParentOnly, m_flatten);
-    m_batch.push_back(m_layout.append(std::move(*record), parents));
+        m_pendingTipSet.remove(oid);
+    m_batch.push_back(m_layout.append(PackedCommit::pack(packed), oid, parents));
     ++m_rowCount;
     const qint64 limit = m_firstBatchDelivered ? m_request.batchSize
                                                : std::min(m_request.batchSize, firstBatchLimit);
     if (qint64(m_batch.size()) >= std::max<qint64>(1, limit))
         deliverBatch();
     return true;
-}
-
-void PageTask::shareText(QString &text)
-{
-    const auto found = m_sharedTexts.constFind(text);
-    if (found != m_sharedTexts.cend())
-        text = *found;
-    else if (m_sharedTexts.size() < 65536)
-        m_sharedTexts.insert(text);
 }
 
 void PageTask::deliverBatch()
@@ -609,39 +658,20 @@ bool supportsCursorPaging(const std::optional<HistorySearchQuery> &search)
 
 std::optional<CommitRecord> parseRecord(QByteArrayView record)
 {
-    if (record.isEmpty())
+    const std::optional<RecordFields> fields = splitRecord(record);
+    if (!fields)
         return std::nullopt;
-    // The eight fields' bounds; bytes after an eighth separator are ignored.
-    const char *fields[recordFieldCount + 1];
-    const char *const end = record.data() + record.size();
-    fields[0] = record.data();
-    int count = 1;
-    for (const char *p = fields[0]; count < recordFieldCount;) {
-        const char *separator = static_cast<const char *>(std::memchr(p, kFieldSeparator, size_t(end - p)));
-        if (!separator)
-            break;
-        fields[count++] = separator + 1;
-        p = separator + 1;
-    }
-    if (count < recordFieldCount)
-        return std::nullopt;
-    const char *subjectEnd = static_cast<const char *>(std::memchr(fields[7], kFieldSeparator, size_t(end - fields[7])));
-    fields[8] = (subjectEnd ? subjectEnd : end) + 1;
-    auto fieldEnd = [&](int i) { return fields[i + 1] - 1; };
-
     CommitRecord commit;
-    commit.oid = decodeField(fields[0], fieldEnd(0));
-    commit.shortOID = decodeField(fields[1], fieldEnd(1));
-    commit.parentOIDs = splitParents(fields[2], fieldEnd(2));
-    commit.authorName = decodeField(fields[3], fieldEnd(3));
-    commit.authorEmail = decodeField(fields[4], fieldEnd(4));
-    bool ok = false;
-    qint64 seconds = QByteArrayView(fields[5], fieldEnd(5) - fields[5]).toLongLong(&ok);
-    if (!ok)
-        seconds = 0;
-    commit.authorDate = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-    commit.decorations = splitDecorations(fields[6], fieldEnd(6));
-    commit.subject = decodeField(fields[7], fieldEnd(7));
+    commit.oid = fields->text(0);
+    commit.shortOID = fields->text(1);
+    forEachParent(fields->begin[2], fields->end[2],
+                  [&](QByteArrayView parent) { commit.parentOIDs.append(QString::fromUtf8(parent)); });
+    commit.authorName = fields->text(3);
+    commit.authorEmail = fields->text(4);
+    commit.authorDate = QDateTime::fromSecsSinceEpoch(fields->seconds(), Qt::UTC);
+    forEachDecoration(fields->begin[6], fields->end[6],
+                      [&](QByteArrayView name) { commit.decorations.append(QString::fromUtf8(name)); });
+    commit.subject = fields->text(7);
     return commit;
 }
 

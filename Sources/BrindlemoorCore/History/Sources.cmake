@@ -21,6 +21,8 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HistorySearch.h
   ${CMAKE_CURRENT_LIST_DIR}/OutputFields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OutputFields.h
+  ${CMAKE_CURRENT_LIST_DIR}/PackedCommit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PackedCommit.h
   ${CMAKE_CURRENT_LIST_DIR}/RefComparison.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RefComparison.h
   ${CMAKE_CURRENT_LIST_DIR}/Reflog.cpp

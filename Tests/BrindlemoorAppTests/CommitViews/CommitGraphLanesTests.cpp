@@ -92,7 +92,7 @@ TEST(CommitGraphLanes, StraightLanesAndBends)
     EXPECT_EQ(dotCenter(far, 40), QPointF(121, 20));
     EXPECT_EQ(QPointF(rowStrokes(far, 40)[0].path.elementAt(0)), QPointF(165, 20));
     EXPECT_EQ(dotRadius(far), nodeRadius);
-    far.commit.parentOIDs.append(QStringLiteral("h"));
+    far.commit = record(QStringLiteral("f"), {QStringLiteral("g"), QStringLiteral("h")});
     EXPECT_EQ(dotRadius(far), mergeNodeRadius);
 }
 

@@ -223,7 +223,7 @@ TEST_F(Inspector, ParentJumpSelectsOnlyLoadedRows)
     select(head);
     view->jumpToParent(root);
     QCoreApplication::processEvents();
-    EXPECT_EQ(state->selectedCommit.get()->commit.oid, head) << "the parent is not among the loaded rows";
+    EXPECT_EQ(state->selectedCommit.get()->commit.oid(), head) << "the parent is not among the loaded rows";
 
     state->historyRows = QList<CommitGraphRow>{test::commitRow(head), test::commitRow(root)};
     child<LinkButton>(QStringLiteral("parent:") + root)->click();

@@ -134,8 +134,10 @@ void showRepository(AppState &state, const QString &path)
 
 CommitGraphRow commitRow(const QString &oid)
 {
+    CommitRecord record;
+    record.oid = oid;
     CommitGraphRow row;
-    row.commit.oid = oid;
+    row.commit = record;
     return row;
 }
 

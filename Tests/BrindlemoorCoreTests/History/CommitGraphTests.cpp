@@ -134,7 +134,7 @@ TEST(CommitGraphLayoutEngineTest, LayoutParentsOverrideTheCommitsOwnParents)
         EXPECT_EQ(row.column, 0);
         EXPECT_EQ(row.colorIndex, i);
         EXPECT_TRUE(row.incomingEdges.empty() && row.passingEdges.empty() && row.edgesToParents.empty());
-        EXPECT_EQ(row.commit.parentOIDs, (QStringList{"P", "Q"})); // the record is unchanged
+        EXPECT_EQ(row.commit.parentOIDs(), (QStringList{"P", "Q"})); // the record is unchanged
     }
     EXPECT_TRUE(flat.lanes().empty());
 

@@ -58,7 +58,7 @@ QStringList oids(const std::vector<CommitGraphRow> &rows)
 {
     QStringList ids;
     for (const CommitGraphRow &row : rows)
-        ids.append(row.commit.oid);
+        ids.append(row.commit.oid());
     return ids;
 }
 
@@ -110,11 +110,11 @@ void expectLinesReachParents(const std::vector<CommitGraphRow> &rows, bool first
 {
     std::map<QString, size_t> rowOf;
     for (size_t i = 0; i < rows.size(); ++i)
-        rowOf[rows[i].commit.oid] = i;
+        rowOf[rows[i].commit.oid()] = i;
     for (size_t i = 0; i < rows.size(); ++i) {
         const CommitGraphRow &row = rows[i];
-        const qsizetype laidOut = firstParentOnly ? std::min<qsizetype>(1, row.commit.parentOIDs.size())
-                                                  : row.commit.parentOIDs.size();
+        const qsizetype laidOut = firstParentOnly ? std::min<qsizetype>(1, row.commit.parentOIDs().size())
+                                                  : row.commit.parentOIDs().size();
         ASSERT_EQ(row.edgesToParents.size(), size_t(laidOut)) << "row " << i;
         for (qsizetype p = 0; p < laidOut; ++p) {
             qint64 column = row.edgesToParents[size_t(p)].toColumn;
@@ -131,7 +131,7 @@ void expectLinesReachParents(const std::vector<CommitGraphRow> &rows, bool first
                 column = through->toColumn;
             }
             ASSERT_LT(at, rows.size()) << "row " << i << " parent " << p;
-            EXPECT_EQ(at, rowOf[row.commit.parentOIDs[p]]) << "row " << i << " parent " << p;
+            EXPECT_EQ(at, rowOf[row.commit.parentOIDs()[p]]) << "row " << i << " parent " << p;
         }
     }
 }
@@ -143,7 +143,7 @@ namespace brindlemoor {
 void PrintTo(const CommitGraphRow &row, std::ostream *out);
 void PrintTo(const CommitGraphRow &row, std::ostream *out)
 {
-    *out << row.commit.subject.toStdString() << "@" << row.column << "/" << row.colorIndex;
+    *out << row.commit.subject().toStdString() << "@" << row.column << "/" << row.colorIndex;
 }
 } // namespace brindlemoor
 
@@ -242,7 +242,7 @@ TEST(CommitLogStreamerTest, LanesFollowTheTopologyOfGitsGraph)
         ASSERT_EQ(oids(rows), order);
 
         for (const CommitGraphRow &row : rows)
-            EXPECT_EQ(row.commit.parentOIDs, parents[row.commit.oid]);
+            EXPECT_EQ(row.commit.parentOIDs(), parents[row.commit.oid()]);
         expectLinesReachParents(rows, false);
         EXPECT_TRUE(page.result->layout.lanes().empty()); // every line ended at a root
         EXPECT_EQ(page.result->rowCount, qint64(rows.size()));
@@ -255,8 +255,8 @@ TEST(CommitLogStreamerTest, DecorationsDetachedHeadAndOctopusMerge)
     const auto &commits = fixture.commits;
     const std::vector<CommitGraphRow> headOnly = runPage(fixture.repository, pageRequest(std::nullopt)).rows();
     ASSERT_FALSE(headOnly.empty());
-    EXPECT_EQ(headOnly.front().commit.oid, commits["d1"]);
-    EXPECT_EQ(headOnly.front().commit.decorations, QStringList{"HEAD"});
+    EXPECT_EQ(headOnly.front().commit.oid(), commits["d1"]);
+    EXPECT_EQ(headOnly.front().commit.decorations(), QStringList{"HEAD"});
     EXPECT_FALSE(oids(headOnly).contains(commits["c3"]));
 
     // All refs: the detached commit shows beside the branches, in cursor and in skip paging.
@@ -270,16 +270,16 @@ TEST(CommitLogStreamerTest, DecorationsDetachedHeadAndOctopusMerge)
 
     const std::vector<CommitGraphRow> all = runPage(fixture.repository, pageRequest(std::nullopt, true)).rows();
     for (const CommitGraphRow &row : all) {
-        if (row.commit.oid == commits["m2"]) {
-            EXPECT_EQ(row.commit.parentOIDs.size(), 4);
+        if (row.commit.oid() == commits["m2"]) {
+            EXPECT_EQ(row.commit.parentOIDs().size(), 4);
             EXPECT_EQ(row.edgesToParents.size(), 4u);
-            EXPECT_EQ(row.commit.decorations, QStringList{"tag: v1"});
-        } else if (row.commit.oid == commits["c3"]) {
-            EXPECT_EQ(row.commit.decorations, QStringList{fixture.branch});
-            EXPECT_EQ(row.commit.subject, QStringLiteral("c3"));
-            EXPECT_EQ(row.commit.authorName, QStringLiteral("Test Author"));
-        } else if (row.commit.oid == commits["c2"]) {
-            EXPECT_EQ(row.commit.decorations, QStringList{"tag: c2tag"});
+            EXPECT_EQ(row.commit.decorations(), QStringList{"tag: v1"});
+        } else if (row.commit.oid() == commits["c3"]) {
+            EXPECT_EQ(row.commit.decorations(), QStringList{fixture.branch});
+            EXPECT_EQ(row.commit.subject(), QStringLiteral("c3"));
+            EXPECT_EQ(row.commit.authorName(), QStringLiteral("Test Author"));
+        } else if (row.commit.oid() == commits["c2"]) {
+            EXPECT_EQ(row.commit.decorations(), QStringList{"tag: c2tag"});
         }
     }
 }
@@ -492,9 +492,9 @@ TEST(CommitLogStreamerTest, SubjectsKeepSeparatorBytes)
         request.skip = skip;
         const std::vector<CommitGraphRow> rows = runPage(repository, request).rows();
         ASSERT_FALSE(rows.empty());
-        EXPECT_EQ(rows.front().commit.subject, skip == 0 ? subject : QStringLiteral("first"));
-        EXPECT_EQ(rows.back().commit.subject, QStringLiteral("first"));
-        EXPECT_EQ(rows.back().commit.parentOIDs, QStringList());
+        EXPECT_EQ(rows.front().commit.subject(), skip == 0 ? subject : QStringLiteral("first"));
+        EXPECT_EQ(rows.back().commit.subject(), QStringLiteral("first"));
+        EXPECT_EQ(rows.back().commit.parentOIDs(), QStringList());
     }
 }
 

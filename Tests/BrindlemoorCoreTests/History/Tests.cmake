@@ -12,5 +12,6 @@ target_sources(BrindlemoorCoreTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HistoryFixtures.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryLogStreamerTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistorySearchTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PackedCommitTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RefComparisonTests.cpp
 )

@@ -270,7 +270,7 @@ TEST_F(RepositoryHistoryTest, HistoryPageStreamsRowsThenFinishes)
             EXPECT_FALSE(finished) << "no event after finished";
             if (const auto *batch = std::get_if<HistoryStreamRows>(&*event)) {
                 for (const CommitGraphRow &row : batch->rows)
-                    rows.append(row.commit.oid);
+                    rows.append(row.commit.oid());
             } else {
                 finished = std::get<HistoryStreamFinished>(*event).result;
             }
@@ -300,7 +300,7 @@ TEST(GitRepositoryServiceHistoryTest, HistoryStreamDeliversRowsNewestFirst)
     QStringList oids;
     while (const auto batch = stream->next()) {
         for (const CommitGraphRow &row : *batch)
-            oids << row.commit.oid;
+            oids << row.commit.oid();
     }
     EXPECT_EQ(oids, (QStringList{second, first}));
 }
