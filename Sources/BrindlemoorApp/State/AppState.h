@@ -340,6 +340,10 @@ public:
     void reloadHistory(const std::optional<QString> &ref);
     // The branch whose history the current section shows.
     [[nodiscard]] std::optional<QString> historySectionBranch() const;
+    // History paging: the next page of the listing shown, unless one is loading or the end was reached.
+    void loadMoreHistory();
+    void startHistoryPage(const std::shared_ptr<GitRepositoryService> &service, const HistoryPageContext &context,
+                          const std::optional<QString> &previousSelectedOID, bool isInitial);
 
     // --- Home (AppStateHome.cpp) ---
     void reloadFoldersAndBookmarks();
