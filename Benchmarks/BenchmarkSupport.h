@@ -87,4 +87,15 @@ QString gitExecutable();
 // time measured is git's, not a process wrapper's. Throws std::runtime_error when git fails.
 QByteArray runGit(const QString &folder, const QStringList &arguments);
 
+// The synthetic history of the history benchmarks as git fast-import text, handed to `write` in
+// pieces of about a megabyte: `commits` commits on a main line with topic branches that start from it
+// and are merged back after a few to a few hundred commits (up to eight open at once), tags along the
+// main line, the topics still open at the end left as branches, and `openBranches` branches of one
+// newer commit each forked all along the main line. The same sizes always give the same history.
+void writeSyntheticHistory(qint64 commits, qint64 openBranches, const std::function<void(const QByteArray &)> &write);
+// A new repository in `repo` holding that history with HEAD on main and a commit-graph file, and the
+// marker file `markerName` saying it was built for `size`, written last.
+void buildSyntheticHistoryRepository(const QString &repo, qint64 commits, qint64 openBranches, const char *markerName,
+                                     qint64 size);
+
 } // namespace brindlemoor::benchmarks

@@ -188,138 +188,6 @@ QByteArray gitProgram()
     return git;
 }
 
-QByteArray runGit(const QString &folder, const QStringList &arguments)
-{
-    Child child(gitProgram(), arguments, folder, false);
-    QByteArray output;
-    char buffer[1 << 16];
-    while (const ssize_t n = child.read(buffer, sizeof buffer))
-        output.append(buffer, n);
-    child.waitForSuccess();
-    return output;
-}
-
-// A small deterministic generator, so every build of the same size is the same history.
-class Random {
-public:
-    std::uint64_t next()
-    {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return m_state >> 33;
-    }
-    std::uint64_t below(std::uint64_t bound) { return next() % bound; }
-
-private:
-    std::uint64_t m_state = 0x9e3779b97f4a7c15ULL;
-};
-
-// Main-line commits, topic branches that start from the main line and are merged back after a few
-// to a few hundred commits (up to eight open at once, so the graph keeps several lanes), tags along
-// the main line, and the branches still open at the end left as branches.
-void importHistory(const QString &repo, qint64 commits, qint64 openBranches)
-{
-    Child importer(gitProgram(), {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, repo, true, true);
-    Random random;
-    struct Topic {
-        qint64 tip;
-        qint64 remaining;
-        int number;
-    };
-    std::vector<Topic> topics;
-    qint64 mainTip = 0; // marks start at 1; 0 is none
-    int topicCount = 0;
-    const char *const names[] = {"Ada Moor", "Bo Fenwick", "Cy Larch", "Dee Quill", "Eli Brandt"};
-    QByteArray block;
-    block.reserve(1 << 21);
-    std::vector<qint64> mainLine;
-    for (qint64 mark = 1; mark <= commits; ++mark) {
-        std::optional<qint64> merged;
-        qint64 parent = mainTip;
-        Topic *topic = nullptr;
-        const std::uint64_t roll = random.below(100);
-        if (topics.size() < 8 && roll < 4 && mainTip != 0) {
-            topics.push_back(Topic{mainTip, 2 + qint64(random.below(300)), ++topicCount});
-            topic = &topics.back();
-        } else if (!topics.empty() && roll < 60) {
-            topic = &topics[random.below(topics.size())];
-        }
-        if (topic) {
-            parent = topic->tip;
-            topic->tip = mark;
-        } else {
-            // A main-line commit; when a topic is done it becomes the merge of that topic.
-            for (size_t i = 0; i < topics.size(); ++i) {
-                if (topics[i].remaining <= 0) {
-                    merged = topics[i].tip;
-                    topics.erase(topics.begin() + qsizetype(i));
-                    break;
-                }
-            }
-            mainTip = mark;
-            mainLine.push_back(mark);
-        }
-        if (topic)
-            --topic->remaining;
-
-        const QByteArray when = QByteArray::number(1500000000 + mark * 37) + " +0000";
-        const char *name = names[random.below(5)];
-        QByteArray subject = merged ? "Merge topic into main" : "Change " + QByteArray::number(mark) + ": adjust the frobnicator";
-        block += "commit refs/heads/main\nmark :" + QByteArray::number(mark) + "\nauthor " + name + " <"
-                 + QByteArray(name).toLower().replace(' ', '.') + "@example.com> " + when + "\ncommitter " + name
-                 + " <committer@example.com> " + when + "\ndata " + QByteArray::number(subject.size()) + "\n" + subject
-                 + "\n";
-        if (parent != 0) // the first commit is the root
-            block += "from :" + QByteArray::number(parent) + "\n";
-        if (merged)
-            block += "merge :" + QByteArray::number(*merged) + "\n";
-        block += "\n";
-        if (!topic && mark % 50000 == 0)
-            block += "reset refs/tags/v" + QByteArray::number(mark / 50000) + "\nfrom :" + QByteArray::number(mark) + "\n\n";
-        if (block.size() > (1 << 20)) {
-            importer.write(block);
-            block.clear();
-        }
-    }
-    block += "reset refs/heads/main\nfrom :" + QByteArray::number(mainTip) + "\n\n";
-    for (const Topic &topic : topics) {
-        block += "reset refs/heads/topic-" + QByteArray::number(topic.number) + "\nfrom :" + QByteArray::number(topic.tip)
-                 + "\n\n";
-    }
-    // Branches of one newer commit each, forked all along the main line: every one keeps a lane open
-    // from its tip, near the top, down to where it forked.
-    for (qint64 branch = 0; branch < openBranches && !mainLine.empty(); ++branch) {
-        const qint64 fork = mainLine[size_t(branch * qint64(mainLine.size()) / openBranches)];
-        const QByteArray when = QByteArray::number(1500000000 + (commits + branch + 1) * 37) + " +0000";
-        const QByteArray subject = "Open work " + QByteArray::number(branch);
-        block += "commit refs/heads/open-" + QByteArray::number(branch) + "\nauthor Ada Moor <ada.moor@example.com> "
-                 + when + "\ncommitter Ada Moor <committer@example.com> " + when + "\ndata "
-                 + QByteArray::number(subject.size()) + "\n" + subject + "\nfrom :" + QByteArray::number(fork) + "\n\n";
-        if (block.size() > (1 << 20)) {
-            importer.write(block);
-            block.clear();
-        }
-    }
-    importer.write(block);
-    importer.closeStdin();
-    importer.waitForSuccess();
-}
-
-void buildRepository(const QString &repo, qint64 commits, qint64 openBranches, qint64 size)
-{
-    std::fprintf(stderr, "building %lld commits and %lld open branches in %s\n", static_cast<long long>(commits),
-                 static_cast<long long>(openBranches), qPrintable(repo));
-    QDir().mkpath(repo);
-    runGit(repo, {QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("--initial-branch=main")});
-    importHistory(repo, commits, openBranches);
-    runGit(repo, {QStringLiteral("symbolic-ref"), QStringLiteral("HEAD"), QStringLiteral("refs/heads/main")});
-    // What a maintained repository has (the client keeps it fresh): a commit-graph file.
-    runGit(repo, {QStringLiteral("commit-graph"), QStringLiteral("write"), QStringLiteral("--reachable")});
-    QFile marker(repo + QStringLiteral("/.git/") + QLatin1String(kMarkerName));
-    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write the marker");
-    marker.write(QByteArray::number(size) + '\n');
-}
-
 // The log command the streamer runs for a HEAD-only page, with HEAD named on the command line
 // where the page hands git its tip on standard input.
 QStringList gitLogArguments(std::optional<qint64> maxCount)
@@ -558,12 +426,12 @@ int main(int argc, char **argv)
     };
     try {
         repo = prepareBenchmarkRepository(repoOption, "brindlemoor-history-benchmark", commits, kMarkerName,
-                                          [&](const QString &folder) { buildRepository(folder, commits, 0, commits); },
+                                          [&](const QString &folder) { benchmarks::buildSyntheticHistoryRepository(folder, commits, 0, kMarkerName, commits); },
                                           temporaryRoot);
         const qint64 wideSize = wideCommits * 1000000 + wideBranches;
         wideRepo = prepareBenchmarkRepository(
             repoOption.empty() ? repoOption : repoOption + "-wide", "brindlemoor-history-wide-benchmark", wideSize,
-            kMarkerName, [&](const QString &folder) { buildRepository(folder, wideCommits, wideBranches, wideSize); },
+            kMarkerName, [&](const QString &folder) { benchmarks::buildSyntheticHistoryRepository(folder, wideCommits, wideBranches, kMarkerName, wideSize); },
             wideTemporaryRoot);
         const RepositoryContext wideContext = RepositoryContext::resolve(wideRepo, *std::make_shared<GitRunner>(nullptr));
 

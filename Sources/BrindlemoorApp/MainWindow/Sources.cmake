@@ -1,5 +1,6 @@
 # The main window: its controller with the window's splits, the sidebar outline, the activity bar, the
-# git command log, the sheets, the status announcements, the toolbar and the window's bundled icons.
+# git command log, the sheets, the status announcements, the toolbar, the window's bundled icons and
+# the history screen with its table.
 target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ActivityBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ActivityBar.h
@@ -18,5 +19,9 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WindowToolbar.h
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.h
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryScreen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryScreen.h
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryTable.h
 )
 set_property(TARGET BrindlemoorAppViews PROPERTY AUTORCC ON)

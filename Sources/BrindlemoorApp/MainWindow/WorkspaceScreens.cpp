@@ -1,12 +1,25 @@
 #include "MainWindow/WorkspaceScreens.h"
 
+#include "MainWindow/HistoryScreen.h"
+#include "MainWindow/WindowToolbar.h"
+#include "Windows/DialogConfirmer.h"
+
+#include <QPointer>
+
 namespace brindlemoor {
 
 QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, QWidget *parent)
 {
-    Q_UNUSED(screen);
-    Q_UNUSED(state);
-    Q_UNUSED(parent);
+    if (screen == QLatin1String("history")) {
+        const QPointer<QWidget> host(parent);
+        auto confirmer = std::make_shared<DialogConfirmer>([host] { return host ? host->window() : nullptr; });
+        auto *history = new HistoryScreen(state, std::move(confirmer), parent);
+        if (parent) {
+            if (auto *toolbar = parent->window()->findChild<WindowToolbar *>())
+                history->attachSearchField(toolbar->searchField());
+        }
+        return history;
+    }
     return nullptr;
 }
 

@@ -1,6 +1,6 @@
 # Item models over state values: the sidebar's node tree and its outline model, the rows of the git
 # command log, the texts of the window's titles, status line and activity bar, and the bodies of the
-# window's repository commands.
+# window's repository commands, and the history table's rows.
 target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SidebarItemModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarItemModel.h
@@ -12,4 +12,6 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WindowActions.h
   ${CMAKE_CURRENT_LIST_DIR}/WindowStatusTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowStatusTexts.h
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryListModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryListModel.h
 )

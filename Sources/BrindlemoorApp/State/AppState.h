@@ -344,6 +344,10 @@ public:
     void reloadHistory(const std::optional<QString> &ref);
     // The branch whose history the current section shows.
     [[nodiscard]] std::optional<QString> historySectionBranch() const;
+    // History paging: the next page of the listing shown, unless one is loading or the end was reached.
+    void loadMoreHistory();
+    void startHistoryPage(const std::shared_ptr<GitRepositoryService> &service, const HistoryPageContext &context,
+                          const std::optional<QString> &previousSelectedOID, bool isInitial);
 
     // --- Home (AppStateHome.cpp) ---
     void reloadFoldersAndBookmarks();
@@ -398,6 +402,7 @@ public:
     // --- Windows: what the window manager reads of the open repository ---
     // The worktree root of the repository the state has open, if any.
     [[nodiscard]] std::optional<QString> openRepositoryRoot() const { return currentRoot(); }
+
     // --- Chunk and line staging of the shown working-copy diff, review marks and the image loads
     // (AppStateDiffStaging.cpp). An action's `done` runs when it has ended, also when it did nothing. ---
     using ImageDiffDone = std::function<void(std::optional<ImageDiffPayload>)>;

@@ -341,7 +341,7 @@ TEST_F(Window, ScreensInEachMode)
     ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
     state->onSidebarDidChange.get()();
     ASSERT_TRUE(test::eventually([&] { return window.mainContentHost()->currentWidget() == window.workspaceHorizontalSplit(); }));
-    EXPECT_EQ(window.shownScreenTitle(), QStringLiteral("History"));
+    EXPECT_EQ(window.workspaceDetailHost()->currentWidget()->objectName(), QStringLiteral("historyScreen"));
     state->lastError = QStringLiteral("Push failed: the remote rejected the update");
     window.toggleTranscriptAction();
     QCoreApplication::processEvents();

@@ -1,0 +1,250 @@
+// The history table on the synthetic history of the history benchmark: the time from opening the
+// repository in a window's state object to the first history rows painted, and from a reload to
+// them, against git's time to print its first page of records; the paint of one screenful deep in a
+// table of the whole history against one near its top; and the memory each loaded row holds, in the
+// state's list and in the table's display rows.
+//
+//   HistoryTableBenchmark [--commits=N] [--repo=FOLDER] [--runs=N] [benchmark options]
+//
+// With --repo the folder is shared with HistoryBenchmark: a repository built there for the same
+// number of commits is reused.
+
+#include "MainWindow/HistoryScreen.h"
+#include "MainWindow/HistoryTable.h"
+#include "Models/HistoryListModel.h"
+#include "State/AppState.h"
+
+#include "Git/GitRunner.h"
+#include "History/HistoryLogStreamer.h"
+#include "Repository/GitRepositoryService.h"
+
+#include "BenchmarkSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <malloc.h>
+#include <stdexcept>
+#include <vector>
+
+using namespace brindlemoor;
+using brindlemoor::benchmarks::BenchmarkOptions;
+using brindlemoor::benchmarks::RecordingReporter;
+
+namespace {
+
+// The marker HistoryBenchmark writes, so both can share one repository.
+const char *const kMarkerName = "brindlemoor-benchmark-commits";
+constexpr qint64 kFirstPage = 64;
+
+bool waitFor(const std::function<bool()> &condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 600'000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+    }
+    return true;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Seconds until git has printed the first page of records the history asks for (date order, as the
+// window's default).
+double gitFirstPageSeconds(const QString &repo)
+{
+    QStringList arguments = CommitLogStreamer::historyArguments(std::nullopt, false, std::nullopt, false, true, 0,
+                                                                kFirstPage, false);
+    arguments << QStringLiteral("HEAD");
+    QElapsedTimer timer;
+    timer.start();
+    benchmarks::runGit(repo, arguments);
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Bytes the allocator has handed out and not taken back.
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return qint64(info.uordblks) + qint64(info.hblkhd);
+}
+
+bool hasPaintedRows(HistoryScreen &screen)
+{
+    if (screen.table()->historyModel()->renderedCommitCount() == 0)
+        return false;
+    screen.table()->viewport()->repaint();
+    return true;
+}
+
+void paintScreen(HistoryTable &table, QImage &target)
+{
+    QPainter painter(&target);
+    table.viewport()->render(&painter);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmarks::prepareBenchmarkProcess();
+    qint64 commits = 1000000;
+    qint64 runs = 3;
+    std::string repoOption;
+    if (!BenchmarkOptions().add("--commits", commits, 2000).add("--runs", runs, 1).add("--repo", repoOption).parse(argc, argv))
+        return 2;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int appArgc = 1;
+    char name[] = "HistoryTableBenchmark";
+    char *appArgv[] = {name, nullptr};
+    QApplication application(appArgc, appArgv);
+
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 1;
+    QString temporaryRoot;
+    int exitCode = 0;
+    try {
+        const QString repo = benchmarks::prepareBenchmarkRepository(
+            repoOption, "brindlemoor-history-table-benchmark", commits, kMarkerName,
+            [&](const QString &folder) { benchmarks::buildSyntheticHistoryRepository(folder, commits, 0, kMarkerName, commits); },
+            temporaryRoot);
+
+        UserDefaults defaults(scratch.filePath(QStringLiteral("Brindlemoor.conf")));
+        AppPreferences quick = AppPreferences::makeDefault();
+        quick.requestLoginShellEnvironment = false;
+        quick.autoIndexGitRepositories = false;
+        AppPreferencesPersistence(defaults).save(quick);
+        (void)gitFirstPageSeconds(repo); // warms the caches for both sides
+
+        // Opening, and a reload, to the first rows on screen.
+        std::vector<double> openTimes, reloadTimes, gitTimes;
+        for (qint64 run = 0; run < runs; ++run) {
+            AppStateSetup setup;
+            setup.storeURL = scratch.filePath(QStringLiteral("store-%1/brindlemoor.sqlite").arg(run));
+            setup.defaults = defaults;
+            setup.exitProcess = [](int) {};
+            AppState state(setup);
+            if (!waitFor([&] { return state.isStartupComplete(); }))
+                throw std::runtime_error("the state object did not start");
+            HistoryScreen screen(state, nullptr);
+            screen.resize(1200, 800);
+            screen.show();
+            QElapsedTimer timer;
+            timer.start();
+            state.openRepository(repo, true);
+            if (!waitFor([&] { return hasPaintedRows(screen); }))
+                throw std::runtime_error("no history rows were painted after opening");
+            openTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
+            if (!waitFor([&] { return !state.isLoadingHistoryPage; }))
+                throw std::runtime_error("the first page did not end");
+
+            timer.start();
+            state.reloadHistory(std::nullopt);
+            if (!waitFor([&] { return hasPaintedRows(screen); }))
+                throw std::runtime_error("no history rows were painted after a reload");
+            reloadTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
+            if (!waitFor([&] { return !state.isLoadingHistoryPage; }))
+                throw std::runtime_error("the reloaded page did not end");
+            gitTimes.push_back(gitFirstPageSeconds(repo));
+        }
+
+        // The whole history in one table.
+        const auto runner = std::make_shared<GitRunner>(nullptr);
+        const RepositoryContext context = RepositoryContext::resolve(repo, *runner);
+        AppStateSetup setup;
+        setup.storeURL = scratch.filePath(QStringLiteral("store-deep/brindlemoor.sqlite"));
+        setup.defaults = defaults;
+        setup.exitProcess = [](int) {};
+        AppState state(setup);
+        state.historyReachedEnd = true;
+        HistoryScreen screen(state, nullptr);
+        screen.resize(1200, 800);
+        screen.show();
+        QCoreApplication::processEvents();
+
+        const qint64 heapBefore = heapInUse();
+        {
+            QList<CommitGraphRow> rows;
+            rows.reserve(commits + 64);
+            auto stream = CommitLogStreamer::streamHistory(context, runner, std::nullopt, false, std::nullopt, false,
+                                                           true, std::nullopt, 4096);
+            while (std::optional<std::vector<CommitGraphRow>> batch = stream->next()) {
+                for (CommitGraphRow &row : *batch)
+                    rows.append(std::move(row));
+            }
+            state.historyRows = std::move(rows);
+        }
+        const qint64 heapWithRows = heapInUse();
+        QElapsedTimer rebuild;
+        rebuild.start();
+        screen.table()->reloadHistoryUI();
+        const double rebuildSeconds = double(rebuild.nsecsElapsed()) / 1e9;
+        const qint64 heapWithTable = heapInUse();
+        const qint64 loaded = state.historyRows->size();
+        HistoryTable &table = *screen.table();
+        const int displayRows = table.historyModel()->rowCount();
+        const int shallow = std::min(1000, displayRows - 1);
+        const int deep = int(qint64(displayRows) * 9 / 10);
+        QImage target(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        const auto scrollTo = [&](int row) {
+            table.scrollTo(table.model()->index(row, 0), QAbstractItemView::PositionAtTop);
+            QCoreApplication::processEvents();
+        };
+        benchmark::RegisterBenchmark("screen at row 1000", [&](benchmark::State &run) {
+            scrollTo(shallow);
+            for (auto _ : run)
+                paintScreen(table, target);
+        })->Unit(benchmark::kMicrosecond)->UseRealTime();
+        benchmark::RegisterBenchmark("screen far down", [&](benchmark::State &run) {
+            scrollTo(deep);
+            for (auto _ : run)
+                paintScreen(table, target);
+        })->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+        RecordingReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::Shutdown();
+
+        const double git = median(gitTimes);
+        const double open = median(openTimes);
+        const double reload = median(reloadTimes);
+        std::printf("RATIO HistoryTable open-to-first-rows/git-first-page %.2f (target <= 1.2; open %.1f ms, git's "
+                    "first %lld records %.1f ms)\n",
+                    open / git, open * 1e3, static_cast<long long>(kFirstPage), git * 1e3);
+        std::printf("RATIO HistoryTable reload-to-first-rows/git-first-page %.2f (reload %.1f ms)\n", reload / git,
+                    reload * 1e3);
+        const auto top = reporter.secondsPerIteration("screen at row 1000");
+        const auto far = reporter.secondsPerIteration("screen far down");
+        if (top && far)
+            std::printf("RATIO HistoryTable screen-at-row-%d/screen-at-row-%d %.2f (target <= 1.2)\n", deep, shallow,
+                        *far / *top);
+        std::printf("FIGURE HistoryTable bytes-per-loaded-row %.0f (target <= 300; the state's rows %.0f, the table's "
+                    "display rows %.0f; %lld rows, rebuilt in %.1f ms)\n",
+                    double(heapWithTable - heapBefore) / double(loaded), double(heapWithRows - heapBefore) / double(loaded),
+                    double(heapWithTable - heapWithRows) / double(loaded), static_cast<long long>(loaded),
+                    rebuildSeconds * 1e3);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "HistoryTableBenchmark: %s\n", error.what());
+        exitCode = 1;
+    }
+    if (!temporaryRoot.isEmpty())
+        QDir(temporaryRoot).removeRecursively();
+    return exitCode;
+}

@@ -1,0 +1,318 @@
+#include "MainWindow/HistoryScreen.h"
+
+#include "CommitViews/CommitInspectorView.h"
+#include "CommitViews/CommitViewTheme.h"
+#include "CommitViews/ParentBranchSyncBanner.h"
+#include "MainWindow/HistoryTable.h"
+#include "MainWindow/WindowIcons.h"
+#include "State/AppState.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace brindlemoor {
+
+namespace {
+
+constexpr int headerBarHeight = 36;
+
+QAction *addCheckItem(QMenu *menu, const QString &title, bool checked, std::function<void()> triggered)
+{
+    QAction *item = menu->addAction(title);
+    item->setCheckable(true);
+    item->setChecked(checked);
+    QObject::connect(item, &QAction::triggered, menu, [triggered = std::move(triggered)] { triggered(); });
+    return item;
+}
+
+void addHeading(QMenu *menu, const QString &title)
+{
+    QAction *heading = menu->addAction(title);
+    heading->setEnabled(false);
+}
+
+// The header bar's fill: the window's chrome colour with a hairline along its bottom.
+class HeaderBar final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const CommitViewColors colors = CommitViewColors::from(palette());
+        QPainter painter(this);
+        painter.fillRect(rect(), colors.chrome);
+        painter.fillRect(QRect(0, height() - 1, width(), 1), colors.hairline);
+    }
+};
+
+} // namespace
+
+HistoryScreen::HistoryScreen(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidget *parent)
+    : QWidget(parent), m_state(state), m_confirmer(std::move(confirmer))
+{
+    setObjectName(QStringLiteral("historyScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_split = new QSplitter(Qt::Horizontal, this);
+    m_split->setObjectName(splitName);
+    m_split->setChildrenCollapsible(false);
+    m_split->setHandleWidth(1);
+    layout->addWidget(m_split);
+
+    auto *column = new QWidget(m_split);
+    column->setObjectName(QStringLiteral("historyColumn"));
+    column->setMinimumWidth(260);
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    columnLayout->addWidget(makeHeaderBar(column));
+    m_banner = new ParentBranchSyncBanner(state, m_confirmer, column);
+    m_banner->setVisible(m_banner->shownInfo().has_value());
+    connect(m_banner, &ParentBranchSyncBanner::visibilityChanged, m_banner, &QWidget::setVisible);
+    columnLayout->addWidget(m_banner);
+    m_table = new HistoryTable(state, column);
+    columnLayout->addWidget(m_table, 1);
+
+    m_inspector = new CommitInspectorView(state, {}, m_split);
+    m_split->addWidget(column);
+    m_split->addWidget(m_inspector);
+    m_split->setStretchFactor(0, 1);
+    m_split->setStretchFactor(1, 1);
+    if (const std::optional<QByteArray> saved = state.userDefaults().data(splitName); !saved || !m_split->restoreState(*saved))
+        m_split->setSizes({415, 600});
+    connect(m_split, &QSplitter::splitterMoved, this, [this] {
+        UserDefaults defaults = m_state.userDefaults();
+        defaults.setValue(splitName, m_split->saveState());
+    });
+
+    const QPointer<HistoryScreen> self(this);
+    const AppState::Callback previous = state.onHistoryDidChange.get();
+    state.onHistoryDidChange = [self, previous] {
+        if (previous)
+            previous();
+        if (self)
+            self->reloadHistoryUI();
+    };
+    updateFirstParentButtonAppearance();
+    reloadHistoryUI();
+}
+
+HistoryScreen::~HistoryScreen() = default;
+
+QWidget *HistoryScreen::makeHeaderBar(QWidget *parent)
+{
+    auto *bar = new HeaderBar(parent);
+    bar->setObjectName(QStringLiteral("historyHeaderBar"));
+    bar->setFixedHeight(headerBarHeight);
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(14, 0, 10, 1);
+    layout->setSpacing(8);
+
+    m_title = new QLabel(QStringLiteral("History"), bar);
+    m_title->setFont(viewFont(12.5, QFont::Medium));
+    m_title->setAccessibleName(m_title->text());
+    layout->addWidget(m_title, 1);
+
+    m_firstParentButton = new QToolButton(bar);
+    m_firstParentButton->setObjectName(QStringLiteral("historyFirstParentButton"));
+    m_firstParentButton->setAutoRaise(true);
+    m_firstParentButton->setCheckable(true);
+    m_firstParentButton->setToolTip(QStringLiteral("Show First Parent Only (linear merge history)"));
+    m_firstParentButton->setAccessibleName(QStringLiteral("Show First Parent Only"));
+    connect(m_firstParentButton, &QToolButton::clicked, this, [this] { toggleHistoryFirstParent(); });
+    layout->addWidget(m_firstParentButton);
+
+    m_optionsButton = new QToolButton(bar);
+    m_optionsButton->setObjectName(QStringLiteral("historyOptionsButton"));
+    m_optionsButton->setAutoRaise(true);
+    m_optionsButton->setIcon(windowSymbolIcon(QStringLiteral("slider.horizontal.3"),
+                                              CommitViewColors::from(palette()).secondaryText, 14));
+    m_optionsButton->setToolTip(QStringLiteral("History View Options (Graph, First Parent, All Branches, Sort, Group By)"));
+    m_optionsButton->setAccessibleName(QStringLiteral("History View Options"));
+    connect(m_optionsButton, &QToolButton::clicked, this, &HistoryScreen::showHistoryOptionsMenu);
+    layout->addWidget(m_optionsButton);
+    return bar;
+}
+
+void HistoryScreen::reloadHistoryUI()
+{
+    m_table->reloadHistoryUI();
+}
+
+std::optional<QString> HistoryScreen::activeHistoryRef() const
+{
+    const WorkspaceSection section = m_state.activeSection.get();
+    if (section.kind() != WorkspaceSection::Kind::history)
+        return std::nullopt;
+    return section.branchRef();
+}
+
+void HistoryScreen::updateFirstParentButtonAppearance()
+{
+    const bool on = m_state.historyFirstParentOnly;
+    const CommitViewColors colors = CommitViewColors::from(palette());
+    m_firstParentButton->setIcon(windowSymbolIcon(QStringLiteral("arrow.down.to.line"),
+                                                  on ? colors.accent : colors.secondaryText, 14));
+    m_firstParentButton->setChecked(on);
+}
+
+QMenu *HistoryScreen::makeHistoryOptionsMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("historyOptionsMenu"));
+    addCheckItem(menu, QStringLiteral("Show Graph"), m_state.historyShowGraph, [this] { toggleHistoryShowGraph(); });
+    addCheckItem(menu, QStringLiteral("Show First Parent Only"), m_state.historyFirstParentOnly,
+                 [this] { toggleHistoryFirstParent(); });
+    const WorkspaceSection section = m_state.activeSection.get();
+    if (section.kind() == WorkspaceSection::Kind::history && !section.branchRef())
+        addCheckItem(menu, QStringLiteral("Show All Branches & Refs"), m_state.historyAllBranches,
+                     [this] { toggleHistoryAllBranches(); });
+    menu->addSeparator();
+    addHeading(menu, QStringLiteral("Sort By"));
+    addCheckItem(menu, QStringLiteral("Topo Order"), !m_state.historySortByDate, [this] { setHistorySortTopo(); });
+    addCheckItem(menu, QStringLiteral("Date"), m_state.historySortByDate, [this] { setHistorySortDate(); });
+    menu->addSeparator();
+    addHeading(menu, QStringLiteral("Group By"));
+    for (const HistoryGroupBy groupBy : allHistoryGroupBys()) {
+        addCheckItem(menu, rawValue(groupBy), m_state.historyGroupBy.get() == groupBy,
+                     [this, groupBy] { setHistoryGroupBy(groupBy); });
+    }
+    menu->addSeparator();
+    addCheckItem(menu, QStringLiteral("Medium Commit View Size"), !m_state.historyCompactRows,
+                 [this] { setHistorySizeMedium(); });
+    addCheckItem(menu, QStringLiteral("Small Commit View Size"), m_state.historyCompactRows,
+                 [this] { setHistorySizeSmall(); });
+    return menu;
+}
+
+void HistoryScreen::showHistoryOptionsMenu()
+{
+    QMenu *menu = makeHistoryOptionsMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_optionsButton->mapToGlobal(QPoint(0, m_optionsButton->height() + 4)));
+}
+
+// The state writes each history setting back to the user defaults itself.
+void HistoryScreen::toggleHistoryShowGraph()
+{
+    m_state.historyShowGraph = !m_state.historyShowGraph.get();
+    reloadHistoryUI();
+}
+
+void HistoryScreen::toggleHistoryFirstParent()
+{
+    m_state.historyFirstParentOnly = !m_state.historyFirstParentOnly.get();
+    updateFirstParentButtonAppearance();
+    m_state.reloadHistory(activeHistoryRef());
+}
+
+void HistoryScreen::toggleHistoryAllBranches()
+{
+    m_state.historyAllBranches = !m_state.historyAllBranches.get();
+    m_state.reloadHistory(activeHistoryRef());
+}
+
+void HistoryScreen::setHistorySortTopo()
+{
+    // Groups need date order, so topological order drops them.
+    m_state.historySortByDate = false;
+    m_state.historyGroupBy = HistoryGroupBy::none;
+    m_state.reloadHistory(activeHistoryRef());
+}
+
+void HistoryScreen::setHistorySortDate()
+{
+    m_state.historySortByDate = true;
+    m_state.reloadHistory(activeHistoryRef());
+}
+
+void HistoryScreen::setHistoryGroupBy(HistoryGroupBy groupBy)
+{
+    m_state.historyGroupBy = groupBy;
+    if (groupBy != HistoryGroupBy::none && !m_state.historySortByDate) {
+        m_state.historySortByDate = true;
+        m_state.reloadHistory(activeHistoryRef());
+        return;
+    }
+    reloadHistoryUI();
+}
+
+void HistoryScreen::setHistorySizeMedium()
+{
+    m_state.historyCompactRows = false;
+    reloadHistoryUI();
+}
+
+void HistoryScreen::setHistorySizeSmall()
+{
+    m_state.historyCompactRows = true;
+    reloadHistoryUI();
+}
+
+void HistoryScreen::attachSearchField(QLineEdit *field)
+{
+    if (!field || m_searchField == field)
+        return;
+    m_searchField = field;
+    QAction *scope = field->addAction(windowSymbolIcon(QStringLiteral("magnifyingglass"),
+                                                       CommitViewColors::from(field->palette()).secondaryText, 14),
+                                      QLineEdit::LeadingPosition);
+    scope->setObjectName(QStringLiteral("historySearchScopeAction"));
+    scope->setText(QStringLiteral("Search Scope"));
+    scope->setToolTip(QStringLiteral("Search Scope"));
+    const QPointer<QLineEdit> guard(field);
+    connect(scope, &QAction::triggered, this, [this, guard] {
+        if (!guard)
+            return;
+        QMenu *menu = makeHistorySearchScopeMenu(guard);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(guard->mapToGlobal(QPoint(0, guard->height())));
+    });
+}
+
+QMenu *HistoryScreen::makeHistorySearchScopeMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(QStringLiteral("Search Scope"), parent);
+    menu->setObjectName(QStringLiteral("historySearchScopeMenu"));
+    addHeading(menu, QStringLiteral("Search In"));
+    for (const HistorySearchScope scope : allHistorySearchScopes()) {
+        QAction *item = addCheckItem(menu, title(scope), m_state.historySearchScope.get() == scope,
+                                     [this, raw = rawValue(scope)] { setHistorySearchScope(raw); });
+        item->setData(rawValue(scope));
+    }
+    menu->addSeparator();
+    addHeading(menu, QStringLiteral("Prefixes: author:  path:  hash:  code:  regex:"));
+    return menu;
+}
+
+void HistoryScreen::setHistorySearchScope(const QString &raw)
+{
+    const std::optional<HistorySearchScope> scope = historySearchScopeFromRawValue(raw);
+    if (!scope)
+        return;
+    if (*scope != m_state.historySearchScope.get())
+        m_state.historySearchScope = *scope;
+    if (m_searchField)
+        m_searchField->setPlaceholderText(placeholder(*scope));
+    const QString query = m_state.historySearchQuery.get();
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    const bool hasQuery = std::any_of(query.cbegin(), query.cend(), [&](QChar c) { return !blank(c); });
+    if (hasQuery)
+        m_state.reloadHistory(activeHistoryRef());
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,84 @@
+#pragma once
+// The history screen of a repository window: the history column (a header bar with the title, the
+// first-parent toggle and the view options, the parent-branch banner and the history table) beside
+// the commit inspector, in a split whose divider is remembered. The options menu changes the state's
+// history settings and reloads the list or only redraws it; the search scope menu belongs to the
+// window's search field.
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QToolButton;
+
+namespace brindlemoor {
+
+class AppState;
+class CommitInspectorView;
+class Confirmer;
+class HistoryTable;
+class ParentBranchSyncBanner;
+enum class HistoryGroupBy;
+enum class HistorySearchScope;
+
+class HistoryScreen final : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString splitName = QStringLiteral("BrindlemoorHistorySplit");
+
+    // Installs itself behind the state's history callback, after whatever was installed before.
+    HistoryScreen(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidget *parent = nullptr);
+    ~HistoryScreen() override;
+
+    [[nodiscard]] HistoryTable *table() const { return m_table; }
+    [[nodiscard]] QSplitter *split() const { return m_split; }
+    [[nodiscard]] QToolButton *firstParentButton() const { return m_firstParentButton; }
+    [[nodiscard]] QToolButton *optionsButton() const { return m_optionsButton; }
+    [[nodiscard]] CommitInspectorView *inspector() const { return m_inspector; }
+
+    // A new options menu for the state as it is now; the caller owns it.
+    [[nodiscard]] QMenu *makeHistoryOptionsMenu(QWidget *parent);
+    void showHistoryOptionsMenu();
+
+    void toggleHistoryShowGraph();
+    void toggleHistoryFirstParent();
+    void toggleHistoryAllBranches();
+    void setHistorySortTopo();
+    void setHistorySortDate();
+    void setHistoryGroupBy(HistoryGroupBy groupBy);
+    void setHistorySizeMedium();
+    void setHistorySizeSmall();
+    void updateFirstParentButtonAppearance();
+
+    // The search field whose scope menu this screen keeps: a leading button opens the menu, and the
+    // placeholder follows the scope.
+    void attachSearchField(QLineEdit *field);
+    [[nodiscard]] QMenu *makeHistorySearchScopeMenu(QWidget *parent);
+    // Takes a scope's raw value, as the menu's items carry it; anything else does nothing.
+    void setHistorySearchScope(const QString &raw);
+
+private:
+    // The branch the history section shows; none for another section or the plain history.
+    [[nodiscard]] std::optional<QString> activeHistoryRef() const;
+    void reloadHistoryUI();
+    QWidget *makeHeaderBar(QWidget *parent);
+
+    AppState &m_state;
+    std::shared_ptr<Confirmer> m_confirmer;
+    QSplitter *m_split = nullptr;
+    QLabel *m_title = nullptr;
+    QToolButton *m_firstParentButton = nullptr;
+    QToolButton *m_optionsButton = nullptr;
+    ParentBranchSyncBanner *m_banner = nullptr;
+    HistoryTable *m_table = nullptr;
+    CommitInspectorView *m_inspector = nullptr;
+    QLineEdit *m_searchField = nullptr;
+};
+
+} // namespace brindlemoor

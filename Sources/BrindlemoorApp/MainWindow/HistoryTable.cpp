@@ -1,0 +1,299 @@
+#include "MainWindow/HistoryTable.h"
+
+#include "CommitViews/CommitViewTheme.h"
+#include "CommitViews/HistoryRowDelegate.h"
+#include "Models/HistoryListModel.h"
+#include "State/AppState.h"
+#include "Support/StateObserver.h"
+
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+
+namespace brindlemoor {
+
+namespace {
+
+// The list model with the records the row delegate paints from, made for the rows on screen only.
+class HistoryTableItems final : public HistoryListModel {
+public:
+    using HistoryListModel::HistoryListModel;
+
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != HistoryRowDelegate::itemRole)
+            return HistoryListModel::data(index, role);
+        if (!index.isValid())
+            return {};
+        if (const CommitGraphRow *commit = commitAt(index.row()))
+            return QVariant::fromValue(HistoryRowItem(*commit));
+        if (rowAt(index.row()).kind == HistoryListRow::Kind::monthHeader) {
+            HistoryMonthHeader header{headerTitle(index.row()),
+                                      HistoryMonthHeader::continuityLanes(commitAt(index.row() + 1))};
+            return QVariant::fromValue(HistoryRowItem(std::move(header)));
+        }
+        return {};
+    }
+};
+
+QSet<QString> remoteNames(const AppState &state)
+{
+    QSet<QString> names;
+    for (const RemoteInfo &remote : state.remotes.get())
+        names.insert(remote.name);
+    return names;
+}
+
+} // namespace
+
+HistoryTable::HistoryTable(AppState &state, QWidget *parent) : QTableView(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("historyTable"));
+    setAccessibleName(QStringLiteral("History"));
+    m_model = new HistoryTableItems(state, this);
+    m_delegate = new HistoryRowDelegate(this);
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setFrameShape(QFrame::NoFrame);
+    setWordWrap(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMouseTracking(true);
+    horizontalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(commitHeight());
+    verticalScrollBar()->setSingleStep(20);
+    setAutoFillBackground(true);
+
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &HistoryTable::historyScrollDidChange);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &HistoryTable::selectionDidChange);
+    new StateObserver(&state, {StateKey::selectedCommit}, [this] { followSelectedCommit(); }, this);
+}
+
+HistoryTable::~HistoryTable() = default;
+
+HistoryListModel *HistoryTable::historyModel() const
+{
+    return m_model;
+}
+
+int HistoryTable::commitHeight() const
+{
+    return m_state.historyCompactRows ? compactCommitRowHeight : commitRowHeight;
+}
+
+std::optional<int> HistoryTable::selectedRow() const
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().row();
+}
+
+void HistoryTable::reloadHistoryUI()
+{
+    // What the delegate paints with until the next update.
+    m_delegate->setShowGraph(m_state.historyShowGraph);
+    m_delegate->setDateFormat(m_state.preferences->commitDateFormat);
+    m_delegate->setRemoteNames(remoteNames(m_state));
+
+    m_syncingSelection = true;
+    m_inLayout = true;
+    const int before = m_model->rowCount();
+    const bool hadLoadMore = m_model->hasLoadMoreRow();
+    const HistoryListModel::Update update = m_model->reloadHistoryUI(selectedRow());
+    applyRowHeights(update.rebuilt, hadLoadMore ? before - 1 : before);
+    placeLoadMoreCell();
+    if (update.selectRow)
+        selectDisplayRow(*update.selectRow);
+    m_inLayout = false;
+    m_syncingSelection = false;
+    viewport()->update();
+}
+
+void HistoryTable::applyRowHeights(bool rebuilt, int firstNewRow)
+{
+    QHeaderView *rows = verticalHeader();
+    if (rebuilt)
+        rows->setDefaultSectionSize(commitHeight());
+    // Every row not resized here has the commit height by default.
+    for (const int header : m_model->headerRows()) {
+        if (rebuilt || header >= firstNewRow)
+            rows->resizeSection(header, headerRowHeight);
+    }
+    if (m_model->hasLoadMoreRow())
+        rows->resizeSection(m_model->rowCount() - 1, loadMoreRowHeight);
+}
+
+void HistoryTable::placeLoadMoreCell()
+{
+    if (!m_model->hasLoadMoreRow())
+        return;
+    // Made anew each time, so it shows the button or the spinner as the state is now.
+    setIndexWidget(m_model->index(m_model->rowCount() - 1, 0), makeHistoryLoadMoreCell());
+}
+
+QWidget *HistoryTable::makeHistoryLoadMoreCell()
+{
+    auto *cell = new QWidget;
+    cell->setObjectName(QStringLiteral("historyLoadMoreCell"));
+    auto *layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addStretch(1);
+    if (m_state.isLoadingHistoryPage) {
+        auto *spinner = new QProgressBar(cell);
+        spinner->setRange(0, 0);
+        spinner->setTextVisible(false);
+        spinner->setFixedSize(16, 16);
+        spinner->setAccessibleName(QStringLiteral("Loading"));
+        auto *label = new QLabel(QStringLiteral("Loading more commits…"), cell);
+        label->setFont(viewFont(11.5));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, CommitViewColors::from(this->palette()).secondaryText);
+        label->setPalette(palette);
+        layout->addWidget(spinner);
+        layout->addWidget(label);
+    } else {
+        auto *button = new QPushButton(QStringLiteral("Load More Commits"), cell);
+        button->setObjectName(QStringLiteral("loadMoreButton"));
+        button->setFont(viewFont(11.5));
+        button->setAccessibleName(button->text());
+        button->setToolTip(QStringLiteral("Load the next %1 commits (also loads automatically while scrolling)")
+                               .arg(static_cast<qint64>(m_state.preferences->historyCommitLimit)));
+        connect(button, &QPushButton::clicked, this, [this] { m_state.loadMoreHistory(); });
+        layout->addWidget(button);
+    }
+    layout->addStretch(1);
+    return cell;
+}
+
+QWidget *HistoryTable::loadMoreCell() const
+{
+    if (!m_model->hasLoadMoreRow())
+        return nullptr;
+    return indexWidget(m_model->index(m_model->rowCount() - 1, 0));
+}
+
+void HistoryTable::historyScrollDidChange()
+{
+    if (m_inLayout)
+        return;
+    if (m_state.historyReachedEnd || m_state.isLoadingHistoryPage || m_state.historyRows->isEmpty() ||
+        m_state.activeSection->kind() != WorkspaceSection::Kind::history)
+        return;
+    const qint64 bottom = qint64(verticalScrollBar()->value()) + viewport()->height();
+    if (bottom >= qint64(verticalHeader()->length()) - pagingThreshold)
+        m_state.loadMoreHistory();
+}
+
+void HistoryTable::selectDisplayRow(int row)
+{
+    const QModelIndex index = m_model->index(row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void HistoryTable::selectionDidChange()
+{
+    const std::optional<int> row = selectedRow();
+    if (row) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (m_syncingSelection || !row)
+        return;
+    if (const CommitGraphRow *commit = m_model->commitAt(*row))
+        m_state.selectCommit(*commit);
+}
+
+void HistoryTable::followSelectedCommit()
+{
+    const std::optional<CommitGraphRow> &selected = m_state.selectedCommit.get();
+    if (!selected)
+        return;
+    const std::optional<int> row = selectedRow();
+    if (const CommitGraphRow *shown = row ? m_model->commitAt(*row) : nullptr; shown && shown->commit.oid == selected->commit.oid)
+        return;
+    // A commit chosen elsewhere (the first one of a new listing, most often) is near the top.
+    for (int candidate = 0; candidate < m_model->rowCount(); ++candidate) {
+        const CommitGraphRow *commit = m_model->commitAt(candidate);
+        if (commit && commit->commit.oid == selected->commit.oid) {
+            m_syncingSelection = true;
+            selectDisplayRow(candidate);
+            m_syncingSelection = false;
+            return;
+        }
+    }
+}
+
+void HistoryTable::updateGeometries()
+{
+    // The scroll bar moves while the rows are laid out; that is no scrolling.
+    const bool wasInLayout = m_inLayout;
+    m_inLayout = true;
+    QTableView::updateGeometries();
+    m_inLayout = wasInLayout;
+}
+
+QString HistoryTable::selectedRowDescription() const
+{
+    const std::optional<int> row = selectedRow();
+    const CommitGraphRow *commit = row ? m_model->commitAt(*row) : nullptr;
+    return commit ? m_delegate->accessibleText(*commit) : QString();
+}
+
+QModelIndex HistoryTable::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
+    const auto reachable = [this](int row) {
+        return m_model->isCommitRow(row) || (m_model->hasLoadMoreRow() && row == m_model->rowCount() - 1);
+    };
+    if (!next.isValid() || reachable(next.row()))
+        return next;
+    // Headers are passed over in the direction of the move; the load-more row can be reached, and
+    // Return on it loads.
+    const bool upwards = cursorAction == MoveUp || cursorAction == MovePageUp || cursorAction == MoveHome ||
+                         cursorAction == MovePrevious;
+    const int step = upwards ? -1 : 1;
+    for (int row = next.row() + step; row >= 0 && row < m_model->rowCount(); row += step) {
+        if (reachable(row))
+            return m_model->index(row, 0);
+    }
+    for (int row = next.row() - step; row >= 0 && row < m_model->rowCount(); row -= step) {
+        if (reachable(row))
+            return m_model->index(row, 0);
+    }
+    return currentIndex();
+}
+
+QItemSelectionModel::SelectionFlags HistoryTable::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    if (index.isValid() && !m_model->isCommitRow(index.row()))
+        return QItemSelectionModel::NoUpdate;
+    return QTableView::selectionCommand(index, event);
+}
+
+void HistoryTable::keyPressEvent(QKeyEvent *event)
+{
+    // Return on the load-more row loads, as a click on its button does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_model->hasLoadMoreRow() &&
+        currentIndex().row() == m_model->rowCount() - 1) {
+        m_state.loadMoreHistory();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,402 @@
+// The history screen over real repositories: paging through thousands of commits by scrolling, with
+// the selection and the scroll position kept on every append and the list equal to one big page;
+// rows that cannot be selected and the load-more button; the options menu and the first-parent
+// toggle; the search scope and the debounced search of the window's search field; the screen with a
+// graph of merges rendered light and dark.
+
+#include "CommitViews/HistoryRowDelegate.h"
+#include "MainWindow/HistoryScreen.h"
+#include "MainWindow/HistoryTable.h"
+#include "MainWindow/MainWindowController.h"
+#include "MainWindow/WindowToolbar.h"
+#include "Models/HistoryListModel.h"
+#include "State/AppState.h"
+
+#include "Repository/GitRepositoryService.h"
+
+#include "State/StateTestSupport.h"
+
+#include "ScreenCapture.h"
+#include "TestRepository.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace brindlemoor {
+namespace {
+
+// A main line of `commits` commits with a topic branch forked every 40 and merged back a few
+// commits later, and two branches left open; made by fast-import, with dates a day apart from
+// late 2023 into 2024 so groups cross a year boundary.
+void importHistory(const test::TestRepository &repository, int commits)
+{
+    QByteArray stream;
+    const auto commit = [&](const QByteArray &ref, int mark, const QByteArray &subject, int from, int merge) {
+        const QByteArray when = QByteArray::number(1700000000 + qint64(mark) * 3600 * 7) + " +0000";
+        stream += "commit " + ref + "\nmark :" + QByteArray::number(mark) + "\nauthor " +
+                  (mark % 3 ? "Ann Example <ann@example.com> " : "Bo Sample <bo@example.com> ") + when +
+                  "\ncommitter C <c@example.com> " + when + "\ndata " + QByteArray::number(subject.size()) + "\n" +
+                  subject + "\n";
+        if (from)
+            stream += "from :" + QByteArray::number(from) + "\n";
+        if (merge)
+            stream += "merge :" + QByteArray::number(merge) + "\n";
+        // Blobs make fast-import slow, so only small histories change a file.
+        if (commits <= 400)
+            stream += "M 644 inline file.txt\ndata " + QByteArray::number(QByteArray::number(mark).size()) + "\n" +
+                      QByteArray::number(mark) + "\n";
+        stream += "\n";
+    };
+    int mark = 0;
+    int mainTip = 0;
+    int topicTip = 0;
+    for (int i = 0; i < commits; ++i) {
+        ++mark;
+        if (i % 40 == 5) {
+            commit("refs/heads/topic", mark, "Topic work " + QByteArray::number(i), mainTip, 0);
+            topicTip = mark;
+        } else if (i % 40 == 9 && topicTip) {
+            commit("refs/heads/main", mark, "Merge topic " + QByteArray::number(i), mainTip, topicTip);
+            mainTip = mark;
+            topicTip = 0;
+        } else {
+            commit("refs/heads/main", mark, "Change " + QByteArray::number(i) + ": tune the frobnicator", mainTip, 0);
+            mainTip = mark;
+        }
+    }
+    commit("refs/heads/feature/open-work", ++mark, "Open work on a side branch", mainTip - 3, 0);
+    commit("refs/heads/release", ++mark, "Release candidate", mainTip - 8, 0);
+    stream += "reset refs/heads/main\nfrom :" + QByteArray::number(mainTip) + "\n\n";
+    stream += "reset refs/tags/v1.0\nfrom :" + QByteArray::number(mainTip - 2) + "\n\n";
+    repository.git({QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
+    repository.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("main")});
+}
+
+QStringList oidsOf(const QList<CommitGraphRow> &rows)
+{
+    QStringList oids;
+    for (const CommitGraphRow &row : rows)
+        oids.append(row.commit.oid);
+    return oids;
+}
+
+class HistoryScreenTest : public ::testing::Test {
+protected:
+    void open(int commits, HistoryCommitLimit pageSize = HistoryCommitLimit::fiveHundred)
+    {
+        importHistory(repository, commits);
+        harness.storePreferences([&](AppPreferences &p) { p.historyCommitLimit = pageSize; });
+        state = harness.started();
+        test::showRepository(*state, repository.path());
+        screen = std::make_unique<HistoryScreen>(*state, harness.confirmer);
+        screen->resize(1100, 700);
+        screen->show();
+        reload();
+    }
+    void reload()
+    {
+        state->reloadHistory(state->historySectionBranch());
+        ASSERT_TRUE(pageLoaded());
+        // The first commit is selected as it arrives, and the table then shows it.
+        ASSERT_TRUE(test::eventually([&] {
+            return state->selectedCommit->has_value() && selectedOid() == state->selectedCommit->value().commit.oid;
+        }));
+    }
+    [[nodiscard]] bool pageLoaded() const
+    {
+        return test::eventually([&] { return !state->isLoadingHistoryPage && !state->historyRows->isEmpty(); });
+    }
+    [[nodiscard]] HistoryTable &table() const { return *screen->table(); }
+    [[nodiscard]] const HistoryListModel &model() const { return *table().historyModel(); }
+    [[nodiscard]] QString selectedOid() const
+    {
+        const std::optional<int> row = table().selectedRow();
+        const CommitGraphRow *commit = row ? model().commitAt(*row) : nullptr;
+        return commit ? commit->commit.oid : QString();
+    }
+    void click(int row) const
+    {
+        const QRect rect = table().visualRect(model().index(row, 0));
+        QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    [[nodiscard]] QAction *menuItem(QMenu &menu, const QString &title) const
+    {
+        for (QAction *item : menu.actions()) {
+            if (item->text() == title)
+                return item;
+        }
+        return nullptr;
+    }
+
+    test::TestRepository repository = test::TestRepository::init();
+    test::StateHarness harness;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<HistoryScreen> screen;
+};
+
+TEST_F(HistoryScreenTest, ScrollingPagesThroughThousandsOfCommitsKeepingSelectionAndPosition)
+{
+    open(3000);
+    ASSERT_EQ(state->historyRows->size(), 500);
+    // The first commit is selected as the first batch arrives; the user then picks the sixth row.
+    click(5);
+    const QString picked = selectedOid();
+    ASSERT_FALSE(picked.isEmpty());
+    ASSERT_TRUE(test::eventually([&] { return state->selectedCommit.get() && state->selectedCommit->value().commit.oid == picked; }));
+
+    int pages = 1;
+    while (!state->historyReachedEnd) {
+        QScrollBar *bar = table().verticalScrollBar();
+        bar->setValue(bar->maximum());
+        const int value = bar->value();
+        const QModelIndex top = table().indexAt(QPoint(2, 2));
+        ASSERT_TRUE(state->isLoadingHistoryPage) << "page " << pages;
+        ASSERT_TRUE(test::eventually([&] { return !state->isLoadingHistoryPage; }));
+        ++pages;
+        // Appended below: the same rows stay on screen and the selection stays on the same commit.
+        EXPECT_EQ(bar->value(), value);
+        EXPECT_EQ(table().indexAt(QPoint(2, 2)), top);
+        EXPECT_EQ(selectedOid(), picked);
+        EXPECT_FALSE(model().renderedSignature() == std::nullopt);
+    }
+    // Two branches left open, all branches off: main's commits only, in pages of 500.
+    EXPECT_GE(pages, 6);
+    const QStringList paged = oidsOf(state->historyRows.get());
+
+    // One big page of the same listing.
+    auto whole = state->activeService.get()->history().streamHistory(std::nullopt, false, std::nullopt, false, true,
+                                                                     std::nullopt);
+    QStringList big;
+    while (std::optional<std::vector<CommitGraphRow>> batch = whole->next()) {
+        for (const CommitGraphRow &row : *batch)
+            big.append(row.commit.oid);
+    }
+    EXPECT_EQ(paged, big);
+    EXPECT_EQ(qsizetype(paged.size()), repository.gitText({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("main")}).toLongLong());
+
+    // Every commit once, in order, between the headers; no load-more row at the end.
+    QStringList shown;
+    for (int row = 0; row < model().rowCount(); ++row) {
+        if (const CommitGraphRow *commit = model().commitAt(row))
+            shown.append(commit->commit.oid);
+    }
+    EXPECT_EQ(shown, paged);
+    EXPECT_FALSE(model().hasLoadMoreRow());
+    EXPECT_EQ(table().verticalHeader()->length(),
+              qint64(paged.size()) * HistoryTable::commitRowHeight +
+                  qint64(model().headerRows().size()) * HistoryTable::headerRowHeight);
+}
+
+TEST_F(HistoryScreenTest, HeadersAndTheLoadMoreRowAreNotSelectedAndItsButtonLoads)
+{
+    open(700);
+    state->historyGroupBy = HistoryGroupBy::month;
+    screen->setHistorySizeMedium();
+    const QString before = selectedOid();
+    ASSERT_EQ(model().rowAt(0).kind, HistoryListRow::Kind::monthHeader);
+    click(0);
+    EXPECT_EQ(selectedOid(), before);
+    EXPECT_EQ(table().rowHeight(0), HistoryTable::headerRowHeight);
+    EXPECT_EQ(table().rowHeight(1), HistoryTable::commitRowHeight);
+
+    ASSERT_TRUE(model().hasLoadMoreRow());
+    const int last = model().rowCount() - 1;
+    EXPECT_EQ(table().rowHeight(last), HistoryTable::loadMoreRowHeight);
+    table().scrollToBottom();
+    auto *button = table().loadMoreCell()->findChild<QPushButton *>(QStringLiteral("loadMoreButton"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Load the next 500 commits (also loads automatically while scrolling)"));
+    // Scrolling to the bottom may already have asked for the page; the button then shows the spinner.
+    if (!state->isLoadingHistoryPage)
+        button->click();
+    EXPECT_TRUE(state->isLoadingHistoryPage);
+    ASSERT_TRUE(test::eventually([&] { return !state->isLoadingHistoryPage; }));
+    EXPECT_TRUE(state->historyReachedEnd);
+    EXPECT_EQ(state->historyRows->size(), 700);
+    EXPECT_EQ(selectedOid(), before);
+
+    // Small rows, and the keyboard passes over headers.
+    screen->setHistorySizeSmall();
+    EXPECT_EQ(table().rowHeight(1), HistoryTable::compactCommitRowHeight);
+    table().setFocus();
+    table().setCurrentIndex(model().index(1, 0));
+    QTest::keyClick(&table(), Qt::Key_Up);
+    EXPECT_EQ(table().currentIndex().row(), 1);
+}
+
+TEST_F(HistoryScreenTest, NoPagingAtTheEndWhileLoadingOrInAnotherSection)
+{
+    open(1200);
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"another section", [&] { state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::stashes); }},
+        {"a page loading", [&] { state->isLoadingHistoryPage = true; }},
+        {"the end reached", [&] { state->historyReachedEnd = true; }},
+    };
+    for (const Case &c : cases) {
+        c.arrange();
+        const TaskHandle task = state->historyTask.get();
+        table().scrollToTop();
+        table().verticalScrollBar()->setValue(table().verticalScrollBar()->maximum());
+        EXPECT_TRUE(state->historyTask.get() == task) << c.name;
+        state->activeSection = WorkspaceSection::history();
+        state->isLoadingHistoryPage = false;
+        state->historyReachedEnd = false;
+    }
+}
+
+TEST_F(HistoryScreenTest, OptionsMenuAndFirstParentToggle)
+{
+    open(120);
+    // The plain history offers all branches; a branch's history does not.
+    std::unique_ptr<QMenu> menu(screen->makeHistoryOptionsMenu(nullptr));
+    EXPECT_TRUE(menuItem(*menu, QStringLiteral("Show All Branches & Refs")));
+    state->activeSection = WorkspaceSection::history(QStringLiteral("release"));
+    menu.reset(screen->makeHistoryOptionsMenu(nullptr));
+    EXPECT_FALSE(menuItem(*menu, QStringLiteral("Show All Branches & Refs")));
+    QStringList titles;
+    for (QAction *item : menu->actions())
+        titles.append(item->isSeparator() ? QStringLiteral("-") : item->text());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Show Graph"), QStringLiteral("Show First Parent Only"), QStringLiteral("-"),
+                                   QStringLiteral("Sort By"), QStringLiteral("Topo Order"), QStringLiteral("Date"),
+                                   QStringLiteral("-"), QStringLiteral("Group By"), QStringLiteral("Day"),
+                                   QStringLiteral("Week"), QStringLiteral("Month"), QStringLiteral("No Groups"),
+                                   QStringLiteral("-"), QStringLiteral("Medium Commit View Size"),
+                                   QStringLiteral("Small Commit View Size")}));
+    state->activeSection = WorkspaceSection::history();
+
+    // Topological order drops the groups; a group in topological order switches to date order.
+    menu.reset(screen->makeHistoryOptionsMenu(nullptr));
+    menuItem(*menu, QStringLiteral("Topo Order"))->trigger();
+    EXPECT_EQ(state->historyGroupBy.get(), HistoryGroupBy::none);
+    EXPECT_FALSE(state->historyPageContext->value().sortByDate);
+    ASSERT_TRUE(pageLoaded());
+    menu.reset(screen->makeHistoryOptionsMenu(nullptr));
+    menuItem(*menu, QStringLiteral("Week"))->trigger();
+    EXPECT_EQ(state->historyGroupBy.get(), HistoryGroupBy::week);
+    EXPECT_TRUE(state->historySortByDate);
+    EXPECT_TRUE(state->historyPageContext->value().sortByDate);
+    ASSERT_TRUE(pageLoaded());
+    EXPECT_EQ(model().rowAt(0).kind, HistoryListRow::Kind::monthHeader);
+
+    // The button and the menu item always agree.
+    screen->firstParentButton()->click();
+    EXPECT_TRUE(state->historyFirstParentOnly);
+    EXPECT_TRUE(screen->firstParentButton()->isChecked());
+    EXPECT_TRUE(state->historyPageContext->value().firstParentOnly);
+    menu.reset(screen->makeHistoryOptionsMenu(nullptr));
+    QAction *firstParent = menuItem(*menu, QStringLiteral("Show First Parent Only"));
+    EXPECT_TRUE(firstParent->isChecked());
+    firstParent->trigger();
+    EXPECT_FALSE(state->historyFirstParentOnly);
+    EXPECT_FALSE(screen->firstParentButton()->isChecked());
+    ASSERT_TRUE(pageLoaded());
+
+    // Hiding the graph only redraws.
+    const std::optional<HistoryPageContext> context = state->historyPageContext.get();
+    screen->toggleHistoryShowGraph();
+    EXPECT_FALSE(table().rowDelegate()->showGraph());
+    EXPECT_FALSE(state->isLoadingHistoryPage);
+    EXPECT_EQ(state->historyPageContext.get(), context);
+}
+
+TEST_F(HistoryScreenTest, SearchScopeReloadsOnlyWithAQuery)
+{
+    open(60);
+    QLineEdit field;
+    screen->attachSearchField(&field);
+    QList<HistoryPageContext> reloads;
+    QObject::connect(state.get(), &AppState::changed, state.get(), [&](int key) {
+        if (key == int(StateKey::historyPageContext) && state->historyPageContext->has_value())
+            reloads.append(*state->historyPageContext.get());
+    });
+    state->historySearchQuery = QStringLiteral(" \t ");
+    screen->setHistorySearchScope(QStringLiteral("author"));
+    EXPECT_EQ(state->historySearchScope.get(), HistorySearchScope::author);
+    EXPECT_EQ(field.placeholderText(), QStringLiteral("Search Author Name or Email"));
+    EXPECT_TRUE(reloads.isEmpty());
+    screen->setHistorySearchScope(QStringLiteral("nonsense"));
+    EXPECT_EQ(state->historySearchScope.get(), HistorySearchScope::author);
+
+    std::unique_ptr<QMenu> menu(screen->makeHistorySearchScopeMenu(nullptr));
+    QAction *author = menuItem(*menu, QStringLiteral("Author"));
+    ASSERT_TRUE(author);
+    EXPECT_TRUE(author->isChecked());
+    EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("Prefixes: author:  path:  hash:  code:  regex:"));
+
+    state->historySearchQuery = QStringLiteral("Bo");
+    menuItem(*menu, QStringLiteral("Commit Hash"))->trigger();
+    ASSERT_EQ(reloads.size(), 1);
+    EXPECT_EQ(reloads[0].search, (HistorySearchQuery{HistorySearchScope::hash, QStringLiteral("Bo")}));
+    EXPECT_EQ(field.placeholderText(), QStringLiteral("Search Commit Hash Prefix"));
+}
+
+TEST(HistorySearchField, TypingReloadsOnceAfterAPause)
+{
+    test::StateHarness harness;
+    auto repository = test::TestRepository::init();
+    importHistory(repository, 50);
+    auto state = harness.started();
+    MainWindowController window(state.get());
+    window.resize(1200, 800);
+    window.show();
+    test::showRepository(*state, repository.path());
+    state->activeSection = WorkspaceSection::history(QStringLiteral("release"));
+    ASSERT_TRUE(test::eventually([&] { return window.workspaceDetailHost()->currentWidget()->objectName() == QStringLiteral("historyScreen"); }));
+
+    QList<HistoryPageContext> reloads;
+    QObject::connect(state.get(), &AppState::changed, state.get(), [&](int key) {
+        if (key == int(StateKey::historyPageContext) && state->historyPageContext->has_value())
+            reloads.append(*state->historyPageContext.get());
+    });
+    QLineEdit *field = window.toolbar()->searchField();
+    QTest::keyClicks(field, QStringLiteral("Change 4"));
+    EXPECT_EQ(state->historySearchQuery.get(), QStringLiteral("Change 4"));
+    EXPECT_TRUE(reloads.isEmpty());
+    ASSERT_TRUE(test::eventually([&] { return !reloads.isEmpty(); }));
+    ASSERT_EQ(reloads.size(), 1);
+    EXPECT_EQ(reloads[0].ref, QStringLiteral("release"));
+    EXPECT_EQ(reloads[0].search, (HistorySearchQuery{HistorySearchScope::message, QStringLiteral("Change 4")}));
+    ASSERT_TRUE(test::eventually([&] { return !state->isLoadingHistoryPage; }));
+    for (const CommitGraphRow &row : state->historyRows.get())
+        EXPECT_TRUE(row.commit.subject.contains(QStringLiteral("Change 4"))) << row.commit.subject.toStdString();
+    EXPECT_FALSE(state->historyRows->isEmpty());
+}
+
+TEST(HistoryScreens, RenderAGraphOfMerges)
+{
+    test::StateHarness harness;
+    auto repository = test::TestRepository::init();
+    importHistory(repository, 400);
+    repository.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), QStringLiteral("https://example.com/r.git")});
+    repository.git({QStringLiteral("update-ref"), QStringLiteral("refs/remotes/origin/main"), QStringLiteral("main~1")});
+    auto state = harness.started();
+    state->historyAllBranches = true;
+    MainWindowController window(state.get());
+    test::showRepository(*state, repository.path());
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
+    state->activeSection = WorkspaceSection::history();
+    ASSERT_TRUE(test::eventually([&] { return window.workspaceDetailHost()->currentWidget()->objectName() == QStringLiteral("historyScreen"); }));
+    state->reloadHistory(std::nullopt);
+    ASSERT_TRUE(test::eventually([&] {
+        return !state->isLoadingHistoryPage && !state->historyRows->isEmpty() && state->selectedCommitDetail->has_value();
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(test::saveScreens(window, QStringLiteral("history"), QSize(1440, 900)).size(), 2);
+    EXPECT_EQ(test::saveScreens(window, QStringLiteral("history"), QSize(720, 480)).size(), 2);
+}
+
+} // namespace
+} // namespace brindlemoor
