@@ -3,8 +3,6 @@
 #include "State/AppState.h"
 
 #include "Repository/GitRepositoryService.h"
-#include "Rewrite/OperationControl.h"
-#include "Rewrite/RewriteParts.h"
 
 namespace brindlemoor::WindowActions {
 
@@ -14,18 +12,6 @@ std::optional<RepositoryOperationState> operation(const AppState &state)
 {
     const auto &status = state.status.get();
     return status ? status->operation : std::nullopt;
-}
-
-// The parts of the open service that continue, skip and abort need, captured when the command runs.
-std::function<OperationControl()> operationControl(const AppState &state)
-{
-    std::shared_ptr<const GitRepositoryService> service = state.activeService.get();
-    std::shared_ptr<const GitRunner> runner = state.runner();
-    std::shared_ptr<BrindlemoorStore> store = state.store();
-    const QString payloads = state.undoPayloadDir();
-    return [service, runner, store, payloads] {
-        return OperationControl(RewriteParts::make(service, runner, store, payloads));
-    };
 }
 
 } // namespace
@@ -81,11 +67,7 @@ void popLatestStash(AppState &state)
 
 void undoLatest(AppState &state)
 {
-    const std::optional<QString> label = state.latestUndoLabel.get();
-    if (!label)
-        return;
-    state.runAction(QStringLiteral("Undo ") + *label, true,
-                    [](GitRepositoryService &service, const CancellationToken &) { service.undo().undoLatest(); });
+    state.performUndo();
 }
 
 std::optional<QString> operationKindName(const AppState &state)
@@ -102,35 +84,17 @@ bool isMergeInProgress(const AppState &state)
 
 void continueOperation(AppState &state)
 {
-    const std::optional<QString> kind = operationKindName(state);
-    if (!kind)
-        return;
-    state.runAction(QStringLiteral("Continue ") + *kind, true,
-                    [control = operationControl(state)](GitRepositoryService &, const CancellationToken &token) {
-                        (void)control().continueOperation(token);
-                    });
+    state.continueOperation();
 }
 
 void abortOperation(AppState &state)
 {
-    const std::optional<QString> kind = operationKindName(state);
-    if (!kind)
-        return;
-    state.runAction(QStringLiteral("Abort ") + *kind, true,
-                    [control = operationControl(state)](GitRepositoryService &, const CancellationToken &token) {
-                        control().abortOperation(token);
-                    });
+    state.abortOperation();
 }
 
 void skipOperation(AppState &state)
 {
-    const std::optional<QString> kind = operationKindName(state);
-    if (!kind || isMergeInProgress(state))
-        return;
-    state.runAction(QStringLiteral("Skip ") + *kind + QStringLiteral(" Step"), true,
-                    [control = operationControl(state)](GitRepositoryService &, const CancellationToken &token) {
-                        (void)control().skipOperation(token);
-                    });
+    state.skipOperation();
 }
 
 } // namespace brindlemoor::WindowActions

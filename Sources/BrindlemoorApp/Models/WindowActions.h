@@ -19,7 +19,7 @@ void push(AppState &state);
 void stash(AppState &state);
 // Pops the newest stash, named by its id taken now; nothing without a stash.
 void popLatestStash(AppState &state);
-// Undoes the newest journaled step; nothing without one.
+// Undoes the newest journaled step; without one the status says the undo failed and why.
 void undoLatest(AppState &state);
 
 // The kind of the operation in progress ("Rebase", "Merge", ...); none without one.

@@ -25,6 +25,7 @@
 #include "Git/GitTreeEntry.h"
 #include "Git/RepositoryContext.h"
 #include "Git/RemotesAndSubmodules.h"
+#include "Git/RepositoryOperationState.h"
 #include "Git/WorktreeParser.h"
 #include "History/CommitGraph.h"
 #include "History/DiffOptions.h"
@@ -36,8 +37,11 @@
 #include "Repository/PullRequestItem.h"
 #include "Repository/RepoSummaryStatus.h"
 #include "Repository/RepositoryRemotes.h"
+#include "Repository/RepositoryStaging.h"
 #include "Repository/RepositoryTypes.h"
 #include "Repository/StashInfo.h"
+#include "Rewrite/InteractiveRebasePlanner.h"
+#include "Rewrite/MergeConflictDocument.h"
 #include "Store/BrindlemoorStore.h"
 #include "Store/RepoGroupFolder.h"
 #include "System/LocalRepositoryIndexer.h"
@@ -55,6 +59,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace brindlemoor {
 
@@ -62,6 +67,7 @@ class Clock;
 class FSEventsWatcher;
 class GitRepositoryService;
 class GitRunner;
+class HistoryRewriteService;
 class StartupFindings;
 
 // Thrown by the constructor after a fatal start-up failure when the process did not end (tests).
@@ -421,6 +427,66 @@ public:
     void imageDiff(const QString &commit, const QString &path, const std::optional<QString> &oldPath,
                    ImageDiffDone done);
     void imageDiffForSelectedEntry(ImageDiffDone done);
+
+    // --- Undo, stash, stopped-operation, history-rewrite, line-discard and conflict commands
+    // (AppStateUndo.cpp, AppStateStash.cpp, AppStateStoppedOperations.cpp, AppStateRewrite.cpp,
+    // AppStateConflicts.cpp). `done` runs when the command has ended, also when it did nothing. ---
+    static constexpr const char *undoHint = " — Ctrl+Alt+Z to undo";
+    using OperationStepBody =
+        std::function<RepositoryOperationOutcome(const HistoryRewriteService &rewrites, const CancellationToken &token)>;
+    struct ConflictLoad {
+        ConflictFileVersions versions;
+        std::optional<MergeConflictDocument> document; // only for versions that merge as text
+    };
+    // Undoes the newest journaled step of this worktree and says how it went.
+    void performUndo(std::function<void()> done = {});
+    void stashHunksOfCurrentDiff(const QList<qint64> &hunkIndices, const std::optional<QString> &message,
+                                 std::function<void()> done = {});
+    void stashPathsUndoable(const QStringList &paths, const std::optional<QString> &message,
+                            std::function<void()> done = {});
+    void applyStashFile(const StashInfo &stash, const QString &path, std::function<void()> done = {});
+    void dropStashesUndoable(const QList<StashInfo> &stashesToDrop, std::function<void()> done = {});
+    // The operation the last status snapshot found in progress.
+    [[nodiscard]] std::optional<RepositoryOperationState> operationState() const;
+    // A history-changing step that can stop half way: the action path, with a stop reported as such.
+    void runOperationStep(const QString &title, OperationStepBody body, std::function<void()> done = {});
+    void continueOperation(std::function<void()> done = {});
+    void skipOperation(std::function<void()> done = {});
+    void abortOperation(std::function<void()> done = {});
+    // Nothing without an open service; a refusal is shown and answers nothing.
+    void prepareInteractiveRebase(const QString &from,
+                                  std::function<void(const std::optional<InteractiveRebaseRange> &)> done);
+    void runInteractiveRebase(const InteractiveRebaseRange &range, const QList<InteractiveRebaseStep> &steps,
+                              std::function<void()> done = {});
+    void rewordCommit(const QString &oid, const QString &message, std::function<void()> done = {});
+    void fixupIntoCommit(const QString &oid, std::function<void()> done = {});
+    // The commit's whole message without line breaks at its ends; nothing when git cannot be asked.
+    void fullCommitMessage(const QString &oid, std::function<void(const std::optional<QString> &)> done);
+    // Discards lines of one chunk of the unstaged diff on screen, guarded by the index blob it was read with.
+    void discardLinesInCurrentDiff(qint64 hunkIndex, const std::set<qint64> &lineIndices,
+                                   std::function<void()> done = {});
+    void loadConflict(const QString &path, std::function<void(const EngineOutcome<ConflictLoad> &)> done);
+    void saveConflictResolution(const QString &path, const QByteArray &content, std::function<void()> done = {});
+    // The whole file from one side, or the file as it stands marked resolved.
+    void resolveConflictUsing(const QString &path, ConflictResolutionSide side, std::function<void()> done = {});
+    void markConflictResolved(const QString &path, std::function<void()> done = {});
+    [[nodiscard]] QString externalMergeToolDisplayName() const;
+    void openInExternalMergeTool(const QString &path, std::function<void()> done = {});
+
+private:
+    using StoppingActionBody = std::function<std::optional<RepositoryOperationState>(GitRepositoryService &service,
+                                                                                      const CancellationToken &token)>;
+    // The action path for a body that may leave an operation stopped (the state it answers): such a
+    // step never reads " succeeded"; after the refresh the status says `stoppedText` of that state.
+    void runActionPath(const QString &title, bool reloadHistoryAfter, StoppingActionBody body,
+                       std::function<QString(const RepositoryOperationState &)> stoppedText,
+                       std::function<void(const ActionOutcome &)> done);
+    // An action's end for a caller that needs only to know it ended.
+    [[nodiscard]] static std::function<void(const ActionOutcome &)> whenEnded(std::function<void()> done);
+    // Makes the rewrite topics of the service open now; called on the worker, as it touches files.
+    [[nodiscard]] std::function<HistoryRewriteService()> rewriteServiceFactory() const;
+    // Loads the selected entry's diff of one side again, when the entry is still listed.
+    void reloadSelectedEntryDiff(bool staged, std::function<void()> done);
 
 signals:
     // After every effective preference change; the window manager copies the record to the other windows.

@@ -1,5 +1,6 @@
 // The action path: the one road of the user's write actions, with its activity, status texts, last
-// error and the refresh after a success; and the identity switch, which runs as such an action.
+// error and the refresh after a success, also for steps that may stop half way; and the identity
+// switch, which runs as such an action.
 
 #include "State/AppState.h"
 
@@ -11,6 +12,19 @@ namespace brindlemoor {
 
 void AppState::runAction(const QString &title, bool reloadHistoryAfter, ActionBody body,
                          std::function<void(const ActionOutcome &)> done)
+{
+    runActionPath(
+        title, reloadHistoryAfter,
+        [body = std::move(body)](GitRepositoryService &service, const CancellationToken &token) {
+            body(service, token);
+            return std::optional<RepositoryOperationState>();
+        },
+        {}, std::move(done));
+}
+
+void AppState::runActionPath(const QString &title, bool reloadHistoryAfter, StoppingActionBody body,
+                             std::function<QString(const RepositoryOperationState &)> stoppedText,
+                             std::function<void(const ActionOutcome &)> done)
 {
     const auto finish = [done](ActionOutcome outcome) {
         if (done)
@@ -28,13 +42,23 @@ void AppState::runAction(const QString &title, bool reloadHistoryAfter, ActionBo
     fire(onStatusBarDidChange);
 
     EngineCall::start(
-        this, [service, body = std::move(body)](const CancellationToken &token) { body(*service, token); },
-        [this, title, reloadHistoryAfter, activity, finish](const EngineOutcome<std::monostate> &outcome) {
+        this, [service, body = std::move(body)](const CancellationToken &token) { return body(*service, token); },
+        [this, title, reloadHistoryAfter, activity, stoppedText,
+         finish](const EngineOutcome<std::optional<RepositoryOperationState>> &outcome) {
             if (outcome.succeeded()) {
-                const QString succeeded = title + QStringLiteral(" succeeded");
-                statusMessage = succeeded;
-                endActivity(activity, succeeded);
-                refreshWorkingCopyAndRefs([this, reloadHistoryAfter, finish] {
+                const std::optional<RepositoryOperationState> stopped = *outcome.value;
+                if (!stopped) {
+                    const QString succeeded = title + QStringLiteral(" succeeded");
+                    statusMessage = succeeded;
+                    endActivity(activity, succeeded);
+                }
+                refreshWorkingCopyAndRefs([this, reloadHistoryAfter, finish, stopped, stoppedText, activity] {
+                    if (stopped) {
+                        // Told only now, so the text counts the conflicts the refresh found.
+                        statusMessage = stoppedText ? stoppedText(*stopped) : stopped->summary();
+                        endActivity(activity, std::nullopt);
+                        fire(onStatusBarDidChange);
+                    }
                     if (reloadHistoryAfter)
                         reloadHistory(historySectionBranch());
                     finish({ActionOutcome::Kind::succeeded, std::nullopt});

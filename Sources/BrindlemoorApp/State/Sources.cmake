@@ -1,7 +1,8 @@
 # The window state object and its topic files, the types declared with it, the view settings kept in
 # the user defaults, what start-up learns for later windows, the commit composer's state and message
 # rules, the AI message tool, the safety questions before risky writes, the trust review before a
-# repository opens and the table of repositories the windows show.
+# repository opens, the table of repositories the windows show, and the undo, stash, stopped-operation,
+# history-rewrite, line-discard and conflict commands.
 target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AICommitMessage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AICommitMessage.h
@@ -44,4 +45,9 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StoredViewSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StoredViewSettings.h
   ${CMAKE_CURRENT_LIST_DIR}/AppStateDiffStaging.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateUndo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateStash.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateStoppedOperations.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateRewrite.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateConflicts.cpp
 )

@@ -92,7 +92,10 @@ TEST_F(Commands, SyncStashPopAndUndo)
     ASSERT_TRUE(state->latestUndoLabel.get().has_value());
     const QString label = *state->latestUndoLabel.get();
     window->undoGitAction();
-    EXPECT_EQ(outcome(QStringLiteral("Undo ") + label), QStringLiteral("Undo ") + label + QStringLiteral(" succeeded"));
+    EXPECT_TRUE(eventually([&] {
+        return state->statusMessage.get() == QStringLiteral("Undid: ") + label && state->activeActivities.get().isEmpty();
+    })) << state->statusMessage.get().toStdString();
+    refresh();
     EXPECT_EQ(repository.headOid(), beforePull);
 
     // A clean tree has nothing to stash, and says so.
@@ -154,7 +157,7 @@ TEST_F(Commands, StoppedRebaseContinuesAbortsAndSkipsAfterAsking)
     stopRebase();
     harness.confirmer->answers = {0};
     window->skipOperationAction();
-    EXPECT_EQ(outcome(QStringLiteral("Skip Rebase Step")), QStringLiteral("Skip Rebase Step succeeded"));
+    EXPECT_EQ(outcome(QStringLiteral("Skip Rebase step")), QStringLiteral("Skip Rebase step succeeded"));
     EXPECT_EQ(operationKind(), std::nullopt);
     EXPECT_EQ(repository.headOid(), repository.gitText({QStringLiteral("rev-parse"), upstream}));
 }

@@ -148,4 +148,27 @@ bool finishes(const std::function<void(std::function<void()> done)> &load)
     return eventually([&] { return done; });
 }
 
+bool showWorkingDiff(AppState &state, const QString &path)
+{
+    if (!finishes([&](std::function<void()> done) { state.refreshWorkingCopyAndRefs(std::move(done)); }))
+        return false;
+    const auto &snapshot = state.status.get();
+    if (!snapshot)
+        return false;
+    const auto entry = std::find_if(snapshot->entries.cbegin(), snapshot->entries.cend(),
+                                    [&](const WorkingTreeEntry &e) { return e.path == path; });
+    if (entry == snapshot->entries.cend())
+        return false;
+    const std::shared_ptr<GitRepositoryService> service = state.activeService.get();
+    state.selectedEntry = *entry;
+    state.selectedEntryIsStaged = false;
+    state.currentDiff = service->reads().diffWorkingCopy(path, false, state.diffOptions(),
+                                                         GitRepositoryService::diffHardCapBytes);
+    const GitCommandResult blob = state.runner()->run({QStringLiteral("rev-parse"), QStringLiteral(":") + path},
+                                                      service->context().worktreeRoot, GitRunOptions::probe());
+    state.currentDiffExpectedIndexOID =
+        blob.succeeded() ? std::optional<QString>(blob.stdoutString().trimmed()) : std::nullopt;
+    return true;
+}
+
 } // namespace brindlemoor::test

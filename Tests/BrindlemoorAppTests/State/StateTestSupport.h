@@ -106,4 +106,8 @@ void showRepository(AppState &state, const QString &path);
 // Starts a load that reports its end through the callback it is given, and waits for that end.
 [[nodiscard]] bool finishes(const std::function<void(std::function<void()> done)> &load);
 
+// Refreshes, then selects `path` in the working copy with its unstaged diff on screen, as read now,
+// and the index blob that diff was read against.
+[[nodiscard]] bool showWorkingDiff(AppState &state, const QString &path);
+
 } // namespace brindlemoor::test

@@ -2,7 +2,8 @@
 # preferences, the automatic fetch, opening a repository and its trust review, the refresh cycle and
 # the watcher, navigation, the home with adding and cloning, service accounts, activities, the action
 # path, the transcript mirror, the commit inspector's loads, the composer's message rules and state,
-# the AI message tool, and the history listing's pages.
+# the AI message tool, the history listing's pages, and the undo, stash, stopped-operation, rewrite and
+# conflict commands.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.h
@@ -23,4 +24,9 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateDiffStagingTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateHistoryTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UndoCommandTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StashActionsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StoppedOperationTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RewriteActionsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConflictActionsTests.cpp
 )

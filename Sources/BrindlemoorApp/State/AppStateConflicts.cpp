@@ -1,0 +1,103 @@
+// Actions on single lines and on conflicted files: discarding lines of one chunk of the unstaged diff,
+// what the conflict resolver loads and saves, settling a file with one side or as it stands, and the
+// outside merge tool chosen in the preferences.
+
+#include "State/AppState.h"
+
+#include "Repository/GitRepositoryService.h"
+#include "Rewrite/HistoryRewriteService.h"
+#include "Support/EngineCall.h"
+
+namespace brindlemoor {
+
+void AppState::discardLinesInCurrentDiff(qint64 hunkIndex, const std::set<qint64> &lineIndices,
+                                         std::function<void()> done)
+{
+    const std::optional<DiffDocument> &diff = currentDiff.get();
+    // Lines are discarded only from the unstaged side, and only from a chunk the diff has.
+    if (!diff || hunkIndex < 0 || hunkIndex >= diff->hunks.size() || selectedEntryIsStaged) {
+        if (done)
+            done();
+        return;
+    }
+    const DiffDocument document = *diff;
+    const std::optional<QString> expectedIndexBlob = currentDiffExpectedIndexOID.get();
+    const std::optional<WorkingTreeEntry> &entry = selectedEntry.get();
+    const std::optional<QString> path = entry ? std::optional<QString>(entry->path) : std::nullopt;
+    runAction(
+        QStringLiteral("Discard Lines"), false,
+        [rewrites = rewriteServiceFactory(), document, hunkIndex, lineIndices, expectedIndexBlob,
+         path](GitRepositoryService &, const CancellationToken &token) {
+            (void)rewrites().lines().discardLines(document, hunkIndex, lineIndices, expectedIndexBlob, path, token);
+        },
+        whenEnded(std::move(done)));
+}
+
+void AppState::loadConflict(const QString &path, std::function<void(const EngineOutcome<ConflictLoad> &)> done)
+{
+    if (!activeService.get()) {
+        done({std::nullopt, QStringLiteral("No repository is open.")});
+        return;
+    }
+    EngineCall::start(
+        this,
+        [rewrites = rewriteServiceFactory(), path](const CancellationToken &token) {
+            const HistoryRewriteService service = rewrites();
+            ConflictLoad load{service.conflicts().conflictVersions(path, token), std::nullopt};
+            if (load.versions.isTextMergeable())
+                load.document = service.conflicts().mergeConflictDocument(load.versions, token);
+            return load;
+        },
+        std::move(done));
+}
+
+void AppState::saveConflictResolution(const QString &path, const QByteArray &content, std::function<void()> done)
+{
+    runAction(
+        QStringLiteral("Resolve ") + path, false,
+        [rewrites = rewriteServiceFactory(), path, content](GitRepositoryService &, const CancellationToken &token) {
+            (void)rewrites().conflicts().saveConflictResolution(path, content, token);
+        },
+        whenEnded(std::move(done)));
+}
+
+void AppState::resolveConflictUsing(const QString &path, ConflictResolutionSide side, std::function<void()> done)
+{
+    runAction(
+        side == ConflictResolutionSide::ours ? QStringLiteral("Resolve using Ours")
+                                             : QStringLiteral("Resolve using Theirs"),
+        false,
+        [path, side](GitRepositoryService &service, const CancellationToken &token) {
+            service.staging().resolveConflict({path}, side, token);
+        },
+        whenEnded(std::move(done)));
+}
+
+void AppState::markConflictResolved(const QString &path, std::function<void()> done)
+{
+    runAction(
+        QStringLiteral("Stage ") + path, false,
+        [path](GitRepositoryService &service, const CancellationToken &token) {
+            service.staging().stageFile(path, token);
+        },
+        whenEnded(std::move(done)));
+}
+
+QString AppState::externalMergeToolDisplayName() const
+{
+    const QString &tool = preferences->externalMergeTool;
+    return tool.isEmpty() || tool == QLatin1String("None") ? QStringLiteral("Merge Tool (git mergetool)") : tool;
+}
+
+void AppState::openInExternalMergeTool(const QString &path, std::function<void()> done)
+{
+    runAction(
+        QStringLiteral("Waiting for ") + externalMergeToolDisplayName() + QStringLiteral(" on ") + path, false,
+        [rewrites = rewriteServiceFactory(), path, tool = preferences->externalMergeTool](
+            GitRepositoryService &, const CancellationToken &token) {
+            (void)rewrites().mergeTool().runExternalMergeTool(path, tool, token);
+        },
+        whenEnded(std::move(done)));
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,184 @@
+// The stash actions that are one undoable step each: chosen chunks of the diff on screen, chosen
+// files, one file brought back from a stash, several stashes dropped. Each runs as an action and,
+// once the action has succeeded, says what it did and how to undo it.
+
+#include "State/AppState.h"
+
+#include "Repository/GitRepositoryService.h"
+#include "Repository/RepositoryRelativePath.h"
+#include "Support/EngineCall.h"
+
+#include <algorithm>
+
+namespace brindlemoor {
+
+namespace {
+
+QString counted(qsizetype count, const char *one, const char *many)
+{
+    return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
+}
+
+QString undoable(const QString &text)
+{
+    return text + QString::fromUtf8(AppState::undoHint);
+}
+
+} // namespace
+
+void AppState::stashHunksOfCurrentDiff(const QList<qint64> &hunkIndices, const std::optional<QString> &message,
+                                       std::function<void()> done)
+{
+    const std::optional<DiffDocument> &diff = currentDiff.get();
+    if (!diff || !currentDiffAllowsPatching) {
+        lastError = QStringLiteral("Chunks can only be stashed from an exact diff (whitespace changes shown, not "
+                                   "truncated).");
+        fire(onStatusBarDidChange);
+        if (done)
+            done();
+        return;
+    }
+    // Both are taken now: the stash works on the diff the user chose from, whatever shows later.
+    const DiffDocument document = *diff;
+    const bool staged = selectedEntryIsStaged;
+    QList<qint64> distinct = hunkIndices;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    const qsizetype count = distinct.size();
+    const QString title = count == 1 ? QStringLiteral("Stash chunk") : QStringLiteral("Stash ") + counted(count, "chunk", "chunks");
+    runAction(
+        title, false,
+        [document, hunkIndices, staged, message](GitRepositoryService &service, const CancellationToken &token) {
+            (void)service.stashes().stashHunks(document, hunkIndices, staged, message, token);
+        },
+        [this, count, staged, done](const ActionOutcome &outcome) {
+            if (outcome.succeeded()) {
+                statusMessage = undoable(QStringLiteral("Stashed ") + counted(count, "chunk", "chunks"));
+                fire(onStatusBarDidChange);
+            }
+            reloadSelectedEntryDiff(staged, done);
+        });
+}
+
+void AppState::stashPathsUndoable(const QStringList &paths, const std::optional<QString> &message,
+                                  std::function<void()> done)
+{
+    if (paths.isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
+    const QString subject = paths.size() == 1 ? RepositoryRelativePath::fileName(paths.first())
+                                              : counted(paths.size(), "file", "files");
+    runAction(
+        QStringLiteral("Stash ") + subject, false,
+        [paths, message](GitRepositoryService &service, const CancellationToken &token) {
+            (void)service.stashes().stashPaths(paths, message, true, token);
+        },
+        [this, subject, done](const ActionOutcome &outcome) {
+            if (outcome.succeeded()) {
+                statusMessage = undoable(QStringLiteral("Stashed ") + subject);
+                fire(onStatusBarDidChange);
+            }
+            if (done)
+                done();
+        });
+}
+
+void AppState::applyStashFile(const StashInfo &stash, const QString &path, std::function<void()> done)
+{
+    const QString name = RepositoryRelativePath::fileName(path);
+    // Written by the body on the worker, read only after the action has ended.
+    const auto applied = std::make_shared<std::optional<StashFileApplyOutcome>>();
+    runAction(
+        QStringLiteral("Apply ") + name + QStringLiteral(" from ") + stash.refName, false,
+        [oid = stash.oid, path, applied](GitRepositoryService &service, const CancellationToken &token) {
+            *applied = service.stashes().applyFileFromStash(oid, path, token).outcome;
+        },
+        [this, name, refName = stash.refName, applied, done](const ActionOutcome &outcome) {
+            if (outcome.succeeded() && applied->has_value()) {
+                if (**applied == StashFileApplyOutcome::appliedWithConflicts)
+                    statusMessage = QStringLiteral("Applied ") + name +
+                                    QStringLiteral(" with conflicts — resolve them in Working Copy");
+                else
+                    statusMessage = undoable(QStringLiteral("Applied ") + name + QStringLiteral(" from ") + refName);
+                fire(onStatusBarDidChange);
+            }
+            if (done)
+                done();
+        });
+}
+
+void AppState::dropStashesUndoable(const QList<StashInfo> &stashesToDrop, std::function<void()> done)
+{
+    QStringList oids;
+    for (const StashInfo &stash : stashesToDrop)
+        oids.append(stash.oid);
+    if (oids.isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
+    const QString title = oids.size() == 1 ? QStringLiteral("Drop ") + stashesToDrop.first().refName
+                                           : QStringLiteral("Drop ") + counted(oids.size(), "stash", "stashes");
+    const auto dropped = std::make_shared<int>(0);
+    runAction(
+        title, false,
+        [oids, dropped](GitRepositoryService &service, const CancellationToken &token) {
+            *dropped = service.stashes().dropStashesUndoable(oids, token).droppedCount;
+        },
+        [this, dropped, done](const ActionOutcome &outcome) {
+            // The service's count: ids that had already gone are not counted.
+            if (outcome.succeeded()) {
+                statusMessage = undoable(QStringLiteral("Dropped ") + counted(*dropped, "stash", "stashes"));
+                fire(onStatusBarDidChange);
+            }
+            if (done)
+                done();
+        });
+}
+
+void AppState::reloadSelectedEntryDiff(bool staged, std::function<void()> done)
+{
+    const auto finish = [done] {
+        if (done)
+            done();
+    };
+    const std::shared_ptr<GitRepositoryService> service = activeService.get();
+    const std::optional<WorkingTreeEntry> selected = selectedEntry.get();
+    const std::optional<RepositoryStatusSnapshot> &snapshot = status.get();
+    if (!service || !selected || !snapshot ||
+        std::none_of(snapshot->entries.cbegin(), snapshot->entries.cend(),
+                     [&](const WorkingTreeEntry &entry) { return entry.path == selected->path; })) {
+        finish();
+        return;
+    }
+    const WorkingTreeEntry entry = *selected;
+    selectedEntryIsStaged = staged;
+    const quint64 generation = bump(diffLoadGeneration);
+    EngineCall::start(
+        this,
+        [service, entry, staged, options = diffOptions()](const CancellationToken &token) {
+            constexpr qint64 cap = GitRepositoryService::diffHardCapBytes;
+            if (entry.isUntracked && !staged)
+                return service->reads().diffUntrackedFile(entry.path, cap, token);
+            return service->reads().diffWorkingCopy(entry.path, staged, options, cap, token);
+        },
+        [this, finish](EngineOutcome<DiffDocument> outcome) {
+            if (outcome.value) {
+                currentDiff = std::move(*outcome.value);
+                fire(onDiffDidChange);
+            }
+            finish();
+        },
+        [&] {
+            // A newer selection or diff load owns what is shown.
+            EngineCallOptions options = EngineCallOptions::currentWhile([this, service, generation] {
+                return activeService.get() == service && diffLoadGeneration.get() == generation;
+            });
+            options.whenDropped = finish;
+            return options;
+        }());
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,96 @@
+// A merge, rebase, cherry-pick, revert or mailbox apply that stopped half way: its continue, skip and
+// abort, and the step wrapper through which every history change that can stop runs, so that a stop
+// is reported as one, with the conflicts left to resolve, and never as a success.
+
+#include "State/AppState.h"
+
+#include "Repository/GitRepositoryService.h"
+#include "Rewrite/HistoryRewriteService.h"
+
+namespace brindlemoor {
+
+namespace {
+
+QString kindName(const std::optional<RepositoryOperationState> &state)
+{
+    return state ? displayName(state->kind) : QStringLiteral("Operation");
+}
+
+} // namespace
+
+std::optional<RepositoryOperationState> AppState::operationState() const
+{
+    const std::optional<RepositoryStatusSnapshot> &snapshot = status.get();
+    return snapshot ? snapshot->operation : std::nullopt;
+}
+
+std::function<void(const ActionOutcome &)> AppState::whenEnded(std::function<void()> done)
+{
+    return [done = std::move(done)](const ActionOutcome &) {
+        if (done)
+            done();
+    };
+}
+
+std::function<HistoryRewriteService()> AppState::rewriteServiceFactory() const
+{
+    std::shared_ptr<const GitRepositoryService> service = activeService.get();
+    return [service, runner = m_runner, store = m_store, payloads = m_undoPayloadDir] {
+        return HistoryRewriteService(RewriteParts::make(service, runner, store, payloads));
+    };
+}
+
+void AppState::runOperationStep(const QString &title, OperationStepBody body, std::function<void()> done)
+{
+    runActionPath(
+        title, true,
+        [rewrites = rewriteServiceFactory(), body = std::move(body)](GitRepositoryService &,
+                                                                     const CancellationToken &token) {
+            const RepositoryOperationOutcome outcome = body(rewrites(), token);
+            if (const auto *stopped = std::get_if<RepositoryOperationStopped>(&outcome))
+                return std::optional<RepositoryOperationState>(stopped->state);
+            return std::optional<RepositoryOperationState>();
+        },
+        [this](const RepositoryOperationState &stopped) {
+            const auto &snapshot = status.get();
+            const qsizetype conflicts = snapshot ? snapshot->conflictedEntries().size() : 0;
+            if (conflicts == 0)
+                return stopped.summary() + QStringLiteral(" paused — Continue when ready");
+            return stopped.summary() + QStringLiteral(" stopped: resolve ") + QString::number(conflicts) +
+                   QStringLiteral(" conflicted file") + (conflicts == 1 ? QString() : QStringLiteral("s")) +
+                   QStringLiteral(", then Continue");
+        },
+        whenEnded(std::move(done)));
+}
+
+void AppState::continueOperation(std::function<void()> done)
+{
+    runOperationStep(
+        QStringLiteral("Continue ") + kindName(operationState()),
+        [](const HistoryRewriteService &rewrites, const CancellationToken &token) {
+            return rewrites.operations().continueOperation(token);
+        },
+        std::move(done));
+}
+
+void AppState::skipOperation(std::function<void()> done)
+{
+    runOperationStep(
+        QStringLiteral("Skip ") + kindName(operationState()) + QStringLiteral(" step"),
+        [](const HistoryRewriteService &rewrites, const CancellationToken &token) {
+            return rewrites.operations().skipOperation(token);
+        },
+        std::move(done));
+}
+
+void AppState::abortOperation(std::function<void()> done)
+{
+    runAction(
+        QStringLiteral("Abort ") + kindName(operationState()), true,
+        [rewrites = rewriteServiceFactory()](GitRepositoryService &, const CancellationToken &token) {
+            rewrites().operations().abortOperation(token);
+        },
+        whenEnded(std::move(done)));
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,127 @@
+// History rewrites run from the state on real repositories: an interactive rebase planned and run, a
+// reword of an older commit, the refusal of a detached HEAD, and the full message of a commit, with an
+// id that git could read as an option refused.
+
+#include "State/StateTestSupport.h"
+
+#include "TestRepository.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace brindlemoor {
+namespace {
+
+using test::eventually;
+using test::finishes;
+
+class RewriteActions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        first = repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+        second = repository.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("second"));
+        repository.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("third"));
+        state = harness.make();
+        test::showRepository(*state, repository.path());
+    }
+    std::optional<InteractiveRebaseRange> prepare(const QString &from)
+    {
+        std::optional<InteractiveRebaseRange> range;
+        bool answered = false;
+        state->prepareInteractiveRebase(from, [&](const std::optional<InteractiveRebaseRange> &r) {
+            range = r;
+            answered = true;
+        });
+        EXPECT_TRUE(eventually([&] { return answered; }));
+        return range;
+    }
+    std::optional<QString> message(const QString &oid)
+    {
+        std::optional<QString> text;
+        bool answered = false;
+        state->fullCommitMessage(oid, [&](const std::optional<QString> &m) {
+            text = m;
+            answered = true;
+        });
+        EXPECT_TRUE(eventually([&] { return answered; }));
+        return text;
+    }
+    [[nodiscard]] QString subjects() const
+    {
+        return repository.gitText({QStringLiteral("log"), QStringLiteral("--format=%s"), QStringLiteral("--reverse")});
+    }
+
+    test::StateHarness harness;
+    test::TestRepository repository = test::TestRepository::init();
+    std::unique_ptr<AppState> state;
+    QString first;
+    QString second;
+};
+
+TEST_F(RewriteActions, AnInteractiveRebaseRunsThePlanFromTheState)
+{
+    const std::optional<InteractiveRebaseRange> range = prepare(second);
+    ASSERT_TRUE(range.has_value()) << state->lastError->value_or(QString()).toStdString();
+    ASSERT_EQ(range->commits.size(), 2);
+    const QList<InteractiveRebaseStep> steps{
+        {range->commits[0], InteractiveRebaseAction::reword, QStringLiteral("second, reworded\n")},
+        {range->commits[1], InteractiveRebaseAction::drop, std::nullopt},
+    };
+    const QString branch = repository.currentBranch();
+    ASSERT_TRUE(finishes([&](auto done) { state->runInteractiveRebase(*range, steps, done); }));
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Interactive Rebase of ") + branch + QStringLiteral(" succeeded"))
+        << state->lastError->value_or(QString()).toStdString();
+    EXPECT_EQ(subjects(), QStringLiteral("first\nsecond, reworded"));
+    EXPECT_FALSE(QFile::exists(repository.filePath(QStringLiteral("c.txt"))));
+    EXPECT_TRUE(state->historyPageContext->has_value());
+
+    // The rewrite is one step of the journal.
+    ASSERT_TRUE(finishes([&](auto done) { state->performUndo(done); }));
+    EXPECT_EQ(subjects(), QStringLiteral("first\nsecond\nthird"));
+}
+
+TEST_F(RewriteActions, ARewordOfAnOlderCommitIsTitledByItsShortId)
+{
+    ASSERT_TRUE(finishes([&](auto done) { state->rewordCommit(first, QStringLiteral("first, reworded"), done); }));
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Reword ") + first.left(7) + QStringLiteral(" succeeded"))
+        << state->lastError->value_or(QString()).toStdString();
+    EXPECT_EQ(subjects(), QStringLiteral("first, reworded\nsecond\nthird"));
+    EXPECT_TRUE(state->historyPageContext->has_value());
+
+    ASSERT_TRUE(finishes([&](auto done) { state->rewordCommit(first, QStringLiteral(" \n "), done); }));
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Reword ") + first.left(7) + QStringLiteral(" failed"));
+    EXPECT_EQ(state->lastError.get(), QStringLiteral("The commit message must not be empty."));
+}
+
+TEST_F(RewriteActions, PreparingRefusesADetachedHeadAndNeedsARepository)
+{
+    repository.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("--detach")});
+    EXPECT_EQ(prepare(second), std::nullopt);
+    EXPECT_EQ(state->lastError.get(), QStringLiteral("Interactive rebase needs a checked-out branch (HEAD is detached)."));
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Interactive Rebase unavailable"));
+
+    state->activeService = nullptr;
+    state->lastError = std::nullopt;
+    state->statusMessage = QStringLiteral("Ready");
+    EXPECT_EQ(prepare(second), std::nullopt);
+    EXPECT_EQ(message(second), std::nullopt);
+    EXPECT_FALSE(state->lastError->has_value());
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Ready"));
+}
+
+TEST_F(RewriteActions, FullMessageKeepsItsInsideAndRefusesAnOption)
+{
+    const QString oid = repository.commitFile(QStringLiteral("d.txt"), "d\n", QStringLiteral("  Subject\n\nBody line\nLast\n"));
+    EXPECT_EQ(message(oid), QStringLiteral("  Subject\n\nBody line\nLast"));
+    EXPECT_EQ(message(QStringLiteral("0123456789abcdef0123456789abcdef01234567")), QString());
+
+    // Read as an option, this would have git write the log into a file of the caller's choosing.
+    const QString written = harness.folder().filePath(QStringLiteral("written.txt"));
+    EXPECT_EQ(message(QStringLiteral("--output=") + written), std::nullopt);
+    EXPECT_FALSE(QFile::exists(written));
+}
+
+} // namespace
+} // namespace brindlemoor
