@@ -1,7 +1,9 @@
 #include "MainWindow/MainWindowController.h"
 
 #include "CommitViews/CommitViewTheme.h"
+#include "CommitViews/ParentBranchSyncBanner.h"
 #include "MainWindow/ActivityBar.h"
+#include "MainWindow/OperationBanner.h"
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/SidebarOutline.h"
 #include "MainWindow/TranscriptPane.h"
@@ -9,12 +11,14 @@
 #include "MainWindow/WindowToolbar.h"
 #include "MainWindow/WorkspaceScreens.h"
 #include "Models/WindowActions.h"
+#include "Models/WindowModes.h"
 #include "Models/WindowStatusTexts.h"
 #include "State/AppState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
 #include "Windows/AccessibilityAnnouncer.h"
 #include "Windows/MenuText.h"
+#include "Windows/UpdateManager.h"
 
 #include "Diagnostics/DiagnosticsBundle.h"
 #include "Git/GitRunner.h"
@@ -27,6 +31,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
@@ -155,6 +160,19 @@ private:
     QPointer<QWidget> m_window;
 };
 
+// Hands an alert to whatever confirmer the window has at the time it is asked.
+class ForwardingConfirmer final : public Confirmer {
+public:
+    explicit ForwardingConfirmer(std::function<Confirmer &()> current) : m_current(std::move(current)) {}
+    void present(const Alert &alert, std::function<void(int button)> answered) override
+    {
+        m_current().present(alert, std::move(answered));
+    }
+
+private:
+    std::function<Confirmer &()> m_current;
+};
+
 } // namespace
 
 MainWindowController::MainWindowController(AppState *state, QWidget *parent)
@@ -187,6 +205,8 @@ void MainWindowController::setupLayout()
 
     m_toolbar = new WindowToolbar(*m_state, this);
     m_toolbar->onToggleTranscript = [this] { toggleTranscriptAction(); };
+    m_toolbar->onShowCommandPalette = [this] { showCommandPalette(); };
+    m_toolbar->onShowPushSheet = [this] { showPushSheet(); };
     layout->addWidget(m_toolbar);
     layout->addWidget(separator(this));
 
@@ -209,10 +229,7 @@ void MainWindowController::setupLayout()
 
     m_sidebarContainer = setupSidebar();
     m_workspaceSplit->addWidget(m_sidebarContainer);
-    m_detailHost = new QStackedWidget(m_workspaceSplit);
-    m_detailTitle = screenTitleHost(QString(), m_detailHost);
-    m_detailHost->addWidget(m_detailTitle);
-    m_workspaceSplit->addWidget(m_detailHost);
+    m_workspaceSplit->addWidget(setupDetailColumn(m_workspaceSplit));
     // The detail area takes changes of the window's width, the main content those of its height.
     m_workspaceSplit->setStretchFactor(0, 0);
     m_workspaceSplit->setStretchFactor(1, 1);
@@ -245,6 +262,16 @@ QWidget *MainWindowController::setupSidebar()
 
     m_sidebarOutline = new SidebarOutline(*m_state, container);
     m_sidebarOutline->onSelectSection = [this](const WorkspaceSection &section) { selectSection(section); };
+    m_sidebarOutline->onOpenNode = [this](const SidebarNode &node) { openSidebarNode(node); };
+    m_sidebarOutline->onContextMenu = [this](const SidebarNode &node, const QPoint &at) {
+        QMenu *menu = makeSidebarMenu(node, this).release();
+        if (menu->isEmpty()) {
+            delete menu;
+            return;
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(at);
+    };
     layout->addWidget(m_sidebarOutline, 1);
 
     m_activityBar = new ActivityBar(container);
@@ -273,6 +300,82 @@ QWidget *MainWindowController::setupSidebar()
     layout->addWidget(footer);
     m_sidebarOutline->setCleanupButton(m_cleanupButton);
     return container;
+}
+
+QWidget *MainWindowController::setupDetailColumn(QWidget *parent)
+{
+    // The banners sit above the section's screen; each shows only over its own section.
+    auto *column = new QWidget(parent);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const QPointer<MainWindowController> self(this);
+    const auto makeOperationBanner = [&](bool MainWindowController::*hasContent) {
+        auto *banner = new OperationBanner(*m_state, column);
+        banner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        banner->setFixedHeight(66);
+        banner->onVisibilityChanged = [self, hasContent](bool visible) {
+            if (!self)
+                return;
+            self.data()->*hasContent = visible;
+            self->updateBannerVisibility();
+        };
+        banner->onContinue = [self] {
+            if (self)
+                self->continueOperationAction();
+        };
+        banner->onSkip = [self] {
+            if (self)
+                self->skipOperationAction();
+        };
+        banner->onAbort = [self] {
+            if (self)
+                self->abortOperationAction();
+        };
+        this->*hasContent = banner->shownOperation().has_value();
+        banner->hide();
+        layout->addWidget(banner);
+        return banner;
+    };
+    m_historyOperationBanner = makeOperationBanner(&MainWindowController::m_historyBannerHasContent);
+    m_workingCopyOperationBanner = makeOperationBanner(&MainWindowController::m_workingCopyBannerHasContent);
+
+    m_parentSyncBanner = new ParentBranchSyncBanner(
+        *m_state, std::make_shared<ForwardingConfirmer>([self]() -> Confirmer & { return self->confirmer(); }),
+        column);
+    m_parentSyncBanner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_parentSyncBannerHasContent = m_parentSyncBanner->shownInfo().has_value();
+    connect(m_parentSyncBanner, &ParentBranchSyncBanner::visibilityChanged, this, [this](bool visible) {
+        m_parentSyncBannerHasContent = visible;
+        updateBannerVisibility();
+    });
+    m_parentSyncBanner->hide();
+    layout->addWidget(m_parentSyncBanner);
+
+    m_detailHost = new QStackedWidget(column);
+    m_detailTitle = screenTitleHost(QString(), m_detailHost);
+    m_detailHost->addWidget(m_detailTitle);
+    layout->addWidget(m_detailHost, 1);
+    return column;
+}
+
+void MainWindowController::updateBannerVisibility()
+{
+    const bool workspace = m_state->appMode.get() == AppViewMode::repositoryWorkspace;
+    const WorkspaceSection::Kind kind = m_state->activeSection.get().kind();
+    const bool history = workspace && kind == WorkspaceSection::Kind::history;
+    m_historyOperationBanner->setVisible(history && m_historyBannerHasContent);
+    m_workingCopyOperationBanner->setVisible(workspace && kind == WorkspaceSection::Kind::workingCopy &&
+                                             m_workingCopyBannerHasContent);
+    const bool parentSync = history && m_parentSyncBannerHasContent;
+    m_parentSyncBanner->setVisible(parentSync);
+    if (parentSync) {
+        // Fitted to its content at the column's width, never shorter than its two rows need.
+        const int width = qMax(m_detailHost->width() > 40 ? m_detailHost->width() : 400, 280);
+        const int fitted = m_parentSyncBanner->hasHeightForWidth() ? m_parentSyncBanner->heightForWidth(width)
+                                                                   : m_parentSyncBanner->sizeHint().height();
+        m_parentSyncBanner->setFixedHeight(qMax(124, fitted + 4));
+    }
 }
 
 void MainWindowController::restoreWorkspaceSplit()
@@ -332,8 +435,10 @@ bool MainWindowController::validateMenuItem(QAction *item, const QByteArray &act
         return m_state->appMode.get() == AppViewMode::repositoryWorkspace;
     }
     static const QSet<QByteArray> repositoryActions{
-        "undoGitAction", "fetchAction", "pullAction", "pullRebaseAction", "pushAction", "stashAction",
-        "popLatestStashAction",
+        "undoGitAction",        "fetchAction",          "pullAction",         "pullRebaseAction",
+        "pushAction",           "showPushSheet",        "forcePushWithLeaseAction", "stashAction",
+        "popLatestStashAction", "stageAllAction",       "openInTerminalAction", "showNewBranchSheet",
+        "showSwitchBranchSheet", "showMergeBranchSheet", "showRebaseBranchSheet", "showCompareRefsSheet",
     };
     const NavigationEnabled enabled = navigationEnabled(*m_state);
     if (repositoryActions.contains(actionName)) {
@@ -351,9 +456,10 @@ bool MainWindowController::validateMenuItem(QAction *item, const QByteArray &act
         return enabled.back;
     if (actionName == "navigateForwardAction")
         return enabled.forward;
-    // No updater is built in, so there is nothing to check with.
-    if (actionName == "checkForUpdatesAction")
-        return false;
+    if (actionName == "checkForUpdatesAction") {
+        const auto *updates = dynamic_cast<const UpdateManager *>(m_state->updateManager().get());
+        return updates && !updates->isCheckingForUpdates();
+    }
     return true;
 }
 
@@ -388,23 +494,25 @@ bool MainWindowController::isWorkspaceSidebarCollapsed() const
     return m_sidebarContainer && m_sidebarContainer->isHidden();
 }
 
-void MainWindowController::checkForUpdatesAction() {}
+void MainWindowController::checkForUpdatesAction()
+{
+    if (auto *updates = dynamic_cast<UpdateManager *>(m_state->updateManager().get()))
+        updates->checkForUpdatesInteractive();
+}
 
 void MainWindowController::showRepositoriesHomeAction()
 {
-    m_state->appMode = AppViewMode::repositoriesHome;
-    updateActiveModeAndSectionUI();
+    m_state->showRepositoriesHome();
 }
 
 void MainWindowController::showServicesHubAction()
 {
-    m_state->appMode = AppViewMode::servicesHub;
-    updateActiveModeAndSectionUI();
+    m_state->showServicesHub();
 }
 
 void MainWindowController::refreshAction()
 {
-    m_toolbar->button(QStringLiteral("refresh"))->click();
+    WindowActions::refresh(*m_state);
 }
 
 void MainWindowController::fetchAction()
@@ -541,23 +649,39 @@ void MainWindowController::copyTranscriptLogAction()
     const QList<GitTranscriptEntry> &entries = m_state->transcriptEntries.get();
     QGuiApplication::clipboard()->setText(
         DiagnosticsService::localTranscriptText(std::vector<GitTranscriptEntry>(entries.begin(), entries.end())));
+    m_state->statusMessage = QStringLiteral("Copied ") + QString::number(entries.size()) +
+                             QStringLiteral(" Git command") + (entries.size() == 1 ? QString() : QStringLiteral("s")) +
+                             QStringLiteral(" to the clipboard");
+    reloadStatusBarUI();
+    announce(m_state->statusMessage.get());
 }
 
 void MainWindowController::exportTranscriptAction()
 {
+    // Taken now: what git runs while the dialog is open is not exported.
     const QList<GitTranscriptEntry> &entries = m_state->transcriptEntries.get();
     const QString text =
         DiagnosticsService::redactedTranscriptText(std::vector<GitTranscriptEntry>(entries.begin(), entries.end()));
-    auto *dialog = new QFileDialog(window(), QStringLiteral("Export Redacted Transcript"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->selectFile(QStringLiteral("Brindlemoor-Transcript.txt"));
-    connect(dialog, &QFileDialog::fileSelected, this, [this, text](const QString &path) {
+    SaveRequest request;
+    request.title = QStringLiteral("Export Git Command Transcript");
+    request.message =
+        QStringLiteral("Commands are reduced to their subcommand and options: no paths, branch names, messages or URLs.");
+    request.proposedName = QStringLiteral("Brindlemoor-Transcript.txt");
+    request.nameFilter = QStringLiteral("Text files (*.txt)");
+    const QPointer<MainWindowController> self(this);
+    chooseSaveFile(request, [self, text](const QString &path) {
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-            m_state->lastError = QStringLiteral("Could not export the transcript: ") + file.errorString();
+        const bool written = file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit();
+        if (!self)
+            return;
+        if (written) {
+            self->m_state->statusMessage = QStringLiteral("Transcript exported");
+            self->announce(QStringLiteral("Transcript exported"));
+        } else {
+            self->m_state->lastError = QStringLiteral("Could not export transcript: ") + file.errorString();
+        }
+        self->reloadStatusBarUI();
     });
-    dialog->open();
 }
 
 QWidget *MainWindowController::hostedScreen(const QString &screen, QStackedWidget *host)
@@ -590,15 +714,32 @@ void MainWindowController::updateActiveModeAndSectionUI()
         m_mainContentHost->setCurrentWidget(m_workspaceSplit);
         break;
     }
-    const WorkspaceSection section = m_state->activeSection.get();
-    const QString title = sectionTitle(section);
-    m_detailTitle->setText(title);
-    m_detailTitle->setAccessibleName(title);
-    QWidget *screen = hostedScreen(screenName(section.kind()), m_detailHost);
-    m_detailHost->setCurrentWidget(screen ? screen : m_detailTitle);
-    m_toolbar->updateRepoOnlyToolbarVisibility(m_state->appMode.get() == AppViewMode::repositoryWorkspace);
-    m_toolbar->releaseIdleSearchFieldFocus();
-    m_sidebarOutline->syncSelectionToActiveSection();
+    const bool workspace = m_state->appMode.get() == AppViewMode::repositoryWorkspace;
+    m_toolbar->updateRepoOnlyToolbarVisibility(workspace);
+    // An empty search field that holds the focus gives it up when the window presents something else.
+    const QString key = presentedSectionKey(*m_state);
+    if (m_lastPresentedSectionKey != key) {
+        m_lastPresentedSectionKey = key;
+        m_toolbar->releaseIdleSearchFieldFocus();
+    }
+    const SearchFieldSetup search = searchFieldSetup(*m_state);
+    m_toolbar->setUpSearchField(search.enabled, search.placeholder, search.text);
+    if (workspace) {
+        // Another repository opens its sidebar sections anew.
+        const std::optional<QString> root = openWorktreeRoot(*m_state);
+        if (m_lastLoadedRepoPath != root) {
+            m_lastLoadedRepoPath = root;
+            m_sidebarOutline->forgetAutoExpansion();
+        }
+        const WorkspaceSection section = m_state->activeSection.get();
+        const QString title = sectionTitle(section);
+        m_detailTitle->setText(title);
+        m_detailTitle->setAccessibleName(title);
+        QWidget *screen = hostedScreen(screenName(section.kind()), m_detailHost);
+        m_detailHost->setCurrentWidget(screen ? screen : m_detailTitle);
+        m_sidebarOutline->syncSelectionToActiveSection();
+    }
+    updateBannerVisibility();
     reloadStatusBarUI();
     emit tabTitleChanged();
 }
@@ -611,6 +752,11 @@ void MainWindowController::reloadSidebarUI()
 void MainWindowController::reloadTranscriptUI()
 {
     m_transcriptPane->reload(m_state->transcriptEntries.get());
+}
+
+void MainWindowController::announce(const QString &text)
+{
+    m_announcer->announceOnce(text, QStringLiteral("commands"), AnnouncementPriority::high);
 }
 
 void MainWindowController::reloadStatusBarUI()

@@ -15,6 +15,8 @@
 
 class QAction;
 class QDialog;
+class QMenu;
+class QUrl;
 class QLabel;
 class QSplitter;
 class QStackedWidget;
@@ -24,8 +26,12 @@ namespace brindlemoor {
 
 class ActivityBar;
 class AppState;
+class OperationBanner;
+class ParentBranchSyncBanner;
+struct FeedbackRoads;
 class Confirmer;
 class SheetPresenter;
+class SidebarNode;
 class SidebarOutline;
 class StateObserver;
 class TranscriptPane;
@@ -58,6 +64,30 @@ public:
     // Installs the state's view callbacks; each holds the controller weakly.
     void wireCallbacks();
 
+    // How the window asks for a file to save to and a folder to add, and opens web pages; file
+    // dialogs and the browser unless replaced. `chosen` receives the path, and is not called when the
+    // person cancels.
+    struct SaveRequest {
+        QString title;
+        QString message;
+        QString proposedName;
+        QString nameFilter;
+        // The dialog lies over this window's open sheet rather than the window itself.
+        bool overSheet = false;
+    };
+    using SaveChooser = std::function<void(const SaveRequest &request, std::function<void(const QString &path)> chosen)>;
+    using FolderChooser = std::function<void(const QString &prompt, std::function<void(const QString &folder)> chosen)>;
+    void setSaveChooser(SaveChooser chooser) { m_saveChooser = std::move(chooser); }
+    void setFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
+    void setURLOpener(std::function<void(const QUrl &)> opener) { m_urlOpener = std::move(opener); }
+    void setFeedbackRoads(std::shared_ptr<FeedbackRoads> roads) { m_feedbackRoads = std::move(roads); }
+
+    // The sheets that start a repository; each replaces the sheet that is showing. The folder id is
+    // the home folder that receives the repository.
+    void presentOpenRepositoryDialog(const std::optional<QString> &folderId);
+    void presentCloneSheet(const QString &initialURL, const std::optional<QString> &folderId);
+    void presentCreateRepoSheet(const std::optional<QString> &folderId);
+
     // Whether the menu item that forwards to this controller is enabled now; may retitle it.
     [[nodiscard]] virtual bool validateMenuItem(QAction *item, const QByteArray &actionName);
 
@@ -76,10 +106,20 @@ public:
     [[nodiscard]] WindowToolbar *toolbar() const { return m_toolbar; }
     [[nodiscard]] QToolButton *sidebarCleanupButton() const { return m_cleanupButton; }
     [[nodiscard]] SheetPresenter *sheets() const { return m_sheets; }
+    [[nodiscard]] OperationBanner *historyOperationBanner() const { return m_historyOperationBanner; }
+    [[nodiscard]] OperationBanner *workingCopyOperationBanner() const { return m_workingCopyOperationBanner; }
+    [[nodiscard]] ParentBranchSyncBanner *parentSyncBanner() const { return m_parentSyncBanner; }
+    [[nodiscard]] const std::optional<QString> &lastPresentedSectionKey() const { return m_lastPresentedSectionKey; }
 
     // The file history and blame sheets of a path, at a revision or the working copy; one sheet at a time.
     void presentFileHistory(const QString &path, const std::optional<QString> &revision);
     void presentBlame(const QString &path, const std::optional<QString> &revision);
+    // The sidebar's context menu for a node: the commands that fit it; empty where none do.
+    [[nodiscard]] std::unique_ptr<QMenu> makeSidebarMenu(const SidebarNode &node, QWidget *parent);
+    // A double click on a node: a local branch other than the current one is checked out, a
+    // worktree opens in the window.
+    void openSidebarNode(const SidebarNode &node);
+
     // The title of the screen the detail area or the main content shows while it is a stand-in.
     [[nodiscard]] QString shownScreenTitle() const;
 
@@ -106,6 +146,24 @@ public slots:
     void clearTranscriptAction();
     void copyTranscriptLogAction();
     void exportTranscriptAction();
+    void navigateBackAction();
+    void navigateForwardAction();
+    void focusSearchAction();
+    void stageAllAction();
+    void unstageAllAction();
+    void stageSelectedLinesAction();
+    void openInTerminalAction();
+    void showCommandPalette();
+    void showPushSheet();
+    void openRepositoryDialog();
+    void showCloneSheet();
+    void showCreateRepoSheet();
+    void showAddWorktreeSheet();
+    void showFeedbackSheetAction();
+    void exportDiagnosticsAction();
+    void openDocumentationAction();
+    void openWebsiteAction();
+    void openPrivacyPolicyAction();
 
 protected:
     void updateActiveModeAndSectionUI();
@@ -123,6 +181,12 @@ private:
     Confirmer &confirmer();
     void restoreWorkspaceSplit();
     void saveWorkspaceSplit();
+    QWidget *setupDetailColumn(QWidget *parent);
+    // Shows each banner where its section is shown and it has something to say.
+    void updateBannerVisibility();
+    void announce(const QString &text);
+    void chooseSaveFile(const SaveRequest &request, std::function<void(const QString &path)> chosen);
+    void openURL(const QUrl &url);
 
     AppState *m_state;
     StateObserver *m_observer = nullptr;
@@ -146,6 +210,18 @@ private:
     SheetPresenter *m_sheets = nullptr;
     // The sidebar width saved when this window's sidebar was collapsed; kept by the window itself.
     std::optional<int> m_collapsedSidebarWidth;
+    std::optional<QString> m_lastPresentedSectionKey;
+    std::optional<std::optional<QString>> m_lastLoadedRepoPath;
+    OperationBanner *m_historyOperationBanner = nullptr;
+    OperationBanner *m_workingCopyOperationBanner = nullptr;
+    ParentBranchSyncBanner *m_parentSyncBanner = nullptr;
+    bool m_historyBannerHasContent = false;
+    bool m_workingCopyBannerHasContent = false;
+    bool m_parentSyncBannerHasContent = false;
+    SaveChooser m_saveChooser;
+    FolderChooser m_folderChooser;
+    std::function<void(const QUrl &)> m_urlOpener;
+    std::shared_ptr<FeedbackRoads> m_feedbackRoads;
 };
 
 } // namespace brindlemoor

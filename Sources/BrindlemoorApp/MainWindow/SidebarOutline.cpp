@@ -5,6 +5,7 @@
 #include "State/AppState.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QPainter>
 
@@ -65,6 +66,10 @@ SidebarOutline::SidebarOutline(AppState &state, QWidget *parent) : QTreeView(par
     connect(this, &QTreeView::collapsed, this,
             [this](const QModelIndex &index) { m_expandedKeys.remove(index.data(SidebarItemModel::KeyRole).toString()); });
     // A click on a section row opens or closes it; it cannot be selected.
+    connect(this, &QTreeView::activated, this, [this](const QModelIndex &index) {
+        if (const SidebarNode *node = SidebarItemModel::nodeAt(index); node && onOpenNode)
+            onOpenNode(*node);
+    });
     connect(this, &QTreeView::clicked, this, [this](const QModelIndex &index) {
         const SidebarNode *node = SidebarItemModel::nodeAt(index);
         if (node && node->isSection() && m_model.hasChildren(index))
@@ -152,6 +157,18 @@ void SidebarOutline::selectionDidChange()
         return;
     if (const SidebarNode *node = SidebarItemModel::nodeAt(rows.first()))
         activateNode(*node);
+}
+
+void SidebarOutline::contextMenuEvent(QContextMenuEvent *event)
+{
+    const bool fromMouse = event->reason() == QContextMenuEvent::Mouse;
+    const QModelIndex index = fromMouse ? indexAt(event->pos()) : currentIndex();
+    const SidebarNode *node = SidebarItemModel::nodeAt(index);
+    if (!node || !onContextMenu)
+        return;
+    const QPoint at = fromMouse ? event->globalPos() : viewport()->mapToGlobal(visualRect(index).bottomLeft());
+    onContextMenu(*node, at);
+    event->accept();
 }
 
 void SidebarOutline::activateNode(const SidebarNode &node)

@@ -26,11 +26,17 @@ public:
 
     // Called with the section a user's activation selects.
     std::function<void(const WorkspaceSection &)> onSelectSection;
+    // A double click, or Return, on a node.
+    std::function<void(const SidebarNode &)> onOpenNode;
+    // The context menu of a node (from the mouse or the keyboard), at a global position.
+    std::function<void(const SidebarNode &, const QPoint &globalPosition)> onContextMenu;
     // Its title is the number of branches to clean up after every reload.
     void setCleanupButton(QAbstractButton *button) { m_cleanupButton = button; }
 
     // Rebuilds the nodes and the outline, keeping expansion and selection.
     void reloadSidebar();
+    // The sections open by themselves again at the next reload, as for a newly opened repository.
+    void forgetAutoExpansion() { m_autoExpandedKinds.clear(); }
     // Selects the node of the state's active section when the outline shows it.
     void syncSelectionToActiveSection();
 
@@ -41,6 +47,9 @@ public:
     [[nodiscard]] std::optional<QString> selectedKey() const;
     // Whether the node has a row a person can see: no collapsed ancestor hides it.
     [[nodiscard]] bool isNodeShown(const QString &key) const;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void selectionDidChange();

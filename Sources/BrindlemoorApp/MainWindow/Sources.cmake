@@ -4,10 +4,18 @@
 target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ActivityBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ActivityBar.h
+  ${CMAKE_CURRENT_LIST_DIR}/FeedbackSheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FeedbackSheet.h
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowController.h
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OperationBanner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OperationBanner.h
+  ${CMAKE_CURRENT_LIST_DIR}/RepositorySheets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositorySheets.h
   ${CMAKE_CURRENT_LIST_DIR}/SheetPresenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SheetPresenter.h
+  ${CMAKE_CURRENT_LIST_DIR}/SidebarMenus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarOutline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarOutline.h
   ${CMAKE_CURRENT_LIST_DIR}/TranscriptPane.cpp

@@ -44,6 +44,7 @@ const QHash<QString, QString> &symbolFiles()
         {QStringLiteral("terminal"), QStringLiteral("terminal")},
         {QStringLiteral("sidebar.left"), QStringLiteral("sidebar")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("search")},
+        {QStringLiteral("command"), QStringLiteral("command")},
         {QStringLiteral("plus"), QStringLiteral("plus")},
         {QStringLiteral("doc"), QStringLiteral("doc")},
         {QStringLiteral("trash"), QStringLiteral("trash")},

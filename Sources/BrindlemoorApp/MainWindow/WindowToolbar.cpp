@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,28 +36,6 @@ QWidget *group(QWidget *parent)
     return box;
 }
 
-QString searchPlaceholder(const AppState &state)
-{
-    switch (state.appMode.get()) {
-    case AppViewMode::repositoriesHome:
-        return QStringLiteral("Search for Repositories");
-    case AppViewMode::servicesHub:
-        return QStringLiteral("Search Remote Repositories");
-    case AppViewMode::repositoryWorkspace:
-        break;
-    }
-    switch (state.activeSection.get().kind()) {
-    case WorkspaceSection::Kind::history:
-        return QStringLiteral("Search History");
-    case WorkspaceSection::Kind::workingCopy:
-        return QStringLiteral("Filter Files");
-    case WorkspaceSection::Kind::stashes:
-        return QStringLiteral("Filter Stashes");
-    default:
-        return QStringLiteral("Search");
-    }
-}
-
 } // namespace
 
 WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent), m_state(state)
@@ -72,6 +51,7 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     // Hub switch: services hub or repositories home.
     QWidget *hub = group(this);
     m_hubGroup = new QButtonGroup(this);
+    m_hubGroup->setExclusive(false);
     QToolButton *services = addButton(hub, QStringLiteral("services"), QStringLiteral("person.2"),
                                       QStringLiteral("Services & Accounts Hub"));
     QToolButton *home = addButton(hub, QStringLiteral("home"), QStringLiteral("house"),
@@ -81,9 +61,17 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
         m_hubGroup->addButton(button);
     }
     home->setChecked(true);
-    connect(services, &QToolButton::clicked, this, [this] { m_state.appMode = AppViewMode::servicesHub; });
-    connect(home, &QToolButton::clicked, this, [this] { m_state.appMode = AppViewMode::repositoriesHome; });
+    connect(services, &QToolButton::clicked, this, [this] { m_state.showServicesHub(); });
+    connect(home, &QToolButton::clicked, this, [this] { m_state.showRepositoriesHome(); });
     addWidget(hub)->setText(QStringLiteral("Services & Repositories"));
+
+    QWidget *nav = group(this);
+    QToolButton *back = addButton(nav, QStringLiteral("back"), QStringLiteral("chevron.left"), QStringLiteral("Back"));
+    QToolButton *forward =
+        addButton(nav, QStringLiteral("forward"), QStringLiteral("chevron.right"), QStringLiteral("Forward"));
+    connect(back, &QToolButton::clicked, this, [this] { m_state.goBack(); });
+    connect(forward, &QToolButton::clicked, this, [this] { m_state.goForward(); });
+    addWidget(nav)->setText(QStringLiteral("Navigation"));
 
     // Title over subtitle.
     auto *titles = new QWidget(this);
@@ -107,6 +95,16 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     titles->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(titles);
 
+    QWidget *palette = group(this);
+    QToolButton *quickActions = addButton(palette, QStringLiteral("quickActions"), QStringLiteral("command"),
+                                          QStringLiteral("Command Palette & Quick Open (Ctrl+K)"));
+    quickActions->setAccessibleName(QStringLiteral("Quick Actions"));
+    connect(quickActions, &QToolButton::clicked, this, [this] {
+        if (onShowCommandPalette)
+            onShowCommandPalette();
+    });
+    addWidget(palette)->setText(QStringLiteral("Quick Actions"));
+
     // Fetch, pull and push, with the sync menu on a right click.
     QWidget *sync = group(this);
     QToolButton *fetch = addButton(sync, QStringLiteral("fetch"), QStringLiteral("arrow.triangle.2.circlepath"),
@@ -114,10 +112,21 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     QToolButton *pull = addButton(sync, QStringLiteral("pull"), QStringLiteral("arrow.down.to.line"),
                                   QStringLiteral("Pull Changes (Ctrl+Shift+P) · Shift-Click for Pull (Rebase)"));
     QToolButton *push = addButton(sync, QStringLiteral("push"), QStringLiteral("arrow.up.to.line"),
-                                  QStringLiteral("Push Commits (Ctrl+P)"));
+                                  QStringLiteral("Push Commits (Ctrl+P) · Shift-Click or Right-Click for Options"));
     connect(fetch, &QToolButton::clicked, this, [this] { WindowActions::fetch(m_state); });
     connect(pull, &QToolButton::clicked, this, [this] { WindowActions::pull(m_state, shiftHeld()); });
-    connect(push, &QToolButton::clicked, this, [this] { WindowActions::push(m_state); });
+    const auto showPushSheet = [this] {
+        if (onShowPushSheet)
+            onShowPushSheet();
+    };
+    connect(push, &QToolButton::clicked, this, [this, showPushSheet] {
+        // A branch without upstream has nowhere to push to until the options name one.
+        const auto &status = m_state.status.get();
+        if (!shiftHeld() && status && status->upstreamName)
+            WindowActions::push(m_state);
+        else
+            showPushSheet();
+    });
     m_syncMenu = new QMenu(QStringLiteral("Sync"), this);
     m_syncMenu->addAction(QStringLiteral("Fetch All Remotes"), this, [this] { WindowActions::fetch(m_state); });
     m_syncMenu->addSeparator();
@@ -125,6 +134,7 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     m_syncMenu->addAction(QStringLiteral("Pull (Rebase)"), this, [this] { WindowActions::pull(m_state, true); });
     m_syncMenu->addSeparator();
     m_syncMenu->addAction(QStringLiteral("Push"), this, [this] { WindowActions::push(m_state); });
+    m_syncMenu->addAction(QStringLiteral("Push with Options / Force Push…"), this, showPushSheet);
     sync->setContextMenuPolicy(Qt::CustomContextMenu);
     for (QToolButton *button : {fetch, pull, push}) {
         button->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -156,24 +166,7 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     QWidget *tools = group(this);
     QToolButton *refreshButton =
         addButton(tools, QStringLiteral("refresh"), QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh Repository (Ctrl+R)"));
-    connect(refreshButton, &QToolButton::clicked, this, [this] {
-        switch (m_state.appMode.get()) {
-        case AppViewMode::repositoriesHome:
-            m_state.refreshAllRepoSummaries();
-            break;
-        case AppViewMode::servicesHub:
-            break;
-        case AppViewMode::repositoryWorkspace: {
-            const QPointer<AppState> window(&m_state);
-            m_state.refreshWorkingCopyAndRefs([window] {
-                // The history section's ref as it is once the refresh has finished.
-                if (window)
-                    window->reloadHistory(window->historySectionBranch());
-            });
-            break;
-        }
-        }
-    });
+    connect(refreshButton, &QToolButton::clicked, this, [this] { WindowActions::refresh(m_state); });
     QToolButton *transcript = addButton(tools, QStringLiteral("transcript"), QStringLiteral("terminal"),
                                         QStringLiteral("Toggle Git Command Log (Ctrl+Shift+L)"));
     transcript->setAccessibleName(QStringLiteral("Git Command Log"));
@@ -225,16 +218,28 @@ void WindowToolbar::refresh()
 {
     const NavigationEnabled enabled = navigationEnabled(m_state);
     const bool inWorkspace = m_state.appMode.get() == AppViewMode::repositoryWorkspace;
-    for (const char *name : {"fetch", "pull", "push"})
+    // Stash stays enabled on a clean tree, where it says there is nothing to stash.
+    for (const char *name : {"fetch", "pull", "push", "stash"})
         m_buttons.value(QString::fromLatin1(name))->setEnabled(inWorkspace);
-    m_buttons.value(QStringLiteral("stash"))->setEnabled(enabled.stash);
+    m_buttons.value(QStringLiteral("back"))->setEnabled(enabled.back);
+    m_buttons.value(QStringLiteral("forward"))->setEnabled(enabled.forward);
     m_buttons.value(QStringLiteral("pop"))->setEnabled(enabled.pop);
     QToolButton *undo = m_buttons.value(QStringLiteral("undo"));
     undo->setEnabled(enabled.undo);
     undo->setToolTip(undoToolTip(m_state.latestUndoLabel.get()));
+    // A repository workspace selects neither segment.
     m_buttons.value(QStringLiteral("services"))->setChecked(m_state.appMode.get() == AppViewMode::servicesHub);
-    m_buttons.value(QStringLiteral("home"))->setChecked(m_state.appMode.get() != AppViewMode::servicesHub);
-    m_searchField->setPlaceholderText(searchPlaceholder(m_state));
+    m_buttons.value(QStringLiteral("home"))->setChecked(m_state.appMode.get() == AppViewMode::repositoriesHome);
+}
+
+void WindowToolbar::setUpSearchField(bool enabled, const QString &placeholder, const QString &text)
+{
+    m_searchField->setEnabled(enabled);
+    m_searchField->setPlaceholderText(placeholder);
+    if (m_searchField->text() != text) {
+        const QSignalBlocker quiet(m_searchField);
+        m_searchField->setText(text);
+    }
 }
 
 void WindowToolbar::releaseIdleSearchFieldFocus()

@@ -1,8 +1,9 @@
 #pragma once
-// The window's toolbar: the switch between the services hub and the repositories home, the title
-// and subtitle, fetch/pull/push, stash/pop, undo, refresh, the git command log and the search field.
+// The window's toolbar: the switch between the services hub and the repositories home, back and
+// forward, the title and subtitle, the command palette, fetch/pull/push, stash/pop, undo, refresh, the git command log and the search field.
 // The repository commands are shown only in a repository workspace; a Shift-click on Pull pulls
-// with rebase, and a right click on the sync buttons offers the sync menu.
+// with rebase, a Shift-click on Push (or a push of a branch without upstream) opens the push
+// options, and a right click on the sync buttons offers the sync menu.
 
 #include <QHash>
 #include <QToolBar>
@@ -28,11 +29,16 @@ public:
     explicit WindowToolbar(AppState &state, QWidget *parent = nullptr);
 
     std::function<void()> onToggleTranscript;
+    std::function<void()> onShowCommandPalette;
+    std::function<void()> onShowPushSheet;
 
     // Shows or hides the repository-only items.
     void updateRepoOnlyToolbarVisibility(bool visible);
-    // Enabled states, placeholder and hub selection from the state.
+    // Enabled states, undo tooltip and hub selection from the state.
     void refresh();
+    // Enabled state, placeholder and text of the search field for what the window presents; the
+    // text is shown as it stands, without routing it again.
+    void setUpSearchField(bool enabled, const QString &placeholder, const QString &text);
     // The search field gives up the focus while it is empty.
     void releaseIdleSearchFieldFocus();
 

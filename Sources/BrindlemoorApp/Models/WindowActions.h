@@ -2,8 +2,10 @@
 // The bodies of the window's repository commands: each runs one service operation through the
 // state's action path, which shows the activity, the status texts and the error.
 
+#include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace brindlemoor {
@@ -21,6 +23,34 @@ void stash(AppState &state);
 void popLatestStash(AppState &state);
 // Undoes the newest journaled step; without one the status says the undo failed and why.
 void undoLatest(AppState &state);
+
+// By mode: the home's summaries, the shown (else first) service account, or the repository and
+// then the history of the section shown once the refresh has ended.
+void refresh(AppState &state);
+void stageAll(AppState &state);
+void unstageAll(AppState &state);
+// Stages (or, on the staged side, unstages) the chosen lines of one hunk of the shown diff. Nothing
+// runs without a patchable diff, a hunk and lines, or for a conflicted entry, whose lines cannot be
+// staged; false then, and the selection is the caller's to keep. Otherwise `finished` runs once the
+// step has ended, whatever came of it.
+bool stageSelectedLines(AppState &state, std::optional<qint64> hunkIndex, const QSet<qint64> &lines,
+                        std::function<void()> finished);
+// The terminal that opens a repository: the one the settings name when it is on PATH, else the first
+// known one found there; none without any.
+[[nodiscard]] std::optional<QString> terminalExecutable(const AppState &state);
+// Opens that terminal in the open repository's folder; an error in the status bar without one.
+void openInTerminal(AppState &state);
+
+// Adds a linked worktree for the branch (a new one when asked), then reads the worktrees again.
+void addWorktree(AppState &state, const QString &folder, const QString &branch, bool createBranch);
+
+// The sidebar's branch, tag, remote and worktree commands, each one action of the action path.
+void switchBranch(AppState &state, const QString &branch);
+void checkoutDetached(AppState &state, const QString &revision);
+void checkoutAndTrack(AppState &state, const QString &remoteBranch, const QString &localName);
+void fetchRemote(AppState &state, const QString &remote);
+void setBranchPinned(AppState &state, const QString &branch, bool pinned);
+void removeWorktree(AppState &state, const QString &folder);
 
 // The kind of the operation in progress ("Rebase", "Merge", ...); none without one.
 [[nodiscard]] std::optional<QString> operationKindName(const AppState &state);

@@ -3,11 +3,16 @@
 #include "Platform/UserDefaults.h"
 #include "Text/EmailAddress.h"
 
+#include <QLocale>
+
 #ifndef BRINDLEMOOR_FEEDBACK_ENDPOINT
 #define BRINDLEMOOR_FEEDBACK_ENDPOINT ""
 #endif
 #ifndef BRINDLEMOOR_FEEDBACK_EMAIL
 #define BRINDLEMOOR_FEEDBACK_EMAIL ""
+#endif
+#ifndef BRINDLEMOOR_WEBSITE_HOST
+#define BRINDLEMOOR_WEBSITE_HOST "brindlemoor.invalid"
 #endif
 
 namespace brindlemoor {
@@ -75,6 +80,40 @@ QString FeedbackConfiguration::recipient(const UserDefaults &defaults, const std
             return trimmed;
     }
     return builtInRecipient;
+}
+
+namespace {
+
+QUrl websitePage(const QString &path)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(QStringLiteral(BRINDLEMOOR_WEBSITE_HOST));
+    url.setPath(path);
+    return url;
+}
+
+} // namespace
+
+QUrl FeedbackConfiguration::websiteURL()
+{
+    return websitePage(QStringLiteral("/"));
+}
+
+QUrl FeedbackConfiguration::privacyPolicyURL()
+{
+    return websitePage(QStringLiteral("/en/privacy/"));
+}
+
+QUrl FeedbackConfiguration::documentationURL()
+{
+    return documentationURL(QLocale().uiLanguages());
+}
+
+QUrl FeedbackConfiguration::documentationURL(const QStringList &preferredLanguages)
+{
+    const bool german = !preferredLanguages.isEmpty() && preferredLanguages.first().toLower().startsWith(u"de");
+    return websitePage(german ? QStringLiteral("/hilfe/") : QStringLiteral("/en/docs/"));
 }
 
 } // namespace brindlemoor

@@ -3,6 +3,7 @@
 // present there, else from the values compiled into this build.
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -33,6 +34,13 @@ public:
     // A plausible address from the defaults (else the build), otherwise builtInRecipient.
     [[nodiscard]] static QString recipient();
     [[nodiscard]] static QString recipient(const UserDefaults &defaults, const std::optional<QString> &buildValue);
+
+    // The product's web pages, all https on the website's host (a build setting).
+    [[nodiscard]] static QUrl websiteURL();
+    [[nodiscard]] static QUrl privacyPolicyURL();
+    // The German help for a first preferred language of German, else the English documentation.
+    [[nodiscard]] static QUrl documentationURL();
+    [[nodiscard]] static QUrl documentationURL(const QStringList &preferredLanguages);
 };
 
 } // namespace brindlemoor

@@ -3,7 +3,9 @@
 # rendered to the screens folder.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SidebarMenuTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowCommandsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryTableTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowModesTests.cpp
 )

@@ -207,9 +207,10 @@ TEST_F(Commands, ToolbarItemsAndSearchRoutingByModeAndSection)
         return all;
     };
     EXPECT_TRUE(repoItemsShown());
-    EXPECT_FALSE(toolbar.button(QStringLiteral("stash"))->isEnabled()); // clean tree
+    // Stash stays enabled on a clean tree, where it says there is nothing to stash.
+    EXPECT_TRUE(toolbar.button(QStringLiteral("stash"))->isEnabled());
     EXPECT_TRUE(toolbar.button(QStringLiteral("fetch"))->isEnabled());
-    EXPECT_EQ(toolbar.syncMenu()->actions().size(), 6);
+    EXPECT_EQ(toolbar.syncMenu()->actions().size(), 7);
 
     struct Case {
         AppViewMode mode;
@@ -218,11 +219,11 @@ TEST_F(Commands, ToolbarItemsAndSearchRoutingByModeAndSection)
         std::function<QString()> routed;
     };
     const QList<Case> cases{
-        {AppViewMode::repositoryWorkspace, WorkspaceSection::of(WorkspaceSection::Kind::workingCopy), "Filter Files",
+        {AppViewMode::repositoryWorkspace, WorkspaceSection::of(WorkspaceSection::Kind::workingCopy), "Filter Changed Files",
          [&] { return state->workingCopyFilterQuery.get(); }},
         {AppViewMode::repositoryWorkspace, WorkspaceSection::of(WorkspaceSection::Kind::stashes), "Filter Stashes",
          [&] { return state->stashFilterQuery.get(); }},
-        {AppViewMode::repositoryWorkspace, WorkspaceSection::history(), "Search History",
+        {AppViewMode::repositoryWorkspace, WorkspaceSection::history(), "Search Message (author: path: code:)",
          [&] { return state->historySearchQuery.get(); }},
         {AppViewMode::repositoriesHome, WorkspaceSection::history(), "Search for Repositories",
          [&] { return state->repoSearchQuery.get(); }},

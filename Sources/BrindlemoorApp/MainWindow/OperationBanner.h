@@ -1,0 +1,61 @@
+#pragma once
+// The banner over the history and over the working copy while a merge, rebase, cherry-pick, revert
+// or patch application is stopped: what is in progress, how many files are in conflict, and the ways
+// out (abort, skip where the operation has a commit to skip, continue once no conflict is left). It
+// reads the state's status alone and hands every request back to the window.
+
+#include "Git/RepositoryOperationState.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace brindlemoor {
+
+class AppState;
+class ElidedLabel;
+
+class OperationBanner final : public QWidget {
+    Q_OBJECT
+public:
+    explicit OperationBanner(AppState &state, QWidget *parent = nullptr);
+
+    // Whether it has something to show, after every change of the operation (not a toggle).
+    std::function<void(bool visible)> onVisibilityChanged;
+    std::function<void()> onContinue;
+    std::function<void()> onSkip;
+    std::function<void()> onAbort;
+
+    // "2 conflicted files — resolve, then Continue." and, with a commit being applied, "Applying <8>.".
+    [[nodiscard]] static QString detailText(const RepositoryOperationState &operation, qsizetype conflicts);
+
+    [[nodiscard]] const std::optional<RepositoryOperationState> &shownOperation() const { return m_shown; }
+    [[nodiscard]] QString titleText() const;
+    [[nodiscard]] QString shownDetailText() const;
+    [[nodiscard]] QPushButton *continueButton() const { return m_continue; }
+    [[nodiscard]] QPushButton *skipButton() const { return m_skip; }
+    [[nodiscard]] QPushButton *abortButton() const { return m_abort; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void render();
+    [[nodiscard]] QColor tint() const;
+
+    AppState &m_state;
+    std::optional<RepositoryOperationState> m_shown;
+    bool m_hasConflicts = false;
+    QLabel *m_icon = nullptr;
+    ElidedLabel *m_title = nullptr;
+    ElidedLabel *m_detail = nullptr;
+    QPushButton *m_abort = nullptr;
+    QPushButton *m_skip = nullptr;
+    QPushButton *m_continue = nullptr;
+};
+
+} // namespace brindlemoor

@@ -1,0 +1,94 @@
+// The sidebar's context menu and double click: the commands that fit a remote, a branch, a tag or a
+// worktree, each run through the window's state.
+
+#include "MainWindow/MainWindowController.h"
+
+#include "Models/SidebarMenuItems.h"
+#include "Models/SidebarNodes.h"
+#include "Models/WindowActions.h"
+#include "State/AppState.h"
+#include "Support/Confirmer.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QUrl>
+
+namespace brindlemoor {
+
+std::unique_ptr<QMenu> MainWindowController::makeSidebarMenu(const SidebarNode &node, QWidget *parent)
+{
+    auto menu = std::make_unique<QMenu>(parent);
+    menu->setAccessibleName(QStringLiteral("Sidebar Actions"));
+    const QPointer<MainWindowController> self(this);
+    using Command = SidebarMenuEntry::Command;
+    for (const SidebarMenuEntry &entry : sidebarMenuEntries(node, *m_state)) {
+        if (entry.command == Command::separator) {
+            menu->addSeparator();
+            continue;
+        }
+        menu->addAction(entry.title, this, [self, entry] {
+            if (!self)
+                return;
+            AppState &state = *self->m_state;
+            switch (entry.command) {
+            case Command::separator:
+                break;
+            case Command::fetchRemote:
+                WindowActions::fetchRemote(state, entry.first);
+                break;
+            case Command::copyText:
+                QGuiApplication::clipboard()->setText(entry.first);
+                break;
+            case Command::checkoutDetached:
+                WindowActions::checkoutDetached(state, entry.first);
+                break;
+            case Command::revealInHistory:
+                self->selectSection(WorkspaceSection::history(entry.first));
+                break;
+            case Command::checkoutAndTrack:
+                WindowActions::checkoutAndTrack(state, entry.first, entry.second);
+                break;
+            case Command::switchBranch:
+                WindowActions::switchBranch(state, entry.first);
+                break;
+            case Command::togglePin:
+                WindowActions::setBranchPinned(state, entry.first, entry.pin);
+                break;
+            case Command::openWorktree:
+                state.openRepository(entry.first, true);
+                break;
+            case Command::revealFolder:
+                self->openURL(QUrl::fromLocalFile(entry.first));
+                break;
+            case Command::removeWorktree: {
+                Alert alert;
+                alert.style = Alert::Style::warning;
+                alert.message = QStringLiteral("Remove the worktree at ") + entry.first + QLatin1Char('?');
+                alert.informativeText =
+                    QStringLiteral("Its folder is deleted. Changes that are not committed keep it from being removed.");
+                alert.buttons = {QStringLiteral("Remove Worktree"), QStringLiteral("Cancel")};
+                self->confirmer().present(alert, [self, folder = entry.first](int button) {
+                    if (self && button == 0)
+                        WindowActions::removeWorktree(*self->m_state, folder);
+                });
+                break;
+            }
+            }
+        });
+    }
+    return menu;
+}
+
+void MainWindowController::openSidebarNode(const SidebarNode &node)
+{
+    if (const auto *branch = std::get_if<SidebarBranch>(&node.payload)) {
+        if (!branch->info.isRemote && !branch->info.isCurrent)
+            WindowActions::switchBranch(*m_state, branch->info.name);
+    } else if (const auto *worktree = std::get_if<WorktreeInfo>(&node.payload)) {
+        if (!worktree->isBare)
+            m_state->openRepository(worktree->path, true);
+    }
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,171 @@
+// The sidebar's context menu and double click on a repository with a remote, a second branch, a tag
+// and a linked worktree: which commands each node offers, and that they run through real git.
+
+#include "MainWindow/MainWindowController.h"
+#include "MainWindow/SidebarOutline.h"
+#include "Models/SidebarMenuItems.h"
+#include "Models/SidebarNodes.h"
+#include "State/AppState.h"
+
+#include "State/StateTestSupport.h"
+
+#include "TestRepository.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QDir>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+namespace brindlemoor {
+namespace {
+
+using test::eventually;
+
+class SidebarMenu : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        repository.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("first"));
+        remote = std::make_unique<test::TestRepository>(repository.addBareRemote());
+        repository.git({QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("origin"), QStringLiteral("HEAD")});
+        repository.createBranch(QStringLiteral("topic"));
+        repository.git({QStringLiteral("tag"), QStringLiteral("v1")});
+        linked = std::make_unique<test::TestRepository>(repository.addWorktree(QStringLiteral("side")));
+        state = harness.started();
+        test::showRepository(*state, repository.path());
+        refresh();
+        window = std::make_unique<MainWindowController>(state.get());
+        window->setConfirmer(harness.confirmer);
+        state->onSidebarDidChange.get()();
+    }
+    void refresh()
+    {
+        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
+        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorktreeSummaries(std::move(done)); }));
+        if (window)
+            state->onSidebarDidChange.get()();
+    }
+    const SidebarNode &node(const QString &key)
+    {
+        const SidebarNode *found =
+            SidebarItemModel::nodeAt(window->sidebarOutline()->sidebarModel().indexOf(key));
+        EXPECT_NE(found, nullptr) << key.toStdString();
+        static const SidebarNode none(QString(), SidebarSectionKind::workspace);
+        return found ? *found : none;
+    }
+    QStringList titles(const QString &key)
+    {
+        QStringList result;
+        const std::unique_ptr<QMenu> menu = window->makeSidebarMenu(node(key), window.get());
+        for (QAction *action : menu->actions())
+            result.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        return result;
+    }
+    void choose(const QString &key, const QString &title)
+    {
+        std::unique_ptr<QMenu> menu = window->makeSidebarMenu(node(key), window.get());
+        for (QAction *action : menu->actions())
+            if (action->text() == title)
+                return action->trigger();
+        ADD_FAILURE() << "no item " << title.toStdString();
+    }
+    bool ended(const QString &title)
+    {
+        return eventually([&] {
+            return state->statusMessage.get().startsWith(title + QLatin1Char(' ')) && state->activeActivities.get().isEmpty();
+        });
+    }
+
+    test::TestRepository repository = test::TestRepository::init();
+    std::unique_ptr<test::TestRepository> remote;
+    std::unique_ptr<test::TestRepository> linked;
+    test::StateHarness harness;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<MainWindowController> window;
+};
+
+TEST_F(SidebarMenu, EachNodeOffersTheCommandsThatFitIt)
+{
+    const QString current = repository.currentBranch();
+    struct Case {
+        QString key;
+        QStringList titles;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("remote:dir:origin"), {QStringLiteral("Fetch \"origin\""), QStringLiteral("Copy Remote URL")}},
+        {QStringLiteral("local:br:refs/heads/topic"),
+         {QStringLiteral("Pin \"topic\""), QStringLiteral("-"), QStringLiteral("Checkout \"topic\""), QStringLiteral("-"),
+          QStringLiteral("Reveal in History"), QStringLiteral("Copy Branch Name")}},
+        // The current branch cannot be checked out again.
+        {QStringLiteral("local:br:refs/heads/") + current,
+         {QStringLiteral("Pin \"") + current + QLatin1Char('"'), QStringLiteral("-"), QStringLiteral("Reveal in History"),
+          QStringLiteral("Copy Branch Name")}},
+        {QStringLiteral("remote:br:refs/remotes/origin/") + current,
+         {QStringLiteral("Checkout & Track \"") + current + QLatin1Char('"'), QStringLiteral("-"),
+          QStringLiteral("Fetch \"origin\""), QStringLiteral("-"), QStringLiteral("Reveal in History"),
+          QStringLiteral("Copy Branch Name")}},
+        {QStringLiteral("tag:v1"),
+         {QStringLiteral("Checkout Tag \"v1\" (Detached HEAD)"), QStringLiteral("-"), QStringLiteral("Reveal in History"),
+          QStringLiteral("Copy Tag Name")}},
+        {QStringLiteral("ws:wc"), {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(titles(c.key), c.titles) << c.key.toStdString();
+
+    // The linked worktree can be removed; the one open in this window cannot.
+    QString linkedKey;
+    QString openKey;
+    for (const WorktreeInfo &worktree : state->worktrees.get()) {
+        if (AppState::isSameFolder(worktree.path, linked->path()))
+            linkedKey = QStringLiteral("wt:") + worktree.path;
+        else
+            openKey = QStringLiteral("wt:") + worktree.path;
+    }
+    ASSERT_FALSE(linkedKey.isEmpty());
+    ASSERT_FALSE(openKey.isEmpty());
+    EXPECT_EQ(titles(linkedKey), (QStringList{QStringLiteral("Open Worktree"), QStringLiteral("Show in File Manager"),
+                                              QStringLiteral("-"), QStringLiteral("Remove Worktree…")}));
+    EXPECT_EQ(titles(openKey), (QStringList{QStringLiteral("Open Worktree"), QStringLiteral("Show in File Manager")}));
+}
+
+TEST_F(SidebarMenu, CommandsRunThroughGit)
+{
+    const QString current = repository.currentBranch();
+    choose(QStringLiteral("local:br:refs/heads/topic"), QStringLiteral("Pin \"topic\""));
+    ASSERT_TRUE(ended(QStringLiteral("Pin topic")));
+    refresh();
+    EXPECT_EQ(titles(QStringLiteral("local:br:refs/heads/topic")).first(), QStringLiteral("Unpin \"topic\""));
+
+    choose(QStringLiteral("local:br:refs/heads/topic"), QStringLiteral("Checkout \"topic\""));
+    ASSERT_TRUE(ended(QStringLiteral("Switch to topic")));
+    EXPECT_EQ(repository.currentBranch(), QStringLiteral("topic"));
+
+    // A double click on another local branch switches to it.
+    refresh();
+    window->openSidebarNode(node(QStringLiteral("local:br:refs/heads/") + current));
+    ASSERT_TRUE(ended(QStringLiteral("Switch to ") + current));
+    EXPECT_EQ(repository.currentBranch(), current);
+
+    choose(QStringLiteral("tag:v1"), QStringLiteral("Reveal in History"));
+    EXPECT_EQ(state->activeSection.get(), WorkspaceSection::history(QStringLiteral("refs/tags/v1")));
+
+    // Removing the linked worktree asks first; cancelled, it stays.
+    QString linkedKey;
+    for (const WorktreeInfo &worktree : state->worktrees.get())
+        if (AppState::isSameFolder(worktree.path, linked->path()))
+            linkedKey = QStringLiteral("wt:") + worktree.path;
+    harness.confirmer->answers = {1};
+    choose(linkedKey, QStringLiteral("Remove Worktree…"));
+    ASSERT_EQ(harness.confirmer->alerts.size(), 1);
+    EXPECT_TRUE(QDir(linked->path()).exists());
+    harness.confirmer->answers = {0};
+    choose(linkedKey, QStringLiteral("Remove Worktree…"));
+    ASSERT_TRUE(ended(QStringLiteral("Remove Worktree")));
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Remove Worktree succeeded"));
+    EXPECT_FALSE(QDir(linked->path()).exists());
+}
+
+} // namespace
+} // namespace brindlemoor

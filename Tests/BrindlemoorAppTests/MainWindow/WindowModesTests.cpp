@@ -1,0 +1,587 @@
+// The window across its modes and sections: which container shows, what the search field offers and
+// where its text goes, the repository items of the toolbar, the history header, back and forward,
+// the operation banners over a stopped rebase, and the commands that stage, open a terminal, start
+// a repository through its sheets, send feedback and export diagnostics and the transcript.
+
+#include "MainWindow/FeedbackSheet.h"
+#include "MainWindow/MainWindowController.h"
+#include "MainWindow/OperationBanner.h"
+#include "MainWindow/RepositorySheets.h"
+#include "MainWindow/SheetPresenter.h"
+#include "MainWindow/WindowToolbar.h"
+#include "Models/WindowActions.h"
+#include "Models/WindowModes.h"
+#include "State/AppState.h"
+
+#include "Diagnostics/FeedbackConfiguration.h"
+#include "Diff/DiffParser.h"
+
+#include "State/StateTestSupport.h"
+
+#include "ScreenCapture.h"
+#include "Support/TemporaryDirectory.h"
+#include "TestRepository.h"
+
+#include <QClipboard>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace brindlemoor {
+namespace {
+
+using test::eventually;
+using Kind = WorkspaceSection::Kind;
+
+class Modes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        repository.commitFile(QStringLiteral("a.txt"), "one\ntwo\nthree\n", QStringLiteral("first"));
+        state = harness.started();
+    }
+    void open(const test::TestRepository &repo)
+    {
+        test::showRepository(*state, repo.path());
+        refresh();
+    }
+    void refresh()
+    {
+        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
+    }
+    void makeWindow()
+    {
+        window = std::make_unique<MainWindowController>(state.get());
+        window->setConfirmer(harness.confirmer);
+        QCoreApplication::processEvents();
+    }
+    bool actionEnded(const QString &title)
+    {
+        return eventually([&] {
+            return state->statusMessage.get().startsWith(title + QLatin1Char(' ')) && state->activeActivities.get().isEmpty();
+        });
+    }
+
+    test::TestRepository repository = test::TestRepository::init();
+    test::StateHarness harness;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<MainWindowController> window;
+};
+
+TEST_F(Modes, ContainersSearchFieldAndToolbarFollowModeAndSection)
+{
+    open(repository);
+    makeWindow();
+    WindowToolbar &toolbar = *window->toolbar();
+    QLineEdit &search = *toolbar.searchField();
+    state->repoSearchQuery = QStringLiteral("home query");
+    state->stashFilterQuery = QStringLiteral("stash query");
+    struct Case {
+        AppViewMode mode;
+        WorkspaceSection section;
+        bool searchEnabled;
+        const char *placeholder;
+        const char *shownText;
+        // The query the field's text goes to; none where typing changes nothing.
+        std::function<QString()> query;
+    };
+    const auto none = std::function<QString()>();
+    const QList<Case> cases{
+        {AppViewMode::repositoriesHome, WorkspaceSection::history(), true, "Search for Repositories", "home query",
+         [&] { return state->repoSearchQuery.get(); }},
+        {AppViewMode::servicesHub, WorkspaceSection::history(), true, "Search Remote Repositories", "",
+         [&] { return state->serviceRepoSearchQuery.get(); }},
+        {AppViewMode::repositoryWorkspace, WorkspaceSection::history(), true, "Search Message (author: path: code:)", "",
+         [&] { return state->historySearchQuery.get(); }},
+        {AppViewMode::repositoryWorkspace, WorkspaceSection::of(Kind::workingCopy), true, "Filter Changed Files", "",
+         [&] { return state->workingCopyFilterQuery.get(); }},
+        {AppViewMode::repositoryWorkspace, WorkspaceSection::of(Kind::stashes), true, "Filter Stashes", "stash query",
+         [&] { return state->stashFilterQuery.get(); }},
+        {AppViewMode::repositoryWorkspace, WorkspaceSection::of(Kind::pullRequests), false, "Pull Requests", "", none},
+        {AppViewMode::repositoryWorkspace, WorkspaceSection::of(Kind::branchesReview), false, "Branches Review", "", none},
+        {AppViewMode::repositoryWorkspace, WorkspaceSection::of(Kind::worktrees), false, "Worktrees", "", none},
+        {AppViewMode::repositoryWorkspace, WorkspaceSection::of(Kind::hooks), false, "Git Hooks", "", none},
+        {AppViewMode::repositoryWorkspace, WorkspaceSection::of(Kind::reflog), false, "Reflog", "", none},
+        {AppViewMode::repositoryWorkspace, WorkspaceSection::of(Kind::settings), false, "Settings", "", none},
+    };
+    for (const Case &c : cases) {
+        const QString placeholder = QString::fromUtf8(c.placeholder);
+        state->appMode = c.mode;
+        state->activeSection = c.section;
+        ASSERT_TRUE(eventually([&] { return search.placeholderText() == placeholder; })) << c.placeholder;
+        const bool workspace = c.mode == AppViewMode::repositoryWorkspace;
+        EXPECT_EQ(window->mainContentHost()->currentWidget() == static_cast<QWidget *>(window->workspaceHorizontalSplit()), workspace);
+        EXPECT_EQ(search.isEnabled(), c.searchEnabled) << c.placeholder;
+        EXPECT_EQ(search.text(), QString::fromUtf8(c.shownText)) << c.placeholder;
+        for (QAction *item : toolbar.repoOnlyItems())
+            EXPECT_EQ(item->isVisible(), workspace) << c.placeholder;
+        for (const char *name : {"fetch", "pull", "push", "stash"})
+            EXPECT_EQ(toolbar.button(QString::fromLatin1(name))->isEnabled(), workspace) << name;
+        // Only the hub and the home select their segment; a repository selects neither.
+        EXPECT_EQ(toolbar.button(QStringLiteral("services"))->isChecked(), c.mode == AppViewMode::servicesHub);
+        EXPECT_EQ(toolbar.button(QStringLiteral("home"))->isChecked(), c.mode == AppViewMode::repositoriesHome);
+
+        const QString before = state->historySearchQuery.get() + state->workingCopyFilterQuery.get() +
+                               state->stashFilterQuery.get() + state->repoSearchQuery.get();
+        toolbar.searchFieldChanged(QStringLiteral("typed"));
+        if (c.query)
+            EXPECT_EQ(c.query(), QStringLiteral("typed")) << c.placeholder;
+        else
+            EXPECT_EQ(state->historySearchQuery.get() + state->workingCopyFilterQuery.get() +
+                          state->stashFilterQuery.get() + state->repoSearchQuery.get(),
+                      before)
+                << c.placeholder;
+        toolbar.searchFieldChanged(QString::fromUtf8(c.shownText));
+    }
+    // The history's placeholder follows its search scope.
+    state->activeSection = WorkspaceSection::history();
+    state->historySearchScope = HistorySearchScope::path;
+    ASSERT_TRUE(eventually([&] { return search.placeholderText() == QStringLiteral("Search File Path (globs allowed)"); }));
+}
+
+TEST_F(Modes, EmptySearchFieldGivesUpTheFocusOnlyWhenThePresentationChanges)
+{
+    repository.createBranch(QStringLiteral("feature"));
+    open(repository);
+    makeWindow();
+    window->resize(1440, 900);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QLineEdit &search = *window->toolbar()->searchField();
+    state->activeSection = WorkspaceSection::history(QStringLiteral("refs/heads/feature"));
+    ASSERT_TRUE(eventually([&] { return window->lastPresentedSectionKey() == QStringLiteral("workspace:history refs/heads/feature"); }));
+
+    search.setFocus();
+    ASSERT_TRUE(eventually([&] { return search.hasFocus(); }));
+    state->activeSection = WorkspaceSection::history(QStringLiteral("refs/heads/feature"));
+    state->statusMessage = QStringLiteral("something else changed");
+    ASSERT_TRUE(eventually([&] { return window->toolbar()->titleLabel()->isVisible(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(search.hasFocus()); // the same section again keeps it
+
+    state->activeSection = WorkspaceSection::history(QStringLiteral("refs/heads/") + repository.currentBranch());
+    EXPECT_TRUE(eventually([&] { return !search.hasFocus(); }));
+
+    // A search field with text keeps the focus.
+    search.setFocus();
+    search.setText(QStringLiteral("fix"));
+    state->activeSection = WorkspaceSection::of(Kind::workingCopy);
+    ASSERT_TRUE(eventually([&] { return window->lastPresentedSectionKey() == QStringLiteral("workspace:working-copy"); }));
+    EXPECT_TRUE(search.hasFocus());
+}
+
+TEST_F(Modes, HistoryHeaderAndFeedbackViewNames)
+{
+    state->appMode = AppViewMode::repositoryWorkspace;
+    state->activeSection = WorkspaceSection::history();
+    EXPECT_EQ(historyHeaderText(*state), QStringLiteral("HEAD")); // no status yet
+
+    BranchInfo tracked;
+    tracked.name = QStringLiteral("main");
+    tracked.fullRefName = QStringLiteral("refs/heads/main");
+    tracked.upstreamName = QStringLiteral("origin/main");
+    BranchInfo local;
+    local.name = QStringLiteral("topic");
+    local.fullRefName = QStringLiteral("refs/heads/topic");
+    state->branches = QList<BranchInfo>{tracked, local};
+    RepositoryStatusSnapshot status;
+    status.branchName = QStringLiteral("main");
+    status.upstreamName = QStringLiteral("origin/main");
+    state->status = status;
+    EXPECT_EQ(historyHeaderText(*state), QStringLiteral("main > origin/main"));
+    state->historyAllBranches = true;
+    EXPECT_EQ(historyHeaderText(*state), QStringLiteral("All Branches & Refs"));
+    state->activeSection = WorkspaceSection::history(QStringLiteral("refs/heads/topic"));
+    EXPECT_EQ(historyHeaderText(*state), QStringLiteral("topic"));
+    // A tag of the same name as a branch is not given the branch's upstream.
+    state->activeSection = WorkspaceSection::history(QStringLiteral("refs/tags/main"));
+    EXPECT_EQ(historyHeaderText(*state), QStringLiteral("main"));
+
+    EXPECT_EQ(feedbackViewName(*state), QStringLiteral("workspace.history")); // no branch name in it
+    state->activeSection = WorkspaceSection::of(Kind::branchesReview);
+    EXPECT_EQ(feedbackViewName(*state), QStringLiteral("workspace.branches-review"));
+    state->appMode = AppViewMode::repositoriesHome;
+    EXPECT_EQ(feedbackViewName(*state), QStringLiteral("repositories-home"));
+    EXPECT_EQ(makeDiagnosticsEnvironment(*state).currentView, QStringLiteral("repositories-home"));
+    EXPECT_EQ(makeDiagnosticsEnvironment(*state).language, QStringLiteral("en"));
+}
+
+TEST_F(Modes, BackAndForwardBetweenRepositoriesAndTheHome)
+{
+    auto second = test::TestRepository::init();
+    second.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("b"));
+    open(repository);
+    makeWindow();
+    const auto shownRoot = [&] { return openWorktreeRoot(*state).value_or(QString()); };
+    const auto same = [](const QString &a, const QString &b) { return AppState::isSameFolder(a, b); };
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->openRepository(second.path(), true, std::move(done)); }));
+    ASSERT_TRUE(same(shownRoot(), second.path()));
+    QAction item;
+    EXPECT_TRUE(window->validateMenuItem(&item, "navigateBackAction"));
+    EXPECT_FALSE(window->validateMenuItem(&item, "navigateForwardAction"));
+
+    window->toolbar()->button(QStringLiteral("back"))->click();
+    ASSERT_TRUE(eventually([&] { return same(shownRoot(), repository.path()); }));
+    ASSERT_TRUE(eventually([&] { return window->toolbar()->button(QStringLiteral("forward"))->isEnabled(); }));
+    window->navigateForwardAction();
+    ASSERT_TRUE(eventually([&] { return same(shownRoot(), second.path()); }));
+    window->navigateBackAction();
+    ASSERT_TRUE(eventually([&] { return same(shownRoot(), repository.path()); }));
+    // With nothing further back, back leaves the repository for the home.
+    window->navigateBackAction();
+    ASSERT_TRUE(eventually([&] { return state->appMode.get() == AppViewMode::repositoriesHome; }));
+    EXPECT_EQ(window->mainContentHost()->currentWidget() == static_cast<QWidget *>(window->workspaceHorizontalSplit()), false);
+}
+
+TEST_F(Modes, OperationBannersShowOverTheirSectionsWhileARebaseIsStopped)
+{
+    const QString upstream = repository.makeDivergingBranches(QStringLiteral("c.txt"));
+    open(repository);
+    makeWindow();
+    window->resize(1100, 700);
+    window->show();
+    OperationBanner &history = *window->historyOperationBanner();
+    OperationBanner &workingCopy = *window->workingCopyOperationBanner();
+    EXPECT_FALSE(history.isVisible());
+
+    EXPECT_NE(repository.gitAtNextDate({QStringLiteral("rebase"), upstream}).exitCode, 0);
+    refresh();
+    ASSERT_TRUE(eventually([&] { return history.isVisible(); }));
+    EXPECT_FALSE(workingCopy.isVisible());
+    EXPECT_TRUE(history.titleText().endsWith(QStringLiteral(" in progress"))) << history.titleText().toStdString();
+    EXPECT_TRUE(history.shownDetailText().startsWith(QStringLiteral("1 conflicted file — resolve, then Continue. Applying ")));
+    EXPECT_FALSE(history.continueButton()->isEnabled());
+    EXPECT_TRUE(history.skipButton()->isVisibleTo(&history));
+
+    state->activeSection = WorkspaceSection::of(Kind::workingCopy);
+    ASSERT_TRUE(eventually([&] { return workingCopy.isVisible() && !history.isVisible(); }));
+    state->activeSection = WorkspaceSection::of(Kind::reflog);
+    ASSERT_TRUE(eventually([&] { return !workingCopy.isVisible(); }));
+    state->activeSection = WorkspaceSection::history();
+
+    // Resolved: Continue is offered; the banner's Abort asks first and then ends the rebase.
+    repository.writeFile(QStringLiteral("c.txt"), "resolved\n");
+    repository.git({QStringLiteral("add"), QStringLiteral("c.txt")});
+    refresh();
+    ASSERT_TRUE(eventually([&] { return history.continueButton()->isEnabled(); }));
+    EXPECT_TRUE(history.shownDetailText().startsWith(QStringLiteral("No conflicts left — Continue to proceed.")));
+    harness.confirmer->answers = {0};
+    history.abortButton()->click();
+    ASSERT_EQ(harness.confirmer->alerts.last().message, QStringLiteral("Abort the Rebase?"));
+    ASSERT_TRUE(actionEnded(QStringLiteral("Abort Rebase")));
+    refresh();
+    EXPECT_TRUE(eventually([&] { return !history.isVisible(); }));
+
+    RepositoryOperationState merge;
+    merge.kind = RepositoryOperationKind::merge;
+    EXPECT_EQ(OperationBanner::detailText(merge, 3), QStringLiteral("3 conflicted files — resolve, then Continue."));
+    merge.currentCommitOID = QStringLiteral("0123456789abcdef");
+    EXPECT_EQ(OperationBanner::detailText(merge, 0),
+              QStringLiteral("No conflicts left — Continue to proceed. Applying 01234567."));
+}
+
+TEST_F(Modes, StagingCommandsAndStageLinesRefusals)
+{
+    open(repository);
+    makeWindow();
+    repository.writeFile(QStringLiteral("a.txt"), "one\nTWO\nthree\nfour\n");
+    refresh();
+    window->stageAllAction();
+    ASSERT_TRUE(actionEnded(QStringLiteral("Stage All")));
+    EXPECT_EQ(repository.gitText({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}),
+              QStringLiteral("a.txt"));
+    window->unstageAllAction();
+    ASSERT_TRUE(actionEnded(QStringLiteral("Unstage All")));
+    EXPECT_EQ(repository.gitText({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}),
+              QString());
+
+    // One added line of the unstaged diff goes to the index alone.
+    const DiffDocument diff = DiffParser::parse(repository.git({QStringLiteral("diff"), QStringLiteral("a.txt")}));
+    qint64 added = -1;
+    for (qint64 i = 0; i < diff.lineCount(); ++i)
+        if (diff.lines[i].kind == DiffLineKind::addition && diff.text(i) == QStringLiteral("+four"))
+            added = i;
+    ASSERT_GE(added, 0);
+    WorkingTreeEntry entry;
+    entry.path = QStringLiteral("a.txt");
+    entry.worktreeStatus = FileStatusCode::modified;
+    state->currentDiff = diff;
+    state->selectedEntry = entry;
+    state->selectedEntryIsStaged = false;
+    state->currentDiffAllowsPatching = true;
+
+    struct Refusal {
+        const char *why;
+        std::function<void()> arrange;
+        std::optional<qint64> hunk;
+        QSet<qint64> lines;
+    };
+    WorkingTreeEntry conflicted = entry;
+    conflicted.isConflicted = true;
+    const QList<Refusal> refusals{
+        {"no lines", [] {}, 0, {}},
+        {"no hunk", [] {}, std::nullopt, {added}},
+        {"not patchable", [&] { state->currentDiffAllowsPatching = false; }, 0, {added}},
+        {"conflicted entry", [&] { state->selectedEntry = conflicted; }, 0, {added}},
+    };
+    for (const Refusal &refusal : refusals) {
+        refusal.arrange();
+        bool finished = false;
+        EXPECT_FALSE(WindowActions::stageSelectedLines(*state, refusal.hunk, refusal.lines, [&] { finished = true; }))
+            << refusal.why;
+        EXPECT_FALSE(finished) << refusal.why;
+        state->currentDiffAllowsPatching = true;
+        state->selectedEntry = entry;
+    }
+
+    bool finished = false;
+    ASSERT_TRUE(WindowActions::stageSelectedLines(*state, 0, {added}, [&] { finished = true; }));
+    ASSERT_TRUE(eventually([&] { return finished; }));
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Stage Lines succeeded"));
+    EXPECT_EQ(repository.gitText({QStringLiteral("show"), QStringLiteral(":a.txt")}), QStringLiteral("one\ntwo\nthree\nfour"));
+}
+
+TEST_F(Modes, OpenInTerminalStartsATerminalFromPathInTheRepository)
+{
+    open(repository);
+    makeWindow();
+    const test::TemporaryDirectory bin;
+    const QString marker = bin.filePath(QStringLiteral("started-in"));
+    const QString script = bin.filePath(QStringLiteral("xterm"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\npwd > '" + marker.toUtf8() + "'\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8());
+    window->openInTerminalAction();
+    qputenv("PATH", "");
+    QAction item;
+    EXPECT_TRUE(window->validateMenuItem(&item, "openInTerminalAction"));
+    state->lastError = std::nullopt;
+    WindowActions::openInTerminal(*state);
+    const std::optional<QString> missing = state->lastError.get();
+    qputenv("PATH", path);
+    ASSERT_TRUE(eventually([&] { return QFile::exists(marker) && QFile(marker).size() > 0; }));
+    QFile started(marker);
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(AppState::isSameFolder(QString::fromUtf8(started.readAll().trimmed()), repository.path()));
+    EXPECT_EQ(missing, QStringLiteral("No terminal was found on PATH."));
+}
+
+TEST_F(Modes, RepositorySheetsReplaceEachOtherAndRunTheirWork)
+{
+    auto remote = repository.addBareRemote();
+    repository.git({QStringLiteral("push"), QStringLiteral("origin"), QStringLiteral("HEAD")});
+    const test::TemporaryDirectory folder;
+    makeWindow();
+    window->show();
+    QAction item;
+    window->presentCreateRepoSheet(std::nullopt);
+    QPointer<QDialog> create = window->sheets()->activeSheet();
+    ASSERT_TRUE(qobject_cast<CreateRepositorySheet *>(create));
+    window->presentCloneSheet(QString(), std::nullopt);
+    auto *clone = qobject_cast<CloneSheet *>(window->sheets()->activeSheet());
+    ASSERT_TRUE(clone);
+    EXPECT_TRUE(eventually([&] { return create.isNull(); })); // the create sheet ended
+    EXPECT_EQ(clone->field(QStringLiteral("Repository URL"))->text(), QString());
+    EXPECT_EQ(clone->field(QStringLiteral("Clone Into"))->text(), state->preferences.get().defaultCloneDirectory);
+    // Without a clone folder in the settings, the sheet proposes ~/workspace.
+    state->updatePreferences([](AppPreferences &preferences) { preferences.defaultCloneDirectory.clear(); });
+    window->presentCloneSheet(QString(), std::nullopt);
+    clone = qobject_cast<CloneSheet *>(window->sheets()->activeSheet());
+    ASSERT_TRUE(clone);
+    EXPECT_EQ(clone->field(QStringLiteral("Clone Into"))->text(), QDir::home().filePath(QStringLiteral("workspace")));
+    EXPECT_FALSE(clone->confirmButton()->isEnabled());
+    clone->field(QStringLiteral("Repository URL"))->setText(remote.path());
+    clone->field(QStringLiteral("Clone Into"))->setText(folder.path());
+    clone->confirmButton()->click();
+    const QString cloned = QDir(folder.path()).filePath(AppState::cloneFolderName(remote.path()));
+    ASSERT_TRUE(eventually([&] { return AppState::isSameFolder(openWorktreeRoot(*state).value_or(QString()), cloned); }));
+    EXPECT_EQ(window->sheets()->activeSheet(), nullptr);
+
+    // A linked worktree, beside the repository and named after it, on a new branch.
+    window->showAddWorktreeSheet();
+    auto *add = qobject_cast<AddWorktreeSheet *>(window->sheets()->activeSheet());
+    ASSERT_TRUE(add);
+    add->field(QStringLiteral("Branch"))->setText(QStringLiteral("topic/x"));
+    const QString worktree = add->field(QStringLiteral("Folder"))->text();
+    EXPECT_TRUE(worktree.endsWith(QLatin1Char('-') + QStringLiteral("topic-x"))) << worktree.toStdString();
+    add->confirmButton()->click();
+    ASSERT_TRUE(actionEnded(QStringLiteral("Add Worktree topic/x")));
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Add Worktree topic/x succeeded"));
+    EXPECT_TRUE(QFile::exists(QDir(worktree).filePath(QStringLiteral("a.txt"))));
+
+    // A folder added through the dialog is bookmarked and opened.
+    window->setFolderChooser([&](const QString &prompt, std::function<void(const QString &)> chosen) {
+        EXPECT_EQ(prompt, QStringLiteral("Add Git Repository"));
+        chosen(repository.path());
+    });
+    window->openRepositoryDialog();
+    ASSERT_TRUE(eventually([&] { return AppState::isSameFolder(openWorktreeRoot(*state).value_or(QString()), repository.path()); }));
+
+    // Without a repository there is no worktree sheet.
+    state->activeService = nullptr;
+    window->showAddWorktreeSheet();
+    EXPECT_EQ(window->sheets()->activeSheet(), nullptr);
+}
+
+TEST_F(Modes, FeedbackSheetValidatesAndDeliversByMailOrClipboard)
+{
+    makeWindow();
+    window->show();
+    auto roads = std::make_shared<FeedbackRoads>();
+    bool mailOpens = false;
+    QList<QUrl> mailed;
+    roads->openMail = [&](const QUrl &url) {
+        mailed.append(url);
+        return mailOpens;
+    };
+    window->setFeedbackRoads(roads);
+    QList<MainWindowController::SaveRequest> saves;
+    window->setSaveChooser([&](const MainWindowController::SaveRequest &request, auto) { saves.append(request); });
+
+    window->showFeedbackSheetAction();
+    QPointer<FeedbackSheet> sheet = qobject_cast<FeedbackSheet *>(window->sheets()->activeSheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->sendButton()->text(), QStringLiteral("Open in Mail")); // no endpoint is configured
+    EXPECT_FALSE(sheet->sendButton()->isEnabled());
+    sheet->messageEditor()->setPlainText(QStringLiteral("   "));
+    EXPECT_FALSE(sheet->sendButton()->isEnabled()); // only spaces
+    sheet->messageEditor()->setPlainText(QStringLiteral("The history scrolls back to the top."));
+    sheet->replyField()->setText(QStringLiteral("not an address"));
+    EXPECT_FALSE(sheet->sendButton()->isEnabled());
+    sheet->replyField()->setText(QStringLiteral("me@example.com"));
+    EXPECT_TRUE(sheet->sendButton()->isEnabled());
+
+    // Exporting from the sheet lies over it, and the sheet stays.
+    sheet->findChild<QPushButton *>(QString(), Qt::FindChildrenRecursively);
+    for (QPushButton *button : sheet->findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("Export Diagnostics…"))
+            button->click();
+    ASSERT_EQ(saves.size(), 1);
+    EXPECT_TRUE(saves[0].overSheet);
+    EXPECT_EQ(window->sheets()->activeSheet(), sheet.data());
+
+    // No mail program: the report goes to the clipboard instead.
+    sheet->send();
+    ASSERT_EQ(mailed.size(), 1);
+    EXPECT_EQ(sheet->delivery(), FeedbackDelivery::copiedToClipboard);
+    const QString recipient = FeedbackConfiguration::recipient();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("To: ") + recipient +
+                                                                 QStringLiteral("\nSubject: ")));
+    EXPECT_EQ(sheet->thanksDetailLabel()->text(),
+              QStringLiteral("Paste the report into an email to ") + recipient + QLatin1Char('.'));
+
+    // A fresh sheet starts empty; with a mail program the mail opens.
+    window->showFeedbackSheetAction();
+    EXPECT_TRUE(eventually([&] { return sheet.isNull(); }));
+    sheet = qobject_cast<FeedbackSheet *>(window->sheets()->activeSheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->messageEditor()->toPlainText().isEmpty());
+    mailOpens = true;
+    sheet->setKind(FeedbackKind::idea);
+    EXPECT_EQ(sheet->messageEditor()->placeholderText(), QStringLiteral("What would make Brindlemoor better for you?"));
+    sheet->messageEditor()->setPlainText(QStringLiteral("Keyboard-only sidebar"));
+    sheet->send();
+    EXPECT_EQ(sheet->delivery(), FeedbackDelivery::openedMail);
+    EXPECT_EQ(mailed.last().scheme(), QStringLiteral("mailto"));
+}
+
+TEST_F(Modes, DiagnosticsAndTranscriptExportsAndCopies)
+{
+    makeWindow();
+    const test::TemporaryDirectory folder;
+    QString target;
+    QList<MainWindowController::SaveRequest> requests;
+    window->setSaveChooser([&](const MainWindowController::SaveRequest &request, std::function<void(const QString &)> chosen) {
+        requests.append(request);
+        chosen(target);
+    });
+    QList<QUrl> opened;
+    window->setURLOpener([&](const QUrl &url) { opened.append(url); });
+    GitTranscriptEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.arguments = {QStringLiteral("push"), QStringLiteral("https://user:secret@example.com/r.git"), QStringLiteral("main")};
+    state->transcriptEntries = QList<GitTranscriptEntry>{entry};
+
+    window->copyTranscriptLogAction();
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Copied 1 Git command to the clipboard"));
+    EXPECT_FALSE(QGuiApplication::clipboard()->text().contains(QStringLiteral("secret")));
+    state->transcriptEntries = QList<GitTranscriptEntry>{entry, entry};
+    window->copyTranscriptLogAction();
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Copied 2 Git commands to the clipboard"));
+
+    target = folder.filePath(QStringLiteral("transcript.txt"));
+    window->exportTranscriptAction();
+    EXPECT_EQ(requests.last().proposedName, QStringLiteral("Brindlemoor-Transcript.txt"));
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Transcript exported"));
+    QFile transcript(target);
+    ASSERT_TRUE(transcript.open(QIODevice::ReadOnly));
+    const QByteArray text = transcript.readAll();
+    EXPECT_TRUE(text.contains("push")) << text.toStdString();
+    EXPECT_FALSE(text.contains("example.com")) << text.toStdString();
+
+    target = folder.filePath(QStringLiteral("diagnostics.json"));
+    window->exportDiagnosticsAction();
+    EXPECT_TRUE(requests.last().proposedName.startsWith(QStringLiteral("Brindlemoor-Diagnostics-")));
+    ASSERT_TRUE(eventually([&] { return state->statusMessage.get() == QStringLiteral("Diagnostics exported"); }));
+    QFile diagnostics(target);
+    ASSERT_TRUE(diagnostics.open(QIODevice::ReadOnly));
+    const QJsonObject bundle = QJsonDocument::fromJson(diagnostics.readAll()).object();
+    EXPECT_EQ(bundle.value(QStringLiteral("environment")).toObject().value(QStringLiteral("currentView")).toString(),
+              QStringLiteral("repositories-home"))
+        << QJsonDocument(bundle).toJson().toStdString();
+    EXPECT_FALSE(QJsonDocument(bundle).toJson().contains("secret"));
+
+    // A place that cannot be written to (a file stands where the folder would be, which holds also
+    // for a superuser) leaves nothing behind and says why.
+    const QString blocker = folder.filePath(QStringLiteral("blocker"));
+    QFile blocking(blocker);
+    ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    blocking.write("x");
+    blocking.close();
+    target = blocker + QStringLiteral("/diagnostics.json");
+    state->statusMessage = QStringLiteral("Ready");
+    window->exportDiagnosticsAction();
+    ASSERT_TRUE(eventually([&] { return state->lastError.get().has_value(); }));
+    EXPECT_TRUE(state->lastError.get()->startsWith(QStringLiteral("Could not export diagnostics: ")));
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Ready"));
+    EXPECT_EQ(QFileInfo(blocker).size(), 1);
+
+    window->openDocumentationAction();
+    window->openWebsiteAction();
+    window->openPrivacyPolicyAction();
+    // Without a file manager that selects files, the export showed its folder.
+    ASSERT_EQ(opened.size(), 4);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(folder.path()));
+    EXPECT_EQ(opened[1].scheme(), QStringLiteral("https"));
+    EXPECT_EQ(opened[2].path(), QStringLiteral("/"));
+    EXPECT_EQ(opened[3].path(), QStringLiteral("/en/privacy/"));
+    EXPECT_EQ(FeedbackConfiguration::documentationURL({QStringLiteral("de-CH")}).path(), QStringLiteral("/hilfe/"));
+    EXPECT_EQ(FeedbackConfiguration::documentationURL({QStringLiteral("DE")}).path(), QStringLiteral("/hilfe/"));
+    EXPECT_EQ(FeedbackConfiguration::documentationURL({QStringLiteral("en-US")}).path(), QStringLiteral("/en/docs/"));
+    EXPECT_EQ(FeedbackConfiguration::documentationURL({}).path(), QStringLiteral("/en/docs/"));
+
+    // The harness's update checks are no updater: nothing to check with.
+    QAction item;
+    EXPECT_FALSE(window->validateMenuItem(&item, "checkForUpdatesAction"));
+}
+
+} // namespace
+} // namespace brindlemoor
