@@ -224,12 +224,12 @@ void HistoryTable::followSelectedCommit()
     if (!selected)
         return;
     const std::optional<int> row = selectedRow();
-    if (const CommitGraphRow *shown = row ? m_model->commitAt(*row) : nullptr; shown && shown->commit.oid == selected->commit.oid)
+    if (const CommitGraphRow *shown = row ? m_model->commitAt(*row) : nullptr; shown && shown->commit.oid() == selected->commit.oid())
         return;
     // A commit chosen elsewhere (the first one of a new listing, most often) is near the top.
     for (int candidate = 0; candidate < m_model->rowCount(); ++candidate) {
         const CommitGraphRow *commit = m_model->commitAt(candidate);
-        if (commit && commit->commit.oid == selected->commit.oid) {
+        if (commit && commit->commit.oid() == selected->commit.oid()) {
             m_syncingSelection = true;
             selectDisplayRow(candidate);
             m_syncingSelection = false;

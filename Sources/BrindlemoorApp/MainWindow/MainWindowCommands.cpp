@@ -6,7 +6,6 @@
 #include "MainWindow/FeedbackSheet.h"
 #include "MainWindow/RepositorySheets.h"
 #include "MainWindow/SheetPresenter.h"
-#include "MainWindow/StatusAnnouncer.h"
 #include "MainWindow/WindowToolbar.h"
 #include "Models/WindowActions.h"
 #include "Models/WindowModes.h"

@@ -756,7 +756,7 @@ void MainWindowController::reloadTranscriptUI()
 
 void MainWindowController::announce(const QString &text)
 {
-    m_announcer->announceOnce(text, QStringLiteral("commands"), AnnouncementPriority::high);
+    AccessibilityAnnouncer::announceOnce(text, QStringLiteral("commands"), AnnouncementPriority::high, this);
 }
 
 void MainWindowController::reloadStatusBarUI()

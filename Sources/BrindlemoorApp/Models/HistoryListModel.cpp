@@ -93,8 +93,8 @@ HistoryListModel::Update HistoryListModel::reloadHistoryUI(std::optional<int> se
     const QList<CommitGraphRow> &commits = m_state.historyRows.get();
     const qsizetype count = m_renderedCommitCount;
     const bool append = count > 0 && m_renderedSignature == signature && commits.size() >= count &&
-                        m_renderedFirstOID == commits.first().commit.oid &&
-                        m_renderedLastOID == commits[count - 1].commit.oid;
+                        m_renderedFirstOID == commits.first().commit.oid() &&
+                        m_renderedLastOID == commits[count - 1].commit.oid();
     if (append)
         return appendHistoryRows(count, selectedRow);
     return rebuildHistoryRows(signature);
@@ -110,7 +110,7 @@ HistoryListModel::Built HistoryListModel::buildRows(qsizetype start, const QStri
     built.rows.reserve(size_t(commits.size() - start) + 8);
     for (qsizetype i = start; i < commits.size(); ++i) {
         if (groupBy != HistoryGroupBy::none) {
-            const QDate date = localDate(commits[i].commit.authorDate);
+            const QDate date = localDate(commits[i].commit.authorDate());
             const qint64 key = groupKey(groupBy, date);
             if (key != built.lastKey) {
                 const QString label = labelOf(groupBy, date);
@@ -139,8 +139,8 @@ HistoryListModel::Update HistoryListModel::rebuildHistoryRows(const HistoryRende
     if (wantsHistoryLoadMoreRow())
         m_rows.push_back({HistoryListRow::Kind::loadMore, 0});
     m_renderedCommitCount = commits.size();
-    m_renderedFirstOID = commits.isEmpty() ? std::nullopt : std::optional(commits.first().commit.oid);
-    m_renderedLastOID = commits.isEmpty() ? std::nullopt : std::optional(commits.last().commit.oid);
+    m_renderedFirstOID = commits.isEmpty() ? std::nullopt : std::optional(commits.first().commit.oid());
+    m_renderedLastOID = commits.isEmpty() ? std::nullopt : std::optional(commits.last().commit.oid());
     m_renderedLastGroup = built.lastLabel;
     m_renderedLastKey = built.lastKey;
     m_renderedSignature = signature;
@@ -150,7 +150,7 @@ HistoryListModel::Update HistoryListModel::rebuildHistoryRows(const HistoryRende
     update.rebuilt = true;
     if (const std::optional<CommitGraphRow> &selected = m_state.selectedCommit.get()) {
         const auto found = std::find_if(m_rows.cbegin(), m_rows.cend(), [&](const HistoryListRow &row) {
-            return row.kind == HistoryListRow::Kind::commit && commits[row.index].commit.oid == selected->commit.oid;
+            return row.kind == HistoryListRow::Kind::commit && commits[row.index].commit.oid() == selected->commit.oid();
         });
         if (found != m_rows.cend())
             update.selectRow = int(found - m_rows.cbegin());
@@ -187,7 +187,7 @@ HistoryListModel::Update HistoryListModel::appendHistoryRows(qsizetype start, st
         endInsertRows();
     }
     m_renderedCommitCount = commits.size();
-    m_renderedLastOID = commits.isEmpty() ? std::nullopt : std::optional(commits.last().commit.oid);
+    m_renderedLastOID = commits.isEmpty() ? std::nullopt : std::optional(commits.last().commit.oid());
     m_renderedLastGroup = built.lastLabel;
     m_renderedLastKey = built.lastKey;
 
@@ -196,13 +196,13 @@ HistoryListModel::Update HistoryListModel::appendHistoryRows(qsizetype start, st
     if (!selected)
         return update;
     if (selectedRow) {
-        if (const CommitGraphRow *row = commitAt(*selectedRow); row && row->commit.oid == selected->commit.oid)
+        if (const CommitGraphRow *row = commitAt(*selectedRow); row && row->commit.oid() == selected->commit.oid())
             return update;
     }
     // Only the new rows are searched: a commit above them that is not selected stays so.
     for (size_t i = 0; i < built.rows.size(); ++i) {
         const HistoryListRow &row = built.rows[i];
-        if (row.kind == HistoryListRow::Kind::commit && commits[row.index].commit.oid == selected->commit.oid) {
+        if (row.kind == HistoryListRow::Kind::commit && commits[row.index].commit.oid() == selected->commit.oid()) {
             update.selectRow = insertAt + int(i);
             break;
         }
@@ -246,14 +246,14 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const
         return int(row.kind);
     case OidRole:
         if (const CommitGraphRow *commit = commitAt(index.row()))
-            return commit->commit.oid;
+            return commit->commit.oid();
         return {};
     case HeaderTitleRole:
         return headerTitle(index.row());
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         if (const CommitGraphRow *commit = commitAt(index.row()))
-            return commit->commit.subject;
+            return commit->commit.subject();
         if (row.kind == HistoryListRow::Kind::monthHeader)
             return headerTitle(index.row());
         return m_state.isLoadingHistoryPage ? QStringLiteral("Loading more commits…")

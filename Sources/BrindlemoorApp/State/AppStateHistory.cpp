@@ -65,10 +65,10 @@ void restoreSelection(AppState &state, const HistoryPageRun &run)
     const std::optional<CommitGraphRow> &selected = state.selectedCommit.get();
     const QList<CommitGraphRow> &rows = state.historyRows.get();
     if (run.previousSelectedOID) {
-        if (!selected || selected->commit.oid != *run.previousSelectedOID)
+        if (!selected || selected->commit.oid() != *run.previousSelectedOID)
             return;
         const bool listed = std::any_of(rows.cbegin(), rows.cend(), [&](const CommitGraphRow &row) {
-            return row.commit.oid == *run.previousSelectedOID;
+            return row.commit.oid() == *run.previousSelectedOID;
         });
         if (listed)
             return;
@@ -108,13 +108,13 @@ void applyRows(AppState &state, HistoryPageRun &run, std::vector<CommitGraphRow>
             run.knownOIDs.emplace();
             run.knownOIDs->reserve(state.historyRows->size() + qsizetype(batch.size()));
             for (const CommitGraphRow &row : state.historyRows.get())
-                run.knownOIDs->insert(row.commit.oid);
+                run.knownOIDs->insert(row.commit.oid());
         }
         used.reserve(batch.size());
         for (CommitGraphRow &row : batch) {
-            if (run.knownOIDs->contains(row.commit.oid))
+            if (run.knownOIDs->contains(row.commit.oid()))
                 continue;
-            run.knownOIDs->insert(row.commit.oid);
+            run.knownOIDs->insert(row.commit.oid());
             used.push_back(std::move(row));
         }
     }
@@ -206,7 +206,7 @@ void AppState::reloadHistory(const std::optional<QString> &ref)
     fire(onHistoryDidChange);
     std::optional<QString> previous;
     if (selectedCommit->has_value())
-        previous = selectedCommit.get()->commit.oid;
+        previous = selectedCommit.get()->commit.oid();
     startHistoryPage(service, *historyPageContext.get(), previous, true);
 }
 

@@ -85,7 +85,7 @@ QStringList oidsOf(const QList<CommitGraphRow> &rows)
 {
     QStringList oids;
     for (const CommitGraphRow &row : rows)
-        oids.append(row.commit.oid);
+        oids.append(row.commit.oid());
     return oids;
 }
 
@@ -108,7 +108,7 @@ protected:
         ASSERT_TRUE(pageLoaded());
         // The first commit is selected as it arrives, and the table then shows it.
         ASSERT_TRUE(test::eventually([&] {
-            return state->selectedCommit->has_value() && selectedOid() == state->selectedCommit->value().commit.oid;
+            return state->selectedCommit->has_value() && selectedOid() == state->selectedCommit->value().commit.oid();
         }));
     }
     [[nodiscard]] bool pageLoaded() const
@@ -121,7 +121,7 @@ protected:
     {
         const std::optional<int> row = table().selectedRow();
         const CommitGraphRow *commit = row ? model().commitAt(*row) : nullptr;
-        return commit ? commit->commit.oid : QString();
+        return commit ? commit->commit.oid() : QString();
     }
     void click(int row) const
     {
@@ -151,7 +151,7 @@ TEST_F(HistoryScreenTest, ScrollingPagesThroughThousandsOfCommitsKeepingSelectio
     click(5);
     const QString picked = selectedOid();
     ASSERT_FALSE(picked.isEmpty());
-    ASSERT_TRUE(test::eventually([&] { return state->selectedCommit.get() && state->selectedCommit->value().commit.oid == picked; }));
+    ASSERT_TRUE(test::eventually([&] { return state->selectedCommit.get() && state->selectedCommit->value().commit.oid() == picked; }));
 
     int pages = 1;
     while (!state->historyReachedEnd) {
@@ -178,7 +178,7 @@ TEST_F(HistoryScreenTest, ScrollingPagesThroughThousandsOfCommitsKeepingSelectio
     QStringList big;
     while (std::optional<std::vector<CommitGraphRow>> batch = whole->next()) {
         for (const CommitGraphRow &row : *batch)
-            big.append(row.commit.oid);
+            big.append(row.commit.oid());
     }
     EXPECT_EQ(paged, big);
     EXPECT_EQ(qsizetype(paged.size()), repository.gitText({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("main")}).toLongLong());
@@ -187,7 +187,7 @@ TEST_F(HistoryScreenTest, ScrollingPagesThroughThousandsOfCommitsKeepingSelectio
     QStringList shown;
     for (int row = 0; row < model().rowCount(); ++row) {
         if (const CommitGraphRow *commit = model().commitAt(row))
-            shown.append(commit->commit.oid);
+            shown.append(commit->commit.oid());
     }
     EXPECT_EQ(shown, paged);
     EXPECT_FALSE(model().hasLoadMoreRow());
@@ -371,7 +371,7 @@ TEST(HistorySearchField, TypingReloadsOnceAfterAPause)
     EXPECT_EQ(reloads[0].search, (HistorySearchQuery{HistorySearchScope::message, QStringLiteral("Change 4")}));
     ASSERT_TRUE(test::eventually([&] { return !state->isLoadingHistoryPage; }));
     for (const CommitGraphRow &row : state->historyRows.get())
-        EXPECT_TRUE(row.commit.subject.contains(QStringLiteral("Change 4"))) << row.commit.subject.toStdString();
+        EXPECT_TRUE(row.commit.subject().contains(QStringLiteral("Change 4"))) << row.commit.subject().toStdString();
     EXPECT_FALSE(state->historyRows->isEmpty());
 }
 

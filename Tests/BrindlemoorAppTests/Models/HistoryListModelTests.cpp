@@ -20,7 +20,7 @@ using Kind = HistoryListRow::Kind;
 CommitGraphRow commitOn(const QString &oid, const QDate &date)
 {
     CommitGraphRow row = test::commitRow(oid);
-    row.commit.authorDate = QDateTime(date, QTime(12, 0), Qt::UTC);
+    row.commit.authorDate() = QDateTime(date, QTime(12, 0), Qt::UTC);
     return row;
 }
 
@@ -43,7 +43,7 @@ protected:
                 rows.append(QStringLiteral("# ") + model->headerTitle(row));
                 break;
             case Kind::commit:
-                rows.append(model->commitAt(row)->commit.oid);
+                rows.append(model->commitAt(row)->commit.oid());
                 break;
             case Kind::loadMore:
                 rows.append(QStringLiteral("+"));

@@ -41,7 +41,7 @@ protected:
     {
         QStringList list;
         for (const CommitGraphRow &row : state->historyRows.get())
-            list.append(row.commit.oid);
+            list.append(row.commit.oid());
         return list;
     }
 
@@ -86,7 +86,7 @@ TEST_F(HistoryPages, AReloadOvertakesTheRunningPage)
     // Only the second listing's commits: "Commit 15" and "Commit 150" to "Commit 156".
     EXPECT_EQ(state->historyRows->size(), 8);
     for (const CommitGraphRow &row : state->historyRows.get())
-        EXPECT_TRUE(row.commit.subject.startsWith(QStringLiteral("Commit 15"))) << row.commit.subject.toStdString();
+        EXPECT_TRUE(row.commit.subject().startsWith(QStringLiteral("Commit 15"))) << row.commit.subject().toStdString();
     EXPECT_TRUE(test::eventually([&] { return state->activeActivities->isEmpty() && state->pendingActivityItems().isEmpty(); }));
 }
 
@@ -95,21 +95,21 @@ TEST_F(HistoryPages, SelectionAfterANewListing)
     // Nothing selected: the first commit, as soon as it arrives.
     state->reloadHistory(std::nullopt);
     ASSERT_TRUE(test::eventually([&] { return state->selectedCommitDetail->has_value(); }));
-    EXPECT_EQ(state->selectedCommit->value().commit.oid, oids.last());
+    EXPECT_EQ(state->selectedCommit->value().commit.oid(), oids.last());
 
     // Still listed: left alone.
     ASSERT_TRUE(test::finishes([&](auto done) { state->selectCommit(state->historyRows->at(3), done); }));
     const std::optional<CommitDetail> detail = state->selectedCommitDetail.get();
     state->reloadHistory(std::nullopt);
     ASSERT_TRUE(idle());
-    EXPECT_EQ(state->selectedCommit->value().commit.oid, oids[oids.size() - 4]);
+    EXPECT_EQ(state->selectedCommit->value().commit.oid(), oids[oids.size() - 4]);
     EXPECT_EQ(state->selectedCommitDetail.get(), detail);
 
     // No longer listed: the first listed commit.
     state->historySearchQuery = QStringLiteral("Commit 7");
     state->reloadHistory(std::nullopt);
     ASSERT_TRUE(idle());
-    ASSERT_TRUE(test::eventually([&] { return state->selectedCommit->value().commit.oid == oids[79]; }));
+    ASSERT_TRUE(test::eventually([&] { return state->selectedCommit->value().commit.oid() == oids[79]; }));
 
     // Nothing listed: the selection and the detail are cleared.
     int inspectorCalls = 0;
