@@ -20,7 +20,9 @@ using Kind = HistoryListRow::Kind;
 CommitGraphRow commitOn(const QString &oid, const QDate &date)
 {
     CommitGraphRow row = test::commitRow(oid);
-    row.commit.authorDate() = QDateTime(date, QTime(12, 0), Qt::UTC);
+    CommitRecord record = row.commit.toRecord();
+    record.authorDate = QDateTime(date, QTime(12, 0), Qt::UTC);
+    row.commit = record;
     return row;
 }
 
