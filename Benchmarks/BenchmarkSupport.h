@@ -87,4 +87,9 @@ QString gitExecutable();
 // time measured is git's, not a process wrapper's. Throws std::runtime_error when git fails.
 QByteArray runGit(const QString &folder, const QStringList &arguments);
 
+// A working copy of `files` changed files in nested folders of about a hundred each: half tracked and
+// then modified, half new; its marker (changedFilesMarkerName) is written last.
+inline constexpr const char *changedFilesMarkerName = "brindlemoor-benchmark-files";
+void buildChangedFilesRepository(const QString &repo, qint64 files);
+
 } // namespace brindlemoor::benchmarks

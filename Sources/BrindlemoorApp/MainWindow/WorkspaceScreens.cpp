@@ -1,12 +1,13 @@
 #include "MainWindow/WorkspaceScreens.h"
 
+#include "MainWindow/WorkingCopyScreen.h"
+
 namespace brindlemoor {
 
 QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, QWidget *parent)
 {
-    Q_UNUSED(screen);
-    Q_UNUSED(state);
-    Q_UNUSED(parent);
+    if (screen == QLatin1String("workingCopy"))
+        return makeWorkingCopyScreen(state, parent);
     return nullptr;
 }
 

@@ -12,4 +12,6 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WindowActions.h
   ${CMAKE_CURRENT_LIST_DIR}/WindowStatusTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowStatusTexts.h
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyModel.h
 )

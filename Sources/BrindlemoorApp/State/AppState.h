@@ -17,6 +17,7 @@
 #include "Credentials/ServiceAccount.h"
 #include "Credentials/ServiceAccountsPersistence.h"
 #include "Diff/DiffDocument.h"
+#include "Diff/ImageDiff.h"
 #include "Diff/SideBySideDiffModel.h"
 #include "Git/CommitDetail.h"
 #include "Git/GitStatusParser.h"
@@ -378,6 +379,27 @@ public:
 
     void requestFileHistory(const QString &path, const std::optional<QString> &revision);
     void requestBlame(const QString &path, const std::optional<QString> &revision);
+
+    // --- Working copy: its diff loads and options, whole-file staging (AppStateWorkingCopy.cpp) ---
+    // Shows the entry's staged or unstaged side (an untracked file unstaged as a new file) with the
+    // index blob it was read against; a newer load supersedes an older one; errors go to lastError.
+    void loadDiff(const WorkingTreeEntry &entry, bool staged, std::function<void()> done = {});
+    // Set, store in the user defaults and reload the diffs shown.
+    void setDiffContextSize(DiffContextSize size);
+    void setDiffWhitespaceMode(DiffWhitespaceMode mode);
+    void reloadVisibleDiffs();
+    // Stages the entry when it has an unstaged side (a conflicted one is thereby marked resolved),
+    // else unstages it, through the action path.
+    void stageOrUnstageEntry(const WorkingTreeEntry &entry, std::function<void(const ActionOutcome &)> done = {});
+    // Stages (unstages, for the staged side) exactly `lines` of one chunk of `document`, refused when
+    // the index no longer holds `expectedIndexOID`; "Stage Lines" or "Unstage Lines" on the action path.
+    void stageLinesOfDiff(bool staged, const DiffDocument &document, qint64 hunkIndex, const QSet<qint64> &lines,
+                          const std::optional<QString> &expectedIndexOID, const std::optional<QString> &path,
+                          std::function<void(const ActionOutcome &)> done = {});
+    // The image comparison of the selected entry's shown side; nothing, with lastError set, on failure.
+    void imageDiffForSelectedEntry(std::function<void(std::optional<ImageDiffPayload>)> done);
+    // The open repository's worktree folder, where the entries' files are.
+    [[nodiscard]] std::optional<QString> currentWorktreeRoot() const;
 
     // --- Commit views: the inspector's loads (AppStateCommitInspector.cpp) and the composer's AI
     // message (AppStateAICommitMessage.cpp). `done` runs when a load has ended, also when it was

@@ -5,4 +5,6 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowCommandsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DiffPaneTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyTableTests.cpp
 )
