@@ -41,67 +41,11 @@ namespace {
 
 using brindlemoor::GitStatusParser::parse;
 
-const char *const kMarkerName = "brindlemoor-benchmark-files";
+const char *const kMarkerName = brindlemoor::benchmarks::changedFilesMarkerName;
 
 const QStringList kStatusArguments{QStringLiteral("status"), QStringLiteral("--porcelain=v2"),
                                    QStringLiteral("--branch"), QStringLiteral("--untracked-files=all"),
                                    QStringLiteral("-z")};
-
-// Nested folders of about a hundred files each, tracked and untracked files side by side.
-QString filePath(const char *kind, qint64 i)
-{
-    return QStringLiteral("src/d%1/s%2/%3%4.txt")
-        .arg(i / 1000, 3, 10, QLatin1Char('0'))
-        .arg((i / 100) % 10)
-        .arg(QLatin1String(kind))
-        .arg(i, 6, 10, QLatin1Char('0'));
-}
-
-void writeFile(const QString &root, const QString &relative, const QByteArray &content)
-{
-    const QString full = root + QLatin1Char('/') + relative;
-    QFile file(full);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QDir().mkpath(full.left(full.lastIndexOf(QLatin1Char('/'))));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw std::runtime_error("cannot write " + full.toStdString());
-    }
-    file.write(content);
-}
-
-// Half the files are tracked and then modified, the rest are new; one add and one commit.
-void buildRepository(const QString &repo, qint64 files)
-{
-    const qint64 tracked = files / 2;
-    const qint64 untracked = files - tracked;
-    std::fprintf(stderr, "building %lld tracked and %lld untracked files in %s\n", static_cast<long long>(tracked),
-                 static_cast<long long>(untracked), qPrintable(repo));
-    QDir().mkpath(repo);
-    runGit(repo, {QStringLiteral("init"), QStringLiteral("--quiet")});
-
-    QByteArray pathspec;
-    for (qint64 i = 0; i < tracked; ++i) {
-        const QString path = filePath("tracked", i);
-        writeFile(repo, path, "line " + QByteArray::number(i) + '\n');
-        pathspec += path.toUtf8() + '\0';
-    }
-    const QString pathspecFile = repo + QStringLiteral("/.git/benchmark-pathspec");
-    writeFile(repo, QStringLiteral(".git/benchmark-pathspec"), pathspec);
-    runGit(repo, {QStringLiteral("add"), QStringLiteral("--pathspec-from-file=") + pathspecFile,
-                  QStringLiteral("--pathspec-file-nul")});
-    QFile::remove(pathspecFile);
-    runGit(repo, {QStringLiteral("-c"), QStringLiteral("user.name=Benchmark"), QStringLiteral("-c"),
-                  QStringLiteral("user.email=benchmark@example.invalid"), QStringLiteral("commit"),
-                  QStringLiteral("--quiet"), QStringLiteral("--no-verify"), QStringLiteral("--allow-empty"),
-                  QStringLiteral("-m"), QStringLiteral("base")});
-
-    // A longer content changes the size too, so git sees every change from the file's metadata.
-    for (qint64 i = 0; i < tracked; ++i)
-        writeFile(repo, filePath("tracked", i), "changed line " + QByteArray::number(i) + '\n');
-    for (qint64 i = 0; i < untracked; ++i)
-        writeFile(repo, filePath("untracked", i), "new " + QByteArray::number(i) + '\n');
-    writeFile(repo, QStringLiteral(".git/") + QLatin1String(kMarkerName), QByteArray::number(files) + '\n');
-}
 
 } // namespace
 
@@ -118,7 +62,7 @@ int main(int argc, char **argv)
     QString repo;
     try {
         repo = prepareBenchmarkRepository(repoOption, "brindlemoor-status-benchmark", files, kMarkerName,
-                                          [&](const QString &folder) { buildRepository(folder, files); },
+                                          [&](const QString &folder) { brindlemoor::benchmarks::buildChangedFilesRepository(folder, files); },
                                           temporaryRoot);
 
         // The first runs settle the index; only later ones are timed.

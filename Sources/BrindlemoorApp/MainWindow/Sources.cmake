@@ -6,6 +6,10 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ActivityBar.h
   ${CMAKE_CURRENT_LIST_DIR}/FeedbackSheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FeedbackSheet.h
+  ${CMAKE_CURRENT_LIST_DIR}/DiffModeController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DiffModeController.h
+  ${CMAKE_CURRENT_LIST_DIR}/DiffPane.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DiffPane.h
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowController.h
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowCommands.cpp
@@ -25,6 +29,12 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WindowIcons.qrc
   ${CMAKE_CURRENT_LIST_DIR}/WindowToolbar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowToolbar.h
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyPreview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyPreview.h
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyScreen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyScreen.h
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyTable.h
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryScreen.cpp

@@ -5,6 +5,7 @@
 #include "Windows/DialogConfirmer.h"
 
 #include <QPointer>
+#include "MainWindow/WorkingCopyScreen.h"
 
 namespace brindlemoor {
 
@@ -20,6 +21,8 @@ QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, QWidget *p
         }
         return history;
     }
+    if (screen == QLatin1String("workingCopy"))
+        return makeWorkingCopyScreen(state, parent);
     return nullptr;
 }
 

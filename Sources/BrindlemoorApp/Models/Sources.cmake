@@ -18,4 +18,6 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WindowStatusTexts.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryListModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryListModel.h
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyModel.h
 )

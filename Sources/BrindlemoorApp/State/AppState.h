@@ -393,6 +393,25 @@ public:
     void requestFileHistory(const QString &path, const std::optional<QString> &revision);
     void requestBlame(const QString &path, const std::optional<QString> &revision);
 
+    // --- Working copy: its diff loads and options, whole-file staging (AppStateWorkingCopy.cpp) ---
+    // Shows the entry's staged or unstaged side (an untracked file unstaged as a new file) with the
+    // index blob it was read against; a newer load supersedes an older one; errors go to lastError.
+    void loadDiff(const WorkingTreeEntry &entry, bool staged, std::function<void()> done = {});
+    // Set, store in the user defaults and reload the diffs shown.
+    void setDiffContextSize(DiffContextSize size);
+    void setDiffWhitespaceMode(DiffWhitespaceMode mode);
+    void reloadVisibleDiffs();
+    // Stages the entry when it has an unstaged side (a conflicted one is thereby marked resolved),
+    // else unstages it, through the action path.
+    void stageOrUnstageEntry(const WorkingTreeEntry &entry, std::function<void(const ActionOutcome &)> done = {});
+    // Stages (unstages, for the staged side) exactly `lines` of one chunk of `document`, refused when
+    // the index no longer holds `expectedIndexOID`; "Stage Lines" or "Unstage Lines" on the action path.
+    void stageLinesOfDiff(bool staged, const DiffDocument &document, qint64 hunkIndex, const QSet<qint64> &lines,
+                          const std::optional<QString> &expectedIndexOID, const std::optional<QString> &path,
+                          std::function<void(const ActionOutcome &)> done = {});
+    // The open repository's worktree folder, where the entries' files are.
+    [[nodiscard]] std::optional<QString> currentWorktreeRoot() const;
+
     // --- Commit views: the inspector's loads (AppStateCommitInspector.cpp) and the composer's AI
     // message (AppStateAICommitMessage.cpp). `done` runs when a load has ended, also when it was
     // dropped as stale or published nothing. ---

@@ -267,42 +267,6 @@ void AppState::repairWorkingCopySelection(const std::shared_ptr<GitRepositorySer
         clear();
 }
 
-void AppState::loadWorkingCopyDiff(const std::shared_ptr<GitRepositoryService> &service, quint64 ticket,
-                                   const WorkingTreeEntry &entry, bool staged, std::function<void()> done)
-{
-    selectedEntry = entry;
-    selectedEntryIsStaged = staged;
-    const quint64 generation = bump(diffLoadGeneration);
-    const DiffOptions diff = diffOptions();
-    EngineCall::start(
-        this,
-        [service, entry, staged, diff](const CancellationToken &token) {
-            constexpr qint64 cap = GitRepositoryService::diffHardCapBytes;
-            if (entry.isUntracked && !staged)
-                return service->reads().diffUntrackedFile(entry.path, cap, token);
-            return service->reads().diffWorkingCopy(entry.path, staged, diff, cap, token);
-        },
-        [this, done](EngineOutcome<DiffDocument> outcome) {
-            if (outcome.value) {
-                currentDiff = std::move(*outcome.value);
-                fire(onDiffDidChange);
-            } else if (outcome.error) {
-                lastError = outcome.error;
-                fire(onStatusBarDidChange);
-            }
-            done();
-        },
-        [&] {
-            // A cycle that has been overtaken while its diff loaded leaves the diff to the newer one.
-            EngineCallOptions options = EngineCallOptions::currentWhile([this, service, ticket, generation] {
-                return activeService.get() == service && service->statusGeneration().isLatest(ticket)
-                    && diffLoadGeneration.get() == generation;
-            });
-            options.whenDropped = done;
-            return options;
-        }());
-}
-
 void AppState::scheduleParentBranchSyncCheck(const std::shared_ptr<GitRepositoryService> &service,
                                              const QList<BranchInfo> &branchList)
 {

@@ -27,6 +27,7 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTypes.h
   ${CMAKE_CURRENT_LIST_DIR}/AppStateWatcher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateWorkingCopy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerMessage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerMessage.h
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerState.cpp

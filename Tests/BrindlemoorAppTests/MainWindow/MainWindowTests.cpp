@@ -352,7 +352,7 @@ TEST_F(Window, ScreensInEachMode)
     state->lastError = std::nullopt;
     window.sidebarOutline()->setCurrentIndex(window.sidebarOutline()->sidebarModel().indexOf(QStringLiteral("ws:wc")));
     EXPECT_EQ(state->activeSection.get(), WorkspaceSection::of(WorkspaceSection::Kind::workingCopy));
-    EXPECT_EQ(window.shownScreenTitle(), QStringLiteral("Working Copy"));
+    EXPECT_EQ(window.workspaceDetailHost()->currentWidget()->objectName(), QStringLiteral("workingCopyScreen"));
     QCoreApplication::processEvents();
     test::saveScreens(window, QStringLiteral("main-window-working-copy"), QSize(1440, 900));
     test::saveScreens(window, QStringLiteral("main-window-working-copy"), QSize(800, 520));

@@ -1,0 +1,139 @@
+// Times the working-copy file list on a working copy with many changed files: from the start of a
+// window's refresh until its table holds every changed file and has painted, against git's own
+// status (with the arguments the refresh uses) on the same folder.
+//
+//   WorkingCopyBenchmark [--files=N] [--repo=FOLDER] [--runs=R]
+//
+// Without --repo the repository is built in a temporary folder and removed afterwards; with it the
+// folder is reused when it holds a repository built earlier for the same N (StatusParseBenchmark
+// builds the same one).
+
+#include "MainWindow/WorkingCopyTable.h"
+#include "Models/WorkingCopyModel.h"
+#include "Preferences/AppPreferencesPersistence.h"
+#include "Repository/GitRepositoryService.h"
+#include "State/AppState.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include "BenchmarkSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace brindlemoor;
+using brindlemoor::benchmarks::BenchmarkOptions;
+
+namespace {
+
+bool waitFor(const std::function<bool()> &condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 600'000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double gitStatusSeconds(const QString &repo)
+{
+    QElapsedTimer timer;
+    timer.start();
+    benchmarks::runGit(repo, {QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("--branch"),
+                              QStringLiteral("--no-ahead-behind"), QStringLiteral("--untracked-files=all"),
+                              QStringLiteral("-z")});
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmarks::prepareBenchmarkProcess();
+    qint64 files = 2000;
+    qint64 runs = 3;
+    std::string repoOption;
+    if (!BenchmarkOptions().add("--files", files, 2).add("--runs", runs, 1).add("--repo", repoOption).parse(argc, argv))
+        return 2;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 1;
+    QString temporaryRoot;
+    int exitCode = 0;
+    try {
+        const QString repo = benchmarks::prepareBenchmarkRepository(
+            repoOption, "brindlemoor-working-copy-benchmark", files, benchmarks::changedFilesMarkerName,
+            [&](const QString &folder) { benchmarks::buildChangedFilesRepository(folder, files); }, temporaryRoot);
+
+        UserDefaults defaults(scratch.filePath(QStringLiteral("Brindlemoor.conf")));
+        AppPreferences quick = AppPreferences::makeDefault();
+        quick.requestLoginShellEnvironment = false;
+        quick.autoIndexGitRepositories = false;
+        AppPreferencesPersistence(defaults).save(quick);
+        AppStateSetup setup;
+        setup.storeURL = scratch.filePath(QStringLiteral("store/brindlemoor.sqlite"));
+        setup.defaults = defaults;
+        setup.exitProcess = [](int) {};
+        AppState state(setup);
+        if (!waitFor([&] { return state.isStartupComplete(); }))
+            throw std::runtime_error("the state object did not start");
+        state.activeService = GitRepositoryService::open(repo, state.runner(), state.store(), state.undoPayloadDir());
+        state.appMode = AppViewMode::repositoryWorkspace;
+        state.activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);
+
+        WorkingCopyTable table(state, nullptr);
+        table.resize(420, 900);
+        table.show();
+
+        // Settles the index for both sides.
+        (void)gitStatusSeconds(repo);
+        (void)gitStatusSeconds(repo);
+
+        std::vector<double> tableTimes, gitTimes;
+        for (qint64 run = 0; run < runs; ++run) {
+            state.status = std::nullopt;
+            if (!waitFor([&] { return table.model()->rowCount() == 0; }))
+                throw std::runtime_error("the table did not empty");
+            QElapsedTimer timer;
+            timer.start();
+            state.refreshWorkingCopyAndRefs();
+            if (!waitFor([&] { return table.model()->rowCount() == files; }))
+                throw std::runtime_error("the table was not filled");
+            table.view()->viewport()->repaint();
+            tableTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
+            gitTimes.push_back(gitStatusSeconds(repo));
+            (void)waitFor([&] { return state.activeActivities.get().isEmpty(); });
+        }
+        const double filled = median(tableTimes);
+        const double git = median(gitTimes);
+        std::printf("RATIO WorkingCopy tableFilled/gitStatus %.3f (%lld changed files: table filled %.1f ms, "
+                    "git status %.1f ms)\n",
+                    filled / git, static_cast<long long>(files), filled * 1e3, git * 1e3);
+        state.activeService.get()->close();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "WorkingCopyBenchmark: %s\n", error.what());
+        exitCode = 1;
+    }
+    if (!temporaryRoot.isEmpty())
+        QDir(temporaryRoot).removeRecursively();
+    return exitCode;
+}

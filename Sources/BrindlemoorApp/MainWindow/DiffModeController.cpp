@@ -1,0 +1,169 @@
+#include "MainWindow/DiffModeController.h"
+
+#include "Diff/ImageDiff.h"
+#include "DiffViews/CoreTextDiffView.h"
+#include "DiffViews/ImageDiffView.h"
+#include "DiffViews/SideBySideDiffView.h"
+#include "State/AppState.h"
+
+#include <QButtonGroup>
+#include <QCryptographicHash>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QToolButton>
+
+#include <algorithm>
+#include <array>
+
+namespace brindlemoor {
+
+namespace {
+
+constexpr std::array<DiffLayoutMode, 2> layoutModes{DiffLayoutMode::unified, DiffLayoutMode::sideBySide};
+
+int layoutIndex(DiffLayoutMode mode)
+{
+    const auto found = std::find(layoutModes.cbegin(), layoutModes.cend(), mode);
+    return found == layoutModes.cend() ? 0 : int(found - layoutModes.cbegin());
+}
+
+} // namespace
+
+DiffModeController::DiffModeController(AppState &state, CoreTextDiffView *unified, QStackedLayout *content,
+                                       QWidget *header)
+    : QObject(header),
+      m_state(state),
+      m_unified(unified),
+      m_content(content),
+      m_layoutSegment(new QWidget(header)),
+      m_layoutButtons(new QButtonGroup(this)),
+      m_sideBySide(new SideBySideDiffView)
+{
+    auto *row = new QHBoxLayout(m_layoutSegment);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    const QList<std::pair<QString, QString>> segments{{QStringLiteral("Unified"), QStringLiteral("Unified diff")},
+                                                      {QStringLiteral("Split"), QStringLiteral("Side-by-side diff")}};
+    for (int i = 0; i < segments.size(); ++i) {
+        auto *button = new QToolButton(m_layoutSegment);
+        button->setText(segments[i].first);
+        button->setToolTip(segments[i].second);
+        button->setAccessibleName(segments[i].second);
+        button->setCheckable(true);
+        button->setAutoRaise(false);
+        m_layoutButtons->addButton(button, i);
+        row->addWidget(button);
+    }
+    m_layoutButtons->setExclusive(true);
+    m_layoutSegment->setToolTip(QStringLiteral("Unified or Split (side-by-side) diff"));
+    m_layoutSegment->setAccessibleName(QStringLiteral("Diff layout"));
+    connect(m_layoutButtons, &QButtonGroup::idClicked, this, &DiffModeController::layoutSegmentChanged);
+    m_layoutButtons->button(layoutIndex(state.diffLayoutMode))->setChecked(true);
+
+    m_sideBySide->applyPreferences(state.preferences);
+    m_content->addWidget(m_sideBySide);
+}
+
+QAbstractButton *DiffModeController::layoutButton(int index) const
+{
+    return m_layoutButtons->button(index);
+}
+
+QString DiffModeController::entryKey(const WorkingTreeEntry &entry, bool staged)
+{
+    return entry.path + QLatin1Char('|') + (staged ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QString DiffModeController::imageIdentityFor(const WorkingTreeEntry &entry, bool staged, const DiffDocument &document)
+{
+    const QByteArray hash = QCryptographicHash::hash(document.rawBuffer, QCryptographicHash::Sha256);
+    return entryKey(entry, staged) + QLatin1Char('|') + QString::fromLatin1(hash.toHex());
+}
+
+std::pair<QString, QString> DiffModeController::columnTitles(const WorkingTreeEntry &entry, bool staged)
+{
+    if (entry.isUntracked && !staged)
+        return {QStringLiteral("—"), QStringLiteral("Working Copy")};
+    if (staged)
+        return {QStringLiteral("HEAD"), QStringLiteral("Index")};
+    return {QStringLiteral("Index"), QStringLiteral("Working Copy")};
+}
+
+void DiffModeController::layoutSegmentChanged(int index)
+{
+    if (index >= 0 && index < int(layoutModes.size()))
+        m_state.setDiffLayoutMode(layoutModes[size_t(index)]);
+    // Changed through the state's diff callback or not at all; the control shows what holds.
+    updateDiffModeUI();
+}
+
+void DiffModeController::showRawDiff()
+{
+    if (const std::optional<WorkingTreeEntry> &entry = m_state.selectedEntry.get())
+        m_rawDiffOverrideKey = entryKey(*entry, m_state.selectedEntryIsStaged);
+    updateDiffModeUI();
+}
+
+void DiffModeController::updateDiffModeUI()
+{
+    const DiffLayoutMode mode = m_state.diffLayoutMode;
+    m_layoutButtons->button(layoutIndex(mode))->setChecked(true);
+    const std::optional<WorkingTreeEntry> &entry = m_state.selectedEntry.get();
+    const bool staged = m_state.selectedEntryIsStaged;
+    if (!entry || m_rawDiffOverrideKey != entryKey(*entry, staged))
+        m_rawDiffOverrideKey.reset();
+
+    const std::optional<DiffDocument> &diff = m_state.currentDiff.get();
+    const bool showsImage = entry && ImageDiffSupport::isImagePath(entry->path) && diff && diff->lineCount() >= 1 &&
+                            diff->files.size() <= 1 && !m_rawDiffOverrideKey;
+    m_layoutSegment->setVisible(entry && !showsImage);
+    if (showsImage) {
+        showImagePreview(*entry, staged, *diff);
+        return;
+    }
+    if (mode == DiffLayoutMode::sideBySide && entry) {
+        m_sideBySide->applyPreferences(m_state.preferences);
+        m_sideBySide->setReviewedContentHashes(m_unified->reviewedContentHashes());
+        m_sideBySide->setStagedMode(m_unified->isStagedMode());
+        m_sideBySide->setCanStageHunks(m_unified->canStageHunks());
+        m_sideBySide->setCanDiscardHunks(m_unified->canDiscardHunks());
+        m_sideBySide->setCallbacks(m_unified->callbacks());
+        const auto [oldTitle, newTitle] = columnTitles(*entry, staged);
+        m_sideBySide->setOldTitle(oldTitle);
+        m_sideBySide->setNewTitle(newTitle);
+        m_sideBySide->setDocument(diff);
+        m_content->setCurrentWidget(m_sideBySide);
+        return;
+    }
+    m_content->setCurrentWidget(m_unified);
+}
+
+void DiffModeController::showImagePreview(const WorkingTreeEntry &entry, bool staged, const DiffDocument &document)
+{
+    const QString identity = imageIdentityFor(entry, staged, document);
+    if (!m_imageHost) {
+        m_imageHost = new ImageDiffPane(m_state.userDefaults());
+        m_imageHost->setObjectName(QStringLiteral("workingCopyImageDiff"));
+        m_content->addWidget(m_imageHost);
+    }
+    QPointer<DiffModeController> self(this);
+    // The pane reloads only for a new identity, so an unchanged diff keeps its decoded images.
+    m_imageHost->show(
+        identity,
+        [self](std::function<void(std::optional<ImageDiffPayload>)> deliver) {
+            if (!self) {
+                deliver(std::nullopt);
+                return;
+            }
+            self->m_state.imageDiffForSelectedEntry(std::move(deliver));
+        },
+        [self] {
+            if (self)
+                self->showRawDiff();
+        });
+    m_imageIdentity = identity;
+    m_content->setCurrentWidget(m_imageHost);
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,85 @@
+#pragma once
+// The right half of the working copy: a header naming the selected file with its staged or unstaged
+// side, the diff options and the line buttons; the diff (unified, split or image, as the mode
+// controller decides); and a footer with the diff's size. Changes reach the repository only through
+// the state's actions.
+
+#include "Diff/DiffDocument.h"
+#include "Git/GitStatusParser.h"
+#include "History/DiffOptions.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <set>
+
+class QAbstractButton;
+class QButtonGroup;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStackedLayout;
+class QToolButton;
+
+namespace brindlemoor {
+
+class AppState;
+class Confirmer;
+class CoreTextDiffView;
+class DiffModeController;
+class ElidedLabel;
+class StateObserver;
+
+class DiffPane final : public QWidget {
+    Q_OBJECT
+public:
+    DiffPane(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidget *parent = nullptr);
+    ~DiffPane() override;
+
+    [[nodiscard]] CoreTextDiffView *diffView() const { return m_diffView; }
+    [[nodiscard]] DiffModeController *modeController() const { return m_modeController; }
+    [[nodiscard]] QLabel *fileIcon() const { return m_fileIcon; }
+    [[nodiscard]] ElidedLabel *titleLabel() const { return m_title; }
+    [[nodiscard]] QWidget *stagedSegment() const { return m_stagedSegment; }
+    [[nodiscard]] QAbstractButton *stagedButton(int segment) const;
+    [[nodiscard]] QPushButton *stageLinesButton() const { return m_stageLines; }
+    [[nodiscard]] QPushButton *discardLinesButton() const { return m_discardLines; }
+    [[nodiscard]] QToolButton *optionsButton() const { return m_options; }
+    [[nodiscard]] ElidedLabel *footerLabel() const { return m_footer; }
+    // The unified view, the split view or the image comparison, whichever shows the diff now.
+    [[nodiscard]] QWidget *shownContent() const;
+
+    // "2 chunks, 3 insertions, 1 deletions", with the note when whitespace is ignored.
+    [[nodiscard]] static QString footerText(const DiffDocument &document, bool allowsPatching,
+                                            DiffWhitespaceMode whitespace);
+    // A fresh options menu; its items target this pane.
+    [[nodiscard]] std::unique_ptr<QMenu> makeDiffOptionsMenu();
+
+    void reloadDiffUI();
+    void stagedSegmentChanged(int segment);
+    void lineSelectionChanged(std::optional<qint64> hunk, const std::set<qint64> &lines);
+    void stageSelectedLines();
+
+private:
+    void buildHeader(QWidget *header);
+    void installCallbacks();
+    [[nodiscard]] bool offersLineStaging() const;
+
+    AppState &m_state;
+    std::shared_ptr<Confirmer> m_confirmer;
+    StateObserver *m_observer = nullptr;
+    QLabel *m_fileIcon = nullptr;
+    ElidedLabel *m_title = nullptr;
+    QWidget *m_stagedSegment = nullptr;
+    QButtonGroup *m_stagedButtons = nullptr;
+    QPushButton *m_stageLines = nullptr;
+    QPushButton *m_discardLines = nullptr;
+    QToolButton *m_options = nullptr;
+    QStackedLayout *m_content = nullptr;
+    CoreTextDiffView *m_diffView = nullptr;
+    DiffModeController *m_modeController = nullptr;
+    ElidedLabel *m_footer = nullptr;
+};
+
+} // namespace brindlemoor

@@ -1,0 +1,100 @@
+#include "MainWindow/WorkingCopyScreen.h"
+
+#include "CommitViews/CommitComposerView.h"
+#include "CommitViews/ViewParts.h"
+#include "MainWindow/DiffPane.h"
+#include "MainWindow/WorkingCopyTable.h"
+#include "State/AppState.h"
+#include "Windows/DialogConfirmer.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSplitter>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace brindlemoor {
+
+namespace {
+const QString splitName = QStringLiteral("BrindlemoorWorkingCopySplit");
+constexpr int composerAnimationMs = 140;
+} // namespace
+
+WorkingCopyScreen::WorkingCopyScreen(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidget *parent)
+    : QWidget(parent),
+      m_state(state),
+      m_split(new QSplitter(Qt::Horizontal, this)),
+      m_composerAnimation(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("workingCopyScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_split);
+    m_split->setObjectName(splitName);
+    m_split->setChildrenCollapsible(false);
+    m_split->setHandleWidth(1);
+
+    auto *column = new QWidget(m_split);
+    column->setObjectName(QStringLiteral("workingCopyColumn"));
+    column->setMinimumWidth(260);
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    m_composer = new CommitComposerView(state, confirmer, column);
+    m_composer->setFixedHeight(initialComposerHeight);
+    m_composer->setOnOpenIdentitySettings(
+        [self = QPointer<WorkingCopyScreen>(this)] {
+            if (self)
+                self->m_state.activeSection = WorkspaceSection::of(WorkspaceSection::Kind::settings);
+        });
+    connect(m_composer, &CommitComposerView::expandedChanged, this, &WorkingCopyScreen::composerExpandedChanged);
+    columnLayout->addWidget(m_composer);
+    columnLayout->addWidget(new Divider(Qt::Horizontal, 0.35, 0, column));
+    m_table = new WorkingCopyTable(state, confirmer, column);
+    columnLayout->addWidget(m_table, 1);
+
+    m_diffPane = new DiffPane(state, confirmer, m_split);
+    m_split->addWidget(column);
+    m_split->addWidget(m_diffPane);
+    m_split->setStretchFactor(0, 0);
+    m_split->setStretchFactor(1, 1);
+    const std::optional<QByteArray> saved = state.userDefaults().data(splitName);
+    if (!saved || !m_split->restoreState(*saved))
+        m_split->setSizes({firstDividerPosition, 1000});
+    connect(m_split, &QSplitter::splitterMoved, this, [this] {
+        UserDefaults defaults = m_state.userDefaults();
+        defaults.setValue(splitName, m_split->saveState());
+    });
+
+    m_composerAnimation->setDuration(composerAnimationMs);
+    connect(m_composerAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { m_composer->setFixedHeight(value.toInt()); });
+}
+
+void WorkingCopyScreen::composerExpandedChanged()
+{
+    const int target = m_composer->preferredHeight();
+    m_composerAnimation->stop();
+    // The style's animation duration is 0 when the desktop asks for reduced motion.
+    if (style()->styleHint(QStyle::SH_Widget_Animation_Duration, nullptr, this) <= 0 || !isVisible()) {
+        m_composer->setFixedHeight(target);
+        return;
+    }
+    m_composerAnimation->setStartValue(m_composer->height());
+    m_composerAnimation->setEndValue(target);
+    m_composerAnimation->start();
+}
+
+QWidget *makeWorkingCopyScreen(AppState &state, QWidget *parent)
+{
+    auto window = std::make_shared<QPointer<QWidget>>();
+    auto confirmer = std::make_shared<DialogConfirmer>([window]() -> QWidget * {
+        return *window ? (*window)->window() : nullptr;
+    });
+    auto *screen = new WorkingCopyScreen(state, std::move(confirmer), parent);
+    *window = screen;
+    return screen;
+}
+
+} // namespace brindlemoor

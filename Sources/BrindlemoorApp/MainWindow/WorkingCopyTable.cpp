@@ -1,0 +1,438 @@
+#include "MainWindow/WorkingCopyTable.h"
+
+#include "CommitViews/CommitViewTheme.h"
+#include "MainWindow/WorkingCopyPreview.h"
+#include "Models/WorkingCopyModel.h"
+#include "State/AppState.h"
+#include "Support/Confirmer.h"
+#include "Support/StateObserver.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace brindlemoor {
+
+using WorkingCopyEntryRules::BadgeColor;
+using WorkingCopyEntryRules::StatusBadge;
+
+namespace {
+
+constexpr int statusColumnWidth = 74;
+
+QColor badgeColor(BadgeColor color, const QPalette &palette)
+{
+    switch (color) {
+    case BadgeColor::added:
+        return QColor::fromRgbF(0.2f, 0.78f, 0.35f);
+    case BadgeColor::deleted:
+        return QColor::fromRgbF(0.96f, 0.28f, 0.25f);
+    case BadgeColor::renamed:
+        return QColor(175, 82, 222);
+    case BadgeColor::copied:
+        return QColor(48, 176, 199);
+    case BadgeColor::untracked:
+        return withAlpha(palette.color(QPalette::PlaceholderText), 0.75);
+    case BadgeColor::conflicted:
+        return QColor(255, 149, 0);
+    case BadgeColor::modified:
+        break;
+    }
+    return QColor::fromRgbF(0.16f, 0.56f, 0.98f);
+}
+
+Qt::TextElideMode elideMode(FilenameTruncationMode mode)
+{
+    switch (mode) {
+    case FilenameTruncationMode::head:
+        return Qt::ElideLeft;
+    case FilenameTruncationMode::tail:
+        return Qt::ElideRight;
+    case FilenameTruncationMode::middle:
+        break;
+    }
+    return Qt::ElideMiddle;
+}
+
+} // namespace
+
+void WorkingCopyTableView::keyPressEvent(QKeyEvent *event)
+{
+    constexpr Qt::KeyboardModifiers blocking = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (event->key() == Qt::Key_Space && !(event->modifiers() & blocking)) {
+        if (onSpacebarPressed)
+            onSpacebarPressed();
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
+        onReturnPressed) {
+        onReturnPressed();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+QRect WorkingCopyRowDelegate::checkboxRect(const QStyleOptionViewItem &option, const QWidget *widget)
+{
+    Q_UNUSED(widget);
+    constexpr int side = 14;
+    return {option.rect.left() + 6, option.rect.center().y() - side / 2 + 1, side, side};
+}
+
+void WorkingCopyRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const
+{
+    const CommitViewColors colors = CommitViewColors::from(option.palette);
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->save();
+    if (selected) {
+        const bool active = option.state & QStyle::State_Active;
+        painter->fillRect(option.rect, active ? colors.selection : colors.selectionUnfocused);
+    } else {
+        painter->fillRect(option.rect, colors.canvas);
+        painter->fillRect(QRectF(option.rect.left(), option.rect.bottom() + 0.5, option.rect.width(), 0.5),
+                          colors.hairline);
+    }
+    painter->restore();
+    if (index.column() == WorkingCopyModel::statusColumn)
+        paintStatus(painter, option, index);
+    else
+        paintName(painter, option, index);
+}
+
+void WorkingCopyRowDelegate::paintStatus(QPainter *painter, const QStyleOptionViewItem &option,
+                                         const QModelIndex &index) const
+{
+    // Drawn here rather than by the style, whose box all but vanishes on a dark canvas.
+    const CommitViewColors colors = CommitViewColors::from(option.palette);
+    const QRectF box = QRectF(checkboxRect(option, option.widget)).adjusted(0.5, 0.5, -0.5, -0.5);
+    const auto check = Qt::CheckState(index.data(Qt::CheckStateRole).toInt());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (check == Qt::Unchecked) {
+        painter->setPen(QPen(withAlpha(colors.secondaryText, 0.7), 1));
+        painter->setBrush(colors.canvas);
+        painter->drawRoundedRect(box, 3, 3);
+    } else {
+        painter->setPen(Qt::NoPen);
+        // The system blue, legible on both canvases whatever the highlight colour.
+        painter->setBrush(colors.isDark ? QColor(10, 132, 255) : QColor(0, 122, 255));
+        painter->drawRoundedRect(box, 3, 3);
+        painter->setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF c = box.center();
+        const double r = box.width() * 0.28;
+        if (check == Qt::Checked)
+            painter->drawPolyline(QList<QPointF>{{c.x() - r, c.y()}, {c.x() - r * 0.3, c.y() + r * 0.75},
+                                                 {c.x() + r, c.y() - r * 0.8}});
+        else
+            painter->drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
+    }
+    painter->restore();
+
+    const auto badges = index.data(WorkingCopyModel::badgesRole).value<QList<StatusBadge>>();
+    QFont font = monospacedFont(10.5, QFont::Bold);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setFont(font);
+    double x = std::ceil(box.right()) + 4;
+    const double y = option.rect.center().y() + 0.5 - badgeSide / 2.0;
+    for (const StatusBadge &badge : badges) {
+        const QRectF square(x, y, badgeSide, badgeSide);
+        QPainterPath path;
+        path.addRoundedRect(square, 3.5, 3.5);
+        painter->fillPath(path, badgeColor(badge.color, option.palette));
+        painter->setPen(Qt::white);
+        painter->drawText(square, Qt::AlignCenter, QString(badge.code));
+        x += badgeSide + 3;
+    }
+    painter->restore();
+}
+
+void WorkingCopyRowDelegate::paintName(QPainter *painter, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index) const
+{
+    const QRect rect = option.rect;
+    QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+    if (icon.isNull()) {
+        const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        icon = style->standardIcon(QStyle::SP_FileIcon);
+    }
+    const QRect iconRect(rect.left() + 2, rect.center().y() - 7, 16, 16);
+    icon.paint(painter, iconRect);
+    const QRect textRect(iconRect.right() + 1 + 6, rect.top(), rect.right() - 8 - (iconRect.right() + 6), rect.height());
+    const QFontMetrics metrics(m_nameFont);
+    const QString text = metrics.elidedText(index.data(Qt::DisplayRole).toString(), m_elide, textRect.width());
+    painter->save();
+    painter->setFont(m_nameFont);
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter->restore();
+}
+
+bool WorkingCopyRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                         const QModelIndex &index)
+{
+    if (index.column() == WorkingCopyModel::statusColumn && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            checkboxRect(option, option.widget).adjusted(-3, -3, 3, 3).contains(mouse->position().toPoint())) {
+            emit checkboxClicked(index.row());
+            return true;
+        }
+    }
+    // A press on the checkbox would select the row first; the click belongs to the checkbox alone.
+    if (index.column() == WorkingCopyModel::statusColumn &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (checkboxRect(option, option.widget).adjusted(-3, -3, 3, 3).contains(mouse->position().toPoint()))
+            return true;
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+WorkingCopyTable::WorkingCopyTable(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidget *parent)
+    : QWidget(parent),
+      m_state(state),
+      m_confirmer(std::move(confirmer)),
+      m_view(new WorkingCopyTableView(this)),
+      m_model(new WorkingCopyModel(this)),
+      m_delegate(new WorkingCopyRowDelegate(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+
+    m_view->setObjectName(QStringLiteral("workingCopyTable"));
+    m_view->setAccessibleName(QStringLiteral("Changed files"));
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(m_delegate);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setShowGrid(false);
+    m_view->setAlternatingRowColors(false);
+    m_view->setWordWrap(false);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->verticalHeader()->hide();
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QHeaderView *header = m_view->horizontalHeader();
+    header->setSectionResizeMode(WorkingCopyModel::statusColumn, QHeaderView::Fixed);
+    header->setSectionResizeMode(WorkingCopyModel::fileColumn, QHeaderView::Stretch);
+    header->resizeSection(WorkingCopyModel::statusColumn, statusColumnWidth);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    m_view->onSpacebarPressed = [this] { handleSpacebar(); };
+    connect(m_delegate, &WorkingCopyRowDelegate::checkboxClicked, this, &WorkingCopyTable::toggleCheckbox);
+    connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            activateRow(index.row());
+    });
+    m_view->onReturnPressed = [this] {
+        // Return acts on the current file as a double-click does.
+        const QModelIndex current = m_view->currentIndex();
+        if (current.isValid())
+            activateRow(current.row());
+    };
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected) { selectionChanged(selected); });
+
+    // The selection is re-established only when the rows change, so a multiple selection the user
+    // makes survives the diff load it starts.
+    m_observer = new StateObserver(&state, {StateKey::status, StateKey::workingCopyFilterQuery},
+                                   [this] { reloadWorkingCopyUI(); }, this);
+    new StateObserver(&state, {StateKey::preferences, StateKey::activeService}, [this] { applyPreferences(); }, this);
+    applyPreferences();
+    reloadWorkingCopyUI();
+}
+
+WorkingCopyTable::~WorkingCopyTable() = default;
+
+void WorkingCopyTable::applyPreferences()
+{
+    const AppPreferences &preferences = m_state.preferences;
+    const int height = int(rowHeight(preferences.workingCopyFontSize));
+    m_view->verticalHeader()->setDefaultSectionSize(height);
+    m_view->verticalHeader()->setMinimumSectionSize(height);
+    m_delegate->setNameFont(viewFont(pointSize(preferences.workingCopyFontSize)));
+    m_delegate->setElideMode(elideMode(preferences.workingCopyTruncation));
+    m_model->setWorktreeRoot(m_state.currentWorktreeRoot().value_or(QString()));
+    m_view->viewport()->update();
+}
+
+void WorkingCopyTable::reloadWorkingCopyUI()
+{
+    const std::optional<RepositoryStatusSnapshot> &status = m_state.status.get();
+    m_isSyncingSelection = true;
+    if (!status) {
+        // No repository: no rows, and the selection is left to the state.
+        m_model->update({});
+        m_isSyncingSelection = false;
+        return;
+    }
+    m_model->update(WorkingCopyEntryRules::filtered(status->entries, m_state.workingCopyFilterQuery));
+    QItemSelectionModel *selection = m_view->selectionModel();
+    const std::optional<WorkingTreeEntry> &selected = m_state.selectedEntry.get();
+    const std::optional<int> row = selected ? m_model->rowOfPath(selected->path) : std::nullopt;
+    if (row) {
+        const QModelIndex index = m_model->index(*row, WorkingCopyModel::fileColumn);
+        const bool alreadyAlone = selection->selectedRows().size() == 1 && selection->isRowSelected(*row);
+        if (!alreadyAlone)
+            selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        if (selection->currentIndex().row() != *row)
+            selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    } else {
+        selection->clearSelection();
+    }
+    m_isSyncingSelection = false;
+}
+
+void WorkingCopyTable::selectionChanged(const QItemSelection &selected)
+{
+    if (m_isSyncingSelection)
+        return;
+    // The row selected last: the current one when it is selected, else the end of what was added.
+    const QItemSelectionModel *selection = m_view->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    int row = current.isValid() && selection->isRowSelected(current.row()) ? current.row() : -1;
+    if (row < 0) {
+        for (const QModelIndex &index : selected.indexes())
+            row = std::max(row, index.row());
+    }
+    if (row < 0 || row >= m_model->entries().size())
+        return;
+    const WorkingTreeEntry entry = m_model->entries().at(row);
+    m_state.loadDiff(entry, WorkingCopyEntryRules::isFullyStaged(entry));
+}
+
+void WorkingCopyTable::toggleCheckbox(int row)
+{
+    if (row < 0 || row >= m_model->entries().size())
+        return;
+    toggleStagingForEntry(m_model->entries().at(row));
+}
+
+void WorkingCopyTable::toggleStagingForEntry(const WorkingTreeEntry &entry)
+{
+    if (!entry.isConflicted) {
+        m_state.stageOrUnstageEntry(entry);
+        return;
+    }
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = QStringLiteral("Mark conflicted file '") + entry.path + QStringLiteral("' as resolved?");
+    alert.informativeText = QStringLiteral("Staging a conflicted file marks its merge conflict as resolved "
+                                           "(including any remaining conflict markers).");
+    alert.buttons = {QStringLiteral("Mark as Resolved"), QStringLiteral("Cancel")};
+    m_confirmer->present(alert, [self = QPointer<WorkingCopyTable>(this), entry](int button) {
+        if (!self)
+            return;
+        if (button != 0) {
+            self->reloadWorkingCopyUI();
+            return;
+        }
+        self->m_state.stageOrUnstageEntry(entry);
+    });
+}
+
+QList<WorkingTreeEntry> WorkingCopyTable::selectedEntries() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : m_view->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    QList<WorkingTreeEntry> entries;
+    for (const int row : rows) {
+        if (row < m_model->entries().size())
+            entries.append(m_model->entries().at(row));
+    }
+    return entries;
+}
+
+void WorkingCopyTable::handleSpacebar()
+{
+    const QList<WorkingTreeEntry> entries = selectedEntries();
+    if (entries.isEmpty())
+        return;
+    switch (m_state.preferences->workingCopySpacebar) {
+    case WorkingCopySpacebarAction::toggleStaging:
+        for (const WorkingTreeEntry &entry : entries)
+            toggleStagingForEntry(entry);
+        break;
+    case WorkingCopySpacebarAction::quickLook:
+        showPreview(entries);
+        break;
+    case WorkingCopySpacebarAction::disabled:
+        break;
+    }
+}
+
+void WorkingCopyTable::activateRow(int row)
+{
+    if (row < 0 || row >= m_model->entries().size())
+        return;
+    const WorkingTreeEntry entry = m_model->entries().at(row);
+    switch (m_state.preferences->workingCopyDoubleClick) {
+    case WorkingCopyDoubleClickAction::toggleStaging:
+        toggleStagingForEntry(entry);
+        break;
+    case WorkingCopyDoubleClickAction::openDefaultApp:
+        // Repository files stay inside the program: another program could run them.
+        showPreview({entry});
+        break;
+    case WorkingCopyDoubleClickAction::revealInFinder: {
+        if (const std::optional<QString> root = m_state.currentWorktreeRoot()) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+                QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+            call << QStringList{QUrl::fromLocalFile(QDir(*root).filePath(entry.path)).toString()} << QString();
+            (void)QDBusConnection::sessionBus().send(call);
+        }
+        break;
+    }
+    case WorkingCopyDoubleClickAction::openExternalDiff:
+        // The diff shows beside the list already.
+        break;
+    }
+}
+
+void WorkingCopyTable::showPreview(const QList<WorkingTreeEntry> &entries)
+{
+    const std::optional<QString> root = m_state.currentWorktreeRoot();
+    if (!root)
+        return;
+    QStringList paths;
+    for (const WorkingTreeEntry &entry : entries) {
+        const QString path = QDir(*root).filePath(entry.path);
+        if (QFileInfo::exists(path))
+            paths.append(path);
+    }
+    if (paths.isEmpty())
+        return;
+    if (!m_preview)
+        m_preview = new WorkingCopyPreview(this);
+    if (m_preview->isVisible() && m_preview->files() == paths) {
+        m_preview->close();
+        return;
+    }
+    m_preview->showFiles(paths);
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,98 @@
+#pragma once
+// The working copy's file list: a table over WorkingCopyModel painted by one delegate (checkbox,
+// status badges, icon and name), which stages and unstages through the state's action path, loads
+// the diff of the file the user selects, and keeps the selected file selected across refreshes.
+
+#include "Git/GitStatusParser.h"
+
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace brindlemoor {
+
+class AppState;
+class Confirmer;
+class StateObserver;
+class WorkingCopyModel;
+class WorkingCopyPreview;
+
+// The table itself: Space (Shift too, no other modifier) and Return go to its owner.
+class WorkingCopyTableView final : public QTableView {
+    Q_OBJECT
+public:
+    using QTableView::QTableView;
+    std::function<void()> onSpacebarPressed;
+    std::function<void()> onReturnPressed;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// Paints both columns; a click on a row's checkbox is reported, never applied here.
+class WorkingCopyRowDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int badgeSide = 17;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    // Where the checkbox of a status cell is drawn.
+    [[nodiscard]] static QRect checkboxRect(const QStyleOptionViewItem &option, const QWidget *widget);
+
+    void setNameFont(const QFont &font) { m_nameFont = font; }
+    void setElideMode(Qt::TextElideMode mode) { m_elide = mode; }
+
+signals:
+    void checkboxClicked(int row);
+
+private:
+    void paintStatus(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    void paintName(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
+    QFont m_nameFont;
+    Qt::TextElideMode m_elide = Qt::ElideMiddle;
+};
+
+class WorkingCopyTable final : public QWidget {
+    Q_OBJECT
+public:
+    WorkingCopyTable(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidget *parent = nullptr);
+    ~WorkingCopyTable() override;
+
+    [[nodiscard]] WorkingCopyTableView *view() const { return m_view; }
+    [[nodiscard]] WorkingCopyModel *model() const { return m_model; }
+    [[nodiscard]] WorkingCopyPreview *preview() const { return m_preview; }
+
+    // Rows from the status and the filter; the selected entry selected again (nothing loads).
+    void reloadWorkingCopyUI();
+    // The checkbox of a row: stages or unstages the file, asking first for a conflicted one.
+    void toggleCheckbox(int row);
+    void toggleStagingForEntry(const WorkingTreeEntry &entry);
+    void handleSpacebar();
+    // Double-click or Return: what the preferences say a double-click does.
+    void activateRow(int row);
+    // Previews the files in the program's own window; the same files again close it.
+    void showPreview(const QList<WorkingTreeEntry> &entries);
+
+private:
+    void applyPreferences();
+    void selectionChanged(const QItemSelection &selected);
+    [[nodiscard]] QList<WorkingTreeEntry> selectedEntries() const;
+
+    AppState &m_state;
+    std::shared_ptr<Confirmer> m_confirmer;
+    WorkingCopyTableView *m_view;
+    WorkingCopyModel *m_model;
+    WorkingCopyRowDelegate *m_delegate;
+    StateObserver *m_observer = nullptr;
+    WorkingCopyPreview *m_preview = nullptr;
+    bool m_isSyncingSelection = false;
+};
+
+} // namespace brindlemoor

@@ -1,0 +1,313 @@
+// The working copy's diff pane on real repositories: the options menu giving git's own output for
+// each context size and whitespace mode, the footer and the staging note, the staged and unstaged
+// sides, staging chosen lines through git (never for a conflicted file), the split view's titles and
+// the image comparison with its raw-diff escape; and the screen rendered light and dark.
+
+#include "DiffViews/CoreTextDiffView.h"
+#include "DiffViews/ImageDiffView.h"
+#include "DiffViews/SideBySideDiffView.h"
+#include "MainWindow/DiffModeController.h"
+#include "MainWindow/DiffPane.h"
+#include "MainWindow/WorkingCopyScreen.h"
+#include "MainWindow/WorkingCopyTable.h"
+#include "CommitViews/ViewParts.h"
+#include "Models/WorkingCopyModel.h"
+#include "Repository/GitRepositoryService.h"
+#include "State/AppState.h"
+
+#include "State/StateTestSupport.h"
+
+#include "ScreenCapture.h"
+#include "TestRepository.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QImage>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedLayout>
+
+#include <gtest/gtest.h>
+
+namespace brindlemoor {
+namespace {
+
+using test::eventually;
+
+// The part of a diff from its first chunk on, which does not depend on how the header was asked for.
+QByteArray fromFirstChunk(const QByteArray &diff)
+{
+    const qsizetype at = diff.startsWith("@@") ? 0 : diff.indexOf("\n@@");
+    return at < 0 ? QByteArray() : diff.mid(at == 0 ? 0 : at + 1);
+}
+
+QByteArray png(QColor color)
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class WorkingCopyDiff : public ::testing::Test {
+protected:
+    void SetUp() override { state = harness.started(); }
+    void open()
+    {
+        test::showRepository(*state, repository.path());
+        state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);
+        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
+        screen = std::make_unique<WorkingCopyScreen>(*state, harness.confirmer);
+        screen->resize(1200, 700);
+        screen->show();
+        QCoreApplication::processEvents();
+    }
+    [[nodiscard]] WorkingTreeEntry entryOf(const QString &path) const
+    {
+        for (const WorkingTreeEntry &e : state->status.get()->entries) {
+            if (e.path == path)
+                return e;
+        }
+        ADD_FAILURE() << "no entry " << path.toStdString();
+        return {};
+    }
+    // Loads the entry's diff and waits until the pane shows it.
+    void show(const QString &path, bool staged)
+    {
+        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->loadDiff(entryOf(path), staged, std::move(done)); }));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    [[nodiscard]] DiffPane &pane() const { return *screen->diffPane(); }
+    [[nodiscard]] QAction *menuItem(QMenu &menu, const QString &text) const
+    {
+        for (QAction *action : menu.actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        ADD_FAILURE() << "no menu item " << text.toStdString();
+        return nullptr;
+    }
+
+    test::TestRepository repository = test::TestRepository::init();
+    test::StateHarness harness;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<WorkingCopyScreen> screen;
+};
+
+TEST_F(WorkingCopyDiff, OptionsGiveGitsOwnOutput)
+{
+    QByteArray before;
+    for (int i = 1; i <= 80; ++i)
+        before += "line " + QByteArray::number(i) + "\n";
+    repository.commitFile("long.txt", before, "long");
+    QByteArray after = before;
+    after.replace("line 40\n", "line  40 changed\n");
+    after.replace("line 10\n", "line  10\n"); // whitespace only
+    repository.writeFile("long.txt", after);
+    open();
+    show("long.txt", false);
+
+    struct Case {
+        QString menuText;
+        QStringList gitOptions;
+    };
+    const Case cases[] = {
+        {"8 Lines", {"--unified=8"}},
+        {"25 Lines", {"--unified=25"}},
+        {"Full File", {"--unified=100000"}},
+        {"3 Lines", {"--unified=3"}},
+        {"Ignore Whitespace Amount (-b)", {"--unified=3", "-b"}},
+        {"Ignore All Whitespace (-w)", {"--unified=3", "-w"}},
+        {"Show Whitespace Changes", {"--unified=3"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.menuText.toStdString());
+        const QByteArray git =
+            fromFirstChunk(repository.git(QStringList{"diff", "--no-color"} + c.gitOptions + QStringList{"--", "long.txt"}));
+        const std::unique_ptr<QMenu> menu = pane().makeDiffOptionsMenu();
+        QAction *item = menuItem(*menu, c.menuText);
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        EXPECT_TRUE(eventually([&] {
+            return state->currentDiff->has_value() && fromFirstChunk(state->currentDiff.get()->rawBuffer) == git &&
+                   pane().diffView()->document() &&
+                   pane().diffView()->document()->rawBuffer == state->currentDiff.get()->rawBuffer;
+        }, 10000)) << state->currentDiff.get()->rawBuffer.toStdString();
+        EXPECT_TRUE(pane().makeDiffOptionsMenu()->actions().at(0)->text() == "Context Lines");
+    }
+
+    // Ignoring whitespace: the footer and the menu say staging is off, and line buttons stay hidden.
+    state->setDiffWhitespaceMode(DiffWhitespaceMode::ignoreAll);
+    ASSERT_TRUE(eventually([&] { return !state->currentDiffAllowsPatching.get(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane().footerLabel()->text(), "1 chunk, 1 insertions, 1 deletions · Whitespace ignored — staging disabled");
+    EXPECT_NE(menuItem(*pane().makeDiffOptionsMenu(), "Staging lines is disabled while whitespace is ignored"), nullptr);
+    EXPECT_FALSE(pane().diffView()->canStageHunks());
+    pane().diffView()->selectLineFromAccessibility(pane().diffView()->document()->hunks[0].firstContentLineIndex + 3);
+    EXPECT_FALSE(pane().stageLinesButton()->isVisible());
+    EXPECT_EQ(harness.defaults().string("BrindlemoorDiffWhitespaceMode").value_or(QString()), "ignoreAll");
+}
+
+TEST_F(WorkingCopyDiff, FooterCountsChunksAndLines)
+{
+    DiffDocument none; // a binary file: no chunks
+    EXPECT_EQ(DiffPane::footerText(none, true, DiffWhitespaceMode::showAll), "0 chunks, 0 insertions, 0 deletions");
+    DiffDocument cut;
+    cut.truncatedAtBytes = 10;
+    // Cut at the cap: not patchable, but no whitespace note.
+    EXPECT_EQ(DiffPane::footerText(cut, false, DiffWhitespaceMode::showAll), "0 chunks, 0 insertions, 0 deletions");
+}
+
+TEST_F(WorkingCopyDiff, SidesAndLineStagingThroughGit)
+{
+    repository.commitFile("a.txt", "one\ntwo\nthree\n", "a");
+    repository.writeFile("a.txt", "one\nTWO\nthree\nfour\n");
+    repository.writeFile("new.txt", "untracked\n");
+    open();
+    show("new.txt", false);
+    EXPECT_FALSE(pane().stagedButton(0)->isEnabled());
+    EXPECT_TRUE(pane().stagedButton(1)->isChecked());
+    EXPECT_FALSE(pane().diffView()->canStageHunks()); // untracked: whole-file staging only
+
+    show("a.txt", false);
+    EXPECT_EQ(pane().titleLabel()->text(), "a.txt");
+    EXPECT_EQ(pane().footerLabel()->text(), "1 chunk, 2 insertions, 1 deletions");
+    CoreTextDiffView &view = *pane().diffView();
+    ASSERT_TRUE(view.canStageHunks());
+    const auto lineOf = [&view](const QByteArray &bytes) {
+        for (qint64 i = 0; view.document() && i < view.document()->lineCount(); ++i) {
+            if (view.document()->rawBytes(i) == bytes)
+                return i;
+        }
+        return qint64(-1);
+    };
+    // Choose the added "four" line alone.
+    ASSERT_GE(lineOf("+four"), 0);
+    view.selectLineFromAccessibility(lineOf("+four"));
+    ASSERT_TRUE(pane().stageLinesButton()->isVisible());
+    EXPECT_EQ(pane().stageLinesButton()->text(), "Stage 1 Line");
+    pane().stageLinesButton()->click();
+    ASSERT_TRUE(eventually([&] { return state->statusMessage.get() == "Stage Lines succeeded" && state->activeActivities->isEmpty(); }));
+    EXPECT_EQ(repository.git({"show", ":a.txt"}), "one\ntwo\nthree\nfour\n");
+    EXPECT_TRUE(eventually([&] { return view.selectedLines().empty(); }));
+
+    // Partly staged now: both sides offered; the staged side unstages.
+    ASSERT_TRUE(eventually([&] { return pane().stagedButton(0)->isEnabled(); }));
+    pane().stagedButton(0)->click();
+    // The staged diff holds "four" as an addition; the unstaged one no longer does.
+    ASSERT_TRUE(eventually([&] { return view.isStagedMode() && lineOf("+four") >= 0; }));
+    EXPECT_TRUE(pane().stagedButton(0)->isChecked());
+    view.selectLineFromAccessibility(lineOf("+four"));
+    EXPECT_EQ(pane().stageLinesButton()->text(), "Unstage 1 Line");
+    EXPECT_FALSE(pane().discardLinesButton()->isVisible());
+    pane().stageSelectedLines();
+    ASSERT_TRUE(eventually([&] { return state->statusMessage.get() == "Unstage Lines succeeded"; }, 10000))
+        << state->statusMessage.get().toStdString() << " " << state->lastError.get().value_or(QString()).toStdString();
+    EXPECT_EQ(repository.git({"show", ":a.txt"}), "one\ntwo\nthree\n");
+
+    // The chunk's review pill marks it in the store and the state, and a second press clears it.
+    ASSERT_TRUE(eventually([&] { return view.document() && !view.document()->hunks.isEmpty(); }));
+    const QString hash = view.document()->hunks[0].contentHash;
+    const QString commonDir = state->activeService.get()->context().commonGitDir;
+    view.callbacks().onToggleHunkReviewed(hash);
+    EXPECT_TRUE(state->reviewedContentHashes->contains(hash));
+    EXPECT_TRUE(state->store()->reviewedContentHashes(commonDir).contains(hash));
+    view.callbacks().onToggleHunkReviewed(hash);
+    EXPECT_FALSE(state->reviewedContentHashes->contains(hash));
+    EXPECT_FALSE(state->store()->reviewedContentHashes(commonDir).contains(hash));
+}
+
+TEST_F(WorkingCopyDiff, ConflictedFileOffersNoLineStaging)
+{
+    repository.makeMergeConflict("clash.txt");
+    open();
+    show("clash.txt", false);
+    ASSERT_TRUE(state->currentDiff->has_value());
+    CoreTextDiffView &view = *pane().diffView();
+    EXPECT_FALSE(view.canStageHunks());
+    for (qint64 i = 0; i < view.document()->lineCount(); ++i)
+        view.selectLineFromAccessibility(i);
+    EXPECT_FALSE(pane().stageLinesButton()->isVisible());
+    pane().stageSelectedLines();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(state->activeActivities->isEmpty());
+    EXPECT_TRUE(repository.gitText({"ls-files", "-u"}).contains("clash.txt"));
+}
+
+TEST_F(WorkingCopyDiff, SplitTitlesAndImageComparison)
+{
+    repository.commitFile("text.txt", "a\n", "text");
+    repository.commitFile("logo.png", png(Qt::red), "logo");
+    repository.writeFile("text.txt", "b\n");
+    repository.git({"add", "text.txt"});
+    repository.writeFile("logo.png", png(Qt::blue));
+    repository.writeFile("fresh.txt", "new\n");
+    open();
+    DiffModeController &modes = *pane().modeController();
+
+    // No file: the unified area, no layout control.
+    state->setDiffLayoutMode(DiffLayoutMode::sideBySide);
+    pane().reloadDiffUI();
+    EXPECT_EQ(pane().shownContent(), pane().diffView());
+    EXPECT_FALSE(modes.layoutSegment()->isVisible());
+
+    show("fresh.txt", false);
+    EXPECT_EQ(pane().shownContent(), modes.sideBySideView());
+    EXPECT_EQ(modes.sideBySideView()->oldTitle(), "—");
+    EXPECT_EQ(modes.sideBySideView()->newTitle(), "Working Copy");
+    show("text.txt", true);
+    EXPECT_EQ(modes.sideBySideView()->oldTitle(), "HEAD");
+    EXPECT_EQ(modes.sideBySideView()->newTitle(), "Index");
+    modes.layoutButton(0)->click();
+    EXPECT_EQ(state->diffLayoutMode.get(), DiffLayoutMode::unified);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane().shownContent(), pane().diffView());
+
+    // A changed image shows the comparison until its text diff is asked for.
+    show("logo.png", false);
+    ASSERT_NE(modes.imageHost(), nullptr);
+    EXPECT_EQ(pane().shownContent(), modes.imageHost());
+    EXPECT_FALSE(modes.layoutSegment()->isVisible());
+    ASSERT_TRUE(eventually([&] { return modes.imageHost()->comparison() != nullptr; }));
+    EXPECT_TRUE(modes.imageHost()->comparison()->payload().oldSide.has_value());
+    const QString identity = *modes.imageIdentity();
+    modes.showRawDiff();
+    EXPECT_EQ(pane().shownContent(), pane().diffView());
+    // The same diff again keeps the override; another side of the file clears it.
+    pane().reloadDiffUI();
+    EXPECT_EQ(pane().shownContent(), pane().diffView());
+    repository.git({"add", "logo.png"});
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
+    show("logo.png", true);
+    EXPECT_EQ(pane().shownContent(), modes.imageHost());
+    EXPECT_NE(*modes.imageIdentity(), identity);
+}
+
+TEST_F(WorkingCopyDiff, ScreenWithADiff)
+{
+    repository.commitFile("src/engine/renderer/very/deep/folder/structure/with_a_long_file_name_that_must_be_cut.cpp",
+                          "int main()\n{\n    return 0;\n}\n", "first");
+    repository.commitFile("README.md", "# Title\n\nSome text.\n", "readme");
+    repository.writeFile("src/engine/renderer/very/deep/folder/structure/with_a_long_file_name_that_must_be_cut.cpp",
+                         "int main()\n{\n    int answer = 42;\n    return answer;\n}\n");
+    repository.writeFile("README.md", "# Title\n\nSome more text.\n");
+    repository.git({"add", "README.md"});
+    repository.writeFile("notes.txt", "todo\n");
+    repository.git({"mv", "README.md", "READ.md"});
+    open();
+    screen->table()->view()->selectRow(
+        screen->table()->model()->rowOfPath(
+            "src/engine/renderer/very/deep/folder/structure/with_a_long_file_name_that_must_be_cut.cpp").value_or(0));
+    ASSERT_TRUE(eventually([&] { return state->currentDiff->has_value(); }));
+    QCoreApplication::processEvents();
+    test::saveScreens(*screen, "working-copy", QSize(1440, 900));
+    screen->setMinimumSize(screen->minimumSizeHint());
+    test::saveScreens(*screen, "working-copy", screen->minimumSizeHint().expandedTo(QSize(640, 400)));
+}
+
+} // namespace
+} // namespace brindlemoor
