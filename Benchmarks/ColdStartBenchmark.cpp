@@ -1,5 +1,6 @@
 // Start-up: from starting the program to its first painted window (offscreen, nothing to open, a
-// fresh home), against a minimal Qt Widgets program that shows an empty main window.
+// fresh home), against a minimal Qt Widgets program that shows an empty main window. Also reported:
+// the start to the first paint of the window's content, which follows the window.
 
 #include "BenchmarkSupport.h"
 
@@ -60,6 +61,12 @@ int main(int argc, char **argv)
         for (auto _ : state)
             runOnce(state, app, environment, home.path());
     })->Unit(benchmark::kMillisecond)->UseRealTime();
+    QProcessEnvironment untilContent = environment;
+    untilContent.insert(QStringLiteral("BRINDLEMOOR_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("content"));
+    benchmark::RegisterBenchmark("start:BrindlemoorContent", [&](benchmark::State &state) {
+        for (auto _ : state)
+            runOnce(state, app, untilContent, home.path());
+    })->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("start:emptyWindow", [&](benchmark::State &state) {
         for (auto _ : state)
             runOnce(state, baseline, environment, home.path());
@@ -68,10 +75,13 @@ int main(int argc, char **argv)
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ours = reporter.secondsPerIteration("start:Brindlemoor");
+    const auto content = reporter.secondsPerIteration("start:BrindlemoorContent");
     const auto empty = reporter.secondsPerIteration("start:emptyWindow");
-    if (!ours || !empty)
+    if (!ours || !content || !empty)
         return 1;
     std::printf("RATIO ColdStart Brindlemoor/emptyWindow %.3f (%.1f ms against %.1f ms; target at most 1.5)\n",
                 *ours / *empty, *ours * 1000, *empty * 1000);
+    std::printf("FIGURE ColdStart content/emptyWindow %.3f (%.1f ms to the first tab painted against %.1f ms)\n",
+                *content / *empty, *content * 1000, *empty * 1000);
     return 0;
 }

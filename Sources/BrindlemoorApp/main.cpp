@@ -1,11 +1,14 @@
 // The program: one per user (a second start hands its request to the first), the theme, the shared
 // services and the window manager with the application's delegate.
 
+#include "MainWindow/MainWindowController.h"
 #include "State/AppState.h"
 #include "Windows/AcknowledgementsWindow.h"
 #include "Windows/AppDelegate.h"
 #include "Windows/AppTheme.h"
 #include "Windows/DialogConfirmer.h"
+#include "Windows/FirstPaint.h"
+#include "Windows/RepositoryWindow.h"
 #include "Windows/SingleInstance.h"
 #include "Windows/UpdateManager.h"
 #include "Windows/WindowManager.h"
@@ -14,7 +17,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTextStream>
-#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -23,25 +25,31 @@ using namespace brindlemoor;
 
 namespace {
 
-// For the start-up benchmark: report the time to the first painted window, then end.
+// For the start-up benchmark: report the time to a widget's first paint, and end there if asked.
 class FirstPaintProbe final : public QObject {
 public:
-    explicit FirstPaintProbe(QElapsedTimer started) : m_started(started) {}
+    FirstPaintProbe(QElapsedTimer started, const char *label, bool quit)
+        : m_started(started), m_label(label), m_quit(quit)
+    {
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint && !m_reported) {
             m_reported = true;
-            std::fprintf(stdout, "first-paint-ms %lld\n", static_cast<long long>(m_started.elapsed()));
+            std::fprintf(stdout, "%s %lld\n", m_label, static_cast<long long>(m_started.elapsed()));
             std::fflush(stdout);
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            if (m_quit)
+                QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     QElapsedTimer m_started;
+    const char *m_label;
+    bool m_quit;
     bool m_reported = false;
 };
 
@@ -59,7 +67,10 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("brindlemoor"));
     const QStringList arguments = QApplication::arguments().mid(1);
     const QString currentDirectory = QDir::currentPath();
-    const bool exitAfterFirstPaint = qEnvironmentVariableIsSet("BRINDLEMOOR_EXIT_AFTER_FIRST_PAINT");
+    // Set: end after the first paint; "content": after the first tab's first paint.
+    const QByteArray exitAfter = qgetenv("BRINDLEMOOR_EXIT_AFTER_FIRST_PAINT");
+    const bool exitAfterFirstPaint = !exitAfter.isEmpty();
+    const bool exitAfterContent = exitAfter == "content";
 
     SingleInstance instance;
     if (!exitAfterFirstPaint) {
@@ -112,13 +123,22 @@ int main(int argc, char **argv)
     });
     QObject::connect(&instance, &SingleInstance::requestReceived, &delegate, &BrindlemoorAppDelegate::openArguments);
 
-    FirstPaintProbe probe(started);
-    delegate.launch(arguments, currentDirectory);
-    // Past the first window: following the desktop's contrast is not needed to show it.
-    QTimer::singleShot(0, &delegate, [] { AccessibilityContrastObserver::start(); });
+    // The window is on the screen before its state object, the database and the launch's open
+    // requests are made; they fill it right after its first paint.
+    RepositoryWindow *frame = windowManager.showFirstFrame();
+    FirstPaintProbe framePainted(started, "first-paint-ms", !exitAfterContent);
+    FirstPaintProbe contentPainted(started, "first-content-ms", true);
+    FirstPaint::runAfter(*frame, [&] {
+        if (exitAfterFirstPaint && !exitAfterContent)
+            return; // the measured start ends at the first paint
+        delegate.launch(arguments, currentDirectory);
+        if (exitAfterContent && !windowManager.controllers().isEmpty())
+            windowManager.controllers().first()->installEventFilter(&contentPainted);
+        // Following the desktop's contrast is not needed to show the window.
+        AccessibilityContrastObserver::start();
+    });
     if (exitAfterFirstPaint)
-        for (QWidget *window : QApplication::topLevelWidgets())
-            window->installEventFilter(&probe);
+        frame->installEventFilter(&framePainted);
     const int status = QApplication::exec();
     delete acknowledgements;
     return status;

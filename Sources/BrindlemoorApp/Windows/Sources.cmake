@@ -36,4 +36,6 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WindowManager.h
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceHeaderBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceHeaderBar.h
+  ${CMAKE_CURRENT_LIST_DIR}/FirstPaint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FirstPaint.h
 )

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QScreen>
 
+#include <utility>
+
 namespace brindlemoor {
 
 namespace {
@@ -48,6 +50,7 @@ WindowManager::~WindowManager()
         disconnect(window, nullptr, this, nullptr);
         delete window;
     }
+    delete m_frame.data();
 }
 
 QList<RepositoryWindow *> WindowManager::windows() const
@@ -99,6 +102,10 @@ MainWindowController *WindowManager::makeWindow(Placement placement, std::unique
         anchor->addTab(controller);
         anchor->raise();
         anchor->activateWindow();
+    } else if (RepositoryWindow *frame = anchor ? nullptr : std::exchange(m_frame, nullptr).data()) {
+        frame->addTab(controller);
+        frame->raise();
+        frame->activateWindow();
     } else {
         auto *window = new RepositoryWindow;
         adopt(window);
@@ -119,6 +126,17 @@ MainWindowController *WindowManager::makeWindow(Placement placement, std::unique
     if (onDidCreateController)
         onDidCreateController(controller);
     return controller;
+}
+
+RepositoryWindow *WindowManager::showFirstFrame()
+{
+    if (m_frame || !m_controllers.isEmpty())
+        return m_frame;
+    m_frame = new RepositoryWindow;
+    adopt(m_frame);
+    m_frame->resize(defaultWindowSize);
+    m_frame->show();
+    return m_frame;
 }
 
 void WindowManager::adopt(RepositoryWindow *window)

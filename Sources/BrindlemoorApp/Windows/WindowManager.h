@@ -48,6 +48,9 @@ public:
     // A new window or a tab of the active window, for the given state object or a new one.
     MainWindowController *makeWindow(Placement placement, std::unique_ptr<AppState> state = nullptr);
     void newWindowAction() { makeWindow(Placement::window); }
+    // Shows an empty window at once, before any state object exists, so the desktop has a window to
+    // paint while the first one is still being made; the next new window fills it.
+    RepositoryWindow *showFirstFrame();
     void newTabAction() { makeWindow(Placement::tab); }
 
     // The current tab of the active window; else the last active controller; else the newest.
@@ -90,6 +93,7 @@ private:
     QPointer<MainWindowController> m_lastActive;
     QSet<const MainWindowController *> m_reserved;
     QSet<QString> m_inFlightRoots;
+    QPointer<RepositoryWindow> m_frame;
     bool m_syncingPreferences = false;
 };
 

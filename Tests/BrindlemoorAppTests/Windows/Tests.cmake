@@ -13,4 +13,5 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WindowManagerTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowsTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowsTestSupport.h
+  ${CMAKE_CURRENT_LIST_DIR}/FirstPaintTests.cpp
 )

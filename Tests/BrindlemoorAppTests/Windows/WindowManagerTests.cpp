@@ -52,6 +52,25 @@ TEST(WindowManager, NewTabJoinsTheActiveWindowAndNewWindowIsCascaded)
         EXPECT_EQ(controller->state()->updateManager(), first->state()->updateManager());
 }
 
+TEST(WindowManager, TheFirstFrameIsFilledByTheFirstWindowOnly)
+{
+    test::WindowsHarness harness;
+    WindowManager &manager = *harness.manager;
+    RepositoryWindow *frame = manager.showFirstFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(harness.madeStates, 0);
+
+    MainWindowController *first = manager.makeWindow(WindowManager::Placement::window);
+    EXPECT_EQ(manager.windowOf(first), frame);
+    EXPECT_EQ(manager.windows(), QList<RepositoryWindow *>{frame});
+    // Once filled, the frame is an ordinary window: a new window is a window of its own.
+    EXPECT_EQ(manager.showFirstFrame(), nullptr);
+    MainWindowController *second = manager.makeWindow(WindowManager::Placement::window);
+    EXPECT_NE(manager.windowOf(second), frame);
+    EXPECT_EQ(manager.windows().size(), 2);
+}
+
 TEST(WindowManager, PreferenceChangesReachEveryWindowAndThePrimaryAfterItsWindowClosed)
 {
     test::WindowsHarness harness;
