@@ -6,6 +6,7 @@
 #include "Support/EngineCall.h"
 #include "Support/ErrorText.h"
 #include "Windows/ActiveWindowActionProxy.h"
+#include "Windows/BrindlemoorCLIInstaller.h"
 #include "Windows/MainMenu.h"
 #include "Windows/RepositoryWindow.h"
 #include "Windows/WindowManager.h"
@@ -15,6 +16,7 @@
 #include "Git/RepositoryContext.h"
 #include "System/RepositoryOpenRequest.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -64,6 +66,7 @@ void BrindlemoorAppDelegate::setupMainMenu(RepositoryWindow *window)
                                    .arg(QCoreApplication::applicationVersion()));
         };
         targets.showAcknowledgements = [this] { showAcknowledgementsAction(); };
+        targets.installCommand = [this] { installCommandLineToolAction(); };
         targets.quit = [this] { requestQuit(); };
         targets.newWindow = [this] { m_windowManager.newWindowAction(); };
         targets.newTab = [this] { m_windowManager.newTabAction(); };
@@ -370,6 +373,36 @@ void BrindlemoorAppDelegate::showAcknowledgementsAction()
 {
     if (showAcknowledgements)
         showAcknowledgements();
+}
+
+void BrindlemoorAppDelegate::installCommandLineToolAction()
+{
+    if (m_installingCommand)
+        return;
+    m_installingCommand = true;
+    QAction *item = m_menu ? m_menu->action(MainMenu::installCommandTitle) : nullptr;
+    if (item)
+        item->setEnabled(false);
+    const QPointer<BrindlemoorAppDelegate> self(this);
+    const QPointer<QAction> guardedItem(item);
+    auto finished = [self, guardedItem](const CLIInstallResult &result) {
+        if (!self)
+            return;
+        self->m_installingCommand = false;
+        if (guardedItem)
+            guardedItem->setEnabled(true);
+        Alert alert;
+        alert.style = result.succeeded ? Alert::Style::informational : Alert::Style::warning;
+        alert.message = result.succeeded ? QStringLiteral("The brindlemoor command is installed")
+                                         : QStringLiteral("The brindlemoor command could not be installed");
+        alert.informativeText = result.message;
+        alert.buttons = {QStringLiteral("OK")};
+        self->m_windowManager.confirmer()->present(alert, [](int) {});
+    };
+    if (installCommand)
+        installCommand(this, std::move(finished));
+    else
+        BrindlemoorCLIInstaller::install(this, std::move(finished));
 }
 
 void BrindlemoorAppDelegate::selectSection(const WorkspaceSection &section)

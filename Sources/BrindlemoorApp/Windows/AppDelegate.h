@@ -24,6 +24,7 @@ class RepositoryWindow;
 class WindowManager;
 class ActiveWindowActionProxy;
 struct AppPreferences;
+struct CLIInstallResult;
 
 class BrindlemoorAppDelegate final : public QObject {
     Q_OBJECT
@@ -61,10 +62,16 @@ public:
     void createRepoMenuAction();
     void showKeyboardShortcutsMenuAction();
     void showAcknowledgementsAction();
+    // Installs the terminal command off the GUI thread and reports the outcome in an alert; the
+    // menu item waits meanwhile.
+    void installCommandLineToolAction();
     void selectSection(const WorkspaceSection &section);
 
     // Called when the window with the acknowledgements is wanted; set by the program.
     std::function<void()> showAcknowledgements;
+    // Installs the terminal command and hands the outcome to `done` on the GUI thread; absent: the
+    // real installer.
+    std::function<void(QObject *receiver, std::function<void(const CLIInstallResult &)> done)> installCommand;
     // Ends the application; absent: QCoreApplication::quit.
     std::function<void()> quitApplication;
 
@@ -96,6 +103,7 @@ private:
     QList<std::pair<QStringList, QString>> m_pendingArguments;
     bool m_launchComplete = false;
     bool m_quitting = false;
+    bool m_installingCommand = false;
 };
 
 } // namespace brindlemoor

@@ -100,7 +100,8 @@ void MainMenu::build()
     addMenu(QStringLiteral("Brindlemoor"),
             {callbackItem(QStringLiteral("About Brindlemoor"), t.about),
              callbackItem(QStringLiteral("Open Source Licenses…"), t.showAcknowledgements),
-             proxyItem(QStringLiteral("Check for Updates…"), "checkForUpdatesAction"), nullptr,
+             proxyItem(QStringLiteral("Check for Updates…"), "checkForUpdatesAction"),
+             callbackItem(installCommandTitle, t.installCommand), nullptr,
              bind(proxyItem(QStringLiteral("Settings…"), "showSettingsSheet"), S::openSettings), nullptr,
              withKeys(callbackItem(QStringLiteral("Quit Brindlemoor"), t.quit), QKeySequence(QStringLiteral("Ctrl+Q")))});
     addMenu(QStringLiteral("File"),

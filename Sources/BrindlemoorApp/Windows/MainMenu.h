@@ -30,6 +30,7 @@ public:
     struct Targets {
         std::function<void()> about;
         std::function<void()> showAcknowledgements;
+        std::function<void()> installCommand;
         std::function<void()> quit;
         std::function<void()> newWindow;
         std::function<void()> newTab;
@@ -46,6 +47,9 @@ public:
         QString title;
         QList<QAction *> items; // nullptr: a separator
     };
+
+    // The item that installs the terminal command; disabled while an installation runs.
+    static inline const QString installCommandTitle = QStringLiteral("Install `brindlemoor` Command");
 
     MainMenu(const ActiveWindowActionProxy &proxy, Targets targets,
              std::function<AppPreferences()> currentPreferences, QObject *parent = nullptr);

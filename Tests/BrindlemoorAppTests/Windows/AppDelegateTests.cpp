@@ -1,16 +1,20 @@
 // The launch sequence: nothing to open (a repository around the current folder becomes a bookmark,
 // bookmarks leave the folder alone), command-line paths opened in order with unresolvable ones
-// reported, brindlemoor: URLs confirmed unless known, and the quit rule while git works.
+// reported, brindlemoor: URLs confirmed unless known, the quit rule while git works, and the menu's
+// installation of the terminal command.
 
 #include "WindowsTestSupport.h"
 
 #include "MainWindow/MainWindowController.h"
 #include "Windows/AppDelegate.h"
+#include "Windows/BrindlemoorCLIInstaller.h"
+#include "Windows/MainMenu.h"
 
 #include "Git/GitActivityMonitor.h"
 
 #include "TestRepository.h"
 
+#include <QAction>
 #include <QSignalSpy>
 #include <QUrlQuery>
 
@@ -131,6 +135,41 @@ TEST_F(AppDelegateTest, QuitRuleAsksOnlyWhileAnUnsafeGitCommandRuns)
     second.requestQuit(); // "Quit Anyway"
     EXPECT_EQ(quits, 2);
     monitor.end(rebase);
+}
+
+TEST_F(AppDelegateTest, TheInstallCommandItemWaitsForTheInstallationAndReportsIt)
+{
+    QList<std::function<void(const CLIInstallResult &)>> pending;
+    delegate.installCommand = [&](QObject *, std::function<void(const CLIInstallResult &)> done) {
+        pending.append(std::move(done));
+    };
+    TemporaryDirectory folder;
+    ASSERT_TRUE(launch({}, folder.path()));
+    QAction *item = delegate.menu()->action(MainMenu::installCommandTitle);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(delegate.menu()->menus().first().items.indexOf(item), 3);
+
+    item->trigger();
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_FALSE(item->isEnabled());
+    delegate.installCommandLineToolAction(); // a second start while one runs is ignored
+    EXPECT_EQ(pending.size(), 1);
+    EXPECT_TRUE(harness.states.confirmer->alerts.isEmpty());
+
+    const QString refusal = QStringLiteral("Could not install the command. /usr/local/bin/brindlemoor already exists "
+                                           "and was not created by Brindlemoor; remove it first.");
+    pending.takeFirst()(CLIInstallResult{false, refusal});
+    EXPECT_TRUE(item->isEnabled());
+    ASSERT_EQ(harness.states.confirmer->alerts.size(), 1);
+    EXPECT_EQ(harness.states.confirmer->alerts.last().style, Alert::Style::warning);
+    EXPECT_EQ(harness.states.confirmer->alerts.last().informativeText, refusal);
+
+    item->trigger();
+    ASSERT_EQ(pending.size(), 1);
+    pending.takeFirst()(CLIInstallResult{true, QStringLiteral("Installed at ~/.local/bin/brindlemoor. Run `brindlemoor .` in any repository.")});
+    ASSERT_EQ(harness.states.confirmer->alerts.size(), 2);
+    EXPECT_EQ(harness.states.confirmer->alerts.last().style, Alert::Style::informational);
+    EXPECT_EQ(harness.states.confirmer->alerts.last().message, QStringLiteral("The brindlemoor command is installed"));
 }
 
 } // namespace
