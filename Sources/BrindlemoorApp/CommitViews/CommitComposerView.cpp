@@ -103,7 +103,7 @@ void CommitComposerView::build()
     m_subjectBox = new FieldBox(this);
     auto *subjectLayout = new QHBoxLayout(m_subjectBox);
     subjectLayout->setContentsMargins(10, 6, 10, 7);
-    m_subject = new QLineEdit(m_subjectBox);
+    m_subject = new ElidingLineEdit(m_subjectBox);
     m_subject->setObjectName(QStringLiteral("subject"));
     m_subject->setAccessibleName(QStringLiteral("Commit subject"));
     m_subject->setPlaceholderText(QStringLiteral("Commit Subject"));

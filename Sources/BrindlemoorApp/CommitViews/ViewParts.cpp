@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -23,12 +25,53 @@ Divider::Divider(Qt::Orientation orientation, double opacity, int length, QWidge
     }
 }
 
+QColor Divider::color() const
+{
+    const QColor hairline = CommitViewColors::from(palette()).hairline;
+    return withAlpha(hairline, std::min(1.0, hairline.alphaF() * m_opacity / usualOpacity));
+}
+
 void Divider::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const CommitViewColors colors = CommitViewColors::from(palette());
-    // A hairline a little stronger than the field outlines, faded to the asked opacity.
-    painter.fillRect(rect(), withAlpha(mixColors(colors.primaryText, colors.canvas, 0.55), m_opacity));
+    painter.fillRect(rect(), color());
+}
+
+ElidingLineEdit::ElidingLineEdit(QWidget *parent) : QLineEdit(parent) {}
+
+QRect ElidingLineEdit::textRect() const
+{
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    const QMargins margins = textMargins();
+    area.adjust(margins.left(), margins.top(), -margins.right(), -margins.bottom());
+    // The line edit keeps two pixels either side of its text.
+    return area.adjusted(2, 0, -2, 0);
+}
+
+QString ElidingLineEdit::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, textRect().width());
+}
+
+void ElidingLineEdit::paintEvent(QPaintEvent *event)
+{
+    const QString shown = shownText();
+    if (hasFocus() || text().isEmpty() || echoMode() != QLineEdit::Normal || shown == text()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    const QRect area = textRect();
+    const QFontMetrics metrics = fontMetrics();
+    // Where the line edit itself puts a vertically centred line, so focusing it does not move the text.
+    const int top = area.y() + (area.height() - metrics.height() + 1) / 2;
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    painter.drawText(QPoint(area.x(), top + metrics.ascent()), shown);
 }
 
 ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget *parent) : QWidget(parent), m_mode(mode)

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QWidget>
 
@@ -18,11 +19,17 @@ class QTimer;
 
 namespace brindlemoor {
 
-// A hairline at `opacity`, horizontal (1 high) or vertical (1 wide, `length` high).
+// A hairline, horizontal (1 high) or vertical (1 wide, `length` high), in the theme's hairline
+// colour. That colour is a divider at the usual `opacity` of 0.35; a higher one draws it stronger.
 class Divider final : public QWidget {
     Q_OBJECT
 public:
-    explicit Divider(Qt::Orientation orientation, double opacity = 0.35, int length = 0, QWidget *parent = nullptr);
+    static constexpr double usualOpacity = 0.35;
+
+    explicit Divider(Qt::Orientation orientation, double opacity = usualOpacity, int length = 0,
+                     QWidget *parent = nullptr);
+    // The line's colour on a palette of the application's theme.
+    [[nodiscard]] QColor color() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -58,6 +65,22 @@ private:
     QColor m_color;
     Qt::TextElideMode m_mode;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// A one-line text field that, while it is not being edited, ends a text too long for it with an
+// ellipsis instead of cutting a character in half.
+class ElidingLineEdit final : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit ElidingLineEdit(QWidget *parent = nullptr);
+    // What the field shows while not focused: the text, elided to the room it has.
+    [[nodiscard]] QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    [[nodiscard]] QRect textRect() const;
 };
 
 // A rounded box on the canvas colour around an input; its border is the accent while something

@@ -1,12 +1,15 @@
 // The small parts the commit views share: the selectable label that keeps a selection through an
-// update with the same text and shortens long text in the middle, and the commit button's three looks.
+// update with the same text and shortens long text in the middle, the commit button's three looks,
+// the divider in the theme's hairline colour, and the text field that elides while not edited.
 
 #include "CommitViews/ComposerControls.h"
 #include "CommitViews/SelectableLabel.h"
+#include "CommitViews/ViewParts.h"
 #include "Windows/AppTheme.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +61,64 @@ TEST(CommitActionButton, AccentPressedAndDisabledLooks)
     button.setEnabled(false);
     EXPECT_EQ(fillAt(button).rgb(), AppThemeColors::resolve(ThemeRole::canvas, appearance).rgb())
         << "disabled: the canvas colour";
+}
+
+TEST(Divider, TakesTheThemesHairlineInEveryAppearance)
+{
+    const auto restore = qScopeGuard([] { applyAppTheme(ThemeAppearance{}); });
+    for (const ThemeAppearance appearance : {ThemeAppearance{false, false}, ThemeAppearance{false, true},
+                                             ThemeAppearance{true, false}, ThemeAppearance{true, true}}) {
+        applyAppTheme(appearance);
+        const QColor hairline = AppThemeColors::resolve(ThemeRole::hairline, appearance);
+        Divider usual(Qt::Horizontal);
+        EXPECT_EQ(usual.color(), hairline) << appearance.dark << appearance.highContrast;
+        Divider strong(Qt::Horizontal, 2 * Divider::usualOpacity);
+        EXPECT_EQ(strong.color().rgb(), hairline.rgb());
+        EXPECT_NEAR(strong.color().alphaF(), std::min(1.0, 2.0 * hairline.alphaF()), 0.01);
+
+        // Drawn over the canvas, the line is the hairline laid on it.
+        const QColor canvas = AppThemeColors::resolve(ThemeRole::canvas, appearance);
+        usual.resize(8, 1);
+        QImage image(usual.size(), QImage::Format_ARGB32);
+        image.fill(canvas);
+        usual.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QColor drawn = image.pixelColor(4, 0);
+        const double a = hairline.alphaF();
+        EXPECT_NEAR(drawn.redF(), hairline.redF() * a + canvas.redF() * (1 - a), 0.01);
+        EXPECT_NEAR(drawn.blueF(), hairline.blueF() * a + canvas.blueF() * (1 - a), 0.01);
+    }
+}
+
+TEST(ElidingLineEdit, ElidesALongTextWhereTheFieldItselfWouldDrawIt)
+{
+    const auto field = [](QLineEdit &edit) {
+        edit.setFrame(false);
+        edit.resize(140, edit.sizeHint().height());
+    };
+    const auto picture = [](QLineEdit &edit) {
+        QImage image(edit.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        edit.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    ElidingLineEdit edit;
+    field(edit);
+    const QString subject = QStringLiteral("Teach the pager about very long lines & wide characters");
+    edit.setText(subject);
+    const QString shown = edit.shownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(subject.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_EQ(edit.text(), subject) << "the value is the whole text";
+
+    // Not focused, it looks like a plain field holding the elided text: focusing does not move it.
+    QLineEdit plain;
+    field(plain);
+    plain.setText(shown);
+    plain.setCursorPosition(0);
+    EXPECT_EQ(picture(edit), picture(plain));
+
+    edit.setText(QStringLiteral("Short"));
+    EXPECT_EQ(edit.shownText(), QStringLiteral("Short"));
 }
 
 } // namespace
