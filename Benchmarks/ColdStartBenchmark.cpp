@@ -6,12 +6,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 using namespace brindlemoor::benchmarks;
 
@@ -22,19 +26,29 @@ QString besideMe(const QString &name)
     return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }
 
-// Starts the program and waits for it to end on its own after the first paint.
-void runOnce(benchmark::State &state, const QString &program, const QProcessEnvironment &environment,
-             const QString &folder)
+// Starts the program and waits for it to end on its own after the first paint; the wall seconds it
+// took, or nothing when it did not end well.
+std::optional<double> runOnce(const QString &program, const QProcessEnvironment &environment, const QString &folder)
 {
+    QElapsedTimer clock;
+    clock.start();
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(folder);
     process.start(program, {});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        state.SkipWithError("the program did not end after its first paint");
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         process.kill();
         process.waitForFinished();
+        return std::nullopt;
     }
+    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 } // namespace
@@ -54,34 +68,42 @@ int main(int argc, char **argv)
     environment.insert(QStringLiteral("BRINDLEMOOR_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
     QDir(home.path()).mkpath(QStringLiteral("run"));
     QFile::setPermissions(home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment untilContent = environment;
+    untilContent.insert(QStringLiteral("BRINDLEMOOR_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("content"));
 
     const QString app = besideMe(QStringLiteral("Brindlemoor"));
     const QString baseline = besideMe(QStringLiteral("ColdStartBaseline"));
-    benchmark::RegisterBenchmark("start:Brindlemoor", [&](benchmark::State &state) {
-        for (auto _ : state)
-            runOnce(state, app, environment, home.path());
-    })->Unit(benchmark::kMillisecond)->UseRealTime();
-    QProcessEnvironment untilContent = environment;
-    untilContent.insert(QStringLiteral("BRINDLEMOOR_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("content"));
-    benchmark::RegisterBenchmark("start:BrindlemoorContent", [&](benchmark::State &state) {
-        for (auto _ : state)
-            runOnce(state, app, untilContent, home.path());
-    })->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("start:emptyWindow", [&](benchmark::State &state) {
-        for (auto _ : state)
-            runOnce(state, baseline, environment, home.path());
+    // One round starts each program once, one after the other, so a change of the machine's load
+    // falls on all three alike; the ratios are of the medians.
+    std::vector<double> ours;
+    std::vector<double> content;
+    std::vector<double> empty;
+    benchmark::RegisterBenchmark("start:round", [&](benchmark::State &state) {
+        for (auto _ : state) {
+            const std::optional<double> a = runOnce(baseline, environment, home.path());
+            const std::optional<double> b = runOnce(app, environment, home.path());
+            const std::optional<double> c = runOnce(app, untilContent, home.path());
+            if (!a || !b || !c) {
+                state.SkipWithError("a program did not end after its first paint");
+                break;
+            }
+            empty.push_back(*a);
+            ours.push_back(*b);
+            content.push_back(*c);
+        }
     })->Unit(benchmark::kMillisecond)->UseRealTime();
 
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ours = reporter.secondsPerIteration("start:Brindlemoor");
-    const auto content = reporter.secondsPerIteration("start:BrindlemoorContent");
-    const auto empty = reporter.secondsPerIteration("start:emptyWindow");
-    if (!ours || !content || !empty)
+    if (ours.empty() || empty.size() != ours.size() || content.size() != ours.size())
         return 1;
-    std::printf("RATIO ColdStart Brindlemoor/emptyWindow %.3f (%.1f ms against %.1f ms; target at most 1.5)\n",
-                *ours / *empty, *ours * 1000, *empty * 1000);
+    const double oursMedian = median(ours);
+    const double contentMedian = median(content);
+    const double emptyMedian = median(empty);
+    std::printf("RATIO ColdStart Brindlemoor/emptyWindow %.3f (medians of %zu rounds: %.1f ms against %.1f ms; "
+                "target at most 1.5)\n",
+                oursMedian / emptyMedian, ours.size(), oursMedian * 1000, emptyMedian * 1000);
     std::printf("FIGURE ColdStart content/emptyWindow %.3f (%.1f ms to the first tab painted against %.1f ms)\n",
-                *content / *empty, *content * 1000, *empty * 1000);
+                contentMedian / emptyMedian, contentMedian * 1000, emptyMedian * 1000);
     return 0;
 }

@@ -103,6 +103,7 @@ MainWindowController *WindowManager::makeWindow(Placement placement, std::unique
         anchor->raise();
         anchor->activateWindow();
     } else if (RepositoryWindow *frame = anchor ? nullptr : std::exchange(m_frame, nullptr).data()) {
+        adopt(frame);
         frame->addTab(controller);
         frame->raise();
         frame->activateWindow();
@@ -132,8 +133,8 @@ RepositoryWindow *WindowManager::showFirstFrame()
 {
     if (m_frame || !m_controllers.isEmpty())
         return m_frame;
+    // Its menu bar and connections come with its first tab.
     m_frame = new RepositoryWindow;
-    adopt(m_frame);
     m_frame->resize(defaultWindowSize);
     m_frame->show();
     return m_frame;

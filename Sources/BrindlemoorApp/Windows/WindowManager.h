@@ -48,8 +48,8 @@ public:
     // A new window or a tab of the active window, for the given state object or a new one.
     MainWindowController *makeWindow(Placement placement, std::unique_ptr<AppState> state = nullptr);
     void newWindowAction() { makeWindow(Placement::window); }
-    // Shows an empty window at once, before any state object exists, so the desktop has a window to
-    // paint while the first one is still being made; the next new window fills it.
+    // Shows an empty window at once, before any state object or menu exists, so the desktop has a
+    // window to paint while the first one is still being made; the next new window fills it.
     RepositoryWindow *showFirstFrame();
     void newTabAction() { makeWindow(Placement::tab); }
 

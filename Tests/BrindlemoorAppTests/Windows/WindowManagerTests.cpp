@@ -56,13 +56,17 @@ TEST(WindowManager, TheFirstFrameIsFilledByTheFirstWindowOnly)
 {
     test::WindowsHarness harness;
     WindowManager &manager = *harness.manager;
+    QList<RepositoryWindow *> adopted; // each gets its menu bar here
+    manager.onDidCreateWindow = [&](RepositoryWindow *window) { adopted.append(window); };
     RepositoryWindow *frame = manager.showFirstFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(harness.madeStates, 0);
+    EXPECT_TRUE(adopted.isEmpty()) << "nothing but the empty window before the first paint";
 
     MainWindowController *first = manager.makeWindow(WindowManager::Placement::window);
     EXPECT_EQ(manager.windowOf(first), frame);
+    EXPECT_EQ(adopted, QList<RepositoryWindow *>{frame});
     EXPECT_EQ(manager.windows(), QList<RepositoryWindow *>{frame});
     // Once filled, the frame is an ordinary window: a new window is a window of its own.
     EXPECT_EQ(manager.showFirstFrame(), nullptr);
