@@ -1,9 +1,15 @@
 #include "MainWindow/WindowIcons.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
+
+#include <utility>
 
 // The drawings live in a static library, so their resource is registered on first use.
 static void registerWindowIcons()
@@ -101,12 +107,71 @@ QPixmap windowSymbolPixmap(const QString &symbolName, const QColor &tint, int si
     return pixmap;
 }
 
+namespace {
+
+// Draws the symbol when a size is first asked for, not when the icon is made: a window makes many
+// icons before it is shown, for sizes and screens it may never use.
+class SymbolIconEngine final : public QIconEngine {
+public:
+    SymbolIconEngine(QString symbolName, QColor tint, int size)
+        : m_symbolName(std::move(symbolName)), m_tint(std::move(tint)), m_size(size)
+    {
+    }
+
+    QIconEngine *clone() const override { return new SymbolIconEngine(*this); }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        return size; // drawn to any size asked for
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(m_size, m_size)}; }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    // `size` is in device pixels, as QIcon asks.
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        const int side = qMax(1, qRound(qMin(size.width(), size.height()) / scale));
+        const QString key = QStringLiteral("%1/%2/%3").arg(side).arg(scale).arg(static_cast<int>(mode));
+        if (const auto found = m_cache.constFind(key); found != m_cache.constEnd())
+            return *found;
+        QPixmap drawn = windowSymbolPixmap(m_symbolName, m_tint, side, scale);
+        if (mode != QIcon::Normal && mode != QIcon::Active && !drawn.isNull()) {
+            // The style greys out a disabled drawing the way it does every other icon.
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            drawn = QApplication::style()->generatedIconPixmap(mode, drawn, &option);
+        }
+        m_cache.insert(key, drawn);
+        return drawn;
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * scale, mode, state, scale));
+    }
+
+    QString key() const override { return QStringLiteral("brindlemoor-symbol"); }
+
+private:
+    QString m_symbolName;
+    QColor m_tint;
+    int m_size;
+    QHash<QString, QPixmap> m_cache;
+};
+
+} // namespace
+
 QIcon windowSymbolIcon(const QString &symbolName, const QColor &tint, int size)
 {
-    QIcon icon;
-    for (const qreal ratio : {1.0, 2.0})
-        icon.addPixmap(windowSymbolPixmap(symbolName, tint, size, ratio));
-    return icon;
+    if (!hasWindowSymbol(symbolName))
+        return {};
+    return QIcon(new SymbolIconEngine(symbolName, tint, size));
 }
 
 } // namespace brindlemoor

@@ -10,4 +10,5 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WindowModesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiffPaneTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyTableTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowIconsTests.cpp
 )
