@@ -6,7 +6,6 @@
 #include "DiffViews/CoreTextDiffView.h"
 #include "MainWindow/DiffModeController.h"
 #include "Models/WorkingCopyModel.h"
-#include "Repository/RepositoryRelativePath.h"
 #include "State/AppState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
@@ -398,7 +397,7 @@ void DiffPane::confirmAndDiscard(qint64 hunkIndex, const std::set<qint64> &lines
     if (lines.empty() || !m_diffView->canDiscardHunks())
         return;
     const std::optional<WorkingTreeEntry> &entry = m_state.selectedEntry.get();
-    const QString file = entry ? RepositoryRelativePath::fileName(entry->path) : QStringLiteral("file");
+    const QString file = entry ? QFileInfo(entry->path).fileName() : QStringLiteral("file");
     QPointer<DiffPane> self(this);
     // Taken now, like the diff the state discards from.
     const auto discard = [self, hunkIndex, lines] {
@@ -447,7 +446,7 @@ void DiffPane::promptAndStashHunk(qint64 hunkIndex)
         }
     }
     Alert alert;
-    alert.message = QStringLiteral("Stash this chunk of “") + RepositoryRelativePath::fileName(path) +
+    alert.message = QStringLiteral("Stash this chunk of “") + QFileInfo(path).fileName() +
                     QStringLiteral("”?");
     alert.informativeText = QStringLiteral("Only this chunk moves into a new stash; all other staged and unstaged "
                                            "changes stay. Undo with Ctrl+Alt+Z.\n\nOptional stash message:");
