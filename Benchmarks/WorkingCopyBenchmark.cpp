@@ -108,18 +108,26 @@ int main(int argc, char **argv)
         (void)gitStatusSeconds(repo);
         (void)gitStatusSeconds(repo);
 
-        std::vector<double> tableTimes, gitTimes;
+        std::vector<double> tableTimes, gitTimes, tableShares;
+        QElapsedTimer timer;
+        qint64 statusArrived = 0;
+        // When the snapshot reaches the state: what follows is the table's own share.
+        QObject::connect(&state, &AppState::changed, &state, [&](int changedKey) {
+            if (changedKey == key(StateKey::status) && state.status->has_value())
+                statusArrived = timer.nsecsElapsed();
+        });
         for (qint64 run = 0; run < runs; ++run) {
             state.status = std::nullopt;
             if (!waitFor([&] { return table.model()->rowCount() == 0; }))
                 throw std::runtime_error("the table did not empty");
-            QElapsedTimer timer;
             timer.start();
+            statusArrived = 0;
             state.refreshWorkingCopyAndRefs();
             if (!waitFor([&] { return table.model()->rowCount() == files; }))
                 throw std::runtime_error("the table was not filled");
             table.view()->viewport()->repaint();
             tableTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
+            tableShares.push_back(double(timer.nsecsElapsed() - statusArrived) / 1e9);
             gitTimes.push_back(gitStatusSeconds(repo));
             (void)waitFor([&] { return state.activeActivities.get().isEmpty(); });
         }
@@ -128,6 +136,9 @@ int main(int argc, char **argv)
         std::printf("RATIO WorkingCopy tableFilled/gitStatus %.3f (%lld changed files: table filled %.1f ms, "
                     "git status %.1f ms)\n",
                     filled / git, static_cast<long long>(files), filled * 1e3, git * 1e3);
+        std::printf("FIGURE WorkingCopy table-after-snapshot-ms %.1f (from the snapshot reaching the state to the "
+                    "table filled and painted)\n",
+                    median(tableShares) * 1e3);
         state.activeService.get()->close();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "WorkingCopyBenchmark: %s\n", error.what());

@@ -11,11 +11,15 @@
 #include "Support/StateObserver.h"
 
 #include <QActionGroup>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QButtonGroup>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -30,6 +34,9 @@ namespace {
 
 constexpr int headerHeight = 36;
 constexpr int footerHeight = 26;
+// The diff view keeps its chunk pills clear of the line numbers and the chunk's own header text;
+// narrower than this it would push the pills past its right edge.
+constexpr int minimumPaneWidth = 460;
 
 QString countText(qsizetype count)
 {
@@ -47,12 +54,61 @@ QPushButton *lineButton(const QString &title, QWidget *parent)
     return button;
 }
 
+QString counted(qint64 count, const char *one, const char *many)
+{
+    return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
+}
+
+// A window-modal alert with a text field, which has the focus when it opens.
+void promptWithTextField(QWidget *owner, const Alert &alert, const QString &placeholder,
+                         std::function<void(int button, const QString &text)> answered)
+{
+    auto *dialog = new QDialog(owner ? owner->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle(alert.message);
+    auto *layout = new QVBoxLayout(dialog);
+    auto *message = new QLabel(alert.message, dialog);
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+    message->setWordWrap(true);
+    auto *informative = new QLabel(alert.informativeText, dialog);
+    informative->setWordWrap(true);
+    auto *field = new QLineEdit(dialog);
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(placeholder);
+    field->setFixedSize(280, 24);
+    auto *buttons = new QDialogButtonBox(dialog);
+    for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
+        QPushButton *button = buttons->addButton(
+            alert.buttons[i], i == 0 ? QDialogButtonBox::AcceptRole : QDialogButtonBox::RejectRole);
+        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, i] { dialog->done(int(i) + 1); });
+    }
+    layout->addWidget(message);
+    layout->addWidget(informative);
+    layout->addWidget(field);
+    layout->addWidget(buttons);
+    // A closed window answers like the last button.
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [answered = std::move(answered), field, last = int(alert.buttons.size()) - 1](int result) {
+                         answered(result > 0 ? result - 1 : last, field->text());
+                     });
+    field->setFocus();
+    dialog->open();
+}
+
 } // namespace
 
 DiffPane::DiffPane(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidget *parent)
     : QWidget(parent), m_state(state), m_confirmer(std::move(confirmer))
 {
     setObjectName(QStringLiteral("workingCopyDiffPane"));
+    setMinimumWidth(minimumPaneWidth);
+    m_textPrompt = [this](const Alert &alert, const QString &placeholder,
+                          std::function<void(int, const QString &)> answered) {
+        promptWithTextField(this, alert, placeholder, std::move(answered));
+    };
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -124,6 +180,7 @@ void DiffPane::buildHeader(QWidget *header)
     QPalette discardPalette = m_discardLines->palette();
     discardPalette.setColor(QPalette::ButtonText, CommitViewColors::from(palette()).red);
     m_discardLines->setPalette(discardPalette);
+    connect(m_discardLines, &QPushButton::clicked, this, &DiffPane::discardSelectedLines);
     row->addWidget(m_discardLines);
     row->addSpacing(6);
     m_stageLines = lineButton(QStringLiteral("Stage Selected Lines"), header);
@@ -192,23 +249,24 @@ void DiffPane::installCallbacks()
             self->stageSelectedLines();
     };
     callbacks.onStageOrUnstageHunk = [self](qint64 hunk) {
-        if (!self)
+        if (self && self->offersLineStaging())
+            self->m_state.stageOrUnstageHunk(hunk);
+    };
+    callbacks.onDiscardHunk = [self](qint64 hunk) {
+        if (!self || !self->m_state.currentDiff->has_value())
             return;
-        const std::optional<DiffDocument> &diff = self->m_state.currentDiff.get();
-        if (!diff || hunk < 0 || hunk >= diff->hunks.size() || !self->offersLineStaging())
-            return;
-        const DiffHunkDescriptor &descriptor = diff->hunks[hunk];
-        QSet<qint64> lines;
-        for (qint64 line = descriptor.firstContentLineIndex;
-             line < descriptor.headerLineIndex + descriptor.lineCount; ++line) {
-            const DiffLineKind kind = diff->lines[line].kind;
-            if (kind == DiffLineKind::addition || kind == DiffLineKind::deletion)
-                lines.insert(line);
-        }
-        const std::optional<WorkingTreeEntry> &entry = self->m_state.selectedEntry.get();
-        self->m_state.stageLinesOfDiff(self->m_state.selectedEntryIsStaged, *diff, hunk, lines,
-                                       self->m_state.currentDiffExpectedIndexOID,
-                                       entry ? std::optional(entry->path) : std::nullopt);
+        // Only the chunk's added and removed lines: its context lines are not changes.
+        const std::optional<QSet<qint64>> changed = AppState::changedLinesOfHunk(*self->m_state.currentDiff.get(), hunk);
+        if (changed)
+            self->confirmAndDiscard(hunk, std::set<qint64>(changed->cbegin(), changed->cend()), true);
+    };
+    callbacks.onDiscardLines = [self](qint64 hunk, const DiffLineSet &lines) {
+        if (self)
+            self->confirmAndDiscard(hunk, lines, false);
+    };
+    callbacks.onStashHunk = [self](qint64 hunk) {
+        if (self)
+            self->promptAndStashHunk(hunk);
     };
     m_diffView->setCallbacks(std::move(callbacks));
 }
@@ -224,9 +282,9 @@ QString DiffPane::footerText(const DiffDocument &document, bool allowsPatching, 
             ++deletions;
     }
     const qsizetype chunks = document.hunks.size();
-    QString text = QString::number(chunks) + (chunks == 1 ? QStringLiteral(" chunk, ") : QStringLiteral(" chunks, ")) +
-                   QString::number(insertions) + QStringLiteral(" insertions, ") + QString::number(deletions) +
-                   QStringLiteral(" deletions");
+    QString text = counted(chunks, "chunk", "chunks") + QStringLiteral(", ") +
+                   counted(insertions, "insertion", "insertions") + QStringLiteral(", ") +
+                   counted(deletions, "deletion", "deletions");
     if (!allowsPatching && whitespace != DiffWhitespaceMode::showAll)
         text += QStringLiteral(" · Whitespace ignored — staging disabled");
     return text;
@@ -246,9 +304,7 @@ void DiffPane::reloadDiffUI()
     m_diffView->setStagedMode(m_state.selectedEntryIsStaged);
     const bool canStage = offersLineStaging();
     m_diffView->setCanStageHunks(canStage);
-    // Discarding lines needs the state's discard action, which the window does not have yet; until
-    // then neither the chunk pill nor the line button offers it.
-    m_diffView->setCanDiscardHunks(false);
+    m_diffView->setCanDiscardHunks(canStage && !m_state.selectedEntryIsStaged);
 
     const std::optional<DiffDocument> &diff = m_state.currentDiff.get();
     const DiffDocument *shown = m_diffView->document();
@@ -317,20 +373,91 @@ void DiffPane::lineSelectionChanged(std::optional<qint64> hunk, const std::set<q
 
 void DiffPane::stageSelectedLines()
 {
-    const std::optional<DiffDocument> &diff = m_state.currentDiff.get();
     const std::optional<qint64> hunk = m_diffView->selectedHunkIndex();
     const DiffLineSet &selected = m_diffView->selectedLines();
-    if (!offersLineStaging() || !diff || !hunk || selected.empty())
+    if (!offersLineStaging() || !m_state.currentDiff->has_value() || !hunk || selected.empty())
         return;
-    // Taken now: a diff that changes while the action runs cannot change what is staged.
-    const QSet<qint64> lines(selected.cbegin(), selected.cend());
-    const std::optional<WorkingTreeEntry> &entry = m_state.selectedEntry.get();
     QPointer<CoreTextDiffView> view(m_diffView);
-    m_state.stageLinesOfDiff(m_state.selectedEntryIsStaged, *diff, *hunk, lines, m_state.currentDiffExpectedIndexOID,
-                             entry ? std::optional(entry->path) : std::nullopt, [view](const ActionOutcome &) {
-                                 if (view)
-                                     view->clearSelection();
-                             });
+    m_state.stageOrUnstageLines(*hunk, QSet<qint64>(selected.cbegin(), selected.cend()),
+                                [view](const ActionOutcome &) {
+                                    if (view)
+                                        view->clearSelection();
+                                });
+}
+
+void DiffPane::discardSelectedLines()
+{
+    const std::optional<qint64> hunk = m_diffView->selectedHunkIndex();
+    if (hunk && !m_diffView->selectedLines().empty())
+        confirmAndDiscard(*hunk, m_diffView->selectedLines(), false);
+}
+
+void DiffPane::confirmAndDiscard(qint64 hunkIndex, const std::set<qint64> &lines, bool wholeChunk)
+{
+    if (lines.empty() || !m_diffView->canDiscardHunks())
+        return;
+    const std::optional<WorkingTreeEntry> &entry = m_state.selectedEntry.get();
+    const QString file = entry ? QFileInfo(entry->path).fileName() : QStringLiteral("file");
+    QPointer<DiffPane> self(this);
+    // Taken now, like the diff the state discards from.
+    const auto discard = [self, hunkIndex, lines] {
+        if (!self)
+            return;
+        QPointer<CoreTextDiffView> view(self->m_diffView);
+        self->m_state.discardLinesInCurrentDiff(hunkIndex, lines, [view] {
+            if (view)
+                view->clearSelection();
+        });
+    };
+    if (!m_state.preferences->warnWhenDiscardingChanges || !m_confirmer) {
+        discard();
+        return;
+    }
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = wholeChunk ? QStringLiteral("Discard this chunk in '") + file + QStringLiteral("'?")
+                               : QStringLiteral("Discard ") + counted(qint64(lines.size()), "selected line", "selected lines") +
+                                     QStringLiteral(" in '") + file + QStringLiteral("'?");
+    alert.informativeText = QStringLiteral("The working copy file is reverted to the index for these lines. You can "
+                                           "undo this discard via Ctrl+Alt+Z (Undo Git Operation).");
+    alert.buttons = {wholeChunk ? QStringLiteral("Discard Chunk") : QStringLiteral("Discard Lines"),
+                     QStringLiteral("Cancel")};
+    m_confirmer->present(alert, [discard](int button) {
+        if (button == 0)
+            discard();
+    });
+}
+
+void DiffPane::promptAndStashHunk(qint64 hunkIndex)
+{
+    const std::optional<DiffDocument> &diff = m_state.currentDiff.get();
+    if (!m_state.currentDiffAllowsPatching || !diff || hunkIndex < 0 || hunkIndex >= diff->hunks.size()) {
+        QApplication::beep();
+        return;
+    }
+    QString path;
+    if (const std::optional<WorkingTreeEntry> &entry = m_state.selectedEntry.get()) {
+        path = entry->path;
+    } else {
+        const qint64 fileIndex = diff->hunks[hunkIndex].fileIndex;
+        if (fileIndex >= 0 && fileIndex < diff->files.size()) {
+            const DiffFileDescriptor &file = diff->files[fileIndex];
+            path = file.newPath == QLatin1String("/dev/null") ? file.oldPath : file.newPath;
+        }
+    }
+    Alert alert;
+    alert.message = QStringLiteral("Stash this chunk of “") + QFileInfo(path).fileName() +
+                    QStringLiteral("”?");
+    alert.informativeText = QStringLiteral("Only this chunk moves into a new stash; all other staged and unstaged "
+                                           "changes stay. Undo with Ctrl+Alt+Z.\n\nOptional stash message:");
+    alert.buttons = {QStringLiteral("Stash Chunk"), QStringLiteral("Cancel")};
+    QPointer<DiffPane> self(this);
+    m_textPrompt(alert, QStringLiteral("e.g. WIP: experiment"), [self, hunkIndex](int button, const QString &text) {
+        if (!self || button != 0)
+            return;
+        const QString message = text.trimmed();
+        self->m_state.stashHunksOfCurrentDiff({hunkIndex}, message.isEmpty() ? std::nullopt : std::optional(message));
+    });
 }
 
 std::unique_ptr<QMenu> DiffPane::makeDiffOptionsMenu()

@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -26,6 +27,7 @@ namespace brindlemoor {
 
 class AppState;
 class Confirmer;
+struct Alert;
 class CoreTextDiffView;
 class DiffModeController;
 class ElidedLabel;
@@ -50,7 +52,11 @@ public:
     // The unified view, the split view or the image comparison, whichever shows the diff now.
     [[nodiscard]] QWidget *shownContent() const;
 
-    // "2 chunks, 3 insertions, 1 deletions", with the note when whitespace is ignored.
+    // An alert with a one-line text field below its texts; answers the button and the field's text.
+    using TextPrompt = std::function<void(const Alert &alert, const QString &placeholder,
+                                          std::function<void(int button, const QString &text)> answered)>;
+
+    // "2 chunks, 3 insertions, 1 deletion", with the note when whitespace is ignored.
     [[nodiscard]] static QString footerText(const DiffDocument &document, bool allowsPatching,
                                             DiffWhitespaceMode whitespace);
     // A fresh options menu; its items target this pane.
@@ -60,6 +66,12 @@ public:
     void stagedSegmentChanged(int segment);
     void lineSelectionChanged(std::optional<qint64> hunk, const std::set<qint64> &lines);
     void stageSelectedLines();
+    void discardSelectedLines();
+    // The one road of every line or chunk discard: asks first when the preferences say so.
+    void confirmAndDiscard(qint64 hunkIndex, const std::set<qint64> &lines, bool wholeChunk);
+    // Asks for an optional message, then moves the chunk alone into a new stash.
+    void promptAndStashHunk(qint64 hunkIndex);
+    void setTextPrompt(TextPrompt prompt) { m_textPrompt = std::move(prompt); }
 
 private:
     void buildHeader(QWidget *header);
@@ -68,6 +80,7 @@ private:
 
     AppState &m_state;
     std::shared_ptr<Confirmer> m_confirmer;
+    TextPrompt m_textPrompt;
     StateObserver *m_observer = nullptr;
     QLabel *m_fileIcon = nullptr;
     ElidedLabel *m_title = nullptr;

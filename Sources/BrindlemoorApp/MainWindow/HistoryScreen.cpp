@@ -4,6 +4,7 @@
 #include "CommitViews/CommitViewTheme.h"
 #include "CommitViews/ParentBranchSyncBanner.h"
 #include "MainWindow/HistoryTable.h"
+#include "MainWindow/OperationBanner.h"
 #include "MainWindow/WindowIcons.h"
 #include "State/AppState.h"
 
@@ -80,6 +81,8 @@ HistoryScreen::HistoryScreen(AppState &state, std::shared_ptr<Confirmer> confirm
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
     columnLayout->addWidget(makeHeaderBar(column));
+    m_operationBanner = OperationBanner::makeHosted(state, m_confirmer, column);
+    columnLayout->addWidget(m_operationBanner);
     m_banner = new ParentBranchSyncBanner(state, m_confirmer, column);
     m_banner->setVisible(m_banner->shownInfo().has_value());
     connect(m_banner, &ParentBranchSyncBanner::visibilityChanged, m_banner, &QWidget::setVisible);

@@ -1,6 +1,7 @@
 #pragma once
 // The history screen of a repository window: the history column (a header bar with the title, the
-// first-parent toggle and the view options, the parent-branch banner and the history table) beside
+// first-parent toggle and the view options, the stopped-operation and parent-branch banners and the
+// history table) beside
 // the commit inspector, in a split whose divider is remembered. The options menu changes the state's
 // history settings and reloads the list or only redraws it; the search scope menu belongs to the
 // window's search field.
@@ -23,6 +24,7 @@ class AppState;
 class CommitInspectorView;
 class Confirmer;
 class HistoryTable;
+class OperationBanner;
 class ParentBranchSyncBanner;
 enum class HistoryGroupBy;
 enum class HistorySearchScope;
@@ -41,6 +43,7 @@ public:
     [[nodiscard]] QToolButton *firstParentButton() const { return m_firstParentButton; }
     [[nodiscard]] QToolButton *optionsButton() const { return m_optionsButton; }
     [[nodiscard]] CommitInspectorView *inspector() const { return m_inspector; }
+    [[nodiscard]] OperationBanner *operationBanner() const { return m_operationBanner; }
 
     // A new options menu for the state as it is now; the caller owns it.
     [[nodiscard]] QMenu *makeHistoryOptionsMenu(QWidget *parent);
@@ -75,6 +78,7 @@ private:
     QLabel *m_title = nullptr;
     QToolButton *m_firstParentButton = nullptr;
     QToolButton *m_optionsButton = nullptr;
+    OperationBanner *m_operationBanner = nullptr;
     ParentBranchSyncBanner *m_banner = nullptr;
     HistoryTable *m_table = nullptr;
     CommitInspectorView *m_inspector = nullptr;

@@ -3,12 +3,15 @@
 #include "CommitViews/CommitViewTheme.h"
 #include "CommitViews/ViewParts.h"
 #include "MainWindow/WindowIcons.h"
+#include "Models/WindowActions.h"
 #include "State/AppState.h"
+#include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -39,6 +42,8 @@ QPushButton *smallButton(const QString &title, QWidget *parent)
     button->setFont(viewFont(11.5));
     button->setAutoDefault(false);
     button->setAccessibleName(title);
+    // As wide as its title: the style's usual minimum would crowd out the detail text.
+    button->setFixedWidth(button->fontMetrics().horizontalAdvance(title) + 22);
     return button;
 }
 
@@ -47,28 +52,33 @@ QPushButton *smallButton(const QString &title, QWidget *parent)
 OperationBanner::OperationBanner(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
 {
     setAccessibleName(QStringLiteral("Operation in progress"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(22, 15, 22, 15);
-    row->setSpacing(12);
+    // Two rows, so that a column as narrow as the file list still shows what is stopped in full:
+    // the icon and title above, the detail and the ways out below.
+    auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(22, 11, 18, 11);
+    rows->setSpacing(2);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(8);
     m_icon = new QLabel(this);
     m_icon->setFixedSize(18, 18);
-    row->addWidget(m_icon);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(3);
+    top->addWidget(m_icon);
     m_title = new ElidedLabel(Qt::ElideRight, this);
     m_title->setFont(viewFont(13, QFont::DemiBold));
+    top->addWidget(m_title, 1);
+    rows->addLayout(top);
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(6);
     m_detail = new ElidedLabel(Qt::ElideRight, this);
     m_detail->setFont(viewFont(11.5));
-    texts->addWidget(m_title);
-    texts->addWidget(m_detail);
-    row->addLayout(texts, 1);
-    row->addSpacing(8);
+    bottom->addSpacing(26);
+    bottom->addWidget(m_detail, 1);
     m_abort = smallButton(QStringLiteral("Abort"), this);
     m_skip = smallButton(QStringLiteral("Skip"), this);
     m_skip->setToolTip(QStringLiteral("Drop the commit currently being applied and continue"));
     m_continue = smallButton(QStringLiteral("Continue"), this);
     for (QPushButton *button : {m_abort, m_skip, m_continue})
-        row->addWidget(button);
+        bottom->addWidget(button);
+    rows->addLayout(bottom);
     const auto relay = [](const std::function<void()> &callback) {
         if (callback)
             callback();
@@ -78,6 +88,70 @@ OperationBanner::OperationBanner(AppState &state, QWidget *parent) : QWidget(par
     connect(m_continue, &QPushButton::clicked, this, [this, relay] { relay(onContinue); });
     new StateObserver(&state, {StateKey::status}, [this] { render(); }, this);
     render();
+}
+
+void OperationBanner::confirmAndAbort(AppState &state, Confirmer &confirmer)
+{
+    const std::optional<QString> kind = WindowActions::operationKindName(state);
+    if (!kind)
+        return;
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = QStringLiteral("Abort the ") + *kind + QLatin1Char('?');
+    alert.informativeText = QStringLiteral("Your branch returns to where it was before the ") + *kind +
+                            QStringLiteral(" started. Conflict resolutions in progress are journaled — Undo "
+                                           "(Ctrl+Alt+Z) recovers them into a separate folder.");
+    alert.buttons = {QStringLiteral("Abort ") + *kind, QStringLiteral("Cancel")};
+    const QPointer<AppState> guard(&state);
+    confirmer.present(alert, [guard](int button) {
+        if (guard && button == 0)
+            WindowActions::abortOperation(*guard);
+    });
+}
+
+void OperationBanner::confirmAndSkip(AppState &state, Confirmer &confirmer)
+{
+    const std::optional<QString> kind = WindowActions::operationKindName(state);
+    if (!kind || WindowActions::isMergeInProgress(state))
+        return;
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = QStringLiteral("Skip the commit currently being applied?");
+    alert.informativeText = QStringLiteral("Its changes are left out of the ") + kind->toLower() +
+                            QStringLiteral(". Any conflict edits you made are kept recoverable via Undo (Ctrl+Alt+Z).");
+    alert.buttons = {QStringLiteral("Skip Commit"), QStringLiteral("Cancel")};
+    const QPointer<AppState> guard(&state);
+    confirmer.present(alert, [guard](int button) {
+        if (guard && button == 0)
+            WindowActions::skipOperation(*guard);
+    });
+}
+
+OperationBanner *OperationBanner::makeHosted(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidget *parent)
+{
+    auto *banner = new OperationBanner(state, parent);
+    banner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    banner->setFixedHeight(shownHeight);
+    banner->setVisible(banner->shownOperation().has_value());
+    const QPointer<OperationBanner> self(banner);
+    banner->onVisibilityChanged = [self](bool visible) {
+        if (self)
+            self->setVisible(visible);
+    };
+    const QPointer<AppState> guard(&state);
+    banner->onContinue = [guard] {
+        if (guard)
+            WindowActions::continueOperation(*guard);
+    };
+    banner->onAbort = [guard, confirmer] {
+        if (guard && confirmer)
+            confirmAndAbort(*guard, *confirmer);
+    };
+    banner->onSkip = [guard, confirmer] {
+        if (guard && confirmer)
+            confirmAndSkip(*guard, *confirmer);
+    };
+    return banner;
 }
 
 QString OperationBanner::detailText(const RepositoryOperationState &operation, qsizetype conflicts)
@@ -119,6 +193,7 @@ void OperationBanner::render()
         const QString kind = displayName(operation->kind);
         m_title->setText(operation->summary() + QStringLiteral(" in progress"));
         m_detail->setText(detailText(*operation, conflicts));
+        m_detail->setToolTip(m_detail->text());
         m_detail->setColor(CommitViewColors::from(palette()).secondaryText);
         m_icon->setPixmap(windowSymbolIcon(m_hasConflicts ? QStringLiteral("exclamationmark.triangle.fill")
                                                           : kindSymbol(operation->kind),

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -17,12 +18,23 @@ class QPushButton;
 namespace brindlemoor {
 
 class AppState;
+class Confirmer;
 class ElidedLabel;
 
 class OperationBanner final : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int shownHeight = 66;
+
     explicit OperationBanner(AppState &state, QWidget *parent = nullptr);
+
+    // Abort and skip ask first; continue runs at once.
+    static void confirmAndAbort(AppState &state, Confirmer &confirmer);
+    static void confirmAndSkip(AppState &state, Confirmer &confirmer);
+    // A banner of a screen's column: shown only while an operation is stopped, its buttons running the
+    // state's commands after the confirmations above.
+    [[nodiscard]] static OperationBanner *makeHosted(AppState &state, std::shared_ptr<Confirmer> confirmer,
+                                                     QWidget *parent);
 
     // Whether it has something to show, after every change of the operation (not a toggle).
     std::function<void(bool visible)> onVisibilityChanged;

@@ -3,6 +3,7 @@
 #include "CommitViews/CommitComposerView.h"
 #include "CommitViews/ViewParts.h"
 #include "MainWindow/DiffPane.h"
+#include "MainWindow/OperationBanner.h"
 #include "MainWindow/WorkingCopyTable.h"
 #include "State/AppState.h"
 #include "Windows/DialogConfirmer.h"
@@ -41,6 +42,8 @@ WorkingCopyScreen::WorkingCopyScreen(AppState &state, std::shared_ptr<Confirmer>
     auto *columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
+    m_operationBanner = OperationBanner::makeHosted(state, confirmer, column);
+    columnLayout->addWidget(m_operationBanner);
     m_composer = new CommitComposerView(state, confirmer, column);
     m_composer->setFixedHeight(initialComposerHeight);
     m_composer->setOnOpenIdentitySettings(

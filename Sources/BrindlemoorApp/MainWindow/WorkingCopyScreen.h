@@ -1,6 +1,6 @@
 #pragma once
-// The working-copy section of a repository window: a split with the commit composer above the file
-// list on the left and the diff pane on the right; the split's sizes are kept in the user defaults.
+// The working-copy section of a repository window: a split with the stopped-operation banner and the
+// commit composer above the file list on the left and the diff pane on the right; the split's sizes are kept in the user defaults.
 
 #include <QWidget>
 
@@ -15,6 +15,7 @@ class AppState;
 class CommitComposerView;
 class Confirmer;
 class DiffPane;
+class OperationBanner;
 class WorkingCopyTable;
 
 class WorkingCopyScreen final : public QWidget {
@@ -29,12 +30,14 @@ public:
     [[nodiscard]] CommitComposerView *composer() const { return m_composer; }
     [[nodiscard]] WorkingCopyTable *table() const { return m_table; }
     [[nodiscard]] DiffPane *diffPane() const { return m_diffPane; }
+    [[nodiscard]] OperationBanner *operationBanner() const { return m_operationBanner; }
 
 private:
     void composerExpandedChanged();
 
     AppState &m_state;
     QSplitter *m_split;
+    OperationBanner *m_operationBanner;
     CommitComposerView *m_composer;
     WorkingCopyTable *m_table;
     DiffPane *m_diffPane;

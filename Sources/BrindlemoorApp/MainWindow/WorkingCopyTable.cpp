@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -251,6 +252,20 @@ WorkingCopyTable::WorkingCopyTable(AppState &state, std::shared_ptr<Confirmer> c
         if (current.isValid())
             activateRow(current.row());
     };
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        QModelIndex index = m_view->indexAt(at);
+        // The menu key asks at no particular row: the menu is then of the current file.
+        if (!index.isValid() || !m_view->selectionModel()->isRowSelected(index.row())) {
+            index = m_view->currentIndex();
+            at = m_view->visualRect(index).bottomLeft();
+        }
+        QMenu *menu = index.isValid() ? makeContextMenu(index.row(), this) : nullptr;
+        if (!menu)
+            return;
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_view->viewport()->mapToGlobal(at));
+    });
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection &selected) { selectionChanged(selected); });
 
@@ -411,6 +426,28 @@ void WorkingCopyTable::activateRow(int row)
         // The diff shows beside the list already.
         break;
     }
+}
+
+QMenu *WorkingCopyTable::makeContextMenu(int row, QWidget *parent)
+{
+    if (row < 0 || row >= m_model->entries().size())
+        return nullptr;
+    const WorkingTreeEntry &entry = m_model->entries().at(row);
+    if (!entry.isConflicted)
+        return nullptr;
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("workingCopyMenu"));
+    const QString path = entry.path;
+    QAction *resolver = menu->addAction(QStringLiteral("Resolve in 3-Way Editor…"));
+    resolver->setData(path);
+    // Without a presenter installed by the window there is no editor to open.
+    resolver->setEnabled(bool(m_state.onPresentConflictResolver.get()));
+    connect(resolver, &QAction::triggered, this, [this, path] { m_state.requestConflictResolver(path); });
+    QAction *tool = menu->addAction(QStringLiteral("Open in ") + m_state.externalMergeToolDisplayName() +
+                                    QStringLiteral("…"));
+    tool->setData(path);
+    connect(tool, &QAction::triggered, this, [this, path] { m_state.openInExternalMergeTool(path); });
+    return menu;
 }
 
 void WorkingCopyTable::showPreview(const QList<WorkingTreeEntry> &entries)

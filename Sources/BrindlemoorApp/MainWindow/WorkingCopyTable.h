@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
+
 namespace brindlemoor {
 
 class AppState;
@@ -79,6 +81,8 @@ public:
     void activateRow(int row);
     // Previews the files in the program's own window; the same files again close it.
     void showPreview(const QList<WorkingTreeEntry> &entries);
+    // The context menu of a row; nothing when it has no item for that file. The caller owns it.
+    [[nodiscard]] QMenu *makeContextMenu(int row, QWidget *parent);
 
 private:
     void applyPreferences();

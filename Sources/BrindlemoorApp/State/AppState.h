@@ -404,11 +404,6 @@ public:
     // Stages the entry when it has an unstaged side (a conflicted one is thereby marked resolved),
     // else unstages it, through the action path.
     void stageOrUnstageEntry(const WorkingTreeEntry &entry, std::function<void(const ActionOutcome &)> done = {});
-    // Stages (unstages, for the staged side) exactly `lines` of one chunk of `document`, refused when
-    // the index no longer holds `expectedIndexOID`; "Stage Lines" or "Unstage Lines" on the action path.
-    void stageLinesOfDiff(bool staged, const DiffDocument &document, qint64 hunkIndex, const QSet<qint64> &lines,
-                          const std::optional<QString> &expectedIndexOID, const std::optional<QString> &path,
-                          std::function<void(const ActionOutcome &)> done = {});
     // The open repository's worktree folder, where the entries' files are.
     [[nodiscard]] std::optional<QString> currentWorktreeRoot() const;
 
@@ -438,6 +433,8 @@ public:
     // Stages the chunk's changed lines of `currentDiff`, or unstages them when the staged side is
     // shown; nothing unless the diff allows patching.
     void stageOrUnstageHunk(qint64 hunkIndex, std::function<void(const ActionOutcome &)> done = {});
+    // Stages (unstages, for the staged side) exactly those lines of one chunk of `currentDiff`, taken
+    // now, refused by git's side when the index no longer holds the blob the diff was read against.
     void stageOrUnstageLines(qint64 hunkIndex, const QSet<qint64> &lineIndices,
                              std::function<void(const ActionOutcome &)> done = {});
     void toggleHunkReviewed(const QString &contentHash);
@@ -491,6 +488,12 @@ public:
     void markConflictResolved(const QString &path, std::function<void()> done = {});
     [[nodiscard]] QString externalMergeToolDisplayName() const;
     void openInExternalMergeTool(const QString &path, std::function<void()> done = {});
+
+    // --- The conflict resolver's presenter, which the window installs (AppStateConflicts.cpp) ---
+    using PresentConflictCallback = std::function<void(const QString &path)>;
+    AlwaysTracked<PresentConflictCallback> onPresentConflictResolver{this, StateKey::onPresentConflictResolver};
+    // Shows the resolver for the path; nothing without a presenter.
+    void requestConflictResolver(const QString &path);
 
 private:
     using StoppingActionBody = std::function<std::optional<RepositoryOperationState>(GitRepositoryService &service,

@@ -100,4 +100,10 @@ void AppState::openInExternalMergeTool(const QString &path, std::function<void()
         whenEnded(std::move(done)));
 }
 
+void AppState::requestConflictResolver(const QString &path)
+{
+    if (const PresentConflictCallback &present = onPresentConflictResolver.get())
+        present(path);
+}
+
 } // namespace brindlemoor

@@ -130,20 +130,6 @@ void AppState::stageOrUnstageEntry(const WorkingTreeEntry &entry, std::function<
         std::move(done));
 }
 
-void AppState::stageLinesOfDiff(bool staged, const DiffDocument &document, qint64 hunkIndex,
-                                const QSet<qint64> &lines, const std::optional<QString> &expectedIndexOID,
-                                const std::optional<QString> &path, std::function<void(const ActionOutcome &)> done)
-{
-    runAction(staged ? QStringLiteral("Unstage Lines") : QStringLiteral("Stage Lines"), false,
-              [staged, document, hunkIndex, lines, expectedIndexOID, path](GitRepositoryService &service,
-                                                                           const CancellationToken &token) {
-                  service.staging().stageOrUnstageLines(
-                      document, hunkIndex, lines, expectedIndexOID, path,
-                      staged ? PatchStagingEngine::Mode::unstage : PatchStagingEngine::Mode::stage, token);
-              },
-              std::move(done));
-}
-
 std::optional<QString> AppState::currentWorktreeRoot() const
 {
     const std::shared_ptr<GitRepositoryService> &service = activeService.get();

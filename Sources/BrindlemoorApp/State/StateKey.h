@@ -128,6 +128,7 @@ enum class StateKey : int {
     prLoadGeneration,
     openGeneration,
     preferences,
+    onPresentConflictResolver,
 };
 
 [[nodiscard]] constexpr int key(StateKey stateKey)

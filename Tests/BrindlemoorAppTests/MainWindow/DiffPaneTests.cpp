@@ -144,7 +144,7 @@ TEST_F(WorkingCopyDiff, OptionsGiveGitsOwnOutput)
     state->setDiffWhitespaceMode(DiffWhitespaceMode::ignoreAll);
     ASSERT_TRUE(eventually([&] { return !state->currentDiffAllowsPatching.get(); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(pane().footerLabel()->text(), "1 chunk, 1 insertions, 1 deletions · Whitespace ignored — staging disabled");
+    EXPECT_EQ(pane().footerLabel()->text(), "1 chunk, 1 insertion, 1 deletion · Whitespace ignored — staging disabled");
     EXPECT_NE(menuItem(*pane().makeDiffOptionsMenu(), "Staging lines is disabled while whitespace is ignored"), nullptr);
     EXPECT_FALSE(pane().diffView()->canStageHunks());
     pane().diffView()->selectLineFromAccessibility(pane().diffView()->document()->hunks[0].firstContentLineIndex + 3);
@@ -175,7 +175,7 @@ TEST_F(WorkingCopyDiff, SidesAndLineStagingThroughGit)
 
     show("a.txt", false);
     EXPECT_EQ(pane().titleLabel()->text(), "a.txt");
-    EXPECT_EQ(pane().footerLabel()->text(), "1 chunk, 2 insertions, 1 deletions");
+    EXPECT_EQ(pane().footerLabel()->text(), "1 chunk, 2 insertions, 1 deletion");
     CoreTextDiffView &view = *pane().diffView();
     ASSERT_TRUE(view.canStageHunks());
     const auto lineOf = [&view](const QByteArray &bytes) {
@@ -219,6 +219,94 @@ TEST_F(WorkingCopyDiff, SidesAndLineStagingThroughGit)
     view.callbacks().onToggleHunkReviewed(hash);
     EXPECT_FALSE(state->reviewedContentHashes->contains(hash));
     EXPECT_FALSE(state->store()->reviewedContentHashes(commonDir).contains(hash));
+}
+
+TEST_F(WorkingCopyDiff, ChunkDiscardAndChunkStashAreOneUndoableStepEach)
+{
+    QByteArray original;
+    for (int i = 1; i <= 20; ++i)
+        original += "line " + QByteArray::number(i) + "\n";
+    repository.commitFile("a.txt", original, "a");
+    QByteArray changed = original;
+    changed.replace("line 2\n", "line two\n");
+    changed.replace("line 18\n", "line eighteen\n");
+    QByteArray onlyLast = original;
+    onlyLast.replace("line 18\n", "line eighteen\n");
+    repository.writeFile("a.txt", changed);
+    open();
+    show("a.txt", false);
+    CoreTextDiffView &view = *pane().diffView();
+    ASSERT_EQ(view.document()->hunks.size(), 2);
+    ASSERT_TRUE(view.canDiscardHunks());
+
+    // The chunk pill asks first; cancelling keeps the file.
+    harness.confirmer->answers = {1};
+    view.callbacks().onDiscardHunk(0);
+    ASSERT_EQ(harness.confirmer->alerts.size(), 1);
+    EXPECT_EQ(harness.confirmer->alerts[0].message, "Discard this chunk in 'a.txt'?");
+    EXPECT_EQ(harness.confirmer->alerts[0].buttons, (QStringList{"Discard Chunk", "Cancel"}));
+    EXPECT_EQ(repository.readFile("a.txt"), changed);
+
+    // Only the chunk's changed lines go; undo brings the bytes back exactly.
+    harness.confirmer->answers = {0};
+    view.callbacks().onDiscardHunk(0);
+    ASSERT_TRUE(eventually([&] {
+        return state->statusMessage.get() == "Discard Lines succeeded" && state->activeActivities->isEmpty();
+    })) << state->statusMessage.get().toStdString();
+    EXPECT_EQ(repository.readFile("a.txt"), onlyLast);
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->performUndo(std::move(done)); }));
+    ASSERT_EQ(state->statusMessage.get(), "Undid: Discard chunk in a.txt") << state->lastError.get().value_or(QString()).toStdString();
+    EXPECT_EQ(repository.readFile("a.txt"), changed);
+
+    // Stashing a chunk asks for a message; one of blanks stashes under the default one.
+    show("a.txt", false);
+    ASSERT_EQ(view.document()->hunks.size(), 2);
+    QList<Alert> prompts;
+    QString shownPlaceholder;
+    QList<std::pair<int, QString>> answers{{1, "kept"}, {0, "   "}};
+    pane().setTextPrompt([&](const Alert &alert, const QString &placeholder, auto answered) {
+        prompts.append(alert);
+        shownPlaceholder = placeholder;
+        const auto [button, text] = answers.takeFirst();
+        answered(button, text);
+    });
+    pane().promptAndStashHunk(2); // beyond the chunks: no prompt
+    EXPECT_TRUE(prompts.isEmpty());
+    pane().promptAndStashHunk(0);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].message, "Stash this chunk of “a.txt”?");
+    EXPECT_EQ(prompts[0].buttons, (QStringList{"Stash Chunk", "Cancel"}));
+    EXPECT_EQ(shownPlaceholder, "e.g. WIP: experiment");
+    EXPECT_EQ(repository.gitText({"stash", "list"}), QString());
+    view.callbacks().onStashHunk(0);
+    ASSERT_TRUE(eventually([&] {
+        return state->statusMessage.get() == "Stashed 1 chunk — Ctrl+Alt+Z to undo" && state->activeActivities->isEmpty();
+    })) << state->statusMessage.get().toStdString() << " " << state->lastError.get().value_or(QString()).toStdString();
+    EXPECT_TRUE(repository.gitText({"stash", "list"}).contains("Stash chunk of a.txt"));
+    EXPECT_EQ(repository.readFile("a.txt"), onlyLast);
+
+    // With the warning turned off a line discard runs at once.
+    state->preferences.mutate([](AppPreferences &preferences) { preferences.warnWhenDiscardingChanges = false; });
+    show("a.txt", false);
+    const qint64 added = view.document()->hunks[0].firstContentLineIndex;
+    qint64 line = added;
+    while (line < view.document()->lineCount() && view.document()->rawBytes(line) != "+line eighteen")
+        ++line;
+    ASSERT_LT(line, view.document()->lineCount());
+    view.selectLineFromAccessibility(line);
+    ASSERT_TRUE(pane().discardLinesButton()->isVisible());
+    EXPECT_EQ(pane().discardLinesButton()->text(), "Discard 1 Line…");
+    const qsizetype alertsBefore = harness.confirmer->alerts.size();
+    pane().discardLinesButton()->click();
+    // The added line goes; the removal, not chosen, stays.
+    QByteArray withoutEighteen = original;
+    withoutEighteen.replace("line 18\n", "");
+    // Read once git is done: it replaces the file while it writes it.
+    ASSERT_TRUE(eventually([&] {
+        return state->statusMessage.get() == "Discard Lines succeeded" && state->activeActivities->isEmpty();
+    })) << state->statusMessage.get().toStdString();
+    EXPECT_EQ(repository.readFile("a.txt"), withoutEighteen);
+    EXPECT_EQ(harness.confirmer->alerts.size(), alertsBefore);
 }
 
 TEST_F(WorkingCopyDiff, ConflictedFileOffersNoLineStaging)

@@ -7,6 +7,9 @@
 #include "CommitViews/HistoryRowDelegate.h"
 #include "MainWindow/HistoryScreen.h"
 #include "MainWindow/HistoryTable.h"
+#include "MainWindow/OperationBanner.h"
+#include "MainWindow/WorkingCopyScreen.h"
+#include "CommitViews/CommitComposerView.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/WindowToolbar.h"
 #include "Models/HistoryListModel.h"
@@ -20,6 +23,7 @@
 #include "TestRepository.h"
 
 #include <QAction>
+#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -373,6 +377,85 @@ TEST(HistorySearchField, TypingReloadsOnceAfterAPause)
     for (const CommitGraphRow &row : state->historyRows.get())
         EXPECT_TRUE(row.commit.subject().contains(QStringLiteral("Change 4"))) << row.commit.subject().toStdString();
     EXPECT_FALSE(state->historyRows->isEmpty());
+}
+
+TEST(ColumnBanners, AStoppedRebaseShowsInTheHistoryAndWorkingCopyColumns)
+{
+    test::StateHarness harness;
+    auto repository = test::TestRepository::init();
+    const QString upstream = repository.makeDivergingBranches(QStringLiteral("c.txt"));
+    std::unique_ptr<AppState> state = harness.started();
+    test::showRepository(*state, repository.path());
+    const auto refresh = [&] {
+        return test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); });
+    };
+    HistoryScreen history(*state, harness.confirmer);
+    WorkingCopyScreen workingCopy(*state, harness.confirmer);
+    for (QWidget *screen : {static_cast<QWidget *>(&history), static_cast<QWidget *>(&workingCopy)}) {
+        screen->resize(1000, 600);
+        screen->show();
+    }
+    OperationBanner &overHistory = *history.operationBanner();
+    OperationBanner &overFiles = *workingCopy.operationBanner();
+    ASSERT_TRUE(refresh());
+    EXPECT_FALSE(overHistory.isVisible());
+    EXPECT_FALSE(overFiles.isVisible());
+
+    EXPECT_NE(repository.gitAtNextDate({QStringLiteral("rebase"), upstream}).exitCode, 0);
+    ASSERT_TRUE(refresh());
+    ASSERT_TRUE(test::eventually([&] { return overHistory.isVisible() && overFiles.isVisible(); }));
+    // Inside each column: under the history's header bar, above the commit composer.
+    EXPECT_EQ(overHistory.parentWidget()->objectName(), QStringLiteral("historyColumn"));
+    EXPECT_EQ(overFiles.parentWidget()->objectName(), QStringLiteral("workingCopyColumn"));
+    EXPECT_EQ(overFiles.height(), OperationBanner::shownHeight);
+    EXPECT_LE(overFiles.geometry().bottom(), workingCopy.composer()->geometry().top());
+    EXPECT_GT(overHistory.geometry().top(), 0);
+    test::saveScreens(workingCopy, "working-copy-stopped-rebase", QSize(1000, 600));
+
+    const QString rebaseFolder = QDir(repository.path()).filePath(QStringLiteral(".git/rebase-merge"));
+    harness.confirmer->answers = {1};
+    overFiles.skipButton()->click();
+    ASSERT_FALSE(harness.confirmer->alerts.isEmpty());
+    EXPECT_EQ(harness.confirmer->alerts.last().message, QStringLiteral("Skip the commit currently being applied?"));
+    EXPECT_TRUE(QDir(rebaseFolder).exists());
+
+    harness.confirmer->answers = {0};
+    overHistory.abortButton()->click();
+    EXPECT_EQ(harness.confirmer->alerts.last().message, QStringLiteral("Abort the Rebase?"));
+    ASSERT_TRUE(test::eventually([&] { return !overHistory.isVisible() && !overFiles.isVisible(); }));
+    EXPECT_FALSE(QDir(rebaseFolder).exists());
+}
+
+TEST(HistorySearchField, TheWindowsFieldKeepsTheScopesPlaceholder)
+{
+    test::StateHarness harness;
+    auto repository = test::TestRepository::init();
+    importHistory(repository, 30);
+    auto state = harness.started();
+    MainWindowController window(state.get());
+    window.resize(1100, 700);
+    window.show();
+    test::showRepository(*state, repository.path());
+    state->activeSection = WorkspaceSection::history();
+    ASSERT_TRUE(test::eventually([&] { return window.findChild<HistoryScreen *>() != nullptr; }));
+    HistoryScreen &screen = *window.findChild<HistoryScreen *>();
+    QLineEdit &field = *window.findChild<WindowToolbar *>()->searchField();
+    ASSERT_NE(field.findChild<QAction *>(QStringLiteral("historySearchScopeAction")), nullptr);
+
+    screen.setHistorySearchScope(QStringLiteral("path"));
+    const QString scoped = QStringLiteral("Search File Path (globs allowed)");
+    EXPECT_EQ(field.placeholderText(), scoped);
+    // Refreshes, typing and another section and back all keep it.
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field.placeholderText(), scoped);
+    QTest::keyClicks(&field, QStringLiteral("file"));
+    ASSERT_TRUE(test::eventually([&] { return !state->isLoadingHistoryPage; }));
+    EXPECT_EQ(field.placeholderText(), scoped);
+    state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);
+    ASSERT_TRUE(test::eventually([&] { return field.placeholderText() == QStringLiteral("Filter Changed Files"); }));
+    state->activeSection = WorkspaceSection::history();
+    EXPECT_TRUE(test::eventually([&] { return field.placeholderText() == scoped; })) << field.placeholderText().toStdString();
 }
 
 TEST(HistoryScreens, RenderAGraphOfMerges)

@@ -14,6 +14,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -237,6 +238,40 @@ TEST_F(WorkingCopyList, ConflictedFileIsMarkedResolvedOnlyAfterAsking)
     clickCheckbox("clash.txt");
     ASSERT_TRUE(waitForCheck("clash.txt", Qt::Checked));
     EXPECT_EQ(repository.gitText({"ls-files", "-u"}), QString());
+}
+
+TEST_F(WorkingCopyList, ConflictedFileMenuOpensTheResolverOrTheMergeTool)
+{
+    repository.makeMergeConflict("clash.txt");
+    repository.writeFile("plain.txt", "plain\n");
+    open();
+    EXPECT_EQ(std::unique_ptr<QMenu>(table->makeContextMenu(row("plain.txt"), nullptr)), nullptr);
+
+    // Without a presenter installed the editor entry is offered but cannot be chosen.
+    std::unique_ptr<QMenu> menu(table->makeContextMenu(row("clash.txt"), nullptr));
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction *> items = menu->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), "Resolve in 3-Way Editor…");
+    EXPECT_FALSE(items[0]->isEnabled());
+    EXPECT_EQ(items[1]->text(), "Open in Merge Tool (git mergetool)…");
+    EXPECT_EQ(items[1]->data().toString(), "clash.txt");
+
+    QStringList presented;
+    state->onPresentConflictResolver = [&](const QString &path) { presented.append(path); };
+    menu.reset(table->makeContextMenu(row("clash.txt"), nullptr));
+    ASSERT_TRUE(menu->actions()[0]->isEnabled());
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(presented, QStringList{"clash.txt"});
+
+    // With no tool configured anywhere, git's refusal is reported on the action's title.
+    menu->actions()[1]->trigger();
+    ASSERT_TRUE(eventually([&] {
+        return state->statusMessage.get() == "Waiting for Merge Tool (git mergetool) on clash.txt failed";
+    })) << state->statusMessage.get().toStdString();
+    EXPECT_TRUE(state->lastError.get().value_or(QString()).startsWith("No merge tool is configured."))
+        << state->lastError.get().value_or(QString()).toStdString();
+    EXPECT_TRUE(repository.gitText({"ls-files", "-u"}).contains("clash.txt"));
 }
 
 TEST_F(WorkingCopyList, SpaceTogglesEverySelectedFileInRowOrder)
