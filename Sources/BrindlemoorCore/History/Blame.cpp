@@ -171,6 +171,9 @@ struct BlameParser::Streaming::State {
     qint64 originalLine = 0;
     qint64 finalLine = 0;
     std::optional<QString> pendingFilename;
+    // git names the path again at every group; a name seen just before is shared, not decoded anew.
+    QByteArray lastFilenameBytes;
+    QString lastFilename;
     QByteArray partialLine; // the start of a line whose line feed has not arrived yet
 
     Commit &commitOf(QByteArrayView id)
@@ -239,7 +242,11 @@ struct BlameParser::Streaming::State {
         } else if (key == "boundary") {
             entry.isBoundary = true;
         } else if (key == "filename") {
-            pendingFilename = pathValue(value);
+            if (lastFilenameBytes.isNull() || QByteArrayView(lastFilenameBytes) != value) {
+                lastFilenameBytes = value.toByteArray();
+                lastFilename = pathValue(value);
+            }
+            pendingFilename = lastFilename;
         } else if (key == "previous") {
             QList<QByteArrayView> parts;
             const qsizetype split = value.indexOf(' ');
