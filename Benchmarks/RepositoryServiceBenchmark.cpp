@@ -394,6 +394,13 @@ int main(int argc, char **argv)
                         *serviceDiff / *gitDiff, *serviceBlame / *gitBlame, static_cast<long long>(files * 2 / 5),
                         *serviceDiff * 1e3, *gitDiff * 1e3, *serviceBlame * 1e3, *gitBlame * 1e3);
         }
+        const auto blameParse = reporter.secondsPerIteration("BlameParser::parse");
+        if (blameParse && gitBlame && *gitBlame > 0) {
+            std::printf("RATIO RepositoryService blameParse/git %.3f (the parser alone %.2f ms on %lld bytes, git "
+                        "blame %.2f ms)\n",
+                        *blameParse / *gitBlame, *blameParse * 1e3, static_cast<long long>(porcelain.size()),
+                        *gitBlame * 1e3);
+        }
         service->close();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "RepositoryServiceBenchmark: %s\n", error.what());
