@@ -9,6 +9,7 @@
 
 #include "Git/GitRunner.h"
 #include "Git/PinnedOutput.h"
+#include "History/Blame.h"
 #include "History/DiffOptions.h"
 #include "Repository/GitRepositoryService.h"
 #include "Store/BrindlemoorStore.h"
@@ -178,8 +179,8 @@ void writeFile(const QString &root, const QString &relative, const QByteArray &c
 
 QByteArray markerText(qint64 files, qint64 branches)
 {
-    // "2": the layout with the large file and the upstream.
-    return "2 " + QByteArray::number(files) + ' ' + QByteArray::number(branches) + '\n';
+    // "3": the layout with the large file and an upstream that resolves through its remote.
+    return "3 " + QByteArray::number(files) + ' ' + QByteArray::number(branches) + '\n';
 }
 
 // Two lines per file of the repository, every fifth of them changed in the working copy.
@@ -231,6 +232,10 @@ void buildRepository(const QString &repo, qint64 files, qint64 branches)
     if (!stream.isEmpty())
         runGit(repo, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
     runGit(repo, {QStringLiteral("update-ref"), QStringLiteral("refs/remotes/origin/main"), QStringLiteral("main")});
+    // Without the remote's fetch rule HEAD@{upstream} names nothing, and status would skip its lookup.
+    runGit(repo, {QStringLiteral("config"), QStringLiteral("remote.origin.url"), repo + QStringLiteral("/.git")});
+    runGit(repo, {QStringLiteral("config"), QStringLiteral("remote.origin.fetch"),
+                  QStringLiteral("+refs/heads/*:refs/remotes/origin/*")});
     runGit(repo, {QStringLiteral("config"), QStringLiteral("branch.main.remote"), QStringLiteral("origin")});
     runGit(repo, {QStringLiteral("config"), QStringLiteral("branch.main.merge"), QStringLiteral("refs/heads/main")});
     writeFile(repo, kLargeFile, largeFileText(files, true));
@@ -294,7 +299,10 @@ int main(int argc, char **argv)
 
         // The first runs settle the index; they also check that the service sees what git sees.
         runGit(repo, kStatusArguments);
-        const qint64 entries = service->status().status().entries.size();
+        const auto firstStatus = service->status().status();
+        if (!firstStatus.upstreamName)
+            throw std::runtime_error("the service's status found no upstream");
+        const qint64 entries = firstStatus.entries.size();
         const qint64 expectedEntries = (files + 999) / 1000 + 10 + 1;
         const qint64 listed = service->branches().listBranches().size();
         if (entries != expectedEntries || listed != branches + 2) {
@@ -338,6 +346,13 @@ int main(int argc, char **argv)
             for (auto _ : state)
                 benchmark::DoNotOptimize(blame());
         })->Unit(benchmark::kMillisecond)->UseRealTime();
+        // The parser alone, on git's whole output, so its share shows apart from the pipe and git.
+        const QByteArray porcelain = runGit(repo, kBlameArguments);
+        benchmark::RegisterBenchmark("BlameParser::parse", [&](benchmark::State &state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(brindlemoor::BlameParser::parse(porcelain, kLargeFile, std::nullopt));
+            state.SetBytesProcessed(state.iterations() * porcelain.size());
+        })->Unit(benchmark::kMillisecond);
         // The service runs its four branch commands together, so git's side does too. A missing
         // config key makes git exit 1, which is no failure here either.
         benchmark::RegisterBenchmark("GitBranchCommands", [&](benchmark::State &state) {
@@ -378,6 +393,13 @@ int main(int argc, char **argv)
                         "diff %.2f ms vs %.2f ms, blame %.2f ms vs %.2f ms)\n",
                         *serviceDiff / *gitDiff, *serviceBlame / *gitBlame, static_cast<long long>(files * 2 / 5),
                         *serviceDiff * 1e3, *gitDiff * 1e3, *serviceBlame * 1e3, *gitBlame * 1e3);
+        }
+        const auto blameParse = reporter.secondsPerIteration("BlameParser::parse");
+        if (blameParse && gitBlame && *gitBlame > 0) {
+            std::printf("RATIO RepositoryService blameParse/git %.3f (the parser alone %.2f ms on %lld bytes, git "
+                        "blame %.2f ms)\n",
+                        *blameParse / *gitBlame, *blameParse * 1e3, static_cast<long long>(porcelain.size()),
+                        *gitBlame * 1e3);
         }
         service->close();
     } catch (const std::exception &error) {

@@ -541,6 +541,9 @@ private:
     void refreshSummaries(const QStringList &repositoryFolders, const std::optional<QString> &activityTitle,
                           std::function<void(const RepoSummaryStatus &)> apply, std::function<void()> done);
     void publishDiskIndex(const LocalRepositoryIndex &index);
+    // Opening once the review passed: `reviewed` is where the review found the repository, if it did.
+    void openTrustedRepository(const QString &folder, const std::optional<RepositoryContext> &reviewed,
+                               bool recordHistory, std::function<void()> finish);
     void installOpenedService(std::shared_ptr<GitRepositoryService> service,
                               const std::optional<QString> &previousRoot, AppViewMode previousMode,
                               bool recordHistory);

@@ -49,67 +49,84 @@ void AppState::openRepository(const QString &folder, bool recordHistory, std::fu
             done();
     };
     const quint64 request = ++m_openRequests;
-    ensureRepositoryTrusted(folder, [this, guard = QPointer<AppState>(this), folder, recordHistory, request,
-                                     finish](bool trusted) {
-        if (!guard || !trusted || request != m_openRequests) {
-            finish();
-            return;
-        }
-        const quint64 generation = bump(openGeneration);
-        const std::shared_ptr<GitRepositoryService> previous = activeService.get();
-        const std::optional<QString> previousRoot =
-            previous ? std::optional<QString>(previous->context().worktreeRoot) : std::nullopt;
-        const AppViewMode previousMode = appMode;
-        const QUuid activity = beginActivity(QStringLiteral("Opening ") + lastComponent(folder) + QChar(0x2026),
-                                             std::nullopt, openingActivityDelayMs);
-        EngineCall::start(
-            this,
-            [folder, runner = m_runner, store = m_store, undoDir = m_undoPayloadDir,
-             beforeOpen = m_setup.beforeServiceOpen](const CancellationToken &token) {
-                if (beforeOpen)
-                    beforeOpen(folder);
-                return GitRepositoryService::open(folder, runner, store, undoDir, token);
-            },
-            [this, generation, previousRoot, previousMode, recordHistory, activity,
-             finish](EngineOutcome<std::shared_ptr<GitRepositoryService>> outcome) {
-                const bool newest = openGeneration.get() == generation;
-                if (!outcome.value) {
-                    if (newest && outcome.error) {
-                        lastError = outcome.error;
-                        statusMessage = QStringLiteral("Failed to open repository");
-                        fire(onStatusBarDidChange);
-                    }
-                    endActivity(activity, std::nullopt);
+    RepositoryTrustReview::reviewRepository(
+        this, folder, m_runner, m_defaults, m_setup.confirmer,
+        [this, guard = QPointer<AppState>(this), folder, recordHistory, request,
+         finish](bool trusted, const std::optional<RepositoryContext> &reviewed) {
+            if (!guard || !trusted || request != m_openRequests) {
+                finish();
+                return;
+            }
+            openTrustedRepository(folder, reviewed, recordHistory, finish);
+        });
+}
+
+void AppState::openTrustedRepository(const QString &folder, const std::optional<RepositoryContext> &reviewed,
+                                     bool recordHistory, std::function<void()> finish)
+{
+    const quint64 generation = bump(openGeneration);
+    const std::shared_ptr<GitRepositoryService> previous = activeService.get();
+    const std::optional<QString> previousRoot =
+        previous ? std::optional<QString>(previous->context().worktreeRoot) : std::nullopt;
+    const AppViewMode previousMode = appMode;
+    const QUuid activity = beginActivity(QStringLiteral("Opening ") + lastComponent(folder) + QChar(0x2026),
+                                         std::nullopt, openingActivityDelayMs);
+    EngineCall::start(
+        this,
+        [folder, reviewed, runner = m_runner, store = m_store, undoDir = m_undoPayloadDir,
+         beforeOpen = m_setup.beforeServiceOpen](const CancellationToken &token) {
+            if (beforeOpen)
+                beforeOpen(folder);
+            // The review has just asked git where the repository is; asking again costs a run.
+            if (reviewed)
+                return GitRepositoryService::open(*reviewed, runner, store, undoDir);
+            return GitRepositoryService::open(folder, runner, store, undoDir, token);
+        },
+        [this, generation, previousRoot, previousMode, recordHistory, activity,
+         finish](EngineOutcome<std::shared_ptr<GitRepositoryService>> outcome) {
+            const bool newest = openGeneration.get() == generation;
+            if (!outcome.value) {
+                if (newest && outcome.error) {
+                    lastError = outcome.error;
+                    statusMessage = QStringLiteral("Failed to open repository");
+                    fire(onStatusBarDidChange);
+                }
+                endActivity(activity, std::nullopt);
+                finish();
+                return;
+            }
+            if (!newest) {
+                RepositoryServiceUsers::discard(std::move(*outcome.value));
+                endActivity(activity, std::nullopt);
+                finish();
+                return;
+            }
+            installOpenedService(std::move(*outcome.value), previousRoot, previousMode, recordHistory);
+            // The first page is read beside the first refresh rather than after it: neither needs
+            // the other, and the window shows both sooner.
+            const std::optional<QString> listedBranch = activeSection->branchRef();
+            reloadHistory(listedBranch);
+            refreshWorkingCopyAndRefs([this, guard = QPointer<AppState>(this), listedBranch, activity, finish] {
+                if (!guard) {
                     finish();
                     return;
                 }
-                if (!newest) {
-                    RepositoryServiceUsers::discard(std::move(*outcome.value));
-                    endActivity(activity, std::nullopt);
-                    finish();
-                    return;
+                // Another branch's history chosen meanwhile is the one to list.
+                if (const std::optional<QString> branch = activeSection->branchRef(); branch != listedBranch)
+                    reloadHistory(branch);
+                if (const std::shared_ptr<GitRepositoryService> service = activeService.get()) {
+                    ThreadPool::background().submit([service] {
+                        try {
+                            (void)service->history().ensureCommitGraphIfBeneficial(commitGraphThreshold,
+                                                                                   commitGraphMaxAgeSeconds);
+                        } catch (const std::exception &) {
+                        }
+                    });
                 }
-                installOpenedService(std::move(*outcome.value), previousRoot, previousMode, recordHistory);
-                refreshWorkingCopyAndRefs([this, guard = QPointer<AppState>(this), activity, finish] {
-                    if (!guard) {
-                        finish();
-                        return;
-                    }
-                    reloadHistory(activeSection->branchRef());
-                    if (const std::shared_ptr<GitRepositoryService> service = activeService.get()) {
-                        ThreadPool::background().submit([service] {
-                            try {
-                                (void)service->history().ensureCommitGraphIfBeneficial(commitGraphThreshold,
-                                                                                       commitGraphMaxAgeSeconds);
-                            } catch (const std::exception &) {
-                            }
-                        });
-                    }
-                    endActivity(activity, std::nullopt);
-                    finish();
-                });
+                endActivity(activity, std::nullopt);
+                finish();
             });
-    });
+        });
 }
 
 void AppState::installOpenedService(std::shared_ptr<GitRepositoryService> service,

@@ -13,15 +13,23 @@ namespace brindlemoor::RepositoryTrustReview {
 
 namespace {
 
+struct Review {
+    RepositoryTrustReport report;
+    std::optional<RepositoryContext> context;
+};
+
 // Asking git where the worktree root is runs nothing the repository configures; a folder outside
 // any repository is scanned as it is, finds nothing, and its open then fails on its own.
-QString reviewedFolder(const QString &folder, const GitRunner &runner, const CancellationToken &token)
+Review review(const QString &folder, const GitRunner &runner, const CancellationToken &token)
 {
+    std::optional<RepositoryContext> context;
     try {
-        return RepositoryContext::resolve(folder, runner, token).worktreeRoot;
+        context = RepositoryContext::resolve(folder, runner, token);
     } catch (const std::exception &) {
-        return folder;
     }
+    RepositoryTrustReport report =
+        RepositoryTrustScanner::scan(context ? context->worktreeRoot : folder, runner, token);
+    return {std::move(report), std::move(context)};
 }
 
 } // namespace
@@ -54,36 +62,43 @@ void ensureRepositoryTrusted(QObject *context, const QString &folder, std::share
                              const UserDefaults &defaults, std::shared_ptr<Confirmer> confirmer,
                              std::function<void(bool)> answered)
 {
+    reviewRepository(context, folder, std::move(runner), defaults, std::move(confirmer),
+                     [answered = std::move(answered)](bool trusted, const std::optional<RepositoryContext> &) {
+                         answered(trusted);
+                     });
+}
+
+void reviewRepository(QObject *context, const QString &folder, std::shared_ptr<const GitRunner> runner,
+                      const UserDefaults &defaults, std::shared_ptr<Confirmer> confirmer,
+                      std::function<void(bool, const std::optional<RepositoryContext> &)> answered)
+{
     EngineCall::start(
-        context,
-        [folder, runner](const CancellationToken &token) {
-            return RepositoryTrustScanner::scan(reviewedFolder(folder, *runner, token), *runner, token);
-        },
-        [guard = QPointer<QObject>(context), defaults, confirmer,
-         answered](EngineOutcome<RepositoryTrustReport> outcome) {
+        context, [folder, runner](const CancellationToken &token) { return review(folder, *runner, token); },
+        [guard = QPointer<QObject>(context), defaults, confirmer, answered](EngineOutcome<Review> outcome) {
             if (!outcome.value) {
-                answered(false);
+                answered(false, std::nullopt);
                 return;
             }
-            const RepositoryTrustReport report = std::move(*outcome.value);
+            const RepositoryTrustReport report = std::move(outcome.value->report);
             RepositoryTrustStore store(defaults);
             if (!report.requiresConfirmation() || store.isTrusted(report)) {
-                answered(true);
+                answered(true, outcome.value->context);
                 return;
             }
             if (!confirmer) {
-                answered(false);
+                answered(false, std::nullopt);
                 return;
             }
+            // While the question is open the repository may move or change: its open finds it afresh.
             confirmer->present(reviewAlert(report), [guard, defaults, report, answered](int button) {
                 if (!guard)
                     return;
                 if (button != 0) {
-                    answered(false);
+                    answered(false, std::nullopt);
                     return;
                 }
                 RepositoryTrustStore(defaults).markTrusted(report);
-                answered(true);
+                answered(true, std::nullopt);
             });
         });
 }

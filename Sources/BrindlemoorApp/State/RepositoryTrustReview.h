@@ -4,6 +4,7 @@
 // repository shares one decision; a report without findings, or one trusted before with the same
 // fingerprint, passes without asking.
 
+#include "Git/RepositoryContext.h"
 #include "Platform/UserDefaults.h"
 #include "Safety/RepositoryTrustReport.h"
 #include "Support/Confirmer.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace brindlemoor {
 
@@ -29,6 +31,11 @@ constexpr int listedFindingLimit = 8;
 void ensureRepositoryTrusted(QObject *context, const QString &folder, std::shared_ptr<const GitRunner> runner,
                              const UserDefaults &defaults, std::shared_ptr<Confirmer> confirmer,
                              std::function<void(bool)> answered);
+// The same review, answering also with the repository's location as the review found it when it
+// passed without asking, so an open need not ask git again; absent when it asked or found none.
+void reviewRepository(QObject *context, const QString &folder, std::shared_ptr<const GitRunner> runner,
+                      const UserDefaults &defaults, std::shared_ptr<Confirmer> confirmer,
+                      std::function<void(bool trusted, const std::optional<RepositoryContext> &context)> answered);
 
 } // namespace RepositoryTrustReview
 

@@ -7,6 +7,12 @@
 #include <QByteArrayView>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <deque>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 namespace brindlemoor {
 
@@ -26,6 +32,20 @@ bool isCommitId(QByteArrayView text)
 
 std::optional<qint64> decimal(QByteArrayView text)
 {
+    // Plain digits, as git prints them, without the general conversion's cost.
+    if (!text.isEmpty() && text.size() <= 18) {
+        qint64 value = 0;
+        bool digits = true;
+        for (const char c : text) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            value = value * 10 + (c - '0');
+        }
+        if (digits)
+            return value;
+    }
     bool ok = false;
     const qint64 value = text.toLongLong(&ok, 10);
     return ok ? std::optional<qint64>(value) : std::nullopt;
@@ -46,31 +66,45 @@ QString pathValue(QByteArrayView value)
 }
 
 struct GroupHeader {
-    QString oid;
+    QByteArrayView oid;
     qint64 originalLine = 0;
     qint64 finalLine = 0;
 };
 
+// "<id> <original> <final> [<count>]", the fields split by runs of spaces.
 std::optional<GroupHeader> parseGroupHeader(QByteArrayView line)
 {
-    QList<QByteArrayView> parts;
+    std::array<QByteArrayView, 4> parts;
+    int count = 0;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= line.size(); ++i) {
         if (i == line.size() || line[i] == ' ') {
-            if (i > start)
-                parts.append(line.sliced(start, i - start));
+            if (i > start) {
+                if (count == int(parts.size()))
+                    return std::nullopt;
+                parts[count++] = line.sliced(start, i - start);
+            }
             start = i + 1;
         }
     }
-    if (parts.size() != 3 && parts.size() != 4)
+    if (count != 3 && count != 4)
         return std::nullopt;
     if (!isCommitId(parts[0]))
         return std::nullopt;
     const auto original = decimal(parts[1]);
     const auto final = decimal(parts[2]);
-    if (!original || !final || (parts.size() == 4 && !decimal(parts[3])))
+    if (!original || !final || (count == 4 && !decimal(parts[3])))
         return std::nullopt;
-    return GroupHeader{QString::fromLatin1(parts[0]), *original, *final};
+    return GroupHeader{parts[0], *original, *final};
+}
+
+// Whether the line can be a group header at all: one starts with a full id and a space (or with
+// spaces, which the header's split skips).
+bool mayBeGroupHeader(QByteArrayView line)
+{
+    if (line.startsWith(' '))
+        return true;
+    return line.size() > 40 && (line[40] == ' ' || (line.size() > 64 && line[64] == ' ')) && isHexDigit(line[0]);
 }
 
 } // namespace
@@ -120,84 +154,99 @@ double BlameDocument::heat(const BlameLine &line) const
     return static_cast<double>(range->first.msecsTo(found->authorDate)) / 1000.0 / span;
 }
 
-BlameDocument BlameParser::parse(const QByteArray &porcelain, const QString &path,
-                                 const std::optional<QString> &revision)
-{
-    BlameDocument document{path, revision, {}, {}};
-    std::optional<QString> currentOID;
+// Each commit once, found by its id's bytes; a header of the same commit as the one before (most
+// of them) is not even looked up. The commits move into the document at the end.
+struct BlameParser::Streaming::State {
+    struct Commit {
+        QByteArray id;
+        BlameCommitInfo info;
+    };
+
+    BlameDocument document;
+    std::deque<Commit> commits;
+    std::unordered_map<std::string_view, Commit *> commitsById;
+    Commit *current = nullptr;
+    Commit *previousHeader = nullptr;
+    const Commit *lastContent = nullptr;
     qint64 originalLine = 0;
     qint64 finalLine = 0;
     std::optional<QString> pendingFilename;
-    std::optional<QString> lastContentOID;
+    // git names the path again at every group; a name seen just before is shared, not decoded anew.
+    QByteArray lastFilenameBytes;
+    QString lastFilename;
+    QByteArray partialLine; // the start of a line whose line feed has not arrived yet
 
-    const QByteArrayView all(porcelain);
-    qsizetype start = 0;
-    // Split at LF only: a lone CR belongs to the line's content.
-    while (start < all.size()) {
-        qsizetype end = all.indexOf('\n', start);
-        if (end < 0)
-            end = all.size();
-        const QByteArrayView line = all.sliced(start, end - start);
-        start = end + 1;
+    Commit &commitOf(QByteArrayView id)
+    {
+        if (previousHeader && QByteArrayView(previousHeader->id) == id)
+            return *previousHeader;
+        if (const auto found = commitsById.find(std::string_view(id.data(), size_t(id.size())));
+            found != commitsById.end())
+            return *found->second;
+        Commit &commit = commits.emplace_back();
+        commit.id = id.toByteArray();
+        commit.info.oid = QString::fromLatin1(id);
+        commit.info.authorDate = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
+        commit.info.filename = document.path;
+        commitsById.emplace(std::string_view(commit.id.constData(), size_t(commit.id.size())), &commit);
+        return commit;
+    }
 
+    void takeLine(QByteArrayView line)
+    {
         if (line.startsWith('\t')) {
-            if (!currentOID)
-                continue;
-            const auto entry = document.commits.find(*currentOID);
-            if (pendingFilename && entry != document.commits.end())
-                entry->filename = *pendingFilename;
-            QString originalPath = pendingFilename                          ? *pendingFilename
-                                   : entry != document.commits.end() ? entry->filename
-                                                                          : path;
-            const bool startsGroup = !lastContentOID || *lastContentOID != *currentOID;
-            document.lines.append(BlameLine{*currentOID, originalLine, finalLine, std::move(originalPath),
+            if (!current)
+                return;
+            BlameCommitInfo &info = current->info;
+            if (pendingFilename)
+                info.filename = *pendingFilename;
+            document.lines.append(BlameLine{info.oid, originalLine, finalLine,
+                                            pendingFilename ? *std::move(pendingFilename) : info.filename,
                                             QString::fromUtf8(withoutTrailingCarriageReturn(line.sliced(1))),
-                                            startsGroup});
-            lastContentOID = currentOID;
-            currentOID.reset();
+                                            lastContent != current});
+            lastContent = current;
+            current = nullptr;
             pendingFilename.reset();
-            continue;
+            return;
         }
 
         const QByteArrayView text = withoutTrailingCarriageReturn(line);
-        if (const auto header = parseGroupHeader(text)) {
-            currentOID = header->oid;
-            originalLine = header->originalLine;
-            finalLine = header->finalLine;
-            pendingFilename.reset();
-            if (!document.commits.contains(header->oid)) {
-                BlameCommitInfo info;
-                info.oid = header->oid;
-                info.authorDate = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
-                info.filename = path;
-                document.commits.insert(header->oid, info);
+        if (mayBeGroupHeader(text)) {
+            if (const auto header = parseGroupHeader(text)) {
+                current = &commitOf(header->oid);
+                previousHeader = current;
+                originalLine = header->originalLine;
+                finalLine = header->finalLine;
+                pendingFilename.reset();
+                return;
             }
-            continue;
         }
 
-        if (!currentOID)
-            continue;
+        if (!current)
+            return;
         const qsizetype space = text.indexOf(' ');
         const QByteArrayView key = space < 0 ? text : text.first(space);
         const QByteArrayView value = space < 0 ? QByteArrayView() : text.sliced(space + 1);
-        const auto entry = document.commits.find(*currentOID);
-        if (entry == document.commits.end())
-            continue;
+        BlameCommitInfo &entry = current->info;
         if (key == "author") {
-            entry->authorName = QString::fromUtf8(value);
+            entry.authorName = QString::fromUtf8(value);
         } else if (key == "author-mail") {
             QByteArrayView mail = value;
             if (mail.size() >= 2 && mail.startsWith('<') && mail.endsWith('>'))
                 mail = mail.sliced(1, mail.size() - 2);
-            entry->authorEmail = QString::fromUtf8(mail);
+            entry.authorEmail = QString::fromUtf8(mail);
         } else if (key == "author-time") {
-            entry->authorDate = OutputFields::dateFromSeconds(value);
+            entry.authorDate = OutputFields::dateFromSeconds(value);
         } else if (key == "summary") {
-            entry->summary = QString::fromUtf8(value);
+            entry.summary = QString::fromUtf8(value);
         } else if (key == "boundary") {
-            entry->isBoundary = true;
+            entry.isBoundary = true;
         } else if (key == "filename") {
-            pendingFilename = pathValue(value);
+            if (lastFilenameBytes.isNull() || QByteArrayView(lastFilenameBytes) != value) {
+                lastFilenameBytes = value.toByteArray();
+                lastFilename = pathValue(value);
+            }
+            pendingFilename = lastFilename;
         } else if (key == "previous") {
             QList<QByteArrayView> parts;
             const qsizetype split = value.indexOf(' ');
@@ -206,12 +255,71 @@ BlameDocument BlameParser::parse(const QByteArray &porcelain, const QString &pat
                 if (!part.isEmpty())
                     parts.append(part);
             }
-            entry->previousOID = parts.isEmpty() ? std::nullopt : std::optional<QString>(QString::fromLatin1(parts[0]));
-            entry->previousFilename =
-                parts.size() < 2 ? std::nullopt : std::optional<QString>(pathValue(parts[1]));
+            entry.previousOID = parts.isEmpty() ? std::nullopt : std::optional<QString>(QString::fromLatin1(parts[0]));
+            entry.previousFilename = parts.size() < 2 ? std::nullopt : std::optional<QString>(pathValue(parts[1]));
         }
     }
+};
+
+BlameParser::Streaming::Streaming(const QString &path, const std::optional<QString> &revision)
+    : m_state(std::make_unique<State>())
+{
+    m_state->document.path = path;
+    m_state->document.revision = revision;
+}
+
+BlameParser::Streaming::~Streaming() = default;
+
+void BlameParser::Streaming::append(QByteArrayView bytes)
+{
+    State &state = *m_state;
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    // Split at LF only: a lone CR belongs to the line's content.
+    if (!state.partialLine.isEmpty()) {
+        const auto *feed = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        if (!feed) {
+            state.partialLine.append(p, end - p);
+            return;
+        }
+        state.partialLine.append(p, feed - p);
+        state.takeLine(state.partialLine);
+        state.partialLine.clear();
+        p = feed + 1;
+    }
+    while (p < end) {
+        const auto *feed = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        if (!feed) {
+            state.partialLine.append(p, end - p);
+            return;
+        }
+        state.takeLine(QByteArrayView(p, feed - p));
+        p = feed + 1;
+    }
+}
+
+BlameDocument BlameParser::Streaming::finish()
+{
+    State &state = *m_state;
+    if (!state.partialLine.isEmpty())
+        state.takeLine(std::exchange(state.partialLine, QByteArray()));
+    BlameDocument document = std::move(state.document);
+    document.commits.reserve(qsizetype(state.commits.size()));
+    for (State::Commit &commit : state.commits) {
+        const QString oid = commit.info.oid;
+        document.commits.insert(oid, std::move(commit.info));
+    }
+    state.commits.clear();
+    state.commitsById.clear();
     return document;
+}
+
+BlameDocument BlameParser::parse(const QByteArray &porcelain, const QString &path,
+                                 const std::optional<QString> &revision)
+{
+    Streaming parse(path, revision);
+    parse.append(porcelain);
+    return parse.finish();
 }
 
 } // namespace brindlemoor

@@ -3,11 +3,13 @@
 // commit, with each commit's author, date and path, the date range and the age heat of a line.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -42,6 +44,13 @@ struct BlameLine {
     bool operator==(const BlameLine &) const = default;
 };
 
+} // namespace brindlemoor
+
+// Strings and numbers only, so a growing list of lines moves its memory rather than each line.
+Q_DECLARE_TYPEINFO(brindlemoor::BlameLine, Q_RELOCATABLE_TYPE);
+
+namespace brindlemoor {
+
 struct BlameDocument {
     QString path;
     std::optional<QString> revision; // absent: the working tree's version
@@ -61,6 +70,23 @@ namespace BlameParser {
 // Never fails: unreadable lines are skipped.
 [[nodiscard]] BlameDocument parse(const QByteArray &porcelain, const QString &path,
                                   const std::optional<QString> &revision);
+
+// The same parse while the output is still arriving, in pieces cut anywhere; finish() gives the
+// document parse() gives for all of them, and only the start of an unfinished line is kept.
+class Streaming final {
+public:
+    Streaming(const QString &path, const std::optional<QString> &revision);
+    ~Streaming();
+    Streaming(const Streaming &) = delete;
+    Streaming &operator=(const Streaming &) = delete;
+
+    void append(QByteArrayView bytes);
+    [[nodiscard]] BlameDocument finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 } // namespace BlameParser
 
 } // namespace brindlemoor

@@ -32,7 +32,15 @@ std::shared_ptr<GitRepositoryService> GitRepositoryService::open(const QString &
                                                                  const QString &undoPayloadDirectory,
                                                                  const CancellationToken &token)
 {
-    RepositoryContext context = RepositoryContext::resolve(path, *runner, token);
+    const RepositoryContext context = RepositoryContext::resolve(path, *runner, token);
+    return open(context, std::move(runner), std::move(store), undoPayloadDirectory);
+}
+
+std::shared_ptr<GitRepositoryService> GitRepositoryService::open(const RepositoryContext &context,
+                                                                 std::shared_ptr<const GitRunner> runner,
+                                                                 std::shared_ptr<BrindlemoorStore> store,
+                                                                 const QString &undoPayloadDirectory)
+{
     std::shared_ptr<CommonDirCoordinator> coordinator =
         CommonDirRegistry::shared().coordinator(context.commonGitDir, runner);
     auto undoEngine = std::make_shared<UndoManagerEngine>(store, undoPayloadDirectory, std::nullopt,

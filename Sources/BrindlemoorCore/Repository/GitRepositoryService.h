@@ -62,6 +62,11 @@ public:
                                                                     std::shared_ptr<BrindlemoorStore> store,
                                                                     const QString &undoPayloadDirectory,
                                                                     const CancellationToken &token = {});
+    // The same for a repository whose location is already resolved.
+    [[nodiscard]] static std::shared_ptr<GitRepositoryService> open(const RepositoryContext &context,
+                                                                    std::shared_ptr<const GitRunner> runner,
+                                                                    std::shared_ptr<BrindlemoorStore> store,
+                                                                    const QString &undoPayloadDirectory);
     // Returns the folder's standardised path.
     static QString initRepository(const QString &folder, const QString &defaultBranch, const GitRunner &runner,
                                   const CancellationToken &token = {});

@@ -3,6 +3,7 @@
 #include "Concurrency/ChildTasks.h"
 #include "Diff/DiffParser.h"
 #include "Git/GitOutputParsers.h"
+#include "Git/GitRunner.h"
 #include "Git/PinnedOutput.h"
 #include "History/CommitGraphMaintenance.h"
 #include "History/CommitRecordParser.h"
@@ -81,8 +82,18 @@ BlameDocument RepositoryHistory::blame(const QString &path, const std::optional<
         arguments.append(GitOutputParsers::validateOptionSafeRef(*revision, QStringLiteral("revision")));
     arguments << QStringLiteral("--") << path;
 
-    const GitCommandResult result = m_core.run(arguments, GitRunOptions::read(token));
-    return BlameParser::parse(result.stdoutBytes, path, revision);
+    // Parsed as git writes it, so the porcelain text is never held whole.
+    GitStreamOptions options;
+    options.literalPathspecs = true;
+    options.logToTranscript = false;
+    BlameParser::Streaming parse(path, revision);
+    m_core.runner->runStreaming(arguments, m_core.context.worktreeRoot, options, token, [&](QByteArrayView chunk) {
+        parse.append(chunk);
+        return true;
+    });
+    // A cancelled run ends early without a failure; its part of the blame is no answer.
+    token.throwIfCancelled();
+    return parse.finish();
 }
 
 QList<FileHistoryEntry> RepositoryHistory::fileHistory(const QString &path, const QString &revision,

@@ -3,7 +3,7 @@
 #include "Concurrency/ChildTasks.h"
 #include "Diff/DiffParser.h"
 #include "Git/GitOutputParsers.h"
-#include "Git/GitOutputStream.h"
+#include "Git/GitRunner.h"
 #include "Git/PinnedOutput.h"
 #include "History/HistoryLogStreamer.h"
 #include "Repository/RepositoryCore.h"
@@ -172,26 +172,30 @@ DiffDocument RepositoryReads::diffWorkingCopy(const std::optional<QString> &path
     if (path)
         arguments << QStringLiteral("--") << *path;
 
-    // Parsed while git writes it, so little of the parse is left when git ends. Output past the cap
-    // is not read: dropping the stream stops git.
+    // Parsed on this thread while git writes it, straight from the read buffer, so little of the
+    // parse is left when git ends. Output past the cap is not read: refusing it stops git.
     GitStreamOptions streamOptions;
     streamOptions.literalPathspecs = true;
     streamOptions.logToTranscript = false;
-    const std::unique_ptr<GitOutputStream> stream =
-        m_core.runner->streamStdout(arguments, m_core.context.worktreeRoot, streamOptions);
     DiffParser::StreamingParse parse;
     qint64 received = 0;
     bool truncated = false;
-    while (const std::optional<QByteArray> chunk = stream->next(token)) {
-        const qint64 room = std::max<qint64>(0, maxBytes - received);
-        if (chunk->size() > room) {
-            parse.append(QByteArrayView(*chunk).first(room));
-            truncated = true;
-            break;
-        }
-        parse.append(*chunk);
-        received += chunk->size();
-    }
+    m_core.runner->runStreaming(arguments, m_core.context.worktreeRoot, streamOptions, token,
+                                [&](QByteArrayView chunk) {
+                                    if (truncated)
+                                        return false; // what was read before git stopped
+                                    const qint64 room = std::max<qint64>(0, maxBytes - received);
+                                    if (chunk.size() > room) {
+                                        parse.append(chunk.first(room));
+                                        truncated = true;
+                                        return false;
+                                    }
+                                    parse.append(chunk);
+                                    received += chunk.size();
+                                    return true;
+                                });
+    // A cancelled run ends early without a failure; its part of the diff is no answer.
+    token.throwIfCancelled();
     return parse.finish(truncated);
 }
 

@@ -127,3 +127,27 @@ TEST(BlameDocumentTest, DateRangeAndHeat)
     EXPECT_EQ(onlyUncommitted.dateRange(), std::nullopt);
     EXPECT_TRUE(BlameCommitInfo{}.isUncommitted());
 }
+
+TEST(BlameParserTest, OutputInPiecesCutAnywhereGivesTheSameDocument)
+{
+    const QByteArray a = oidA.toLatin1();
+    const QByteArray b = oidB.toLatin1();
+    // The last line has no line feed, as cut output may end.
+    const QByteArray output = lines({
+        a + " 1 1 2", "author Ada", "author-time 1000", "summary First", "filename \"d\\303\\251j\\303\\240.txt\"",
+        "\tone\r", a + " 2 2", "\ttwo", b + " 3 3 1", "author Bob", "previous " + a + " old.txt", "filename new.txt",
+        "\tthree", a + " 9 4 1", "\tfour", b + " 1 5 1",
+    }) + "\tlast";
+    const BlameDocument whole = BlameParser::parse(output, QStringLiteral("new.txt"), std::nullopt);
+    ASSERT_EQ(whole.lines.size(), 5);
+    EXPECT_EQ(whole.lines[0].originalPath, QStringLiteral("d\u00e9j\u00e0.txt"));
+    EXPECT_EQ(whole.lines[4].content, QStringLiteral("last"));
+    EXPECT_TRUE(whole.lines[4].startsGroup);
+
+    for (const qsizetype piece : {1, 2, 7, 41, 64, 4096}) {
+        BlameParser::Streaming parse(QStringLiteral("new.txt"), std::nullopt);
+        for (qsizetype at = 0; at < output.size(); at += piece)
+            parse.append(QByteArrayView(output).sliced(at, std::min(piece, output.size() - at)));
+        EXPECT_EQ(parse.finish(), whole) << "pieces of " << piece;
+    }
+}

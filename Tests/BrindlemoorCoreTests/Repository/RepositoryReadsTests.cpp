@@ -180,3 +180,38 @@ TEST(GitRepositoryServiceReadsTest, WorkingCopyAndUntrackedDiffs)
     ASSERT_EQ(untracked.hunks.size(), 1);
     EXPECT_TRUE(service->reads().diffUntrackedFile(QStringLiteral("missing.txt"), cap).files.isEmpty());
 }
+
+TEST(GitRepositoryServiceReadsTest, AWorkingCopyDiffPastItsCapKeepsWholeLinesAndACancelledOneIsNoAnswer)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    QByteArray before;
+    QByteArray after;
+    for (int i = 0; i < 20000; ++i) {
+        before += "line " + QByteArray::number(i) + '\n';
+        after += "changed line " + QByteArray::number(i) + '\n';
+    }
+    repository.commitFile(QStringLiteral("big.txt"), before, QStringLiteral("first"));
+    repository.writeFile(QStringLiteral("big.txt"), after);
+    const auto service = harness.open(repository.path());
+
+    const DiffDocument whole = service->reads().diffWorkingCopy(std::nullopt, false, DiffOptions{},
+                                                                GitRepositoryService::diffHardCapBytes);
+    ASSERT_FALSE(whole.isTruncated());
+    ASSERT_GT(whole.rawBuffer.size(), 400000);
+    // A cap inside a line and past several of git's reads.
+    const qint64 cap = 300001;
+    const DiffDocument cut = service->reads().diffWorkingCopy(std::nullopt, false, DiffOptions{}, cap);
+    ASSERT_TRUE(cut.isTruncated());
+    EXPECT_TRUE(cut.rawBuffer.endsWith('\n'));
+    EXPECT_LE(cut.rawBuffer.size(), cap);
+    EXPECT_GT(cut.rawBuffer.size(), cap - 40);
+    EXPECT_EQ(*cut.truncatedAtBytes, cut.rawBuffer.size());
+    EXPECT_TRUE(whole.rawBuffer.startsWith(cut.rawBuffer));
+    ASSERT_EQ(cut.files.size(), 1);
+
+    CancellationSource source;
+    source.cancel();
+    EXPECT_THROW((void)service->reads().diffWorkingCopy(std::nullopt, false, DiffOptions{}, cap, source.token()),
+                 CancelledError);
+}
