@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -200,7 +201,19 @@ QToolButton *WindowToolbar::addButton(QWidget *box, const QString &name, const Q
     button->setFocusPolicy(Qt::TabFocus);
     box->layout()->addWidget(button);
     m_buttons.insert(name, button);
+    m_symbols.insert(name, symbol);
     return button;
+}
+
+void WindowToolbar::changeEvent(QEvent *event)
+{
+    QToolBar::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    // Drawn in the text colour of the appearance they are shown in: dark drawings vanish on a dark bar.
+    const QColor tint = CommitViewColors::from(palette()).primaryText;
+    for (auto it = m_symbols.cbegin(); it != m_symbols.cend(); ++it)
+        m_buttons.value(it.key())->setIcon(windowSymbolIcon(it.value(), tint, 16));
 }
 
 QToolButton *WindowToolbar::button(const QString &name) const

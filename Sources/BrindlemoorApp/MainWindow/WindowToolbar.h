@@ -54,6 +54,9 @@ public:
     void searchFieldChanged(const QString &text);
     static constexpr int historySearchDebounceMs = 200;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QToolButton *addButton(QWidget *group, const QString &name, const QString &symbol, const QString &toolTip);
 
@@ -66,7 +69,8 @@ private:
     QTimer *m_historySearchTimer = nullptr;
     QList<QAction *> m_repoOnlyItems;
     QHash<QString, QToolButton *> m_buttons;
-    bool m_routingSearch = false;
+    // The drawing of each button, tinted again when the appearance changes.
+    QHash<QString, QString> m_symbols;
 };
 
 } // namespace brindlemoor

@@ -79,9 +79,10 @@ public:
     void activateRow(int row);
     // Previews the files in the program's own window; the same files again close it.
     void showPreview(const QList<WorkingTreeEntry> &entries);
+    // Row height, fonts and truncation from the preferences.
+    void applyPreferences();
 
 private:
-    void applyPreferences();
     void selectionChanged(const QItemSelection &selected);
     [[nodiscard]] QList<WorkingTreeEntry> selectedEntries() const;
 
