@@ -24,7 +24,6 @@
 #include "TestRepository.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QDialog>
 #include <QHeaderView>
 #include <QImage>
@@ -471,8 +470,6 @@ TEST_F(Window, ScreensInEachMode)
     repository.writeFile(QStringLiteral("a.txt"), "two\n");
     state = harness.started();
     MainWindowController window(state.get());
-    // The pointer rests away from the toolbar, whose buttons would show their hover frame.
-    QCursor::setPos(QPoint(5000, 5000));
     EXPECT_EQ(window.shownScreenTitle(), QStringLiteral("Repositories"));
     test::saveScreens(window, QStringLiteral("main-window-home"), QSize(1440, 900));
 
