@@ -858,8 +858,7 @@ void MainWindowController::announce(const QString &text)
 void MainWindowController::reloadStatusBarUI()
 {
     if (const std::optional<WindowTitles> titles = windowTitles(*m_state)) {
-        m_toolbar->titleLabel()->setText(titles->title);
-        m_toolbar->subtitleLabel()->setText(titles->subtitle);
+        m_toolbar->setTitles(titles->title, titles->subtitle);
         setWindowTitle(titles->windowTitle);
     }
     const StatusLine line = statusLine(*m_state);

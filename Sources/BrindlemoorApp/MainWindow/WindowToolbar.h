@@ -42,6 +42,8 @@ public:
     // The search field gives up the focus while it is empty.
     void releaseIdleSearchFieldFocus();
 
+    // Title and subtitle, cut at their tails where the bar is too narrow for them.
+    void setTitles(const QString &title, const QString &subtitle);
     [[nodiscard]] QLabel *titleLabel() const { return m_titleLabel; }
     [[nodiscard]] QLabel *subtitleLabel() const { return m_subtitleLabel; }
     [[nodiscard]] QLineEdit *searchField() const { return m_searchField; }

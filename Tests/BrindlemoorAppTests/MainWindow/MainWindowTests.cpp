@@ -124,6 +124,20 @@ TEST_F(Window, WorkspaceTitlesFollowTheSection)
         state->activeSection = c.section;
         EXPECT_EQ(windowTitles(*state), (WindowTitles{folder, c.subtitle, QStringLiteral("Brindlemoor — ") + folder}));
     }
+
+    // A subtitle longer than the bar's room ends in "…" and is read whole.
+    MainWindowController window(state.get());
+    window.resize(760, 500);
+    window.show();
+    const QString subtitle = QStringLiteral("Working Copy (feature/a-branch-name-far-too-long-for-the-bar — 1 Changed File)");
+    window.toolbar()->setTitles(folder, subtitle);
+    QCoreApplication::processEvents();
+    QLabel *shown = window.toolbar()->subtitleLabel();
+    EXPECT_TRUE(shown->text().endsWith(QStringLiteral("…"))) << shown->text().toStdString();
+    EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->width());
+    EXPECT_EQ(shown->accessibleDescription(), subtitle);
+    EXPECT_EQ(shown->toolTip(), subtitle);
+    EXPECT_EQ(window.toolbar()->titleLabel()->text(), folder);
 }
 
 TEST_F(Window, StatusLineIsRedactedAndAnnouncedOncePerText)
