@@ -31,6 +31,10 @@ QStringList saveScreens(QWidget &widget, const QString &name, QSize size)
                                  .arg(size.height())
                                  .arg(appearance == ScreenAppearance::dark ? QStringLiteral("dark")
                                                                            : QStringLiteral("light"));
+        // No pointer rests on the screen: the button under it would show its hover frame.
+        for (QWidget *child : widget.findChildren<QWidget *>())
+            child->setAttribute(Qt::WA_UnderMouse, false);
+        widget.setAttribute(Qt::WA_UnderMouse, false);
         if (widget.grab().save(path))
             written.append(path);
     }

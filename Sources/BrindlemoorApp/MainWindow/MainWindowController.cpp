@@ -2,13 +2,19 @@
 
 #include "CommitViews/CommitViewTheme.h"
 #include "CommitViews/ParentBranchSyncBanner.h"
+#include "DiffViews/CoreTextDiffView.h"
 #include "MainWindow/ActivityBar.h"
+#include "MainWindow/DiffPane.h"
+#include "MainWindow/HistoryScreen.h"
+#include "MainWindow/HistoryTable.h"
 #include "MainWindow/OperationBanner.h"
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/SidebarOutline.h"
 #include "MainWindow/TranscriptPane.h"
 #include "MainWindow/WindowIcons.h"
 #include "MainWindow/WindowToolbar.h"
+#include "MainWindow/WorkingCopyScreen.h"
+#include "MainWindow/WorkingCopyTable.h"
 #include "MainWindow/WorkspaceScreens.h"
 #include "Models/WindowActions.h"
 #include "Models/WindowModes.h"
@@ -47,6 +53,8 @@ namespace brindlemoor {
 namespace {
 
 const QString workspaceSplitName = QStringLiteral("BrindlemoorWorkspaceSplit");
+const QString historySplitName = QStringLiteral("BrindlemoorHistorySplit");
+const QString workingCopySplitName = QStringLiteral("BrindlemoorWorkingCopySplit");
 
 QString screenName(WorkspaceSection::Kind kind)
 {
@@ -385,6 +393,52 @@ void MainWindowController::restoreWorkspaceSplit()
         m_workspaceSplit->setSizes({defaultSidebarWidth, 1000});
 }
 
+void MainWindowController::scheduleInitialSplitPositions()
+{
+    if (m_initialSplitPositionsPending)
+        return;
+    m_initialSplitPositionsPending = true;
+    // On the next turn, when the shown splits have their widths.
+    QTimer::singleShot(0, this, &MainWindowController::applyInitialSplitPositions);
+}
+
+void MainWindowController::applyInitialSplitPositions()
+{
+    m_initialSplitPositionsPending = false;
+    if (m_state->appMode.get() != AppViewMode::repositoryWorkspace)
+        return;
+    // The divider's limits: at least `minimum` from the left and, where the split is wide enough,
+    // `rightMargin` from the right.
+    struct FirstPosition {
+        QSplitter *split;
+        int position;
+        int minimum;
+        int rightMargin;
+    };
+    QList<FirstPosition> splits{{m_workspaceSplit, defaultSidebarWidth, minimumSidebarWidth, 0}};
+    const auto hostedSplit = [this](const QString &screen, const QString &name) {
+        QWidget *host = m_hostedScreens.value(screen);
+        return host ? host->findChild<QSplitter *>(name) : nullptr;
+    };
+    if (QSplitter *history = hostedSplit(QStringLiteral("history"), historySplitName))
+        splits.append({history, firstHistoryDividerPosition, 300, 340});
+    if (QSplitter *workingCopy = hostedSplit(QStringLiteral("workingCopy"), workingCopySplitName))
+        splits.append({workingCopy, firstWorkingCopyDividerPosition, 280, 360});
+    const UserDefaults defaults = m_state->userDefaults();
+    for (const auto &[split, first, minimum, rightMargin] : splits) {
+        const QString name = split->objectName();
+        if (m_placedSplits.contains(name) || !split->isVisible() || split->count() < 2)
+            continue;
+        m_placedSplits.insert(name);
+        // A split sized before it was shown had its sizes scaled to a width it never had.
+        if (const std::optional<QByteArray> saved = defaults.data(name); saved && split->restoreState(*saved))
+            continue;
+        const int width = split->width() - split->handleWidth();
+        const int position = rightMargin > 0 ? qMax(minimum, qMin(first, width - rightMargin)) : first;
+        split->setSizes({position, qMax(0, width - position)});
+    }
+}
+
 void MainWindowController::saveWorkspaceSplit()
 {
     UserDefaults defaults = m_state->userDefaults();
@@ -405,6 +459,7 @@ void MainWindowController::wireCallbacks()
     m_state->onTranscriptDidChange = weakly(&MainWindowController::reloadTranscriptUI);
     m_state->onStatusBarDidChange = weakly(&MainWindowController::reloadStatusBarUI);
     m_state->onCommitInspectorDidChange = weakly(&MainWindowController::reloadStatusBarUI);
+    m_state->onPreferencesDidChange = weakly(&MainWindowController::applyPreferencesToViews);
     m_state->onPresentFileHistory = [self](const QString &path, const std::optional<QString> &revision) {
         if (self)
             self->presentFileHistory(path, revision);
@@ -452,6 +507,10 @@ bool MainWindowController::validateMenuItem(QAction *item, const QByteArray &act
             return enabled.stash;
         return true;
     }
+    // Offered while the history of a repository has pages left to load.
+    if (actionName == "loadMoreHistoryAction")
+        return m_state->appMode.get() == AppViewMode::repositoryWorkspace && m_state->activeService.get() &&
+               m_state->historyPageContext->has_value() && !m_state->historyReachedEnd.get();
     if (actionName == "navigateBackAction")
         return enabled.back;
     if (actionName == "navigateForwardAction")
@@ -543,6 +602,11 @@ void MainWindowController::stashAction()
 void MainWindowController::popLatestStashAction()
 {
     WindowActions::popLatestStash(*m_state);
+}
+
+void MainWindowController::loadMoreHistoryAction()
+{
+    m_state->loadMoreHistory();
 }
 
 void MainWindowController::undoGitAction()
@@ -738,10 +802,41 @@ void MainWindowController::updateActiveModeAndSectionUI()
         QWidget *screen = hostedScreen(screenName(section.kind()), m_detailHost);
         m_detailHost->setCurrentWidget(screen ? screen : m_detailTitle);
         m_sidebarOutline->syncSelectionToActiveSection();
+        scheduleInitialSplitPositions();
     }
     updateBannerVisibility();
     reloadStatusBarUI();
     emit tabTitleChanged();
+}
+
+void MainWindowController::applyPreferencesToViews()
+{
+    const AppPreferences &preferences = m_state->preferences.get();
+    if (auto *workingCopy = qobject_cast<WorkingCopyScreen *>(m_hostedScreens.value(QStringLiteral("workingCopy")))) {
+        workingCopy->diffPane()->diffView()->applyPreferences(preferences);
+        workingCopy->table()->applyPreferences();
+        workingCopy->table()->reloadWorkingCopyUI();
+    }
+    if (auto *history = qobject_cast<HistoryScreen *>(m_hostedScreens.value(QStringLiteral("history"))))
+        history->table()->reloadHistoryUI();
+}
+
+void MainWindowController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_state->appMode.get() == AppViewMode::repositoryWorkspace)
+        scheduleInitialSplitPositions();
+}
+
+void MainWindowController::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The footer's drawings are tinted for the appearance they are shown in.
+    if (event->type() == QEvent::PaletteChange) {
+        const QColor tint = CommitViewColors::from(palette()).secondaryText;
+        m_cleanupButton->setIcon(windowSymbolIcon(QStringLiteral("trash"), tint, 14));
+        m_settingsButton->setIcon(windowSymbolIcon(QStringLiteral("slider.horizontal.3"), tint, 14));
+    }
 }
 
 void MainWindowController::reloadSidebarUI()
@@ -756,14 +851,14 @@ void MainWindowController::reloadTranscriptUI()
 
 void MainWindowController::announce(const QString &text)
 {
-    AccessibilityAnnouncer::announceOnce(text, QStringLiteral("commands"), AnnouncementPriority::high, this);
+    // Each call reports a command that just ended, so the same text twice is two outcomes.
+    AccessibilityAnnouncer::announce(text, AnnouncementPriority::high, this);
 }
 
 void MainWindowController::reloadStatusBarUI()
 {
     if (const std::optional<WindowTitles> titles = windowTitles(*m_state)) {
-        m_toolbar->titleLabel()->setText(titles->title);
-        m_toolbar->subtitleLabel()->setText(titles->subtitle);
+        m_toolbar->setTitles(titles->title, titles->subtitle);
         setWindowTitle(titles->windowTitle);
     }
     const StatusLine line = statusLine(*m_state);

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -44,6 +45,10 @@ public:
     static constexpr int defaultSidebarWidth = 235;
     static constexpr int minimumSidebarWidth = 200;
     static constexpr int maximumSidebarWidth = 380;
+    // Where the dividers of the history and working-copy splits start out in a window whose splits
+    // were never moved; the sidebar starts at its default width.
+    static constexpr int firstHistoryDividerPosition = 440;
+    static constexpr int firstWorkingCopyDividerPosition = 380;
 
     // Runs wireCallbacks() once. The state must outlive the controller or be its child.
     explicit MainWindowController(AppState *state, QWidget *parent = nullptr);
@@ -139,6 +144,7 @@ public slots:
     void pushAction();
     void stashAction();
     void popLatestStashAction();
+    void loadMoreHistoryAction();
     void undoGitAction();
     void continueOperationAction();
     void abortOperationAction();
@@ -184,7 +190,16 @@ private:
     QWidget *setupDetailColumn(QWidget *parent);
     // Shows each banner where its section is shown and it has something to say.
     void updateBannerVisibility();
+    // Speaks the outcome of a command; a repeated command is spoken again.
     void announce(const QString &text);
+    // Re-applies the preferences to the hosted tables and the diff view at once.
+    void applyPreferencesToViews();
+    // Once per split and window, when it is first shown at its real width: its saved divider, or
+    // its first position when none was saved.
+    void scheduleInitialSplitPositions();
+    void applyInitialSplitPositions();
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void chooseSaveFile(const SaveRequest &request, std::function<void(const QString &path)> chosen);
     void openURL(const QUrl &url);
 
@@ -212,6 +227,9 @@ private:
     std::optional<int> m_collapsedSidebarWidth;
     std::optional<QString> m_lastPresentedSectionKey;
     std::optional<std::optional<QString>> m_lastLoadedRepoPath;
+    // The splits (by autosave name) that got their first divider position in this window.
+    QSet<QString> m_placedSplits;
+    bool m_initialSplitPositionsPending = false;
     OperationBanner *m_historyOperationBanner = nullptr;
     OperationBanner *m_workingCopyOperationBanner = nullptr;
     ParentBranchSyncBanner *m_parentSyncBanner = nullptr;

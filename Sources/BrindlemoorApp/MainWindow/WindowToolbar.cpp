@@ -9,10 +9,12 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
@@ -26,6 +28,37 @@ bool shiftHeld()
 {
     return QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
 }
+
+// A one-line label that shows as much of its text as fits, ending in "…"; the whole text is its
+// tooltip and accessible description.
+class ElidingLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void setFullText(const QString &text)
+    {
+        m_fullText = text;
+        setAccessibleDescription(text);
+        elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide()
+    {
+        const QString shown = fontMetrics().elidedText(m_fullText, Qt::ElideRight, width());
+        setText(shown);
+        setToolTip(shown == m_fullText ? QString() : m_fullText);
+    }
+
+    QString m_fullText;
+};
 
 QWidget *group(QWidget *parent)
 {
@@ -78,11 +111,11 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     auto *titleLayout = new QVBoxLayout(titles);
     titleLayout->setContentsMargins(10, 0, 10, 0);
     titleLayout->setSpacing(0);
-    m_titleLabel = new QLabel(QStringLiteral("Repositories"), titles);
+    m_titleLabel = new ElidingLabel(titles);
     m_titleLabel->setTextFormat(Qt::PlainText);
     m_titleLabel->setFont(viewFont(13, QFont::DemiBold));
     m_titleLabel->setAccessibleName(QStringLiteral("Title"));
-    m_subtitleLabel = new QLabel(titles);
+    m_subtitleLabel = new ElidingLabel(titles);
     m_subtitleLabel->setTextFormat(Qt::PlainText);
     m_subtitleLabel->setFont(viewFont(11));
     m_subtitleLabel->setAccessibleName(QStringLiteral("Subtitle"));
@@ -92,6 +125,7 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     }
     titleLayout->addWidget(m_titleLabel);
     titleLayout->addWidget(m_subtitleLabel);
+    setTitles(QStringLiteral("Repositories"), QString());
     titles->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(titles);
 
@@ -200,7 +234,25 @@ QToolButton *WindowToolbar::addButton(QWidget *box, const QString &name, const Q
     button->setFocusPolicy(Qt::TabFocus);
     box->layout()->addWidget(button);
     m_buttons.insert(name, button);
+    m_symbols.insert(name, symbol);
     return button;
+}
+
+void WindowToolbar::setTitles(const QString &title, const QString &subtitle)
+{
+    static_cast<ElidingLabel *>(m_titleLabel)->setFullText(title);
+    static_cast<ElidingLabel *>(m_subtitleLabel)->setFullText(subtitle);
+}
+
+void WindowToolbar::changeEvent(QEvent *event)
+{
+    QToolBar::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    // Drawn in the text colour of the appearance they are shown in: dark drawings vanish on a dark bar.
+    const QColor tint = CommitViewColors::from(palette()).primaryText;
+    for (auto it = m_symbols.cbegin(); it != m_symbols.cend(); ++it)
+        m_buttons.value(it.key())->setIcon(windowSymbolIcon(it.value(), tint, 16));
 }
 
 QToolButton *WindowToolbar::button(const QString &name) const

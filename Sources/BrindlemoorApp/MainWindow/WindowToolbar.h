@@ -42,6 +42,8 @@ public:
     // The search field gives up the focus while it is empty.
     void releaseIdleSearchFieldFocus();
 
+    // Title and subtitle, cut at their tails where the bar is too narrow for them.
+    void setTitles(const QString &title, const QString &subtitle);
     [[nodiscard]] QLabel *titleLabel() const { return m_titleLabel; }
     [[nodiscard]] QLabel *subtitleLabel() const { return m_subtitleLabel; }
     [[nodiscard]] QLineEdit *searchField() const { return m_searchField; }
@@ -53,6 +55,9 @@ public:
     // pause in typing before it reloads.
     void searchFieldChanged(const QString &text);
     static constexpr int historySearchDebounceMs = 200;
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     QToolButton *addButton(QWidget *group, const QString &name, const QString &symbol, const QString &toolTip);
@@ -66,7 +71,8 @@ private:
     QTimer *m_historySearchTimer = nullptr;
     QList<QAction *> m_repoOnlyItems;
     QHash<QString, QToolButton *> m_buttons;
-    bool m_routingSearch = false;
+    // The drawing of each button, tinted again when the appearance changes.
+    QHash<QString, QString> m_symbols;
 };
 
 } // namespace brindlemoor

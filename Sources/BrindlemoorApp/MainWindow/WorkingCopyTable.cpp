@@ -284,8 +284,9 @@ void WorkingCopyTable::applyPreferences()
 {
     const AppPreferences &preferences = m_state.preferences;
     const int height = int(rowHeight(preferences.workingCopyFontSize));
-    m_view->verticalHeader()->setDefaultSectionSize(height);
+    // The minimum first: a default below the current minimum would be refused.
     m_view->verticalHeader()->setMinimumSectionSize(height);
+    m_view->verticalHeader()->setDefaultSectionSize(height);
     m_delegate->setNameFont(viewFont(pointSize(preferences.workingCopyFontSize)));
     m_delegate->setElideMode(elideMode(preferences.workingCopyTruncation));
     m_model->setWorktreeRoot(m_state.currentWorktreeRoot().value_or(QString()));

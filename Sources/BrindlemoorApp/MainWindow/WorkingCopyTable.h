@@ -83,9 +83,10 @@ public:
     void showPreview(const QList<WorkingTreeEntry> &entries);
     // The context menu of a row; nothing when it has no item for that file. The caller owns it.
     [[nodiscard]] QMenu *makeContextMenu(int row, QWidget *parent);
+    // Row height, fonts and truncation from the preferences.
+    void applyPreferences();
 
 private:
-    void applyPreferences();
     void selectionChanged(const QItemSelection &selected);
     [[nodiscard]] QList<WorkingTreeEntry> selectedEntries() const;
 

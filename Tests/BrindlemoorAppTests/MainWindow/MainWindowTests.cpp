@@ -8,6 +8,12 @@
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/SidebarOutline.h"
 #include "MainWindow/TranscriptPane.h"
+#include "MainWindow/WindowToolbar.h"
+#include "MainWindow/WorkingCopyScreen.h"
+#include "MainWindow/WorkingCopyTable.h"
+#include "MainWindow/DiffPane.h"
+#include "DiffViews/CoreTextDiffView.h"
+#include "TemporaryDirectory.h"
 #include "Models/WindowStatusTexts.h"
 #include "State/AppState.h"
 #include "Windows/AccessibilityAnnouncer.h"
@@ -17,7 +23,10 @@
 #include "ScreenCapture.h"
 #include "TestRepository.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -115,6 +124,20 @@ TEST_F(Window, WorkspaceTitlesFollowTheSection)
         state->activeSection = c.section;
         EXPECT_EQ(windowTitles(*state), (WindowTitles{folder, c.subtitle, QStringLiteral("Brindlemoor — ") + folder}));
     }
+
+    // A subtitle longer than the bar's room ends in "…" and is read whole.
+    MainWindowController window(state.get());
+    window.resize(760, 500);
+    window.show();
+    const QString subtitle = QStringLiteral("Working Copy (feature/a-branch-name-far-too-long-for-the-bar — 1 Changed File)");
+    window.toolbar()->setTitles(folder, subtitle);
+    QCoreApplication::processEvents();
+    QLabel *shown = window.toolbar()->subtitleLabel();
+    EXPECT_TRUE(shown->text().endsWith(QStringLiteral("…"))) << shown->text().toStdString();
+    EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->width());
+    EXPECT_EQ(shown->accessibleDescription(), subtitle);
+    EXPECT_EQ(shown->toolTip(), subtitle);
+    EXPECT_EQ(window.toolbar()->titleLabel()->text(), folder);
 }
 
 TEST_F(Window, StatusLineIsRedactedAndAnnouncedOncePerText)
@@ -326,6 +349,133 @@ TEST_F(Window, SidebarWidthsAreKeptPerWindow)
     EXPECT_EQ(second.sidebarContainer()->width(), 300);
 }
 
+TEST_F(Window, SplitsStartAtTheirFirstPositionsUnlessSaved)
+{
+    auto repository = test::TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("first"));
+    repository.writeFile(QStringLiteral("a.txt"), "two\n");
+    state = harness.started();
+    const auto dividerOf = [](QSplitter *split) { return split ? split->sizes().value(0) : -1; };
+    const auto hostedSplit = [](MainWindowController &window, const char *name) {
+        return window.workspaceDetailHost()->findChild<QSplitter *>(QString::fromLatin1(name));
+    };
+    {
+        // A window that opens on the home places its splits when it first shows a repository.
+        MainWindowController window(state.get());
+        window.resize(1440, 900);
+        window.show();
+        QCoreApplication::processEvents();
+        test::showRepository(*state, repository.path());
+        EXPECT_TRUE(test::eventually([&] { return dividerOf(window.workspaceHorizontalSplit()) == 235; }))
+            << dividerOf(window.workspaceHorizontalSplit());
+        EXPECT_TRUE(test::eventually([&] { return dividerOf(hostedSplit(window, "BrindlemoorHistorySplit")) == 440; }))
+            << dividerOf(hostedSplit(window, "BrindlemoorHistorySplit"));
+        state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);
+        EXPECT_TRUE(test::eventually([&] { return dividerOf(hostedSplit(window, "BrindlemoorWorkingCopySplit")) == 380; }))
+            << dividerOf(hostedSplit(window, "BrindlemoorWorkingCopySplit"));
+
+        // Placed once: showing the repository again leaves a moved divider where it is.
+        window.workspaceHorizontalSplit()->setSizes({300, 1139});
+        state->showRepositoriesHome();
+        QCoreApplication::processEvents();
+        test::showRepository(*state, repository.path());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dividerOf(window.workspaceHorizontalSplit()), 300);
+        UserDefaults defaults = state->userDefaults();
+        defaults.setValue(QStringLiteral("BrindlemoorWorkspaceSplit"), window.workspaceHorizontalSplit()->saveState());
+    }
+    // A saved divider wins over the first position.
+    MainWindowController window(state.get());
+    window.resize(1440, 900);
+    window.show();
+    EXPECT_TRUE(test::eventually([&] { return dividerOf(hostedSplit(window, "BrindlemoorWorkingCopySplit")) == 380; }));
+    EXPECT_EQ(dividerOf(window.workspaceHorizontalSplit()), 300);
+
+    // In a narrow window the file list keeps its minimum, which wins over the room the diff asks for.
+    MainWindowController narrow(state.get());
+    narrow.resize(900, 700);
+    narrow.show();
+    EXPECT_TRUE(test::eventually([&] { return dividerOf(hostedSplit(narrow, "BrindlemoorWorkingCopySplit")) == 280; }))
+        << dividerOf(hostedSplit(narrow, "BrindlemoorWorkingCopySplit"));
+}
+
+TEST_F(Window, PreferencesReachTheHostedViewsAtOnce)
+{
+    auto repository = test::TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("first"));
+    state = harness.started();
+    MainWindowController window(state.get());
+    test::showRepository(*state, repository.path());
+    state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);
+    QCoreApplication::processEvents();
+    auto *workingCopy = window.workspaceDetailHost()->findChild<WorkingCopyScreen *>();
+    ASSERT_TRUE(workingCopy);
+    const struct {
+        WorkingCopyFontSize size;
+        int rowHeight;
+        qint64 tabWidth;
+    } cases[] = {{WorkingCopyFontSize::large, 30, 8}, {WorkingCopyFontSize::small, 22, 2}, {WorkingCopyFontSize::medium, 26, 4}};
+    for (const auto &c : cases) {
+        state->updatePreferences([&](AppPreferences &preferences) {
+            preferences.workingCopyFontSize = c.size;
+            preferences.tabWidth = c.tabWidth;
+        });
+        // No turn of the event loop in between: the window applies them as they change.
+        EXPECT_EQ(workingCopy->table()->view()->verticalHeader()->defaultSectionSize(), c.rowHeight);
+        EXPECT_EQ(workingCopy->diffPane()->diffView()->tabWidth(), c.tabWidth);
+    }
+}
+
+TEST_F(Window, CommandOutcomesAreSpokenEachTime)
+{
+    AccessibilityAnnouncer::Recorder recorder;
+    MainWindowController window(state.get());
+    const test::TemporaryDirectory folder;
+    window.setSaveChooser([&](const MainWindowController::SaveRequest &, std::function<void(const QString &)> chosen) {
+        chosen(folder.filePath(QStringLiteral("transcript.txt")));
+    });
+    window.exportTranscriptAction();
+    window.exportTranscriptAction();
+    window.copyTranscriptLogAction();
+    window.copyTranscriptLogAction();
+    QStringList spoken;
+    for (const AccessibilityAnnouncer::Announcement &announcement : recorder.announcements())
+        spoken.append(announcement.text);
+    EXPECT_EQ(spoken, (QStringList{QStringLiteral("Transcript exported"), QStringLiteral("Transcript exported"),
+                                   QStringLiteral("Copied 0 Git commands to the clipboard"),
+                                   QStringLiteral("Copied 0 Git commands to the clipboard")}));
+}
+
+TEST_F(Window, DrawingsAndTheCommandLogFollowTheAppearance)
+{
+    MainWindowController window(state.get());
+    window.resize(1200, 800);
+    window.show();
+    const auto lightness = [](const QIcon &icon) {
+        // The lightness of the drawing's most opaque pixel.
+        const QImage image = icon.pixmap(16, 16).toImage();
+        QColor densest(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor pixel = image.pixelColor(x, y); pixel.alpha() > densest.alpha())
+                    densest = pixel;
+        return densest.lightnessF();
+    };
+    const auto restore = qScopeGuard([] { test::applyScreenAppearance(test::ScreenAppearance::light); });
+    for (const bool dark : {true, false}) {
+        test::applyScreenAppearance(dark ? test::ScreenAppearance::dark : test::ScreenAppearance::light);
+        QCoreApplication::processEvents();
+        for (const char *name : {"fetch", "home", "refresh"}) {
+            const double drawn = lightness(window.toolbar()->button(QString::fromLatin1(name))->icon());
+            EXPECT_EQ(drawn > 0.5, dark) << name << " " << drawn;
+        }
+        EXPECT_EQ(lightness(window.sidebarCleanupButton()->icon()) > 0.4, dark);
+        QTableView *log = window.transcriptPane()->table();
+        EXPECT_EQ(log->viewport()->palette().color(log->viewport()->backgroundRole()).lightnessF() < 0.5, dark);
+    }
+}
+
 TEST_F(Window, ScreensInEachMode)
 {
     auto repository = test::TestRepository::init();
@@ -342,7 +492,11 @@ TEST_F(Window, ScreensInEachMode)
     state->onSidebarDidChange.get()();
     ASSERT_TRUE(test::eventually([&] { return window.mainContentHost()->currentWidget() == window.workspaceHorizontalSplit(); }));
     EXPECT_EQ(window.workspaceDetailHost()->currentWidget()->objectName(), QStringLiteral("historyScreen"));
+    state->reloadHistory(std::nullopt);
+    ASSERT_TRUE(test::eventually([&] { return !state->historyRows->isEmpty() && !state->isLoadingHistoryPage.get(); }));
     state->lastError = QStringLiteral("Push failed: the remote rejected the update");
+    state->transcriptEntries = QList<GitTranscriptEntry>{entry(1), entry(2, 1, QStringLiteral("fatal: no")), entry(3)};
+    state->onTranscriptDidChange.get()();
     window.toggleTranscriptAction();
     QCoreApplication::processEvents();
     test::saveScreens(window, QStringLiteral("main-window-history"), QSize(1440, 900));

@@ -1,7 +1,7 @@
 // The window's commands on a repository with a local bare remote: push, fetch, pull, stash (nothing
 // to stash on a clean tree), pop and undo; continue, abort and skip of a stopped rebase behind their
 // questions; which menu items are enabled; the toolbar's repository items by mode and where the
-// search field's text goes.
+// search field's text goes; loading more of the history while pages are left.
 
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/WindowToolbar.h"
@@ -194,6 +194,40 @@ TEST_F(Commands, MenuValidationFollowsModeAndState)
     state->appMode = AppViewMode::repositoriesHome;
     for (const Case &c : cases)
         EXPECT_EQ(enabled(c.action), c.home) << c.action;
+}
+
+TEST_F(Commands, LoadMoreHistoryIsOfferedWhilePagesAreLeft)
+{
+    // 150 commits on top of the first, in one git run, behind a page of 100.
+    QByteArray stream;
+    const QString branch = QStringLiteral("refs/heads/") + repository.currentBranch();
+    for (int i = 0; i < 150; ++i) {
+        const QByteArray message = "commit " + QByteArray::number(i);
+        stream += "commit " + branch.toUtf8() + "\ncommitter A <a@example.com> " + QByteArray::number(1700000000 + i) +
+                  " +0000\ndata " + QByteArray::number(message.size()) + "\n" + message + "\n";
+        if (i == 0)
+            stream += "from " + repository.headOid().toUtf8() + "\n";
+        stream += "\n";
+    }
+    repository.git({QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
+    state->updatePreferences([](AppPreferences &preferences) { preferences.historyCommitLimit = HistoryCommitLimit::hundred; });
+    refresh();
+    QAction item;
+    const auto offered = [&] { return window->validateMenuItem(&item, "loadMoreHistoryAction"); };
+    const auto pageLoaded = [&](qsizetype rows) {
+        return eventually([&] { return state->historyRows->size() == rows && !state->isLoadingHistoryPage.get(); });
+    };
+
+    state->reloadHistory(std::nullopt);
+    ASSERT_TRUE(pageLoaded(100));
+    EXPECT_TRUE(offered());
+    window->loadMoreHistoryAction();
+    ASSERT_TRUE(pageLoaded(151));
+    EXPECT_FALSE(offered()); // the history reached its first commit
+
+    state->historyReachedEnd = false;
+    state->appMode = AppViewMode::repositoriesHome;
+    EXPECT_FALSE(offered());
 }
 
 TEST_F(Commands, ToolbarItemsAndSearchRoutingByModeAndSection)
