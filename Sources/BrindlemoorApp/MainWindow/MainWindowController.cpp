@@ -1,7 +1,6 @@
 #include "MainWindow/MainWindowController.h"
 
 #include "CommitViews/CommitViewTheme.h"
-#include "CommitViews/ParentBranchSyncBanner.h"
 #include "DiffViews/CoreTextDiffView.h"
 #include "MainWindow/ActivityBar.h"
 #include "MainWindow/DiffPane.h"
@@ -312,78 +311,16 @@ QWidget *MainWindowController::setupSidebar()
 
 QWidget *MainWindowController::setupDetailColumn(QWidget *parent)
 {
-    // The banners sit above the section's screen; each shows only over its own section.
+    // The stopped-operation and parent-branch banners belong to the screens' own columns.
     auto *column = new QWidget(parent);
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    const QPointer<MainWindowController> self(this);
-    const auto makeOperationBanner = [&](bool MainWindowController::*hasContent) {
-        auto *banner = new OperationBanner(*m_state, column);
-        banner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        banner->setFixedHeight(66);
-        banner->onVisibilityChanged = [self, hasContent](bool visible) {
-            if (!self)
-                return;
-            self.data()->*hasContent = visible;
-            self->updateBannerVisibility();
-        };
-        banner->onContinue = [self] {
-            if (self)
-                self->continueOperationAction();
-        };
-        banner->onSkip = [self] {
-            if (self)
-                self->skipOperationAction();
-        };
-        banner->onAbort = [self] {
-            if (self)
-                self->abortOperationAction();
-        };
-        this->*hasContent = banner->shownOperation().has_value();
-        banner->hide();
-        layout->addWidget(banner);
-        return banner;
-    };
-    m_historyOperationBanner = makeOperationBanner(&MainWindowController::m_historyBannerHasContent);
-    m_workingCopyOperationBanner = makeOperationBanner(&MainWindowController::m_workingCopyBannerHasContent);
-
-    m_parentSyncBanner = new ParentBranchSyncBanner(
-        *m_state, std::make_shared<ForwardingConfirmer>([self]() -> Confirmer & { return self->confirmer(); }),
-        column);
-    m_parentSyncBanner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_parentSyncBannerHasContent = m_parentSyncBanner->shownInfo().has_value();
-    connect(m_parentSyncBanner, &ParentBranchSyncBanner::visibilityChanged, this, [this](bool visible) {
-        m_parentSyncBannerHasContent = visible;
-        updateBannerVisibility();
-    });
-    m_parentSyncBanner->hide();
-    layout->addWidget(m_parentSyncBanner);
-
     m_detailHost = new QStackedWidget(column);
     m_detailTitle = screenTitleHost(QString(), m_detailHost);
     m_detailHost->addWidget(m_detailTitle);
     layout->addWidget(m_detailHost, 1);
     return column;
-}
-
-void MainWindowController::updateBannerVisibility()
-{
-    const bool workspace = m_state->appMode.get() == AppViewMode::repositoryWorkspace;
-    const WorkspaceSection::Kind kind = m_state->activeSection.get().kind();
-    const bool history = workspace && kind == WorkspaceSection::Kind::history;
-    m_historyOperationBanner->setVisible(history && m_historyBannerHasContent);
-    m_workingCopyOperationBanner->setVisible(workspace && kind == WorkspaceSection::Kind::workingCopy &&
-                                             m_workingCopyBannerHasContent);
-    const bool parentSync = history && m_parentSyncBannerHasContent;
-    m_parentSyncBanner->setVisible(parentSync);
-    if (parentSync) {
-        // Fitted to its content at the column's width, never shorter than its two rows need.
-        const int width = qMax(m_detailHost->width() > 40 ? m_detailHost->width() : 400, 280);
-        const int fitted = m_parentSyncBanner->hasHeightForWidth() ? m_parentSyncBanner->heightForWidth(width)
-                                                                   : m_parentSyncBanner->sizeHint().height();
-        m_parentSyncBanner->setFixedHeight(qMax(124, fitted + 4));
-    }
 }
 
 void MainWindowController::restoreWorkspaceSplit()
@@ -619,41 +556,26 @@ void MainWindowController::continueOperationAction()
     WindowActions::continueOperation(*m_state);
 }
 
+OperationBanner *MainWindowController::historyOperationBanner()
+{
+    auto *history = qobject_cast<HistoryScreen *>(hostedScreen(QStringLiteral("history"), m_detailHost));
+    return history ? history->operationBanner() : nullptr;
+}
+
+OperationBanner *MainWindowController::workingCopyOperationBanner()
+{
+    auto *workingCopy = qobject_cast<WorkingCopyScreen *>(hostedScreen(QStringLiteral("workingCopy"), m_detailHost));
+    return workingCopy ? workingCopy->operationBanner() : nullptr;
+}
+
 void MainWindowController::abortOperationAction()
 {
-    const std::optional<QString> kind = WindowActions::operationKindName(*m_state);
-    if (!kind)
-        return;
-    Alert alert;
-    alert.style = Alert::Style::warning;
-    alert.message = QStringLiteral("Abort the ") + *kind + QLatin1Char('?');
-    alert.informativeText = QStringLiteral("Your branch returns to where it was before the ") + *kind +
-                            QStringLiteral(" started. Conflict resolutions in progress are journaled — Undo "
-                                           "(Ctrl+Alt+Z) recovers them into a separate folder.");
-    alert.buttons = {QStringLiteral("Abort ") + *kind, QStringLiteral("Cancel")};
-    const QPointer<MainWindowController> self(this);
-    confirmer().present(alert, [self](int button) {
-        if (self && button == 0)
-            WindowActions::abortOperation(*self->m_state);
-    });
+    OperationBanner::confirmAndAbort(*m_state, confirmer());
 }
 
 void MainWindowController::skipOperationAction()
 {
-    const std::optional<QString> kind = WindowActions::operationKindName(*m_state);
-    if (!kind || WindowActions::isMergeInProgress(*m_state))
-        return;
-    Alert alert;
-    alert.style = Alert::Style::warning;
-    alert.message = QStringLiteral("Skip the commit currently being applied?");
-    alert.informativeText = QStringLiteral("Its changes are left out of the ") + kind->toLower() +
-                            QStringLiteral(". Any conflict edits you made are kept recoverable via Undo (Ctrl+Alt+Z).");
-    alert.buttons = {QStringLiteral("Skip Commit"), QStringLiteral("Cancel")};
-    const QPointer<MainWindowController> self(this);
-    confirmer().present(alert, [self](int button) {
-        if (self && button == 0)
-            WindowActions::skipOperation(*self->m_state);
-    });
+    OperationBanner::confirmAndSkip(*m_state, confirmer());
 }
 
 Confirmer &MainWindowController::confirmer()
@@ -754,7 +676,9 @@ QWidget *MainWindowController::hostedScreen(const QString &screen, QStackedWidge
         return nullptr;
     if (const auto found = m_hostedScreens.constFind(screen); found != m_hostedScreens.constEnd())
         return *found;
-    QWidget *widget = m_screenFactory(screen, *m_state, host);
+    const QPointer<MainWindowController> self(this);
+    auto confirmer = std::make_shared<ForwardingConfirmer>([self]() -> Confirmer & { return self->confirmer(); });
+    QWidget *widget = m_screenFactory(screen, *m_state, std::move(confirmer), host);
     if (widget)
         host->addWidget(widget);
     m_hostedScreens.insert(screen, widget);
@@ -804,7 +728,6 @@ void MainWindowController::updateActiveModeAndSectionUI()
         m_sidebarOutline->syncSelectionToActiveSection();
         scheduleInitialSplitPositions();
     }
-    updateBannerVisibility();
     reloadStatusBarUI();
     emit tabTitleChanged();
 }

@@ -28,7 +28,6 @@ namespace brindlemoor {
 class ActivityBar;
 class AppState;
 class OperationBanner;
-class ParentBranchSyncBanner;
 struct FeedbackRoads;
 class Confirmer;
 class SheetPresenter;
@@ -63,7 +62,8 @@ public:
     // Builds the screen a later part of the window shows for a workspace section ("history",
     // "workingCopy", ...) or for the home ("home") and the hub ("services"); none while that screen
     // is not built, and the window then shows the screen's title in its place.
-    using ScreenFactory = std::function<QWidget *(const QString &screen, AppState &state, QWidget *parent)>;
+    using ScreenFactory = std::function<QWidget *(const QString &screen, AppState &state,
+                                                 std::shared_ptr<Confirmer> confirmer, QWidget *parent)>;
     void setScreenFactory(ScreenFactory factory) { m_screenFactory = std::move(factory); }
 
     // Installs the state's view callbacks; each holds the controller weakly.
@@ -111,9 +111,9 @@ public:
     [[nodiscard]] WindowToolbar *toolbar() const { return m_toolbar; }
     [[nodiscard]] QToolButton *sidebarCleanupButton() const { return m_cleanupButton; }
     [[nodiscard]] SheetPresenter *sheets() const { return m_sheets; }
-    [[nodiscard]] OperationBanner *historyOperationBanner() const { return m_historyOperationBanner; }
-    [[nodiscard]] OperationBanner *workingCopyOperationBanner() const { return m_workingCopyOperationBanner; }
-    [[nodiscard]] ParentBranchSyncBanner *parentSyncBanner() const { return m_parentSyncBanner; }
+    // The stopped-operation banners of the history and working-copy screens (built when first asked).
+    [[nodiscard]] OperationBanner *historyOperationBanner();
+    [[nodiscard]] OperationBanner *workingCopyOperationBanner();
     [[nodiscard]] const std::optional<QString> &lastPresentedSectionKey() const { return m_lastPresentedSectionKey; }
 
     // The file history and blame sheets of a path, at a revision or the working copy; one sheet at a time.
@@ -188,8 +188,6 @@ private:
     void restoreWorkspaceSplit();
     void saveWorkspaceSplit();
     QWidget *setupDetailColumn(QWidget *parent);
-    // Shows each banner where its section is shown and it has something to say.
-    void updateBannerVisibility();
     // Speaks the outcome of a command; a repeated command is spoken again.
     void announce(const QString &text);
     // Re-applies the preferences to the hosted tables and the diff view at once.
@@ -230,12 +228,6 @@ private:
     // The splits (by autosave name) that got their first divider position in this window.
     QSet<QString> m_placedSplits;
     bool m_initialSplitPositionsPending = false;
-    OperationBanner *m_historyOperationBanner = nullptr;
-    OperationBanner *m_workingCopyOperationBanner = nullptr;
-    ParentBranchSyncBanner *m_parentSyncBanner = nullptr;
-    bool m_historyBannerHasContent = false;
-    bool m_workingCopyBannerHasContent = false;
-    bool m_parentSyncBannerHasContent = false;
     SaveChooser m_saveChooser;
     FolderChooser m_folderChooser;
     std::function<void(const QUrl &)> m_urlOpener;

@@ -6,7 +6,6 @@
 #include "MainWindow/OperationBanner.h"
 #include "MainWindow/WorkingCopyTable.h"
 #include "State/AppState.h"
-#include "Windows/DialogConfirmer.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -87,17 +86,6 @@ void WorkingCopyScreen::composerExpandedChanged()
     m_composerAnimation->setStartValue(m_composer->height());
     m_composerAnimation->setEndValue(target);
     m_composerAnimation->start();
-}
-
-QWidget *makeWorkingCopyScreen(AppState &state, QWidget *parent)
-{
-    auto window = std::make_shared<QPointer<QWidget>>();
-    auto confirmer = std::make_shared<DialogConfirmer>([window]() -> QWidget * {
-        return *window ? (*window)->window() : nullptr;
-    });
-    auto *screen = new WorkingCopyScreen(state, std::move(confirmer), parent);
-    *window = screen;
-    return screen;
 }
 
 } // namespace brindlemoor

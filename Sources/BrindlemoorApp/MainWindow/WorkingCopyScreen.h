@@ -44,7 +44,4 @@ private:
     QVariantAnimation *m_composerAnimation;
 };
 
-// The screen with the program's alerts on its window.
-[[nodiscard]] QWidget *makeWorkingCopyScreen(AppState &state, QWidget *parent);
-
 } // namespace brindlemoor

@@ -2,18 +2,14 @@
 
 #include "MainWindow/HistoryScreen.h"
 #include "MainWindow/WindowToolbar.h"
-#include "Windows/DialogConfirmer.h"
-
-#include <QPointer>
 #include "MainWindow/WorkingCopyScreen.h"
 
 namespace brindlemoor {
 
-QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, QWidget *parent)
+QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::shared_ptr<Confirmer> confirmer,
+                               QWidget *parent)
 {
     if (screen == QLatin1String("history")) {
-        const QPointer<QWidget> host(parent);
-        auto confirmer = std::make_shared<DialogConfirmer>([host] { return host ? host->window() : nullptr; });
         auto *history = new HistoryScreen(state, std::move(confirmer), parent);
         if (parent) {
             if (auto *toolbar = parent->window()->findChild<WindowToolbar *>())
@@ -22,7 +18,7 @@ QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, QWidget *p
         return history;
     }
     if (screen == QLatin1String("workingCopy"))
-        return makeWorkingCopyScreen(state, parent);
+        return new WorkingCopyScreen(state, std::move(confirmer), parent);
     return nullptr;
 }
 

@@ -4,13 +4,18 @@
 
 #include <QString>
 
+#include <memory>
+
 class QWidget;
 
 namespace brindlemoor {
 
 class AppState;
+class Confirmer;
 
 // The built screen, owned by parent; none for a screen not built yet, and the window shows its title.
-[[nodiscard]] QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, QWidget *parent);
+// The screen asks its questions through `confirmer`, the window's.
+[[nodiscard]] QWidget *buildWorkspaceScreen(const QString &screen, AppState &state,
+                                            std::shared_ptr<Confirmer> confirmer, QWidget *parent);
 
 } // namespace brindlemoor

@@ -45,6 +45,10 @@ bool ActiveWindowActionProxy::forward(const QByteArray &action) const
 
 void ActiveWindowActionProxy::validateMenuItem(QAction *item, const QByteArray &action) const
 {
+    // A command no window has yet stays out of the menu rather than sitting there disabled.
+    const bool built = !action.isEmpty() && MainWindowController::staticMetaObject.indexOfMethod(
+                                                QMetaObject::normalizedSignature(action + "()")) >= 0;
+    item->setVisible(built);
     MainWindowController *controller = target();
     if (action.isEmpty() || !controller || !hasSlot(*controller, action)) {
         item->setEnabled(false);

@@ -173,7 +173,7 @@ void MainMenu::build()
             {proxyItem(QStringLiteral("Send Feedback…"), "showFeedbackSheetAction"),
              proxyItem(QStringLiteral("Export Diagnostics…"), "exportDiagnosticsAction"),
              proxyItem(QStringLiteral("Check Git Setup…"), "showOnboardingAction"), nullptr,
-             withKeys(callbackItem(QStringLiteral("Keyboard Shortcuts…"), t.showKeyboardShortcuts),
+             withKeys(proxyItem(QStringLiteral("Keyboard Shortcuts…"), "showKeybindingsSettings"),
                       QKeySequence(QStringLiteral("Ctrl+/"))),
              nullptr, proxyItem(QStringLiteral("Brindlemoor Documentation"), "openDocumentationAction"),
              proxyItem(QStringLiteral("Brindlemoor Website"), "openWebsiteAction"),
@@ -192,6 +192,7 @@ QMenuBar *MainMenu::makeMenuBar(QMainWindow *window)
                 submenu->addSeparator();
         }
         connect(submenu, &QMenu::aboutToShow, this, [this, items = menu.items] { validate(items); });
+        validate(menu.items);
     }
     window->setMenuBar(bar);
     return bar;

@@ -288,7 +288,7 @@ TEST_F(Window, BuiltScreensReplaceTheirTitles)
 {
     QStringList asked;
     MainWindowController window(state.get());
-    window.setScreenFactory([&](const QString &screen, AppState &, QWidget *parent) -> QWidget * {
+    window.setScreenFactory([&](const QString &screen, AppState &, std::shared_ptr<Confirmer>, QWidget *parent) -> QWidget * {
         asked.append(screen);
         return screen == QStringLiteral("stashes") ? new QLabel(QStringLiteral("stash screen"), parent) : nullptr;
     });

@@ -102,6 +102,7 @@ TEST_F(MainMenuTest, ProxyItemsAreValidatedFromTheActiveWindow)
     EXPECT_FALSE(sidebar->isEnabled()); // on the home
     EXPECT_TRUE(refresh->isEnabled());   // checks its own preconditions
     EXPECT_FALSE(forcePush->isEnabled()); // the controller has no such action
+    EXPECT_FALSE(forcePush->isVisible());  // and so it is not offered
     EXPECT_TRUE(home->isEnabled());
 
     TestRepository repository = TestRepository::init();
