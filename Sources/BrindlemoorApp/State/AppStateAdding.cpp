@@ -1,6 +1,6 @@
 // Bringing a repository into the home list: adding a folder that holds one, creating one, and
 // cloning one into a new folder inside the folder the user picked. A password in a clone URL goes
-// to the keyring, never into the new repository's configuration.
+// to the keyring, never into the new repository's configuration, and leaves it again when the clone fails.
 
 #include "State/AppState.h"
 
@@ -161,9 +161,24 @@ void AppState::cloneRepository(const QString &remoteURL, const QString &parentFo
     EngineCall::start(
         this,
         [source = cloneSource(remoteURL), destination, runner = m_runner](const CancellationToken &token) {
-            if (source.credentialAccount)
-                KeychainGitCredentialStore().save(source.password, *source.credentialAccount);
-            return GitRepositoryService::clone(source.url, destination, *runner, token);
+            if (!source.credentialAccount)
+                return GitRepositoryService::clone(source.url, destination, *runner, token);
+            KeychainGitCredentialStore keyring;
+            const std::optional<QString> earlier = keyring.secret(*source.credentialAccount);
+            keyring.save(source.password, *source.credentialAccount);
+            try {
+                return GitRepositoryService::clone(source.url, destination, *runner, token);
+            } catch (...) {
+                // Nothing was cloned that needs the password: the keyring goes back to what it held.
+                try {
+                    if (earlier)
+                        keyring.save(*earlier, *source.credentialAccount);
+                    else
+                        keyring.remove(*source.credentialAccount);
+                } catch (const std::exception &) {
+                }
+                throw;
+            }
         },
         [this, activity, folderId, done](EngineOutcome<QString> outcome) {
             if (!outcome.value) {

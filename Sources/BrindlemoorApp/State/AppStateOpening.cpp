@@ -103,7 +103,8 @@ void AppState::openTrustedRepository(const QString &folder, const std::optional<
             }
             installOpenedService(std::move(*outcome.value), previousRoot, previousMode, recordHistory);
             // The first page is read beside the first refresh rather than after it: neither needs
-            // the other, and the window shows both sooner.
+            // the other, and the window shows both sooner. Both start before the watcher walks the
+            // tree and the window builds the workspace, which need not hold git back.
             const std::optional<QString> listedBranch = activeSection->branchRef();
             reloadHistory(listedBranch);
             refreshWorkingCopyAndRefs([this, guard = QPointer<AppState>(this), listedBranch, activity, finish] {
@@ -126,6 +127,10 @@ void AppState::openTrustedRepository(const QString &folder, const std::optional<
                 endActivity(activity, std::nullopt);
                 finish();
             });
+            // Watching before the mode changes, so that entering the workspace finds the watcher running.
+            startWatcher(activeService.get()->context());
+            appMode = AppViewMode::repositoryWorkspace;
+            fire(onModeDidChange);
         });
 }
 
@@ -166,11 +171,7 @@ void AppState::installOpenedService(std::shared_ptr<GitRepositoryService> servic
     resetRepositoryScopedState();
 
     statusMessage = QStringLiteral("Opened ") + QFileInfo(context.worktreeRoot).fileName();
-    // Watching before the mode changes, so that entering the workspace finds the watcher running.
-    startWatcher(context);
-    appMode = AppViewMode::repositoryWorkspace;
     activeSection = WorkspaceSection::history();
-    fire(onModeDidChange);
 }
 
 void AppState::resetRepositoryScopedState()

@@ -1,7 +1,8 @@
-// The refresh of a repository window: nine reads of the open repository at once, dropped when a
-// newer cycle or another repository took over (a failure too), then published together, with the
-// undo label and the review marks, the callbacks of the regions that show them, and the repair of
-// the stash and working-copy selections that the new lists may have invalidated.
+// The refresh of a repository window: eight reads of the open repository at once, dropped when a
+// newer cycle or another repository took over (a failure too), then published with the undo label
+// and the review marks, the callbacks of the regions that show them, and the repair of the stash
+// and working-copy selections that the new lists may have invalidated; then the commit count, which
+// over a long history takes longer than all of them.
 
 #include "State/AppState.h"
 
@@ -19,7 +20,6 @@ namespace {
 
 struct RefreshReads {
     RepositoryStatusSnapshot status;
-    qint64 commitCount = 0;
     QList<WorktreeInfo> worktrees;
     QList<BranchInfo> branches;
     QList<TagInfo> tags;
@@ -38,9 +38,6 @@ RefreshReads readRepository(const GitRepositoryService &service, const Brindlemo
     {
         TaskGroup group(token);
         group.spawn([&](const CancellationToken &t) { reads.status = service.status().status(false, t); });
-        group.spawn([&](const CancellationToken &t) {
-            reads.commitCount = service.status().commitCount(QStringLiteral("HEAD"), t);
-        });
         group.spawn([&](const CancellationToken &t) { reads.worktrees = service.worktrees().listWorktrees(t); });
         group.spawn([&](const CancellationToken &t) { reads.branches = service.branches().listBranches(t); });
         group.spawn([&](const CancellationToken &t) { reads.tags = service.tags().listTags(t); });
@@ -87,6 +84,18 @@ void AppState::refreshWorkingCopyAndRefs(std::function<void()> done)
     }
     const QUuid activity = beginActivity(QStringLiteral("Refreshing repository…"), std::nullopt, 250);
     const quint64 ticket = service->statusGeneration().nextGeneration();
+    // A newer cycle or another repository owns what is shown now, its errors included.
+    const auto current = [this, service, ticket] {
+        return activeService.get() == service && service->statusGeneration().isLatest(ticket);
+    };
+    // The cycle ends once its count has landed too, and once its diff is reloaded.
+    const auto pendingParts = std::make_shared<int>(1);
+    const auto partDone = [this, pendingParts, activity, finish] {
+        if (--*pendingParts > 0)
+            return;
+        endActivity(activity, std::nullopt);
+        finish();
+    };
     EngineCall::start(
         this,
         [service, store = m_store, ticket, beforeReads = m_setup.beforeRefreshReads](const CancellationToken &token) {
@@ -94,16 +103,14 @@ void AppState::refreshWorkingCopyAndRefs(std::function<void()> done)
                 beforeReads(ticket);
             return readRepository(*service, *store, token);
         },
-        [this, service, ticket, activity, finish](EngineOutcome<RefreshReads> outcome) {
-            // A newer cycle or another repository owns what is shown now, its errors included.
-            const bool current = activeService.get() == service && service->statusGeneration().isLatest(ticket);
-            if (!current || !outcome.value) {
-                if (current && outcome.error) {
+        [this, service, ticket, current, pendingParts, partDone](EngineOutcome<RefreshReads> outcome) {
+            const bool isCurrent = current();
+            if (!isCurrent || !outcome.value) {
+                if (isCurrent && outcome.error) {
                     lastError = outcome.error;
                     fire(onStatusBarDidChange);
                 }
-                endActivity(activity, std::nullopt);
-                finish();
+                partDone();
                 return;
             }
             RefreshReads &reads = *outcome.value;
@@ -111,7 +118,6 @@ void AppState::refreshWorkingCopyAndRefs(std::function<void()> done)
             const QList<StashInfo> previousStashes = stashes.get();
             const QSet<QString> previousStashSelection = selectedStashOIDs.get();
             status = std::move(reads.status);
-            totalCommitCount = reads.commitCount;
             worktrees = std::move(reads.worktrees);
             branches = std::move(reads.branches);
             tags = std::move(reads.tags);
@@ -127,17 +133,34 @@ void AppState::refreshWorkingCopyAndRefs(std::function<void()> done)
                 fire(onSidebarDidChange);
             fire(onWorkingCopyDidChange);
             fire(onStatusBarDidChange);
+            // Over a long history the count takes longer than every other read: it starts once the
+            // status is shown, so it neither holds the status back nor competes with it for the disk
+            // and the processors. A count of an unchanged HEAD comes from the cache.
+            ++*pendingParts;
+            EngineCall::start(
+                this,
+                [service](const CancellationToken &token) {
+                    return service->status().commitCount(QStringLiteral("HEAD"), token);
+                },
+                [this, current, partDone](EngineOutcome<qint64> counted) {
+                    if (current()) {
+                        if (counted.value && totalCommitCount.get() != *counted.value) {
+                            totalCommitCount = *counted.value;
+                            fire(onStatusBarDidChange);
+                        } else if (counted.error) {
+                            lastError = counted.error;
+                            fire(onStatusBarDidChange);
+                        }
+                    }
+                    partDone();
+                });
             // The diff load yields, so it carries the cycle's service and ticket and is dropped once
             // a newer cycle has taken over.
             if (activeSection->kind() == WorkspaceSection::Kind::workingCopy) {
-                repairWorkingCopySelection(service, ticket, [this, activity, finish] {
-                    endActivity(activity, std::nullopt);
-                    finish();
-                });
+                repairWorkingCopySelection(service, ticket, partDone);
                 return;
             }
-            endActivity(activity, std::nullopt);
-            finish();
+            partDone();
         });
 }
 

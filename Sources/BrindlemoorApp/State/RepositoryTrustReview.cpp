@@ -1,5 +1,6 @@
 #include "State/RepositoryTrustReview.h"
 
+#include "Concurrency/TaskGroup.h"
 #include "Git/GitRunner.h"
 #include "Git/RepositoryContext.h"
 #include "Safety/RepositoryTrustScanner.h"
@@ -19,16 +20,27 @@ struct Review {
 };
 
 // Asking git where the worktree root is runs nothing the repository configures; a folder outside
-// any repository is scanned as it is, finds nothing, and its open then fails on its own.
+// any repository is scanned as it is, finds nothing, and its open then fails on its own. The folder
+// is scanned while git is asked, since it mostly is the root; a subfolder is scanned again at its root.
 Review review(const QString &folder, const GitRunner &runner, const CancellationToken &token)
 {
     std::optional<RepositoryContext> context;
-    try {
-        context = RepositoryContext::resolve(folder, runner, token);
-    } catch (const std::exception &) {
+    std::optional<RepositoryTrustReport> folderReport;
+    {
+        TaskGroup group(token);
+        group.spawn([&](const CancellationToken &t) {
+            try {
+                context = RepositoryContext::resolve(folder, runner, t);
+            } catch (const std::exception &) {
+            }
+        });
+        group.spawn(
+            [&](const CancellationToken &t) { folderReport = RepositoryTrustScanner::scan(folder, runner, t); });
+        group.wait();
     }
-    RepositoryTrustReport report =
-        RepositoryTrustScanner::scan(context ? context->worktreeRoot : folder, runner, token);
+    if (!context || (folderReport && folderReport->directory == context->worktreeRoot))
+        return {std::move(*folderReport), std::move(context)};
+    RepositoryTrustReport report = RepositoryTrustScanner::scan(context->worktreeRoot, runner, token);
     return {std::move(report), std::move(context)};
 }
 

@@ -65,8 +65,10 @@ TEST_F(AppStateAutoFetch, FetchesOnePeriodAfterTheStartThenRefreshes)
     EXPECT_FALSE(autoFetchBegun(*state));
     harness.clock->advance(1s);
     EXPECT_TRUE(autoFetchBegun(*state));
-    ASSERT_TRUE(eventually([&] { return hasBranch(*state, QStringLiteral("origin/feature")); }));
-    EXPECT_TRUE(state->pendingActivityItems().isEmpty());
+    // The refresh ends once its commit count has landed too, after the lists are shown.
+    ASSERT_TRUE(eventually([&] {
+        return hasBranch(*state, QStringLiteral("origin/feature")) && state->pendingActivityItems().isEmpty();
+    }));
     EXPECT_FALSE(state->lastError->has_value());
 
     // And again one period later.
@@ -128,7 +130,10 @@ TEST_F(AppStateAutoFetch, AFailingFetchShowsNothingAndStillRefreshes)
                     harness.folder().filePath(QStringLiteral("gone.git"))});
     repository.writeFile(QStringLiteral("new.txt"), "new\n");
     harness.clock->advance(5min);
-    ASSERT_TRUE(eventually([&] { return state->status->has_value() && state->status.get()->entries.size() == 1; }));
+    ASSERT_TRUE(eventually([&] {
+        return state->status->has_value() && state->status.get()->entries.size() == 1
+            && state->pendingActivityItems().isEmpty();
+    }));
     EXPECT_FALSE(state->lastError->has_value());
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Ready"));
     EXPECT_TRUE(state->pendingActivityItems().isEmpty());

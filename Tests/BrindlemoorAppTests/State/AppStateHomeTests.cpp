@@ -295,6 +295,28 @@ TEST_F(AppStateHome, AClonePasswordGoesToTheKeyringNotIntoTheConfiguration)
     KeychainGitCredentialStore().remove(account);
 }
 
+TEST_F(AppStateHome, AFailedCloneTakesItsPasswordOutOfTheKeyring)
+{
+    test::TestRepository origin = test::TestRepository::init();
+    origin.commitFile(QStringLiteral("f.txt"), "f\n", QStringLiteral("first"));
+    test::TestRepository bare = origin.addBareRemote(QStringLiteral("served"));
+    test::GitHttpBackendServer server(QFileInfo(bare.path()).absolutePath(), QStringLiteral("ada"),
+                                      QStringLiteral("s3cret"));
+    test::TemporaryDirectory parent(QStringLiteral("parent"));
+    const auto state = harness.make();
+    ASSERT_TRUE(test::waitForStartup(*state));
+    const QString account = GitCredentialAccount::https(QStringLiteral("127.0.0.1:%1").arg(server.port()),
+                                                        QStringLiteral("ada"));
+    KeychainGitCredentialStore keyring;
+    keyring.remove(account);
+    const QString url = QStringLiteral("http://ada:s3cret@127.0.0.1:%1/absent.git").arg(server.port());
+    ASSERT_TRUE(test::finishes([&](auto done) { state->cloneRepository(url, parent.path(), std::nullopt, done); }));
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Clone failed"));
+    EXPECT_TRUE(state->lastError->has_value());
+    EXPECT_FALSE(keyring.secret(account).has_value());
+    keyring.remove(account);
+}
+
 TEST(CloneFolderName, IsTheLastPathPieceWithoutDotGit)
 {
     const QList<std::pair<QString, QString>> cases{

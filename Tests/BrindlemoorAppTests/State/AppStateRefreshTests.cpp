@@ -106,6 +106,30 @@ TEST_F(AppStateRefresh, TheNewestFailingCycleReportsOnlyToTheStatusBar)
     EXPECT_GE(statusBar, 1);
 }
 
+TEST_F(AppStateRefresh, TheCommitCountFollowsTheStatusAndTheCycleEndsWithIt)
+{
+    const auto state = shown(harness.setup());
+    ASSERT_TRUE(refreshed(*state));
+    ASSERT_EQ(state->totalCommitCount.get(), 2);
+    repository.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("third"));
+    repository.writeFile(QStringLiteral("a.txt"), "changed\n");
+    QSignalSpy spy(state.get(), &TrackedObject::changed);
+    int statusBarAfterCount = 0;
+    state->onStatusBarDidChange = [&] {
+        if (state->totalCommitCount.get() == 3)
+            ++statusBarAfterCount;
+    };
+    std::optional<qint64> countWhenDone;
+    state->refreshWorkingCopyAndRefs([&] { countWhenDone = state->totalCommitCount.get(); });
+    ASSERT_TRUE(eventually([&] { return countWhenDone.has_value(); }));
+    EXPECT_EQ(*countWhenDone, 3);
+    EXPECT_GE(statusBarAfterCount, 1) << "the title shows the new count";
+    const QList<StateKey> keys = test::changedKeys(spy);
+    ASSERT_TRUE(keys.contains(StateKey::status) && keys.contains(StateKey::totalCommitCount));
+    EXPECT_LT(keys.indexOf(StateKey::status), keys.indexOf(StateKey::totalCommitCount));
+    EXPECT_TRUE(state->activeActivities->isEmpty());
+}
+
 TEST_F(AppStateRefresh, OnlyListChangesReachTheSidebar)
 {
     const auto state = shown(harness.setup());
