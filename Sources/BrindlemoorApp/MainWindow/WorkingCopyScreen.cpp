@@ -37,7 +37,7 @@ WorkingCopyScreen::WorkingCopyScreen(AppState &state, std::shared_ptr<Confirmer>
 
     auto *column = new QWidget(m_split);
     column->setObjectName(QStringLiteral("workingCopyColumn"));
-    column->setMinimumWidth(260);
+    column->setMinimumWidth(280);
     auto *columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
