@@ -34,6 +34,8 @@
 
 using namespace brindlemoor;
 using brindlemoor::benchmarks::BenchmarkOptions;
+using brindlemoor::benchmarks::median;
+using brindlemoor::benchmarks::waitFor;
 
 namespace {
 
@@ -117,24 +119,6 @@ bool builtFor(const QString &repo, qint64 files, qint64 changed, qint64 commits)
     return marker.open(QIODevice::ReadOnly)
         && marker.readAll()
         == QByteArray::number(files) + ' ' + QByteArray::number(changed) + ' ' + QByteArray::number(commits);
-}
-
-bool waitFor(const std::function<bool()> &condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 600'000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // Seconds until git has printed the first page of its log, with the arguments the history uses.

@@ -1,6 +1,8 @@
 #include "BenchmarkSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
@@ -408,6 +410,24 @@ void buildChangedFilesRepository(const QString &repo, qint64 files)
     for (qint64 i = 0; i < untracked; ++i)
         writeFile(repo, filePath("untracked", i), "new " + QByteArray::number(i) + '\n');
     writeFile(repo, QStringLiteral(".git/") + QLatin1String(changedFilesMarkerName), QByteArray::number(files) + '\n');
+}
+
+bool waitFor(const std::function<bool()> &condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 600'000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 } // namespace brindlemoor::benchmarks

@@ -65,6 +65,12 @@ private:
     std::vector<Option> m_options;
 };
 
+// Runs the event loop until `condition` holds; false after ten minutes without it.
+bool waitFor(const std::function<bool()> &condition);
+
+// The middle value (the upper of the two middle ones for an even count); 0 for none.
+double median(std::vector<double> values);
+
 // SIGPIPE ignored, and the user's own git configuration (fsmonitor, untracked cache, hooks) and
 // locale kept out of what is timed.
 void prepareBenchmarkProcess();

@@ -44,7 +44,7 @@ std::optional<double> runOnce(const QString &program, const QProcessEnvironment 
     return static_cast<double>(clock.nsecsElapsed()) / 1e9;
 }
 
-double median(std::vector<double> values)
+double averagedMedian(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
@@ -97,9 +97,9 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (ours.empty() || empty.size() != ours.size() || content.size() != ours.size())
         return 1;
-    const double oursMedian = median(ours);
-    const double contentMedian = median(content);
-    const double emptyMedian = median(empty);
+    const double oursMedian = averagedMedian(ours);
+    const double contentMedian = averagedMedian(content);
+    const double emptyMedian = averagedMedian(empty);
     std::printf("RATIO ColdStart Brindlemoor/emptyWindow %.3f (medians of %zu rounds: %.1f ms against %.1f ms; "
                 "target at most 1.5)\n",
                 oursMedian / emptyMedian, ours.size(), oursMedian * 1000, emptyMedian * 1000);

@@ -39,6 +39,8 @@
 
 using namespace brindlemoor;
 using brindlemoor::benchmarks::BenchmarkOptions;
+using brindlemoor::benchmarks::median;
+using brindlemoor::benchmarks::waitFor;
 using brindlemoor::benchmarks::RecordingReporter;
 
 namespace {
@@ -46,24 +48,6 @@ namespace {
 // The marker HistoryBenchmark writes, so both can share one repository.
 const char *const kMarkerName = "brindlemoor-benchmark-commits";
 constexpr qint64 kFirstPage = 64;
-
-bool waitFor(const std::function<bool()> &condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 600'000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
-    }
-    return true;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 // Seconds until git has printed the first page of records the history asks for (date order, as the
 // window's default).

@@ -29,26 +29,10 @@
 
 using namespace brindlemoor;
 using brindlemoor::benchmarks::BenchmarkOptions;
+using brindlemoor::benchmarks::median;
+using brindlemoor::benchmarks::waitFor;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 600'000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 double gitStatusSeconds(const QString &repo)
 {
