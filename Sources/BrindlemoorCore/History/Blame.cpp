@@ -13,6 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace brindlemoor {
 
@@ -162,7 +163,13 @@ struct BlameParser::Streaming::State {
         BlameCommitInfo info;
     };
 
+    // Lines gather in blocks of a fixed size and go into the document's list once, at its final
+    // size: a list grown by doubling copies every line again at each step.
+    static constexpr size_t blockLines = 4096;
+
     BlameDocument document;
+    std::vector<std::vector<BlameLine>> lineBlocks;
+    qsizetype lineCount = 0;
     std::deque<Commit> commits;
     std::unordered_map<std::string_view, Commit *> commitsById;
     Commit *current = nullptr;
@@ -200,10 +207,13 @@ struct BlameParser::Streaming::State {
             BlameCommitInfo &info = current->info;
             if (pendingFilename)
                 info.filename = *pendingFilename;
-            document.lines.append(BlameLine{info.oid, originalLine, finalLine,
-                                            pendingFilename ? *std::move(pendingFilename) : info.filename,
-                                            QString::fromUtf8(withoutTrailingCarriageReturn(line.sliced(1))),
-                                            lastContent != current});
+            if (lineBlocks.empty() || lineBlocks.back().size() == blockLines)
+                lineBlocks.emplace_back().reserve(blockLines);
+            lineBlocks.back().push_back(BlameLine{info.oid, originalLine, finalLine,
+                                                  pendingFilename ? *std::move(pendingFilename) : info.filename,
+                                                  QString::fromUtf8(withoutTrailingCarriageReturn(line.sliced(1))),
+                                                  lastContent != current});
+            ++lineCount;
             lastContent = current;
             current = nullptr;
             pendingFilename.reset();
@@ -304,6 +314,13 @@ BlameDocument BlameParser::Streaming::finish()
     if (!state.partialLine.isEmpty())
         state.takeLine(std::exchange(state.partialLine, QByteArray()));
     BlameDocument document = std::move(state.document);
+    document.lines.reserve(state.lineCount);
+    for (std::vector<BlameLine> &block : state.lineBlocks) {
+        for (BlameLine &line : block)
+            document.lines.append(std::move(line));
+    }
+    state.lineBlocks.clear();
+    state.lineCount = 0;
     document.commits.reserve(qsizetype(state.commits.size()));
     for (State::Commit &commit : state.commits) {
         const QString oid = commit.info.oid;

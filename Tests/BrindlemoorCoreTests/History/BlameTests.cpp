@@ -151,3 +151,27 @@ TEST(BlameParserTest, OutputInPiecesCutAnywhereGivesTheSameDocument)
         EXPECT_EQ(parse.finish(), whole) << "pieces of " << piece;
     }
 }
+
+TEST(BlameParserTest, ManyLinesKeepTheirOrderAndGroups)
+{
+    // Enough lines to cross the parser's internal blocks several times.
+    const QByteArray a = oidA.toLatin1();
+    const QByteArray b = oidB.toLatin1();
+    constexpr int count = 10'000;
+    QByteArray output = lines({a + " 1 1 1", "author Ada", "summary First", "filename f.txt", "\tline 1"});
+    for (int line = 2; line <= count; ++line) {
+        const QByteArray number = QByteArray::number(line);
+        output += (line % 3 == 0 ? b : a) + ' ' + number + ' ' + number + " 1\nfilename f.txt\n\tline " + number + '\n';
+    }
+    const BlameDocument document = BlameParser::parse(output, QStringLiteral("f.txt"), std::nullopt);
+    ASSERT_EQ(document.lines.size(), count);
+    EXPECT_EQ(document.commits.size(), 2);
+    for (int row = 0; row < count; ++row) {
+        const BlameLine &line = document.lines[row];
+        ASSERT_EQ(line.finalLineNumber, row + 1);
+        ASSERT_EQ(line.content, QStringLiteral("line %1").arg(row + 1));
+        ASSERT_EQ(line.oid, (row + 1) % 3 == 0 ? oidB : oidA);
+        // a, a, b, a, a, b…: a group starts at every change of commit.
+        ASSERT_EQ(line.startsGroup, row == 0 || (row + 1) % 3 != 2);
+    }
+}
