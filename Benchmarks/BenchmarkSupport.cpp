@@ -1,5 +1,7 @@
 #include "BenchmarkSupport.h"
 
+#include "Platform/AllocatorTuning.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -132,6 +134,8 @@ QString prepareBenchmarkRepository(const std::string &repoOption, const char *te
 
 void prepareBenchmarkProcess()
 {
+    // The program's own allocator settings, so what is timed is what it does.
+    tuneAllocator();
     std::signal(SIGPIPE, SIG_IGN);
     ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
     ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);

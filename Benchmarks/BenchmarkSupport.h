@@ -72,7 +72,7 @@ bool waitFor(const std::function<bool()> &condition);
 double median(std::vector<double> values);
 
 // SIGPIPE ignored, and the user's own git configuration (fsmonitor, untracked cache, hooks) and
-// locale kept out of what is timed.
+// locale kept out of what is timed; the allocator tuned as the program tunes it.
 void prepareBenchmarkProcess();
 
 // The size a benchmark repository was built for, from the marker file `markerName` in its .git

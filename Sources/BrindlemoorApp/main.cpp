@@ -2,6 +2,7 @@
 // services and the window manager with the application's delegate.
 
 #include "MainWindow/MainWindowController.h"
+#include "Platform/AllocatorTuning.h"
 #include "State/AppState.h"
 #include "Windows/AcknowledgementsWindow.h"
 #include "Windows/AppDelegate.h"
@@ -59,6 +60,7 @@ int main(int argc, char **argv)
 {
     QElapsedTimer started;
     started.start();
+    tuneAllocator();
     // A write to a git child that has already exited must be an error, not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
     QApplication application(argc, argv);

@@ -23,4 +23,6 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/UserDefaults.h
   ${CMAKE_CURRENT_LIST_DIR}/WebOrigin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WebOrigin.h
+  ${CMAKE_CURRENT_LIST_DIR}/AllocatorTuning.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AllocatorTuning.h
 )
