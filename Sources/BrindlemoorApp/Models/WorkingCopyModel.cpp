@@ -122,6 +122,23 @@ void WorkingCopyModel::update(const QList<WorkingTreeEntry> &entries)
     for (const WorkingTreeEntry &entry : entries)
         wanted.insert(entry.path);
 
+    // The view follows each run of rows that go or come with work over all its rows, and so does
+    // the list here: past a bound, one reset costs less than the runs.
+    int runs = 0;
+    for (int row = 0; row < m_entries.size(); ++row) {
+        if (!wanted.contains(m_entries.at(row).path) && (row == 0 || wanted.contains(m_entries.at(row - 1).path)))
+            ++runs;
+    }
+    for (int row = 0; row < entries.size(); ++row) {
+        if (!m_rowOfPath.contains(entries.at(row).path) &&
+            (row == 0 || m_rowOfPath.contains(entries.at(row - 1).path)))
+            ++runs;
+    }
+    if (runs > maxRunsPerUpdate) {
+        reset(entries);
+        return;
+    }
+
     // Rows whose path is gone, in runs from the end so the earlier row numbers stay valid.
     for (int row = int(m_entries.size()) - 1; row >= 0;) {
         if (wanted.contains(m_entries.at(row).path)) {
@@ -154,8 +171,12 @@ void WorkingCopyModel::update(const QList<WorkingTreeEntry> &entries)
             ++row;
             continue;
         }
-        const auto found = std::find_if(m_entries.cbegin() + row, m_entries.cend(),
-                                        [&](const WorkingTreeEntry &entry) { return entry.path == wantedEntry.path; });
+        // Only a path the rows already hold is looked for among them.
+        const auto found =
+            m_rowOfPath.contains(wantedEntry.path)
+                ? std::find_if(m_entries.cbegin() + row, m_entries.cend(),
+                               [&](const WorkingTreeEntry &entry) { return entry.path == wantedEntry.path; })
+                : m_entries.cend();
         if (found != m_entries.cend()) {
             if (++moves > maxMovesPerUpdate) {
                 reset(entries);
@@ -172,8 +193,7 @@ void WorkingCopyModel::update(const QList<WorkingTreeEntry> &entries)
         while (end < entries.size() && !m_rowOfPath.contains(entries.at(end).path))
             ++end;
         beginInsertRows({}, row, end - 1);
-        for (int i = row; i < end; ++i)
-            m_entries.insert(i, entries.at(i));
+        m_entries = m_entries.first(row) + entries.sliced(row, end - row) + m_entries.sliced(row);
         endInsertRows();
         row = end;
     }

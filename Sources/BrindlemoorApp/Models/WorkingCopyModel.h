@@ -55,6 +55,8 @@ public:
     };
     // Above this many moved rows an update resets the model instead: cheaper than the moves.
     static constexpr int maxMovesPerUpdate = 64;
+    // Above this many runs of removed and of inserted rows, too.
+    static constexpr int maxRunsPerUpdate = 64;
 
     explicit WorkingCopyModel(QObject *parent = nullptr);
 

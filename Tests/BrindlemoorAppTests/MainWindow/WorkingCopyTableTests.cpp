@@ -79,6 +79,46 @@ TEST(WorkingCopyModelUpdates, ChangesOnlyTheRowsThatDiffer)
     EXPECT_EQ(model.rowCount(), 0);
 }
 
+TEST(WorkingCopyModelUpdates, ScatteredInsertionsAndRemovalsResetPastTheBound)
+{
+    const int bound = WorkingCopyModel::maxRunsPerUpdate;
+    // The files f000000… whose numbers below 8 * bound pass `keep`, in order.
+    const auto files = [&](const std::function<bool(int)> &keep) {
+        QList<WorkingTreeEntry> list;
+        for (int i = 0; i < 8 * bound; ++i) {
+            if (keep(i))
+                list.append(entry(QStringLiteral("f%1").arg(i, 6, 10, QLatin1Char('0')), FileStatusCode::unmodified,
+                                  FileStatusCode::modified));
+        }
+        return list;
+    };
+    const auto evens = files([](int i) { return i % 2 == 0; });
+    const auto all = files([](int) { return true; });
+    // Every run counts: new paths between the old ones, old ones gone between the kept ones, and
+    // the two together; at the bound itself the rows still change in place.
+    const struct {
+        const char *name;
+        QList<WorkingTreeEntry> before, after;
+        bool reset;
+    } cases[] = {
+        {"every other path new", evens, all, true},
+        {"every other path gone", all, evens, true},
+        {"runs at the bound", evens, files([](int i) { return i % 2 == 0 || i % 8 == 1; }), false},
+        {"half the bound gone, one more than half new", files([](int i) { return i % 2 == 0 || i % 16 == 1; }),
+         files([](int i) { return i % 2 == 0 || i % 16 == 9 || i == 3; }), true},
+    };
+    for (const auto &c : cases) {
+        WorkingCopyModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.update(c.before);
+        model.update(c.after);
+        EXPECT_EQ(model.lastUpdateReset(), c.reset) << c.name;
+        EXPECT_EQ(paths(model.entries()), paths(c.after)) << c.name;
+        for (int row = 0; row < c.after.size(); ++row)
+            ASSERT_EQ(model.rowOfPath(c.after.at(row).path), row) << c.name;
+    }
+}
+
 TEST(WorkingCopyModelUpdates, FilterIgnoresCaseAndBlankQueries)
 {
     const QList<WorkingTreeEntry> entries{entry("src/Main.c", FileStatusCode::unmodified, FileStatusCode::modified),
