@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <spawn.h>
 #include <stdexcept>
@@ -277,6 +278,51 @@ double timeAllRefsPage(const RepositoryContext &context, const std::shared_ptr<c
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Git and the streamer timed in turns, each round in the other order, so a change in the machine's
+// load between the two falls on both; the ratios compare the medians of the rounds.
+struct PairedTimes {
+    std::vector<double> git;
+    std::vector<double> ours;
+    std::vector<double> oursFinished; // only where a page's end is timed apart from its rows
+
+    [[nodiscard]] double ratio() const
+    {
+        const double base = benchmarks::median(git);
+        return base > 0 ? benchmarks::median(ours) / base : 0.0;
+    }
+};
+
+// Registers `name`, whose iterations each time one run of git and one of ours (reported as the
+// iteration's time). `ours` returns its seconds, and optionally the seconds until its page finished.
+void registerPaired(const std::string &name, PairedTimes &times, std::function<double()> git,
+                    std::function<std::pair<double, double>()> ours, int rounds)
+{
+    benchmark::RegisterBenchmark(name.c_str(), [&times, git = std::move(git),
+                                                ours = std::move(ours)](benchmark::State &state) {
+        times = {};
+        for (auto _ : state) {
+            const bool gitFirst = times.git.size() % 2 == 0;
+            double gitSeconds = gitFirst ? git() : 0;
+            const auto [oursSeconds, finishedSeconds] = ours();
+            if (!gitFirst)
+                gitSeconds = git();
+            times.git.push_back(gitSeconds);
+            times.ours.push_back(oursSeconds);
+            times.oursFinished.push_back(finishedSeconds);
+            state.SetIterationTime(oursSeconds);
+        }
+        state.counters["git_ms"] = benchmarks::median(times.git) * 1e3;
+        state.counters["rounds"] = double(times.git.size());
+    })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(rounds);
+}
+
+double secondsOf(const std::function<void()> &run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 qint64 residentKilobytes(const char *field = "VmRSS:")
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -449,28 +495,24 @@ int main(int argc, char **argv)
             return 1;
         }
 
-        benchmark::RegisterBenchmark("GitLogWhole", [&](benchmark::State &state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(readGitLog(repo, wholeLog, std::nullopt));
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark("StreamHistoryWhole", [&](benchmark::State &state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(readPage(context, runner, HistoryPageRequest{}).rows);
-            state.SetItemsProcessed(state.iterations() * streamedRows);
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark("GitLogFirst64", [&](benchmark::State &state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(readGitLog(repo, firstLog, kFirstPage));
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        // Rounds: the whole histories take seconds each, a first page a few milliseconds.
+        PairedTimes whole;
+        PairedTimes firstPage;
+        PairedTimes allRefsWhole;
+        PairedTimes allRefsPages[2];
+        const qint64 pageRows[2] = {64, 500};
+        registerPaired("HistoryWhole", whole,
+                       [&] { return secondsOf([&] { benchmark::DoNotOptimize(readGitLog(repo, wholeLog, std::nullopt)); }); },
+                       [&] {
+                           const double seconds = secondsOf(
+                               [&] { benchmark::DoNotOptimize(readPage(context, runner, HistoryPageRequest{}).rows); });
+                           return std::pair{seconds, seconds};
+                       },
+                       3);
         // The rows are what the list paints; the page's end also waits for git to exit.
-        benchmark::RegisterBenchmark("StreamHistoryFirstRows", [&](benchmark::State &state) {
-            for (auto _ : state)
-                state.SetIterationTime(timeFirstPage(context, runner).first);
-        })->Unit(benchmark::kMillisecond)->UseManualTime();
-        benchmark::RegisterBenchmark("StreamHistoryFirstPageFinished", [&](benchmark::State &state) {
-            for (auto _ : state)
-                state.SetIterationTime(timeFirstPage(context, runner).second);
-        })->Unit(benchmark::kMillisecond)->UseManualTime();
+        registerPaired("HistoryFirst64", firstPage,
+                       [&] { return secondsOf([&] { benchmark::DoNotOptimize(readGitLog(repo, firstLog, kFirstPage)); }); },
+                       [&] { return timeFirstPage(context, runner); }, 31);
 
         const QStringList wideWholeLog = gitAllRefsLogArguments(std::nullopt);
         const qint64 wideRecords = readGitLog(wideRepo, wideWholeLog, std::nullopt);
@@ -482,66 +524,62 @@ int main(int argc, char **argv)
                          static_cast<long long>(wideRows), static_cast<long long>(wideRecords));
             return 1;
         }
-        benchmark::RegisterBenchmark("GitLogAllRefsWhole", [&](benchmark::State &state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(readGitLog(wideRepo, wideWholeLog, std::nullopt));
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark("StreamHistoryAllRefsWhole", [&](benchmark::State &state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(readPage(wideContext, runner, allRefs).rows);
-            state.SetItemsProcessed(state.iterations() * wideRows);
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        for (const qint64 rows : {qint64(64), qint64(500)}) {
+        registerPaired("HistoryAllRefsWhole", allRefsWhole,
+                       [&] {
+                           return secondsOf([&] { benchmark::DoNotOptimize(readGitLog(wideRepo, wideWholeLog, std::nullopt)); });
+                       },
+                       [&] {
+                           const double seconds =
+                               secondsOf([&] { benchmark::DoNotOptimize(readPage(wideContext, runner, allRefs).rows); });
+                           return std::pair{seconds, seconds};
+                       },
+                       3);
+        for (int i = 0; i < 2; ++i) {
+            const qint64 rows = pageRows[i];
             const QStringList pageLog = gitAllRefsLogArguments(rows);
-            benchmark::RegisterBenchmark(("GitLogAllRefs" + std::to_string(rows)).c_str(), [&, pageLog, rows](benchmark::State &state) {
-                for (auto _ : state)
-                    benchmark::DoNotOptimize(readGitLog(wideRepo, pageLog, std::nullopt));
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
-            benchmark::RegisterBenchmark(("StreamHistoryAllRefsPage" + std::to_string(rows)).c_str(),
-                                         [&, rows](benchmark::State &state) {
-                                             for (auto _ : state)
-                                                 state.SetIterationTime(timeAllRefsPage(wideContext, runner, rows));
-                                         })
-                ->Unit(benchmark::kMillisecond)
-                ->UseManualTime();
+            registerPaired("HistoryAllRefsPage" + std::to_string(rows), allRefsPages[i],
+                           [&, pageLog] {
+                               return secondsOf([&] { benchmark::DoNotOptimize(readGitLog(wideRepo, pageLog, std::nullopt)); });
+                           },
+                           [&, rows] {
+                               const double seconds = timeAllRefsPage(wideContext, runner, rows);
+                               return std::pair{seconds, seconds};
+                           },
+                           11);
         }
 
         RecordingReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();
 
-        const auto gitWhole = reporter.secondsPerIteration("GitLogWhole");
-        const auto oursWhole = reporter.secondsPerIteration("StreamHistoryWhole");
-        if (gitWhole && oursWhole && *gitWhole > 0) {
-            std::printf("RATIO History whole/git %.4f (%lld commits: streamed with lanes %.1f ms, git log %.1f ms)\n",
-                        *oursWhole / *gitWhole, static_cast<long long>(gitRecords), *oursWhole * 1e3,
-                        *gitWhole * 1e3);
+        const auto ms = [](const std::vector<double> &seconds) { return benchmarks::median(seconds) * 1e3; };
+        if (!whole.git.empty()) {
+            std::printf("RATIO History whole/git %.4f (%lld commits: streamed with lanes %.1f ms, git log %.1f ms; "
+                        "medians of %zu rounds)\n",
+                        whole.ratio(), static_cast<long long>(gitRecords), ms(whole.ours), ms(whole.git),
+                        whole.git.size());
         }
-        const auto gitFirst = reporter.secondsPerIteration("GitLogFirst64");
-        const auto oursFirst = reporter.secondsPerIteration("StreamHistoryFirstRows");
-        const auto oursFinished = reporter.secondsPerIteration("StreamHistoryFirstPageFinished");
-        if (gitFirst && oursFirst && oursFinished && *gitFirst > 0) {
+        if (!firstPage.git.empty()) {
             std::printf("RATIO History firstPage/git %.4f (64 rows: rows delivered %.2f ms, page finished %.2f ms, "
-                        "git's first 64 records %.2f ms)\n",
-                        *oursFirst / *gitFirst, *oursFirst * 1e3, *oursFinished * 1e3, *gitFirst * 1e3);
+                        "git's first 64 records %.2f ms; medians of %zu rounds)\n",
+                        firstPage.ratio(), ms(firstPage.ours), ms(firstPage.oursFinished), ms(firstPage.git),
+                        firstPage.git.size());
         }
-
-        const auto gitAllWhole = reporter.secondsPerIteration("GitLogAllRefsWhole");
-        const auto oursAllWhole = reporter.secondsPerIteration("StreamHistoryAllRefsWhole");
-        if (gitAllWhole && oursAllWhole && *gitAllWhole > 0) {
+        if (!allRefsWhole.git.empty()) {
             std::printf("RATIO History allRefsWhole/git %.4f (%lld commits, %lld open branches: streamed with lanes "
-                        "%.1f ms, git log %.1f ms)\n",
-                        *oursAllWhole / *gitAllWhole, static_cast<long long>(wideRecords),
-                        static_cast<long long>(wideBranches), *oursAllWhole * 1e3, *gitAllWhole * 1e3);
+                        "%.1f ms, git log %.1f ms; medians of %zu rounds)\n",
+                        allRefsWhole.ratio(), static_cast<long long>(wideRecords),
+                        static_cast<long long>(wideBranches), ms(allRefsWhole.ours), ms(allRefsWhole.git),
+                        allRefsWhole.git.size());
         }
-        for (const qint64 rows : {qint64(64), qint64(500)}) {
-            const auto gitPage = reporter.secondsPerIteration("GitLogAllRefs" + std::to_string(rows));
-            const auto oursPage = reporter.secondsPerIteration("StreamHistoryAllRefsPage" + std::to_string(rows));
-            if (gitPage && oursPage && *gitPage > 0) {
-                std::printf("RATIO History allRefsPage%lld/git %.4f (until the page's stream closed %.2f ms, git "
-                            "printing the same records %.2f ms)\n",
-                            static_cast<long long>(rows), *oursPage / *gitPage, *oursPage * 1e3, *gitPage * 1e3);
-            }
+        for (int i = 0; i < 2; ++i) {
+            const PairedTimes &page = allRefsPages[i];
+            if (page.git.empty())
+                continue;
+            std::printf("RATIO History allRefsPage%lld/git %.4f (until the page's stream closed %.2f ms, git "
+                        "printing the same records %.2f ms; medians of %zu rounds)\n",
+                        static_cast<long long>(pageRows[i]), page.ratio(), ms(page.ours), ms(page.git),
+                        page.git.size());
         }
 
         // Rows kept in a list, each child on its own so its resident size is that list's.

@@ -35,6 +35,9 @@ void runStreamedChild(const ProcessLaunchSpec &spec, const GitStreamOptions &opt
     loop.stdinData = options.stdinData;
     loop.token = token;
     loop.stdoutChunkBytes = options.chunkSize;
+    // The first output goes on at once; past it, a reader that keeps up lets git fill the pipe
+    // between reads rather than waking it (and git) for every small write.
+    loop.pauseAfterStdoutBytes = 256 * 1024;
     loop.onStdout = [&onChunk](QByteArrayView chunk) -> std::optional<StopReason> {
         if (!onChunk(chunk))
             return StopReason::cancelled;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -55,6 +56,8 @@ private:
     Subprocess &m_child;
     const ProcessLoopOptions &m_options;
     QByteArray m_stdoutChunk;
+    qint64 m_stdoutRead = 0;
+    bool m_stdoutDrained = false;
     std::optional<StopReason> m_reason;
     std::optional<Clock::time_point> m_timeoutAt;
     std::optional<Clock::time_point> m_killAt;
@@ -107,6 +110,7 @@ void ProcessLoop::readStdout()
         n = ::read(m_child.stdoutFd(), m_stdoutChunk.data(), static_cast<size_t>(m_stdoutChunk.size()));
     } while (n < 0 && errno == EINTR);
     if (n > 0) {
+        m_stdoutRead += n;
         if (m_options.onStdout) {
             const auto start = Clock::now();
             const std::optional<StopReason> stop = m_options.onStdout(QByteArrayView(m_stdoutChunk.constData(), n));
@@ -116,6 +120,7 @@ void ProcessLoop::readStdout()
             if (stop)
                 requestStop(*stop);
         }
+        m_stdoutDrained = n < m_stdoutChunk.size();
         return;
     }
     if (n < 0 && errno == EAGAIN)
@@ -231,6 +236,11 @@ ProcessLoopOutcome ProcessLoop::run()
             m_groupKilled = true;
         }
 
+        if (m_stdoutDrained && !exited && !m_reason && m_options.pauseAfterStdoutBytes
+            && m_stdoutRead >= *m_options.pauseAfterStdoutBytes) {
+            std::this_thread::sleep_for(m_options.drainedPipePause);
+            m_stdoutDrained = false;
+        }
         std::array<pollfd, 5> fds{};
         nfds_t count = 0;
         auto add = [&](int fd, short events) {

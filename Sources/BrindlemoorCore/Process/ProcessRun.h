@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -26,6 +27,11 @@ struct ProcessLoopOptions {
     // all the child wrote.
     double inheritedPipeWaitSeconds = 2.0;
     qsizetype stdoutChunkBytes = 65536; // the largest chunk one read of standard output hands over
+    // Once this much standard output was read, a read that empties the pipe is followed by a pause
+    // of `drainedPipePause`, so the child fills the pipe again instead of waking the loop for every
+    // small write; none: never.
+    std::optional<qint64> pauseAfterStdoutBytes;
+    std::chrono::microseconds drainedPipePause{1000};
     // Each chunk, on the loop's thread. A reason returned stops the child for it.
     std::function<std::optional<StopReason>(QByteArrayView chunk)> onStdout;
     std::function<void(QByteArrayView chunk)> onStderr;

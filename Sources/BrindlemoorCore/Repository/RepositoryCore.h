@@ -9,6 +9,7 @@
 #include "Git/GitCommandResult.h"
 #include "Git/GitRunner.h"
 #include "Git/RepositoryContext.h"
+#include "Repository/CommitCount.h"
 #include "Repository/RevListCountCache.h"
 #include "Undo/UndoManagerEngine.h"
 
@@ -71,6 +72,7 @@ struct RepositoryCore {
     const std::shared_ptr<BrindlemoorStore> store;
     mutable GenerationGate statusGeneration;
     mutable RevListCountCache revListCountCache;
+    mutable LastCommitCount lastCommitCount; // the commit counted last, so the next count walks less
 };
 
 } // namespace brindlemoor

@@ -1,9 +1,9 @@
 #include "Repository/RepositoryStatus.h"
 
 #include "Concurrency/ChildTasks.h"
-#include "Git/GitOutputParsers.h"
 #include "Git/PinnedOutput.h"
 #include "Git/RepositoryOperationState.h"
+#include "Repository/CommitCount.h"
 #include "Repository/RepositoryCore.h"
 #include "Repository/RepositoryParsers.h"
 
@@ -50,19 +50,8 @@ qint64 RepositoryStatus::commitCount(const QString &ref, const CancellationToken
     const auto oid = m_core.resolveCommitOID(ref, token);
     if (!oid)
         return 0;
-    const QString key = QStringLiteral("count:") + *oid;
-    if (const auto cached = m_core.revListCountCache.value(key); cached && !cached->isEmpty())
-        return cached->first();
     // The commit exists, so a count that fails is a fault to report, not a zero.
-    const GitCommandResult result =
-        m_core.run({QStringLiteral("rev-list"), QStringLiteral("--count"), *oid, QStringLiteral("--")},
-                   GitRunOptions::read(token));
-    const QString text = result.stdoutString().trimmed();
-    const auto count = GitOutputParsers::parseDecimal(text);
-    if (!count)
-        throw GitError::operationFailed(QStringLiteral("git rev-list --count printed no number: '%1'.").arg(text));
-    m_core.revListCountCache.store({*count}, key);
-    return *count;
+    return CommitCount::count(m_core, *oid, token);
 }
 
 AheadBehind RepositoryStatus::aheadBehind(const QString &headOID, const QString &upstreamOID,

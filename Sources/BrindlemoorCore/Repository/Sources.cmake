@@ -1,5 +1,7 @@
 # The repository service, its shared core and one topic class per concern.
 target_sources(BrindlemoorCore PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/CommitCount.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommitCount.h
   ${CMAKE_CURRENT_LIST_DIR}/GitRepositoryService.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitRepositoryService.h
   ${CMAKE_CURRENT_LIST_DIR}/IgnoreFileAppend.cpp

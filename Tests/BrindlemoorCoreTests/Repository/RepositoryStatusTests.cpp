@@ -1,5 +1,6 @@
 #include "ServiceTestSupport.h"
 
+#include "Git/GitTranscript.h"
 #include "Git/RepositoryOperationState.h"
 
 #include <gtest/gtest.h>
@@ -142,4 +143,96 @@ TEST(GitRepositoryServiceStatusTest, ACancelledReadIsCancelledRatherThanEmpty)
     };
     for (const auto &[name, read] : reads)
         EXPECT_THROW(read(), CancelledError) << name;
+}
+
+// Each new HEAD is counted from the last count where git can compare the two commits, and always
+// as `rev-list --count` counts it. Git's own trace tells which count ran.
+TEST(GitRepositoryServiceStatusTest, CountsANewHeadFromTheLastCount)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    for (int i = 0; i < 5; ++i)
+        repository.commitFile(QStringLiteral("a.txt"), QByteArray::number(i), QStringLiteral("main %1").arg(i));
+    const QString tracePath = harness.folder().filePath(QStringLiteral("trace.txt"));
+    auto runner = std::make_shared<GitRunner>(std::make_shared<GitTranscriptStore>(50));
+    runner->updateRuntimeConfiguration(std::nullopt, std::nullopt, {{QStringLiteral("GIT_TRACE"), tracePath}});
+    auto store = std::make_shared<BrindlemoorStore>(harness.folder().filePath(QStringLiteral("traced.sqlite")));
+    const auto service = GitRepositoryService::open(repository.path(), runner, store,
+                                                    harness.folder().filePath(QStringLiteral("traced-payloads")));
+    service->waitForStartupPrune();
+    const auto git = [&](const QStringList &arguments) { return repository.gitText(arguments); };
+    // The rev-list runs traced since the last call.
+    qsizetype traceRead = 0;
+    const auto revListRuns = [&] {
+        QFile trace(tracePath);
+        QStringList runs;
+        if (!trace.open(QIODevice::ReadOnly))
+            return runs;
+        const QByteArray text = trace.readAll();
+        for (const QByteArray &line : text.mid(traceRead).split('\n')) {
+            if (line.contains("trace: built-in: git rev-list"))
+                runs.append(QString::fromUtf8(line.mid(line.indexOf("rev-list"))));
+        }
+        traceRead = text.size();
+        return runs;
+    };
+    QString previousHead;
+
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        bool fromLast;
+    } steps[] = {
+        {"the first count", [] {}, false},
+        {"commits on top",
+         [&] {
+             repository.commitFile(QStringLiteral("b.txt"), "1", QStringLiteral("top 1"));
+             repository.commitFile(QStringLiteral("b.txt"), "2", QStringLiteral("top 2"));
+         },
+         true},
+        {"a reset back", [&] { (void)git({QStringLiteral("reset"), QStringLiteral("--hard"), QStringLiteral("HEAD~3")}); },
+         true},
+        {"a merge of a side branch",
+         [&] {
+             const QString branch = repository.currentBranch();
+             repository.createBranch(QStringLiteral("side"), QStringLiteral("HEAD~2"));
+             repository.checkout(QStringLiteral("side"));
+             for (int i = 0; i < 3; ++i)
+                 repository.commitFile(QStringLiteral("side.txt"), QByteArray::number(i), QStringLiteral("side %1").arg(i));
+             repository.checkout(branch);
+             (void)git({QStringLiteral("merge"), QStringLiteral("--no-ff"), QStringLiteral("-m"), QStringLiteral("merge"),
+                        QStringLiteral("side")});
+         },
+         true},
+        {"a rewritten commit",
+         [&] { (void)git({QStringLiteral("commit"), QStringLiteral("--amend"), QStringLiteral("-m"), QStringLiteral("again")}); },
+         true},
+        {"an unrelated history",
+         [&] {
+             (void)git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("--orphan"), QStringLiteral("other")});
+             repository.commitFile(QStringLiteral("c.txt"), "1", QStringLiteral("other 1"));
+             repository.commitFile(QStringLiteral("c.txt"), "2", QStringLiteral("other 2"));
+         },
+         true},
+        {"a last commit that is gone",
+         [&] {
+             (void)git({QStringLiteral("commit"), QStringLiteral("--amend"), QStringLiteral("-m"), QStringLiteral("gone")});
+             ASSERT_TRUE(QFile::remove(repository.gitDir() + QStringLiteral("/objects/") + previousHead.left(2) +
+                                       QLatin1Char('/') + previousHead.mid(2)));
+         },
+         false},
+    };
+    for (const auto &step : steps) {
+        step.change();
+        const qint64 counted = service->status().commitCount(QStringLiteral("HEAD"));
+        EXPECT_EQ(counted, git({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD")}).toLongLong())
+            << step.name;
+        const QStringList runs = revListRuns();
+        ASSERT_FALSE(runs.isEmpty()) << step.name;
+        EXPECT_EQ(runs.last().contains(QLatin1String("--left-right")), step.fromLast) << step.name;
+        // A count from nothing follows only the first count or a comparison git could not make.
+        EXPECT_EQ(runs.size(), step.fromLast || step.name == std::string("the first count") ? 1 : 2)
+            << step.name << ": " << runs.join(QLatin1String(" | ")).toStdString();
+        previousHead = repository.headOid();
+    }
 }
