@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
@@ -416,10 +417,14 @@ bool waitFor(const std::function<bool()> &condition)
 {
     QElapsedTimer timer;
     timer.start();
+    // Sleeps until an event comes (the overload with a time limit never sleeps, so it would keep a
+    // processor busy beside what is timed); the timer's events let the condition be looked at again.
+    QTimer tick;
+    tick.start(5);
     while (!condition()) {
         if (timer.elapsed() > 600'000)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
