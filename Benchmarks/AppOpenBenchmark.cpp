@@ -1,5 +1,5 @@
 // Times opening a repository in a window's state object: from the open call to the first published
-// status and to the first history page, against git's own status and first 64 log records run side
+// status and to the first history rows the window gets, against git's own status and first 64 log records run side
 // by side; then a refresh cycle that finds nothing new, against the same reads run straight on the
 // service, and checks that such a cycle notifies nobody of a status change.
 //
@@ -218,30 +218,21 @@ int main(int argc, char **argv)
 
             QElapsedTimer timer;
             std::optional<double> statusAt;
-            std::future<double> pageAt;
+            std::optional<double> pageAt;
             QObject::connect(&state, &TrackedObject::changed, &state, [&](int key) {
                 if (key == int(StateKey::status) && !statusAt)
                     statusAt = double(timer.nsecsElapsed()) / 1e9;
-                // The history list asks for its first page as soon as the listing starts.
-                if (key == int(StateKey::historyPageContext) && !pageAt.valid() && state.activeService.get()) {
-                    const RepositoryContext context = state.activeService.get()->context();
-                    pageAt = std::async(std::launch::async, [context, runner = state.runner(), &timer] {
-                        HistoryPageRequest request;
-                        request.maxCount = kFirstPage;
-                        auto stream = CommitLogStreamer::streamHistoryPage(context, runner, request);
-                        while (stream->next()) {
-                        }
-                        return double(timer.nsecsElapsed()) / 1e9;
-                    });
-                }
+                // The window's own first rows, as its list gets them.
+                if (key == int(StateKey::historyRows) && !pageAt && !state.historyRows->isEmpty())
+                    pageAt = double(timer.nsecsElapsed()) / 1e9;
             });
             bool opened = false;
             timer.start();
             state.openRepository(repo, true, [&] { opened = true; });
-            if (!waitFor([&] { return opened && pageAt.valid(); }) || !statusAt)
+            if (!waitFor([&] { return opened && pageAt; }) || !statusAt)
                 throw std::runtime_error("the repository did not open");
             statusTimes.push_back(*statusAt);
-            pageTimes.push_back(pageAt.get());
+            pageTimes.push_back(*pageAt);
 
             // git's two side by side, as the window runs its reads.
             auto gitPage = std::async(std::launch::async, [&] { return gitFirstPageSeconds(repo); });

@@ -130,6 +130,9 @@ int main(int argc, char **argv)
             HistoryScreen screen(state, nullptr);
             screen.resize(1200, 800);
             screen.show();
+            // The window is on screen before a repository is opened in it, as in the program.
+            screen.repaint();
+            QCoreApplication::processEvents();
             QElapsedTimer timer;
             timer.start();
             state.openRepository(repo, true);

@@ -80,7 +80,7 @@ QString AskpassRunner::recentKey(const AskpassAutomaticAnswer &answer, const Ask
         return QStringLiteral("hub|") + password->context.hostWithPort() + u'|'
             + password->context.username.value_or(QString());
     if (const auto *username = std::get_if<AskpassPrompt::Username>(&prompt.value))
-        return QStringLiteral("username|") + username->context.hostWithPort();
+        return RecentAutomaticAnswers::usernameKey(username->context.hostWithPort());
     return QStringLiteral("other");
 }
 

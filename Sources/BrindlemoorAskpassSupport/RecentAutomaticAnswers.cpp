@@ -104,4 +104,25 @@ void RecentAutomaticAnswers::record(const QString &key, const QDateTime &now) co
     writeAtomically(m_filePath, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+void RecentAutomaticAnswers::forget(const QStringList &keys) const
+{
+    if (m_filePath.isEmpty())
+        return;
+    std::map<QString, QDateTime> entries = read();
+    bool changed = false;
+    for (const QString &key : keys)
+        changed = entries.erase(key) > 0 || changed;
+    if (!changed)
+        return;
+    QJsonObject object;
+    for (const auto &[name, time] : entries)
+        object.insert(name, referenceDateSeconds(time));
+    writeAtomically(m_filePath, QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString RecentAutomaticAnswers::usernameKey(const QString &hostWithPort)
+{
+    return QStringLiteral("username|") + hostWithPort;
+}
+
 } // namespace brindlemoor

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 
@@ -30,6 +31,11 @@ public:
     [[nodiscard]] bool wasJustAnswered(const QString &key, const QDateTime &now) const;
     // Drops expired entries and notes `key` at `now`; a failure to write is ignored.
     void record(const QString &key, const QDateTime &now) const;
+    // Drops the notes of `keys`: a credential the person has just given anew is offered again.
+    void forget(const QStringList &keys) const;
+
+    // The key of an automatic answer to git's user-name question for a host ("host:port").
+    [[nodiscard]] static QString usernameKey(const QString &hostWithPort);
 
 private:
     QString m_filePath;

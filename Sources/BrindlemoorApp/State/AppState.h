@@ -64,6 +64,7 @@
 namespace brindlemoor {
 
 class Clock;
+class FirstRowsSignal;
 class FSEventsWatcher;
 class GitRepositoryService;
 class GitRunner;
@@ -569,6 +570,9 @@ private:
     // The service this window counts as a user of its repository (RepositoryServiceUsers).
     std::shared_ptr<GitRepositoryService> m_retainedService;
     QHash<QUuid, quint64> m_serviceLoadGenerations;
+    // The opening's refresh held back until the new listing's first rows (AppStateOpening.cpp).
+    void refreshWorkingCopyAndRefs(std::function<void()> done, std::shared_ptr<FirstRowsSignal> heldUntil);
+    std::shared_ptr<FirstRowsSignal> m_historyFirstRows;
 };
 
 } // namespace brindlemoor

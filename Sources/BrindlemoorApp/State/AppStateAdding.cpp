@@ -13,6 +13,8 @@
 #include "Repository/GitRepositoryService.h"
 #include "Support/EngineCall.h"
 
+#include "RecentAutomaticAnswers.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -34,19 +36,20 @@ struct CloneSource {
     QString url;
     std::optional<QString> credentialAccount;
     QString password;
+    QString hostWithPort;
 };
 
 CloneSource cloneSource(const QString &remoteURL)
 {
     const QUrl url(remoteURL, QUrl::StrictMode);
     if (!url.isValid() || !isWebURL(url) || url.password().isEmpty())
-        return {remoteURL, std::nullopt, {}};
+        return {remoteURL, std::nullopt, {}, {}};
     QString host = url.host();
     if (url.port() != -1)
         host += QLatin1Char(':') + QString::number(url.port());
     QUrl bare = url;
     bare.setUserInfo(QString());
-    return {bare.toString(QUrl::FullyEncoded), GitCredentialAccount::https(host, url.userName()), url.password()};
+    return {bare.toString(QUrl::FullyEncoded), GitCredentialAccount::https(host, url.userName()), url.password(), host};
 }
 
 } // namespace
@@ -166,6 +169,12 @@ void AppState::cloneRepository(const QString &remoteURL, const QString &parentFo
             KeychainGitCredentialStore keyring;
             const std::optional<QString> earlier = keyring.secret(*source.credentialAccount);
             keyring.save(source.password, *source.credentialAccount);
+            // The helper declines what it answered in the last minute, taking it for rejected; the
+            // password was given just now, so it is offered (a clone that failed before otherwise
+            // left the next one waiting on a prompt), and afterwards the entry put back is too.
+            const RecentAutomaticAnswers recent(RecentAutomaticAnswers::defaultFilePath());
+            const QStringList answered{*source.credentialAccount, RecentAutomaticAnswers::usernameKey(source.hostWithPort)};
+            recent.forget(answered);
             try {
                 return GitRepositoryService::clone(source.url, destination, *runner, token);
             } catch (...) {
@@ -177,6 +186,7 @@ void AppState::cloneRepository(const QString &remoteURL, const QString &parentFo
                         keyring.remove(*source.credentialAccount);
                 } catch (const std::exception &) {
                 }
+                recent.forget(answered);
                 throw;
             }
         },

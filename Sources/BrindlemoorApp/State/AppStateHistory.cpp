@@ -6,6 +6,7 @@
 #include "State/AppState.h"
 
 #include "Repository/GitRepositoryService.h"
+#include "State/FirstRowsSignal.h"
 #include "Support/ErrorText.h"
 #include "Support/StreamPump.h"
 
@@ -185,11 +186,35 @@ void applyPageEvent(AppState &state, HistoryPageRun &run, HistoryPageEvent &even
     }
 }
 
+// The page reader's next event: the stream's own, then the page's failure or end, then nothing.
+std::optional<HistoryPageEvent> readPageEvent(HistoryPageStream &stream, bool &readerDone,
+                                              const CancellationToken &token)
+{
+    if (readerDone)
+        return std::nullopt;
+    try {
+        if (std::optional<HistoryStreamEvent> event = stream.next(token)) {
+            if (auto *rows = std::get_if<HistoryStreamRows>(&*event))
+                return HistoryPageEvent(std::move(*rows));
+            return HistoryPageEvent(std::get<HistoryStreamFinished>(std::move(*event)));
+        }
+    } catch (const CancelledError &) {
+    } catch (...) {
+        readerDone = true;
+        if (std::optional<QString> text = ErrorText::of(std::current_exception()))
+            return HistoryPageEvent(HistoryPageFailed{*text});
+        return HistoryPageEvent(HistoryPageEnded{});
+    }
+    readerDone = true;
+    return HistoryPageEvent(HistoryPageEnded{});
+}
+
 } // namespace
 
 void AppState::reloadHistory(const std::optional<QString> &ref)
 {
     historyTask->cancel();
+    m_historyFirstRows = nullptr;
     const std::shared_ptr<GitRepositoryService> service = activeService.get();
     if (!service)
         return;
@@ -242,26 +267,18 @@ void AppState::startHistoryPage(const std::shared_ptr<GitRepositoryService> &ser
     // page ended; a cancelled task stops git through the token and is then only told to end.
     auto readerDone = std::make_shared<bool>(false);
     const CancellationToken token = run->task.token();
+    std::shared_ptr<FirstRowsSignal> firstRows;
+    if (isInitial) {
+        firstRows = std::make_shared<FirstRowsSignal>();
+        m_historyFirstRows = firstRows;
+    }
     StreamPump<HistoryPageEvent>::start(
         this, CancellationToken(),
-        [stream, readerDone, token](const CancellationToken &) -> std::optional<HistoryPageEvent> {
-            if (*readerDone)
-                return std::nullopt;
-            try {
-                if (std::optional<HistoryStreamEvent> event = stream->next(token)) {
-                    if (auto *rows = std::get_if<HistoryStreamRows>(&*event))
-                        return HistoryPageEvent(std::move(*rows));
-                    return HistoryPageEvent(std::get<HistoryStreamFinished>(std::move(*event)));
-                }
-            } catch (const CancelledError &) {
-            } catch (...) {
-                *readerDone = true;
-                if (std::optional<QString> text = ErrorText::of(std::current_exception()))
-                    return HistoryPageEvent(HistoryPageFailed{*text});
-                return HistoryPageEvent(HistoryPageEnded{});
-            }
-            *readerDone = true;
-            return HistoryPageEvent(HistoryPageEnded{});
+        [stream, readerDone, token, firstRows](const CancellationToken &) -> std::optional<HistoryPageEvent> {
+            std::optional<HistoryPageEvent> event = readPageEvent(*stream, *readerDone, token);
+            if (firstRows)
+                firstRows->set();
+            return event;
         },
         [this, run](QList<HistoryPageEvent> events) {
             for (HistoryPageEvent &event : events) {

@@ -102,9 +102,11 @@ void AppState::openTrustedRepository(const QString &folder, const std::optional<
                 return;
             }
             installOpenedService(std::move(*outcome.value), previousRoot, previousMode, recordHistory);
-            // The first page is read beside the first refresh rather than after it: neither needs
-            // the other, and the window shows both sooner. Both start before the watcher walks the
-            // tree and the window builds the workspace, which need not hold git back.
+            // The first page's git run starts alone: the refresh's dozen runs beside it took the
+            // processors it needs and held its first rows back several times over. The refresh's
+            // reads start once the listing has its first rows, or ended, or a moment has passed. Both
+            // start before the watcher walks the tree and the window builds the workspace, which
+            // need not hold git back.
             const std::optional<QString> listedBranch = activeSection->branchRef();
             reloadHistory(listedBranch);
             refreshWorkingCopyAndRefs([this, guard = QPointer<AppState>(this), listedBranch, activity, finish] {
@@ -126,7 +128,7 @@ void AppState::openTrustedRepository(const QString &folder, const std::optional<
                 }
                 endActivity(activity, std::nullopt);
                 finish();
-            });
+            }, m_historyFirstRows);
             // Watching before the mode changes, so that entering the workspace finds the watcher running.
             startWatcher(activeService.get()->context());
             appMode = AppViewMode::repositoryWorkspace;

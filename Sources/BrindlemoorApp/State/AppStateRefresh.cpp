@@ -8,6 +8,7 @@
 
 #include "Concurrency/TaskGroup.h"
 #include "Repository/GitRepositoryService.h"
+#include "State/FirstRowsSignal.h"
 #include "Support/EngineCall.h"
 
 #include <QPointer>
@@ -17,6 +18,10 @@
 namespace brindlemoor {
 
 namespace {
+
+// How long the opening's refresh waits for the first history rows at most: they usually come within
+// tens of milliseconds, and a log that is slow to start must not hold the status back for long.
+constexpr std::chrono::milliseconds openingHoldLimit{250};
 
 struct RefreshReads {
     RepositoryStatusSnapshot status;
@@ -73,6 +78,11 @@ bool listsChanged(const AppState &state, const RefreshReads &reads)
 
 void AppState::refreshWorkingCopyAndRefs(std::function<void()> done)
 {
+    refreshWorkingCopyAndRefs(std::move(done), nullptr);
+}
+
+void AppState::refreshWorkingCopyAndRefs(std::function<void()> done, std::shared_ptr<FirstRowsSignal> heldUntil)
+{
     const auto finish = [done] {
         if (done)
             done();
@@ -98,7 +108,10 @@ void AppState::refreshWorkingCopyAndRefs(std::function<void()> done)
     };
     EngineCall::start(
         this,
-        [service, store = m_store, ticket, beforeReads = m_setup.beforeRefreshReads](const CancellationToken &token) {
+        [service, store = m_store, ticket, beforeReads = m_setup.beforeRefreshReads,
+         heldUntil](const CancellationToken &token) {
+            if (heldUntil)
+                (void)heldUntil->waitFor(openingHoldLimit, token);
             if (beforeReads)
                 beforeReads(ticket);
             return readRepository(*service, *store, token);

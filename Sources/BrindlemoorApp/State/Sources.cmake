@@ -51,4 +51,5 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateStoppedOperations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateRewrite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateConflicts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FirstRowsSignal.h
 )

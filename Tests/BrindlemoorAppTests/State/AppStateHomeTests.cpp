@@ -317,6 +317,36 @@ TEST_F(AppStateHome, AFailedCloneTakesItsPasswordOutOfTheKeyring)
     keyring.remove(account);
 }
 
+TEST_F(AppStateHome, AFailedClonePutsTheEarlierPasswordBackAndTheNextCloneIsAnsweredAgain)
+{
+    test::TestRepository origin = test::TestRepository::init();
+    origin.commitFile(QStringLiteral("f.txt"), "f\n", QStringLiteral("first"));
+    test::TestRepository bare = origin.addBareRemote(QStringLiteral("served"));
+    test::GitHttpBackendServer server(QFileInfo(bare.path()).absolutePath(), QStringLiteral("ada"),
+                                      QStringLiteral("s3cret"));
+    test::TemporaryDirectory parent(QStringLiteral("parent"));
+    const auto state = harness.make();
+    ASSERT_TRUE(test::waitForStartup(*state));
+    const QString account = GitCredentialAccount::https(QStringLiteral("127.0.0.1:%1").arg(server.port()),
+                                                        QStringLiteral("ada"));
+    KeychainGitCredentialStore keyring;
+    keyring.save(QStringLiteral("older"), account);
+    const QString base = QStringLiteral("http://ada:s3cret@127.0.0.1:%1/").arg(server.port());
+
+    ASSERT_TRUE(test::finishes(
+        [&](auto done) { state->cloneRepository(base + QStringLiteral("absent.git"), parent.path(), std::nullopt, done); }));
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Clone failed"));
+    EXPECT_EQ(keyring.secret(account), QStringLiteral("older"));
+
+    // The helper has just answered this host's questions; the password given anew is still offered.
+    ASSERT_TRUE(test::finishes(
+        [&](auto done) { state->cloneRepository(base + QStringLiteral("served.git"), parent.path(), std::nullopt, done); }));
+    EXPECT_FALSE(state->lastError->has_value()) << state->lastError->value_or(QString()).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(parent.filePath(QStringLiteral("served/f.txt"))));
+    EXPECT_EQ(keyring.secret(account), QStringLiteral("s3cret"));
+    keyring.remove(account);
+}
+
 TEST(CloneFolderName, IsTheLastPathPieceWithoutDotGit)
 {
     const QList<std::pair<QString, QString>> cases{

@@ -10,8 +10,11 @@
 #include "State/RepositoryTrustReview.h"
 #include "Watcher/FSEventsWatcher.h"
 
+#include "TemporaryDirectory.h"
+#include "TestEnvironment.h"
 #include "TestRepository.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace brindlemoor {
@@ -172,6 +176,50 @@ TEST_F(AppStateOpening, ARepositoryShownInTwoWindowsKeepsItsReaderUntilTheLastLe
 
     mainWindow.reset();
     EXPECT_TRUE(eventually([&] { return !coordinator->catFileWorkerProcessIdentifier(); }));
+}
+
+// The state's git runs through a script that notes when each run starts (milliseconds since the
+// epoch) and with which arguments, and keeps the history's log from starting for three seconds.
+QString writeGitWithASlowLog(const test::TemporaryDirectory &folder)
+{
+    const QString path = folder.filePath(QStringLiteral("git"));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write("#!/bin/sh\necho \"$(date +%s%3N) $*\" >> \"" + folder.filePath(QStringLiteral("runs")).toUtf8()
+                 + "\"\ncase \" $* \" in *\" log \"*) sleep 3 ;; esac\nexec \"" + test::gitExecutablePath().toUtf8()
+                 + "\" \"$@\"\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+TEST_F(AppStateOpening, TheFirstRefreshWaitsAMomentForTheFirstHistoryRowsButNotForASlowLog)
+{
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    const auto state = harness.make();
+    ASSERT_TRUE(test::waitForStartup(*state));
+    state->runner()->updateRuntimeConfiguration(writeGitWithASlowLog(folder), std::nullopt, {});
+    std::optional<qint64> listingStarted;
+    QObject::connect(state.get(), &TrackedObject::changed, state.get(), [&](int key) {
+        if (key == int(StateKey::historyPageContext) && !listingStarted)
+            listingStarted = QDateTime::currentMSecsSinceEpoch();
+    });
+    bool done = false;
+    state->openRepository(app.path(), true, [&] { done = true; });
+    ASSERT_TRUE(eventually([&] { return state->status->has_value(); }));
+    EXPECT_TRUE(state->historyRows->isEmpty()) << "the status waited for the slow log";
+    ASSERT_TRUE(eventually([&] { return done && !state->historyRows->isEmpty(); }));
+
+    QFile file(folder.filePath(QStringLiteral("runs")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> runs = file.readAll().split('\n');
+    const auto status = std::find_if(runs.cbegin(), runs.cend(), [](const QByteArray &run) {
+        return run.contains(" status ");
+    });
+    ASSERT_TRUE(listingStarted && status != runs.cend());
+    // Without the wait the refresh's runs start beside the log and take the processors it needs.
+    EXPECT_GE(status->left(status->indexOf(' ')).toLongLong() - *listingStarted, 240);
 }
 
 TEST_F(AppStateOpening, BackStackTakesOnlyAnotherRepositoryLeftFromTheWorkspace)
