@@ -7,8 +7,8 @@ namespace brindlemoor {
 void tuneAllocator()
 {
 #if defined(__GLIBC__)
-    // Fixed values also end glibc's own adjustment, which otherwise gives the first large block of a
-    // kind a mapping of its own and every later one a copy on growth.
+    // Set values also end glibc's own adjustment of them, which lets the first large blocks of a run
+    // each map fresh pages and hands the memory back as soon as it is freed.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // glibc's largest
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 #endif
