@@ -65,6 +65,7 @@ namespace brindlemoor {
 
 class Clock;
 class FirstRowsSignal;
+class WatcherStartRace;
 class FSEventsWatcher;
 class GitRepositoryService;
 class GitRunner;
@@ -573,6 +574,13 @@ private:
     // The opening's refresh held back until the new listing's first rows (AppStateOpening.cpp).
     void refreshWorkingCopyAndRefs(std::function<void()> done, std::shared_ptr<FirstRowsSignal> heldUntil);
     std::shared_ptr<FirstRowsSignal> m_historyFirstRows;
+    // The watcher starts off the GUI thread; refreshes whose reads began before it watched are
+    // caught up with once it does (AppStateWatcher.cpp).
+    void watcherDidStart(const std::shared_ptr<WatcherStartRace> &race);
+    void refreshReadsDidLand();
+    std::shared_ptr<WatcherStartRace> m_watcherStart;
+    int m_refreshReadsInFlight = 0;
+    bool m_watcherCatchUpDue = false;
 };
 
 } // namespace brindlemoor

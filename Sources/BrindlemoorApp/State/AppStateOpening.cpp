@@ -105,10 +105,12 @@ void AppState::openTrustedRepository(const QString &folder, const std::optional<
             // The first page's git run starts alone: the refresh's dozen runs beside it took the
             // processors it needs and held its first rows back several times over. The refresh's
             // reads start once the listing has its first rows, or ended, or a moment has passed. Both
-            // start before the watcher walks the tree and the window builds the workspace, which
-            // need not hold git back.
+            // start before the window builds the workspace, which need not hold git back. The watcher
+            // walks the tree on its own thread meanwhile, and starts before the mode changes, so that
+            // entering the workspace finds it running.
             const std::optional<QString> listedBranch = activeSection->branchRef();
             reloadHistory(listedBranch);
+            startWatcher(activeService.get()->context());
             refreshWorkingCopyAndRefs([this, guard = QPointer<AppState>(this), listedBranch, activity, finish] {
                 if (!guard) {
                     finish();
@@ -129,8 +131,6 @@ void AppState::openTrustedRepository(const QString &folder, const std::optional<
                 endActivity(activity, std::nullopt);
                 finish();
             }, m_historyFirstRows);
-            // Watching before the mode changes, so that entering the workspace finds the watcher running.
-            startWatcher(activeService.get()->context());
             appMode = AppViewMode::repositoryWorkspace;
             fire(onModeDidChange);
         });

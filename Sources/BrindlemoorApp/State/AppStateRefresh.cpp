@@ -9,6 +9,7 @@
 #include "Concurrency/TaskGroup.h"
 #include "Repository/GitRepositoryService.h"
 #include "State/FirstRowsSignal.h"
+#include "State/WatcherStartRace.h"
 #include "Support/EngineCall.h"
 
 #include <QPointer>
@@ -106,17 +107,22 @@ void AppState::refreshWorkingCopyAndRefs(std::function<void()> done, std::shared
         endActivity(activity, std::nullopt);
         finish();
     };
+    ++m_refreshReadsInFlight;
     EngineCall::start(
         this,
-        [service, store = m_store, ticket, beforeReads = m_setup.beforeRefreshReads,
-         heldUntil](const CancellationToken &token) {
+        [service, store = m_store, ticket, beforeReads = m_setup.beforeRefreshReads, heldUntil,
+         watcherStart = m_watcherStart](const CancellationToken &token) {
             if (heldUntil)
                 (void)heldUntil->waitFor(openingHoldLimit, token);
             if (beforeReads)
                 beforeReads(ticket);
+            if (watcherStart)
+                watcherStart->readsBegin();
             return readRepository(*service, *store, token);
         },
         [this, service, ticket, current, pendingParts, partDone](EngineOutcome<RefreshReads> outcome) {
+            // Queued after this delivery, so a catch-up it starts does not make this one stale.
+            QMetaObject::invokeMethod(this, &AppState::refreshReadsDidLand, Qt::QueuedConnection);
             const bool isCurrent = current();
             if (!isCurrent || !outcome.value) {
                 if (isCurrent && outcome.error) {

@@ -19,6 +19,7 @@ class BrindlemoorStore;
 class Clock;
 class Confirmer;
 class StartupFindings;
+class WatcherQueue;
 
 // The software-update checks a window's state object owns or shares with the first window.
 class UpdateChecks {
@@ -67,6 +68,8 @@ struct AppStateSetup {
     std::function<void(const QString &folder)> beforeServiceOpen;
     std::function<void(quint64 ticket)> beforeRefreshReads;
     std::function<void(const QString &folder)> beforeQuickSummary;
+    // The queue each repository watcher keeps its state on and starts on; absent: a thread of its own.
+    std::function<std::shared_ptr<WatcherQueue>()> makeWatcherQueue;
 };
 
 } // namespace brindlemoor

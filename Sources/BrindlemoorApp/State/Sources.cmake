@@ -52,4 +52,5 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateRewrite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateConflicts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FirstRowsSignal.h
+  ${CMAKE_CURRENT_LIST_DIR}/WatcherStartRace.h
 )

@@ -128,24 +128,45 @@ const QSet<QString> &FSEventsWatcher::noisyDirectoryNames()
 
 void FSEventsWatcher::start()
 {
-    const std::shared_ptr<FSEventsWatcher> self = shared_from_this();
-    m_queue->sync([&] {
-        if (m_stream || m_watchPaths.isEmpty())
+    m_stopRequested = false;
+    m_queue->sync([&] { startOnQueue(); });
+}
+
+void FSEventsWatcher::startInBackground(std::function<void()> onStarted)
+{
+    m_stopRequested = false;
+    m_queue->async([self = shared_from_this(), onStarted = std::move(onStarted)] {
+        if (self->m_stopRequested.load())
             return;
-        m_isStopped = false;
-        // The stream holds the watcher, so a started watcher outlives its owner's reference.
-        m_stream = FileEventStream::start(
-            m_watchPaths, [this](const QString &folder) { return folderRule(folder); },
-            [self](FileEventStream::Batch batch) {
-                self->m_queue->async([self, batch = std::move(batch)] {
-                    self->handlePaths(batch.paths, batch.mustRescan);
-                });
-            });
+        self->startOnQueue();
+        if (onStarted && self->m_stream && !self->m_stopRequested.load())
+            onStarted();
     });
+}
+
+void FSEventsWatcher::startOnQueue()
+{
+    if (m_stream || m_watchPaths.isEmpty())
+        return;
+    m_isStopped = false;
+    const std::shared_ptr<FSEventsWatcher> self = shared_from_this();
+    // The stream holds the watcher, so a started watcher outlives its owner's reference. Once a stop
+    // is asked for, the rest of the walk is skipped: the stream is about to go.
+    m_stream = FileEventStream::start(
+        m_watchPaths,
+        [this](const QString &folder) {
+            return m_stopRequested.load() ? FileEventStream::FolderRule::skip : folderRule(folder);
+        },
+        [self](FileEventStream::Batch batch) {
+            self->m_queue->async([self, batch = std::move(batch)] {
+                self->handlePaths(batch.paths, batch.mustRescan);
+            });
+        });
 }
 
 void FSEventsWatcher::stop()
 {
+    m_stopRequested = true;
     // Releasing the stream may drop the last other reference.
     const std::shared_ptr<FSEventsWatcher> self = shared_from_this();
     m_queue->sync([&] {

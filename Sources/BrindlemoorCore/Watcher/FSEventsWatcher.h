@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,6 +53,11 @@ public:
     void start();
     void stop();
     [[nodiscard]] bool isWatching() const;
+    // Returns at once: the tree is walked and watched on the queue, then `onStarted` runs there,
+    // unless stop() came first. A stop() during the walk cuts it short.
+    void startInBackground(std::function<void()> onStarted);
+    // Whether stop() was the last of the calls above; never waits for the queue.
+    [[nodiscard]] bool isStopRequested() const { return m_stopRequested.load(); }
 
     // Treats the paths, later on the queue, as if the file event stream had reported them.
     void ingest(const QStringList &paths);
@@ -66,6 +72,7 @@ public:
 private:
     // The part of `path` inside one of the git directories, when it lies in one.
     [[nodiscard]] std::optional<QString> pathInsideGitDirectory(const QString &path) const;
+    void startOnQueue();
     void handlePaths(const QStringList &paths, bool mustRescan);
     void scheduleCallback();
 
@@ -86,6 +93,8 @@ private:
     std::shared_ptr<bool> m_pendingWorkItem; // the flag cancels the scheduled callback
     std::optional<WatcherQueue::Clock::time_point> m_firstPendingEventTime;
     bool m_isStopped = false;
+    // Read by the walk on the queue while the caller of stop() sets it.
+    std::atomic<bool> m_stopRequested{false};
 };
 
 } // namespace brindlemoor

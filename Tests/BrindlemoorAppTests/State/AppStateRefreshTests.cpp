@@ -7,9 +7,11 @@
 
 #include "Repository/GitRepositoryService.h"
 #include "Watcher/FSEventsWatcher.h"
+#include "Watcher/WatcherQueue.h"
 
 #include "TestRepository.h"
 
+#include <QScopeGuard>
 #include <QSemaphore>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,33 @@ bool refreshed(AppState &state)
 {
     return test::finishes([&](std::function<void()> done) { state.refreshWorkingCopyAndRefs(done); });
 }
+
+// A watcher's own thread whose first job, the watcher's start, waits until the test lets it go.
+class HeldStartQueue final : public WatcherQueue {
+public:
+    HeldStartQueue(QSemaphore &reached, QSemaphore &release) : m_reached(reached), m_release(release) {}
+    [[nodiscard]] Clock::time_point now() const override { return m_inner.now(); }
+    void async(Job job) override
+    {
+        if (m_held.exchange(true)) {
+            m_inner.async(std::move(job));
+            return;
+        }
+        m_inner.async([this, job = std::move(job)] {
+            m_reached.release();
+            m_release.acquire();
+            job();
+        });
+    }
+    void asyncAt(Clock::time_point when, Job job) override { m_inner.asyncAt(when, std::move(job)); }
+    void sync(const Job &job) override { m_inner.sync(job); }
+
+private:
+    QSemaphore &m_reached;
+    QSemaphore &m_release;
+    std::atomic<bool> m_held{false};
+    ThreadWatcherQueue m_inner{QStringLiteral("held-start")};
+};
 
 bool hasBranch(const AppState &state, const QString &name)
 {
@@ -298,6 +327,32 @@ TEST_F(AppStateRefresh, WatcherRefreshesOnOutsideEditsOnlyInTheWorkspace)
     EXPECT_TRUE(state->watcher.get()->isWatching());
     repository.writeFile(QStringLiteral("again.txt"), "x\n");
     EXPECT_TRUE(eventually([&] { return hasEntry(QStringLiteral("again.txt")); }, 10000));
+}
+
+TEST_F(AppStateRefresh, AnEditWhileTheWatcherStillStartsIsShownOnceItWatches)
+{
+    QSemaphore reached;
+    QSemaphore release;
+    AppStateSetup setup = harness.setup();
+    setup.makeWatcherQueue = [&] { return std::make_shared<HeldStartQueue>(reached, release); };
+    const auto state = harness.make(std::move(setup));
+    // Before the state goes, whatever fails: its watcher's stop waits for the start.
+    const auto releaseAtEnd = qScopeGuard([&] { release.release(); });
+    // The opening's refresh has read the working copy before any folder is watched.
+    ASSERT_TRUE(test::finishes([&](auto done) { state->openRepository(repository.path(), true, done); }));
+    ASSERT_TRUE(reached.tryAcquire(1, 10000));
+    EXPECT_EQ(state->appMode.get(), AppViewMode::repositoryWorkspace);
+    repository.writeFile(QStringLiteral("during-start.txt"), "x\n");
+    const auto shown = [&] {
+        const auto &status = state->status.get();
+        return status && std::any_of(status->entries.cbegin(), status->entries.cend(), [](const WorkingTreeEntry &entry) {
+                   return entry.path == QStringLiteral("during-start.txt");
+               });
+    };
+    EXPECT_FALSE(shown());
+    release.release();
+    EXPECT_TRUE(eventually(shown, 10000));
+    EXPECT_TRUE(state->watcher.get()->isWatching());
 }
 
 } // namespace

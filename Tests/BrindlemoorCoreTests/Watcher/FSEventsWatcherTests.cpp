@@ -342,6 +342,35 @@ TEST(FSEventsWatcherTest, StopDropsThePendingCallbackAndStartBeginsAFreshBurst)
     queue->advance(1s); // drop the stream's queued reports, which hold the watcher
 }
 
+TEST(FSEventsWatcherTest, ABackgroundStartWatchesOnTheQueueUnlessAStopCameFirst)
+{
+    TestRepository repository = TestRepository::init();
+    for (const bool stopFirst : {false, true}) {
+        SCOPED_TRACE(stopFirst);
+        auto queue = std::make_shared<ManualWatcherQueue>();
+        int changes = 0;
+        const auto watcher = FSEventsWatcher::create(repository.path(), repository.gitDir(), std::nullopt, 0.25,
+                                                     1.5, [&] { ++changes; }, queue);
+        int started = 0;
+        watcher->startInBackground([&] { ++started; });
+        EXPECT_FALSE(watcher->isWatching()); // the walk waits for the queue
+        EXPECT_FALSE(watcher->isStopRequested());
+        if (stopFirst) {
+            watcher->stop();
+            EXPECT_TRUE(watcher->isStopRequested());
+        }
+        queue->advance(0s);
+        EXPECT_EQ(watcher->isWatching(), !stopFirst);
+        EXPECT_EQ(started, stopFirst ? 0 : 1);
+        watcher->ingest({watcher->worktreePath() + QStringLiteral("/a.txt")});
+        queue->advance(1s);
+        EXPECT_EQ(changes, stopFirst ? 0 : 1);
+        watcher->stop();
+        EXPECT_TRUE(watcher->isStopRequested());
+        queue->advance(1s); // drop the stream's queued reports, which hold the watcher
+    }
+}
+
 TEST(FSEventsWatcherTest, WorktreeEditsAndCommitsCallBack)
 {
     TestRepository repository = TestRepository::init();
