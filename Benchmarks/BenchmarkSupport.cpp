@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -437,6 +438,41 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double secondsOf(const std::function<void()> &run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double PairedTimes::ratio() const
+{
+    const double base = median(git);
+    return base > 0 ? median(ours) / base : 0.0;
+}
+
+void registerPaired(const std::string &name, PairedTimes &times, std::function<double()> git,
+                    std::function<std::pair<double, double>()> ours, int rounds)
+{
+    benchmark::RegisterBenchmark(name.c_str(), [&times, git = std::move(git),
+                                                ours = std::move(ours)](benchmark::State &state) {
+        times = {};
+        for (auto _ : state) {
+            const bool gitFirst = times.git.size() % 2 == 0;
+            double gitSeconds = gitFirst ? git() : 0;
+            const auto [oursSeconds, finishedSeconds] = ours();
+            if (!gitFirst)
+                gitSeconds = git();
+            times.git.push_back(gitSeconds);
+            times.ours.push_back(oursSeconds);
+            times.oursFinished.push_back(finishedSeconds);
+            state.SetIterationTime(oursSeconds);
+        }
+        state.counters["git_ms"] = median(times.git) * 1e3;
+        state.counters["rounds"] = double(times.git.size());
+    })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(rounds);
 }
 
 } // namespace brindlemoor::benchmarks

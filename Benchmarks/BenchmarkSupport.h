@@ -71,6 +71,25 @@ bool waitFor(const std::function<bool()> &condition);
 // The middle value (the upper of the two middle ones for an even count); 0 for none.
 double median(std::vector<double> values);
 
+// Seconds one call of `run` takes.
+double secondsOf(const std::function<void()> &run);
+
+// Times of git and of ours taken in alternating rounds, so that a swing of the machine's load hits
+// both alike; the ratio compares their medians.
+struct PairedTimes {
+    std::vector<double> git;
+    std::vector<double> ours;
+    std::vector<double> oursFinished; // only where a page's end is timed apart from its rows
+
+    [[nodiscard]] double ratio() const;
+};
+
+// Registers `name`, whose iterations each time one run of git and one of ours (reported as the
+// iteration's time), `rounds` in all. `ours` returns its seconds, and the seconds until its page
+// finished where that differs.
+void registerPaired(const std::string &name, PairedTimes &times, std::function<double()> git,
+                    std::function<std::pair<double, double>()> ours, int rounds);
+
 // SIGPIPE ignored, and the user's own git configuration (fsmonitor, untracked cache, hooks) and
 // locale kept out of what is timed; the allocator tuned as the program tunes it.
 void prepareBenchmarkProcess();

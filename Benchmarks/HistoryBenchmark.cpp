@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <malloc.h>
 #include <optional>
 #include <spawn.h>
 #include <stdexcept>
@@ -58,6 +59,9 @@ using brindlemoor::benchmarks::RecordingReporter;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
 using brindlemoor::benchmarks::prepareBenchmarkRepository;
 using brindlemoor::benchmarks::gitExecutable;
+using brindlemoor::benchmarks::PairedTimes;
+using brindlemoor::benchmarks::registerPaired;
+using brindlemoor::benchmarks::secondsOf;
 
 namespace {
 
@@ -280,49 +284,6 @@ double timeAllRefsPage(const RepositoryContext &context, const std::shared_ptr<c
 
 // Git and the streamer timed in turns, each round in the other order, so a change in the machine's
 // load between the two falls on both; the ratios compare the medians of the rounds.
-struct PairedTimes {
-    std::vector<double> git;
-    std::vector<double> ours;
-    std::vector<double> oursFinished; // only where a page's end is timed apart from its rows
-
-    [[nodiscard]] double ratio() const
-    {
-        const double base = benchmarks::median(git);
-        return base > 0 ? benchmarks::median(ours) / base : 0.0;
-    }
-};
-
-// Registers `name`, whose iterations each time one run of git and one of ours (reported as the
-// iteration's time). `ours` returns its seconds, and optionally the seconds until its page finished.
-void registerPaired(const std::string &name, PairedTimes &times, std::function<double()> git,
-                    std::function<std::pair<double, double>()> ours, int rounds)
-{
-    benchmark::RegisterBenchmark(name.c_str(), [&times, git = std::move(git),
-                                                ours = std::move(ours)](benchmark::State &state) {
-        times = {};
-        for (auto _ : state) {
-            const bool gitFirst = times.git.size() % 2 == 0;
-            double gitSeconds = gitFirst ? git() : 0;
-            const auto [oursSeconds, finishedSeconds] = ours();
-            if (!gitFirst)
-                gitSeconds = git();
-            times.git.push_back(gitSeconds);
-            times.ours.push_back(oursSeconds);
-            times.oursFinished.push_back(finishedSeconds);
-            state.SetIterationTime(oursSeconds);
-        }
-        state.counters["git_ms"] = benchmarks::median(times.git) * 1e3;
-        state.counters["rounds"] = double(times.git.size());
-    })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(rounds);
-}
-
-double secondsOf(const std::function<void()> &run)
-{
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 qint64 residentKilobytes(const char *field = "VmRSS:")
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -396,6 +357,9 @@ int runKeepingChild(const QString &repo, bool commitsOnly)
         }
     }
     stream.reset();
+    // Memory freed while the lists grew stays with the process under the allocator's settings; it is
+    // handed back first, so the resident size is what the rows hold.
+    ::malloc_trim(0);
     const qint64 kept = commitsOnly ? qint64(commits.size()) : qint64(rows.size());
     // Kept rows still read their lanes: a sample of them is worked out again.
     qint64 passing = 0;

@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <optional>
 #include <spawn.h>
@@ -48,6 +49,7 @@ using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::RecordingReporter;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
 using brindlemoor::benchmarks::gitExecutable;
+namespace benchmarks = brindlemoor::benchmarks;
 
 namespace {
 
@@ -321,31 +323,24 @@ int main(int argc, char **argv)
             throw std::runtime_error("the service's diff held " + std::to_string(diffFiles) + " files and its blame " +
                                      std::to_string(blamed) + " lines");
 
-        benchmark::RegisterBenchmark("GitStatus", [&](benchmark::State &state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(runGit(repo, kStatusArguments));
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark("GitRepositoryService::status", [&](benchmark::State &state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(service->status().status());
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark("GitDiff", [&](benchmark::State &state) {
-            // A diff that finds changes still exits 0: no --exit-code.
-            for (auto _ : state)
-                benchmark::DoNotOptimize(runGit(repo, kDiffArguments));
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark("GitRepositoryService::diffWorkingCopy", [&](benchmark::State &state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(workingCopyDiff());
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark("GitBlame", [&](benchmark::State &state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(runGit(repo, kBlameArguments));
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark("GitRepositoryService::blame", [&](benchmark::State &state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(blame());
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        // Each pair of git's run and the service's alternates, so a swing of the load hits both alike.
+        const auto paired = [](const std::function<void()> &run) {
+            return [run] {
+                const double seconds = benchmarks::secondsOf(run);
+                return std::pair{seconds, seconds};
+            };
+        };
+        benchmarks::PairedTimes statusTimes, diffTimes, blameTimes;
+        benchmarks::registerPaired(
+            "status", statusTimes, [&] { return benchmarks::secondsOf([&] { benchmark::DoNotOptimize(runGit(repo, kStatusArguments)); }); },
+            paired([&] { benchmark::DoNotOptimize(service->status().status()); }), 15);
+        // A diff that finds changes still exits 0: no --exit-code.
+        benchmarks::registerPaired(
+            "diffWorkingCopy", diffTimes, [&] { return benchmarks::secondsOf([&] { benchmark::DoNotOptimize(runGit(repo, kDiffArguments)); }); },
+            paired([&] { benchmark::DoNotOptimize(workingCopyDiff()); }), 7);
+        benchmarks::registerPaired(
+            "blame", blameTimes, [&] { return benchmarks::secondsOf([&] { benchmark::DoNotOptimize(runGit(repo, kBlameArguments)); }); },
+            paired([&] { benchmark::DoNotOptimize(blame()); }), 7);
         // The parser alone, on git's whole output, so its share shows apart from the pipe and git.
         const QByteArray porcelain = runGit(repo, kBlameArguments);
         benchmark::RegisterBenchmark("BlameParser::parse", [&](benchmark::State &state) {
@@ -373,33 +368,30 @@ int main(int argc, char **argv)
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();
 
-        const auto gitStatus = reporter.secondsPerIteration("GitStatus");
-        const auto serviceStatus = reporter.secondsPerIteration("GitRepositoryService::status");
+        const auto ms = [](const std::vector<double> &seconds) { return benchmarks::median(seconds) * 1e3; };
         const auto gitBranches = reporter.secondsPerIteration("GitBranchCommands");
         const auto serviceBranches = reporter.secondsPerIteration("GitRepositoryService::listBranches");
-        const auto gitDiff = reporter.secondsPerIteration("GitDiff");
-        const auto serviceDiff = reporter.secondsPerIteration("GitRepositoryService::diffWorkingCopy");
-        const auto gitBlame = reporter.secondsPerIteration("GitBlame");
-        const auto serviceBlame = reporter.secondsPerIteration("GitRepositoryService::blame");
-        if (gitStatus && serviceStatus && gitBranches && serviceBranches && *gitStatus > 0 && *gitBranches > 0) {
+        if (!statusTimes.git.empty() && gitBranches && serviceBranches && *gitBranches > 0) {
             std::printf("RATIO RepositoryService status/git %.3f listBranches/git %.3f (%lld files, %lld branches: "
-                        "status %.2f ms vs %.2f ms, listBranches %.2f ms vs %.2f ms)\n",
-                        *serviceStatus / *gitStatus, *serviceBranches / *gitBranches, static_cast<long long>(files),
-                        static_cast<long long>(branches), *serviceStatus * 1e3, *gitStatus * 1e3,
-                        *serviceBranches * 1e3, *gitBranches * 1e3);
+                        "status %.2f ms vs %.2f ms, medians of %zu rounds; listBranches %.2f ms vs %.2f ms)\n",
+                        statusTimes.ratio(), *serviceBranches / *gitBranches, static_cast<long long>(files),
+                        static_cast<long long>(branches), ms(statusTimes.ours), ms(statusTimes.git),
+                        statusTimes.git.size(), *serviceBranches * 1e3, *gitBranches * 1e3);
         }
-        if (gitDiff && serviceDiff && gitBlame && serviceBlame && *gitDiff > 0 && *gitBlame > 0) {
+        if (!diffTimes.git.empty() && !blameTimes.git.empty()) {
             std::printf("RATIO RepositoryService diffWorkingCopy/git %.3f blame/git %.3f (%lld changed lines: "
-                        "diff %.2f ms vs %.2f ms, blame %.2f ms vs %.2f ms)\n",
-                        *serviceDiff / *gitDiff, *serviceBlame / *gitBlame, static_cast<long long>(files * 2 / 5),
-                        *serviceDiff * 1e3, *gitDiff * 1e3, *serviceBlame * 1e3, *gitBlame * 1e3);
+                        "diff %.2f ms vs %.2f ms, blame %.2f ms vs %.2f ms; medians of %zu rounds)\n",
+                        diffTimes.ratio(), blameTimes.ratio(), static_cast<long long>(files * 2 / 5),
+                        ms(diffTimes.ours), ms(diffTimes.git), ms(blameTimes.ours), ms(blameTimes.git),
+                        blameTimes.git.size());
         }
         const auto blameParse = reporter.secondsPerIteration("BlameParser::parse");
-        if (blameParse && gitBlame && *gitBlame > 0) {
+        const double gitBlame = benchmarks::median(blameTimes.git);
+        if (blameParse && gitBlame > 0) {
             std::printf("RATIO RepositoryService blameParse/git %.3f (the parser alone %.2f ms on %lld bytes, git "
                         "blame %.2f ms)\n",
-                        *blameParse / *gitBlame, *blameParse * 1e3, static_cast<long long>(porcelain.size()),
-                        *gitBlame * 1e3);
+                        *blameParse / gitBlame, *blameParse * 1e3, static_cast<long long>(porcelain.size()),
+                        gitBlame * 1e3);
         }
         service->close();
     } catch (const std::exception &error) {
