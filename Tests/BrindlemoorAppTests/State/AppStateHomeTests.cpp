@@ -259,13 +259,27 @@ TEST_F(AppStateHome, CreatesAndClonesIntoANewFolderInsideTheChosenOne)
     EXPECT_FALSE(state->transientStatusMessage->has_value());
 }
 
+// A repository with one commit served over loopback HTTP as "served.git", asking for ada / s3cret,
+// and the keyring account that answers git's prompt for it.
+struct ServedOrigin {
+    static test::TestRepository committed()
+    {
+        test::TestRepository repository = test::TestRepository::init();
+        repository.commitFile(QStringLiteral("f.txt"), "f\n", QStringLiteral("first"));
+        return repository;
+    }
+
+    test::TestRepository origin = committed();
+    test::TestRepository bare = origin.addBareRemote(QStringLiteral("served"));
+    test::GitHttpBackendServer server{QFileInfo(bare.path()).absolutePath(), QStringLiteral("ada"),
+                                      QStringLiteral("s3cret")};
+    QString account =
+        GitCredentialAccount::https(QStringLiteral("127.0.0.1:%1").arg(server.port()), QStringLiteral("ada"));
+};
+
 TEST_F(AppStateHome, AClonePasswordGoesToTheKeyringNotIntoTheConfiguration)
 {
-    test::TestRepository origin = test::TestRepository::init();
-    origin.commitFile(QStringLiteral("f.txt"), "f\n", QStringLiteral("first"));
-    test::TestRepository bare = origin.addBareRemote(QStringLiteral("served"));
-    test::GitHttpBackendServer server(QFileInfo(bare.path()).absolutePath(), QStringLiteral("ada"),
-                                      QStringLiteral("s3cret"));
+    const ServedOrigin served;
     test::TemporaryDirectory parent(QStringLiteral("parent"));
     const auto state = harness.make();
     ASSERT_TRUE(test::waitForStartup(*state));
@@ -274,16 +288,15 @@ TEST_F(AppStateHome, AClonePasswordGoesToTheKeyringNotIntoTheConfiguration)
         if (key == int(StateKey::statusMessage))
             statusTexts.append(state->statusMessage);
     });
-    const QString url = QStringLiteral("http://ada:s3cret@127.0.0.1:%1/served.git").arg(server.port());
-    const QString account = GitCredentialAccount::https(QStringLiteral("127.0.0.1:%1").arg(server.port()),
-                                                        QStringLiteral("ada"));
+    const QString url = QStringLiteral("http://ada:s3cret@127.0.0.1:%1/served.git").arg(served.server.port());
+    const QString &account = served.account;
 
     ASSERT_TRUE(test::finishes([&](auto done) { state->cloneRepository(url, parent.path(), std::nullopt, done); }));
 
     const QString clone = parent.filePath(QStringLiteral("served"));
     EXPECT_FALSE(state->lastError->has_value()) << state->lastError->value_or(QString()).toStdString();
     EXPECT_TRUE(QFileInfo::exists(clone + QStringLiteral("/f.txt")));
-    EXPECT_GT(server.authorizedRequestCount(), 0);
+    EXPECT_GT(served.server.authorizedRequestCount(), 0);
     QFile config(clone + QStringLiteral("/.git/config"));
     ASSERT_TRUE(config.open(QIODevice::ReadOnly));
     const QByteArray text = config.readAll();
@@ -297,19 +310,14 @@ TEST_F(AppStateHome, AClonePasswordGoesToTheKeyringNotIntoTheConfiguration)
 
 TEST_F(AppStateHome, AFailedCloneTakesItsPasswordOutOfTheKeyring)
 {
-    test::TestRepository origin = test::TestRepository::init();
-    origin.commitFile(QStringLiteral("f.txt"), "f\n", QStringLiteral("first"));
-    test::TestRepository bare = origin.addBareRemote(QStringLiteral("served"));
-    test::GitHttpBackendServer server(QFileInfo(bare.path()).absolutePath(), QStringLiteral("ada"),
-                                      QStringLiteral("s3cret"));
+    const ServedOrigin served;
     test::TemporaryDirectory parent(QStringLiteral("parent"));
     const auto state = harness.make();
     ASSERT_TRUE(test::waitForStartup(*state));
-    const QString account = GitCredentialAccount::https(QStringLiteral("127.0.0.1:%1").arg(server.port()),
-                                                        QStringLiteral("ada"));
+    const QString &account = served.account;
     KeychainGitCredentialStore keyring;
     keyring.remove(account);
-    const QString url = QStringLiteral("http://ada:s3cret@127.0.0.1:%1/absent.git").arg(server.port());
+    const QString url = QStringLiteral("http://ada:s3cret@127.0.0.1:%1/absent.git").arg(served.server.port());
     ASSERT_TRUE(test::finishes([&](auto done) { state->cloneRepository(url, parent.path(), std::nullopt, done); }));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Clone failed"));
     EXPECT_TRUE(state->lastError->has_value());
@@ -319,19 +327,14 @@ TEST_F(AppStateHome, AFailedCloneTakesItsPasswordOutOfTheKeyring)
 
 TEST_F(AppStateHome, AFailedClonePutsTheEarlierPasswordBackAndTheNextCloneIsAnsweredAgain)
 {
-    test::TestRepository origin = test::TestRepository::init();
-    origin.commitFile(QStringLiteral("f.txt"), "f\n", QStringLiteral("first"));
-    test::TestRepository bare = origin.addBareRemote(QStringLiteral("served"));
-    test::GitHttpBackendServer server(QFileInfo(bare.path()).absolutePath(), QStringLiteral("ada"),
-                                      QStringLiteral("s3cret"));
+    const ServedOrigin served;
     test::TemporaryDirectory parent(QStringLiteral("parent"));
     const auto state = harness.make();
     ASSERT_TRUE(test::waitForStartup(*state));
-    const QString account = GitCredentialAccount::https(QStringLiteral("127.0.0.1:%1").arg(server.port()),
-                                                        QStringLiteral("ada"));
+    const QString &account = served.account;
     KeychainGitCredentialStore keyring;
     keyring.save(QStringLiteral("older"), account);
-    const QString base = QStringLiteral("http://ada:s3cret@127.0.0.1:%1/").arg(server.port());
+    const QString base = QStringLiteral("http://ada:s3cret@127.0.0.1:%1/").arg(served.server.port());
 
     ASSERT_TRUE(test::finishes(
         [&](auto done) { state->cloneRepository(base + QStringLiteral("absent.git"), parent.path(), std::nullopt, done); }));
