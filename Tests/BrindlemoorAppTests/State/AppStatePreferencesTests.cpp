@@ -26,6 +26,10 @@ struct CallbackLog {
                 calls.append(QStringLiteral("preferences"));
         });
         QObject::connect(&state, &AppState::preferencesDidChange, [this] { calls.append(QStringLiteral("signal")); });
+        QObject::connect(&state.history(), &TrackedObject::changed, [this](int key) {
+            if (key == int(HistoryKey::isLoadingHistoryPage))
+                calls.append(QStringLiteral("history"));
+        });
     }
     QStringList calls;
 };

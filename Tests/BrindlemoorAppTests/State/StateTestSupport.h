@@ -84,9 +84,9 @@ template <class Key>
 void countStatusBarChanges(AppState &state, int &counter);
 // Adds one to `counter` at every change of the source's value of `key`, as it happens.
 template <class Key>
-void countChanges(TrackedObject &source, Key key, int &counter)
+QMetaObject::Connection countChanges(TrackedObject &source, Key key, int &counter)
 {
-    QObject::connect(&source, &TrackedObject::changed, &source, [&counter, key](int changed) {
+    return QObject::connect(&source, &TrackedObject::changed, &source, [&counter, key](int changed) {
         if (changed == static_cast<int>(key))
             ++counter;
     });

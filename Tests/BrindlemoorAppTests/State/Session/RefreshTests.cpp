@@ -266,7 +266,7 @@ TEST_F(AppStateRefresh, WorkingCopySelectionFollowsItsFile)
         state->workingCopy().selectedEntryIsStaged = c.selectedStaged;
         state->workingCopy().currentDiff = std::nullopt;
         int diffCalls = 0;
-        test::countChanges(state->workingCopy(), WorkingCopyKey::currentDiff, diffCalls);
+        const QMetaObject::Connection counting = test::countChanges(state->workingCopy(), WorkingCopyKey::currentDiff, diffCalls);
 
         repository.gitAtNextDate(c.change);
         ASSERT_TRUE(refreshed(*state));
@@ -280,6 +280,7 @@ TEST_F(AppStateRefresh, WorkingCopySelectionFollowsItsFile)
             EXPECT_TRUE(state->workingCopy().currentDiff->has_value()) << c.name;
         }
         EXPECT_EQ(diffCalls, 1) << c.name;
+        QObject::disconnect(counting);
         repository.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard")});
     }
 }
