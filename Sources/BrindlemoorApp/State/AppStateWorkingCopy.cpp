@@ -47,16 +47,17 @@ void startWorkingCopyDiffLoad(AppState &state, const std::shared_ptr<GitReposito
             // apply lines to a blob they were not read from.
             loaded.expectedIndexOID =
                 PatchStagingEngine::currentIndexBlobOID(entry.path, service->context(), *runner, token);
-            loaded.document = entry.isUntracked && !staged
-                                  ? service->reads().diffUntrackedFile(entry.path, cap, token)
-                                  : service->reads().diffWorkingCopy(entry.path, staged, diff, cap, token);
+            loaded.document =
+                entry.isUntracked && !staged ? service->reads().diffUntrackedFile(entry.path, cap, token)
+                : entry.isConflicted         ? service->reads().diffConflictedFile(entry.path, diff, cap, token)
+                                             : service->reads().diffWorkingCopy(entry.path, staged, diff, cap, token);
             return loaded;
         },
         [&state, entry, staged, diff, finish](EngineOutcome<LoadedWorkingCopyDiff> outcome) {
             if (outcome.value) {
                 const bool untrackedSide = entry.isUntracked && !staged;
-                state.currentDiffAllowsPatching =
-                    !outcome.value->document.isTruncated() && (diff.allowsPatchStaging() || untrackedSide);
+                state.currentDiffAllowsPatching = !outcome.value->document.isTruncated() && !entry.isConflicted &&
+                                                  (diff.allowsPatchStaging() || untrackedSide);
                 state.currentDiffExpectedIndexOID = outcome.value->expectedIndexOID;
                 state.currentDiff = std::move(outcome.value->document);
                 if (const AppState::Callback &callback = state.onDiffDidChange.get())
