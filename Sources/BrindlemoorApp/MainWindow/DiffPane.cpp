@@ -141,7 +141,7 @@ DiffPane::DiffPane(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidge
     layout->addWidget(new Divider(Qt::Horizontal, 0.35, 0, this));
     layout->addWidget(footer);
 
-    installCallbacks();
+    connectDiffRequests();
     m_diffView->applyPreferences(state.preferences);
     m_observer = new StateObserver(&state,
                                    {StateKey::currentDiff, StateKey::selectedEntry, StateKey::selectedEntryIsStaged,
@@ -232,43 +232,33 @@ QAbstractButton *DiffPane::stagedButton(int segment) const
     return m_stagedButtons->button(segment);
 }
 
-void DiffPane::installCallbacks()
+void DiffPane::connectDiffRequests()
 {
-    CoreTextDiffInteractionCallbacks callbacks;
-    QPointer<DiffPane> self(this);
-    callbacks.onSelectionChanged = [self](std::optional<qint64> hunk, const DiffLineSet &lines) {
-        if (self)
-            self->lineSelectionChanged(hunk, lines);
-    };
-    callbacks.onToggleHunkReviewed = [self](const QString &contentHash) {
-        if (self)
-            self->m_state.toggleHunkReviewed(contentHash);
-    };
-    callbacks.onStageOrUnstageLines = [self](qint64, const DiffLineSet &) {
-        if (self)
-            self->stageSelectedLines();
-    };
-    callbacks.onStageOrUnstageHunk = [self](qint64 hunk) {
-        if (self && self->offersLineStaging())
-            self->m_state.stageOrUnstageHunk(hunk);
-    };
-    callbacks.onDiscardHunk = [self](qint64 hunk) {
-        if (!self || !self->m_state.currentDiff->has_value())
+    DiffStagingReview &review = m_diffView->stagingReview();
+    using Request = DiffStagingReview::Request;
+    review.setHandledRequests(Request::stageOrUnstageHunk | Request::stageOrUnstageLines | Request::toggleHunkReviewed |
+                              Request::discardHunk | Request::discardLines | Request::stashHunk);
+    connect(m_diffView, &CoreTextDiffView::lineSelectionChanged, this,
+            [this](std::optional<qint64> hunk, const DiffLineSet &lines) { lineSelectionChanged(hunk, lines); });
+    connect(&review, &DiffStagingReview::toggleHunkReviewedRequested, this,
+            [this](const QString &contentHash) { m_state.toggleHunkReviewed(contentHash); });
+    connect(&review, &DiffStagingReview::stageOrUnstageLinesRequested, this,
+            [this](qint64, const DiffLineSet &) { stageSelectedLines(); });
+    connect(&review, &DiffStagingReview::stageOrUnstageHunkRequested, this, [this](qint64 hunk) {
+        if (offersLineStaging())
+            m_state.stageOrUnstageHunk(hunk);
+    });
+    connect(&review, &DiffStagingReview::discardHunkRequested, this, [this](qint64 hunk) {
+        if (!m_state.currentDiff->has_value())
             return;
         // Only the chunk's added and removed lines: its context lines are not changes.
-        const std::optional<QSet<qint64>> changed = AppState::changedLinesOfHunk(*self->m_state.currentDiff.get(), hunk);
+        const std::optional<QSet<qint64>> changed = AppState::changedLinesOfHunk(*m_state.currentDiff.get(), hunk);
         if (changed)
-            self->confirmAndDiscard(hunk, std::set<qint64>(changed->cbegin(), changed->cend()), true);
-    };
-    callbacks.onDiscardLines = [self](qint64 hunk, const DiffLineSet &lines) {
-        if (self)
-            self->confirmAndDiscard(hunk, lines, false);
-    };
-    callbacks.onStashHunk = [self](qint64 hunk) {
-        if (self)
-            self->promptAndStashHunk(hunk);
-    };
-    m_diffView->setCallbacks(std::move(callbacks));
+            confirmAndDiscard(hunk, std::set<qint64>(changed->cbegin(), changed->cend()), true);
+    });
+    connect(&review, &DiffStagingReview::discardLinesRequested, this,
+            [this](qint64 hunk, const DiffLineSet &lines) { confirmAndDiscard(hunk, lines, false); });
+    connect(&review, &DiffStagingReview::stashHunkRequested, this, [this](qint64 hunk) { promptAndStashHunk(hunk); });
 }
 
 QString DiffPane::footerText(const DiffDocument &document, bool allowsPatching, DiffWhitespaceMode whitespace)
@@ -300,11 +290,12 @@ bool DiffPane::offersLineStaging() const
 
 void DiffPane::reloadDiffUI()
 {
-    m_diffView->setReviewedContentHashes(m_state.reviewedContentHashes);
-    m_diffView->setStagedMode(m_state.selectedEntryIsStaged);
+    DiffStagingReview &review = m_diffView->stagingReview();
+    review.setReviewedContentHashes(m_state.reviewedContentHashes);
+    review.setStagedMode(m_state.selectedEntryIsStaged);
     const bool canStage = offersLineStaging();
-    m_diffView->setCanStageHunks(canStage);
-    m_diffView->setCanDiscardHunks(canStage && !m_state.selectedEntryIsStaged);
+    review.setCanStageHunks(canStage);
+    review.setCanDiscardHunks(canStage && !m_state.selectedEntryIsStaged);
 
     const std::optional<DiffDocument> &diff = m_state.currentDiff.get();
     const DiffDocument *shown = m_diffView->document();
@@ -362,7 +353,7 @@ void DiffPane::lineSelectionChanged(std::optional<qint64> hunk, const std::set<q
 {
     const bool show = offersLineStaging() && hunk && !lines.empty();
     m_stageLines->setVisible(show);
-    m_discardLines->setVisible(show && m_diffView->canDiscardHunks());
+    m_discardLines->setVisible(show && m_diffView->stagingReview().canDiscardHunks());
     if (!show)
         return;
     const QString count = countText(qsizetype(lines.size()));
@@ -394,7 +385,7 @@ void DiffPane::discardSelectedLines()
 
 void DiffPane::confirmAndDiscard(qint64 hunkIndex, const std::set<qint64> &lines, bool wholeChunk)
 {
-    if (lines.empty() || !m_diffView->canDiscardHunks())
+    if (lines.empty() || !m_diffView->stagingReview().canDiscardHunks())
         return;
     const std::optional<WorkingTreeEntry> &entry = m_state.selectedEntry.get();
     const QString file = entry ? QFileInfo(entry->path).fileName() : QStringLiteral("file");
