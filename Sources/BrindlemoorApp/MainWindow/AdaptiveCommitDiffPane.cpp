@@ -4,6 +4,7 @@
 #include "DiffViews/ImageDiffView.h"
 #include "DiffViews/SideBySideDiffView.h"
 #include "State/AppState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 #include "Support/StateObserver.h"
 
 #include <QStackedLayout>
@@ -33,10 +34,9 @@ public:
         m_split->setStagingReview(review);
         review.setHandledRequests(DiffStagingReview::Request::toggleHunkReviewed);
         connect(&review, &DiffStagingReview::toggleHunkReviewedRequested, this,
-                [&state](const QString &contentHash) { state.toggleHunkReviewed(contentHash); });
-        m_observer = new StateObserver(&state, {StateKey::diffLayoutMode, StateKey::reviewedContentHashes,
-                                                StateKey::preferences},
-                                       [this] { render(); }, this);
+                [&state](const QString &contentHash) { state.workingCopy().toggleHunkReviewed(contentHash); });
+        m_observer = new StateObserver(&state, {StateKey::preferences}, [this] { render(); }, this);
+        m_observer->watch(&state.workingCopy(), {WorkingCopyKey::diffLayoutMode, WorkingCopyKey::reviewedContentHashes});
         render();
     }
 
@@ -56,8 +56,8 @@ private:
         if (showsImage())
             return;
         const AppPreferences &preferences = m_state.preferences;
-        m_unified->stagingReview().setReviewedContentHashes(m_state.reviewedContentHashes);
-        if (m_state.diffLayoutMode.get() == DiffLayoutMode::sideBySide) {
+        m_unified->stagingReview().setReviewedContentHashes(m_state.workingCopy().reviewedContentHashes);
+        if (m_state.workingCopy().diffLayoutMode.get() == DiffLayoutMode::sideBySide) {
             m_split->applyPreferences(preferences);
             m_split->setOldTitle(QStringLiteral("Parent"));
             m_split->setNewTitle(m_commitOID.isEmpty() ? QStringLiteral("Commit") : m_commitOID.left(7));
@@ -86,7 +86,7 @@ private:
             key,
             [&state = m_state, commit = m_commitOID, path = *m_path, oldPath = m_oldPath](
                 std::function<void(std::optional<ImageDiffPayload>)> done) {
-                state.imageDiff(commit, path, oldPath, std::move(done));
+                state.workingCopy().imageDiff(commit, path, oldPath, std::move(done));
             },
             [this, key] {
                 m_rawDiffKey = key;

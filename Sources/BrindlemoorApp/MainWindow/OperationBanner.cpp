@@ -5,6 +5,7 @@
 #include "Theme/WindowIcons.h"
 #include "State/WindowActions.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
 
@@ -82,7 +83,7 @@ OperationBanner::OperationBanner(AppState &state, QWidget *parent) : QWidget(par
     connect(m_abort, &QPushButton::clicked, this, &OperationBanner::abortRequested);
     connect(m_skip, &QPushButton::clicked, this, &OperationBanner::skipRequested);
     connect(m_continue, &QPushButton::clicked, this, &OperationBanner::continueRequested);
-    new StateObserver(&state, {StateKey::status}, [this] { render(); }, this);
+    new StateObserver(&state.session(), {SessionKey::status}, [this] { render(); }, this);
     render();
 }
 
@@ -175,7 +176,7 @@ QColor OperationBanner::tint() const
 
 void OperationBanner::render()
 {
-    const auto &status = m_state.status.get();
+    const auto &status = m_state.session().status.get();
     const std::optional<RepositoryOperationState> operation = status ? status->operation : std::nullopt;
     const qsizetype conflicts = status ? status->conflictedEntries().size() : 0;
     const bool changed = operation != m_shown;
