@@ -15,6 +15,8 @@
 #include "MainWindow/HistoryTable.h"
 #include "Models/HistoryListModel.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 
 #include "Git/GitRunner.h"
 #include "History/HistoryLogStreamer.h"
@@ -111,7 +113,7 @@ LoadedRows loadWholeHistory(const RepositoryContext &context, const std::shared_
                 rows.append(std::move(row));
             }
         }
-        state.historyRows = std::move(rows);
+        state.history().historyRows = std::move(rows);
     }
     const qint64 heapWithRows = heapInUse();
     QElapsedTimer rebuild;
@@ -120,7 +122,7 @@ LoadedRows loadWholeHistory(const RepositoryContext &context, const std::shared_
     loaded.rebuildSeconds = double(rebuild.nsecsElapsed()) / 1e9;
     loaded.stateBytes = heapWithRows - heapBefore;
     loaded.tableBytes = heapInUse() - heapWithRows;
-    loaded.rows = state.historyRows->size();
+    loaded.rows = state.history().historyRows->size();
     return loaded;
 }
 
@@ -195,19 +197,19 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             QElapsedTimer timer;
             timer.start();
-            state.openRepository(repo, true);
+            state.session().openRepository(repo, true);
             if (!waitFor([&] { return hasPaintedRows(screen); }))
                 throw std::runtime_error("no history rows were painted after opening");
             openTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
-            if (!waitFor([&] { return !state.isLoadingHistoryPage; }))
+            if (!waitFor([&] { return !state.history().isLoadingHistoryPage; }))
                 throw std::runtime_error("the first page did not end");
 
             timer.start();
-            state.reloadHistory(std::nullopt);
+            state.history().reloadHistory(std::nullopt);
             if (!waitFor([&] { return hasPaintedRows(screen); }))
                 throw std::runtime_error("no history rows were painted after a reload");
             reloadTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
-            if (!waitFor([&] { return !state.isLoadingHistoryPage; }))
+            if (!waitFor([&] { return !state.history().isLoadingHistoryPage; }))
                 throw std::runtime_error("the reloaded page did not end");
             gitTimes.push_back(gitFirstPageSeconds(repo));
         }
@@ -229,7 +231,7 @@ int main(int argc, char **argv)
             setup.defaults = defaults;
             setup.exitProcess = [](int) {};
             AppState state(setup);
-            state.historyReachedEnd = true;
+            state.history().historyReachedEnd = true;
             HistoryScreen screen(state, nullptr);
             screen.resize(1200, 800);
             screen.show();
@@ -243,7 +245,7 @@ int main(int argc, char **argv)
         setup.defaults = defaults;
         setup.exitProcess = [](int) {};
         AppState state(setup);
-        state.historyReachedEnd = true;
+        state.history().historyReachedEnd = true;
         HistoryScreen screen(state, nullptr);
         screen.resize(1200, 800);
         screen.show();
