@@ -145,12 +145,10 @@ DiffPane::DiffPane(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidge
 
     connectDiffRequests();
     m_diffView->applyPreferences(state.preferences);
+    // Preferences reach the diff view as they change; the rest renders once per turn.
+    connect(&state, &AppState::preferencesDidChange, this, [this] { m_diffView->applyPreferences(m_state.preferences); });
     m_observer = new StateObserver(&state, {StateKey::activeSection, StateKey::preferences},
-                                   [this] {
-                                       m_diffView->applyPreferences(m_state.preferences);
-                                       reloadDiffUI();
-                                   },
-                                   this);
+                                   [this] { reloadDiffUI(); }, this);
     m_observer->watch(&state.workingCopy(),
                       {WorkingCopyKey::currentDiff, WorkingCopyKey::selectedEntry, WorkingCopyKey::selectedEntryIsStaged,
                        WorkingCopyKey::currentDiffAllowsPatching, WorkingCopyKey::reviewedContentHashes,

@@ -588,6 +588,8 @@ void MainWindowController::clearTranscriptAction()
 {
     m_state->transcriptEntries = QList<GitTranscriptEntry>();
     m_state->runner()->transcript()->clear();
+    // The person pressed Clear in this pane: it empties now, not on the next turn.
+    reloadTranscriptUI();
 }
 
 void MainWindowController::copyTranscriptLogAction()

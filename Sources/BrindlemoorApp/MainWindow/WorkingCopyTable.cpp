@@ -273,8 +273,9 @@ WorkingCopyTable::WorkingCopyTable(AppState &state, std::shared_ptr<Confirmer> c
     // makes survives the diff load it starts.
     m_observer = new StateObserver(&state.session(), {SessionKey::status}, [this] { reloadWorkingCopyUI(); }, this);
     m_observer->watch(&state.workingCopy(), {WorkingCopyKey::workingCopyFilterQuery});
-    auto *preferences = new StateObserver(&state, {StateKey::preferences}, [this] { applyPreferences(); }, this);
-    preferences->watch(&state.session(), {SessionKey::activeService});
+    // Preferences apply as they change, so a row height follows its setting before the next paint.
+    connect(&state, &AppState::preferencesDidChange, this, [this] { applyPreferences(); });
+    new StateObserver(&state.session(), {SessionKey::activeService}, [this] { applyPreferences(); }, this);
     applyPreferences();
     reloadWorkingCopyUI();
 }

@@ -25,8 +25,13 @@ QUuid AppState::beginActivity(const QString &title, std::optional<double> progre
 {
     const QUuid id = QUuid::createUuid();
     m_transientStatusTask.cancel();
-    transientStatusMessage = std::nullopt;
     ActivityItem item{id, ErrorText::redacted(title), progress, m_clock->now()};
+    // A delayed activity withdraws the message quietly: the status bar changes once, when the
+    // activity shows, rather than flickering to empty in between.
+    if (delayMilliseconds < 1)
+        transientStatusMessage = std::nullopt;
+    else
+        transientStatusMessage.initialize(std::nullopt);
     if (delayMilliseconds < 1) {
         activeActivities.mutate([&](QList<ActivityItem> &items) { items.append(std::move(item)); });
         return id;

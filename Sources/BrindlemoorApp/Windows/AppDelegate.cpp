@@ -5,7 +5,6 @@
 #include "Support/Confirmer.h"
 #include "Support/EngineCall.h"
 #include "Support/ErrorText.h"
-#include "Support/StateObserver.h"
 #include "Windows/ActiveWindowActionProxy.h"
 #include "Windows/BrindlemoorCLIInstaller.h"
 #include "Windows/MainMenu.h"
@@ -36,16 +35,14 @@ BrindlemoorAppDelegate::BrindlemoorAppDelegate(WindowManager &windowManager, QOb
         AppState *state = controller->state();
         // Only a change of the bindings themselves re-applies the keys.
         auto bindings = std::make_shared<KeybindingMap>(state->preferences->keybindings);
-        new StateObserver(
-            state, {StateKey::preferences},
-            [self, state, bindings] {
-                if (*bindings == state->preferences->keybindings)
-                    return;
-                *bindings = state->preferences->keybindings;
-                if (self && self->m_menu)
-                    self->m_menu->reapplyKeyEquivalents();
-            },
-            controller);
+        // Applied as the change is made, so a rebound item shows its keys at once.
+        QObject::connect(state, &AppState::preferencesDidChange, controller, [self, state, bindings] {
+            if (*bindings == state->preferences->keybindings)
+                return;
+            *bindings = state->preferences->keybindings;
+            if (self && self->m_menu)
+                self->m_menu->reapplyKeyEquivalents();
+        });
     };
     m_windowManager.onDidCreateWindow = [self](RepositoryWindow *window) {
         if (self)
