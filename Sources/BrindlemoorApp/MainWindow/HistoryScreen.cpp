@@ -112,6 +112,12 @@ HistoryScreen::HistoryScreen(AppState &state, std::shared_ptr<Confirmer> confirm
     observer->watch(&state.history(), {HistoryKey::historyRows, HistoryKey::isLoadingHistoryPage,
                                        HistoryKey::historyReachedEnd, HistoryKey::historyPageContext});
     observer->watch(&state.session(), {SessionKey::remotes});
+    // A page's end is drawn as it ends, so the table and its load-more row never lag the listing;
+    // the rows that stream in before it render once per turn.
+    connect(&state.history(), &TrackedObject::changed, this, [this](int key) {
+        if (key == int(HistoryKey::isLoadingHistoryPage) && !m_state.history().isLoadingHistoryPage)
+            reloadHistoryUI();
+    });
     updateFirstParentButtonAppearance();
     reloadHistoryUI();
 }

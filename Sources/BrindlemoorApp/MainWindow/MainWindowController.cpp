@@ -163,9 +163,15 @@ MainWindowController::MainWindowController(AppState *state, QWidget *parent)
     setupLayout();
     // The mode, the section and the status bar with the window's titles: one render per turn, as the
     // status bar is part of every mode's render.
+    // A change of mode swaps the window's content as it happens, so nothing reads the old screen
+    // after the state left it; everything else renders once per turn.
+    connect(state, &TrackedObject::changed, this, [this](int key) {
+        if (key == int(StateKey::appMode))
+            updateActiveModeAndSectionUI();
+    });
     m_observer = new StateObserver(
         state,
-        {StateKey::appMode, StateKey::activeSection, StateKey::statusMessage, StateKey::lastError,
+        {StateKey::activeSection, StateKey::statusMessage, StateKey::lastError,
          StateKey::activeActivities, StateKey::transientStatusMessage, StateKey::latestUndoLabel,
          StateKey::navBackStack, StateKey::navForwardStack, StateKey::folders, StateKey::bookmarks,
          StateKey::pullRequests, StateKey::reflogEntries, StateKey::serviceAccounts,

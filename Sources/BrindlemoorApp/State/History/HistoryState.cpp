@@ -181,16 +181,7 @@ void applyRows(HistoryState &state, HistoryPageRun &run, std::vector<CommitGraph
 
 void applyPageEvent(HistoryState &state, AppState &app, HistoryPageRun &run, HistoryPageEvent &event)
 {
-    if (auto *failed = std::get_if<HistoryPageFailed>(&event)) {
-        run.stopped = true;
-        if (openService(app) == run.service) {
-            state.isLoadingHistoryPage = false;
-            app.lastError = failed->description;
-        }
-        endPageActivity(app, run);
-        return;
-    }
-    const bool ended = std::holds_alternative<HistoryPageEnded>(event);
+    // Asked first: a page a newer listing overtook (and cancelled) neither fails nor ends the newer one.
     if (!pageIsCurrent(state, app, run)) {
         // Overtaken: nothing more changes, git is stopped, and the activity still ends.
         run.stopped = true;
@@ -198,6 +189,14 @@ void applyPageEvent(HistoryState &state, AppState &app, HistoryPageRun &run, His
         endPageActivity(app, run);
         return;
     }
+    if (auto *failed = std::get_if<HistoryPageFailed>(&event)) {
+        run.stopped = true;
+        state.isLoadingHistoryPage = false;
+        app.lastError = failed->description;
+        endPageActivity(app, run);
+        return;
+    }
+    const bool ended = std::holds_alternative<HistoryPageEnded>(event);
     if (auto *rows = std::get_if<HistoryStreamRows>(&event)) {
         applyRows(state, run, std::move(rows->rows));
         return;
