@@ -6,7 +6,7 @@
 #include "State/AppState.h"
 #include "Windows/AcknowledgementsWindow.h"
 #include "Windows/AppDelegate.h"
-#include "Windows/AppTheme.h"
+#include "Theme/AppTheme.h"
 #include "Windows/DialogConfirmer.h"
 #include "Windows/FirstPaint.h"
 #include "Windows/RepositoryWindow.h"

@@ -1,6 +1,6 @@
 #include "ScreenCapture.h"
 
-#include "Windows/AppTheme.h"
+#include "Theme/AppTheme.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "CommitViews/CommitComposerView.h"
 
-#include "CommitViews/CommitSymbols.h"
+#include "Theme/Symbols.h"
 #include "CommitViews/ComposerControls.h"
-#include "CommitViews/ViewParts.h"
+#include "Theme/SharedWidgets.h"
 #include "State/AppState.h"
 #include "Support/StateObserver.h"
-#include "Windows/MenuText.h"
-#include "Windows/WorkspaceHeaderBar.h"
+#include "Theme/MenuText.h"
+#include "Theme/WorkspaceHeaderBar.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -331,7 +331,7 @@ void CommitComposerView::render()
 {
     const CommitComposerState &composer = *m_composer;
     const AppState &state = composer.appState();
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
 
     m_title->setText(composer.branchTitle());
     m_title->setColor(colors.primaryText);
@@ -402,7 +402,7 @@ void CommitComposerView::render()
         m_profilePopover->hide();
 }
 
-void CommitComposerView::renderToolbar(const CommitViewColors &colors)
+void CommitComposerView::renderToolbar(const ViewColors &colors)
 {
     const CommitComposerState &composer = *m_composer;
     const bool pinned = composer.isPinnedOpen;
@@ -499,7 +499,7 @@ void CommitComposerView::openProfilePopover()
     settings->setFlat(true);
     settings->setFont(viewFont(12));
     QPalette accent = settings->palette();
-    accent.setColor(QPalette::ButtonText, CommitViewColors::from(palette()).accent);
+    accent.setColor(QPalette::ButtonText, ViewColors::from(palette()).accent);
     settings->setPalette(accent);
     connect(settings, &QPushButton::clicked, this, [this] {
         m_composer->showProfilePopover = false;

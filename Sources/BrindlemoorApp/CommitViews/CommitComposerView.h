@@ -4,7 +4,7 @@
 // warning and the commit bar. It shows and edits a CommitComposerState; the host sizes it from
 // expandedChanged.
 
-#include "CommitViews/CommitViewTheme.h"
+#include "Theme/ViewTheme.h"
 #include "State/CommitComposerState.h"
 
 #include <QWidget>
@@ -63,7 +63,7 @@ private:
     QWidget *buildIdentityRow();
     QWidget *buildCommitBar();
     void render();
-    void renderToolbar(const CommitViewColors &colors);
+    void renderToolbar(const ViewColors &colors);
     void renderTemplatesMenu();
     void focusMoved(QWidget *now);
     void submitIfAllowed();

@@ -3,16 +3,17 @@
 #include "CommitViews/AuthorAvatar.h"
 #include "CommitViews/CommitDiffPane.h"
 #include "CommitViews/CommitInspectorRows.h"
-#include "CommitViews/CommitSymbols.h"
+#include "Theme/Symbols.h"
 #include "CommitViews/CommitTreeBrowser.h"
 #include "CommitViews/RefPills.h"
-#include "CommitViews/SelectableLabel.h"
-#include "CommitViews/ViewParts.h"
+#include "Models/CommitFileListModel.h"
+#include "Theme/SelectableLabel.h"
+#include "Theme/SharedWidgets.h"
 #include "State/AppState.h"
 #include "Support/Clock.h"
 #include "Support/StateObserver.h"
-#include "Windows/MenuText.h"
-#include "Windows/WorkspaceHeaderBar.h"
+#include "Theme/MenuText.h"
+#include "Theme/WorkspaceHeaderBar.h"
 
 #include <QButtonGroup>
 #include <QClipboard>
@@ -82,7 +83,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const CommitViewColors colors = CommitViewColors::from(palette());
+        const ViewColors colors = ViewColors::from(palette());
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(colors.secondaryText, 0.18));
         painter.drawEllipse(QRectF(rect()));
@@ -115,7 +116,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        const RefPillColors colors = RefPills::colors(m_pill.kind, CommitViewColors::from(palette()));
+        const RefPillColors colors = RefPills::colors(m_pill.kind, ViewColors::from(palette()));
         RefPills::paint(painter, QRectF(rect()).adjusted(0.5, 0, -0.5, 0), m_pill.label, colors, Qt::ElideMiddle, 4);
     }
 
@@ -135,8 +136,9 @@ QToolButton *iconButton(const QString &toolTip, QWidget *parent)
 
 } // namespace
 
-CommitInspectorView::CommitInspectorView(AppState &state, std::shared_ptr<Clock> clock, QWidget *parent)
-    : QWidget(parent), m_state(state), m_clock(clock ? std::move(clock) : Clock::system())
+CommitInspectorView::CommitInspectorView(AppState &state, CommitDiffPane *diffPane, std::shared_ptr<Clock> clock,
+                                         QWidget *parent)
+    : QWidget(parent), m_state(state), m_clock(clock ? std::move(clock) : Clock::system()), m_diff(diffPane)
 {
     setAccessibleName(QStringLiteral("Commit inspector"));
     build();
@@ -343,7 +345,6 @@ QWidget *CommitInspectorView::buildChangeset()
     lowerColumn->setSpacing(0);
     lowerColumn->addWidget(buildFileHeader());
     lowerColumn->addWidget(new Divider(Qt::Horizontal, 0.35, 0, lower));
-    m_diff = makeCommitDiffPane(m_state, lower);
     lowerColumn->addWidget(m_diff, 1);
     split->addWidget(lower);
     split->setStretchFactor(0, 3);
@@ -397,7 +398,7 @@ QWidget *CommitInspectorView::buildFileHeader()
 
 void CommitInspectorView::render()
 {
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     const std::optional<CommitDetail> &detail = m_state.selectedCommitDetail.get();
     if (!detail) {
         m_emptyIcon->setPixmap(symbolIcon(Symbol::graph, colors.tertiaryText, 32).pixmap(32, 32));
@@ -421,7 +422,7 @@ void CommitInspectorView::render()
 
 void CommitInspectorView::renderDetail(const CommitDetail &detail)
 {
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     m_shownDetail = detail;
     m_shortOID->setLabelText(detail.shortOID);
     m_shortOID->setTextColor(colors.primaryText);
@@ -467,7 +468,7 @@ void CommitInspectorView::renderMetadata(const CommitDetail &detail)
 
 void CommitInspectorView::addMetaRow(int row, const QString &label, const QString &value, bool mono)
 {
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     m_grid->addWidget(gridLabel(label, colors.tertiaryText, m_metadata), row, 0);
     auto *cell = new QWidget(m_metadata);
     auto *cellRow = new QHBoxLayout(cell);
@@ -506,7 +507,7 @@ void CommitInspectorView::addRefsRow(int row, const CommitDetail &detail)
         RefPills::extract(detail.decorations, remoteNames.isEmpty() ? RefPills::defaultRemoteNames() : remoteNames);
     if (pills.isEmpty())
         return;
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     m_grid->addWidget(gridLabel(QStringLiteral("Refs"), withAlpha(colors.secondaryText, 0.68), m_metadata), row, 0);
     // The pills scroll on their own, so many refs never widen the grid.
     auto *scroll = new QScrollArea(m_metadata);
@@ -530,7 +531,7 @@ void CommitInspectorView::addRefsRow(int row, const CommitDetail &detail)
 
 void CommitInspectorView::addParentRow(int row, const QString &parent)
 {
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     m_grid->addWidget(gridLabel(QStringLiteral("Parent Hash"), withAlpha(colors.secondaryText, 0.68), m_metadata), row, 0);
     auto *button = new LinkButton(parent, m_metadata);
     button->setObjectName(QStringLiteral("parent:") + parent);
@@ -544,7 +545,7 @@ void CommitInspectorView::addParentRow(int row, const QString &parent)
 
 void CommitInspectorView::renderSelectedFile(const CommitDetail &detail)
 {
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     const std::optional<QString> &path = m_state.selectedCommitFilePath.get();
     for (QWidget *widget : std::initializer_list<QWidget *>{m_fileIcon, m_fileName, m_filePath, m_historyButton,
                                                             m_blameButton, m_layoutPicker})
@@ -571,7 +572,7 @@ void CommitInspectorView::renderSelectedFile(const CommitDetail &detail)
 
 void CommitInspectorView::renderCopyFeedback()
 {
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     const auto show = [&](QToolButton *button, const QString &key, const QString &copiedName, const QString &idleName) {
         const bool copied = m_copiedKey == key;
         button->setIcon(symbolIcon(copied ? Symbol::checkmark : Symbol::copy, copied ? colors.green : colors.secondaryText,

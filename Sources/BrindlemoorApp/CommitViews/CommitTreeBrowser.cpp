@@ -1,9 +1,10 @@
 #include "CommitViews/CommitTreeBrowser.h"
 
-#include "CommitViews/CommitSymbols.h"
-#include "CommitViews/ViewParts.h"
+#include "Models/CommitTreeEntryModel.h"
+#include "Theme/Symbols.h"
+#include "Theme/SharedWidgets.h"
 #include "State/AppState.h"
-#include "Windows/MenuText.h"
+#include "Theme/MenuText.h"
 
 #include "Git/GitOutputParsers.h"
 
@@ -22,45 +23,10 @@
 
 namespace brindlemoor {
 
-void CommitTreeEntryModel::setEntries(const QList<GitTreeEntry> &entries)
-{
-    if (entries == m_entries)
-        return;
-    beginResetModel();
-    m_entries = entries;
-    endResetModel();
-}
-
-int CommitTreeEntryModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
-}
-
-QVariant CommitTreeEntryModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_entries.size())
-        return {};
-    const GitTreeEntry &entry = m_entries[index.row()];
-    switch (role) {
-    case Qt::DisplayRole:
-        return entry.name;
-    case Qt::AccessibleTextRole:
-        return CommitTreeBrowser::accessibleLabel(entry);
-    case Qt::AccessibleDescriptionRole:
-        return entry.isDirectory() ? QStringLiteral("Opens the folder") : QStringLiteral("Shows the file's contents");
-    case Qt::ToolTipRole:
-        return entry.path;
-    case entryRole:
-        return QVariant::fromValue(entry);
-    default:
-        return {};
-    }
-}
-
 void CommitTreeEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const GitTreeEntry entry = index.data(CommitTreeEntryModel::entryRole).value<GitTreeEntry>();
-    const CommitViewColors colors = CommitViewColors::from(option.palette);
+    const ViewColors colors = ViewColors::from(option.palette);
     painter->save();
     const QRectF row = QRectF(option.rect).adjusted(12, 0, -12, 0);
     if (option.state.testFlag(QStyle::State_HasFocus)) {
@@ -176,18 +142,13 @@ QList<CommitTreeBrowser::PathComponent> CommitTreeBrowser::pathComponents(const 
     return components;
 }
 
-QString CommitTreeBrowser::accessibleLabel(const GitTreeEntry &entry)
-{
-    return (entry.isDirectory() ? QStringLiteral("Folder ") : QStringLiteral("File ")) + entry.name;
-}
-
 void CommitTreeBrowser::render(const CommitDetail &detail)
 {
     m_detail = detail;
     if (!m_pathBarBuilt || m_shownPath != m_state.commitTreePath.get())
         renderPathBar();
     m_model->setEntries(m_state.commitTreeEntries);
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     m_previewHeader->setColor(colors.secondaryText);
     m_previewHeader->setText(m_state.selectedBlobPath->value_or(
         QStringLiteral("Select a file to preview its content at ") + detail.shortOID));
@@ -204,7 +165,7 @@ void CommitTreeBrowser::renderPathBar()
         delete item->widget();
         delete item;
     }
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     const auto button = [&](const QString &title, const QString &target, bool root) {
         auto *component = new QToolButton(m_pathBar);
         component->setAutoRaise(true);

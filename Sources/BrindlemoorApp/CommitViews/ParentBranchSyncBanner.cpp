@@ -1,11 +1,11 @@
 #include "CommitViews/ParentBranchSyncBanner.h"
 
-#include "CommitViews/CommitSymbols.h"
-#include "CommitViews/CommitViewTheme.h"
-#include "CommitViews/ViewParts.h"
+#include "Theme/Symbols.h"
+#include "Theme/ViewTheme.h"
+#include "Theme/SharedWidgets.h"
 #include "State/ParentBranchSyncActions.h"
 #include "Support/StateObserver.h"
-#include "Windows/MenuText.h"
+#include "Theme/MenuText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -157,7 +157,7 @@ void ParentBranchSyncBanner::rebaseOntoParent()
         ParentBranchSyncActions::rebase(m_state, m_shown->parentBranch, m_confirmer);
 }
 
-QColor ParentBranchSyncBanner::tintColor(const CommitViewColors &colors) const
+QColor ParentBranchSyncBanner::tintColor(const ViewColors &colors) const
 {
     if (!m_shown)
         return colors.accent;
@@ -181,7 +181,7 @@ void ParentBranchSyncBanner::render()
     // The host shows or hides the banner's place; without something to say it takes no room.
     m_content->setVisible(info.has_value());
     if (info) {
-        const CommitViewColors colors = CommitViewColors::from(palette());
+        const ViewColors colors = ViewColors::from(palette());
         const QColor tint = tintColor(colors);
         m_icon->setPixmap(symbolIcon(Symbol::merge, tint, 20).pixmap(20, 20));
         m_dismiss->setIcon(symbolIcon(Symbol::cross, colors.secondaryText, 11));
@@ -212,7 +212,7 @@ void ParentBranchSyncBanner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     painter.fillRect(rect(), colors.canvas);
     if (!m_shown)
         return;

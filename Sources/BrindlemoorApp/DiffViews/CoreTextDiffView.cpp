@@ -1,11 +1,11 @@
 #include "DiffViews/CoreTextDiffView.h"
 
-#include "CommitViews/CommitViewTheme.h"
+#include "Theme/ViewTheme.h"
 #include "Diff/DiffAccessibilityText.h"
 #include "Diff/IntraLineDiff.h"
 #include "DiffViews/DiffAccessibility.h"
 #include "DiffViews/SyntaxHighlightedText.h"
-#include "Windows/AccessibilityAnnouncer.h"
+#include "Theme/AccessibilityAnnouncer.h"
 #include "Support/EngineCall.h"
 
 #include <QAccessible>

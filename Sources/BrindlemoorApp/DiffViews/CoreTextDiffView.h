@@ -6,7 +6,8 @@
 
 #include "Diff/DiffDocument.h"
 #include "Diff/DiffKeyboardSelection.h"
-#include "DiffViews/DiffViewColors.h"
+#include "DiffViews/DiffViewActions.h"
+#include "DiffViews/DiffViewTheme.h"
 #include "Preferences/AppPreferences.h"
 #include "Support/TaskHandle.h"
 #include "Text/SyntaxHighlighter.h"

@@ -1,6 +1,6 @@
 #include "DiffViews/SideBySideDiffView.h"
 
-#include "CommitViews/CommitViewTheme.h"
+#include "Theme/ViewTheme.h"
 #include "DiffViews/SyntaxHighlightedText.h"
 #include "Support/EngineCall.h"
 #include "Text/SyntaxHighlighter.h"

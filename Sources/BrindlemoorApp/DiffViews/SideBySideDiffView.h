@@ -4,7 +4,8 @@
 // come from a background pass; results of an older document are dropped by a generation stamp.
 
 #include "Diff/SideBySideDiffModel.h"
-#include "DiffViews/DiffViewColors.h"
+#include "DiffViews/DiffViewActions.h"
+#include "DiffViews/DiffViewTheme.h"
 #include "Preferences/AppPreferences.h"
 #include "Support/TaskHandle.h"
 

@@ -1,8 +1,8 @@
 #include "MainWindow/DiffPane.h"
 
-#include "CommitViews/CommitSymbols.h"
-#include "CommitViews/CommitViewTheme.h"
-#include "CommitViews/ViewParts.h"
+#include "Theme/Symbols.h"
+#include "Theme/ViewTheme.h"
+#include "Theme/SharedWidgets.h"
 #include "DiffViews/CoreTextDiffView.h"
 #include "MainWindow/DiffModeController.h"
 #include "Models/WorkingCopyModel.h"
@@ -178,7 +178,7 @@ void DiffPane::buildHeader(QWidget *header)
     m_discardLines = lineButton(QStringLiteral("Discard Selected Lines"), header);
     m_discardLines->setAccessibleName(QStringLiteral("Discard selected lines"));
     QPalette discardPalette = m_discardLines->palette();
-    discardPalette.setColor(QPalette::ButtonText, CommitViewColors::from(palette()).red);
+    discardPalette.setColor(QPalette::ButtonText, ViewColors::from(palette()).red);
     m_discardLines->setPalette(discardPalette);
     connect(m_discardLines, &QPushButton::clicked, this, &DiffPane::discardSelectedLines);
     row->addWidget(m_discardLines);

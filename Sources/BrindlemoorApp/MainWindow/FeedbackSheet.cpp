@@ -1,6 +1,6 @@
 #include "MainWindow/FeedbackSheet.h"
 
-#include "CommitViews/CommitViewTheme.h"
+#include "Theme/ViewTheme.h"
 #include "Support/EngineCall.h"
 
 #include "Diagnostics/FeedbackConfiguration.h"
@@ -109,7 +109,7 @@ FeedbackSheet::FeedbackSheet(DiagnosticsEnvironment environment, FeedbackRoads r
 
 QWidget *FeedbackSheet::buildForm()
 {
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     auto *form = new QWidget(this);
     auto *layout = new QVBoxLayout(form);
     layout->setContentsMargins(22, 22, 22, 22);
@@ -256,7 +256,7 @@ QWidget *FeedbackSheet::buildThanks()
     m_thanksDetail = wrappingLabel(QString(), page);
     m_thanksDetail->setAlignment(Qt::AlignCenter);
     m_thanksDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    tint(m_thanksDetail, CommitViewColors::from(palette()).secondaryText);
+    tint(m_thanksDetail, ViewColors::from(palette()).secondaryText);
     auto *done = new QPushButton(QStringLiteral("Done"), page);
     done->setDefault(true);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);

@@ -1,11 +1,12 @@
 #include "MainWindow/HistoryScreen.h"
 
 #include "CommitViews/CommitInspectorView.h"
-#include "CommitViews/CommitViewTheme.h"
+#include "MainWindow/AdaptiveCommitDiffPane.h"
+#include "Theme/ViewTheme.h"
 #include "CommitViews/ParentBranchSyncBanner.h"
 #include "MainWindow/HistoryTable.h"
 #include "MainWindow/OperationBanner.h"
-#include "MainWindow/WindowIcons.h"
+#include "Theme/WindowIcons.h"
 #include "State/AppState.h"
 
 #include <QAction>
@@ -51,7 +52,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const CommitViewColors colors = CommitViewColors::from(palette());
+        const ViewColors colors = ViewColors::from(palette());
         QPainter painter(this);
         painter.fillRect(rect(), colors.chrome);
         painter.fillRect(QRect(0, height() - 1, width(), 1), colors.hairline);
@@ -90,7 +91,7 @@ HistoryScreen::HistoryScreen(AppState &state, std::shared_ptr<Confirmer> confirm
     m_table = new HistoryTable(state, column);
     columnLayout->addWidget(m_table, 1);
 
-    m_inspector = new CommitInspectorView(state, {}, m_split);
+    m_inspector = new CommitInspectorView(state, makeCommitDiffPane(state, nullptr), {}, m_split);
     m_split->addWidget(column);
     m_split->addWidget(m_inspector);
     m_split->setStretchFactor(0, 1);
@@ -143,7 +144,7 @@ QWidget *HistoryScreen::makeHeaderBar(QWidget *parent)
     m_optionsButton->setObjectName(QStringLiteral("historyOptionsButton"));
     m_optionsButton->setAutoRaise(true);
     m_optionsButton->setIcon(windowSymbolIcon(QStringLiteral("slider.horizontal.3"),
-                                              CommitViewColors::from(palette()).secondaryText, 14));
+                                              ViewColors::from(palette()).secondaryText, 14));
     m_optionsButton->setToolTip(QStringLiteral("History View Options (Graph, First Parent, All Branches, Sort, Group By)"));
     m_optionsButton->setAccessibleName(QStringLiteral("History View Options"));
     connect(m_optionsButton, &QToolButton::clicked, this, &HistoryScreen::showHistoryOptionsMenu);
@@ -167,7 +168,7 @@ std::optional<QString> HistoryScreen::activeHistoryRef() const
 void HistoryScreen::updateFirstParentButtonAppearance()
 {
     const bool on = m_state.historyFirstParentOnly;
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     m_firstParentButton->setIcon(windowSymbolIcon(QStringLiteral("arrow.down.to.line"),
                                                   on ? colors.accent : colors.secondaryText, 14));
     m_firstParentButton->setChecked(on);
@@ -272,7 +273,7 @@ void HistoryScreen::attachSearchField(QLineEdit *field)
         return;
     m_searchField = field;
     QAction *scope = field->addAction(windowSymbolIcon(QStringLiteral("magnifyingglass"),
-                                                       CommitViewColors::from(field->palette()).secondaryText, 14),
+                                                       ViewColors::from(field->palette()).secondaryText, 14),
                                       QLineEdit::LeadingPosition);
     scope->setObjectName(QStringLiteral("historySearchScopeAction"));
     scope->setText(QStringLiteral("Search Scope"));

@@ -1,6 +1,6 @@
 #include "MainWindow/HistoryTable.h"
 
-#include "CommitViews/CommitViewTheme.h"
+#include "Theme/ViewTheme.h"
 #include "CommitViews/HistoryRowDelegate.h"
 #include "Models/HistoryListModel.h"
 #include "State/AppState.h"
@@ -162,7 +162,7 @@ QWidget *HistoryTable::makeHistoryLoadMoreCell()
         auto *label = new QLabel(QStringLiteral("Loading more commits…"), cell);
         label->setFont(viewFont(11.5));
         QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, CommitViewColors::from(this->palette()).secondaryText);
+        palette.setColor(QPalette::WindowText, ViewColors::from(this->palette()).secondaryText);
         label->setPalette(palette);
         layout->addWidget(spinner);
         layout->addWidget(label);

@@ -7,8 +7,8 @@
 #include "MainWindow/RepositorySheets.h"
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/WindowToolbar.h"
-#include "Models/WindowActions.h"
-#include "Models/WindowModes.h"
+#include "State/WindowActions.h"
+#include "MainWindow/WindowModes.h"
 #include "State/AppState.h"
 #include "Support/EngineCall.h"
 

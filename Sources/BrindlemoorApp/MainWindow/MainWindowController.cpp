@@ -1,6 +1,6 @@
 #include "MainWindow/MainWindowController.h"
 
-#include "CommitViews/CommitViewTheme.h"
+#include "Theme/ViewTheme.h"
 #include "DiffViews/CoreTextDiffView.h"
 #include "MainWindow/ActivityBar.h"
 #include "MainWindow/DiffPane.h"
@@ -10,20 +10,19 @@
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/SidebarOutline.h"
 #include "MainWindow/TranscriptPane.h"
-#include "MainWindow/WindowIcons.h"
+#include "Theme/WindowIcons.h"
 #include "MainWindow/WindowToolbar.h"
 #include "MainWindow/WorkingCopyScreen.h"
 #include "MainWindow/WorkingCopyTable.h"
 #include "MainWindow/WorkspaceScreens.h"
-#include "Models/WindowActions.h"
-#include "Models/WindowModes.h"
-#include "Models/WindowStatusTexts.h"
+#include "State/WindowActions.h"
+#include "MainWindow/WindowModes.h"
+#include "MainWindow/WindowStatusTexts.h"
 #include "State/AppState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
-#include "Windows/AccessibilityAnnouncer.h"
-#include "Windows/MenuText.h"
-#include "Windows/UpdateManager.h"
+#include "Theme/AccessibilityAnnouncer.h"
+#include "Theme/MenuText.h"
 
 #include "Diagnostics/DiagnosticsBundle.h"
 #include "Git/GitRunner.h"
@@ -54,32 +53,6 @@ namespace {
 const QString workspaceSplitName = QStringLiteral("BrindlemoorWorkspaceSplit");
 const QString historySplitName = QStringLiteral("BrindlemoorHistorySplit");
 const QString workingCopySplitName = QStringLiteral("BrindlemoorWorkingCopySplit");
-
-QString screenName(WorkspaceSection::Kind kind)
-{
-    using Kind = WorkspaceSection::Kind;
-    switch (kind) {
-    case Kind::history:
-        return QStringLiteral("history");
-    case Kind::workingCopy:
-        return QStringLiteral("workingCopy");
-    case Kind::stashes:
-        return QStringLiteral("stashes");
-    case Kind::pullRequests:
-        return QStringLiteral("pullRequests");
-    case Kind::branchesReview:
-        return QStringLiteral("branchesReview");
-    case Kind::worktrees:
-        return QStringLiteral("worktrees");
-    case Kind::hooks:
-        return QStringLiteral("hooks");
-    case Kind::reflog:
-        return QStringLiteral("reflog");
-    case Kind::settings:
-        return QStringLiteral("settings");
-    }
-    return {};
-}
 
 QString sectionTitle(const WorkspaceSection &section)
 {
@@ -123,7 +96,7 @@ QToolButton *footerButton(const QString &symbol, const QString &description, QWi
 {
     auto *button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(windowSymbolIcon(symbol, CommitViewColors::from(parent->palette()).secondaryText, 14));
+    button->setIcon(windowSymbolIcon(symbol, ViewColors::from(parent->palette()).secondaryText, 14));
     button->setAccessibleName(description);
     button->setToolTip(description);
     return button;
@@ -453,8 +426,8 @@ bool MainWindowController::validateMenuItem(QAction *item, const QByteArray &act
     if (actionName == "navigateForwardAction")
         return enabled.forward;
     if (actionName == "checkForUpdatesAction") {
-        const auto *updates = dynamic_cast<const UpdateManager *>(m_state->updateManager().get());
-        return updates && !updates->isCheckingForUpdates();
+        const UpdateChecks *updates = m_state->updateManager().get();
+        return updates && updates->canCheckForUpdates();
     }
     return true;
 }
@@ -492,7 +465,7 @@ bool MainWindowController::isWorkspaceSidebarCollapsed() const
 
 void MainWindowController::checkForUpdatesAction()
 {
-    if (auto *updates = dynamic_cast<UpdateManager *>(m_state->updateManager().get()))
+    if (UpdateChecks *updates = m_state->updateManager().get())
         updates->checkForUpdatesInteractive();
 }
 
@@ -723,7 +696,7 @@ void MainWindowController::updateActiveModeAndSectionUI()
         const QString title = sectionTitle(section);
         m_detailTitle->setText(title);
         m_detailTitle->setAccessibleName(title);
-        QWidget *screen = hostedScreen(screenName(section.kind()), m_detailHost);
+        QWidget *screen = hostedScreen(sectionNames(section.kind()).screen, m_detailHost);
         m_detailHost->setCurrentWidget(screen ? screen : m_detailTitle);
         m_sidebarOutline->syncSelectionToActiveSection();
         scheduleInitialSplitPositions();
@@ -756,7 +729,7 @@ void MainWindowController::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     // The footer's drawings are tinted for the appearance they are shown in.
     if (event->type() == QEvent::PaletteChange) {
-        const QColor tint = CommitViewColors::from(palette()).secondaryText;
+        const QColor tint = ViewColors::from(palette()).secondaryText;
         m_cleanupButton->setIcon(windowSymbolIcon(QStringLiteral("trash"), tint, 14));
         m_settingsButton->setIcon(windowSymbolIcon(QStringLiteral("slider.horizontal.3"), tint, 14));
     }
@@ -787,7 +760,7 @@ void MainWindowController::reloadStatusBarUI()
     const StatusLine line = statusLine(*m_state);
     QLabel *status = m_transcriptPane->statusLabel();
     status->setText(line.text);
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     QPalette statusPalette = status->palette();
     statusPalette.setColor(QPalette::WindowText, line.isError ? colors.red : colors.secondaryText);
     status->setPalette(statusPalette);

@@ -1,9 +1,9 @@
 #include "MainWindow/OperationBanner.h"
 
-#include "CommitViews/CommitViewTheme.h"
-#include "CommitViews/ViewParts.h"
-#include "MainWindow/WindowIcons.h"
-#include "Models/WindowActions.h"
+#include "Theme/ViewTheme.h"
+#include "Theme/SharedWidgets.h"
+#include "Theme/WindowIcons.h"
+#include "State/WindowActions.h"
 #include "State/AppState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
@@ -177,7 +177,7 @@ QString OperationBanner::shownDetailText() const
 
 QColor OperationBanner::tint() const
 {
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     return m_hasConflicts ? colors.orange : colors.accent;
 }
 
@@ -194,7 +194,7 @@ void OperationBanner::render()
         m_title->setText(operation->summary() + QStringLiteral(" in progress"));
         m_detail->setText(detailText(*operation, conflicts));
         m_detail->setToolTip(m_detail->text());
-        m_detail->setColor(CommitViewColors::from(palette()).secondaryText);
+        m_detail->setColor(ViewColors::from(palette()).secondaryText);
         m_icon->setPixmap(windowSymbolIcon(m_hasConflicts ? QStringLiteral("exclamationmark.triangle.fill")
                                                           : kindSymbol(operation->kind),
                                            tint(), 18)

@@ -3,9 +3,9 @@
 
 #include "MainWindow/MainWindowController.h"
 
-#include "Models/SidebarMenuItems.h"
+#include "MainWindow/SidebarMenuItems.h"
 #include "Models/SidebarNodes.h"
-#include "Models/WindowActions.h"
+#include "State/WindowActions.h"
 #include "State/AppState.h"
 #include "Support/Confirmer.h"
 

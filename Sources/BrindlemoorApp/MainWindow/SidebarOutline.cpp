@@ -1,7 +1,7 @@
 #include "MainWindow/SidebarOutline.h"
 
-#include "CommitViews/CommitViewTheme.h"
-#include "MainWindow/WindowIcons.h"
+#include "Theme/ViewTheme.h"
+#include "Theme/WindowIcons.h"
 #include "State/AppState.h"
 
 #include <QAbstractButton>
@@ -16,12 +16,12 @@ namespace {
 constexpr int sidebarRowHeight = 25;
 constexpr int worktreeRowHeight = 38;
 
-QColor systemBlue(const CommitViewColors &colors)
+QColor systemBlue(const ViewColors &colors)
 {
     return colors.accent;
 }
 
-QColor systemYellow(const CommitViewColors &colors)
+QColor systemYellow(const ViewColors &colors)
 {
     return colors.isDark ? QColor(0xff, 0xd6, 0x0a) : QColor(0xc9, 0x9a, 0x00);
 }
@@ -218,7 +218,7 @@ void SidebarNodeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     if (style)
         style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, option.widget);
 
-    CommitViewColors colors = CommitViewColors::from(option.palette);
+    ViewColors colors = ViewColors::from(option.palette);
     if (option.state.testFlag(QStyle::State_Selected)) {
         // On the selection every tone becomes the selection's text colour, so icons stay visible.
         const QColor selected = option.palette.color(QPalette::Active, QPalette::HighlightedText);

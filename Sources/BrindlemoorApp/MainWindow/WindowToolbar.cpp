@@ -1,9 +1,9 @@
 #include "MainWindow/WindowToolbar.h"
 
-#include "CommitViews/CommitViewTheme.h"
-#include "MainWindow/WindowIcons.h"
-#include "Models/WindowActions.h"
-#include "Models/WindowStatusTexts.h"
+#include "Theme/ViewTheme.h"
+#include "Theme/WindowIcons.h"
+#include "State/WindowActions.h"
+#include "MainWindow/WindowStatusTexts.h"
 #include "State/AppState.h"
 
 #include <QApplication>
@@ -228,7 +228,7 @@ QToolButton *WindowToolbar::addButton(QWidget *box, const QString &name, const Q
     auto *button = new QToolButton(box);
     button->setObjectName(name);
     button->setAutoRaise(true);
-    button->setIcon(windowSymbolIcon(symbol, CommitViewColors::from(palette()).primaryText, 16));
+    button->setIcon(windowSymbolIcon(symbol, ViewColors::from(palette()).primaryText, 16));
     button->setToolTip(toolTip);
     button->setAccessibleName(toolTip.section(QStringLiteral(" ("), 0, 0).section(QStringLiteral(" ·"), 0, 0));
     button->setFocusPolicy(Qt::TabFocus);
@@ -250,7 +250,7 @@ void WindowToolbar::changeEvent(QEvent *event)
     if (event->type() != QEvent::PaletteChange)
         return;
     // Drawn in the text colour of the appearance they are shown in: dark drawings vanish on a dark bar.
-    const QColor tint = CommitViewColors::from(palette()).primaryText;
+    const QColor tint = ViewColors::from(palette()).primaryText;
     for (auto it = m_symbols.cbegin(); it != m_symbols.cend(); ++it)
         m_buttons.value(it.key())->setIcon(windowSymbolIcon(it.value(), tint, 16));
 }

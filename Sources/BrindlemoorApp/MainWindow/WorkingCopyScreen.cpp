@@ -1,7 +1,7 @@
 #include "MainWindow/WorkingCopyScreen.h"
 
 #include "CommitViews/CommitComposerView.h"
-#include "CommitViews/ViewParts.h"
+#include "Theme/SharedWidgets.h"
 #include "MainWindow/DiffPane.h"
 #include "MainWindow/OperationBanner.h"
 #include "MainWindow/WorkingCopyTable.h"

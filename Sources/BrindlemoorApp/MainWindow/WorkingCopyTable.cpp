@@ -1,6 +1,6 @@
 #include "MainWindow/WorkingCopyTable.h"
 
-#include "CommitViews/CommitViewTheme.h"
+#include "Theme/ViewTheme.h"
 #include "MainWindow/WorkingCopyPreview.h"
 #include "Models/WorkingCopyModel.h"
 #include "State/AppState.h"
@@ -98,7 +98,7 @@ QRect WorkingCopyRowDelegate::checkboxRect(const QStyleOptionViewItem &option, c
 void WorkingCopyRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                    const QModelIndex &index) const
 {
-    const CommitViewColors colors = CommitViewColors::from(option.palette);
+    const ViewColors colors = ViewColors::from(option.palette);
     const bool selected = option.state & QStyle::State_Selected;
     painter->save();
     if (selected) {
@@ -120,7 +120,7 @@ void WorkingCopyRowDelegate::paintStatus(QPainter *painter, const QStyleOptionVi
                                          const QModelIndex &index) const
 {
     // Drawn here rather than by the style, whose box all but vanishes on a dark canvas.
-    const CommitViewColors colors = CommitViewColors::from(option.palette);
+    const ViewColors colors = ViewColors::from(option.palette);
     const QRectF box = QRectF(checkboxRect(option, option.widget)).adjusted(0.5, 0.5, -0.5, -0.5);
     const auto check = Qt::CheckState(index.data(Qt::CheckStateRole).toInt());
     painter->save();

@@ -36,7 +36,7 @@ std::function<HistoryRewriteService()> AppState::rewriteServiceFactory() const
 {
     std::shared_ptr<const GitRepositoryService> service = activeService.get();
     return [service, runner = m_runner, store = m_store, payloads = m_undoPayloadDir] {
-        return HistoryRewriteService(RewriteParts::make(service, runner, store, payloads));
+        return HistoryRewriteService(RewriteContext::make(service, runner, store, payloads));
     };
 }
 

@@ -2,7 +2,8 @@
 # the user defaults, what start-up learns for later windows, the commit composer's state and message
 # rules, the AI message tool, the safety questions before risky writes, the trust review before a
 # repository opens, the table of repositories the windows show, and the undo, stash, stopped-operation,
-# history-rewrite, line-discard and conflict commands.
+# history-rewrite, line-discard and conflict commands, and the bodies of the window's repository
+# commands.
 target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AICommitMessage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AICommitMessage.h
@@ -53,4 +54,6 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateConflicts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FirstRowsSignal.h
   ${CMAKE_CURRENT_LIST_DIR}/WatcherStartRace.h
+  ${CMAKE_CURRENT_LIST_DIR}/WindowActions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowActions.h
 )

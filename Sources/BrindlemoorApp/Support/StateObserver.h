@@ -1,11 +1,12 @@
 #pragma once
-// A view's subscription to the tracked values it reads: every change of those keys during one turn
-// of the event loop ends in one call of its render function, at the start of the next turn.
+// A view's subscription to the tracked values it reads, on one or more state objects: every change
+// of those keys during one turn of the event loop, whichever object made it, ends in one call of its
+// render function, at the start of the next turn.
 
 #include "Support/Tracked.h"
 
+#include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 
 #include <functional>
@@ -23,13 +24,22 @@ public:
     {
     }
     StateObserver(TrackedObject *source, QSet<int> keys, std::function<void()> render, QObject *parent = nullptr);
+    // No source yet: the keys come with watch(source, keys).
+    explicit StateObserver(std::function<void()> render, QObject *parent = nullptr);
 
-    // Adds keys to the subscription.
+    // Adds keys of the first source to the subscription.
     template <class Key>
     void watch(std::initializer_list<Key> keys)
     {
-        m_keys.unite(toInts(keys));
+        watch(m_firstSource, toInts(keys));
     }
+    // Adds keys of another (or the same) source; its changes share the one render per turn.
+    template <class Key>
+    void watch(TrackedObject *source, std::initializer_list<Key> keys)
+    {
+        watch(source, toInts(keys));
+    }
+    void watch(TrackedObject *source, const QSet<int> &keys);
     [[nodiscard]] bool isRenderPending() const { return m_pending; }
 
 private:
@@ -41,9 +51,11 @@ private:
             ints.insert(static_cast<int>(key));
         return ints;
     }
-    void sourceChanged(int key);
+    void sourceChanged(const TrackedObject *source, int key);
 
-    QSet<int> m_keys;
+    TrackedObject *m_firstSource = nullptr;
+    // Keys are per source: two state objects number their keys independently.
+    QHash<const TrackedObject *, QSet<int>> m_keys;
     std::function<void()> m_render;
     bool m_pending = false;
 };

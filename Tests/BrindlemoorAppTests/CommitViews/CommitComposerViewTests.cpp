@@ -4,7 +4,7 @@
 
 #include "CommitViews/CommitComposerView.h"
 #include "CommitViews/ComposerControls.h"
-#include "CommitViews/ViewParts.h"
+#include "Theme/SharedWidgets.h"
 
 #include "State/StateTestSupport.h"
 

@@ -6,8 +6,11 @@
 #include "CommitViews/CommitInspectorRows.h"
 #include "CommitViews/CommitInspectorView.h"
 #include "CommitViews/CommitTreeBrowser.h"
-#include "CommitViews/SelectableLabel.h"
-#include "CommitViews/ViewParts.h"
+#include "MainWindow/AdaptiveCommitDiffPane.h"
+#include "Models/CommitFileListModel.h"
+#include "Models/CommitTreeEntryModel.h"
+#include "Theme/SelectableLabel.h"
+#include "Theme/SharedWidgets.h"
 
 #include "State/StateTestSupport.h"
 
@@ -33,7 +36,7 @@ using test::finishes;
 
 TEST(CommitFileRows, SpokenLabelsAndBadges)
 {
-    const CommitViewColors colors = CommitViewColors::from(QApplication::palette());
+    const ViewColors colors = ViewColors::from(QApplication::palette());
     struct Case {
         CommitFileStat file;
         QString label;
@@ -53,7 +56,7 @@ TEST(CommitFileRows, SpokenLabelsAndBadges)
          blue},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(CommitFileRows::accessibilityLabel(c.file), c.label);
+        EXPECT_EQ(CommitFileListModel::accessibilityLabel(c.file), c.label);
         EXPECT_EQ(CommitFileRows::statusColor(c.file.status, colors), c.badge) << c.label.toStdString();
     }
     EXPECT_EQ(CommitTreeBrowser::pathComponents(QStringLiteral("src/app")),
@@ -90,7 +93,7 @@ protected:
         state->onPresentBlame = [this](const QString &path, const std::optional<QString> &revision) {
             presented.append({QStringLiteral("blame"), path, revision.value_or(QString())});
         };
-        view = std::make_unique<CommitInspectorView>(*state, clock);
+        view = std::make_unique<CommitInspectorView>(*state, makeCommitDiffPane(*state, nullptr), clock);
         view->resize(640, 760);
     }
     void select(const QString &oid)
@@ -280,7 +283,7 @@ TEST_F(Inspector, TreeBrowserWalksFoldersLinksAndSubmodules)
     ASSERT_TRUE(eventually([&] { return entries->rowCount() == 1; }));
     QCoreApplication::processEvents();
     const GitTreeEntry submodule = entryNamed(QStringLiteral("lib"));
-    EXPECT_EQ(CommitTreeBrowser::accessibleLabel(submodule), QStringLiteral("File lib"));
+    EXPECT_EQ(CommitTreeEntryModel::accessibleLabel(submodule), QStringLiteral("File lib"));
     EXPECT_EQ(entries->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Shows the file's contents"));
     QMenu submoduleMenu;
     tree->fillEntryMenu(submoduleMenu, submodule);

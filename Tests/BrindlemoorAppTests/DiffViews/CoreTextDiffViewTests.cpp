@@ -5,7 +5,7 @@
 
 #include "DiffViews/CoreTextDiffView.h"
 #include "DiffViews/DiffViewTestSupport.h"
-#include "Windows/AccessibilityAnnouncer.h"
+#include "Theme/AccessibilityAnnouncer.h"
 
 #include "Diff/DiffParser.h"
 #include "Diff/IntraLineDiff.h"

@@ -10,7 +10,7 @@
 #include "MainWindow/DiffPane.h"
 #include "MainWindow/WorkingCopyScreen.h"
 #include "MainWindow/WorkingCopyTable.h"
-#include "CommitViews/ViewParts.h"
+#include "Theme/SharedWidgets.h"
 #include "Models/WorkingCopyModel.h"
 #include "Repository/GitRepositoryService.h"
 #include "State/AppState.h"

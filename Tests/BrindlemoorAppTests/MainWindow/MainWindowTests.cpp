@@ -14,9 +14,9 @@
 #include "MainWindow/DiffPane.h"
 #include "DiffViews/CoreTextDiffView.h"
 #include "TemporaryDirectory.h"
-#include "Models/WindowStatusTexts.h"
+#include "MainWindow/WindowStatusTexts.h"
 #include "State/AppState.h"
-#include "Windows/AccessibilityAnnouncer.h"
+#include "Theme/AccessibilityAnnouncer.h"
 
 #include "State/StateTestSupport.h"
 

@@ -3,7 +3,7 @@
 
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/SidebarOutline.h"
-#include "Models/SidebarMenuItems.h"
+#include "MainWindow/SidebarMenuItems.h"
 #include "Models/SidebarNodes.h"
 #include "State/AppState.h"
 

@@ -93,5 +93,29 @@ TEST(StateObserver, RendersOnceForAllChangesOfATurn)
     EXPECT_EQ(renders, 2);
 }
 
+TEST(StateObserver, RendersOnceATurnAcrossSourcesAndTellsTheirKeysApart)
+{
+    Owner first;
+    Owner second;
+    int renders = 0;
+    StateObserver observer(&first, {Key::text}, [&] { ++renders; });
+    observer.watch(&second, {Key::list});
+
+    first.text = QStringLiteral("b");
+    second.list.mutate([](QList<int> &l) { l.append(3); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(renders, 1) << "changes of both sources in one turn";
+
+    // Equal key numbers of different sources are different keys.
+    second.text = QStringLiteral("b");
+    first.list.mutate([](QList<int> &l) { l.append(3); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(renders, 1);
+
+    second.list.mutate([](QList<int> &l) { l.append(4); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(renders, 2);
+}
+
 } // namespace
 } // namespace brindlemoor
