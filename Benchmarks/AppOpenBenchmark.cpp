@@ -14,6 +14,8 @@
 #include "Preferences/AppPreferencesPersistence.h"
 #include "Repository/GitRepositoryService.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 #include "Store/BrindlemoorStore.h"
 
 #include <QCoreApplication>
@@ -219,16 +221,18 @@ int main(int argc, char **argv)
             QElapsedTimer timer;
             std::optional<double> statusAt;
             std::optional<double> pageAt;
-            QObject::connect(&state, &TrackedObject::changed, &state, [&](int key) {
-                if (key == int(StateKey::status) && !statusAt)
+            QObject::connect(&state.session(), &TrackedObject::changed, &state, [&](int key) {
+                if (key == int(SessionKey::status) && !statusAt)
                     statusAt = double(timer.nsecsElapsed()) / 1e9;
-                // The window's own first rows, as its list gets them.
-                if (key == int(StateKey::historyRows) && !pageAt && !state.historyRows->isEmpty())
+            });
+            // The window's own first rows, as its list gets them.
+            QObject::connect(&state.history(), &TrackedObject::changed, &state, [&](int key) {
+                if (key == int(HistoryKey::historyRows) && !pageAt && !state.history().historyRows->isEmpty())
                     pageAt = double(timer.nsecsElapsed()) / 1e9;
             });
             bool opened = false;
             timer.start();
-            state.openRepository(repo, true, [&] { opened = true; });
+            state.session().openRepository(repo, true, [&] { opened = true; });
             if (!waitFor([&] { return opened && pageAt; }) || !statusAt)
                 throw std::runtime_error("the repository did not open");
             statusTimes.push_back(*statusAt);
@@ -240,20 +244,25 @@ int main(int argc, char **argv)
             gitTimes.push_back(std::max(gitStatus, gitPage.get()));
 
             // A refresh that finds nothing new.
-            QObject::disconnect(&state, &TrackedObject::changed, &state, nullptr);
-            QObject::connect(&state, &TrackedObject::changed, &state, [&](int key) {
-                if (key == int(StateKey::status))
+            QObject::disconnect(&state.session(), &TrackedObject::changed, &state, nullptr);
+            QObject::disconnect(&state.history(), &TrackedObject::changed, &state, nullptr);
+            // The status, and the lists the sidebar shows.
+            QObject::connect(&state.session(), &TrackedObject::changed, &state, [&](int key) {
+                if (key == int(SessionKey::status))
                     ++statusNotifications;
+                else if (QList<int>{int(SessionKey::worktrees), int(SessionKey::branches), int(SessionKey::tags),
+                                    int(SessionKey::stashes), int(SessionKey::remotes), int(SessionKey::submodules)}
+                             .contains(key))
+                    ++sidebarCalls;
             });
-            state.onSidebarDidChange = [&] { ++sidebarCalls; };
             bool refreshed = false;
             timer.start();
-            state.refreshWorkingCopyAndRefs([&] { refreshed = true; });
+            state.session().refreshWorkingCopyAndRefs([&] { refreshed = true; });
             if (!waitFor([&] { return refreshed; }))
                 throw std::runtime_error("the refresh did not end");
             refreshTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
             timer.start();
-            readLikeARefresh(*state.activeService.get());
+            readLikeARefresh(*state.session().activeService.get());
             readTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
         }
 

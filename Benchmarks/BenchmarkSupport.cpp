@@ -1,6 +1,9 @@
 #include "BenchmarkSupport.h"
 
+#include "Git/GitRunner.h"
+#include "Git/RepositoryContext.h"
 #include "Platform/AllocatorTuning.h"
+#include "Repository/PathListStaging.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -384,6 +387,12 @@ void writeFile(const QString &root, const QString &relative, const QByteArray &c
 
 } // namespace
 
+void stagePaths(const QString &repo, const QStringList &paths)
+{
+    const GitRunner runner(nullptr);
+    PathListStaging::stageList(runner, RepositoryContext::resolve(repo, runner), paths);
+}
+
 // Half the files are tracked and then modified, the rest are new; one add and one commit.
 void buildChangedFilesRepository(const QString &repo, qint64 files)
 {
@@ -394,17 +403,12 @@ void buildChangedFilesRepository(const QString &repo, qint64 files)
     QDir().mkpath(repo);
     runGit(repo, {QStringLiteral("init"), QStringLiteral("--quiet")});
 
-    QByteArray pathspec;
+    QStringList paths;
     for (qint64 i = 0; i < tracked; ++i) {
-        const QString path = filePath("tracked", i);
-        writeFile(repo, path, "line " + QByteArray::number(i) + '\n');
-        pathspec += path.toUtf8() + '\0';
+        paths.append(filePath("tracked", i));
+        writeFile(repo, paths.last(), "line " + QByteArray::number(i) + '\n');
     }
-    const QString pathspecFile = repo + QStringLiteral("/.git/benchmark-pathspec");
-    writeFile(repo, QStringLiteral(".git/benchmark-pathspec"), pathspec);
-    runGit(repo, {QStringLiteral("add"), QStringLiteral("--pathspec-from-file=") + pathspecFile,
-                  QStringLiteral("--pathspec-file-nul")});
-    QFile::remove(pathspecFile);
+    stagePaths(repo, paths);
     runGit(repo, {QStringLiteral("-c"), QStringLiteral("user.name=Benchmark"), QStringLiteral("-c"),
                   QStringLiteral("user.email=benchmark@example.invalid"), QStringLiteral("commit"),
                   QStringLiteral("--quiet"), QStringLiteral("--no-verify"), QStringLiteral("--allow-empty"),

@@ -122,6 +122,9 @@ void writeSyntheticHistory(qint64 commits, qint64 openBranches, const std::funct
 // marker file `markerName` saying it was built for `size`, written last.
 void buildSyntheticHistoryRepository(const QString &repo, qint64 commits, qint64 openBranches, const char *markerName,
                                      qint64 size);
+// Stages `paths` of the repository in `repo` as the program stages a list of files.
+void stagePaths(const QString &repo, const QStringList &paths);
+
 // A working copy of `files` changed files in nested folders of about a hundred each: half tracked and
 // then modified, half new; its marker (changedFilesMarkerName) is written last.
 inline constexpr const char *changedFilesMarkerName = "brindlemoor-benchmark-files";

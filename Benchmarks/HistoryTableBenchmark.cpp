@@ -13,6 +13,8 @@
 #include "MainWindow/HistoryTable.h"
 #include "Models/HistoryListModel.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 
 #include "Git/GitRunner.h"
 #include "History/HistoryLogStreamer.h"
@@ -135,19 +137,19 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             QElapsedTimer timer;
             timer.start();
-            state.openRepository(repo, true);
+            state.session().openRepository(repo, true);
             if (!waitFor([&] { return hasPaintedRows(screen); }))
                 throw std::runtime_error("no history rows were painted after opening");
             openTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
-            if (!waitFor([&] { return !state.isLoadingHistoryPage; }))
+            if (!waitFor([&] { return !state.history().isLoadingHistoryPage; }))
                 throw std::runtime_error("the first page did not end");
 
             timer.start();
-            state.reloadHistory(std::nullopt);
+            state.history().reloadHistory(std::nullopt);
             if (!waitFor([&] { return hasPaintedRows(screen); }))
                 throw std::runtime_error("no history rows were painted after a reload");
             reloadTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
-            if (!waitFor([&] { return !state.isLoadingHistoryPage; }))
+            if (!waitFor([&] { return !state.history().isLoadingHistoryPage; }))
                 throw std::runtime_error("the reloaded page did not end");
             gitTimes.push_back(gitFirstPageSeconds(repo));
         }
@@ -160,7 +162,7 @@ int main(int argc, char **argv)
         setup.defaults = defaults;
         setup.exitProcess = [](int) {};
         AppState state(setup);
-        state.historyReachedEnd = true;
+        state.history().historyReachedEnd = true;
         HistoryScreen screen(state, nullptr);
         screen.resize(1200, 800);
         screen.show();
@@ -176,7 +178,7 @@ int main(int argc, char **argv)
                 for (CommitGraphRow &row : *batch)
                     rows.append(std::move(row));
             }
-            state.historyRows = std::move(rows);
+            state.history().historyRows = std::move(rows);
         }
         const qint64 heapWithRows = heapInUse();
         QElapsedTimer rebuild;
@@ -184,7 +186,7 @@ int main(int argc, char **argv)
         screen.table()->reloadHistoryUI();
         const double rebuildSeconds = double(rebuild.nsecsElapsed()) / 1e9;
         const qint64 heapWithTable = heapInUse();
-        const qint64 loaded = state.historyRows->size();
+        const qint64 loaded = state.history().historyRows->size();
         HistoryTable &table = *screen.table();
         const int displayRows = table.historyModel()->rowCount();
         const int shallow = std::min(1000, displayRows - 1);

@@ -206,16 +206,14 @@ void buildRepository(const QString &repo, qint64 files, qint64 branches)
     QDir().mkpath(repo);
     runGit(repo, {QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("main")});
 
-    QByteArray pathspec;
+    QStringList paths;
     for (qint64 i = 0; i < files; ++i) {
-        const QString path = filePath(i);
-        writeFile(repo, path, "line " + QByteArray::number(i) + '\n');
-        pathspec += path.toUtf8() + '\0';
+        paths.append(filePath(i));
+        writeFile(repo, paths.last(), "line " + QByteArray::number(i) + '\n');
     }
     writeFile(repo, kLargeFile, largeFileText(files, false));
-    pathspec += kLargeFile.toUtf8() + '\0';
-    runGit(repo, {QStringLiteral("add"), QStringLiteral("--pathspec-from-file=-"), QStringLiteral("--pathspec-file-nul")},
-           pathspec);
+    paths.append(kLargeFile);
+    benchmarks::stagePaths(repo, paths);
     const QStringList identity{QStringLiteral("-c"), QStringLiteral("user.name=Benchmark"), QStringLiteral("-c"),
                                QStringLiteral("user.email=benchmark@example.invalid")};
     runGit(repo, identity + QStringList{QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--no-verify"),

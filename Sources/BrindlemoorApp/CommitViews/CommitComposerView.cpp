@@ -4,6 +4,7 @@
 #include "CommitViews/ComposerControls.h"
 #include "Theme/SharedWidgets.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 #include "Support/StateObserver.h"
 #include "Theme/MenuText.h"
 #include "Theme/WorkspaceHeaderBar.h"
@@ -68,9 +69,8 @@ CommitComposerView::CommitComposerView(AppState &state, std::shared_ptr<Confirme
 {
     setAccessibleName(QStringLiteral("Commit composer"));
     build();
-    m_stateObserver = new StateObserver(
-        &state, {StateKey::status, StateKey::userIdentity, StateKey::preferences, StateKey::activeService},
-        [this] { render(); }, this);
+    m_stateObserver = new StateObserver(&state, {StateKey::preferences}, [this] { render(); }, this);
+    m_stateObserver->watch(&state.session(), {SessionKey::status, SessionKey::userIdentity, SessionKey::activeService});
     m_composerObserver = new StateObserver(
         m_composer.get(),
         {ComposerKey::subject, ComposerKey::bodyText, ComposerKey::isPinnedOpen, ComposerKey::isAmend,
@@ -363,7 +363,7 @@ void CommitComposerView::render()
     const QSignalBlocker signOffBlocker(m_signOff);
     m_amend->setChecked(composer.isAmend);
     m_signOff->setChecked(composer.isSignOff);
-    m_identityButton->setIdentity(state.userIdentity->name, state.userIdentity->email, composer.authorInitials());
+    m_identityButton->setIdentity(state.session().userIdentity->name, state.session().userIdentity->email, composer.authorInitials());
 
     if (const std::optional<CommentLineWarning> warning = composer.commentLineWarning()) {
         const QColor color = warning->isRemoval ? colors.secondaryText : colors.orange;

@@ -1,6 +1,8 @@
 #include "CommitViews/CommitDiffPane.h"
 
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 #include "Support/StateObserver.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/Symbols.h"
@@ -63,9 +65,9 @@ QWidget *makeDiffLayoutPicker(AppState &state, QWidget *parent)
     }
     picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QObject::connect(group, &QButtonGroup::idClicked, picker,
-                     [&state](int id) { state.setDiffLayoutMode(static_cast<DiffLayoutMode>(id)); });
-    const auto show = [&state, group] { group->button(static_cast<int>(state.diffLayoutMode.get()))->setChecked(true); };
-    new StateObserver(&state, {StateKey::diffLayoutMode}, show, picker);
+                     [&state](int id) { state.workingCopy().setDiffLayoutMode(static_cast<DiffLayoutMode>(id)); });
+    const auto show = [&state, group] { group->button(static_cast<int>(state.workingCopy().diffLayoutMode.get()))->setChecked(true); };
+    new StateObserver(&state.workingCopy(), {WorkingCopyKey::diffLayoutMode}, show, picker);
     show();
     return picker;
 }
@@ -81,17 +83,17 @@ QWidget *makeDiffOptionsButton(AppState &state, QWidget *parent)
                                      {QStringLiteral("8 Lines"), DiffContextSize::eight},
                                      {QStringLiteral("25 Lines"), DiffContextSize::twentyFive},
                                      {QStringLiteral("Full File"), DiffContextSize::fullFile}},
-                                    state.diffContextSize, [&state](DiffContextSize size) {
-                                        state.diffContextSize = size;
-                                        state.reloadCommitFileDiff();
+                                    state.workingCopy().diffContextSize, [&state](DiffContextSize size) {
+                                        state.workingCopy().diffContextSize = size;
+                                        state.history().reloadCommitFileDiff();
                                     });
         addChoices<DiffWhitespaceMode>(*menu, QStringLiteral("Whitespace"),
                                        {{QStringLiteral("Show All"), DiffWhitespaceMode::showAll},
                                         {QStringLiteral("Ignore Amount"), DiffWhitespaceMode::ignoreAmount},
                                         {QStringLiteral("Ignore All"), DiffWhitespaceMode::ignoreAll}},
-                                       state.diffWhitespaceMode, [&state](DiffWhitespaceMode mode) {
-                                           state.diffWhitespaceMode = mode;
-                                           state.reloadCommitFileDiff();
+                                       state.workingCopy().diffWhitespaceMode, [&state](DiffWhitespaceMode mode) {
+                                           state.workingCopy().diffWhitespaceMode = mode;
+                                           state.history().reloadCommitFileDiff();
                                        });
     });
     button->setMenu(menu);

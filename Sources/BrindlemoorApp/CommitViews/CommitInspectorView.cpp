@@ -10,6 +10,8 @@
 #include "Theme/SelectableLabel.h"
 #include "Theme/SharedWidgets.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 #include "Support/Clock.h"
 #include "Support/StateObserver.h"
 #include "Theme/MenuText.h"
@@ -143,11 +145,12 @@ CommitInspectorView::CommitInspectorView(AppState &state, CommitDiffPane *diffPa
     setAccessibleName(QStringLiteral("Commit inspector"));
     build();
     m_observer = new StateObserver(
-        &state,
-        {StateKey::selectedCommitDetail, StateKey::inspectorTab, StateKey::remotes, StateKey::selectedCommitFilePath,
-         StateKey::selectedCommitFileOldPath, StateKey::selectedCommitFileDiff, StateKey::commitTreePath,
-         StateKey::commitTreeEntries, StateKey::selectedBlobPath, StateKey::selectedBlobText},
+        &state.history(),
+        {HistoryKey::selectedCommitDetail, HistoryKey::inspectorTab, HistoryKey::selectedCommitFilePath,
+         HistoryKey::selectedCommitFileOldPath, HistoryKey::selectedCommitFileDiff, HistoryKey::commitTreePath,
+         HistoryKey::commitTreeEntries, HistoryKey::selectedBlobPath, HistoryKey::selectedBlobText},
         [this] { render(); }, this);
+    m_observer->watch(&state.session(), {SessionKey::remotes});
     render();
 }
 
@@ -241,7 +244,7 @@ QWidget *CommitInspectorView::buildHeader()
     // Choosing a tab only switches what is shown: both tabs show what the selection loaded.
     connect(m_tabs, &QButtonGroup::idClicked, this, [this](int id) {
         if (const std::optional<CommitInspectorTab> tab = commitInspectorTabFromRawValue(id))
-            m_state.inspectorTab = *tab;
+            m_state.history().inspectorTab = *tab;
     });
     header->row()->addWidget(picker);
     return header;
@@ -379,15 +382,15 @@ QWidget *CommitInspectorView::buildFileHeader()
     m_historyButton->setObjectName(QStringLiteral("fileHistory"));
     m_historyButton->setAccessibleName(QStringLiteral("File History"));
     connect(m_historyButton, &QToolButton::clicked, this, [this] {
-        if (m_shownDetail && m_state.selectedCommitFilePath->has_value())
-            m_state.requestFileHistory(*m_state.selectedCommitFilePath.get(), m_shownDetail->oid);
+        if (m_shownDetail && m_state.history().selectedCommitFilePath->has_value())
+            m_state.history().requestFileHistory(*m_state.history().selectedCommitFilePath.get(), m_shownDetail->oid);
     });
     row->addWidget(m_historyButton);
     m_blameButton = iconButton(QStringLiteral("Blame"), header);
     m_blameButton->setObjectName(QStringLiteral("blame"));
     connect(m_blameButton, &QToolButton::clicked, this, [this] {
-        if (m_shownDetail && m_state.selectedCommitFilePath->has_value())
-            m_state.requestBlame(*m_state.selectedCommitFilePath.get(), m_shownDetail->oid);
+        if (m_shownDetail && m_state.history().selectedCommitFilePath->has_value())
+            m_state.history().requestBlame(*m_state.history().selectedCommitFilePath.get(), m_shownDetail->oid);
     });
     row->addWidget(m_blameButton);
     m_layoutPicker = makeDiffLayoutPicker(m_state, header);
@@ -399,7 +402,7 @@ QWidget *CommitInspectorView::buildFileHeader()
 void CommitInspectorView::render()
 {
     const ViewColors colors = ViewColors::from(palette());
-    const std::optional<CommitDetail> &detail = m_state.selectedCommitDetail.get();
+    const std::optional<CommitDetail> &detail = m_state.history().selectedCommitDetail.get();
     if (!detail) {
         m_emptyIcon->setPixmap(symbolIcon(Symbol::graph, colors.tertiaryText, 32).pixmap(32, 32));
         colorText(*m_emptyText, colors.secondaryText);
@@ -410,12 +413,12 @@ void CommitInspectorView::render()
     m_pages->setCurrentWidget(m_contentPage);
     if (m_shownDetail != detail)
         renderDetail(*detail);
-    m_tabs->button(static_cast<int>(m_state.inspectorTab.get()))->setChecked(true);
-    m_tabPages->setCurrentIndex(m_state.inspectorTab.get() == CommitInspectorTab::tree ? 1 : 0);
-    m_files->setSelectedPath(m_state.selectedCommitFilePath);
+    m_tabs->button(static_cast<int>(m_state.history().inspectorTab.get()))->setChecked(true);
+    m_tabPages->setCurrentIndex(m_state.history().inspectorTab.get() == CommitInspectorTab::tree ? 1 : 0);
+    m_files->setSelectedPath(m_state.history().selectedCommitFilePath);
     renderSelectedFile(*detail);
-    m_diff->showDiff(m_state.selectedCommitFileDiff, detail->oid, m_state.selectedCommitFilePath,
-                     m_state.selectedCommitFileOldPath);
+    m_diff->showDiff(m_state.history().selectedCommitFileDiff, detail->oid, m_state.history().selectedCommitFilePath,
+                     m_state.history().selectedCommitFileOldPath);
     m_tree->render(*detail);
     renderCopyFeedback();
 }
@@ -501,7 +504,7 @@ void CommitInspectorView::addMetaRow(int row, const QString &label, const QStrin
 void CommitInspectorView::addRefsRow(int row, const CommitDetail &detail)
 {
     QSet<QString> remoteNames;
-    for (const RemoteInfo &remote : m_state.remotes.get())
+    for (const RemoteInfo &remote : m_state.session().remotes.get())
         remoteNames.insert(remote.name);
     const QList<RefPill> pills =
         RefPills::extract(detail.decorations, remoteNames.isEmpty() ? RefPills::defaultRemoteNames() : remoteNames);
@@ -546,7 +549,7 @@ void CommitInspectorView::addParentRow(int row, const QString &parent)
 void CommitInspectorView::renderSelectedFile(const CommitDetail &detail)
 {
     const ViewColors colors = ViewColors::from(palette());
-    const std::optional<QString> &path = m_state.selectedCommitFilePath.get();
+    const std::optional<QString> &path = m_state.history().selectedCommitFilePath.get();
     for (QWidget *widget : std::initializer_list<QWidget *>{m_fileIcon, m_fileName, m_filePath, m_historyButton,
                                                             m_blameButton, m_layoutPicker})
         widget->setVisible(path.has_value());
@@ -600,22 +603,22 @@ void CommitInspectorView::copyToClipboard(const QString &value, const QString &k
 
 void CommitInspectorView::jumpToParent(const QString &parentOID)
 {
-    const QList<CommitGraphRow> &rows = m_state.historyRows.get();
+    const QList<CommitGraphRow> &rows = m_state.history().historyRows.get();
     const auto row = std::find_if(rows.cbegin(), rows.cend(),
                                   [&](const CommitGraphRow &candidate) { return candidate.commit.hasOID(parentOID); });
     if (row != rows.cend())
-        m_state.selectCommit(*row);
+        m_state.history().selectCommit(*row);
 }
 
 void CommitInspectorView::fillFileMenu(QMenu &menu, const CommitFileStat &file)
 {
-    if (const std::optional<CommitDetail> &detail = m_state.selectedCommitDetail.get()) {
+    if (const std::optional<CommitDetail> &detail = m_state.history().selectedCommitDetail.get()) {
         const QString oid = detail->oid;
         connect(menu.addAction(QStringLiteral("Show File History…")), &QAction::triggered, this,
-                [this, file, oid] { m_state.requestFileHistory(file.path, oid); });
+                [this, file, oid] { m_state.history().requestFileHistory(file.path, oid); });
         QAction *blame = menu.addAction(QStringLiteral("Blame at ") + oid.left(7) + QChar(0x2026));
         blame->setEnabled(file.status != QLatin1String("D"));
-        connect(blame, &QAction::triggered, this, [this, file, oid] { m_state.requestBlame(file.path, oid); });
+        connect(blame, &QAction::triggered, this, [this, file, oid] { m_state.history().requestBlame(file.path, oid); });
         menu.addSeparator();
     }
     // Copying a path shows no copy feedback in the metadata.
@@ -628,7 +631,7 @@ void CommitInspectorView::selectFile(const QModelIndex &index)
     if (!index.isValid())
         return;
     const CommitFileStat file = index.data(CommitFileListModel::fileRole).value<CommitFileStat>();
-    m_state.selectCommitFile(file.path, file.oldPath);
+    m_state.history().selectCommitFile(file.path, file.oldPath);
 }
 
 void CommitInspectorView::changeEvent(QEvent *event)

@@ -4,6 +4,7 @@
 #include "Theme/Symbols.h"
 #include "Theme/SharedWidgets.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
 #include "Theme/MenuText.h"
 
 #include "Git/GitOutputParsers.h"
@@ -145,14 +146,14 @@ QList<CommitTreeBrowser::PathComponent> CommitTreeBrowser::pathComponents(const 
 void CommitTreeBrowser::render(const CommitDetail &detail)
 {
     m_detail = detail;
-    if (!m_pathBarBuilt || m_shownPath != m_state.commitTreePath.get())
+    if (!m_pathBarBuilt || m_shownPath != m_state.history().commitTreePath.get())
         renderPathBar();
-    m_model->setEntries(m_state.commitTreeEntries);
+    m_model->setEntries(m_state.history().commitTreeEntries);
     const ViewColors colors = ViewColors::from(palette());
     m_previewHeader->setColor(colors.secondaryText);
-    m_previewHeader->setText(m_state.selectedBlobPath->value_or(
+    m_previewHeader->setText(m_state.history().selectedBlobPath->value_or(
         QStringLiteral("Select a file to preview its content at ") + detail.shortOID));
-    const QString text = m_state.selectedBlobText->value_or(QString());
+    const QString text = m_state.history().selectedBlobText->value_or(QString());
     if (m_preview->toPlainText() != text)
         m_preview->setPlainText(text);
 }
@@ -160,7 +161,7 @@ void CommitTreeBrowser::render(const CommitDetail &detail)
 void CommitTreeBrowser::renderPathBar()
 {
     m_pathBarBuilt = true;
-    m_shownPath = m_state.commitTreePath;
+    m_shownPath = m_state.history().commitTreePath;
     while (QLayoutItem *item = m_pathRow->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -176,7 +177,7 @@ void CommitTreeBrowser::renderPathBar()
             component->setIcon(symbolIcon(Symbol::folder, colors.primaryText, 13));
             component->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         }
-        connect(component, &QToolButton::clicked, this, [this, target] { m_state.navigateCommitTree(target); });
+        connect(component, &QToolButton::clicked, this, [this, target] { m_state.history().navigateCommitTree(target); });
         m_pathRow->addWidget(component);
     };
     button(QStringLiteral("Root"), QString(), true);
@@ -206,9 +207,9 @@ void CommitTreeBrowser::activate(const GitTreeEntry &entry)
 {
     // The type is compared exactly: only "tree" is a folder.
     if (entry.type == QLatin1String("tree"))
-        m_state.navigateCommitTree(entry.path);
+        m_state.history().navigateCommitTree(entry.path);
     else
-        m_state.previewTreeBlob(entry);
+        m_state.history().previewTreeBlob(entry);
 }
 
 void CommitTreeBrowser::showEntryMenu(const QPoint &position)
@@ -229,10 +230,10 @@ void CommitTreeBrowser::fillEntryMenu(QMenu &menu, const GitTreeEntry &entry)
     if (entry.type == QLatin1String("blob")) {
         const QString oid = m_detail.oid;
         connect(menu.addAction(QStringLiteral("Show File History…")), &QAction::triggered, this,
-                [this, entry, oid] { m_state.requestFileHistory(entry.path, oid); });
+                [this, entry, oid] { m_state.history().requestFileHistory(entry.path, oid); });
         // The title names the short id; the full one is what is passed.
         connect(menu.addAction(menuTitle(QStringLiteral("Blame at ") + m_detail.shortOID + QChar(0x2026))),
-                &QAction::triggered, this, [this, entry, oid] { m_state.requestBlame(entry.path, oid); });
+                &QAction::triggered, this, [this, entry, oid] { m_state.history().requestBlame(entry.path, oid); });
         menu.addSeparator();
     }
     connect(menu.addAction(QStringLiteral("Copy Path")), &QAction::triggered, this,

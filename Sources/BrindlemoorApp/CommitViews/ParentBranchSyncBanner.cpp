@@ -1,4 +1,5 @@
 #include "CommitViews/ParentBranchSyncBanner.h"
+#include "State/Session/SessionState.h"
 
 #include "Theme/Symbols.h"
 #include "Theme/ViewTheme.h"
@@ -134,7 +135,7 @@ ParentBranchSyncBanner::ParentBranchSyncBanner(AppState &state, std::shared_ptr<
     column->addLayout(actions);
     outer->addLayout(column, 1);
 
-    m_observer = new StateObserver(&state, {StateKey::parentBranchSync, StateKey::dismissedParentSyncBranch},
+    m_observer = new StateObserver(&state.session(), {SessionKey::parentBranchSync, SessionKey::dismissedParentSyncBranch},
                                    [this] { render(); }, this);
     render();
 }
@@ -142,7 +143,7 @@ ParentBranchSyncBanner::ParentBranchSyncBanner(AppState &state, std::shared_ptr<
 void ParentBranchSyncBanner::dismiss()
 {
     if (m_shown)
-        m_state.dismissedParentSyncBranch = m_shown->currentBranch;
+        m_state.session().dismissedParentSyncBranch = m_shown->currentBranch;
 }
 
 void ParentBranchSyncBanner::mergeParent()
@@ -175,7 +176,7 @@ QColor ParentBranchSyncBanner::tintColor(const ViewColors &colors) const
 void ParentBranchSyncBanner::render()
 {
     const std::optional<ParentBranchSyncInfo> info =
-        ParentBranchSync::activeInfo(m_state.parentBranchSync, m_state.dismissedParentSyncBranch);
+        ParentBranchSync::activeInfo(m_state.session().parentBranchSync, m_state.session().dismissedParentSyncBranch);
     const bool changed = info != m_shown;
     m_shown = info;
     // The host shows or hides the banner's place; without something to say it takes no room.

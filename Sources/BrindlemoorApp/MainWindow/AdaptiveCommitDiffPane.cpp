@@ -4,6 +4,7 @@
 #include "DiffViews/ImageDiffView.h"
 #include "DiffViews/SideBySideDiffView.h"
 #include "State/AppState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 #include "Support/StateObserver.h"
 
 #include <QStackedLayout>
@@ -30,12 +31,11 @@ public:
         m_stack->addWidget(m_split);
         m_stack->addWidget(m_image);
         CoreTextDiffInteractionCallbacks callbacks;
-        callbacks.onToggleHunkReviewed = [&state](const QString &contentHash) { state.toggleHunkReviewed(contentHash); };
+        callbacks.onToggleHunkReviewed = [&state](const QString &contentHash) { state.workingCopy().toggleHunkReviewed(contentHash); };
         m_unified->setCallbacks(callbacks);
         m_split->setCallbacks(callbacks);
-        m_observer = new StateObserver(&state, {StateKey::diffLayoutMode, StateKey::reviewedContentHashes,
-                                                StateKey::preferences},
-                                       [this] { render(); }, this);
+        m_observer = new StateObserver(&state, {StateKey::preferences}, [this] { render(); }, this);
+        m_observer->watch(&state.workingCopy(), {WorkingCopyKey::diffLayoutMode, WorkingCopyKey::reviewedContentHashes});
         render();
     }
 
@@ -55,8 +55,8 @@ private:
         if (showsImage())
             return;
         const AppPreferences &preferences = m_state.preferences;
-        const QSet<QString> &reviewed = m_state.reviewedContentHashes;
-        if (m_state.diffLayoutMode.get() == DiffLayoutMode::sideBySide) {
+        const QSet<QString> &reviewed = m_state.workingCopy().reviewedContentHashes;
+        if (m_state.workingCopy().diffLayoutMode.get() == DiffLayoutMode::sideBySide) {
             m_split->applyPreferences(preferences);
             m_split->setOldTitle(QStringLiteral("Parent"));
             m_split->setNewTitle(m_commitOID.isEmpty() ? QStringLiteral("Commit") : m_commitOID.left(7));
@@ -87,7 +87,7 @@ private:
             key,
             [&state = m_state, commit = m_commitOID, path = *m_path, oldPath = m_oldPath](
                 std::function<void(std::optional<ImageDiffPayload>)> done) {
-                state.imageDiff(commit, path, oldPath, std::move(done));
+                state.workingCopy().imageDiff(commit, path, oldPath, std::move(done));
             },
             [this, key] {
                 m_rawDiffKey = key;

@@ -5,6 +5,7 @@
 #include "DiffViews/ImageDiffView.h"
 #include "DiffViews/SideBySideDiffView.h"
 #include "State/AppState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include <QButtonGroup>
 #include <QCryptographicHash>
@@ -59,7 +60,7 @@ DiffModeController::DiffModeController(AppState &state, CoreTextDiffView *unifie
     m_layoutSegment->setToolTip(QStringLiteral("Unified or Split (side-by-side) diff"));
     m_layoutSegment->setAccessibleName(QStringLiteral("Diff layout"));
     connect(m_layoutButtons, &QButtonGroup::idClicked, this, &DiffModeController::layoutSegmentChanged);
-    m_layoutButtons->button(layoutIndex(state.diffLayoutMode))->setChecked(true);
+    m_layoutButtons->button(layoutIndex(state.workingCopy().diffLayoutMode))->setChecked(true);
 
     m_sideBySide->applyPreferences(state.preferences);
     m_content->addWidget(m_sideBySide);
@@ -93,28 +94,28 @@ std::pair<QString, QString> DiffModeController::columnTitles(const WorkingTreeEn
 void DiffModeController::layoutSegmentChanged(int index)
 {
     if (index >= 0 && index < int(layoutModes.size()))
-        m_state.setDiffLayoutMode(layoutModes[size_t(index)]);
+        m_state.workingCopy().setDiffLayoutMode(layoutModes[size_t(index)]);
     // Changed through the state's diff callback or not at all; the control shows what holds.
     updateDiffModeUI();
 }
 
 void DiffModeController::showRawDiff()
 {
-    if (const std::optional<WorkingTreeEntry> &entry = m_state.selectedEntry.get())
-        m_rawDiffOverrideKey = entryKey(*entry, m_state.selectedEntryIsStaged);
+    if (const std::optional<WorkingTreeEntry> &entry = m_state.workingCopy().selectedEntry.get())
+        m_rawDiffOverrideKey = entryKey(*entry, m_state.workingCopy().selectedEntryIsStaged);
     updateDiffModeUI();
 }
 
 void DiffModeController::updateDiffModeUI()
 {
-    const DiffLayoutMode mode = m_state.diffLayoutMode;
+    const DiffLayoutMode mode = m_state.workingCopy().diffLayoutMode;
     m_layoutButtons->button(layoutIndex(mode))->setChecked(true);
-    const std::optional<WorkingTreeEntry> &entry = m_state.selectedEntry.get();
-    const bool staged = m_state.selectedEntryIsStaged;
+    const std::optional<WorkingTreeEntry> &entry = m_state.workingCopy().selectedEntry.get();
+    const bool staged = m_state.workingCopy().selectedEntryIsStaged;
     if (!entry || m_rawDiffOverrideKey != entryKey(*entry, staged))
         m_rawDiffOverrideKey.reset();
 
-    const std::optional<DiffDocument> &diff = m_state.currentDiff.get();
+    const std::optional<DiffDocument> &diff = m_state.workingCopy().currentDiff.get();
     const bool showsImage = entry && ImageDiffSupport::isImagePath(entry->path) && diff && diff->lineCount() >= 1 &&
                             diff->files.size() <= 1 && !m_rawDiffOverrideKey;
     m_layoutSegment->setVisible(entry && !showsImage);
@@ -156,7 +157,7 @@ void DiffModeController::showImagePreview(const WorkingTreeEntry &entry, bool st
                 deliver(std::nullopt);
                 return;
             }
-            self->m_state.imageDiffForSelectedEntry(std::move(deliver));
+            self->m_state.workingCopy().imageDiffForSelectedEntry(std::move(deliver));
         },
         [self] {
             if (self)

@@ -10,6 +10,7 @@
 #include "State/WindowActions.h"
 #include "MainWindow/WindowModes.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 #include "Support/EngineCall.h"
 
 #include "Diagnostics/DiagnosticsBundle.h"
@@ -84,7 +85,7 @@ void MainWindowController::showCommandPalette()
 
 void MainWindowController::showPushSheet()
 {
-    if (m_state->appMode.get() != AppViewMode::repositoryWorkspace || !m_state->activeService.get())
+    if (m_state->appMode.get() != AppViewMode::repositoryWorkspace || !m_state->session().activeService.get())
         return;
     m_sheets->present(SheetPresenter::titledSheet(QStringLiteral("Push Options"), this));
 }

@@ -19,6 +19,8 @@
 #include "MainWindow/WindowModes.h"
 #include "MainWindow/WindowStatusTexts.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
 #include "Theme/AccessibilityAnnouncer.h"
@@ -159,17 +161,27 @@ MainWindowController::MainWindowController(AppState *state, QWidget *parent)
     : QWidget(parent), m_state(state), m_screenFactory(buildWorkspaceScreen)
 {
     setupLayout();
-    // The opening and section changes do not all call the mode callback yet, so the controller
-    // also follows the values it shows.
+    // The mode, the section and the status bar with the window's titles: one render per turn, as the
+    // status bar is part of every mode's render.
     m_observer = new StateObserver(
         state,
-        {StateKey::appMode, StateKey::activeSection, StateKey::activeService, StateKey::status, StateKey::statusMessage,
-         StateKey::lastError, StateKey::activeActivities, StateKey::transientStatusMessage, StateKey::latestUndoLabel},
-        [this] {
-            updateActiveModeAndSectionUI();
-        },
-        this);
-    wireCallbacks();
+        {StateKey::appMode, StateKey::activeSection, StateKey::statusMessage, StateKey::lastError,
+         StateKey::activeActivities, StateKey::transientStatusMessage, StateKey::latestUndoLabel,
+         StateKey::navBackStack, StateKey::navForwardStack, StateKey::folders, StateKey::bookmarks,
+         StateKey::pullRequests, StateKey::reflogEntries, StateKey::serviceAccounts,
+         StateKey::selectedServiceAccountId, StateKey::serviceReposByAccount},
+        [this] { updateActiveModeAndSectionUI(); }, this);
+    m_observer->watch(&state->session(), {SessionKey::activeService, SessionKey::status, SessionKey::totalCommitCount,
+                                          SessionKey::stashes, SessionKey::worktrees, SessionKey::branches});
+    // The sidebar lists the refs, the stashes, the worktrees and the submodules, and counts the
+    // changed files.
+    new StateObserver(&state->session(),
+                      {SessionKey::worktrees, SessionKey::branches, SessionKey::tags, SessionKey::stashes,
+                       SessionKey::remotes, SessionKey::submodules, SessionKey::status},
+                      [this] { reloadSidebarUI(); }, this);
+    new StateObserver(state, {StateKey::transcriptEntries}, [this] { reloadTranscriptUI(); }, this);
+    connect(&state->history(), &HistoryState::fileHistoryRequested, this, &MainWindowController::presentFileHistory);
+    connect(&state->history(), &HistoryState::blameRequested, this, &MainWindowController::presentBlame);
     reloadSidebarUI();
     reloadTranscriptUI();
     updateActiveModeAndSectionUI();
@@ -355,31 +367,6 @@ void MainWindowController::saveWorkspaceSplit()
     defaults.setValue(workspaceSplitName, m_workspaceSplit->saveState());
 }
 
-void MainWindowController::wireCallbacks()
-{
-    const QPointer<MainWindowController> self(this);
-    auto weakly = [self](void (MainWindowController::*reload)()) {
-        return [self, reload] {
-            if (self)
-                (self.data()->*reload)();
-        };
-    };
-    m_state->onModeDidChange = weakly(&MainWindowController::updateActiveModeAndSectionUI);
-    m_state->onSidebarDidChange = weakly(&MainWindowController::reloadSidebarUI);
-    m_state->onTranscriptDidChange = weakly(&MainWindowController::reloadTranscriptUI);
-    m_state->onStatusBarDidChange = weakly(&MainWindowController::reloadStatusBarUI);
-    m_state->onCommitInspectorDidChange = weakly(&MainWindowController::reloadStatusBarUI);
-    m_state->onPreferencesDidChange = weakly(&MainWindowController::applyPreferencesToViews);
-    m_state->onPresentFileHistory = [self](const QString &path, const std::optional<QString> &revision) {
-        if (self)
-            self->presentFileHistory(path, revision);
-    };
-    m_state->onPresentBlame = [self](const QString &path, const std::optional<QString> &revision) {
-        if (self)
-            self->presentBlame(path, revision);
-    };
-}
-
 void MainWindowController::presentFileHistory(const QString &path, const std::optional<QString> &revision)
 {
     m_sheets->present(SheetPresenter::titledSheet(
@@ -407,7 +394,7 @@ bool MainWindowController::validateMenuItem(QAction *item, const QByteArray &act
     };
     const NavigationEnabled enabled = navigationEnabled(*m_state);
     if (repositoryActions.contains(actionName)) {
-        if (m_state->appMode.get() != AppViewMode::repositoryWorkspace || !m_state->activeService.get())
+        if (m_state->appMode.get() != AppViewMode::repositoryWorkspace || !m_state->session().activeService.get())
             return false;
         if (actionName == "undoGitAction")
             return enabled.undo;
@@ -419,8 +406,8 @@ bool MainWindowController::validateMenuItem(QAction *item, const QByteArray &act
     }
     // Offered while the history of a repository has pages left to load.
     if (actionName == "loadMoreHistoryAction")
-        return m_state->appMode.get() == AppViewMode::repositoryWorkspace && m_state->activeService.get() &&
-               m_state->historyPageContext->has_value() && !m_state->historyReachedEnd.get();
+        return m_state->appMode.get() == AppViewMode::repositoryWorkspace && m_state->session().activeService.get() &&
+               m_state->history().historyPageContext->has_value() && !m_state->history().historyReachedEnd.get();
     if (actionName == "navigateBackAction")
         return enabled.back;
     if (actionName == "navigateForwardAction")
@@ -516,7 +503,7 @@ void MainWindowController::popLatestStashAction()
 
 void MainWindowController::loadMoreHistoryAction()
 {
-    m_state->loadMoreHistory();
+    m_state->history().loadMoreHistory();
 }
 
 void MainWindowController::undoGitAction()
@@ -599,7 +586,6 @@ void MainWindowController::toggleTranscriptAction()
 void MainWindowController::clearTranscriptAction()
 {
     m_state->transcriptEntries = QList<GitTranscriptEntry>();
-    reloadTranscriptUI();
     m_state->runner()->transcript()->clear();
 }
 
@@ -703,18 +689,6 @@ void MainWindowController::updateActiveModeAndSectionUI()
     }
     reloadStatusBarUI();
     emit tabTitleChanged();
-}
-
-void MainWindowController::applyPreferencesToViews()
-{
-    const AppPreferences &preferences = m_state->preferences.get();
-    if (auto *workingCopy = qobject_cast<WorkingCopyScreen *>(m_hostedScreens.value(QStringLiteral("workingCopy")))) {
-        workingCopy->diffPane()->diffView()->applyPreferences(preferences);
-        workingCopy->table()->applyPreferences();
-        workingCopy->table()->reloadWorkingCopyUI();
-    }
-    if (auto *history = qobject_cast<HistoryScreen *>(m_hostedScreens.value(QStringLiteral("history"))))
-        history->table()->reloadHistoryUI();
 }
 
 void MainWindowController::showEvent(QShowEvent *event)

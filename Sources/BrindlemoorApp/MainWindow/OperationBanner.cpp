@@ -5,6 +5,7 @@
 #include "Theme/WindowIcons.h"
 #include "State/WindowActions.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
 
@@ -86,7 +87,7 @@ OperationBanner::OperationBanner(AppState &state, QWidget *parent) : QWidget(par
     connect(m_abort, &QPushButton::clicked, this, [this, relay] { relay(onAbort); });
     connect(m_skip, &QPushButton::clicked, this, [this, relay] { relay(onSkip); });
     connect(m_continue, &QPushButton::clicked, this, [this, relay] { relay(onContinue); });
-    new StateObserver(&state, {StateKey::status}, [this] { render(); }, this);
+    new StateObserver(&state.session(), {SessionKey::status}, [this] { render(); }, this);
     render();
 }
 
@@ -183,7 +184,7 @@ QColor OperationBanner::tint() const
 
 void OperationBanner::render()
 {
-    const auto &status = m_state.status.get();
+    const auto &status = m_state.session().status.get();
     const std::optional<RepositoryOperationState> operation = status ? status->operation : std::nullopt;
     const qsizetype conflicts = status ? status->conflictedEntries().size() : 0;
     const bool changed = operation != m_shown;

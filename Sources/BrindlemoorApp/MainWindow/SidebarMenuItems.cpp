@@ -2,6 +2,7 @@
 
 #include "Models/SidebarNodes.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 
 namespace brindlemoor {
 
@@ -59,7 +60,7 @@ QList<SidebarMenuEntry> tidy(const QList<SidebarMenuEntry> &entries)
 
 std::optional<QString> preferredRemote(const AppState &state)
 {
-    const QList<RemoteInfo> &remotes = state.remotes.get();
+    const QList<RemoteInfo> &remotes = state.session().remotes.get();
     for (const RemoteInfo &remote : remotes)
         if (remote.name == QLatin1String("origin"))
             return remote.name;
@@ -70,7 +71,7 @@ QList<SidebarMenuEntry> sidebarMenuEntries(const SidebarNode &node, const AppSta
 {
     QList<SidebarMenuEntry> entries;
     if (const auto *folder = std::get_if<SidebarFolder>(&node.payload)) {
-        for (const RemoteInfo &remote : state.remotes.get()) {
+        for (const RemoteInfo &remote : state.session().remotes.get()) {
             if (remote.name != folder->name)
                 continue;
             entries = {entry(Command::fetchRemote, QStringLiteral("Fetch ") + quoted(remote.name), remote.name),
@@ -92,7 +93,7 @@ QList<SidebarMenuEntry> sidebarMenuEntries(const SidebarNode &node, const AppSta
         entries.append(entry(Command::revealFolder, QStringLiteral("Show in File Manager"), worktree->path));
         // The worktree open in this window cannot be removed from it.
         const std::optional<QString> root = openWorktreeRoot(state);
-        if (!root || !AppState::isSameFolder(*root, worktree->path)) {
+        if (!root || !SessionState::isSameFolder(*root, worktree->path)) {
             entries.append(separator());
             entries.append(entry(Command::removeWorktree, QStringLiteral("Remove Worktree…"), worktree->path));
         }

@@ -3,6 +3,7 @@
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -134,7 +135,7 @@ void SidebarOutline::reloadSidebar()
     m_syncingSelection = false;
 
     if (m_cleanupButton)
-        m_cleanupButton->setText(QString::number(m_state.cleanupBranchCount()));
+        m_cleanupButton->setText(QString::number(m_state.session().cleanupBranchCount()));
 }
 
 void SidebarOutline::syncSelectionToActiveSection()

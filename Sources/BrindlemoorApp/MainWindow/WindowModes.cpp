@@ -2,6 +2,9 @@
 
 #include "MainWindow/WindowStatusTexts.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "Diagnostics/DiagnosticsBundle.h"
 #include "Git/GitInstallationProbe.h"
@@ -94,9 +97,9 @@ SearchFieldSetup searchFieldSetup(const AppState &state)
     const Kind kind = state.activeSection.get().kind();
     switch (kind) {
     case Kind::history:
-        return {true, placeholder(state.historySearchScope.get()), state.historySearchQuery.get()};
+        return {true, placeholder(state.history().historySearchScope.get()), state.history().historySearchQuery.get()};
     case Kind::workingCopy:
-        return {true, QStringLiteral("Filter Changed Files"), state.workingCopyFilterQuery.get()};
+        return {true, QStringLiteral("Filter Changed Files"), state.workingCopy().workingCopyFilterQuery.get()};
     case Kind::stashes:
         return {true, QStringLiteral("Filter Stashes"), state.stashFilterQuery.get()};
     default:
@@ -112,15 +115,15 @@ QString historyHeaderText(const AppState &state)
     if (const std::optional<QString> &ref = state.activeSection.get().branchRef()) {
         // The section names a branch by its full ref, so a tag or a remote branch of the same short
         // name is not taken for it.
-        for (const BranchInfo &branch : state.branches.get()) {
+        for (const BranchInfo &branch : state.session().branches.get()) {
             if (branch.fullRefName == *ref || branch.name == *ref)
                 return withUpstream(shortHistoryRef(*ref), branch.upstreamName);
         }
         return shortHistoryRef(*ref);
     }
-    if (state.historyAllBranches.get())
+    if (state.history().historyAllBranches.get())
         return QStringLiteral("All Branches & Refs");
-    const auto &status = state.status.get();
+    const auto &status = state.session().status.get();
     if (!status)
         return QStringLiteral("HEAD");
     return withUpstream(status->branchName.value_or(QStringLiteral("HEAD")), status->upstreamName);

@@ -2,6 +2,7 @@
 
 #include "Models/SidebarNodes.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 
 #include "Git/GitTranscript.h"
 
@@ -24,7 +25,7 @@ std::optional<WindowTitles> workspaceTitles(const AppState &state)
     if (!root)
         return std::nullopt;
     const QString folder = QFileInfo(*root).fileName();
-    const auto &status = state.status.get();
+    const auto &status = state.session().status.get();
     const QString branchText = status && status->branchName ? *status->branchName : QStringLiteral("DETACHED");
     const qint64 dirty = status ? status->dirtyCount() : 0;
     const WorkspaceSection section = state.activeSection.get();
@@ -33,24 +34,24 @@ std::optional<WindowTitles> workspaceTitles(const AppState &state)
     switch (section.kind()) {
     case Kind::history:
         subtitle = (section.branchRef() ? shortHistoryRef(*section.branchRef()) : branchText) + QStringLiteral(" (") +
-                   counted(state.totalCommitCount.get(), "Commit", "Commits") + QLatin1Char(')');
+                   counted(state.session().totalCommitCount.get(), "Commit", "Commits") + QLatin1Char(')');
         break;
     case Kind::workingCopy:
         subtitle = QStringLiteral("Working Copy (") + branchText + QStringLiteral(" — ") + QString::number(dirty) +
                    QStringLiteral(" Changed ") + QString::fromLatin1(dirty == 1 ? "File" : "Files") + QLatin1Char(')');
         break;
     case Kind::stashes:
-        subtitle = QStringLiteral("Stashes (") + QString::number(state.stashes.get().size()) + QLatin1Char(')');
+        subtitle = QStringLiteral("Stashes (") + QString::number(state.session().stashes.get().size()) + QLatin1Char(')');
         break;
     case Kind::pullRequests:
         subtitle = QStringLiteral("Pull Requests (") + QString::number(state.pullRequests.get().size()) + QLatin1Char(')');
         break;
     case Kind::branchesReview:
-        subtitle = QStringLiteral("Branches Review (") + QString::number(state.cleanupBranchCount()) +
+        subtitle = QStringLiteral("Branches Review (") + QString::number(state.session().cleanupBranchCount()) +
                    QStringLiteral(" to Clean Up)");
         break;
     case Kind::worktrees:
-        subtitle = QStringLiteral("Worktrees (") + QString::number(state.worktrees.get().size()) + QLatin1Char(')');
+        subtitle = QStringLiteral("Worktrees (") + QString::number(state.session().worktrees.get().size()) + QLatin1Char(')');
         break;
     case Kind::hooks:
         // The state keeps no hook snapshot yet, so the count of active hooks reads 0.
@@ -135,12 +136,12 @@ std::optional<AnnouncementPriority> statusAnnouncementPriority(const QString &te
 NavigationEnabled navigationEnabled(const AppState &state)
 {
     const bool inWorkspace = state.appMode.get() == AppViewMode::repositoryWorkspace;
-    const auto &status = state.status.get();
+    const auto &status = state.session().status.get();
     return {
         .back = !state.navBackStack.get().isEmpty() || inWorkspace,
         .forward = !state.navForwardStack.get().isEmpty(),
         .stash = inWorkspace && status && status->dirtyCount() > 0,
-        .pop = inWorkspace && !state.stashes.get().isEmpty(),
+        .pop = inWorkspace && !state.session().stashes.get().isEmpty(),
         .undo = inWorkspace && state.latestUndoLabel.get().has_value(),
     };
 }

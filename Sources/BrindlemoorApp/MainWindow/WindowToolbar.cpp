@@ -5,6 +5,9 @@
 #include "State/WindowActions.h"
 #include "MainWindow/WindowStatusTexts.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -155,7 +158,7 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     };
     connect(push, &QToolButton::clicked, this, [this, showPushSheet] {
         // A branch without upstream has nowhere to push to until the options name one.
-        const auto &status = m_state.status.get();
+        const auto &status = m_state.session().status.get();
         if (!shiftHeld() && status && status->upstreamName)
             WindowActions::push(m_state);
         else
@@ -316,15 +319,15 @@ void WindowToolbar::searchFieldChanged(const QString &text)
     }
     switch (m_state.activeSection.get().kind()) {
     case WorkspaceSection::Kind::workingCopy:
-        m_state.workingCopyFilterQuery = text;
+        m_state.workingCopy().workingCopyFilterQuery = text;
         break;
     case WorkspaceSection::Kind::stashes:
         m_state.stashFilterQuery = text;
         break;
     case WorkspaceSection::Kind::history: {
-        m_state.historySearchQuery = text;
+        m_state.history().historySearchQuery = text;
         const std::optional<QString> ref = m_state.historySectionBranch();
-        connect(m_historySearchTimer, &QTimer::timeout, this, [this, ref] { m_state.reloadHistory(ref); });
+        connect(m_historySearchTimer, &QTimer::timeout, this, [this, ref] { m_state.history().reloadHistory(ref); });
         m_historySearchTimer->start();
         break;
     }

@@ -4,6 +4,8 @@
 #include "MainWindow/WorkingCopyPreview.h"
 #include "Models/WorkingCopyModel.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
 
@@ -271,9 +273,10 @@ WorkingCopyTable::WorkingCopyTable(AppState &state, std::shared_ptr<Confirmer> c
 
     // The selection is re-established only when the rows change, so a multiple selection the user
     // makes survives the diff load it starts.
-    m_observer = new StateObserver(&state, {StateKey::status, StateKey::workingCopyFilterQuery},
-                                   [this] { reloadWorkingCopyUI(); }, this);
-    new StateObserver(&state, {StateKey::preferences, StateKey::activeService}, [this] { applyPreferences(); }, this);
+    m_observer = new StateObserver(&state.session(), {SessionKey::status}, [this] { reloadWorkingCopyUI(); }, this);
+    m_observer->watch(&state.workingCopy(), {WorkingCopyKey::workingCopyFilterQuery});
+    auto *preferences = new StateObserver(&state, {StateKey::preferences}, [this] { applyPreferences(); }, this);
+    preferences->watch(&state.session(), {SessionKey::activeService});
     applyPreferences();
     reloadWorkingCopyUI();
 }
@@ -289,13 +292,13 @@ void WorkingCopyTable::applyPreferences()
     m_view->verticalHeader()->setDefaultSectionSize(height);
     m_delegate->setNameFont(viewFont(pointSize(preferences.workingCopyFontSize)));
     m_delegate->setElideMode(elideMode(preferences.workingCopyTruncation));
-    m_model->setWorktreeRoot(m_state.currentWorktreeRoot().value_or(QString()));
+    m_model->setWorktreeRoot(m_state.session().currentWorktreeRoot().value_or(QString()));
     m_view->viewport()->update();
 }
 
 void WorkingCopyTable::reloadWorkingCopyUI()
 {
-    const std::optional<RepositoryStatusSnapshot> &status = m_state.status.get();
+    const std::optional<RepositoryStatusSnapshot> &status = m_state.session().status.get();
     m_isSyncingSelection = true;
     if (!status) {
         // No repository: no rows, and the selection is left to the state.
@@ -303,9 +306,9 @@ void WorkingCopyTable::reloadWorkingCopyUI()
         m_isSyncingSelection = false;
         return;
     }
-    m_model->update(WorkingCopyEntryRules::filtered(status->entries, m_state.workingCopyFilterQuery));
+    m_model->update(WorkingCopyEntryRules::filtered(status->entries, m_state.workingCopy().workingCopyFilterQuery));
     QItemSelectionModel *selection = m_view->selectionModel();
-    const std::optional<WorkingTreeEntry> &selected = m_state.selectedEntry.get();
+    const std::optional<WorkingTreeEntry> &selected = m_state.workingCopy().selectedEntry.get();
     const std::optional<int> row = selected ? m_model->rowOfPath(selected->path) : std::nullopt;
     if (row) {
         const QModelIndex index = m_model->index(*row, WorkingCopyModel::fileColumn);
@@ -335,7 +338,7 @@ void WorkingCopyTable::selectionChanged(const QItemSelection &selected)
     if (row < 0 || row >= m_model->entries().size())
         return;
     const WorkingTreeEntry entry = m_model->entries().at(row);
-    m_state.loadDiff(entry, WorkingCopyEntryRules::isFullyStaged(entry));
+    m_state.workingCopy().loadDiff(entry, WorkingCopyEntryRules::isFullyStaged(entry));
 }
 
 void WorkingCopyTable::toggleCheckbox(int row)
@@ -348,7 +351,7 @@ void WorkingCopyTable::toggleCheckbox(int row)
 void WorkingCopyTable::toggleStagingForEntry(const WorkingTreeEntry &entry)
 {
     if (!entry.isConflicted) {
-        m_state.stageOrUnstageEntry(entry);
+        m_state.workingCopy().stageOrUnstageEntry(entry);
         return;
     }
     Alert alert;
@@ -364,7 +367,7 @@ void WorkingCopyTable::toggleStagingForEntry(const WorkingTreeEntry &entry)
             self->reloadWorkingCopyUI();
             return;
         }
-        self->m_state.stageOrUnstageEntry(entry);
+        self->m_state.workingCopy().stageOrUnstageEntry(entry);
     });
 }
 
@@ -414,7 +417,7 @@ void WorkingCopyTable::activateRow(int row)
         showPreview({entry});
         break;
     case WorkingCopyDoubleClickAction::revealInFinder: {
-        if (const std::optional<QString> root = m_state.currentWorktreeRoot()) {
+        if (const std::optional<QString> root = m_state.session().currentWorktreeRoot()) {
             QDBusMessage call = QDBusMessage::createMethodCall(
                 QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
                 QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
@@ -453,7 +456,7 @@ QMenu *WorkingCopyTable::makeContextMenu(int row, QWidget *parent)
 
 void WorkingCopyTable::showPreview(const QList<WorkingTreeEntry> &entries)
 {
-    const std::optional<QString> root = m_state.currentWorktreeRoot();
+    const std::optional<QString> root = m_state.session().currentWorktreeRoot();
     if (!root)
         return;
     QStringList paths;

@@ -1,6 +1,9 @@
 #include "State/WindowActions.h"
 
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "Repository/GitRepositoryService.h"
 #include "Rewrite/OperationControl.h"
@@ -17,7 +20,7 @@ namespace {
 
 std::optional<RepositoryOperationState> operation(const AppState &state)
 {
-    const auto &status = state.status.get();
+    const auto &status = state.session().status.get();
     return status ? status->operation : std::nullopt;
 }
 
@@ -49,7 +52,7 @@ void push(AppState &state)
 void stash(AppState &state)
 {
     // git succeeds without saving anything on a clean tree; that is no stash to report.
-    const auto &status = state.status.get();
+    const auto &status = state.session().status.get();
     if (status && status->dirtyCount() == 0) {
         state.statusMessage = QStringLiteral("No local changes to stash");
         return;
@@ -62,7 +65,7 @@ void stash(AppState &state)
 
 void popLatestStash(AppState &state)
 {
-    const QList<StashInfo> &stashes = state.stashes.get();
+    const QList<StashInfo> &stashes = state.session().stashes.get();
     if (stashes.isEmpty())
         return;
     const QString oid = stashes.first().oid;
@@ -98,10 +101,10 @@ void refresh(AppState &state)
     }
     case AppViewMode::repositoryWorkspace: {
         const QPointer<AppState> window(&state);
-        state.refreshWorkingCopyAndRefs([window] {
+        state.session().refreshWorkingCopyAndRefs([window] {
             // The history section's ref as it is once the refresh has finished.
             if (window)
-                window->reloadHistory(window->historySectionBranch());
+                window->history().reloadHistory(window->historySectionBranch());
         });
         return;
     }
@@ -127,15 +130,15 @@ void unstageAll(AppState &state)
 bool stageSelectedLines(AppState &state, std::optional<qint64> hunkIndex, const QSet<qint64> &lines,
                         std::function<void()> finished)
 {
-    const std::optional<DiffDocument> &document = state.currentDiff.get();
-    const std::optional<WorkingTreeEntry> &entry = state.selectedEntry.get();
-    if (!state.currentDiffAllowsPatching.get() || !document || !hunkIndex || lines.isEmpty())
+    const std::optional<DiffDocument> &document = state.workingCopy().currentDiff.get();
+    const std::optional<WorkingTreeEntry> &entry = state.workingCopy().selectedEntry.get();
+    if (!state.workingCopy().currentDiffAllowsPatching.get() || !document || !hunkIndex || lines.isEmpty())
         return false;
     // A conflicted file's diff is the combined one of both sides: no line of it maps onto the index.
     if (entry && entry->isConflicted)
         return false;
-    const bool staged = state.selectedEntryIsStaged.get();
-    const std::optional<QString> expected = state.currentDiffExpectedIndexOID.get();
+    const bool staged = state.workingCopy().selectedEntryIsStaged.get();
+    const std::optional<QString> expected = state.workingCopy().currentDiffExpectedIndexOID.get();
     const std::optional<QString> path = entry ? std::optional(entry->path) : std::nullopt;
     state.runAction(
         staged ? QStringLiteral("Unstage Lines") : QStringLiteral("Stage Lines"), false,
@@ -176,7 +179,7 @@ std::optional<QString> terminalExecutable(const AppState &state)
 
 void openInTerminal(AppState &state)
 {
-    const auto &service = state.activeService.get();
+    const auto &service = state.session().activeService.get();
     if (state.appMode.get() != AppViewMode::repositoryWorkspace || !service)
         return;
     const QString root = service->context().worktreeRoot;
@@ -200,7 +203,7 @@ void addWorktree(AppState &state, const QString &folder, const QString &branch, 
         },
         [window](const ActionOutcome &) {
             if (window)
-                window->refreshWorktreeSummaries();
+                window->session().refreshWorktreeSummaries();
         });
 }
 
@@ -254,7 +257,7 @@ void removeWorktree(AppState &state, const QString &folder)
         },
         [window](const ActionOutcome &) {
             if (window)
-                window->refreshWorktreeSummaries();
+                window->session().refreshWorktreeSummaries();
         });
 }
 

@@ -3,6 +3,7 @@
 // marks working in both layouts without staging, the layout picker, and the pane rendered.
 
 #include "MainWindow/AdaptiveCommitDiffPane.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "Diff/DiffParser.h"
 #include "DiffViews/CoreTextDiffView.h"
@@ -97,7 +98,7 @@ TEST_F(CommitDiffPaneTest, ImageFileShowsTheComparisonUntilItsRawDiffIsAsked)
     // The same file keeps its text diff, in either layout.
     pane->showDiff(document, head, QStringLiteral("logo.png"), std::nullopt);
     EXPECT_EQ(shown(), view<CoreTextDiffView>());
-    state->setDiffLayoutMode(DiffLayoutMode::sideBySide);
+    state->workingCopy().setDiffLayoutMode(DiffLayoutMode::sideBySide);
     EXPECT_TRUE(eventually([&] { return shown() == view<SideBySideDiffView>(); }));
     // Another commit's image is compared again.
     pane->showDiff(document, QString(head).replace(0, 1, QLatin1Char(head[0] == QLatin1Char('a') ? 'b' : 'a')),
@@ -139,18 +140,18 @@ TEST_F(CommitDiffPaneTest, SplitTitlesAndReviewMarksWithoutStaging)
     const QString hash = document.hunks.first().contentHash;
     ASSERT_TRUE(unified->callbacks().onToggleHunkReviewed);
     unified->callbacks().onToggleHunkReviewed(hash);
-    EXPECT_TRUE(state->reviewedContentHashes->contains(hash));
+    EXPECT_TRUE(state->workingCopy().reviewedContentHashes->contains(hash));
     EXPECT_TRUE(eventually([&] { return unified->reviewedContentHashes().contains(hash); }));
 
     // The view renders what the state changed at the next turn of the event loop.
-    state->setDiffLayoutMode(DiffLayoutMode::sideBySide);
+    state->workingCopy().setDiffLayoutMode(DiffLayoutMode::sideBySide);
     ASSERT_TRUE(eventually([&] { return shown() == split; }));
     EXPECT_EQ(split->oldTitle(), QStringLiteral("Parent"));
     EXPECT_EQ(split->newTitle(), head.left(7));
     EXPECT_TRUE(split->reviewedContentHashes().contains(hash));
     ASSERT_TRUE(split->callbacks().onToggleHunkReviewed);
     split->callbacks().onToggleHunkReviewed(hash);
-    EXPECT_FALSE(state->reviewedContentHashes->contains(hash));
+    EXPECT_FALSE(state->workingCopy().reviewedContentHashes->contains(hash));
     EXPECT_TRUE(eventually([&] { return !split->reviewedContentHashes().contains(hash); }));
     for (const bool staging : {unified->canStageHunks(), unified->canDiscardHunks(), unified->isStagedMode(),
                                split->canStageHunks(), split->canDiscardHunks(), split->isStagedMode()})
@@ -173,9 +174,9 @@ TEST_F(CommitDiffPaneTest, LayoutPickerFollowsAndSwitchesTheState)
     EXPECT_EQ(unified->text(), QStringLiteral("Unified"));
     EXPECT_TRUE(unified->isChecked());
     split->click();
-    EXPECT_EQ(state->diffLayoutMode.get(), DiffLayoutMode::sideBySide);
+    EXPECT_EQ(state->workingCopy().diffLayoutMode.get(), DiffLayoutMode::sideBySide);
     EXPECT_TRUE(split->isChecked());
-    state->setDiffLayoutMode(DiffLayoutMode::unified);
+    state->workingCopy().setDiffLayoutMode(DiffLayoutMode::unified);
     EXPECT_TRUE(eventually([&] { return unified->isChecked(); }));
 }
 
@@ -190,7 +191,7 @@ TEST_F(CommitDiffPaneTest, RendersTheImageComparisonAndTheSplitDiff)
     EXPECT_EQ(test::saveScreens(*pane, QStringLiteral("commit-diff-image-narrow"), QSize(300, 220)).size(), 2);
     EXPECT_TRUE(view<ImageDiffPane>()->comparison()->modesAsMenu());
 
-    state->setDiffLayoutMode(DiffLayoutMode::sideBySide);
+    state->workingCopy().setDiffLayoutMode(DiffLayoutMode::sideBySide);
     pane->showDiff(commitDiff({QStringLiteral("notes.txt")}), head, QStringLiteral("notes.txt"), std::nullopt);
     ASSERT_EQ(shown(), view<SideBySideDiffView>());
     EXPECT_EQ(test::saveScreens(*pane, QStringLiteral("commit-diff-split"), QSize(760, 480)).size(), 2);

@@ -14,6 +14,8 @@
 #include "Models/WorkingCopyModel.h"
 #include "Repository/GitRepositoryService.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "State/StateTestSupport.h"
 
@@ -59,7 +61,7 @@ protected:
     {
         test::showRepository(*state, repository.path());
         state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);
-        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
+        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
         screen = std::make_unique<WorkingCopyScreen>(*state, harness.confirmer);
         screen->resize(1200, 700);
         screen->show();
@@ -67,7 +69,7 @@ protected:
     }
     [[nodiscard]] WorkingTreeEntry entryOf(const QString &path) const
     {
-        for (const WorkingTreeEntry &e : state->status.get()->entries) {
+        for (const WorkingTreeEntry &e : state->session().status.get()->entries) {
             if (e.path == path)
                 return e;
         }
@@ -77,7 +79,7 @@ protected:
     // Loads the entry's diff and waits until the pane shows it.
     void show(const QString &path, bool staged)
     {
-        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->loadDiff(entryOf(path), staged, std::move(done)); }));
+        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->workingCopy().loadDiff(entryOf(path), staged, std::move(done)); }));
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
@@ -133,16 +135,16 @@ TEST_F(WorkingCopyDiff, OptionsGiveGitsOwnOutput)
         ASSERT_NE(item, nullptr);
         item->trigger();
         EXPECT_TRUE(eventually([&] {
-            return state->currentDiff->has_value() && fromFirstChunk(state->currentDiff.get()->rawBuffer) == git &&
+            return state->workingCopy().currentDiff->has_value() && fromFirstChunk(state->workingCopy().currentDiff.get()->rawBuffer) == git &&
                    pane().diffView()->document() &&
-                   pane().diffView()->document()->rawBuffer == state->currentDiff.get()->rawBuffer;
-        }, 10000)) << state->currentDiff.get()->rawBuffer.toStdString();
+                   pane().diffView()->document()->rawBuffer == state->workingCopy().currentDiff.get()->rawBuffer;
+        }, 10000)) << state->workingCopy().currentDiff.get()->rawBuffer.toStdString();
         EXPECT_TRUE(pane().makeDiffOptionsMenu()->actions().at(0)->text() == "Context Lines");
     }
 
     // Ignoring whitespace: the footer and the menu say staging is off, and line buttons stay hidden.
-    state->setDiffWhitespaceMode(DiffWhitespaceMode::ignoreAll);
-    ASSERT_TRUE(eventually([&] { return !state->currentDiffAllowsPatching.get(); }));
+    state->workingCopy().setDiffWhitespaceMode(DiffWhitespaceMode::ignoreAll);
+    ASSERT_TRUE(eventually([&] { return !state->workingCopy().currentDiffAllowsPatching.get(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(pane().footerLabel()->text(), "1 chunk, 1 insertion, 1 deletion · Whitespace ignored — staging disabled");
     EXPECT_NE(menuItem(*pane().makeDiffOptionsMenu(), "Staging lines is disabled while whitespace is ignored"), nullptr);
@@ -212,12 +214,12 @@ TEST_F(WorkingCopyDiff, SidesAndLineStagingThroughGit)
     // The chunk's review pill marks it in the store and the state, and a second press clears it.
     ASSERT_TRUE(eventually([&] { return view.document() && !view.document()->hunks.isEmpty(); }));
     const QString hash = view.document()->hunks[0].contentHash;
-    const QString commonDir = state->activeService.get()->context().commonGitDir;
+    const QString commonDir = state->session().activeService.get()->context().commonGitDir;
     view.callbacks().onToggleHunkReviewed(hash);
-    EXPECT_TRUE(state->reviewedContentHashes->contains(hash));
+    EXPECT_TRUE(state->workingCopy().reviewedContentHashes->contains(hash));
     EXPECT_TRUE(state->store()->reviewedContentHashes(commonDir).contains(hash));
     view.callbacks().onToggleHunkReviewed(hash);
-    EXPECT_FALSE(state->reviewedContentHashes->contains(hash));
+    EXPECT_FALSE(state->workingCopy().reviewedContentHashes->contains(hash));
     EXPECT_FALSE(state->store()->reviewedContentHashes(commonDir).contains(hash));
 }
 
@@ -314,7 +316,7 @@ TEST_F(WorkingCopyDiff, ConflictedFileOffersNoLineStaging)
     repository.makeMergeConflict("clash.txt");
     open();
     show("clash.txt", false);
-    ASSERT_TRUE(state->currentDiff->has_value());
+    ASSERT_TRUE(state->workingCopy().currentDiff->has_value());
     CoreTextDiffView &view = *pane().diffView();
     EXPECT_FALSE(view.canStageHunks());
     for (qint64 i = 0; i < view.document()->lineCount(); ++i)
@@ -338,7 +340,7 @@ TEST_F(WorkingCopyDiff, SplitTitlesAndImageComparison)
     DiffModeController &modes = *pane().modeController();
 
     // No file: the unified area, no layout control.
-    state->setDiffLayoutMode(DiffLayoutMode::sideBySide);
+    state->workingCopy().setDiffLayoutMode(DiffLayoutMode::sideBySide);
     pane().reloadDiffUI();
     EXPECT_EQ(pane().shownContent(), pane().diffView());
     EXPECT_FALSE(modes.layoutSegment()->isVisible());
@@ -351,7 +353,7 @@ TEST_F(WorkingCopyDiff, SplitTitlesAndImageComparison)
     EXPECT_EQ(modes.sideBySideView()->oldTitle(), "HEAD");
     EXPECT_EQ(modes.sideBySideView()->newTitle(), "Index");
     modes.layoutButton(0)->click();
-    EXPECT_EQ(state->diffLayoutMode.get(), DiffLayoutMode::unified);
+    EXPECT_EQ(state->workingCopy().diffLayoutMode.get(), DiffLayoutMode::unified);
     QCoreApplication::processEvents();
     EXPECT_EQ(pane().shownContent(), pane().diffView());
 
@@ -369,7 +371,7 @@ TEST_F(WorkingCopyDiff, SplitTitlesAndImageComparison)
     pane().reloadDiffUI();
     EXPECT_EQ(pane().shownContent(), pane().diffView());
     repository.git({"add", "logo.png"});
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
     show("logo.png", true);
     EXPECT_EQ(pane().shownContent(), modes.imageHost());
     EXPECT_NE(*modes.imageIdentity(), identity);
@@ -390,7 +392,7 @@ TEST_F(WorkingCopyDiff, ScreenWithADiff)
     screen->table()->view()->selectRow(
         screen->table()->model()->rowOfPath(
             "src/engine/renderer/very/deep/folder/structure/with_a_long_file_name_that_must_be_cut.cpp").value_or(0));
-    ASSERT_TRUE(eventually([&] { return state->currentDiff->has_value(); }));
+    ASSERT_TRUE(eventually([&] { return state->workingCopy().currentDiff->has_value(); }));
     QCoreApplication::processEvents();
     test::saveScreens(*screen, "working-copy", QSize(1440, 900));
     screen->setMinimumSize(screen->minimumSizeHint());

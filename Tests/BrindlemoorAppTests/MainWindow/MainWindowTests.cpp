@@ -16,6 +16,8 @@
 #include "TemporaryDirectory.h"
 #include "MainWindow/WindowStatusTexts.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 #include "Theme/AccessibilityAnnouncer.h"
 
 #include "State/StateTestSupport.h"
@@ -104,8 +106,8 @@ TEST_F(Window, WorkspaceTitlesFollowTheSection)
     state->appMode = AppViewMode::repositoryWorkspace;
     EXPECT_EQ(windowTitles(*state), std::nullopt); // no open repository: keep the previous texts
     test::showRepository(*state, repository.path());
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
-    state->totalCommitCount = 1;
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+    state->session().totalCommitCount = 1;
 
     const QString folder = QFileInfo(repository.path()).fileName();
     struct Case {
@@ -263,13 +265,13 @@ TEST_F(Window, TranscriptFollowsTheNewestAndOpensAtItsHeight)
     for (int index = 0; index < 401; ++index)
         entries.append(entry(index));
     state->transcriptEntries = entries;
-    state->onTranscriptDidChange.get()();
+    QCoreApplication::processEvents(); // the window renders what changed
     QTableView &table = *window.transcriptPane()->table();
     EXPECT_EQ(table.model()->rowCount(), 401);
     table.verticalScrollBar()->setValue(0); // the user scrolls up; a new command scrolls back down
     entries.append(entry(401, 1));
     state->transcriptEntries = entries;
-    state->onTranscriptDidChange.get()();
+    QCoreApplication::processEvents(); // the window renders what changed
     QCoreApplication::processEvents();
     const QRect last = table.visualRect(table.model()->index(401, 0));
     EXPECT_TRUE(table.viewport()->rect().contains(last.center()));
@@ -308,11 +310,11 @@ TEST_F(Window, OneSheetAtATime)
 {
     MainWindowController window(state.get());
     window.show();
-    state->requestFileHistory(QStringLiteral("src/a.txt"), std::nullopt);
+    state->history().requestFileHistory(QStringLiteral("src/a.txt"), std::nullopt);
     QPointer<QDialog> first = window.sheets()->activeSheet();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->windowTitle(), QStringLiteral("File History of src/a.txt"));
-    state->requestBlame(QStringLiteral("src/a.txt"), QStringLiteral("0123456789abcdef"));
+    state->history().requestBlame(QStringLiteral("src/a.txt"), QStringLiteral("0123456789abcdef"));
     ASSERT_TRUE(window.sheets()->activeSheet());
     EXPECT_EQ(window.sheets()->activeSheet()->windowTitle(), QStringLiteral("Blame of src/a.txt at 0123456"));
     EXPECT_TRUE(test::eventually([&] { return first.isNull(); })); // the first sheet ended and went away
@@ -488,15 +490,15 @@ TEST_F(Window, ScreensInEachMode)
     test::saveScreens(window, QStringLiteral("main-window-home"), QSize(1440, 900));
 
     test::showRepository(*state, repository.path());
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
-    state->onSidebarDidChange.get()();
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+    QCoreApplication::processEvents(); // the window renders what changed
     ASSERT_TRUE(test::eventually([&] { return window.mainContentHost()->currentWidget() == window.workspaceHorizontalSplit(); }));
     EXPECT_EQ(window.workspaceDetailHost()->currentWidget()->objectName(), QStringLiteral("historyScreen"));
-    state->reloadHistory(std::nullopt);
-    ASSERT_TRUE(test::eventually([&] { return !state->historyRows->isEmpty() && !state->isLoadingHistoryPage.get(); }));
+    state->history().reloadHistory(std::nullopt);
+    ASSERT_TRUE(test::eventually([&] { return !state->history().historyRows->isEmpty() && !state->history().isLoadingHistoryPage.get(); }));
     state->lastError = QStringLiteral("Push failed: the remote rejected the update");
     state->transcriptEntries = QList<GitTranscriptEntry>{entry(1), entry(2, 1, QStringLiteral("fatal: no")), entry(3)};
-    state->onTranscriptDidChange.get()();
+    QCoreApplication::processEvents(); // the window renders what changed
     window.toggleTranscriptAction();
     QCoreApplication::processEvents();
     test::saveScreens(window, QStringLiteral("main-window-history"), QSize(1440, 900));

@@ -5,6 +5,7 @@
 #include "WindowsTestSupport.h"
 
 #include "MainWindow/MainWindowController.h"
+#include "State/Session/SessionState.h"
 #include "Windows/RepositoryWindow.h"
 
 #include "ScreenCapture.h"
@@ -177,8 +178,8 @@ TEST(WindowManagerScreens, EmptyWindowAndTwoTabs)
     repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
     harness.manager->newTabAction();
     test::showRepository(*window->currentController()->state(), repository.path());
-    window->currentController()->state()->refreshWorkingCopyAndRefs();
-    ASSERT_TRUE(eventually([&] { return window->currentController()->state()->status->has_value(); }));
+    window->currentController()->state()->session().refreshWorkingCopyAndRefs();
+    ASSERT_TRUE(eventually([&] { return window->currentController()->state()->session().status->has_value(); }));
     EXPECT_EQ(window->tabs()->count(), 2);
     // The repository's tab is named after its folder.
     const QString folder = QFileInfo(repository.path()).fileName();

@@ -1,6 +1,5 @@
-#include "State/RepositoryTrustReview.h"
+#include "State/Session/RepositoryTrustReview.h"
 
-#include "Concurrency/TaskGroup.h"
 #include "Git/GitRunner.h"
 #include "Git/RepositoryContext.h"
 #include "Safety/RepositoryTrustScanner.h"
@@ -26,18 +25,16 @@ Review review(const QString &folder, const GitRunner &runner, const Cancellation
 {
     std::optional<RepositoryContext> context;
     std::optional<RepositoryTrustReport> folderReport;
-    {
-        TaskGroup group(token);
-        group.spawn([&](const CancellationToken &t) {
-            try {
-                context = RepositoryContext::resolve(folder, runner, t);
-            } catch (const std::exception &) {
-            }
-        });
-        group.spawn(
-            [&](const CancellationToken &t) { folderReport = RepositoryTrustScanner::scan(folder, runner, t); });
-        group.wait();
-    }
+    // A folder git cannot place is no failure of the review; a cancellation still ends it, as the
+    // group then rethrows it.
+    EngineCall::readTogether(
+        token,
+        [&](const CancellationToken &t) {
+            context = EngineCall::runHere([&](const CancellationToken &u) { return RepositoryContext::resolve(folder, runner, u); },
+                                          t)
+                          .value;
+        },
+        [&](const CancellationToken &t) { folderReport = RepositoryTrustScanner::scan(folder, runner, t); });
     if (!context || (folderReport && folderReport->directory == context->worktreeRoot))
         return {std::move(*folderReport), std::move(context)};
     RepositoryTrustReport report = RepositoryTrustScanner::scan(context->worktreeRoot, runner, token);

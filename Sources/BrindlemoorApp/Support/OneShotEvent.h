@@ -1,7 +1,6 @@
 #pragma once
-// Set once by the reader of a new history listing when it hands over its first event (rows, or the
-// listing's end or failure); the opening's refresh waits for it, a little while at most, so that
-// the first page's git run does not share the processors with a dozen others.
+// An event that is set once, from any thread, and that other threads wait on for a while at most,
+// or until their task is cancelled.
 
 #include "Concurrency/CancellationToken.h"
 
@@ -11,7 +10,7 @@
 
 namespace brindlemoor {
 
-class FirstRowsSignal final {
+class OneShotEvent final {
 public:
     void set()
     {

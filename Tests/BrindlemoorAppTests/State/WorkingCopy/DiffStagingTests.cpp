@@ -3,6 +3,8 @@
 // marks kept in the local store, and the two image loads.
 
 #include "State/StateTestSupport.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "Diff/DiffParser.h"
 #include "Repository/GitRepositoryService.h"
@@ -30,22 +32,22 @@ protected:
         repository.writeFile(QStringLiteral("f.txt"), "1\nTWO\n3\n4\n5\n6\n7\n8\n9\n10\nELEVEN\n12\n13\n");
         state = harness.make();
         test::showRepository(*state, repository.path());
-        ASSERT_TRUE(test::finishes([&](auto done) { state->refreshWorkingCopyAndRefs(done); }));
+        ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
     }
 
     // Shows the file's diff of one side as the working-copy pane would: the entry, the side, the
     // document and the index blob it was computed against.
     void show(bool staged)
     {
-        ASSERT_TRUE(state->status->has_value());
-        ASSERT_EQ(state->status.get()->entries.size(), 1);
-        state->selectedEntry = state->status.get()->entries.first();
-        state->selectedEntryIsStaged = staged;
+        ASSERT_TRUE(state->session().status->has_value());
+        ASSERT_EQ(state->session().status.get()->entries.size(), 1);
+        state->workingCopy().selectedEntry = state->session().status.get()->entries.first();
+        state->workingCopy().selectedEntryIsStaged = staged;
         QStringList arguments{QStringLiteral("diff"), QStringLiteral("--no-color")};
         if (staged)
             arguments << QStringLiteral("--cached");
-        state->currentDiff = DiffParser::parse(repository.git(arguments << QStringLiteral("--") << QStringLiteral("f.txt")));
-        state->currentDiffExpectedIndexOID = repository.gitText({QStringLiteral("rev-parse"), QStringLiteral(":f.txt")});
+        state->workingCopy().currentDiff = DiffParser::parse(repository.git(arguments << QStringLiteral("--") << QStringLiteral("f.txt")));
+        state->workingCopy().currentDiffExpectedIndexOID = repository.gitText({QStringLiteral("rev-parse"), QStringLiteral(":f.txt")});
     }
     ActionOutcome run(const std::function<void(std::function<void(const ActionOutcome &)>)> &action)
     {
@@ -67,7 +69,7 @@ protected:
     }
     [[nodiscard]] qint64 lineWithText(const QByteArray &text) const
     {
-        const DiffDocument &document = *state->currentDiff.get();
+        const DiffDocument &document = *state->workingCopy().currentDiff.get();
         for (qint64 line = 0; line < document.lineCount(); ++line) {
             if (document.rawBytes(line) == text)
                 return line;
@@ -84,14 +86,14 @@ protected:
 TEST_F(AppStateDiffStaging, StagesAChunkAndUnstagesItAgain)
 {
     show(false);
-    ASSERT_EQ(state->currentDiff.get()->hunks.size(), 2);
-    EXPECT_TRUE(run([&](auto done) { state->stageOrUnstageHunk(1, done); }).succeeded());
+    ASSERT_EQ(state->workingCopy().currentDiff.get()->hunks.size(), 2);
+    EXPECT_TRUE(run([&](auto done) { state->workingCopy().stageOrUnstageHunk(1, done); }).succeeded());
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Stage Hunk succeeded"));
     EXPECT_EQ(stagedChanges(), QByteArray("-11 +ELEVEN +13"));
 
     show(true);
-    ASSERT_EQ(state->currentDiff.get()->hunks.size(), 1);
-    EXPECT_TRUE(run([&](auto done) { state->stageOrUnstageHunk(0, done); }).succeeded());
+    ASSERT_EQ(state->workingCopy().currentDiff.get()->hunks.size(), 1);
+    EXPECT_TRUE(run([&](auto done) { state->workingCopy().stageOrUnstageHunk(0, done); }).succeeded());
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Unstage Hunk succeeded"));
     EXPECT_EQ(stagedChanges(), QByteArray());
     // The working file keeps every change.
@@ -102,15 +104,15 @@ TEST_F(AppStateDiffStaging, StagesAChunkAndUnstagesItAgain)
 TEST_F(AppStateDiffStaging, StagesOneChosenLineAndUnstagesIt)
 {
     show(false);
-    EXPECT_TRUE(run([&](auto done) { state->stageOrUnstageLines(1, {lineWithText("+13")}, done); }).succeeded());
+    EXPECT_TRUE(run([&](auto done) { state->workingCopy().stageOrUnstageLines(1, {lineWithText("+13")}, done); }).succeeded());
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Stage Lines succeeded"));
     EXPECT_EQ(stagedChanges(), QByteArray("+13"));
     // The refresh after the action sees the file on both sides.
-    ASSERT_TRUE(state->status->has_value());
-    EXPECT_TRUE(state->status.get()->entries.first().hasStagedChanges());
+    ASSERT_TRUE(state->session().status->has_value());
+    EXPECT_TRUE(state->session().status.get()->entries.first().hasStagedChanges());
 
     show(true);
-    EXPECT_TRUE(run([&](auto done) { state->stageOrUnstageLines(0, {lineWithText("+13")}, done); }).succeeded());
+    EXPECT_TRUE(run([&](auto done) { state->workingCopy().stageOrUnstageLines(0, {lineWithText("+13")}, done); }).succeeded());
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Unstage Lines succeeded"));
     EXPECT_EQ(stagedChanges(), QByteArray());
 }
@@ -129,9 +131,9 @@ TEST_F(AppStateDiffStaging, RefusesADiffWhoseIndexMovedOn)
     for (const bool wholeChunk : {true, false}) {
         const ActionOutcome outcome = run([&](auto done) {
             if (wholeChunk)
-                state->stageOrUnstageHunk(0, done);
+                state->workingCopy().stageOrUnstageHunk(0, done);
             else
-                state->stageOrUnstageLines(0, {lineWithText("+TWO")}, done);
+                state->workingCopy().stageOrUnstageLines(0, {lineWithText("+TWO")}, done);
         });
         EXPECT_EQ(outcome.kind, ActionOutcome::Kind::failed);
         ASSERT_TRUE(state->lastError->has_value());
@@ -150,21 +152,21 @@ TEST_F(AppStateDiffStaging, RunsNothingWithoutAPatchableDiffOrASelection)
         std::function<void()> prepare;
         std::function<void(std::function<void(const ActionOutcome &)>)> action;
     } cases[] = {
-        {"no diff", [&] { state->currentDiff = std::nullopt; },
-         [&](auto done) { state->stageOrUnstageHunk(0, done); }},
-        {"no diff for lines", [&] { state->currentDiff = std::nullopt; },
-         [&](auto done) { state->stageOrUnstageLines(0, {1}, done); }},
-        {"not patchable", [&] { state->currentDiffAllowsPatching = false; },
-         [&](auto done) { state->stageOrUnstageHunk(0, done); }},
-        {"not patchable for lines", [&] { state->currentDiffAllowsPatching = false; },
-         [&](auto done) { state->stageOrUnstageLines(0, {lineWithText("+TWO")}, done); }},
-        {"chunk out of range", [] {}, [&](auto done) { state->stageOrUnstageHunk(2, done); }},
-        {"negative chunk", [] {}, [&](auto done) { state->stageOrUnstageHunk(-1, done); }},
-        {"no lines", [] {}, [&](auto done) { state->stageOrUnstageLines(0, {}, done); }},
+        {"no diff", [&] { state->workingCopy().currentDiff = std::nullopt; },
+         [&](auto done) { state->workingCopy().stageOrUnstageHunk(0, done); }},
+        {"no diff for lines", [&] { state->workingCopy().currentDiff = std::nullopt; },
+         [&](auto done) { state->workingCopy().stageOrUnstageLines(0, {1}, done); }},
+        {"not patchable", [&] { state->workingCopy().currentDiffAllowsPatching = false; },
+         [&](auto done) { state->workingCopy().stageOrUnstageHunk(0, done); }},
+        {"not patchable for lines", [&] { state->workingCopy().currentDiffAllowsPatching = false; },
+         [&](auto done) { state->workingCopy().stageOrUnstageLines(0, {lineWithText("+TWO")}, done); }},
+        {"chunk out of range", [] {}, [&](auto done) { state->workingCopy().stageOrUnstageHunk(2, done); }},
+        {"negative chunk", [] {}, [&](auto done) { state->workingCopy().stageOrUnstageHunk(-1, done); }},
+        {"no lines", [] {}, [&](auto done) { state->workingCopy().stageOrUnstageLines(0, {}, done); }},
     };
     for (const auto &c : cases) {
         show(false);
-        state->currentDiffAllowsPatching = true;
+        state->workingCopy().currentDiffAllowsPatching = true;
         state->statusMessage = QStringLiteral("Ready");
         c.prepare();
         EXPECT_EQ(run(c.action).kind, ActionOutcome::Kind::skipped) << c.name;
@@ -176,34 +178,34 @@ TEST_F(AppStateDiffStaging, RunsNothingWithoutAPatchableDiffOrASelection)
 TEST_F(AppStateDiffStaging, ChangedLinesOfAChunk)
 {
     show(false);
-    const DiffDocument &document = *state->currentDiff.get();
-    EXPECT_EQ(AppState::changedLinesOfHunk(document, 0), (QSet<qint64>{lineWithText("-2"), lineWithText("+TWO")}));
-    EXPECT_EQ(AppState::changedLinesOfHunk(document, 1),
+    const DiffDocument &document = *state->workingCopy().currentDiff.get();
+    EXPECT_EQ(WorkingCopyState::changedLinesOfHunk(document, 0), (QSet<qint64>{lineWithText("-2"), lineWithText("+TWO")}));
+    EXPECT_EQ(WorkingCopyState::changedLinesOfHunk(document, 1),
               (QSet<qint64>{lineWithText("-11"), lineWithText("+ELEVEN"), lineWithText("+13")}));
-    EXPECT_EQ(AppState::changedLinesOfHunk(document, 2), std::nullopt);
+    EXPECT_EQ(WorkingCopyState::changedLinesOfHunk(document, 2), std::nullopt);
 }
 
 TEST_F(AppStateDiffStaging, ReviewMarksToggleInTheStoreAndTheState)
 {
     int diffChanges = 0;
-    state->onDiffDidChange = [&] { ++diffChanges; };
-    const QString commonDir = state->activeService.get()->context().commonGitDir;
+    test::countChanges(state->workingCopy(), WorkingCopyKey::reviewedContentHashes, diffChanges);
+    const QString commonDir = state->session().activeService.get()->context().commonGitDir;
     const QString hash = QStringLiteral("c0ffee");
 
-    state->toggleHunkReviewed(hash);
-    EXPECT_EQ(state->reviewedContentHashes.get(), QSet<QString>{hash});
+    state->workingCopy().toggleHunkReviewed(hash);
+    EXPECT_EQ(state->workingCopy().reviewedContentHashes.get(), QSet<QString>{hash});
     EXPECT_EQ(state->store()->reviewedContentHashes(commonDir), QSet<QString>{hash});
-    state->toggleHunkReviewed(hash);
-    EXPECT_TRUE(state->reviewedContentHashes->isEmpty());
+    state->workingCopy().toggleHunkReviewed(hash);
+    EXPECT_TRUE(state->workingCopy().reviewedContentHashes->isEmpty());
     EXPECT_TRUE(state->store()->reviewedContentHashes(commonDir).isEmpty());
     EXPECT_EQ(diffChanges, 2);
 
     // A store that cannot write leaves the marks as they were and says why.
     test::RawConnection(harness.storePath()).exec("DROP TABLE review_marks;");
     int statusBarCalls = 0;
-    state->onStatusBarDidChange = [&] { ++statusBarCalls; };
-    state->toggleHunkReviewed(hash);
-    EXPECT_TRUE(state->reviewedContentHashes->isEmpty());
+    test::countStatusBarChanges(*state, statusBarCalls);
+    state->workingCopy().toggleHunkReviewed(hash);
+    EXPECT_TRUE(state->workingCopy().reviewedContentHashes->isEmpty());
     EXPECT_TRUE(state->lastError->has_value());
     EXPECT_EQ(statusBarCalls, 1);
     EXPECT_EQ(diffChanges, 2);
@@ -220,7 +222,7 @@ QByteArray pngBytes(int width, int height, Qt::GlobalColor colour)
     return bytes;
 }
 
-std::optional<ImageDiffPayload> loaded(const std::function<void(AppState::ImageDiffDone)> &load)
+std::optional<ImageDiffPayload> loaded(const std::function<void(WorkingCopyState::ImageDiffDone)> &load)
 {
     std::optional<std::optional<ImageDiffPayload>> result;
     load([&](std::optional<ImageDiffPayload> payload) { result = std::move(payload); });
@@ -236,7 +238,7 @@ TEST_F(AppStateDiffStaging, LoadsBothSidesOfACommittedImage)
     const QString oid = repository.commitFile(QStringLiteral("logo.png"), blue, QStringLiteral("bluer"));
 
     const std::optional<ImageDiffPayload> payload =
-        loaded([&](auto done) { state->imageDiff(oid, QStringLiteral("logo.png"), std::nullopt, done); });
+        loaded([&](auto done) { state->workingCopy().imageDiff(oid, QStringLiteral("logo.png"), std::nullopt, done); });
     ASSERT_TRUE(payload.has_value());
     ASSERT_TRUE(payload->oldSide && payload->newSide);
     EXPECT_EQ(payload->oldSide->data, red);
@@ -244,24 +246,24 @@ TEST_F(AppStateDiffStaging, LoadsBothSidesOfACommittedImage)
     EXPECT_EQ(payload->changeKind(), ImageDiffChangeKind::modified);
 
     // A commit id that is none fails into the status bar.
-    EXPECT_EQ(loaded([&](auto done) { state->imageDiff(QStringLiteral("-x"), QStringLiteral("logo.png"), std::nullopt, done); }),
+    EXPECT_EQ(loaded([&](auto done) { state->workingCopy().imageDiff(QStringLiteral("-x"), QStringLiteral("logo.png"), std::nullopt, done); }),
               std::nullopt);
     EXPECT_TRUE(state->lastError->has_value());
 }
 
 TEST_F(AppStateDiffStaging, LoadsTheSelectedUntrackedImageAndNothingWithoutASelection)
 {
-    EXPECT_EQ(loaded([&](auto done) { state->imageDiffForSelectedEntry(done); }), std::nullopt);
+    EXPECT_EQ(loaded([&](auto done) { state->workingCopy().imageDiffForSelectedEntry(done); }), std::nullopt);
 
     const QByteArray green = pngBytes(2, 2, Qt::green);
     repository.writeFile(QStringLiteral("new.png"), green);
-    ASSERT_TRUE(test::finishes([&](auto done) { state->refreshWorkingCopyAndRefs(done); }));
-    for (const WorkingTreeEntry &entry : state->status.get()->entries) {
+    ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+    for (const WorkingTreeEntry &entry : state->session().status.get()->entries) {
         if (entry.path == QStringLiteral("new.png"))
-            state->selectedEntry = entry;
+            state->workingCopy().selectedEntry = entry;
     }
-    ASSERT_TRUE(state->selectedEntry->has_value());
-    const std::optional<ImageDiffPayload> payload = loaded([&](auto done) { state->imageDiffForSelectedEntry(done); });
+    ASSERT_TRUE(state->workingCopy().selectedEntry->has_value());
+    const std::optional<ImageDiffPayload> payload = loaded([&](auto done) { state->workingCopy().imageDiffForSelectedEntry(done); });
     ASSERT_TRUE(payload.has_value());
     EXPECT_FALSE(payload->oldSide.has_value());
     ASSERT_TRUE(payload->newSide.has_value());
@@ -273,9 +275,9 @@ TEST(AppStateDiffStagingWithoutRepository, DoesNothing)
 {
     test::StateHarness harness;
     const std::unique_ptr<AppState> state = harness.make();
-    state->toggleHunkReviewed(QStringLiteral("c0ffee"));
-    EXPECT_TRUE(state->reviewedContentHashes->isEmpty());
-    EXPECT_EQ(loaded([&](auto done) { state->imageDiff(QStringLiteral("abc1234"), QStringLiteral("a.png"), std::nullopt, done); }),
+    state->workingCopy().toggleHunkReviewed(QStringLiteral("c0ffee"));
+    EXPECT_TRUE(state->workingCopy().reviewedContentHashes->isEmpty());
+    EXPECT_EQ(loaded([&](auto done) { state->workingCopy().imageDiff(QStringLiteral("abc1234"), QStringLiteral("a.png"), std::nullopt, done); }),
               std::nullopt);
     EXPECT_FALSE(state->lastError->has_value());
 }

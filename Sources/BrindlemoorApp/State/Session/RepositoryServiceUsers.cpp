@@ -1,7 +1,7 @@
-#include "State/RepositoryServiceUsers.h"
+#include "State/Session/RepositoryServiceUsers.h"
 
-#include "Concurrency/ThreadPool.h"
 #include "Repository/GitRepositoryService.h"
+#include "Support/EngineCall.h"
 
 #include <QHash>
 #include <QString>
@@ -27,7 +27,7 @@ void closeWhenUnused(std::shared_ptr<GitRepositoryService> service)
 {
     // Asked again when the job runs, since a window may have opened the repository meanwhile. The
     // close itself runs unlocked: stopping the reader's child must never hold up the GUI thread.
-    ThreadPool::io().submit([service = std::move(service)] {
+    EngineCall::startUpkeep(EngineCall::UpkeepPool::io, [service = std::move(service)](const CancellationToken &) {
         if (userCount(*service) == 0)
             service->close();
     });

@@ -3,6 +3,7 @@
 // the first commit when nothing was selected, cleared when nothing is listed).
 
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
 
 #include "State/StateTestSupport.h"
 
@@ -35,12 +36,12 @@ protected:
     }
     [[nodiscard]] bool idle() const
     {
-        return test::eventually([&] { return !state->isLoadingHistoryPage; });
+        return test::eventually([&] { return !state->history().isLoadingHistoryPage; });
     }
     [[nodiscard]] QStringList listed() const
     {
         QStringList list;
-        for (const CommitGraphRow &row : state->historyRows.get())
+        for (const CommitGraphRow &row : state->history().historyRows.get())
             list.append(row.commit.oid());
         return list;
     }
@@ -53,39 +54,39 @@ protected:
 
 TEST_F(HistoryPages, TwoPagesThenTheEnd)
 {
-    state->loadMoreHistory(); // before any listing
-    EXPECT_FALSE(state->isLoadingHistoryPage);
+    state->history().loadMoreHistory(); // before any listing
+    EXPECT_FALSE(state->history().isLoadingHistoryPage);
 
-    state->reloadHistory(std::nullopt);
-    EXPECT_TRUE(state->isLoadingHistoryPage);
-    state->loadMoreHistory(); // while the first page loads
+    state->history().reloadHistory(std::nullopt);
+    EXPECT_TRUE(state->history().isLoadingHistoryPage);
+    state->history().loadMoreHistory(); // while the first page loads
     ASSERT_TRUE(idle());
-    EXPECT_EQ(state->historyRows->size(), 100);
-    EXPECT_EQ(state->historyLoadedCount.get(), 100);
-    EXPECT_FALSE(state->historyReachedEnd);
+    EXPECT_EQ(state->history().historyRows->size(), 100);
+    EXPECT_EQ(state->history().historyLoadedCount.get(), 100);
+    EXPECT_FALSE(state->history().historyReachedEnd);
 
-    state->loadMoreHistory();
+    state->history().loadMoreHistory();
     ASSERT_TRUE(idle());
-    EXPECT_EQ(state->historyLoadedCount.get(), 157);
-    EXPECT_TRUE(state->historyReachedEnd);
+    EXPECT_EQ(state->history().historyLoadedCount.get(), 157);
+    EXPECT_TRUE(state->history().historyReachedEnd);
     QStringList newestFirst(oids.crbegin(), oids.crend());
     EXPECT_EQ(listed(), newestFirst);
 
-    const TaskHandle task = state->historyTask.get();
-    state->loadMoreHistory(); // after the end
-    EXPECT_TRUE(state->historyTask.get() == task);
-    EXPECT_FALSE(state->isLoadingHistoryPage);
+    const TaskHandle task = state->history().historyTask.get();
+    state->history().loadMoreHistory(); // after the end
+    EXPECT_TRUE(state->history().historyTask.get() == task);
+    EXPECT_FALSE(state->history().isLoadingHistoryPage);
 }
 
 TEST_F(HistoryPages, AReloadOvertakesTheRunningPage)
 {
-    state->reloadHistory(std::nullopt);
-    state->historySearchQuery = QStringLiteral("Commit 15");
-    state->reloadHistory(std::nullopt);
+    state->history().reloadHistory(std::nullopt);
+    state->history().historySearchQuery = QStringLiteral("Commit 15");
+    state->history().reloadHistory(std::nullopt);
     ASSERT_TRUE(idle());
     // Only the second listing's commits: "Commit 15" and "Commit 150" to "Commit 156".
-    EXPECT_EQ(state->historyRows->size(), 8);
-    for (const CommitGraphRow &row : state->historyRows.get())
+    EXPECT_EQ(state->history().historyRows->size(), 8);
+    for (const CommitGraphRow &row : state->history().historyRows.get())
         EXPECT_TRUE(row.commit.subject().startsWith(QStringLiteral("Commit 15"))) << row.commit.subject().toStdString();
     EXPECT_TRUE(test::eventually([&] { return state->activeActivities->isEmpty() && state->pendingActivityItems().isEmpty(); }));
 }
@@ -93,33 +94,33 @@ TEST_F(HistoryPages, AReloadOvertakesTheRunningPage)
 TEST_F(HistoryPages, SelectionAfterANewListing)
 {
     // Nothing selected: the first commit, as soon as it arrives.
-    state->reloadHistory(std::nullopt);
-    ASSERT_TRUE(test::eventually([&] { return state->selectedCommitDetail->has_value(); }));
-    EXPECT_EQ(state->selectedCommit->value().commit.oid(), oids.last());
+    state->history().reloadHistory(std::nullopt);
+    ASSERT_TRUE(test::eventually([&] { return state->history().selectedCommitDetail->has_value(); }));
+    EXPECT_EQ(state->history().selectedCommit->value().commit.oid(), oids.last());
 
     // Still listed: left alone.
-    ASSERT_TRUE(test::finishes([&](auto done) { state->selectCommit(state->historyRows->at(3), done); }));
-    const std::optional<CommitDetail> detail = state->selectedCommitDetail.get();
-    state->reloadHistory(std::nullopt);
+    ASSERT_TRUE(test::finishes([&](auto done) { state->history().selectCommit(state->history().historyRows->at(3), done); }));
+    const std::optional<CommitDetail> detail = state->history().selectedCommitDetail.get();
+    state->history().reloadHistory(std::nullopt);
     ASSERT_TRUE(idle());
-    EXPECT_EQ(state->selectedCommit->value().commit.oid(), oids[oids.size() - 4]);
-    EXPECT_EQ(state->selectedCommitDetail.get(), detail);
+    EXPECT_EQ(state->history().selectedCommit->value().commit.oid(), oids[oids.size() - 4]);
+    EXPECT_EQ(state->history().selectedCommitDetail.get(), detail);
 
     // No longer listed: the first listed commit.
-    state->historySearchQuery = QStringLiteral("Commit 7");
-    state->reloadHistory(std::nullopt);
+    state->history().historySearchQuery = QStringLiteral("Commit 7");
+    state->history().reloadHistory(std::nullopt);
     ASSERT_TRUE(idle());
-    ASSERT_TRUE(test::eventually([&] { return state->selectedCommit->value().commit.oid() == oids[79]; }));
+    ASSERT_TRUE(test::eventually([&] { return state->history().selectedCommit->value().commit.oid() == oids[79]; }));
 
     // Nothing listed: the selection and the detail are cleared.
     int inspectorCalls = 0;
-    state->onCommitInspectorDidChange = [&] { ++inspectorCalls; };
-    state->historySearchQuery = QStringLiteral("no such subject");
-    state->reloadHistory(std::nullopt);
+    test::countChanges(state->history(), HistoryKey::selectedCommitDetail, inspectorCalls);
+    state->history().historySearchQuery = QStringLiteral("no such subject");
+    state->history().reloadHistory(std::nullopt);
     ASSERT_TRUE(idle());
-    EXPECT_TRUE(state->historyRows->isEmpty());
-    EXPECT_FALSE(state->selectedCommit->has_value());
-    EXPECT_FALSE(state->selectedCommitDetail->has_value());
+    EXPECT_TRUE(state->history().historyRows->isEmpty());
+    EXPECT_FALSE(state->history().selectedCommit->has_value());
+    EXPECT_FALSE(state->history().selectedCommitDetail->has_value());
     EXPECT_GE(inspectorCalls, 1);
 }
 

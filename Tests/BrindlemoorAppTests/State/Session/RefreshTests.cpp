@@ -4,6 +4,8 @@
 // only while the workspace is shown.
 
 #include "State/StateTestSupport.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "Repository/GitRepositoryService.h"
 #include "Watcher/FSEventsWatcher.h"
@@ -26,7 +28,7 @@ using test::eventually;
 
 bool refreshed(AppState &state)
 {
-    return test::finishes([&](std::function<void()> done) { state.refreshWorkingCopyAndRefs(done); });
+    return test::finishes([&](std::function<void()> done) { state.session().refreshWorkingCopyAndRefs(done); });
 }
 
 // A watcher's own thread whose first job, the watcher's start, waits until the test lets it go.
@@ -58,7 +60,7 @@ private:
 
 bool hasBranch(const AppState &state, const QString &name)
 {
-    return std::any_of(state.branches->cbegin(), state.branches->cend(),
+    return std::any_of(state.session().branches->cbegin(), state.session().branches->cend(),
                        [&](const BranchInfo &branch) { return branch.name == name; });
 }
 
@@ -95,10 +97,10 @@ TEST_F(AppStateRefresh, AnOlderSlowerCycleNeitherPublishesNorReportsItsFailure)
         };
         const auto state = shown(setup);
         ASSERT_TRUE(refreshed(*state));
-        heldTicket = state->activeService.get()->statusGeneration().nextGeneration() + 1;
+        heldTicket = state->session().activeService.get()->statusGeneration().nextGeneration() + 1;
 
         bool olderDone = false;
-        state->refreshWorkingCopyAndRefs([&] { olderDone = true; });
+        state->session().refreshWorkingCopyAndRefs([&] { olderDone = true; });
         ASSERT_TRUE(refreshed(*state));
         // What the older cycle would read now is newer than what is shown; it must still not show.
         repository.createBranch(QStringLiteral("later"));
@@ -122,16 +124,17 @@ TEST_F(AppStateRefresh, TheNewestFailingCycleReportsOnlyToTheStatusBar)
     };
     const auto state = shown(setup);
     ASSERT_TRUE(refreshed(*state));
-    const QList<BranchInfo> before = state->branches;
-    int sidebar = 0, workingCopy = 0, statusBar = 0;
-    state->onSidebarDidChange = [&] { ++sidebar; };
-    state->onWorkingCopyDidChange = [&] { ++workingCopy; };
-    state->onStatusBarDidChange = [&] { ++statusBar; };
+    const QList<BranchInfo> before = state->session().branches;
+    int statusBar = 0;
+    test::countStatusBarChanges(*state, statusBar);
+    QSignalSpy sessionChanges(&state->session(), &TrackedObject::changed);
     fail = true;
     ASSERT_TRUE(refreshed(*state));
     EXPECT_EQ(state->lastError.get(), QStringLiteral("branches could not be listed"));
-    EXPECT_EQ(state->branches.get(), before);
-    EXPECT_EQ(sidebar + workingCopy, 0);
+    EXPECT_EQ(state->session().branches.get(), before);
+    for (const SessionKey key : {SessionKey::status, SessionKey::worktrees, SessionKey::branches, SessionKey::tags,
+                                 SessionKey::stashes, SessionKey::remotes, SessionKey::submodules})
+        EXPECT_EQ(test::changeCount(sessionChanges, key), 0) << int(key);
     EXPECT_GE(statusBar, 1);
 }
 
@@ -139,23 +142,20 @@ TEST_F(AppStateRefresh, TheCommitCountFollowsTheStatusAndTheCycleEndsWithIt)
 {
     const auto state = shown(harness.setup());
     ASSERT_TRUE(refreshed(*state));
-    ASSERT_EQ(state->totalCommitCount.get(), 2);
+    ASSERT_EQ(state->session().totalCommitCount.get(), 2);
     repository.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("third"));
     repository.writeFile(QStringLiteral("a.txt"), "changed\n");
-    QSignalSpy spy(state.get(), &TrackedObject::changed);
+    QSignalSpy spy(&state->session(), &TrackedObject::changed);
     int statusBarAfterCount = 0;
-    state->onStatusBarDidChange = [&] {
-        if (state->totalCommitCount.get() == 3)
-            ++statusBarAfterCount;
-    };
+    test::countChanges(state->session(), SessionKey::totalCommitCount, statusBarAfterCount);
     std::optional<qint64> countWhenDone;
-    state->refreshWorkingCopyAndRefs([&] { countWhenDone = state->totalCommitCount.get(); });
+    state->session().refreshWorkingCopyAndRefs([&] { countWhenDone = state->session().totalCommitCount.get(); });
     ASSERT_TRUE(eventually([&] { return countWhenDone.has_value(); }));
     EXPECT_EQ(*countWhenDone, 3);
     EXPECT_GE(statusBarAfterCount, 1) << "the title shows the new count";
-    const QList<StateKey> keys = test::changedKeys(spy);
-    ASSERT_TRUE(keys.contains(StateKey::status) && keys.contains(StateKey::totalCommitCount));
-    EXPECT_LT(keys.indexOf(StateKey::status), keys.indexOf(StateKey::totalCommitCount));
+    const QList<SessionKey> keys = test::changedKeys<SessionKey>(spy);
+    ASSERT_TRUE(keys.contains(SessionKey::status) && keys.contains(SessionKey::totalCommitCount));
+    EXPECT_LT(keys.indexOf(SessionKey::status), keys.indexOf(SessionKey::totalCommitCount));
     EXPECT_TRUE(state->activeActivities->isEmpty());
 }
 
@@ -165,24 +165,29 @@ TEST_F(AppStateRefresh, OnlyListChangesReachTheSidebar)
     repository.writeFile(QStringLiteral("a.txt"), "changed\n");
     repository.writeFile(QStringLiteral("b.txt"), "changed\n");
     ASSERT_TRUE(refreshed(*state));
-    int sidebar = 0, workingCopy = 0;
-    state->onSidebarDidChange = [&] { ++sidebar; };
-    state->onWorkingCopyDidChange = [&] { ++workingCopy; };
-    QSignalSpy spy(state.get(), &TrackedObject::changed);
+    QSignalSpy spy(&state->session(), &TrackedObject::changed);
+    // What the sidebar lists besides the count of changed files.
+    const auto sidebar = [&spy] {
+        int changes = 0;
+        for (const SessionKey key : {SessionKey::worktrees, SessionKey::branches, SessionKey::tags,
+                                     SessionKey::stashes, SessionKey::remotes, SessionKey::submodules})
+            changes += test::changeCount(spy, key);
+        return changes;
+    };
 
     ASSERT_TRUE(refreshed(*state));
-    EXPECT_EQ(sidebar, 0);
-    EXPECT_EQ(test::changeCount(spy, StateKey::status), 0) << "nothing new";
+    EXPECT_EQ(sidebar(), 0);
+    EXPECT_EQ(test::changeCount(spy, SessionKey::status), 0) << "nothing new";
 
     repository.git({QStringLiteral("add"), QStringLiteral("a.txt")});
     ASSERT_TRUE(refreshed(*state));
-    EXPECT_EQ(sidebar, 0) << "two changed files before and after";
-    EXPECT_EQ(test::changeCount(spy, StateKey::status), 1);
+    EXPECT_EQ(sidebar(), 0) << "two changed files before and after";
+    EXPECT_EQ(test::changeCount(spy, SessionKey::status), 1);
 
     repository.createBranch(QStringLiteral("topic"));
     ASSERT_TRUE(refreshed(*state));
-    EXPECT_EQ(sidebar, 1);
-    EXPECT_EQ(workingCopy, 3);
+    EXPECT_EQ(sidebar(), 1);
+    EXPECT_EQ(test::changeCount(spy, SessionKey::status), 1) << "a new branch changes no file";
 }
 
 TEST_F(AppStateRefresh, StashSelectionFollowsDroppedStashes)
@@ -214,7 +219,7 @@ TEST_F(AppStateRefresh, StashSelectionFollowsDroppedStashes)
         state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::stashes);
         QSet<QString> selection;
         for (const int position : c.selected)
-            selection.insert(state->stashes->at(position).oid);
+            selection.insert(state->session().stashes->at(position).oid);
         state->selectedStashOIDs = selection;
 
         repo.git({QStringLiteral("stash"), QStringLiteral("drop"), QStringLiteral("stash@{%1}").arg(c.dropped)});
@@ -225,7 +230,7 @@ TEST_F(AppStateRefresh, StashSelectionFollowsDroppedStashes)
             EXPECT_FALSE(state->selectedStash->has_value()) << c.name;
             continue;
         }
-        const StashInfo expected = state->stashes->at(*c.expected);
+        const StashInfo expected = state->session().stashes->at(*c.expected);
         EXPECT_EQ(state->selectedStashOIDs.get(), QSet<QString>{expected.oid}) << c.name;
         EXPECT_EQ(state->selectedStash.get(), expected) << c.name;
         EXPECT_TRUE(eventually([&] { return state->selectedStashDetail->has_value(); })) << c.name;
@@ -256,23 +261,23 @@ TEST_F(AppStateRefresh, WorkingCopySelectionFollowsItsFile)
         if (c.selectedStaged)
             repository.git({QStringLiteral("add"), QStringLiteral("a.txt")});
         ASSERT_TRUE(refreshed(*state));
-        ASSERT_EQ(state->status.get()->entries.size(), 1);
-        state->selectedEntry = state->status.get()->entries.first();
-        state->selectedEntryIsStaged = c.selectedStaged;
-        state->currentDiff = std::nullopt;
+        ASSERT_EQ(state->session().status.get()->entries.size(), 1);
+        state->workingCopy().selectedEntry = state->session().status.get()->entries.first();
+        state->workingCopy().selectedEntryIsStaged = c.selectedStaged;
+        state->workingCopy().currentDiff = std::nullopt;
         int diffCalls = 0;
-        state->onDiffDidChange = [&] { ++diffCalls; };
+        test::countChanges(state->workingCopy(), WorkingCopyKey::currentDiff, diffCalls);
 
         repository.gitAtNextDate(c.change);
         ASSERT_TRUE(refreshed(*state));
 
         if (!c.expectedStaged) {
-            EXPECT_FALSE(state->selectedEntry->has_value()) << c.name;
-            EXPECT_FALSE(state->currentDiff->has_value()) << c.name;
+            EXPECT_FALSE(state->workingCopy().selectedEntry->has_value()) << c.name;
+            EXPECT_FALSE(state->workingCopy().currentDiff->has_value()) << c.name;
         } else {
-            ASSERT_TRUE(state->selectedEntry->has_value()) << c.name;
-            EXPECT_EQ(state->selectedEntryIsStaged.get(), *c.expectedStaged) << c.name;
-            EXPECT_TRUE(state->currentDiff->has_value()) << c.name;
+            ASSERT_TRUE(state->workingCopy().selectedEntry->has_value()) << c.name;
+            EXPECT_EQ(state->workingCopy().selectedEntryIsStaged.get(), *c.expectedStaged) << c.name;
+            EXPECT_TRUE(state->workingCopy().currentDiff->has_value()) << c.name;
         }
         EXPECT_EQ(diffCalls, 1) << c.name;
         repository.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard")});
@@ -290,25 +295,25 @@ TEST_F(AppStateRefresh, ParentBranchCheckRunsOnlyWhenBranchTipsMove)
     const auto state = shown(harness.setup());
 
     ASSERT_TRUE(refreshed(*state));
-    ASSERT_TRUE(eventually([&] { return state->parentBranchSync->has_value(); }));
-    EXPECT_EQ(state->parentBranchSync.get()->parentBranch, QStringLiteral("develop"));
-    EXPECT_EQ(state->parentBranchSync.get()->behindCount, 1);
-    const TaskHandle firstCheck = state->parentSyncTask;
+    ASSERT_TRUE(eventually([&] { return state->session().parentBranchSync->has_value(); }));
+    EXPECT_EQ(state->session().parentBranchSync.get()->parentBranch, QStringLiteral("develop"));
+    EXPECT_EQ(state->session().parentBranchSync.get()->behindCount, 1);
+    const TaskHandle firstCheck = state->session().parentSyncTask;
     ASSERT_TRUE(refreshed(*state));
-    EXPECT_EQ(state->parentSyncTask.get(), firstCheck) << "unchanged tips start no check";
+    EXPECT_EQ(state->session().parentSyncTask.get(), firstCheck) << "unchanged tips start no check";
 
     repository.checkout(QStringLiteral("main"));
     ASSERT_TRUE(refreshed(*state));
-    EXPECT_FALSE(state->parentBranchSync->has_value());
-    EXPECT_FALSE(state->parentSyncCacheKey->has_value());
+    EXPECT_FALSE(state->session().parentBranchSync->has_value());
+    EXPECT_FALSE(state->session().parentSyncCacheKey->has_value());
 }
 
 TEST_F(AppStateRefresh, WatcherRefreshesOnOutsideEditsOnlyInTheWorkspace)
 {
     const auto state = harness.make();
-    ASSERT_TRUE(test::finishes([&](auto done) { state->openRepository(repository.path(), true, done); }));
+    ASSERT_TRUE(test::finishes([&](auto done) { state->session().openRepository(repository.path(), true, done); }));
     const auto hasEntry = [&](const QString &path) {
-        const auto &status = state->status.get();
+        const auto &status = state->session().status.get();
         return status && std::any_of(status->entries.cbegin(), status->entries.cend(),
                                      [&](const WorkingTreeEntry &entry) { return entry.path == path; });
     };
@@ -316,15 +321,15 @@ TEST_F(AppStateRefresh, WatcherRefreshesOnOutsideEditsOnlyInTheWorkspace)
     EXPECT_TRUE(eventually([&] { return hasEntry(QStringLiteral("outside.txt")); }, 10000));
 
     state->showRepositoriesHome();
-    const std::shared_ptr<FSEventsWatcher> watcher = state->watcher;
+    const std::shared_ptr<FSEventsWatcher> watcher = state->session().watcher;
     EXPECT_FALSE(watcher->isWatching());
 
     // Back in the workspace the window catches up with what changed meanwhile, and watches again.
     repository.writeFile(QStringLiteral("away.txt"), "x\n");
     state->appMode = AppViewMode::repositoryWorkspace;
     EXPECT_TRUE(eventually([&] { return hasEntry(QStringLiteral("away.txt")); }, 10000));
-    ASSERT_TRUE(state->watcher.get());
-    EXPECT_TRUE(state->watcher.get()->isWatching());
+    ASSERT_TRUE(state->session().watcher.get());
+    EXPECT_TRUE(state->session().watcher.get()->isWatching());
     repository.writeFile(QStringLiteral("again.txt"), "x\n");
     EXPECT_TRUE(eventually([&] { return hasEntry(QStringLiteral("again.txt")); }, 10000));
 }
@@ -339,12 +344,12 @@ TEST_F(AppStateRefresh, AnEditWhileTheWatcherStillStartsIsShownOnceItWatches)
     // Before the state goes, whatever fails: its watcher's stop waits for the start.
     const auto releaseAtEnd = qScopeGuard([&] { release.release(); });
     // The opening's refresh has read the working copy before any folder is watched.
-    ASSERT_TRUE(test::finishes([&](auto done) { state->openRepository(repository.path(), true, done); }));
+    ASSERT_TRUE(test::finishes([&](auto done) { state->session().openRepository(repository.path(), true, done); }));
     ASSERT_TRUE(reached.tryAcquire(1, 10000));
     EXPECT_EQ(state->appMode.get(), AppViewMode::repositoryWorkspace);
     repository.writeFile(QStringLiteral("during-start.txt"), "x\n");
     const auto shown = [&] {
-        const auto &status = state->status.get();
+        const auto &status = state->session().status.get();
         return status && std::any_of(status->entries.cbegin(), status->entries.cend(), [](const WorkingTreeEntry &entry) {
                    return entry.path == QStringLiteral("during-start.txt");
                });
@@ -352,7 +357,7 @@ TEST_F(AppStateRefresh, AnEditWhileTheWatcherStillStartsIsShownOnceItWatches)
     EXPECT_FALSE(shown());
     release.release();
     EXPECT_TRUE(eventually(shown, 10000));
-    EXPECT_TRUE(state->watcher.get()->isWatching());
+    EXPECT_TRUE(state->session().watcher.get()->isWatching());
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 // repository that two windows show, a folder outside any repository, and the back stack.
 
 #include "State/StateTestSupport.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "Git/CommonDirCoordinator.h"
 #include "Repository/GitRepositoryService.h"
@@ -45,12 +48,12 @@ public:
 
 bool opened(AppState &state, const QString &folder, bool recordHistory = true)
 {
-    return test::finishes([&](std::function<void()> done) { state.openRepository(folder, recordHistory, done); });
+    return test::finishes([&](std::function<void()> done) { state.session().openRepository(folder, recordHistory, done); });
 }
 
 std::shared_ptr<CommonDirCoordinator> coordinatorOf(const AppState &state)
 {
-    return CommonDirRegistry::shared().coordinator(state.activeService.get()->context().commonGitDir, state.runner());
+    return CommonDirRegistry::shared().coordinator(state.session().activeService.get()->context().commonGitDir, state.runner());
 }
 
 class AppStateOpening : public ::testing::Test {
@@ -72,28 +75,28 @@ TEST_F(AppStateOpening, OpensTheRepositoryOfASubfolderAndResetsTheWindowForIt)
     state->lastError = QStringLiteral("old");
     state->selectedStashOIDs = QSet<QString>{QStringLiteral("abc")};
     state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::stashes);
-    const quint64 diffGeneration = state->diffLoadGeneration;
+    const quint64 diffGeneration = state->workingCopy().diffLoadGeneration;
     int modeCalls = 0;
-    state->onModeDidChange = [&] { ++modeCalls; };
+    test::countChanges(*state, StateKey::appMode, modeCalls);
 
     ASSERT_TRUE(opened(*state, app.filePath(QStringLiteral("src"))));
 
-    ASSERT_TRUE(state->activeService.get());
-    EXPECT_EQ(state->activeService.get()->context().worktreeRoot, app.path());
+    ASSERT_TRUE(state->session().activeService.get());
+    EXPECT_EQ(state->session().activeService.get()->context().worktreeRoot, app.path());
     EXPECT_EQ(state->appMode.get(), AppViewMode::repositoryWorkspace);
     EXPECT_EQ(state->activeSection.get(), WorkspaceSection::history());
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Opened ") + QFileInfo(app.path()).fileName());
     EXPECT_FALSE(state->lastError->has_value());
     EXPECT_TRUE(state->selectedStashOIDs->isEmpty());
-    EXPECT_GT(state->diffLoadGeneration.get(), diffGeneration);
+    EXPECT_GT(state->workingCopy().diffLoadGeneration.get(), diffGeneration);
     EXPECT_EQ(modeCalls, 1);
-    EXPECT_EQ(state->openGeneration.get(), 1U);
+    EXPECT_EQ(state->session().openGeneration.get(), 1U);
     ASSERT_EQ(state->bookmarks->size(), 1);
     EXPECT_EQ(state->bookmarks->first().path, app.path());
-    EXPECT_TRUE(state->status->has_value());
-    EXPECT_TRUE(state->historyPageContext->has_value());
-    ASSERT_TRUE(state->watcher.get());
-    EXPECT_TRUE(state->watcher.get()->isWatching());
+    EXPECT_TRUE(state->session().status->has_value());
+    EXPECT_TRUE(state->history().historyPageContext->has_value());
+    ASSERT_TRUE(state->session().watcher.get());
+    EXPECT_TRUE(state->session().watcher.get()->isWatching());
     EXPECT_TRUE(state->activeActivities->isEmpty());
 }
 
@@ -101,14 +104,14 @@ TEST_F(AppStateOpening, AFolderOutsideAnyRepositoryFailsAndKeepsThePreviousRepos
 {
     const auto state = harness.make();
     ASSERT_TRUE(opened(*state, app.path()));
-    const auto shown = state->activeService.get();
+    const auto shown = state->session().activeService.get();
     test::TemporaryDirectory plain(QStringLiteral("plain"));
     int statusBarCalls = 0;
-    state->onStatusBarDidChange = [&] { ++statusBarCalls; };
+    test::countStatusBarChanges(*state, statusBarCalls);
 
     ASSERT_TRUE(opened(*state, plain.path()));
 
-    EXPECT_EQ(state->activeService.get(), shown);
+    EXPECT_EQ(state->session().activeService.get(), shown);
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Failed to open repository"));
     ASSERT_TRUE(state->lastError->has_value());
     EXPECT_FALSE(state->lastError.get()->isEmpty());
@@ -136,7 +139,7 @@ TEST_F(AppStateOpening, ANewerOpenWinsOverASlowerOlderOneWhoseServiceIsClosed)
     ASSERT_TRUE(slowCoordinator->catFileWorkerProcessIdentifier());
 
     bool firstDone = false;
-    state->openRepository(slowFolder, true, [&] { firstDone = true; });
+    state->session().openRepository(slowFolder, true, [&] { firstDone = true; });
     // The older open is past its review and opening its service when the newer one starts.
     ASSERT_TRUE(eventually([&] { return reachedFirst.tryAcquire(); }));
     ASSERT_TRUE(opened(*state, app.path()));
@@ -145,7 +148,7 @@ TEST_F(AppStateOpening, ANewerOpenWinsOverASlowerOlderOneWhoseServiceIsClosed)
     releaseFirst.release();
     ASSERT_TRUE(eventually([&] { return firstDone; }));
 
-    EXPECT_EQ(state->activeService.get()->context().worktreeRoot, app.path());
+    EXPECT_EQ(state->session().activeService.get()->context().worktreeRoot, app.path());
     EXPECT_EQ(state->statusMessage.get(), statusAfterSecond);
     EXPECT_FALSE(state->lastError->has_value());
     EXPECT_EQ(state->bookmarks.get(), bookmarksAfterSecond);
@@ -163,7 +166,7 @@ TEST_F(AppStateOpening, ARepositoryShownInTwoWindowsKeepsItsReaderUntilTheLastLe
     const auto coordinator = coordinatorOf(*mainWindow);
     ASSERT_TRUE(coordinator->readObject(QStringLiteral("HEAD")));
     const auto reader = coordinator->catFileWorkerProcessIdentifier();
-    EXPECT_EQ(RepositoryServiceUsers::userCount(*mainWindow->activeService.get()), 2);
+    EXPECT_EQ(RepositoryServiceUsers::userCount(*mainWindow->session().activeService.get()), 2);
 
     // The linked window moves on to another repository, then its state object goes.
     ASSERT_TRUE(opened(*linkedWindow, other.path()));
@@ -201,15 +204,15 @@ TEST_F(AppStateOpening, TheFirstRefreshWaitsAMomentForTheFirstHistoryRowsButNotF
     ASSERT_TRUE(test::waitForStartup(*state));
     state->runner()->updateRuntimeConfiguration(writeGitWithASlowLog(folder), std::nullopt, {});
     std::optional<qint64> listingStarted;
-    QObject::connect(state.get(), &TrackedObject::changed, state.get(), [&](int key) {
-        if (key == int(StateKey::historyPageContext) && !listingStarted)
+    QObject::connect(&state->history(), &TrackedObject::changed, state.get(), [&](int key) {
+        if (key == int(HistoryKey::historyPageContext) && !listingStarted)
             listingStarted = QDateTime::currentMSecsSinceEpoch();
     });
     bool done = false;
-    state->openRepository(app.path(), true, [&] { done = true; });
-    ASSERT_TRUE(eventually([&] { return state->status->has_value(); }));
-    EXPECT_TRUE(state->historyRows->isEmpty()) << "the status waited for the slow log";
-    ASSERT_TRUE(eventually([&] { return done && !state->historyRows->isEmpty(); }));
+    state->session().openRepository(app.path(), true, [&] { done = true; });
+    ASSERT_TRUE(eventually([&] { return state->session().status->has_value(); }));
+    EXPECT_TRUE(state->history().historyRows->isEmpty()) << "the status waited for the slow log";
+    ASSERT_TRUE(eventually([&] { return done && !state->history().historyRows->isEmpty(); }));
 
     QFile file(folder.filePath(QStringLiteral("runs")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -276,7 +279,7 @@ TEST_F(TrustReview, CancelOpensNothingAndRunsNothing)
 {
     const auto state = harness.make(setup);
     bool done = false;
-    state->openRepository(app.filePath(QStringLiteral("src")), true, [&] { done = true; });
+    state->session().openRepository(app.filePath(QStringLiteral("src")), true, [&] { done = true; });
     ASSERT_TRUE(eventually([&] { return bool(confirmer->pending); }));
 
     const Alert &alert = confirmer->alerts.first();
@@ -292,8 +295,8 @@ TEST_F(TrustReview, CancelOpensNothingAndRunsNothing)
 
     confirmer->answer(1);
     ASSERT_TRUE(eventually([&] { return done; }));
-    EXPECT_FALSE(state->activeService.get());
-    EXPECT_EQ(state->openGeneration.get(), 0U);
+    EXPECT_FALSE(state->session().activeService.get());
+    EXPECT_EQ(state->session().openGeneration.get(), 0U);
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Ready"));
     EXPECT_TRUE(state->activeActivities->isEmpty());
     EXPECT_FALSE(QFileInfo::exists(mark));
@@ -305,14 +308,14 @@ TEST_F(TrustReview, AnOpenAnsweredAfterANewerOneHasOpenedDoesNotReplaceIt)
     plain.commitFile(QStringLiteral("p.txt"), "p\n", QStringLiteral("first"));
     const auto state = harness.make(setup);
     bool olderDone = false;
-    state->openRepository(app.path(), true, [&] { olderDone = true; });
+    state->session().openRepository(app.path(), true, [&] { olderDone = true; });
     ASSERT_TRUE(eventually([&] { return bool(confirmer->pending); }));
     ASSERT_TRUE(opened(*state, plain.path()));
 
     confirmer->answer(0);
     ASSERT_TRUE(eventually([&] { return olderDone; }));
-    ASSERT_TRUE(state->activeService.get());
-    EXPECT_EQ(state->activeService.get()->context().worktreeRoot, plain.path());
+    ASSERT_TRUE(state->session().activeService.get());
+    EXPECT_EQ(state->session().activeService.get()->context().worktreeRoot, plain.path());
     EXPECT_FALSE(QFileInfo::exists(mark));
 }
 
@@ -320,12 +323,12 @@ TEST_F(TrustReview, TrustingTheRootCoversItsSubfoldersUntilTheConfigurationChang
 {
     const auto state = harness.make(setup);
     bool done = false;
-    state->openRepository(app.filePath(QStringLiteral("src")), true, [&] { done = true; });
+    state->session().openRepository(app.filePath(QStringLiteral("src")), true, [&] { done = true; });
     ASSERT_TRUE(eventually([&] { return bool(confirmer->pending); }));
     EXPECT_FALSE(QFileInfo::exists(mark));
     confirmer->answer(0);
     ASSERT_TRUE(eventually([&] { return done; }));
-    ASSERT_TRUE(state->activeService.get());
+    ASSERT_TRUE(state->session().activeService.get());
     EXPECT_EQ(confirmer->alerts.size(), 1);
 
     // The root and another subfolder pass on the one decision.
@@ -336,7 +339,7 @@ TEST_F(TrustReview, TrustingTheRootCoversItsSubfoldersUntilTheConfigurationChang
 
     app.git({QStringLiteral("config"), QStringLiteral("core.sshCommand"), QStringLiteral("ssh -v")});
     done = false;
-    state->openRepository(app.path(), true, [&] { done = true; });
+    state->session().openRepository(app.path(), true, [&] { done = true; });
     ASSERT_TRUE(eventually([&] { return bool(confirmer->pending); }));
     confirmer->answer(1);
     ASSERT_TRUE(eventually([&] { return done; }));
