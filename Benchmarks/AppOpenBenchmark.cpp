@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "BenchmarkSupport.h"
@@ -50,17 +49,6 @@ QString filePath(qint64 i)
         .arg(i / 1000, 3, 10, QLatin1Char('0'))
         .arg((i / 100) % 10)
         .arg(i, 6, 10, QLatin1Char('0'));
-}
-
-void runGitWithInput(const QString &repo, const QStringList &arguments, const QString &inputFile)
-{
-    QProcess git;
-    git.setWorkingDirectory(repo);
-    git.setStandardInputFile(inputFile);
-    git.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    git.start(benchmarks::gitExecutable(), arguments);
-    if (!git.waitForFinished(-1) || git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0)
-        throw std::runtime_error("git " + arguments.join(QLatin1Char(' ')).toStdString() + " failed");
 }
 
 // One commit with every file, then a line of history commits on top of it (one small file each),
@@ -98,7 +86,11 @@ void buildRepository(const QString &repo, qint64 files, qint64 changed, qint64 c
                          + "\n\n");
         }
     }
-    runGitWithInput(repo, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, streamPath);
+    QFile stream(streamPath);
+    if (!stream.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the import stream");
+    benchmarks::runGit(repo, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream.readAll());
+    stream.close();
     QFile::remove(streamPath);
     benchmarks::runGit(repo, {QStringLiteral("reset"), QStringLiteral("--hard"), QStringLiteral("--quiet")});
     benchmarks::runGit(repo, {QStringLiteral("commit-graph"), QStringLiteral("write"), QStringLiteral("--reachable")});

@@ -248,7 +248,7 @@ QWidget *CommitComposerView::buildBodyBox()
     toolbar->addWidget(m_templatesButton);
     m_aiButton = plainButton(QStringLiteral("Generate commit message"), m_bodyBox);
     m_aiButton->setObjectName(QStringLiteral("aiMessage"));
-    connect(m_aiButton, &QToolButton::clicked, this, [this] { m_composer->generateAIMessage(m_openSettings); });
+    connect(m_aiButton, &QToolButton::clicked, this, [this] { m_composer->generateAIMessage([this] { emit settingsRequested(); }); });
     toolbar->addWidget(m_aiButton);
     m_aiProgress = new BusyIndicator(14, m_bodyBox);
     m_aiProgress->setAccessibleName(QStringLiteral("Generating commit message"));
@@ -291,7 +291,7 @@ QWidget *CommitComposerView::buildIdentityRow()
     m_identityButton = new IdentityButton(m_identityRow);
     m_identityButton->setObjectName(QStringLiteral("identity"));
     connect(m_identityButton, &IdentityButton::clicked, this, [this] {
-        m_composer->pressIdentityButton(m_openIdentitySettings);
+        m_composer->pressIdentityButton([this] { emit identitySettingsRequested(); });
     });
     row->addWidget(m_identityButton, 0, Qt::AlignVCenter);
     return m_identityRow;
@@ -503,8 +503,7 @@ void CommitComposerView::openProfilePopover()
     settings->setPalette(accent);
     connect(settings, &QPushButton::clicked, this, [this] {
         m_composer->showProfilePopover = false;
-        if (m_openIdentitySettings)
-            m_openIdentitySettings();
+        emit identitySettingsRequested();
     });
     list->addWidget(settings, 0, Qt::AlignLeft);
     connect(m_profilePopover, &PopupPanel::closed, this, [this] { m_composer->showProfilePopover = false; });

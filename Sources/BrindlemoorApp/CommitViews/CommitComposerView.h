@@ -42,15 +42,15 @@ public:
     ~CommitComposerView() override;
 
     [[nodiscard]] CommitComposerState &composer() const { return *m_composer; }
-    // The host shows the repository's identity settings.
-    void setOnOpenIdentitySettings(std::function<void()> open) { m_openIdentitySettings = std::move(open); }
-    // The host shows the settings window (AI support is off).
-    void setOnOpenSettings(std::function<void()> open) { m_openSettings = std::move(open); }
     // The height the host gives the composer in its present state: the design's, or more when the
     // fonts need more.
     [[nodiscard]] int preferredHeight() const;
 
 signals:
+    // The host shows the repository's identity settings.
+    void identitySettingsRequested();
+    // The host shows the settings window (AI support is off).
+    void settingsRequested();
     void expandedChanged(bool expanded);
 
 protected:
@@ -71,8 +71,6 @@ private:
     void openProfilePopover();
 
     std::unique_ptr<CommitComposerState> m_composer;
-    std::function<void()> m_openIdentitySettings;
-    std::function<void()> m_openSettings;
     StateObserver *m_stateObserver = nullptr;
     StateObserver *m_composerObserver = nullptr;
 

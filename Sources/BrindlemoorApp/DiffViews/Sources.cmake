@@ -1,11 +1,13 @@
 # The diff views: the unified view with its accessibility tree, the split view with its columns and
-# header strip, the image comparison, and the theme, fonts, settings and callbacks they share.
+# header strip, the image comparison, the staging and review selection both text views share, and their
+# theme, fonts and settings.
 target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CoreTextDiffView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CoreTextDiffView.h
   ${CMAKE_CURRENT_LIST_DIR}/DiffAccessibility.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiffAccessibility.h
-  ${CMAKE_CURRENT_LIST_DIR}/DiffViewActions.h
+  ${CMAKE_CURRENT_LIST_DIR}/DiffStagingReview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DiffStagingReview.h
   ${CMAKE_CURRENT_LIST_DIR}/DiffViewTheme.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiffViewTheme.h
   ${CMAKE_CURRENT_LIST_DIR}/ImageDiffView.cpp

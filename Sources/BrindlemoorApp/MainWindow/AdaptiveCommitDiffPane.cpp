@@ -30,10 +30,11 @@ public:
         m_stack->addWidget(m_unified);
         m_stack->addWidget(m_split);
         m_stack->addWidget(m_image);
-        CoreTextDiffInteractionCallbacks callbacks;
-        callbacks.onToggleHunkReviewed = [&state](const QString &contentHash) { state.workingCopy().toggleHunkReviewed(contentHash); };
-        m_unified->setCallbacks(callbacks);
-        m_split->setCallbacks(callbacks);
+        DiffStagingReview &review = m_unified->stagingReview();
+        m_split->setStagingReview(review);
+        review.setHandledRequests(DiffStagingReview::Request::toggleHunkReviewed);
+        connect(&review, &DiffStagingReview::toggleHunkReviewedRequested, this,
+                [&state](const QString &contentHash) { state.workingCopy().toggleHunkReviewed(contentHash); });
         m_observer = new StateObserver(&state, {StateKey::preferences}, [this] { render(); }, this);
         m_observer->watch(&state.workingCopy(), {WorkingCopyKey::diffLayoutMode, WorkingCopyKey::reviewedContentHashes});
         render();
@@ -55,18 +56,16 @@ private:
         if (showsImage())
             return;
         const AppPreferences &preferences = m_state.preferences;
-        const QSet<QString> &reviewed = m_state.workingCopy().reviewedContentHashes;
+        m_unified->stagingReview().setReviewedContentHashes(m_state.workingCopy().reviewedContentHashes);
         if (m_state.workingCopy().diffLayoutMode.get() == DiffLayoutMode::sideBySide) {
             m_split->applyPreferences(preferences);
             m_split->setOldTitle(QStringLiteral("Parent"));
             m_split->setNewTitle(m_commitOID.isEmpty() ? QStringLiteral("Commit") : m_commitOID.left(7));
-            m_split->setReviewedContentHashes(reviewed);
             m_split->setDocument(m_document);
             m_stack->setCurrentWidget(m_split);
             return;
         }
         m_unified->applyPreferences(preferences);
-        m_unified->setReviewedContentHashes(reviewed);
         // The same diff again keeps the scroll position and the selection.
         const bool same = m_document.has_value() == (m_unified->document() != nullptr) &&
                           (!m_document || m_document->rawBuffer == m_unified->document()->rawBuffer);

@@ -63,6 +63,7 @@ DiffModeController::DiffModeController(AppState &state, CoreTextDiffView *unifie
     m_layoutButtons->button(layoutIndex(state.workingCopy().diffLayoutMode))->setChecked(true);
 
     m_sideBySide->applyPreferences(state.preferences);
+    m_sideBySide->setStagingReview(m_unified->stagingReview());
     m_content->addWidget(m_sideBySide);
 }
 
@@ -125,11 +126,6 @@ void DiffModeController::updateDiffModeUI()
     }
     if (mode == DiffLayoutMode::sideBySide && entry) {
         m_sideBySide->applyPreferences(m_state.preferences);
-        m_sideBySide->setReviewedContentHashes(m_unified->reviewedContentHashes());
-        m_sideBySide->setStagedMode(m_unified->isStagedMode());
-        m_sideBySide->setCanStageHunks(m_unified->canStageHunks());
-        m_sideBySide->setCanDiscardHunks(m_unified->canDiscardHunks());
-        m_sideBySide->setCallbacks(m_unified->callbacks());
         const auto [oldTitle, newTitle] = columnTitles(*entry, staged);
         m_sideBySide->setOldTitle(oldTitle);
         m_sideBySide->setNewTitle(newTitle);

@@ -143,7 +143,7 @@ DiffPane::DiffPane(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidge
     layout->addWidget(new Divider(Qt::Horizontal, 0.35, 0, this));
     layout->addWidget(footer);
 
-    installCallbacks();
+    connectDiffRequests();
     m_diffView->applyPreferences(state.preferences);
     m_observer = new StateObserver(&state, {StateKey::activeSection, StateKey::preferences},
                                    [this] {
@@ -235,43 +235,34 @@ QAbstractButton *DiffPane::stagedButton(int segment) const
     return m_stagedButtons->button(segment);
 }
 
-void DiffPane::installCallbacks()
+void DiffPane::connectDiffRequests()
 {
-    CoreTextDiffInteractionCallbacks callbacks;
-    QPointer<DiffPane> self(this);
-    callbacks.onSelectionChanged = [self](std::optional<qint64> hunk, const DiffLineSet &lines) {
-        if (self)
-            self->lineSelectionChanged(hunk, lines);
-    };
-    callbacks.onToggleHunkReviewed = [self](const QString &contentHash) {
-        if (self)
-            self->m_state.workingCopy().toggleHunkReviewed(contentHash);
-    };
-    callbacks.onStageOrUnstageLines = [self](qint64, const DiffLineSet &) {
-        if (self)
-            self->stageSelectedLines();
-    };
-    callbacks.onStageOrUnstageHunk = [self](qint64 hunk) {
-        if (self && self->offersLineStaging())
-            self->m_state.workingCopy().stageOrUnstageHunk(hunk);
-    };
-    callbacks.onDiscardHunk = [self](qint64 hunk) {
-        if (!self || !self->m_state.workingCopy().currentDiff->has_value())
+    DiffStagingReview &review = m_diffView->stagingReview();
+    using Request = DiffStagingReview::Request;
+    review.setHandledRequests(Request::stageOrUnstageHunk | Request::stageOrUnstageLines | Request::toggleHunkReviewed |
+                              Request::discardHunk | Request::discardLines | Request::stashHunk);
+    connect(m_diffView, &CoreTextDiffView::lineSelectionChanged, this,
+            [this](std::optional<qint64> hunk, const DiffLineSet &lines) { lineSelectionChanged(hunk, lines); });
+    connect(&review, &DiffStagingReview::toggleHunkReviewedRequested, this,
+            [this](const QString &contentHash) { m_state.workingCopy().toggleHunkReviewed(contentHash); });
+    connect(&review, &DiffStagingReview::stageOrUnstageLinesRequested, this,
+            [this](qint64, const DiffLineSet &) { stageSelectedLines(); });
+    connect(&review, &DiffStagingReview::stageOrUnstageHunkRequested, this, [this](qint64 hunk) {
+        if (offersLineStaging())
+            m_state.workingCopy().stageOrUnstageHunk(hunk);
+    });
+    connect(&review, &DiffStagingReview::discardHunkRequested, this, [this](qint64 hunk) {
+        if (!m_state.workingCopy().currentDiff->has_value())
             return;
         // Only the chunk's added and removed lines: its context lines are not changes.
-        const std::optional<QSet<qint64>> changed = WorkingCopyState::changedLinesOfHunk(*self->m_state.workingCopy().currentDiff.get(), hunk);
+        const std::optional<QSet<qint64>> changed =
+            WorkingCopyState::changedLinesOfHunk(*m_state.workingCopy().currentDiff.get(), hunk);
         if (changed)
-            self->confirmAndDiscard(hunk, std::set<qint64>(changed->cbegin(), changed->cend()), true);
-    };
-    callbacks.onDiscardLines = [self](qint64 hunk, const DiffLineSet &lines) {
-        if (self)
-            self->confirmAndDiscard(hunk, lines, false);
-    };
-    callbacks.onStashHunk = [self](qint64 hunk) {
-        if (self)
-            self->promptAndStashHunk(hunk);
-    };
-    m_diffView->setCallbacks(std::move(callbacks));
+            confirmAndDiscard(hunk, std::set<qint64>(changed->cbegin(), changed->cend()), true);
+    });
+    connect(&review, &DiffStagingReview::discardLinesRequested, this,
+            [this](qint64 hunk, const DiffLineSet &lines) { confirmAndDiscard(hunk, lines, false); });
+    connect(&review, &DiffStagingReview::stashHunkRequested, this, [this](qint64 hunk) { promptAndStashHunk(hunk); });
 }
 
 QString DiffPane::footerText(const DiffDocument &document, bool allowsPatching, DiffWhitespaceMode whitespace)
@@ -303,11 +294,12 @@ bool DiffPane::offersLineStaging() const
 
 void DiffPane::reloadDiffUI()
 {
-    m_diffView->setReviewedContentHashes(m_state.workingCopy().reviewedContentHashes);
-    m_diffView->setStagedMode(m_state.workingCopy().selectedEntryIsStaged);
+    DiffStagingReview &review = m_diffView->stagingReview();
+    review.setReviewedContentHashes(m_state.workingCopy().reviewedContentHashes);
+    review.setStagedMode(m_state.workingCopy().selectedEntryIsStaged);
     const bool canStage = offersLineStaging();
-    m_diffView->setCanStageHunks(canStage);
-    m_diffView->setCanDiscardHunks(canStage && !m_state.workingCopy().selectedEntryIsStaged);
+    review.setCanStageHunks(canStage);
+    review.setCanDiscardHunks(canStage && !m_state.workingCopy().selectedEntryIsStaged);
 
     const std::optional<DiffDocument> &diff = m_state.workingCopy().currentDiff.get();
     const DiffDocument *shown = m_diffView->document();
@@ -365,7 +357,7 @@ void DiffPane::lineSelectionChanged(std::optional<qint64> hunk, const std::set<q
 {
     const bool show = offersLineStaging() && hunk && !lines.empty();
     m_stageLines->setVisible(show);
-    m_discardLines->setVisible(show && m_diffView->canDiscardHunks());
+    m_discardLines->setVisible(show && m_diffView->stagingReview().canDiscardHunks());
     if (!show)
         return;
     const QString count = countText(qsizetype(lines.size()));
@@ -397,7 +389,7 @@ void DiffPane::discardSelectedLines()
 
 void DiffPane::confirmAndDiscard(qint64 hunkIndex, const std::set<qint64> &lines, bool wholeChunk)
 {
-    if (lines.empty() || !m_diffView->canDiscardHunks())
+    if (lines.empty() || !m_diffView->stagingReview().canDiscardHunks())
         return;
     const std::optional<WorkingTreeEntry> &entry = m_state.workingCopy().selectedEntry.get();
     const QString file = entry ? QFileInfo(entry->path).fileName() : QStringLiteral("file");

@@ -75,7 +75,7 @@ public:
 
 private:
     void buildHeader(QWidget *header);
-    void installCallbacks();
+    void connectDiffRequests();
     [[nodiscard]] bool offersLineStaging() const;
 
     AppState &m_state;

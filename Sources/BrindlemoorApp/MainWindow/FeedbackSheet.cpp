@@ -218,8 +218,7 @@ QWidget *FeedbackSheet::buildForm()
     exportButton->setToolTip(QStringLiteral("Save a redacted diagnostics file you can review and attach yourself"));
     exportButton->setAutoDefault(false);
     connect(exportButton, &QPushButton::clicked, this, [this] {
-        if (onExportDiagnostics)
-            onExportDiagnostics();
+        emit exportDiagnosticsRequested();
     });
     m_copy = new QPushButton(QStringLiteral("Copy"), form);
     m_copy->setToolTip(QStringLiteral("Copy the report to paste it into any email"));
@@ -378,8 +377,7 @@ void FeedbackSheet::delivered(FeedbackDelivery delivery)
 
 void FeedbackSheet::announce(const QString &text)
 {
-    if (onAnnounce)
-        onAnnounce(text);
+    emit announcementRequested(text);
 }
 
 } // namespace brindlemoor

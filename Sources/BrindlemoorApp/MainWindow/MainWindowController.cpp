@@ -196,9 +196,9 @@ void MainWindowController::setupLayout()
     layout->setSpacing(0);
 
     m_toolbar = new WindowToolbar(*m_state, this);
-    m_toolbar->onToggleTranscript = [this] { toggleTranscriptAction(); };
-    m_toolbar->onShowCommandPalette = [this] { showCommandPalette(); };
-    m_toolbar->onShowPushSheet = [this] { showPushSheet(); };
+    connect(m_toolbar, &WindowToolbar::transcriptToggleRequested, this, [this] { toggleTranscriptAction(); });
+    connect(m_toolbar, &WindowToolbar::commandPaletteRequested, this, [this] { showCommandPalette(); });
+    connect(m_toolbar, &WindowToolbar::pushSheetRequested, this, [this] { showPushSheet(); });
     layout->addWidget(m_toolbar);
     layout->addWidget(separator(this));
 
@@ -253,9 +253,10 @@ QWidget *MainWindowController::setupSidebar()
     layout->setSpacing(0);
 
     m_sidebarOutline = new SidebarOutline(*m_state, container);
-    m_sidebarOutline->onSelectSection = [this](const WorkspaceSection &section) { selectSection(section); };
-    m_sidebarOutline->onOpenNode = [this](const SidebarNode &node) { openSidebarNode(node); };
-    m_sidebarOutline->onContextMenu = [this](const SidebarNode &node, const QPoint &at) {
+    connect(m_sidebarOutline, &SidebarOutline::sectionSelected, this,
+            [this](const WorkspaceSection &section) { selectSection(section); });
+    connect(m_sidebarOutline, &SidebarOutline::nodeOpened, this, [this](const SidebarNode &node) { openSidebarNode(node); });
+    connect(m_sidebarOutline, &SidebarOutline::contextMenuRequested, this, [this](const SidebarNode &node, const QPoint &at) {
         QMenu *menu = makeSidebarMenu(node, this).release();
         if (menu->isEmpty()) {
             delete menu;
@@ -263,7 +264,7 @@ QWidget *MainWindowController::setupSidebar()
         }
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(at);
-    };
+    });
     layout->addWidget(m_sidebarOutline, 1);
 
     m_activityBar = new ActivityBar(container);

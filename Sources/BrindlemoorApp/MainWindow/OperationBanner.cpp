@@ -80,13 +80,9 @@ OperationBanner::OperationBanner(AppState &state, QWidget *parent) : QWidget(par
     for (QPushButton *button : {m_abort, m_skip, m_continue})
         bottom->addWidget(button);
     rows->addLayout(bottom);
-    const auto relay = [](const std::function<void()> &callback) {
-        if (callback)
-            callback();
-    };
-    connect(m_abort, &QPushButton::clicked, this, [this, relay] { relay(onAbort); });
-    connect(m_skip, &QPushButton::clicked, this, [this, relay] { relay(onSkip); });
-    connect(m_continue, &QPushButton::clicked, this, [this, relay] { relay(onContinue); });
+    connect(m_abort, &QPushButton::clicked, this, &OperationBanner::abortRequested);
+    connect(m_skip, &QPushButton::clicked, this, &OperationBanner::skipRequested);
+    connect(m_continue, &QPushButton::clicked, this, &OperationBanner::continueRequested);
     new StateObserver(&state.session(), {SessionKey::status}, [this] { render(); }, this);
     render();
 }
@@ -134,24 +130,20 @@ OperationBanner *OperationBanner::makeHosted(AppState &state, std::shared_ptr<Co
     banner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     banner->setFixedHeight(shownHeight);
     banner->setVisible(banner->shownOperation().has_value());
-    const QPointer<OperationBanner> self(banner);
-    banner->onVisibilityChanged = [self](bool visible) {
-        if (self)
-            self->setVisible(visible);
-    };
+    connect(banner, &OperationBanner::visibilityChanged, banner, &QWidget::setVisible);
     const QPointer<AppState> guard(&state);
-    banner->onContinue = [guard] {
+    connect(banner, &OperationBanner::continueRequested, banner, [guard] {
         if (guard)
             WindowActions::continueOperation(*guard);
-    };
-    banner->onAbort = [guard, confirmer] {
+    });
+    connect(banner, &OperationBanner::abortRequested, banner, [guard, confirmer] {
         if (guard && confirmer)
             confirmAndAbort(*guard, *confirmer);
-    };
-    banner->onSkip = [guard, confirmer] {
+    });
+    connect(banner, &OperationBanner::skipRequested, banner, [guard, confirmer] {
         if (guard && confirmer)
             confirmAndSkip(*guard, *confirmer);
-    };
+    });
     return banner;
 }
 
@@ -208,8 +200,8 @@ void OperationBanner::render()
                                               : QStringLiteral("Commit the resolution and continue"));
     }
     update();
-    if (changed && onVisibilityChanged)
-        onVisibilityChanged(operation.has_value());
+    if (changed)
+        emit visibilityChanged(operation.has_value());
 }
 
 void OperationBanner::paintEvent(QPaintEvent *)

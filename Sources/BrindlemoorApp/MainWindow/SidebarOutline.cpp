@@ -68,8 +68,8 @@ SidebarOutline::SidebarOutline(AppState &state, QWidget *parent) : QTreeView(par
             [this](const QModelIndex &index) { m_expandedKeys.remove(index.data(SidebarItemModel::KeyRole).toString()); });
     // A click on a section row opens or closes it; it cannot be selected.
     connect(this, &QTreeView::activated, this, [this](const QModelIndex &index) {
-        if (const SidebarNode *node = SidebarItemModel::nodeAt(index); node && onOpenNode)
-            onOpenNode(*node);
+        if (const SidebarNode *node = SidebarItemModel::nodeAt(index))
+            emit nodeOpened(*node);
     });
     connect(this, &QTreeView::clicked, this, [this](const QModelIndex &index) {
         const SidebarNode *node = SidebarItemModel::nodeAt(index);
@@ -165,10 +165,10 @@ void SidebarOutline::contextMenuEvent(QContextMenuEvent *event)
     const bool fromMouse = event->reason() == QContextMenuEvent::Mouse;
     const QModelIndex index = fromMouse ? indexAt(event->pos()) : currentIndex();
     const SidebarNode *node = SidebarItemModel::nodeAt(index);
-    if (!node || !onContextMenu)
+    if (!node)
         return;
     const QPoint at = fromMouse ? event->globalPos() : viewport()->mapToGlobal(visualRect(index).bottomLeft());
-    onContextMenu(*node, at);
+    emit contextMenuRequested(*node, at);
     event->accept();
 }
 
@@ -176,8 +176,8 @@ void SidebarOutline::activateNode(const SidebarNode &node)
 {
     m_lastClickedKey = node.key();
     const std::optional<WorkspaceSection> section = sectionForSidebarNode(node);
-    if (section && onSelectSection)
-        onSelectSection(*section);
+    if (section)
+        emit sectionSelected(*section);
 }
 
 QString SidebarNodeDelegate::branchBadge(const BranchInfo &branch)

@@ -136,10 +136,7 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     QToolButton *quickActions = addButton(palette, QStringLiteral("quickActions"), QStringLiteral("command"),
                                           QStringLiteral("Command Palette & Quick Open (Ctrl+K)"));
     quickActions->setAccessibleName(QStringLiteral("Quick Actions"));
-    connect(quickActions, &QToolButton::clicked, this, [this] {
-        if (onShowCommandPalette)
-            onShowCommandPalette();
-    });
+    connect(quickActions, &QToolButton::clicked, this, &WindowToolbar::commandPaletteRequested);
     addWidget(palette)->setText(QStringLiteral("Quick Actions"));
 
     // Fetch, pull and push, with the sync menu on a right click.
@@ -152,10 +149,7 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
                                   QStringLiteral("Push Commits (Ctrl+P) · Shift-Click or Right-Click for Options"));
     connect(fetch, &QToolButton::clicked, this, [this] { WindowActions::fetch(m_state); });
     connect(pull, &QToolButton::clicked, this, [this] { WindowActions::pull(m_state, shiftHeld()); });
-    const auto showPushSheet = [this] {
-        if (onShowPushSheet)
-            onShowPushSheet();
-    };
+    const auto showPushSheet = [this] { emit pushSheetRequested(); };
     connect(push, &QToolButton::clicked, this, [this, showPushSheet] {
         // A branch without upstream has nowhere to push to until the options name one.
         const auto &status = m_state.session().status.get();
@@ -207,10 +201,7 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     QToolButton *transcript = addButton(tools, QStringLiteral("transcript"), QStringLiteral("terminal"),
                                         QStringLiteral("Toggle Git Command Log (Ctrl+Shift+L)"));
     transcript->setAccessibleName(QStringLiteral("Git Command Log"));
-    connect(transcript, &QToolButton::clicked, this, [this] {
-        if (onToggleTranscript)
-            onToggleTranscript();
-    });
+    connect(transcript, &QToolButton::clicked, this, &WindowToolbar::transcriptToggleRequested);
     addWidget(tools);
 
     m_searchField = new QLineEdit(this);

@@ -45,11 +45,8 @@ WorkingCopyScreen::WorkingCopyScreen(AppState &state, std::shared_ptr<Confirmer>
     columnLayout->addWidget(m_operationBanner);
     m_composer = new CommitComposerView(state, confirmer, column);
     m_composer->setFixedHeight(initialComposerHeight);
-    m_composer->setOnOpenIdentitySettings(
-        [self = QPointer<WorkingCopyScreen>(this)] {
-            if (self)
-                self->m_state.activeSection = WorkspaceSection::of(WorkspaceSection::Kind::settings);
-        });
+    connect(m_composer, &CommitComposerView::identitySettingsRequested, this,
+            [this] { m_state.activeSection = WorkspaceSection::of(WorkspaceSection::Kind::settings); });
     connect(m_composer, &CommitComposerView::expandedChanged, this, &WorkingCopyScreen::composerExpandedChanged);
     columnLayout->addWidget(m_composer);
     columnLayout->addWidget(new Divider(Qt::Horizontal, 0.35, 0, column));

@@ -76,14 +76,12 @@ void WorkingCopyTableView::keyPressEvent(QKeyEvent *event)
 {
     constexpr Qt::KeyboardModifiers blocking = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     if (event->key() == Qt::Key_Space && !(event->modifiers() & blocking)) {
-        if (onSpacebarPressed)
-            onSpacebarPressed();
+        emit spacebarPressed();
         event->accept();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
-        onReturnPressed) {
-        onReturnPressed();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        emit returnPressed();
         event->accept();
         return;
     }
@@ -242,18 +240,18 @@ WorkingCopyTable::WorkingCopyTable(AppState &state, std::shared_ptr<Confirmer> c
     header->setHighlightSections(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    m_view->onSpacebarPressed = [this] { handleSpacebar(); };
+    connect(m_view, &WorkingCopyTableView::spacebarPressed, this, [this] { handleSpacebar(); });
     connect(m_delegate, &WorkingCopyRowDelegate::checkboxClicked, this, &WorkingCopyTable::toggleCheckbox);
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
             activateRow(index.row());
     });
-    m_view->onReturnPressed = [this] {
+    connect(m_view, &WorkingCopyTableView::returnPressed, this, [this] {
         // Return acts on the current file as a double-click does.
         const QModelIndex current = m_view->currentIndex();
         if (current.isValid())
             activateRow(current.row());
-    };
+    });
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
         QModelIndex index = m_view->indexAt(at);

@@ -218,6 +218,14 @@ DiffDocument RepositoryReads::diffUntrackedFile(const QString &path, qint64 maxB
     return DiffParser::parse(m_core.run(arguments, GitRunOptions::probe(token).cappedAt(maxBytes)), false);
 }
 
+DiffDocument RepositoryReads::diffConflictedFile(const QString &path, const DiffOptions &options, qint64 maxBytes,
+                                                 const CancellationToken &token) const
+{
+    QStringList arguments = workingCopyDiffBase() + options.diffArguments();
+    arguments << QStringLiteral("--cc") << QStringLiteral("--") << path;
+    return DiffParser::parse(m_core.run(arguments, GitRunOptions::read(token).cappedAt(maxBytes)), true);
+}
+
 QList<SubmoduleInfo> RepositoryReads::listSubmodules(const CancellationToken &token) const
 {
     if (!QFileInfo(m_core.context.worktreeRoot + QStringLiteral("/.gitmodules")).isFile())

@@ -188,7 +188,7 @@ TEST_F(ComposerView, ToolbarAidsFollowThePreferences)
     EXPECT_EQ(view->composer().bodyText.get(), QStringLiteral("What and why"));
 
     int settingsShown = 0;
-    view->setOnOpenSettings([&] { ++settingsShown; });
+    QObject::connect(view.get(), &CommitComposerView::settingsRequested, [&] { ++settingsShown; });
     ai->click();
     EXPECT_EQ(settingsShown, 1);
 
@@ -227,7 +227,7 @@ TEST_F(ComposerView, IdentityRowAndCommitBar)
     EXPECT_EQ(identity->shownName(), QStringLiteral("No Git Name"));
     EXPECT_EQ(identity->shownEmail(), QStringLiteral("Configure identity…"));
     int identitySettings = 0;
-    view->setOnOpenIdentitySettings([&] { ++identitySettings; });
+    QObject::connect(view.get(), &CommitComposerView::identitySettingsRequested, [&] { ++identitySettings; });
     identity->click();
     EXPECT_EQ(identitySettings, 1) << "without profiles the button opens the identity settings";
 

@@ -138,25 +138,26 @@ TEST_F(CommitDiffPaneTest, SplitTitlesAndReviewMarksWithoutStaging)
     auto *split = view<SideBySideDiffView>();
     EXPECT_EQ(shown(), unified);
     const QString hash = document.hunks.first().contentHash;
-    ASSERT_TRUE(unified->callbacks().onToggleHunkReviewed);
-    unified->callbacks().onToggleHunkReviewed(hash);
+    ASSERT_TRUE(unified->stagingReview().handles(DiffStagingReview::Request::toggleHunkReviewed));
+    unified->stagingReview().requestToggleReviewed(hash);
     EXPECT_TRUE(state->workingCopy().reviewedContentHashes->contains(hash));
-    EXPECT_TRUE(eventually([&] { return unified->reviewedContentHashes().contains(hash); }));
+    EXPECT_TRUE(eventually([&] { return unified->stagingReview().reviewedContentHashes().contains(hash); }));
 
     // The view renders what the state changed at the next turn of the event loop.
     state->workingCopy().setDiffLayoutMode(DiffLayoutMode::sideBySide);
     ASSERT_TRUE(eventually([&] { return shown() == split; }));
     EXPECT_EQ(split->oldTitle(), QStringLiteral("Parent"));
     EXPECT_EQ(split->newTitle(), head.left(7));
-    EXPECT_TRUE(split->reviewedContentHashes().contains(hash));
-    ASSERT_TRUE(split->callbacks().onToggleHunkReviewed);
-    split->callbacks().onToggleHunkReviewed(hash);
+    EXPECT_TRUE(split->stagingReview().reviewedContentHashes().contains(hash));
+    ASSERT_TRUE(split->stagingReview().handles(DiffStagingReview::Request::toggleHunkReviewed));
+    split->stagingReview().requestToggleReviewed(hash);
     EXPECT_FALSE(state->workingCopy().reviewedContentHashes->contains(hash));
-    EXPECT_TRUE(eventually([&] { return !split->reviewedContentHashes().contains(hash); }));
-    for (const bool staging : {unified->canStageHunks(), unified->canDiscardHunks(), unified->isStagedMode(),
-                               split->canStageHunks(), split->canDiscardHunks(), split->isStagedMode()})
+    EXPECT_TRUE(eventually([&] { return !split->stagingReview().reviewedContentHashes().contains(hash); }));
+    for (const bool staging : {unified->stagingReview().canStageHunks(), unified->stagingReview().canDiscardHunks(), unified->stagingReview().isStagedMode(),
+                               split->stagingReview().canStageHunks(), split->stagingReview().canDiscardHunks(), split->stagingReview().isStagedMode()})
         EXPECT_FALSE(staging);
-    EXPECT_FALSE(unified->callbacks().onStageOrUnstageHunk || split->callbacks().onStageOrUnstageHunk);
+    EXPECT_FALSE(unified->stagingReview().handles(DiffStagingReview::Request::stageOrUnstageHunk) ||
+                 split->stagingReview().handles(DiffStagingReview::Request::stageOrUnstageHunk));
 
     pane->showDiff(document, QString(), QStringLiteral("notes.txt"), std::nullopt);
     EXPECT_EQ(split->newTitle(), QStringLiteral("Commit"));

@@ -148,7 +148,7 @@ TEST_F(WorkingCopyDiff, OptionsGiveGitsOwnOutput)
     QCoreApplication::processEvents();
     EXPECT_EQ(pane().footerLabel()->text(), "1 chunk, 1 insertion, 1 deletion · Whitespace ignored — staging disabled");
     EXPECT_NE(menuItem(*pane().makeDiffOptionsMenu(), "Staging lines is disabled while whitespace is ignored"), nullptr);
-    EXPECT_FALSE(pane().diffView()->canStageHunks());
+    EXPECT_FALSE(pane().diffView()->stagingReview().canStageHunks());
     pane().diffView()->selectLineFromAccessibility(pane().diffView()->document()->hunks[0].firstContentLineIndex + 3);
     EXPECT_FALSE(pane().stageLinesButton()->isVisible());
     EXPECT_EQ(harness.defaults().string("BrindlemoorDiffWhitespaceMode").value_or(QString()), "ignoreAll");
@@ -173,13 +173,13 @@ TEST_F(WorkingCopyDiff, SidesAndLineStagingThroughGit)
     show("new.txt", false);
     EXPECT_FALSE(pane().stagedButton(0)->isEnabled());
     EXPECT_TRUE(pane().stagedButton(1)->isChecked());
-    EXPECT_FALSE(pane().diffView()->canStageHunks()); // untracked: whole-file staging only
+    EXPECT_FALSE(pane().diffView()->stagingReview().canStageHunks()); // untracked: whole-file staging only
 
     show("a.txt", false);
     EXPECT_EQ(pane().titleLabel()->text(), "a.txt");
     EXPECT_EQ(pane().footerLabel()->text(), "1 chunk, 2 insertions, 1 deletion");
     CoreTextDiffView &view = *pane().diffView();
-    ASSERT_TRUE(view.canStageHunks());
+    ASSERT_TRUE(view.stagingReview().canStageHunks());
     const auto lineOf = [&view](const QByteArray &bytes) {
         for (qint64 i = 0; view.document() && i < view.document()->lineCount(); ++i) {
             if (view.document()->rawBytes(i) == bytes)
@@ -201,7 +201,7 @@ TEST_F(WorkingCopyDiff, SidesAndLineStagingThroughGit)
     ASSERT_TRUE(eventually([&] { return pane().stagedButton(0)->isEnabled(); }));
     pane().stagedButton(0)->click();
     // The staged diff holds "four" as an addition; the unstaged one no longer does.
-    ASSERT_TRUE(eventually([&] { return view.isStagedMode() && lineOf("+four") >= 0; }));
+    ASSERT_TRUE(eventually([&] { return view.stagingReview().isStagedMode() && lineOf("+four") >= 0; }));
     EXPECT_TRUE(pane().stagedButton(0)->isChecked());
     view.selectLineFromAccessibility(lineOf("+four"));
     EXPECT_EQ(pane().stageLinesButton()->text(), "Unstage 1 Line");
@@ -215,10 +215,10 @@ TEST_F(WorkingCopyDiff, SidesAndLineStagingThroughGit)
     ASSERT_TRUE(eventually([&] { return view.document() && !view.document()->hunks.isEmpty(); }));
     const QString hash = view.document()->hunks[0].contentHash;
     const QString commonDir = state->session().activeService.get()->context().commonGitDir;
-    view.callbacks().onToggleHunkReviewed(hash);
+    view.stagingReview().requestToggleReviewed(hash);
     EXPECT_TRUE(state->workingCopy().reviewedContentHashes->contains(hash));
     EXPECT_TRUE(state->store()->reviewedContentHashes(commonDir).contains(hash));
-    view.callbacks().onToggleHunkReviewed(hash);
+    view.stagingReview().requestToggleReviewed(hash);
     EXPECT_FALSE(state->workingCopy().reviewedContentHashes->contains(hash));
     EXPECT_FALSE(state->store()->reviewedContentHashes(commonDir).contains(hash));
 }
@@ -239,11 +239,11 @@ TEST_F(WorkingCopyDiff, ChunkDiscardAndChunkStashAreOneUndoableStepEach)
     show("a.txt", false);
     CoreTextDiffView &view = *pane().diffView();
     ASSERT_EQ(view.document()->hunks.size(), 2);
-    ASSERT_TRUE(view.canDiscardHunks());
+    ASSERT_TRUE(view.stagingReview().canDiscardHunks());
 
     // The chunk pill asks first; cancelling keeps the file.
     harness.confirmer->answers = {1};
-    view.callbacks().onDiscardHunk(0);
+    view.stagingReview().request(DiffStagingReview::Request::discardHunk, 0);
     ASSERT_EQ(harness.confirmer->alerts.size(), 1);
     EXPECT_EQ(harness.confirmer->alerts[0].message, "Discard this chunk in 'a.txt'?");
     EXPECT_EQ(harness.confirmer->alerts[0].buttons, (QStringList{"Discard Chunk", "Cancel"}));
@@ -251,7 +251,7 @@ TEST_F(WorkingCopyDiff, ChunkDiscardAndChunkStashAreOneUndoableStepEach)
 
     // Only the chunk's changed lines go; undo brings the bytes back exactly.
     harness.confirmer->answers = {0};
-    view.callbacks().onDiscardHunk(0);
+    view.stagingReview().request(DiffStagingReview::Request::discardHunk, 0);
     ASSERT_TRUE(eventually([&] {
         return state->statusMessage.get() == "Discard Lines succeeded" && state->activeActivities->isEmpty();
     })) << state->statusMessage.get().toStdString();
@@ -280,7 +280,7 @@ TEST_F(WorkingCopyDiff, ChunkDiscardAndChunkStashAreOneUndoableStepEach)
     EXPECT_EQ(prompts[0].buttons, (QStringList{"Stash Chunk", "Cancel"}));
     EXPECT_EQ(shownPlaceholder, "e.g. WIP: experiment");
     EXPECT_EQ(repository.gitText({"stash", "list"}), QString());
-    view.callbacks().onStashHunk(0);
+    view.stagingReview().request(DiffStagingReview::Request::stashHunk, 0);
     ASSERT_TRUE(eventually([&] {
         return state->statusMessage.get() == "Stashed 1 chunk — Ctrl+Alt+Z to undo" && state->activeActivities->isEmpty();
     })) << state->statusMessage.get().toStdString() << " " << state->lastError.get().value_or(QString()).toStdString();
@@ -318,7 +318,7 @@ TEST_F(WorkingCopyDiff, ConflictedFileOffersNoLineStaging)
     show("clash.txt", false);
     ASSERT_TRUE(state->workingCopy().currentDiff->has_value());
     CoreTextDiffView &view = *pane().diffView();
-    EXPECT_FALSE(view.canStageHunks());
+    EXPECT_FALSE(view.stagingReview().canStageHunks());
     for (qint64 i = 0; i < view.document()->lineCount(); ++i)
         view.selectLineFromAccessibility(i);
     EXPECT_FALSE(pane().stageLinesButton()->isVisible());

@@ -172,7 +172,8 @@ TEST_F(Sidebar, OutlineOpensSectionsOnceAndKeepsExpansionAndSelection)
     state->session().tags = QList<TagInfo>{{QStringLiteral("v1"), QStringLiteral("abc")}};
     QList<WorkspaceSection> chosen;
     SidebarOutline outline(*state);
-    outline.onSelectSection = [&](const WorkspaceSection &section) { chosen.append(section); };
+    QObject::connect(&outline, &SidebarOutline::sectionSelected,
+                     [&](const WorkspaceSection &section) { chosen.append(section); });
     QPushButton cleanup;
     outline.setCleanupButton(&cleanup);
     outline.reloadSidebar();
@@ -222,7 +223,8 @@ TEST_F(Sidebar, ClickedWorktreeStaysSelectedUntilItIsRemoved)
 {
     state->session().worktrees = QList<WorktreeInfo>{worktree(QStringLiteral("/tmp/main")), worktree(QStringLiteral("/tmp/side"))};
     SidebarOutline outline(*state);
-    outline.onSelectSection = [&](const WorkspaceSection &section) { state->activeSection = section; };
+    QObject::connect(&outline, &SidebarOutline::sectionSelected,
+                     [&](const WorkspaceSection &section) { state->activeSection = section; });
     outline.reloadSidebar();
     outline.setCurrentIndex(outline.sidebarModel().indexOf(QStringLiteral("wt:/tmp/side")));
     EXPECT_EQ(state->activeSection.get(), WorkspaceSection::of(WorkspaceSection::Kind::worktrees));

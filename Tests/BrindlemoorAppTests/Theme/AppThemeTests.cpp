@@ -102,7 +102,7 @@ TEST(AppTheme, AppearanceFromPreferenceAndDesktop)
     EXPECT_EQ(themePalette(light).color(QPalette::Text), AppThemeColors::resolve(ThemeRole::primaryText, light));
 }
 
-TEST(AppTheme, CommitViewColorsFollowTheSideAndTheContrast)
+TEST(AppTheme, ViewColorsFollowTheSideAndTheContrast)
 {
     const auto restore = qScopeGuard([] { applyAppTheme(light); });
     struct Case {

@@ -101,16 +101,17 @@ void WorkingCopyState::startDiffLoad(const std::shared_ptr<GitRepositoryService>
             // apply lines to a blob they were not read from.
             loaded.expectedIndexOID =
                 PatchStagingEngine::currentIndexBlobOID(entry.path, service->context(), *runner, token);
-            loaded.document = entry.isUntracked && !staged
-                                  ? service->reads().diffUntrackedFile(entry.path, cap, token)
-                                  : service->reads().diffWorkingCopy(entry.path, staged, diff, cap, token);
+            loaded.document =
+                entry.isUntracked && !staged ? service->reads().diffUntrackedFile(entry.path, cap, token)
+                : entry.isConflicted         ? service->reads().diffConflictedFile(entry.path, diff, cap, token)
+                                             : service->reads().diffWorkingCopy(entry.path, staged, diff, cap, token);
             return loaded;
         },
         [this, entry, staged, diff, finish](EngineOutcome<LoadedWorkingCopyDiff> outcome) {
             if (outcome.value) {
                 const bool untrackedSide = entry.isUntracked && !staged;
-                currentDiffAllowsPatching =
-                    !outcome.value->document.isTruncated() && (diff.allowsPatchStaging() || untrackedSide);
+                currentDiffAllowsPatching = !outcome.value->document.isTruncated() && !entry.isConflicted &&
+                                            (diff.allowsPatchStaging() || untrackedSide);
                 currentDiffExpectedIndexOID = outcome.value->expectedIndexOID;
                 currentDiff = std::move(outcome.value->document);
             } else if (outcome.error) {

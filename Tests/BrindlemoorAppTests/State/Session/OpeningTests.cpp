@@ -9,7 +9,7 @@
 
 #include "Git/CommonDirCoordinator.h"
 #include "Repository/GitRepositoryService.h"
-#include "State/RepositoryServiceUsers.h"
+#include "State/Session/RepositoryServiceUsers.h"
 #include "State/RepositoryTrustReview.h"
 #include "Watcher/FSEventsWatcher.h"
 
