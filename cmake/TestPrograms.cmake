@@ -2,7 +2,7 @@
 # information; these carry line tables only (enough for a backtrace with file and line), and the tests'
 # own code is optimised less (-O1; the engine and application code they test keeps -O2, and the
 # benchmarks keep -O2 throughout). Together that saves about a third of each test file's compile time
-# and most of each program's debug information. Whoever steps through a test turns
+# and three quarters of each test object's size. Whoever steps through a test turns
 # BRINDLEMOOR_LIGHT_TEST_DEBUG_INFO off.
 option(BRINDLEMOOR_LIGHT_TEST_DEBUG_INFO "Line tables only (-g1) for test and benchmark programs" ON)
 
