@@ -63,7 +63,7 @@ TEST(UpdateManager, ChecksTheFeed)
 {
     const Checked newer = checkAgainst(appcast(item("0.1.5") + item("0.10.0") + item("0.3.0")), 200);
     EXPECT_EQ(newer.available, QStringLiteral("0.10.0"));
-    EXPECT_EQ(newer.session().status, QStringLiteral("Update v0.10.0 available"));
+    EXPECT_EQ(newer.status, QStringLiteral("Update v0.10.0 available"));
     EXPECT_EQ(newer.page, QUrl(QStringLiteral("https://example.invalid/releases/0.10.0")));
 
     const Checked same = checkAgainst(appcast(item("0.2.0") + item("0.3.0", "beta")), 200);

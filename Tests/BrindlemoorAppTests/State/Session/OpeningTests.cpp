@@ -10,7 +10,7 @@
 #include "Git/CommonDirCoordinator.h"
 #include "Repository/GitRepositoryService.h"
 #include "State/Session/RepositoryServiceUsers.h"
-#include "State/RepositoryTrustReview.h"
+#include "State/Session/RepositoryTrustReview.h"
 #include "Watcher/FSEventsWatcher.h"
 
 #include "TemporaryDirectory.h"
