@@ -52,6 +52,7 @@ public:
 
 signals:
     void expandedChanged(bool expanded);
+    void preferredHeightChanged();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -75,6 +76,7 @@ private:
     std::function<void()> m_openSettings;
     StateObserver *m_stateObserver = nullptr;
     StateObserver *m_composerObserver = nullptr;
+    int m_lastPreferredHeight = 0;
 
     ElidedLabel *m_title = nullptr;
     QToolButton *m_optionsButton = nullptr;

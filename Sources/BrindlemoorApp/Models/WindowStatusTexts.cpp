@@ -24,6 +24,8 @@ std::optional<WindowTitles> workspaceTitles(const AppState &state)
     if (!service)
         return std::nullopt;
     const QString folder = QFileInfo(service->context().worktreeRoot).fileName();
+    // Until the first status of this repository lands, neither its branch nor its changes are known:
+    // the header names the section and claims nothing.
     const auto &status = state.status.get();
     const QString branchText = status && status->branchName ? *status->branchName : QStringLiteral("DETACHED");
     const qint64 dirty = status ? status->dirtyCount() : 0;
@@ -31,13 +33,24 @@ std::optional<WindowTitles> workspaceTitles(const AppState &state)
     QString subtitle;
     using Kind = WorkspaceSection::Kind;
     switch (section.kind()) {
-    case Kind::history:
-        subtitle = (section.branchRef() ? shortHistoryRef(*section.branchRef()) : branchText) + QStringLiteral(" (") +
-                   counted(state.totalCommitCount.get(), "Commit", "Commits") + QLatin1Char(')');
+    case Kind::history: {
+        const std::optional<QString> name = section.branchRef() ? std::optional(shortHistoryRef(*section.branchRef()))
+                                            : status                ? std::optional(branchText)
+                                                                    : std::nullopt;
+        if (!name)
+            subtitle = QStringLiteral("History");
+        else if (!state.isTotalCommitCountKnown.get())
+            subtitle = *name;
+        else
+            subtitle = *name + QStringLiteral(" (") + counted(state.totalCommitCount.get(), "Commit", "Commits") +
+                       QLatin1Char(')');
         break;
+    }
     case Kind::workingCopy:
-        subtitle = QStringLiteral("Working Copy (") + branchText + QStringLiteral(" — ") + QString::number(dirty) +
-                   QStringLiteral(" Changed ") + QString::fromLatin1(dirty == 1 ? "File" : "Files") + QLatin1Char(')');
+        subtitle = !status ? QStringLiteral("Working Copy")
+                           : QStringLiteral("Working Copy (") + branchText + QStringLiteral(" — ") + QString::number(dirty) +
+                                 QStringLiteral(" Changed ") + QString::fromLatin1(dirty == 1 ? "File" : "Files") +
+                                 QLatin1Char(')');
         break;
     case Kind::stashes:
         subtitle = QStringLiteral("Stashes (") + QString::number(state.stashes.get().size()) + QLatin1Char(')');
@@ -53,15 +66,18 @@ std::optional<WindowTitles> workspaceTitles(const AppState &state)
         subtitle = QStringLiteral("Worktrees (") + QString::number(state.worktrees.get().size()) + QLatin1Char(')');
         break;
     case Kind::hooks:
-        // The state keeps no hook snapshot yet, so the count of active hooks reads 0.
-        subtitle = QStringLiteral("Git Hooks (0 active)");
+        // The state keeps no hook snapshot yet: the count of active hooks is not known.
+        subtitle = QStringLiteral("Git Hooks");
         break;
     case Kind::reflog:
-        subtitle = QStringLiteral("Reflog (") + counted(state.reflogEntries.get().size(), "Entry", "Entries") +
-                   QLatin1Char(')');
+        subtitle = !state.hasLoadedReflog.get()
+                       ? QStringLiteral("Reflog")
+                       : QStringLiteral("Reflog (") + counted(state.reflogEntries.get().size(), "Entry", "Entries") +
+                             QLatin1Char(')');
         break;
     case Kind::settings:
-        subtitle = QStringLiteral("Repository Settings (") + branchText + QLatin1Char(')');
+        subtitle = !status ? QStringLiteral("Repository Settings")
+                           : QStringLiteral("Repository Settings (") + branchText + QLatin1Char(')');
         break;
     }
     return WindowTitles{folder, subtitle, QStringLiteral("Brindlemoor — ") + folder};

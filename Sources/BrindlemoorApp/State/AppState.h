@@ -137,6 +137,8 @@ public:
     AlwaysTracked<std::shared_ptr<GitRepositoryService>> activeService{this, StateKey::activeService};
     Tracked<std::optional<RepositoryStatusSnapshot>> status{this, StateKey::status};
     Tracked<qint64> totalCommitCount{this, StateKey::totalCommitCount, 0};
+    // The count above belongs to the open repository; until its first count lands it is a stale number.
+    Tracked<bool> isTotalCommitCountKnown{this, StateKey::isTotalCommitCountKnown, false};
     Tracked<QList<WorktreeInfo>> worktrees{this, StateKey::worktrees};
     Tracked<QMap<QString, RepoSummaryStatus>> worktreeSummaries{this, StateKey::worktreeSummaries};
     Tracked<std::optional<QString>> selectedHookError{this, StateKey::selectedHookError};
@@ -196,6 +198,8 @@ public:
     Tracked<std::optional<QString>> selectedReflogSelector{this, StateKey::selectedReflogSelector};
     Tracked<bool> isLoadingReflog{this, StateKey::isLoadingReflog, false};
     Tracked<quint64> reflogLoadGeneration{this, StateKey::reflogLoadGeneration, 0};
+    // A load of the open repository's reflog has landed, so `reflogEntries` is its reflog.
+    Tracked<bool> hasLoadedReflog{this, StateKey::hasLoadedReflog, false};
     Tracked<QSet<QString>> reviewedContentHashes{this, StateKey::reviewedContentHashes};
     Tracked<QString> stashFilterQuery{this, StateKey::stashFilterQuery};
     Tracked<QSet<QString>> selectedStashOIDs{this, StateKey::selectedStashOIDs};
@@ -352,6 +356,9 @@ public:
     void reloadHistory(const std::optional<QString> &ref);
     // The branch whose history the current section shows.
     [[nodiscard]] std::optional<QString> historySectionBranch() const;
+    // Reads at most 1000 entries of the HEAD reflog into `reflogEntries`; a newer load or another
+    // repository drops the result.
+    void loadReflog();
     // History paging: the next page of the listing shown, unless one is loading or the end was reached.
     void loadMoreHistory();
     void startHistoryPage(const std::shared_ptr<GitRepositoryService> &service, const HistoryPageContext &context,

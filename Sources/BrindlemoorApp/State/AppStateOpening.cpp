@@ -185,8 +185,11 @@ void AppState::resetRepositoryScopedState()
     selectedCommitFileDiff = std::nullopt;
     selectedCommitFileOldPath = std::nullopt;
     reflogEntries = QList<ReflogEntry>();
+    hasLoadedReflog = false;
+    isLoadingReflog = false;
     selectedReflogSelector = std::nullopt;
     bump(reflogLoadGeneration);
+    isTotalCommitCountKnown = false;
     currentDiff = std::nullopt;
     currentDiffExpectedIndexOID = std::nullopt;
     stashFilterQuery = QString();

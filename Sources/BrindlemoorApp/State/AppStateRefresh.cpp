@@ -150,6 +150,8 @@ void AppState::refreshWorkingCopyAndRefs(std::function<void()> done, std::shared
             repairStashSelection(previousStashes, previousStashSelection);
             if (changed)
                 fire(onSidebarDidChange);
+            if (activeSection->kind() == WorkspaceSection::Kind::reflog)
+                loadReflog();
             fire(onWorkingCopyDidChange);
             fire(onStatusBarDidChange);
             // Over a long history the count takes longer than every other read: it starts once the
@@ -163,8 +165,9 @@ void AppState::refreshWorkingCopyAndRefs(std::function<void()> done, std::shared
                 },
                 [this, current, partDone](EngineOutcome<qint64> counted) {
                     if (current()) {
-                        if (counted.value && totalCommitCount.get() != *counted.value) {
+                        if (counted.value && (totalCommitCount.get() != *counted.value || !isTotalCommitCountKnown.get())) {
                             totalCommitCount = *counted.value;
+                            isTotalCommitCountKnown = true;
                             fire(onStatusBarDidChange);
                         } else if (counted.error) {
                             lastError = counted.error;
@@ -269,6 +272,40 @@ void AppState::loadStashDetail(const StashInfo &stash)
         },
         EngineCallOptions::currentWhile([this, service, generation] {
             return activeService.get() == service && stashLoadGeneration.get() == generation;
+        }));
+}
+
+void AppState::loadReflog()
+{
+    const std::shared_ptr<GitRepositoryService> service = activeService.get();
+    if (!service)
+        return;
+    const quint64 generation = bump(reflogLoadGeneration);
+    isLoadingReflog = true;
+    EngineCall::start(
+        this,
+        [service](const CancellationToken &token) {
+            return service->history().reflog(QStringLiteral("HEAD"), 1000, token);
+        },
+        [this](EngineOutcome<QList<ReflogEntry>> outcome) {
+            isLoadingReflog = false;
+            if (outcome.value) {
+                reflogEntries = std::move(*outcome.value);
+                hasLoadedReflog = true;
+                const QList<ReflogEntry> &entries = reflogEntries.get();
+                const auto &selector = selectedReflogSelector.get();
+                const bool listed = selector && std::any_of(entries.cbegin(), entries.cend(), [&](const ReflogEntry &entry) {
+                    return entry.selector == *selector;
+                });
+                if (!listed)
+                    selectedReflogSelector = entries.isEmpty() ? std::nullopt : std::optional<QString>(entries.first().selector);
+            } else if (outcome.error) {
+                lastError = outcome.error;
+            }
+            fire(onStatusBarDidChange);
+        },
+        EngineCallOptions::currentWhile([this, service, generation] {
+            return activeService.get() == service && reflogLoadGeneration.get() == generation;
         }));
 }
 
