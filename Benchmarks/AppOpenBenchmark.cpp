@@ -14,13 +14,14 @@
 #include "Preferences/AppPreferencesPersistence.h"
 #include "Repository/GitRepositoryService.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 #include "Store/BrindlemoorStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "BenchmarkSupport.h"
@@ -48,17 +49,6 @@ QString filePath(qint64 i)
         .arg(i / 1000, 3, 10, QLatin1Char('0'))
         .arg((i / 100) % 10)
         .arg(i, 6, 10, QLatin1Char('0'));
-}
-
-void runGitWithInput(const QString &repo, const QStringList &arguments, const QString &inputFile)
-{
-    QProcess git;
-    git.setWorkingDirectory(repo);
-    git.setStandardInputFile(inputFile);
-    git.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    git.start(benchmarks::gitExecutable(), arguments);
-    if (!git.waitForFinished(-1) || git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0)
-        throw std::runtime_error("git " + arguments.join(QLatin1Char(' ')).toStdString() + " failed");
 }
 
 // One commit with every file, then a line of history commits on top of it (one small file each),
@@ -96,7 +86,11 @@ void buildRepository(const QString &repo, qint64 files, qint64 changed, qint64 c
                          + "\n\n");
         }
     }
-    runGitWithInput(repo, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, streamPath);
+    QFile stream(streamPath);
+    if (!stream.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the import stream");
+    benchmarks::runGit(repo, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream.readAll());
+    stream.close();
     QFile::remove(streamPath);
     benchmarks::runGit(repo, {QStringLiteral("reset"), QStringLiteral("--hard"), QStringLiteral("--quiet")});
     benchmarks::runGit(repo, {QStringLiteral("commit-graph"), QStringLiteral("write"), QStringLiteral("--reachable")});
@@ -219,16 +213,18 @@ int main(int argc, char **argv)
             QElapsedTimer timer;
             std::optional<double> statusAt;
             std::optional<double> pageAt;
-            QObject::connect(&state, &TrackedObject::changed, &state, [&](int key) {
-                if (key == int(StateKey::status) && !statusAt)
+            QObject::connect(&state.session(), &TrackedObject::changed, &state, [&](int key) {
+                if (key == int(SessionKey::status) && !statusAt)
                     statusAt = double(timer.nsecsElapsed()) / 1e9;
-                // The window's own first rows, as its list gets them.
-                if (key == int(StateKey::historyRows) && !pageAt && !state.historyRows->isEmpty())
+            });
+            // The window's own first rows, as its list gets them.
+            QObject::connect(&state.history(), &TrackedObject::changed, &state, [&](int key) {
+                if (key == int(HistoryKey::historyRows) && !pageAt && !state.history().historyRows->isEmpty())
                     pageAt = double(timer.nsecsElapsed()) / 1e9;
             });
             bool opened = false;
             timer.start();
-            state.openRepository(repo, true, [&] { opened = true; });
+            state.session().openRepository(repo, true, [&] { opened = true; });
             if (!waitFor([&] { return opened && pageAt; }) || !statusAt)
                 throw std::runtime_error("the repository did not open");
             statusTimes.push_back(*statusAt);
@@ -240,20 +236,25 @@ int main(int argc, char **argv)
             gitTimes.push_back(std::max(gitStatus, gitPage.get()));
 
             // A refresh that finds nothing new.
-            QObject::disconnect(&state, &TrackedObject::changed, &state, nullptr);
-            QObject::connect(&state, &TrackedObject::changed, &state, [&](int key) {
-                if (key == int(StateKey::status))
+            QObject::disconnect(&state.session(), &TrackedObject::changed, &state, nullptr);
+            QObject::disconnect(&state.history(), &TrackedObject::changed, &state, nullptr);
+            // The status, and the lists the sidebar shows.
+            QObject::connect(&state.session(), &TrackedObject::changed, &state, [&](int key) {
+                if (key == int(SessionKey::status))
                     ++statusNotifications;
+                else if (QList<int>{int(SessionKey::worktrees), int(SessionKey::branches), int(SessionKey::tags),
+                                    int(SessionKey::stashes), int(SessionKey::remotes), int(SessionKey::submodules)}
+                             .contains(key))
+                    ++sidebarCalls;
             });
-            state.onSidebarDidChange = [&] { ++sidebarCalls; };
             bool refreshed = false;
             timer.start();
-            state.refreshWorkingCopyAndRefs([&] { refreshed = true; });
+            state.session().refreshWorkingCopyAndRefs([&] { refreshed = true; });
             if (!waitFor([&] { return refreshed; }))
                 throw std::runtime_error("the refresh did not end");
             refreshTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
             timer.start();
-            readLikeARefresh(*state.activeService.get());
+            readLikeARefresh(*state.session().activeService.get());
             readTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
         }
 

@@ -1,6 +1,9 @@
 #include "BenchmarkSupport.h"
 
+#include "Git/GitRunner.h"
+#include "Git/RepositoryContext.h"
 #include "Platform/AllocatorTuning.h"
+#include "Repository/PathListStaging.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <thread>
 #include <vector>
 #include <cerrno>
 #include <cstdio>
@@ -153,7 +157,7 @@ QString gitExecutable()
     return QStringLiteral("git");
 }
 
-QByteArray runGit(const QString &folder, const QStringList &arguments)
+GitRun spawnGit(const QString &folder, const QStringList &arguments, const QByteArray &input)
 {
     static const QByteArray git = gitExecutable().toLocal8Bit();
     std::vector<QByteArray> storage{git};
@@ -164,39 +168,82 @@ QByteArray runGit(const QString &folder, const QStringList &arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
+    int out[2];
+    int in[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const QByteArray directory = QFile::encodeName(folder);
     posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     pid_t pid = 0;
     const int spawned = ::posix_spawnp(&pid, git.constData(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
+    ::close(out[1]);
+    ::close(in[0]);
     if (spawned != 0) {
-        ::close(fds[0]);
+        ::close(out[0]);
+        ::close(in[1]);
         throw std::runtime_error("cannot start git: " + std::string(std::strerror(spawned)));
     }
 
-    QByteArray output;
-    std::vector<char> buffer(1 << 20);
+    // The input goes in from a thread of its own, so a child that writes while it reads never blocks.
+    std::thread writer([fd = in[1], &input] {
+        qsizetype written = 0;
+        while (written < input.size()) {
+            const ssize_t n = ::write(fd, input.constData() + written, size_t(input.size() - written));
+            if (n > 0)
+                written += n;
+            else if (n < 0 && errno != EINTR)
+                break;
+        }
+        ::close(fd);
+    });
+    GitRun run;
+    char buffer[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(fds[0], buffer.data(), buffer.size());
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
         if (n > 0)
-            output.append(buffer.data(), n);
+            run.output.append(buffer, n);
         else if (n == 0 || errno != EINTR)
             break;
     }
-    ::close(fds[0]);
+    ::close(out[0]);
+    writer.join();
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    return run;
+}
+
+QByteArray runGit(const QString &folder, const QStringList &arguments, const QByteArray &input)
+{
+    GitRun run = spawnGit(folder, arguments, input);
+    if (run.status != 0)
         throw std::runtime_error("git " + arguments.join(QLatin1Char(' ')).toStdString() + " failed");
-    return output;
+    return run.output;
+}
+
+QStringList withBenchmarkIdentity(const QStringList &arguments)
+{
+    return QStringList{QStringLiteral("-c"), QStringLiteral("user.name=Benchmark"), QStringLiteral("-c"),
+                       QStringLiteral("user.email=benchmark@example.invalid")} +
+           arguments;
+}
+
+void writeFile(const QString &root, const QString &relative, const QByteArray &content)
+{
+    const QString full = root + QLatin1Char('/') + relative;
+    QFile file(full);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QDir().mkpath(full.left(full.lastIndexOf(QLatin1Char('/'))));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error("cannot write " + full.toStdString());
+    }
+    file.write(content);
 }
 
 namespace {
@@ -370,19 +417,13 @@ QString filePath(const char *kind, qint64 i)
         .arg(i, 6, 10, QLatin1Char('0'));
 }
 
-void writeFile(const QString &root, const QString &relative, const QByteArray &content)
-{
-    const QString full = root + QLatin1Char('/') + relative;
-    QFile file(full);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QDir().mkpath(full.left(full.lastIndexOf(QLatin1Char('/'))));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw std::runtime_error("cannot write " + full.toStdString());
-    }
-    file.write(content);
-}
-
 } // namespace
+
+void stagePaths(const QString &repo, const QStringList &paths)
+{
+    const GitRunner runner(nullptr);
+    PathListStaging::stageList(runner, RepositoryContext::resolve(repo, runner), paths);
+}
 
 // Half the files are tracked and then modified, the rest are new; one add and one commit.
 void buildChangedFilesRepository(const QString &repo, qint64 files)
@@ -394,21 +435,14 @@ void buildChangedFilesRepository(const QString &repo, qint64 files)
     QDir().mkpath(repo);
     runGit(repo, {QStringLiteral("init"), QStringLiteral("--quiet")});
 
-    QByteArray pathspec;
+    QStringList paths;
     for (qint64 i = 0; i < tracked; ++i) {
-        const QString path = filePath("tracked", i);
-        writeFile(repo, path, "line " + QByteArray::number(i) + '\n');
-        pathspec += path.toUtf8() + '\0';
+        paths.append(filePath("tracked", i));
+        writeFile(repo, paths.last(), "line " + QByteArray::number(i) + '\n');
     }
-    const QString pathspecFile = repo + QStringLiteral("/.git/benchmark-pathspec");
-    writeFile(repo, QStringLiteral(".git/benchmark-pathspec"), pathspec);
-    runGit(repo, {QStringLiteral("add"), QStringLiteral("--pathspec-from-file=") + pathspecFile,
-                  QStringLiteral("--pathspec-file-nul")});
-    QFile::remove(pathspecFile);
-    runGit(repo, {QStringLiteral("-c"), QStringLiteral("user.name=Benchmark"), QStringLiteral("-c"),
-                  QStringLiteral("user.email=benchmark@example.invalid"), QStringLiteral("commit"),
-                  QStringLiteral("--quiet"), QStringLiteral("--no-verify"), QStringLiteral("--allow-empty"),
-                  QStringLiteral("-m"), QStringLiteral("base")});
+    stagePaths(repo, paths);
+    runGit(repo, withBenchmarkIdentity({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--no-verify"),
+                                        QStringLiteral("--allow-empty"), QStringLiteral("-m"), QStringLiteral("base")}));
 
     // A longer content changes the size too, so git sees every change from the file's metadata.
     for (qint64 i = 0; i < tracked; ++i)

@@ -108,9 +108,19 @@ QString prepareBenchmarkRepository(const std::string &repoOption, const char *te
 
 // The git the engine uses by default: /usr/local/bin/git, else /usr/bin/git, else git on PATH.
 QString gitExecutable();
-// Runs git in `folder` and returns its standard output; stderr goes to ours. Spawned directly so the
-// time measured is git's, not a process wrapper's. Throws std::runtime_error when git fails.
-QByteArray runGit(const QString &folder, const QStringList &arguments);
+struct GitRun {
+    int status = 0;
+    QByteArray output;
+};
+// Runs git in `folder`, feeding `input` on stdin, and returns its exit status and standard output;
+// stderr goes to ours. Spawned directly so the time measured is git's, not a process wrapper's.
+GitRun spawnGit(const QString &folder, const QStringList &arguments, const QByteArray &input = {});
+// The same, returning the output; throws std::runtime_error when git fails.
+QByteArray runGit(const QString &folder, const QStringList &arguments, const QByteArray &input = {});
+// The arguments after the "-c" pairs that name the benchmarks' committer.
+QStringList withBenchmarkIdentity(const QStringList &arguments);
+// Writes `content` to `relative` under `root`, making its folders; throws std::runtime_error when it cannot.
+void writeFile(const QString &root, const QString &relative, const QByteArray &content);
 
 // The synthetic history of the history benchmarks as git fast-import text, handed to `write` in
 // pieces of about a megabyte: `commits` commits on a main line with topic branches that start from it
@@ -122,6 +132,9 @@ void writeSyntheticHistory(qint64 commits, qint64 openBranches, const std::funct
 // marker file `markerName` saying it was built for `size`, written last.
 void buildSyntheticHistoryRepository(const QString &repo, qint64 commits, qint64 openBranches, const char *markerName,
                                      qint64 size);
+// Stages `paths` of the repository in `repo` as the program stages a list of files.
+void stagePaths(const QString &repo, const QStringList &paths);
+
 // A working copy of `files` changed files in nested folders of about a hundred each: half tracked and
 // then modified, half new; its marker (changedFilesMarkerName) is written last.
 inline constexpr const char *changedFilesMarkerName = "brindlemoor-benchmark-files";

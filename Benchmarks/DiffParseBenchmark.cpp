@@ -35,6 +35,7 @@ using brindlemoor::benchmarks::RecordingReporter;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
 using brindlemoor::benchmarks::prepareBenchmarkRepository;
 using brindlemoor::benchmarks::runGit;
+using brindlemoor::benchmarks::writeFile;
 
 namespace {
 
@@ -43,16 +44,6 @@ constexpr int kLinesPerFile = 2000;
 
 const QStringList kDiffArguments{QStringLiteral("diff"), QStringLiteral("--no-color"), QStringLiteral("--no-ext-diff"),
                                  QStringLiteral("HEAD~1"), QStringLiteral("HEAD")};
-
-void writeFile(const QString &root, const QString &relative, const QByteArray &content)
-{
-    const QString full = root + QLatin1Char('/') + relative;
-    QDir().mkpath(full.left(full.lastIndexOf(QLatin1Char('/'))));
-    QFile file(full);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write " + full.toStdString());
-    file.write(content);
-}
 
 // Source-like lines of varying length. Shapes use some of the three values or none, so they are
 // filled by name: QString::arg warns about every value a shape leaves out.
@@ -92,9 +83,9 @@ QByteArray fileContent(qint64 file, bool changed)
 void commit(const QString &repo, const QString &message)
 {
     runGit(repo, {QStringLiteral("add"), QStringLiteral("-A")});
-    runGit(repo, {QStringLiteral("-c"), QStringLiteral("user.name=Benchmark"), QStringLiteral("-c"),
-                  QStringLiteral("user.email=benchmark@example.invalid"), QStringLiteral("commit"),
-                  QStringLiteral("--quiet"), QStringLiteral("--no-verify"), QStringLiteral("-m"), message});
+    runGit(repo, brindlemoor::benchmarks::withBenchmarkIdentity(
+                     {QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--no-verify"),
+                      QStringLiteral("-m"), message}));
 }
 
 // Two commits whose diff is about `megabytes` MB: files are added until git's output reaches it.

@@ -4,15 +4,19 @@
 // table of the whole history against one near its top; and the memory each loaded row holds, in the
 // state's list and in the table's display rows.
 //
-//   HistoryTableBenchmark [--commits=N] [--repo=FOLDER] [--runs=N] [benchmark options]
+//   HistoryTableBenchmark [--commits=N] [--wide-commits=N] [--wide-branches=N] [--repo=FOLDER] [--runs=N]
+//                         [benchmark options]
 //
-// With --repo the folder is shared with HistoryBenchmark: a repository built there for the same
-// number of commits is reused.
+// The memory per row is also measured for all refs of HistoryBenchmark's wide repository, a main
+// line with thousands of branches kept open. With --repo the folders (FOLDER and FOLDER-wide) are
+// shared with HistoryBenchmark: a repository built there for the same sizes is reused.
 
 #include "MainWindow/HistoryScreen.h"
 #include "MainWindow/HistoryTable.h"
 #include "Models/HistoryListModel.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 
 #include "Git/GitRunner.h"
 #include "History/HistoryLogStreamer.h"
@@ -83,6 +87,55 @@ void paintScreen(HistoryTable &table, QImage &target)
     table.viewport()->render(&painter);
 }
 
+struct LoadedRows {
+    qint64 rows = 0;
+    qint64 widest = 0; // lanes
+    qint64 stateBytes = 0;
+    qint64 tableBytes = 0;
+    double rebuildSeconds = 0;
+};
+
+// Streams the whole history (of HEAD, or of all refs) into the state's list and rebuilds the table
+// over it, and measures the heap each takes.
+LoadedRows loadWholeHistory(const RepositoryContext &context, const std::shared_ptr<GitRunner> &runner, bool allRefs,
+                            qint64 expected, AppState &state, HistoryScreen &screen)
+{
+    LoadedRows loaded;
+    const qint64 heapBefore = heapInUse();
+    {
+        QList<CommitGraphRow> rows;
+        rows.reserve(expected + 64);
+        auto stream = CommitLogStreamer::streamHistory(context, runner, std::nullopt, allRefs, std::nullopt, false,
+                                                       true, std::nullopt, 4096);
+        while (std::optional<std::vector<CommitGraphRow>> batch = stream->next()) {
+            for (CommitGraphRow &row : *batch) {
+                loaded.widest = std::max(loaded.widest, row.maxColumn + 1);
+                rows.append(std::move(row));
+            }
+        }
+        state.history().historyRows = std::move(rows);
+    }
+    const qint64 heapWithRows = heapInUse();
+    QElapsedTimer rebuild;
+    rebuild.start();
+    screen.table()->reloadHistoryUI();
+    loaded.rebuildSeconds = double(rebuild.nsecsElapsed()) / 1e9;
+    loaded.stateBytes = heapWithRows - heapBefore;
+    loaded.tableBytes = heapInUse() - heapWithRows;
+    loaded.rows = state.history().historyRows->size();
+    return loaded;
+}
+
+void printLoadedRows(const char *figure, const LoadedRows &loaded)
+{
+    const double rows = double(std::max<qint64>(1, loaded.rows));
+    std::printf("FIGURE HistoryTable %s %.0f (target <= 300; the state's rows %.0f, the table's display rows %.0f; "
+                "%lld rows, %lld lanes at the widest, rebuilt in %.1f ms)\n",
+                figure, double(loaded.stateBytes + loaded.tableBytes) / rows, double(loaded.stateBytes) / rows,
+                double(loaded.tableBytes) / rows, static_cast<long long>(loaded.rows),
+                static_cast<long long>(loaded.widest), loaded.rebuildSeconds * 1e3);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -91,7 +144,15 @@ int main(int argc, char **argv)
     qint64 commits = 1000000;
     qint64 runs = 3;
     std::string repoOption;
-    if (!BenchmarkOptions().add("--commits", commits, 2000).add("--runs", runs, 1).add("--repo", repoOption).parse(argc, argv))
+    qint64 wideCommits = 2000;
+    qint64 wideBranches = 300;
+    if (!BenchmarkOptions()
+             .add("--commits", commits, 2000)
+             .add("--wide-commits", wideCommits, 100)
+             .add("--wide-branches", wideBranches, 1)
+             .add("--runs", runs, 1)
+             .add("--repo", repoOption)
+             .parse(argc, argv))
         return 2;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int appArgc = 1;
@@ -103,6 +164,7 @@ int main(int argc, char **argv)
     if (!scratch.isValid())
         return 1;
     QString temporaryRoot;
+    QString wideTemporaryRoot;
     int exitCode = 0;
     try {
         const QString repo = benchmarks::prepareBenchmarkRepository(
@@ -135,56 +197,61 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             QElapsedTimer timer;
             timer.start();
-            state.openRepository(repo, true);
+            state.session().openRepository(repo, true);
             if (!waitFor([&] { return hasPaintedRows(screen); }))
                 throw std::runtime_error("no history rows were painted after opening");
             openTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
-            if (!waitFor([&] { return !state.isLoadingHistoryPage; }))
+            if (!waitFor([&] { return !state.history().isLoadingHistoryPage; }))
                 throw std::runtime_error("the first page did not end");
 
             timer.start();
-            state.reloadHistory(std::nullopt);
+            state.history().reloadHistory(std::nullopt);
             if (!waitFor([&] { return hasPaintedRows(screen); }))
                 throw std::runtime_error("no history rows were painted after a reload");
             reloadTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
-            if (!waitFor([&] { return !state.isLoadingHistoryPage; }))
+            if (!waitFor([&] { return !state.history().isLoadingHistoryPage; }))
                 throw std::runtime_error("the reloaded page did not end");
             gitTimes.push_back(gitFirstPageSeconds(repo));
         }
 
-        // The whole history in one table.
+        // The whole history in one table, first of all refs of a graph thousands of lanes wide.
         const auto runner = std::make_shared<GitRunner>(nullptr);
+        LoadedRows wide;
+        {
+            const qint64 wideSize = wideCommits * 1000000 + wideBranches;
+            const QString wideRepo = benchmarks::prepareBenchmarkRepository(
+                repoOption.empty() ? repoOption : repoOption + "-wide", "brindlemoor-history-table-wide", wideSize,
+                kMarkerName,
+                [&](const QString &folder) {
+                    benchmarks::buildSyntheticHistoryRepository(folder, wideCommits, wideBranches, kMarkerName, wideSize);
+                },
+                wideTemporaryRoot);
+            AppStateSetup setup;
+            setup.storeURL = scratch.filePath(QStringLiteral("store-wide/brindlemoor.sqlite"));
+            setup.defaults = defaults;
+            setup.exitProcess = [](int) {};
+            AppState state(setup);
+            state.history().historyReachedEnd = true;
+            HistoryScreen screen(state, nullptr);
+            screen.resize(1200, 800);
+            screen.show();
+            QCoreApplication::processEvents();
+            wide = loadWholeHistory(RepositoryContext::resolve(wideRepo, *runner), runner, true,
+                                    wideCommits + wideBranches, state, screen);
+        }
         const RepositoryContext context = RepositoryContext::resolve(repo, *runner);
         AppStateSetup setup;
         setup.storeURL = scratch.filePath(QStringLiteral("store-deep/brindlemoor.sqlite"));
         setup.defaults = defaults;
         setup.exitProcess = [](int) {};
         AppState state(setup);
-        state.historyReachedEnd = true;
+        state.history().historyReachedEnd = true;
         HistoryScreen screen(state, nullptr);
         screen.resize(1200, 800);
         screen.show();
         QCoreApplication::processEvents();
 
-        const qint64 heapBefore = heapInUse();
-        {
-            QList<CommitGraphRow> rows;
-            rows.reserve(commits + 64);
-            auto stream = CommitLogStreamer::streamHistory(context, runner, std::nullopt, false, std::nullopt, false,
-                                                           true, std::nullopt, 4096);
-            while (std::optional<std::vector<CommitGraphRow>> batch = stream->next()) {
-                for (CommitGraphRow &row : *batch)
-                    rows.append(std::move(row));
-            }
-            state.historyRows = std::move(rows);
-        }
-        const qint64 heapWithRows = heapInUse();
-        QElapsedTimer rebuild;
-        rebuild.start();
-        screen.table()->reloadHistoryUI();
-        const double rebuildSeconds = double(rebuild.nsecsElapsed()) / 1e9;
-        const qint64 heapWithTable = heapInUse();
-        const qint64 loaded = state.historyRows->size();
+        const LoadedRows narrow = loadWholeHistory(context, runner, false, commits, state, screen);
         HistoryTable &table = *screen.table();
         const int displayRows = table.historyModel()->rowCount();
         const int shallow = std::min(1000, displayRows - 1);
@@ -222,16 +289,15 @@ int main(int argc, char **argv)
         if (top && far)
             std::printf("RATIO HistoryTable screen-at-row-%d/screen-at-row-%d %.2f (target <= 1.2)\n", deep, shallow,
                         *far / *top);
-        std::printf("FIGURE HistoryTable bytes-per-loaded-row %.0f (target <= 300; the state's rows %.0f, the table's "
-                    "display rows %.0f; %lld rows, rebuilt in %.1f ms)\n",
-                    double(heapWithTable - heapBefore) / double(loaded), double(heapWithRows - heapBefore) / double(loaded),
-                    double(heapWithTable - heapWithRows) / double(loaded), static_cast<long long>(loaded),
-                    rebuildSeconds * 1e3);
+        printLoadedRows("bytes-per-loaded-row", narrow);
+        printLoadedRows("wide-graph-bytes-per-loaded-row", wide);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "HistoryTableBenchmark: %s\n", error.what());
         exitCode = 1;
     }
-    if (!temporaryRoot.isEmpty())
-        QDir(temporaryRoot).removeRecursively();
+    for (const QString &root : {temporaryRoot, wideTemporaryRoot}) {
+        if (!root.isEmpty())
+            QDir(root).removeRecursively();
+    }
     return exitCode;
 }

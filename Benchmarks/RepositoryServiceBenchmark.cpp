@@ -42,13 +42,15 @@
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
 
 using brindlemoor::GitRepositoryService;
 using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::RecordingReporter;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
-using brindlemoor::benchmarks::gitExecutable;
+using brindlemoor::benchmarks::GitRun;
+using brindlemoor::benchmarks::runGit;
+using brindlemoor::benchmarks::spawnGit;
+using brindlemoor::benchmarks::writeFile;
 namespace benchmarks = brindlemoor::benchmarks;
 
 namespace {
@@ -56,82 +58,6 @@ namespace {
 const char *const kMarkerName = "brindlemoor-benchmark-service";
 constexpr qint64 kDiffCap = qint64(1) << 32; // nothing of the benchmark's diff is cut
 
-struct GitRun {
-    int status = 0;
-    QByteArray output;
-};
-
-// Runs git in `folder`, feeding `input` on stdin, and returns its exit status and standard output;
-// stderr goes to ours. Spawned directly so that the time measured is git's.
-GitRun spawnGit(const QString &folder, const QStringList &arguments, const QByteArray &input = {})
-{
-    static const QByteArray git = gitExecutable().toLocal8Bit();
-    std::vector<QByteArray> storage{git};
-    for (const QString &argument : arguments)
-        storage.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &argument : storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    int out[2];
-    int in[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const QByteArray directory = QFile::encodeName(folder);
-    posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, git.constData(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ::close(in[0]);
-    if (spawned != 0) {
-        ::close(out[0]);
-        ::close(in[1]);
-        throw std::runtime_error("cannot start git: " + std::string(std::strerror(spawned)));
-    }
-
-    // The input goes in from a thread of its own, so a child that writes while it reads never blocks.
-    std::thread writer([fd = in[1], &input] {
-        qsizetype written = 0;
-        while (written < input.size()) {
-            const ssize_t n = ::write(fd, input.constData() + written, size_t(input.size() - written));
-            if (n > 0)
-                written += n;
-            else if (n < 0 && errno != EINTR)
-                break;
-        }
-        ::close(fd);
-    });
-    GitRun run;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-        if (n > 0)
-            run.output.append(buffer, n);
-        else if (n == 0 || errno != EINTR)
-            break;
-    }
-    ::close(out[0]);
-    writer.join();
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    return run;
-}
-
-QByteArray runGit(const QString &folder, const QStringList &arguments, const QByteArray &input = {})
-{
-    GitRun run = spawnGit(folder, arguments, input);
-    if (run.status != 0)
-        throw std::runtime_error("git " + arguments.join(QLatin1Char(' ')).toStdString() + " failed");
-    return run.output;
-}
 
 // The file whose many changed lines make the working-copy diff, and which blame reads.
 const QString kLargeFile = QStringLiteral("large/lines.txt");
@@ -167,18 +93,6 @@ QString filePath(qint64 i)
         .arg(i, 6, 10, QLatin1Char('0'));
 }
 
-void writeFile(const QString &root, const QString &relative, const QByteArray &content)
-{
-    const QString full = root + QLatin1Char('/') + relative;
-    QFile file(full);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QDir().mkpath(full.left(full.lastIndexOf(QLatin1Char('/'))));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw std::runtime_error("cannot write " + full.toStdString());
-    }
-    file.write(content);
-}
-
 QByteArray markerText(qint64 files, qint64 branches)
 {
     // "3": the layout with the large file and an upstream that resolves through its remote.
@@ -206,20 +120,17 @@ void buildRepository(const QString &repo, qint64 files, qint64 branches)
     QDir().mkpath(repo);
     runGit(repo, {QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("main")});
 
-    QByteArray pathspec;
+    QStringList paths;
     for (qint64 i = 0; i < files; ++i) {
-        const QString path = filePath(i);
-        writeFile(repo, path, "line " + QByteArray::number(i) + '\n');
-        pathspec += path.toUtf8() + '\0';
+        paths.append(filePath(i));
+        writeFile(repo, paths.last(), "line " + QByteArray::number(i) + '\n');
     }
     writeFile(repo, kLargeFile, largeFileText(files, false));
-    pathspec += kLargeFile.toUtf8() + '\0';
-    runGit(repo, {QStringLiteral("add"), QStringLiteral("--pathspec-from-file=-"), QStringLiteral("--pathspec-file-nul")},
-           pathspec);
-    const QStringList identity{QStringLiteral("-c"), QStringLiteral("user.name=Benchmark"), QStringLiteral("-c"),
-                               QStringLiteral("user.email=benchmark@example.invalid")};
-    runGit(repo, identity + QStringList{QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--no-verify"),
-                                        QStringLiteral("-m"), QStringLiteral("base")});
+    paths.append(kLargeFile);
+    benchmarks::stagePaths(repo, paths);
+    runGit(repo, benchmarks::withBenchmarkIdentity({QStringLiteral("commit"), QStringLiteral("--quiet"),
+                                                    QStringLiteral("--no-verify"), QStringLiteral("-m"),
+                                                    QStringLiteral("base")}));
 
     QByteArray stream;
     for (qint64 b = 0; b < branches; ++b) {

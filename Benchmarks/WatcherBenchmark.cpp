@@ -22,16 +22,12 @@
 #include <cstring>
 #include <map>
 #include <optional>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include <dirent.h>
 #include <unistd.h>
-
-extern char **environ;
 
 using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::RecordingReporter;
@@ -39,27 +35,12 @@ using brindlemoor::benchmarks::prepareBenchmarkProcess;
 
 namespace {
 
-void runGitInit(const QString &folder)
-{
-    const QByteArray directory = QFile::encodeName(folder);
-    const char *git = ::access("/usr/local/bin/git", X_OK) == 0 ? "/usr/local/bin/git" : "git";
-    char *argv[] = {const_cast<char *>(git), const_cast<char *>("init"), const_cast<char *>("--quiet"),
-                    const_cast<char *>(directory.constData()), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, git, nullptr, nullptr, argv, environ) != 0)
-        throw std::runtime_error("cannot start git");
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("git init failed");
-}
-
 // Groups of a hundred folders, each holding one file, like a source tree.
 void buildWorktree(const QString &root, int folders)
 {
     std::fprintf(stderr, "building %d folders in %s\n", folders, qPrintable(root));
-    runGitInit(root);
+    QDir().mkpath(root);
+    brindlemoor::benchmarks::runGit(root, {QStringLiteral("init"), QStringLiteral("--quiet")});
     for (int i = 0; i < folders; ++i) {
         const QString folder = QStringLiteral("%1/src/g%2/f%3").arg(root).arg(i / 100, 4, 10, QLatin1Char('0')).arg(i % 100);
         if (!QDir().mkpath(folder))

@@ -13,6 +13,7 @@
 #include "Preferences/AppPreferencesPersistence.h"
 #include "Repository/GitRepositoryService.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -80,7 +81,7 @@ int main(int argc, char **argv)
         AppState state(setup);
         if (!waitFor([&] { return state.isStartupComplete(); }))
             throw std::runtime_error("the state object did not start");
-        state.activeService = GitRepositoryService::open(repo, state.runner(), state.store(), state.undoPayloadDir());
+        state.session().activeService = GitRepositoryService::open(repo, state.runner(), state.store(), state.undoPayloadDir());
         state.appMode = AppViewMode::repositoryWorkspace;
         state.activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);
 
@@ -96,17 +97,17 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         qint64 statusArrived = 0;
         // When the snapshot reaches the state: what follows is the table's own share.
-        QObject::connect(&state, &AppState::changed, &state, [&](int changedKey) {
-            if (changedKey == key(StateKey::status) && state.status->has_value())
+        QObject::connect(&state.session(), &TrackedObject::changed, &state, [&](int changedKey) {
+            if (changedKey == int(SessionKey::status) && state.session().status->has_value())
                 statusArrived = timer.nsecsElapsed();
         });
         for (qint64 run = 0; run < runs; ++run) {
-            state.status = std::nullopt;
+            state.session().status = std::nullopt;
             if (!waitFor([&] { return table.model()->rowCount() == 0; }))
                 throw std::runtime_error("the table did not empty");
             timer.start();
             statusArrived = 0;
-            state.refreshWorkingCopyAndRefs();
+            state.session().refreshWorkingCopyAndRefs();
             if (!waitFor([&] { return table.model()->rowCount() == files; }))
                 throw std::runtime_error("the table was not filled");
             table.view()->viewport()->repaint();
@@ -123,7 +124,7 @@ int main(int argc, char **argv)
         std::printf("FIGURE WorkingCopy table-after-snapshot-ms %.1f (from the snapshot reaching the state to the "
                     "table filled and painted)\n",
                     median(tableShares) * 1e3);
-        state.activeService.get()->close();
+        state.session().activeService.get()->close();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "WorkingCopyBenchmark: %s\n", error.what());
         exitCode = 1;

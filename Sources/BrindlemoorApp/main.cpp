@@ -4,9 +4,10 @@
 #include "MainWindow/MainWindowController.h"
 #include "Platform/AllocatorTuning.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 #include "Windows/AcknowledgementsWindow.h"
 #include "Windows/AppDelegate.h"
-#include "Windows/AppTheme.h"
+#include "Theme/AppTheme.h"
 #include "Windows/DialogConfirmer.h"
 #include "Windows/FirstPaint.h"
 #include "Windows/RepositoryWindow.h"
@@ -107,7 +108,7 @@ int main(int argc, char **argv)
     WindowManager::Opening opening;
     // The state's own open runs the trust review first, so nothing of the repository runs unasked.
     opening.openInState = [](AppState &state, const QString &root, std::function<void()> done) {
-        state.openRepository(root, true, std::move(done));
+        state.session().openRepository(root, true, std::move(done));
     };
     WindowManager windowManager(factory, opening, confirmer);
     BrindlemoorAppDelegate delegate(windowManager);

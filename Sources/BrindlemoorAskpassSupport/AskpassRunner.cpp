@@ -16,6 +16,9 @@ namespace {
 
 const QString rejectedNotice = QStringLiteral(
     "The saved credential was just used and may have been rejected. Enter it again to replace it.");
+const QString unguardedNotice = QStringLiteral(
+    "The saved credential is not sent automatically: the private folder that keeps a rejected credential "
+    "from being sent again and again could not be made.");
 
 AskpassOutcome respond(const QString &text)
 {
@@ -155,12 +158,14 @@ AskpassOutcome AskpassRunner::answerCredentialPrompt(const AskpassPrompt &prompt
     try {
         const AskpassCredentialResolver resolver(store, hubCredentials(prompt, mode), inputs.expectedHost);
         if (const std::optional<AskpassAutomaticAnswer> answer = resolver.automaticAnswer(prompt)) {
+            // Without the note of this answer, a rejected secret would be sent again at every retry.
             const QString key = recentKey(*answer, prompt);
-            if (!recent.wasJustAnswered(key, inputs.now)) {
-                recent.record(key, inputs.now);
+            if (recent.wasJustAnswered(key, inputs.now))
+                notice = rejectedNotice;
+            else if (recent.record(key, inputs.now))
                 return respond(answer->value());
-            }
-            notice = rejectedNotice;
+            else
+                notice = unguardedNotice;
         }
     } catch (const KeychainError &error) {
         keyringProblem = QStringLiteral("The keyring could not be reached, so saved credentials cannot be used: ")

@@ -24,7 +24,7 @@ struct AskpassInputs {
     std::optional<QString> sshAskpassPrompt; // SSH_ASKPASS_PROMPT
     std::optional<QString> expectedHost; // BRINDLEMOOR_EXPECTED_CREDENTIAL_HOST
     QString homeDirectory;
-    QString recentAnswersFile; // empty: nothing is remembered
+    QString recentAnswersFile; // empty: no private folder, so nothing is answered automatically
     QDateTime now = QDateTime::currentDateTimeUtc();
 
     // From this process's arguments and environment.

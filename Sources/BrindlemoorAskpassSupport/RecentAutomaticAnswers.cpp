@@ -39,12 +39,12 @@ QByteArray readNoFollow(const QString &path)
 }
 
 // A new file, 0600 from the moment it exists, renamed over the old one.
-void writeAtomically(const QString &path, const QByteArray &bytes)
+bool writeAtomically(const QString &path, const QByteArray &bytes)
 {
     QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data()); // O_EXCL with mode 0600: never an existing file or link
     if (fd < 0)
-        return;
+        return false;
     bool ok = ::fchmod(fd, 0600) == 0;
     qsizetype written = 0;
     while (ok && written < bytes.size()) {
@@ -56,8 +56,11 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
     }
     ok = ::close(fd) == 0 && ok;
     // rename replaces a symbolic link at the target rather than writing through it.
-    if (!ok || ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0)
+    if (!ok || ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
         ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -91,17 +94,17 @@ bool RecentAutomaticAnswers::wasJustAnswered(const QString &key, const QDateTime
     return it != entries.end() && static_cast<double>(it->second.msecsTo(now)) / 1000.0 < m_window;
 }
 
-void RecentAutomaticAnswers::record(const QString &key, const QDateTime &now) const
+bool RecentAutomaticAnswers::record(const QString &key, const QDateTime &now) const
 {
     if (m_filePath.isEmpty())
-        return;
+        return false;
     QJsonObject object;
     for (const auto &[name, time] : read()) {
         if (static_cast<double>(time.msecsTo(now)) / 1000.0 < m_window)
             object.insert(name, referenceDateSeconds(time));
     }
     object.insert(key, referenceDateSeconds(now));
-    writeAtomically(m_filePath, QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return writeAtomically(m_filePath, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 void RecentAutomaticAnswers::forget(const QStringList &keys) const
@@ -117,7 +120,7 @@ void RecentAutomaticAnswers::forget(const QStringList &keys) const
     QJsonObject object;
     for (const auto &[name, time] : entries)
         object.insert(name, referenceDateSeconds(time));
-    writeAtomically(m_filePath, QJsonDocument(object).toJson(QJsonDocument::Compact));
+    (void)writeAtomically(m_filePath, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 QString RecentAutomaticAnswers::usernameKey(const QString &hostWithPort)

@@ -29,8 +29,8 @@ public:
     [[nodiscard]] std::map<QString, QDateTime> read() const;
     // Answered less than the window ago (a time in the future counts as just now).
     [[nodiscard]] bool wasJustAnswered(const QString &key, const QDateTime &now) const;
-    // Drops expired entries and notes `key` at `now`; a failure to write is ignored.
-    void record(const QString &key, const QDateTime &now) const;
+    // Drops expired entries and notes `key` at `now`; false when the note could not be written.
+    bool record(const QString &key, const QDateTime &now) const;
     // Drops the notes of `keys`: a credential the person has just given anew is offered again.
     void forget(const QStringList &keys) const;
 

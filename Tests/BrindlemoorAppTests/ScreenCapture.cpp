@@ -1,7 +1,7 @@
 #include "ScreenCapture.h"
 
-#include "CommitViews/ViewParts.h"
-#include "Windows/AppTheme.h"
+#include "Theme/AppTheme.h"
+#include "Theme/SharedWidgets.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

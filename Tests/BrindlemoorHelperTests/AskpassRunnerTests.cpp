@@ -175,6 +175,47 @@ TEST_F(AskpassRunnerTest, SavedPassphraseIsNotRepeatedWithinAMinute)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// Without a place to note its automatic answers the helper could send a rejected secret again at
+// every retry of git, so it asks instead.
+TEST_F(AskpassRunnerTest, WithoutItsMemoryTheHelperAsksRatherThanAnswering)
+{
+    const QString keyPath = QStringLiteral("/home/tester/.ssh/") + host;
+    const QString question = QStringLiteral("Enter passphrase for key '") + keyPath + QStringLiteral("': ");
+    save(GitCredentialAccount::sshKey(keyPath), QStringLiteral("open sesame"));
+
+    // The runtime folder holds a file where the helper's private folder would be.
+    const QString runtime = folder.filePath(QStringLiteral("runtime"));
+    writeFakeExecutable(runtime, QStringLiteral("brindlemoor"), "", false);
+    const QByteArray previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    AskpassInputs unusableFolder = AskpassInputs::fromProcess(question.split(u' '));
+    if (hadRuntime)
+        qputenv("XDG_RUNTIME_DIR", previousRuntime);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_TRUE(unusableFolder.recentAnswersFile.isEmpty());
+
+    AskpassInputs unwritableFile = unusableFolder;
+    unwritableFile.recentAnswersFile = folder.filePath(QStringLiteral("missing/") + RecentAutomaticAnswers::fileName);
+
+    for (const auto &[name, inputs] : {std::pair{"no private folder", unusableFolder},
+                                       std::pair{"a file that cannot be written", unwritableFile}}) {
+        SCOPED_TRACE(name);
+        // Every retry is asked, never answered.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            ScriptedAskpassPresenter presenter({QStringLiteral("value:typed")});
+            EXPECT_EQ(AskpassRunner::run(AskpassMode::ssh, inputs, presenter, store),
+                      (AskpassOutcome{0, QStringLiteral("typed")}));
+            ASSERT_EQ(presenter.shown().size(), 1);
+            EXPECT_EQ(field(presenter.shown()[0], "title"), "Unlock SSH Key");
+            EXPECT_EQ(field(presenter.shown()[0], "notice"),
+                      "The saved credential is not sent automatically: the private folder that keeps a rejected "
+                      "credential from being sent again and again could not be made.");
+        }
+    }
+}
+
 TEST_F(AskpassRunnerTest, UserNamesPasswordsAndTheirTransport)
 {
     save(GitCredentialAccount::https(host, QStringLiteral("bob")), QStringLiteral("b"));

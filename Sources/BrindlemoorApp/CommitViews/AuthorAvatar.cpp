@@ -90,7 +90,7 @@ QString accessibleLabel(const QString &authorName)
     return authorName.isEmpty() ? QStringLiteral("Author avatar") : QStringLiteral("Avatar of ") + authorName;
 }
 
-void paint(QPainter &painter, const QRectF &rect, const QString &initials, const CommitViewColors &colors)
+void paint(QPainter &painter, const QRectF &rect, const QString &initials, const ViewColors &colors)
 {
     const QRectF circle = rect.adjusted(0.5, 0.5, -0.5, -0.5);
     painter.save();

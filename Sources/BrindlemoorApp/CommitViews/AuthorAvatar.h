@@ -1,7 +1,7 @@
 #pragma once
 // The round initials avatar of a commit's author, in the history rows and the commit inspector.
 
-#include "CommitViews/CommitViewTheme.h"
+#include "Theme/ViewTheme.h"
 
 #include <QRectF>
 #include <QString>
@@ -16,6 +16,6 @@ namespace brindlemoor::AuthorAvatar {
 // The text a screen reader says for an author's avatar.
 [[nodiscard]] QString accessibleLabel(const QString &authorName);
 
-void paint(QPainter &painter, const QRectF &rect, const QString &initials, const CommitViewColors &colors);
+void paint(QPainter &painter, const QRectF &rect, const QString &initials, const ViewColors &colors);
 
 } // namespace brindlemoor::AuthorAvatar

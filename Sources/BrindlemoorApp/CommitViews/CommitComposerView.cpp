@@ -1,12 +1,13 @@
 #include "CommitViews/CommitComposerView.h"
 
-#include "CommitViews/CommitSymbols.h"
+#include "Theme/Symbols.h"
 #include "CommitViews/ComposerControls.h"
-#include "CommitViews/ViewParts.h"
+#include "Theme/SharedWidgets.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 #include "Support/StateObserver.h"
-#include "Windows/MenuText.h"
-#include "Windows/WorkspaceHeaderBar.h"
+#include "Theme/MenuText.h"
+#include "Theme/WorkspaceHeaderBar.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -68,9 +69,8 @@ CommitComposerView::CommitComposerView(AppState &state, std::shared_ptr<Confirme
 {
     setAccessibleName(QStringLiteral("Commit composer"));
     build();
-    m_stateObserver = new StateObserver(
-        &state, {StateKey::status, StateKey::userIdentity, StateKey::preferences, StateKey::activeService},
-        [this] { render(); }, this);
+    m_stateObserver = new StateObserver(&state, {StateKey::preferences}, [this] { render(); }, this);
+    m_stateObserver->watch(&state.session(), {SessionKey::status, SessionKey::userIdentity, SessionKey::activeService});
     m_composerObserver = new StateObserver(
         m_composer.get(),
         {ComposerKey::subject, ComposerKey::bodyText, ComposerKey::isPinnedOpen, ComposerKey::isAmend,
@@ -251,7 +251,7 @@ QWidget *CommitComposerView::buildBodyBox()
     toolbar->addWidget(m_templatesButton);
     m_aiButton = plainButton(QStringLiteral("Generate commit message"), m_bodyBox);
     m_aiButton->setObjectName(QStringLiteral("aiMessage"));
-    connect(m_aiButton, &QToolButton::clicked, this, [this] { m_composer->generateAIMessage(m_openSettings); });
+    connect(m_aiButton, &QToolButton::clicked, this, [this] { m_composer->generateAIMessage([this] { emit settingsRequested(); }); });
     toolbar->addWidget(m_aiButton);
     m_aiProgress = new BusyIndicator(14, m_bodyBox);
     m_aiProgress->setAccessibleName(QStringLiteral("Generating commit message"));
@@ -294,7 +294,7 @@ QWidget *CommitComposerView::buildIdentityRow()
     m_identityButton = new IdentityButton(m_identityRow);
     m_identityButton->setObjectName(QStringLiteral("identity"));
     connect(m_identityButton, &IdentityButton::clicked, this, [this] {
-        m_composer->pressIdentityButton(m_openIdentitySettings);
+        m_composer->pressIdentityButton([this] { emit identitySettingsRequested(); });
     });
     row->addWidget(m_identityButton, 0, Qt::AlignVCenter);
     return m_identityRow;
@@ -334,7 +334,7 @@ void CommitComposerView::render()
 {
     const CommitComposerState &composer = *m_composer;
     const AppState &state = composer.appState();
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
 
     m_title->setText(composer.branchTitle());
     m_title->setColor(colors.primaryText);
@@ -366,7 +366,7 @@ void CommitComposerView::render()
     const QSignalBlocker signOffBlocker(m_signOff);
     m_amend->setChecked(composer.isAmend);
     m_signOff->setChecked(composer.isSignOff);
-    m_identityButton->setIdentity(state.userIdentity->name, state.userIdentity->email, composer.authorInitials());
+    m_identityButton->setIdentity(state.session().userIdentity->name, state.session().userIdentity->email, composer.authorInitials());
 
     if (const std::optional<CommentLineWarning> warning = composer.commentLineWarning()) {
         const QColor color = warning->isRemoval ? colors.secondaryText : colors.orange;
@@ -411,7 +411,7 @@ void CommitComposerView::render()
     }
 }
 
-void CommitComposerView::renderToolbar(const CommitViewColors &colors)
+void CommitComposerView::renderToolbar(const ViewColors &colors)
 {
     const CommitComposerState &composer = *m_composer;
     const bool pinned = composer.isPinnedOpen;
@@ -508,12 +508,11 @@ void CommitComposerView::openProfilePopover()
     settings->setFlat(true);
     settings->setFont(viewFont(12));
     QPalette accent = settings->palette();
-    accent.setColor(QPalette::ButtonText, CommitViewColors::from(palette()).accent);
+    accent.setColor(QPalette::ButtonText, ViewColors::from(palette()).accent);
     settings->setPalette(accent);
     connect(settings, &QPushButton::clicked, this, [this] {
         m_composer->showProfilePopover = false;
-        if (m_openIdentitySettings)
-            m_openIdentitySettings();
+        emit identitySettingsRequested();
     });
     list->addWidget(settings, 0, Qt::AlignLeft);
     connect(m_profilePopover, &PopupPanel::closed, this, [this] { m_composer->showProfilePopover = false; });

@@ -4,7 +4,7 @@
 // warning and the commit bar. It shows and edits a CommitComposerState; the host sizes it from
 // expandedChanged.
 
-#include "CommitViews/CommitViewTheme.h"
+#include "Theme/ViewTheme.h"
 #include "State/CommitComposerState.h"
 
 #include <QWidget>
@@ -42,15 +42,15 @@ public:
     ~CommitComposerView() override;
 
     [[nodiscard]] CommitComposerState &composer() const { return *m_composer; }
-    // The host shows the repository's identity settings.
-    void setOnOpenIdentitySettings(std::function<void()> open) { m_openIdentitySettings = std::move(open); }
-    // The host shows the settings window (AI support is off).
-    void setOnOpenSettings(std::function<void()> open) { m_openSettings = std::move(open); }
     // The height the host gives the composer in its present state: the design's, or more when the
     // fonts need more.
     [[nodiscard]] int preferredHeight() const;
 
 signals:
+    // The host shows the repository's identity settings.
+    void identitySettingsRequested();
+    // The host shows the settings window (AI support is off).
+    void settingsRequested();
     void expandedChanged(bool expanded);
     void preferredHeightChanged();
 
@@ -64,7 +64,7 @@ private:
     QWidget *buildIdentityRow();
     QWidget *buildCommitBar();
     void render();
-    void renderToolbar(const CommitViewColors &colors);
+    void renderToolbar(const ViewColors &colors);
     void renderTemplatesMenu();
     void focusMoved(QWidget *now);
     void submitIfAllowed();
@@ -72,8 +72,6 @@ private:
     void openProfilePopover();
 
     std::unique_ptr<CommitComposerState> m_composer;
-    std::function<void()> m_openIdentitySettings;
-    std::function<void()> m_openSettings;
     StateObserver *m_stateObserver = nullptr;
     StateObserver *m_composerObserver = nullptr;
     int m_lastPreferredHeight = 0;

@@ -1,124 +1,22 @@
 #include "CommitViews/CommitDiffPane.h"
 
-#include "CommitViews/CommitSymbols.h"
-#include "CommitViews/CommitViewTheme.h"
-#include "CommitViews/ViewParts.h"
-#include "DiffViews/CoreTextDiffView.h"
-#include "DiffViews/ImageDiffView.h"
-#include "DiffViews/SideBySideDiffView.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 #include "Support/StateObserver.h"
+#include "Theme/SharedWidgets.h"
+#include "Theme/Symbols.h"
+#include "Theme/ViewTheme.h"
 
 #include <QActionGroup>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QStackedLayout>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace brindlemoor {
 
 namespace {
-
-// An image file shows the image comparison until the user asks for its text diff; every other file,
-// and an image whose diff is empty or spans several files, shows the text diff in the layout the
-// window chose. Only the review mark is offered here: a commit's chunks are never staged.
-class AdaptiveCommitDiffPane final : public CommitDiffPane {
-public:
-    AdaptiveCommitDiffPane(AppState &state, QWidget *parent)
-        : CommitDiffPane(parent),
-          m_state(state),
-          m_stack(new QStackedLayout(this)),
-          m_unified(new CoreTextDiffView(this)),
-          m_split(new SideBySideDiffView(this)),
-          m_image(new ImageDiffPane(state.userDefaults(), this))
-    {
-        m_stack->setContentsMargins(0, 0, 0, 0);
-        m_stack->addWidget(m_unified);
-        m_stack->addWidget(m_split);
-        m_stack->addWidget(m_image);
-        CoreTextDiffInteractionCallbacks callbacks;
-        callbacks.onToggleHunkReviewed = [&state](const QString &contentHash) { state.toggleHunkReviewed(contentHash); };
-        m_unified->setCallbacks(callbacks);
-        m_split->setCallbacks(callbacks);
-        m_observer = new StateObserver(&state, {StateKey::diffLayoutMode, StateKey::reviewedContentHashes,
-                                                StateKey::preferences},
-                                       [this] { render(); }, this);
-        render();
-    }
-
-    void showDiff(const std::optional<DiffDocument> &document, const QString &commitOID,
-                  const std::optional<QString> &path, const std::optional<QString> &oldPath) override
-    {
-        m_document = document;
-        m_commitOID = commitOID;
-        m_path = path;
-        m_oldPath = oldPath;
-        render();
-    }
-
-private:
-    void render()
-    {
-        if (showsImage())
-            return;
-        const AppPreferences &preferences = m_state.preferences;
-        const QSet<QString> &reviewed = m_state.reviewedContentHashes;
-        if (m_state.diffLayoutMode.get() == DiffLayoutMode::sideBySide) {
-            m_split->applyPreferences(preferences);
-            m_split->setOldTitle(QStringLiteral("Parent"));
-            m_split->setNewTitle(m_commitOID.isEmpty() ? QStringLiteral("Commit") : m_commitOID.left(7));
-            m_split->setReviewedContentHashes(reviewed);
-            m_split->setDocument(m_document);
-            m_stack->setCurrentWidget(m_split);
-            return;
-        }
-        m_unified->applyPreferences(preferences);
-        m_unified->setReviewedContentHashes(reviewed);
-        // The same diff again keeps the scroll position and the selection.
-        const bool same = m_document.has_value() == (m_unified->document() != nullptr) &&
-                          (!m_document || m_document->rawBuffer == m_unified->document()->rawBuffer);
-        if (!same)
-            m_unified->setDocument(m_document);
-        m_stack->setCurrentWidget(m_unified);
-    }
-
-    bool showsImage()
-    {
-        if (m_commitOID.isEmpty() || !m_path)
-            return false;
-        const QString key = m_commitOID + QLatin1Char('|') + *m_path;
-        if (m_rawDiffKey == key || !ImageDiffSupport::isImagePath(*m_path) || !m_document ||
-            m_document->lineCount() == 0 || m_document->files.size() >= 2)
-            return false;
-        m_image->show(
-            key,
-            [&state = m_state, commit = m_commitOID, path = *m_path, oldPath = m_oldPath](
-                std::function<void(std::optional<ImageDiffPayload>)> done) {
-                state.imageDiff(commit, path, oldPath, std::move(done));
-            },
-            [this, key] {
-                m_rawDiffKey = key;
-                render();
-            });
-        m_stack->setCurrentWidget(m_image);
-        return true;
-    }
-
-    AppState &m_state;
-    QStackedLayout *m_stack;
-    CoreTextDiffView *m_unified;
-    SideBySideDiffView *m_split;
-    ImageDiffPane *m_image;
-    StateObserver *m_observer = nullptr;
-    std::optional<DiffDocument> m_document;
-    QString m_commitOID;
-    std::optional<QString> m_path;
-    std::optional<QString> m_oldPath;
-    // The file whose text diff the user asked for in place of its image comparison.
-    std::optional<QString> m_rawDiffKey;
-};
 
 QToolButton *menuButton(Symbol symbol, const QString &toolTip, QWidget *parent)
 {
@@ -144,11 +42,6 @@ void addChoices(QMenu &menu, const QString &heading, const QList<std::pair<QStri
 
 } // namespace
 
-CommitDiffPane *makeCommitDiffPane(AppState &state, QWidget *parent)
-{
-    return new AdaptiveCommitDiffPane(state, parent);
-}
-
 QWidget *makeDiffLayoutPicker(AppState &state, QWidget *parent)
 {
     auto *picker = new QWidget(parent);
@@ -172,9 +65,9 @@ QWidget *makeDiffLayoutPicker(AppState &state, QWidget *parent)
     }
     picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QObject::connect(group, &QButtonGroup::idClicked, picker,
-                     [&state](int id) { state.setDiffLayoutMode(static_cast<DiffLayoutMode>(id)); });
-    const auto show = [&state, group] { group->button(static_cast<int>(state.diffLayoutMode.get()))->setChecked(true); };
-    new StateObserver(&state, {StateKey::diffLayoutMode}, show, picker);
+                     [&state](int id) { state.workingCopy().setDiffLayoutMode(static_cast<DiffLayoutMode>(id)); });
+    const auto show = [&state, group] { group->button(static_cast<int>(state.workingCopy().diffLayoutMode.get()))->setChecked(true); };
+    new StateObserver(&state.workingCopy(), {WorkingCopyKey::diffLayoutMode}, show, picker);
     show();
     return picker;
 }
@@ -190,17 +83,17 @@ QWidget *makeDiffOptionsButton(AppState &state, QWidget *parent)
                                      {QStringLiteral("8 Lines"), DiffContextSize::eight},
                                      {QStringLiteral("25 Lines"), DiffContextSize::twentyFive},
                                      {QStringLiteral("Full File"), DiffContextSize::fullFile}},
-                                    state.diffContextSize, [&state](DiffContextSize size) {
-                                        state.diffContextSize = size;
-                                        state.reloadCommitFileDiff();
+                                    state.workingCopy().diffContextSize, [&state](DiffContextSize size) {
+                                        state.workingCopy().diffContextSize = size;
+                                        state.history().reloadCommitFileDiff();
                                     });
         addChoices<DiffWhitespaceMode>(*menu, QStringLiteral("Whitespace"),
                                        {{QStringLiteral("Show All"), DiffWhitespaceMode::showAll},
                                         {QStringLiteral("Ignore Amount"), DiffWhitespaceMode::ignoreAmount},
                                         {QStringLiteral("Ignore All"), DiffWhitespaceMode::ignoreAll}},
-                                       state.diffWhitespaceMode, [&state](DiffWhitespaceMode mode) {
-                                           state.diffWhitespaceMode = mode;
-                                           state.reloadCommitFileDiff();
+                                       state.workingCopy().diffWhitespaceMode, [&state](DiffWhitespaceMode mode) {
+                                           state.workingCopy().diffWhitespaceMode = mode;
+                                           state.history().reloadCommitFileDiff();
                                        });
     });
     button->setMenu(menu);

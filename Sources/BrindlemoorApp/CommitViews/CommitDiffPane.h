@@ -1,7 +1,6 @@
 #pragma once
-// Where the commit inspector shows the selected file's diff (the image comparison for an image, else
-// the unified or the split view, as the window's layout mode says), and the two diff controls of its
-// file header, behind small factory functions.
+// Where the commit inspector shows the selected file's diff, as the inspector sees it (the pane that
+// hosts the diff views is made above the commit views), and the two diff controls of its file header.
 
 #include "Diff/DiffDocument.h"
 
@@ -23,7 +22,6 @@ public:
                           const std::optional<QString> &path, const std::optional<QString> &oldPath) = 0;
 };
 
-[[nodiscard]] CommitDiffPane *makeCommitDiffPane(AppState &state, QWidget *parent);
 // Two segments choosing between the unified and the side-by-side layout of the window's diffs.
 [[nodiscard]] QWidget *makeDiffLayoutPicker(AppState &state, QWidget *parent);
 // Chooses the context lines and the whitespace handling of the window's diffs.

@@ -74,7 +74,7 @@ double dotRadius(const CommitGraphRow &row)
 }
 
 void paintRow(QPainter &painter, const QRectF &rect, const CommitGraphRow &row, bool emphasized,
-              const CommitViewColors &colors)
+              const ViewColors &colors)
 {
     painter.save();
     painter.setClipRect(rect);

@@ -3,7 +3,7 @@
 // engine computed for it, the straight lane stubs through a month header, and the graph as words for
 // assistive technology. Only drawing; the layout is the engine's.
 
-#include "CommitViews/CommitViewTheme.h"
+#include "Theme/ViewTheme.h"
 
 #include "History/CommitGraph.h"
 
@@ -52,7 +52,7 @@ struct LaneStroke {
 
 // Draws the row into `rect`, clipped to it. `emphasized`: the row is selected in a focused table.
 void paintRow(QPainter &painter, const QRectF &rect, const CommitGraphRow &row, bool emphasized,
-              const CommitViewColors &colors);
+              const ViewColors &colors);
 // Straight stubs of the lanes that continue through a header; lanes beyond the last drawn are left out.
 void paintHeaderLanes(QPainter &painter, const QRectF &rect, const std::vector<std::pair<qint64, qint64>> &lanes);
 

@@ -1,6 +1,7 @@
 #include "CommitViews/CommitInspectorRows.h"
 
-#include "CommitViews/CommitSymbols.h"
+#include "Models/CommitFileListModel.h"
+#include "Theme/Symbols.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -11,17 +12,7 @@ namespace brindlemoor {
 
 namespace CommitFileRows {
 
-QString accessibilityLabel(const CommitFileStat &file)
-{
-    if (file.isBinary)
-        return file.path + QStringLiteral(", ") + file.statusLabel() + QStringLiteral(", binary");
-    return QStringLiteral("%1, %2, %3 additions, %4 deletions")
-        .arg(file.path, file.statusLabel())
-        .arg(file.additions)
-        .arg(file.deletions);
-}
-
-QColor statusColor(const QString &status, const CommitViewColors &colors)
+QColor statusColor(const QString &status, const ViewColors &colors)
 {
     if (status == QLatin1String("A"))
         return QColor::fromRgbF(0.2F, 0.78F, 0.35F);
@@ -32,7 +23,7 @@ QColor statusColor(const QString &status, const CommitViewColors &colors)
     return QColor::fromRgbF(0.16F, 0.56F, 0.98F);
 }
 
-QIcon fileIcon(const QString &path, const CommitViewColors &colors)
+QIcon fileIcon(const QString &path, const ViewColors &colors)
 {
     // Looked up once per extension: the desktop's theme does not change while the view lives. Never
     // destroyed: icons must not be torn down after the application object is gone.
@@ -53,54 +44,10 @@ QIcon fileIcon(const QString &path, const CommitViewColors &colors)
 
 } // namespace CommitFileRows
 
-void CommitFileListModel::setFiles(const QList<CommitFileStat> &files)
-{
-    if (files == m_files)
-        return;
-    beginResetModel();
-    m_files = files;
-    endResetModel();
-}
-
-void CommitFileListModel::setSelectedPath(const std::optional<QString> &path)
-{
-    if (path == m_selectedPath)
-        return;
-    m_selectedPath = path;
-    if (!m_files.isEmpty())
-        emit dataChanged(index(0), index(static_cast<int>(m_files.size()) - 1), {selectedRole});
-}
-
-int CommitFileListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(m_files.size());
-}
-
-QVariant CommitFileListModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_files.size())
-        return {};
-    const CommitFileStat &file = m_files[index.row()];
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-        return file.path;
-    case Qt::AccessibleTextRole:
-        return CommitFileRows::accessibilityLabel(file);
-    case fileRole:
-        return QVariant::fromValue(file);
-    case selectedRole:
-        // The path alone decides; a rename's old path plays no part.
-        return m_selectedPath && *m_selectedPath == file.path;
-    default:
-        return {};
-    }
-}
-
 void CommitFileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const CommitFileStat file = index.data(CommitFileListModel::fileRole).value<CommitFileStat>();
-    const CommitViewColors colors = CommitViewColors::from(option.palette);
+    const ViewColors colors = ViewColors::from(option.palette);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF row = QRectF(option.rect).adjusted(0, 1, 0, -1);

@@ -3,16 +3,19 @@
 #include "CommitViews/AuthorAvatar.h"
 #include "CommitViews/CommitDiffPane.h"
 #include "CommitViews/CommitInspectorRows.h"
-#include "CommitViews/CommitSymbols.h"
+#include "Theme/Symbols.h"
 #include "CommitViews/CommitTreeBrowser.h"
 #include "CommitViews/RefPills.h"
-#include "CommitViews/SelectableLabel.h"
-#include "CommitViews/ViewParts.h"
+#include "Models/CommitFileListModel.h"
+#include "Theme/SelectableLabel.h"
+#include "Theme/SharedWidgets.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 #include "Support/Clock.h"
 #include "Support/StateObserver.h"
-#include "Windows/MenuText.h"
-#include "Windows/WorkspaceHeaderBar.h"
+#include "Theme/MenuText.h"
+#include "Theme/WorkspaceHeaderBar.h"
 
 #include <QButtonGroup>
 #include <QClipboard>
@@ -82,7 +85,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const CommitViewColors colors = CommitViewColors::from(palette());
+        const ViewColors colors = ViewColors::from(palette());
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(colors.secondaryText, 0.18));
         painter.drawEllipse(QRectF(rect()));
@@ -115,7 +118,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        const RefPillColors colors = RefPills::colors(m_pill.kind, CommitViewColors::from(palette()));
+        const RefPillColors colors = RefPills::colors(m_pill.kind, ViewColors::from(palette()));
         RefPills::paint(painter, QRectF(rect()).adjusted(0.5, 0, -0.5, 0), m_pill.label, colors, Qt::ElideMiddle, 4);
     }
 
@@ -135,17 +138,19 @@ QToolButton *iconButton(const QString &toolTip, QWidget *parent)
 
 } // namespace
 
-CommitInspectorView::CommitInspectorView(AppState &state, std::shared_ptr<Clock> clock, QWidget *parent)
-    : QWidget(parent), m_state(state), m_clock(clock ? std::move(clock) : Clock::system())
+CommitInspectorView::CommitInspectorView(AppState &state, CommitDiffPane *diffPane, std::shared_ptr<Clock> clock,
+                                         QWidget *parent)
+    : QWidget(parent), m_state(state), m_clock(clock ? std::move(clock) : Clock::system()), m_diff(diffPane)
 {
     setAccessibleName(QStringLiteral("Commit inspector"));
     build();
     m_observer = new StateObserver(
-        &state,
-        {StateKey::selectedCommitDetail, StateKey::inspectorTab, StateKey::remotes, StateKey::selectedCommitFilePath,
-         StateKey::selectedCommitFileOldPath, StateKey::selectedCommitFileDiff, StateKey::commitTreePath,
-         StateKey::commitTreeEntries, StateKey::selectedBlobPath, StateKey::selectedBlobText},
+        &state.history(),
+        {HistoryKey::selectedCommitDetail, HistoryKey::inspectorTab, HistoryKey::selectedCommitFilePath,
+         HistoryKey::selectedCommitFileOldPath, HistoryKey::selectedCommitFileDiff, HistoryKey::commitTreePath,
+         HistoryKey::commitTreeEntries, HistoryKey::selectedBlobPath, HistoryKey::selectedBlobText},
         [this] { render(); }, this);
+    m_observer->watch(&state.session(), {SessionKey::remotes});
     render();
 }
 
@@ -237,7 +242,7 @@ QWidget *CommitInspectorView::buildHeader()
     // Choosing a tab only switches what is shown: both tabs show what the selection loaded.
     connect(m_tabs, &QButtonGroup::idClicked, this, [this](int id) {
         if (const std::optional<CommitInspectorTab> tab = commitInspectorTabFromRawValue(id))
-            m_state.inspectorTab = *tab;
+            m_state.history().inspectorTab = *tab;
     });
     header->row()->addWidget(picker);
     return header;
@@ -341,7 +346,6 @@ QWidget *CommitInspectorView::buildChangeset()
     lowerColumn->setSpacing(0);
     lowerColumn->addWidget(buildFileHeader());
     lowerColumn->addWidget(new Divider(Qt::Horizontal, 0.35, 0, lower));
-    m_diff = makeCommitDiffPane(m_state, lower);
     lowerColumn->addWidget(m_diff, 1);
     split->addWidget(lower);
     split->setStretchFactor(0, 3);
@@ -376,15 +380,15 @@ QWidget *CommitInspectorView::buildFileHeader()
     m_historyButton->setObjectName(QStringLiteral("fileHistory"));
     m_historyButton->setAccessibleName(QStringLiteral("File History"));
     connect(m_historyButton, &QToolButton::clicked, this, [this] {
-        if (m_shownDetail && m_state.selectedCommitFilePath->has_value())
-            m_state.requestFileHistory(*m_state.selectedCommitFilePath.get(), m_shownDetail->oid);
+        if (m_shownDetail && m_state.history().selectedCommitFilePath->has_value())
+            m_state.history().requestFileHistory(*m_state.history().selectedCommitFilePath.get(), m_shownDetail->oid);
     });
     row->addWidget(m_historyButton);
     m_blameButton = iconButton(QStringLiteral("Blame"), header);
     m_blameButton->setObjectName(QStringLiteral("blame"));
     connect(m_blameButton, &QToolButton::clicked, this, [this] {
-        if (m_shownDetail && m_state.selectedCommitFilePath->has_value())
-            m_state.requestBlame(*m_state.selectedCommitFilePath.get(), m_shownDetail->oid);
+        if (m_shownDetail && m_state.history().selectedCommitFilePath->has_value())
+            m_state.history().requestBlame(*m_state.history().selectedCommitFilePath.get(), m_shownDetail->oid);
     });
     row->addWidget(m_blameButton);
     m_layoutPicker = makeDiffLayoutPicker(m_state, header);
@@ -395,8 +399,8 @@ QWidget *CommitInspectorView::buildFileHeader()
 
 void CommitInspectorView::render()
 {
-    const CommitViewColors colors = CommitViewColors::from(palette());
-    const std::optional<CommitDetail> &detail = m_state.selectedCommitDetail.get();
+    const ViewColors colors = ViewColors::from(palette());
+    const std::optional<CommitDetail> &detail = m_state.history().selectedCommitDetail.get();
     if (!detail) {
         m_emptyIcon->setPixmap(symbolIcon(Symbol::graph, colors.tertiaryText, 32).pixmap(32, 32));
         colorText(*m_emptyText, colors.secondaryText);
@@ -407,19 +411,19 @@ void CommitInspectorView::render()
     m_pages->setCurrentWidget(m_contentPage);
     if (m_shownDetail != detail)
         renderDetail(*detail);
-    m_tabs->button(static_cast<int>(m_state.inspectorTab.get()))->setChecked(true);
-    m_tabPages->setCurrentIndex(m_state.inspectorTab.get() == CommitInspectorTab::tree ? 1 : 0);
-    m_files->setSelectedPath(m_state.selectedCommitFilePath);
+    m_tabs->button(static_cast<int>(m_state.history().inspectorTab.get()))->setChecked(true);
+    m_tabPages->setCurrentIndex(m_state.history().inspectorTab.get() == CommitInspectorTab::tree ? 1 : 0);
+    m_files->setSelectedPath(m_state.history().selectedCommitFilePath);
     renderSelectedFile(*detail);
-    m_diff->showDiff(m_state.selectedCommitFileDiff, detail->oid, m_state.selectedCommitFilePath,
-                     m_state.selectedCommitFileOldPath);
+    m_diff->showDiff(m_state.history().selectedCommitFileDiff, detail->oid, m_state.history().selectedCommitFilePath,
+                     m_state.history().selectedCommitFileOldPath);
     m_tree->render(*detail);
     renderCopyFeedback();
 }
 
 void CommitInspectorView::renderDetail(const CommitDetail &detail)
 {
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     m_shownDetail = detail;
     m_shortOID->setLabelText(detail.shortOID);
     m_shortOID->setTextColor(colors.primaryText);
@@ -465,7 +469,7 @@ void CommitInspectorView::renderMetadata(const CommitDetail &detail)
 
 void CommitInspectorView::addMetaRow(int row, const QString &label, const QString &value, bool mono)
 {
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     m_grid->addWidget(gridLabel(label, colors.tertiaryText, m_metadata), row, 0);
     auto *cell = new QWidget(m_metadata);
     auto *cellRow = new QHBoxLayout(cell);
@@ -498,13 +502,13 @@ void CommitInspectorView::addMetaRow(int row, const QString &label, const QStrin
 void CommitInspectorView::addRefsRow(int row, const CommitDetail &detail)
 {
     QSet<QString> remoteNames;
-    for (const RemoteInfo &remote : m_state.remotes.get())
+    for (const RemoteInfo &remote : m_state.session().remotes.get())
         remoteNames.insert(remote.name);
     const QList<RefPill> pills =
         RefPills::extract(detail.decorations, remoteNames.isEmpty() ? RefPills::defaultRemoteNames() : remoteNames);
     if (pills.isEmpty())
         return;
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     m_grid->addWidget(gridLabel(QStringLiteral("Refs"), withAlpha(colors.secondaryText, 0.68), m_metadata), row, 0);
     // The pills scroll on their own, so many refs never widen the grid.
     auto *scroll = new QScrollArea(m_metadata);
@@ -528,7 +532,7 @@ void CommitInspectorView::addRefsRow(int row, const CommitDetail &detail)
 
 void CommitInspectorView::addParentRow(int row, const QString &parent)
 {
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     m_grid->addWidget(gridLabel(QStringLiteral("Parent Hash"), withAlpha(colors.secondaryText, 0.68), m_metadata), row, 0);
     auto *button = new LinkButton(parent, m_metadata);
     button->setObjectName(QStringLiteral("parent:") + parent);
@@ -542,8 +546,8 @@ void CommitInspectorView::addParentRow(int row, const QString &parent)
 
 void CommitInspectorView::renderSelectedFile(const CommitDetail &detail)
 {
-    const CommitViewColors colors = CommitViewColors::from(palette());
-    const std::optional<QString> &path = m_state.selectedCommitFilePath.get();
+    const ViewColors colors = ViewColors::from(palette());
+    const std::optional<QString> &path = m_state.history().selectedCommitFilePath.get();
     for (QWidget *widget : std::initializer_list<QWidget *>{m_fileIcon, m_fileName, m_filePath, m_historyButton,
                                                             m_blameButton, m_layoutPicker})
         widget->setVisible(path.has_value());
@@ -569,7 +573,7 @@ void CommitInspectorView::renderSelectedFile(const CommitDetail &detail)
 
 void CommitInspectorView::renderCopyFeedback()
 {
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     const auto show = [&](QToolButton *button, const QString &key, const QString &copiedName, const QString &idleName) {
         const bool copied = m_copiedKey == key;
         button->setIcon(symbolIcon(copied ? Symbol::checkmark : Symbol::copy, copied ? colors.green : colors.secondaryText,
@@ -597,22 +601,22 @@ void CommitInspectorView::copyToClipboard(const QString &value, const QString &k
 
 void CommitInspectorView::jumpToParent(const QString &parentOID)
 {
-    const QList<CommitGraphRow> &rows = m_state.historyRows.get();
+    const QList<CommitGraphRow> &rows = m_state.history().historyRows.get();
     const auto row = std::find_if(rows.cbegin(), rows.cend(),
                                   [&](const CommitGraphRow &candidate) { return candidate.commit.hasOID(parentOID); });
     if (row != rows.cend())
-        m_state.selectCommit(*row);
+        m_state.history().selectCommit(*row);
 }
 
 void CommitInspectorView::fillFileMenu(QMenu &menu, const CommitFileStat &file)
 {
-    if (const std::optional<CommitDetail> &detail = m_state.selectedCommitDetail.get()) {
+    if (const std::optional<CommitDetail> &detail = m_state.history().selectedCommitDetail.get()) {
         const QString oid = detail->oid;
         connect(menu.addAction(QStringLiteral("Show File History…")), &QAction::triggered, this,
-                [this, file, oid] { m_state.requestFileHistory(file.path, oid); });
+                [this, file, oid] { m_state.history().requestFileHistory(file.path, oid); });
         QAction *blame = menu.addAction(QStringLiteral("Blame at ") + oid.left(7) + QChar(0x2026));
         blame->setEnabled(file.status != QLatin1String("D"));
-        connect(blame, &QAction::triggered, this, [this, file, oid] { m_state.requestBlame(file.path, oid); });
+        connect(blame, &QAction::triggered, this, [this, file, oid] { m_state.history().requestBlame(file.path, oid); });
         menu.addSeparator();
     }
     // Copying a path shows no copy feedback in the metadata.
@@ -625,7 +629,7 @@ void CommitInspectorView::selectFile(const QModelIndex &index)
     if (!index.isValid())
         return;
     const CommitFileStat file = index.data(CommitFileListModel::fileRole).value<CommitFileStat>();
-    m_state.selectCommitFile(file.path, file.oldPath);
+    m_state.history().selectCommitFile(file.path, file.oldPath);
 }
 
 void CommitInspectorView::changeEvent(QEvent *event)

@@ -4,7 +4,7 @@
 // to), the message and the changed files above the selected file's diff; the tree tab browses the
 // commit's folders. It reads the window's state and asks it to load; it keeps no repository data.
 
-#include "CommitViews/CommitViewTheme.h"
+#include "Theme/ViewTheme.h"
 
 #include "Git/CommitDetail.h"
 
@@ -37,8 +37,10 @@ class StateObserver;
 class CommitInspectorView final : public QWidget {
     Q_OBJECT
 public:
-    // `clock` times the copy feedback; the system clock when absent.
-    explicit CommitInspectorView(AppState &state, std::shared_ptr<Clock> clock = {}, QWidget *parent = nullptr);
+    // `diffPane` shows the selected file's diff (the inspector takes it over); `clock` times the copy
+    // feedback, the system clock when absent.
+    CommitInspectorView(AppState &state, CommitDiffPane *diffPane, std::shared_ptr<Clock> clock = {},
+                        QWidget *parent = nullptr);
     ~CommitInspectorView() override;
 
     // The full text of the summary above the file list.

@@ -1,9 +1,11 @@
 #include "CommitViews/CommitTreeBrowser.h"
 
-#include "CommitViews/CommitSymbols.h"
-#include "CommitViews/ViewParts.h"
+#include "Models/CommitTreeEntryModel.h"
+#include "Theme/Symbols.h"
+#include "Theme/SharedWidgets.h"
 #include "State/AppState.h"
-#include "Windows/MenuText.h"
+#include "State/History/HistoryState.h"
+#include "Theme/MenuText.h"
 
 #include "Git/GitOutputParsers.h"
 
@@ -22,45 +24,10 @@
 
 namespace brindlemoor {
 
-void CommitTreeEntryModel::setEntries(const QList<GitTreeEntry> &entries)
-{
-    if (entries == m_entries)
-        return;
-    beginResetModel();
-    m_entries = entries;
-    endResetModel();
-}
-
-int CommitTreeEntryModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
-}
-
-QVariant CommitTreeEntryModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_entries.size())
-        return {};
-    const GitTreeEntry &entry = m_entries[index.row()];
-    switch (role) {
-    case Qt::DisplayRole:
-        return entry.name;
-    case Qt::AccessibleTextRole:
-        return CommitTreeBrowser::accessibleLabel(entry);
-    case Qt::AccessibleDescriptionRole:
-        return entry.isDirectory() ? QStringLiteral("Opens the folder") : QStringLiteral("Shows the file's contents");
-    case Qt::ToolTipRole:
-        return entry.path;
-    case entryRole:
-        return QVariant::fromValue(entry);
-    default:
-        return {};
-    }
-}
-
 void CommitTreeEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const GitTreeEntry entry = index.data(CommitTreeEntryModel::entryRole).value<GitTreeEntry>();
-    const CommitViewColors colors = CommitViewColors::from(option.palette);
+    const ViewColors colors = ViewColors::from(option.palette);
     painter->save();
     const QRectF row = QRectF(option.rect).adjusted(12, 0, -12, 0);
     if (option.state.testFlag(QStyle::State_HasFocus)) {
@@ -176,22 +143,17 @@ QList<CommitTreeBrowser::PathComponent> CommitTreeBrowser::pathComponents(const 
     return components;
 }
 
-QString CommitTreeBrowser::accessibleLabel(const GitTreeEntry &entry)
-{
-    return (entry.isDirectory() ? QStringLiteral("Folder ") : QStringLiteral("File ")) + entry.name;
-}
-
 void CommitTreeBrowser::render(const CommitDetail &detail)
 {
     m_detail = detail;
-    if (!m_pathBarBuilt || m_shownPath != m_state.commitTreePath.get())
+    if (!m_pathBarBuilt || m_shownPath != m_state.history().commitTreePath.get())
         renderPathBar();
-    m_model->setEntries(m_state.commitTreeEntries);
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    m_model->setEntries(m_state.history().commitTreeEntries);
+    const ViewColors colors = ViewColors::from(palette());
     m_previewHeader->setColor(colors.secondaryText);
-    m_previewHeader->setText(m_state.selectedBlobPath->value_or(
+    m_previewHeader->setText(m_state.history().selectedBlobPath->value_or(
         QStringLiteral("Select a file to preview its content at ") + detail.shortOID));
-    const QString text = m_state.selectedBlobText->value_or(QString());
+    const QString text = m_state.history().selectedBlobText->value_or(QString());
     if (m_preview->toPlainText() != text)
         m_preview->setPlainText(text);
 }
@@ -199,12 +161,12 @@ void CommitTreeBrowser::render(const CommitDetail &detail)
 void CommitTreeBrowser::renderPathBar()
 {
     m_pathBarBuilt = true;
-    m_shownPath = m_state.commitTreePath;
+    m_shownPath = m_state.history().commitTreePath;
     while (QLayoutItem *item = m_pathRow->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     const auto button = [&](const QString &title, const QString &target, bool root) {
         auto *component = new QToolButton(m_pathBar);
         component->setAutoRaise(true);
@@ -215,7 +177,7 @@ void CommitTreeBrowser::renderPathBar()
             component->setIcon(symbolIcon(Symbol::folder, colors.primaryText, 13));
             component->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         }
-        connect(component, &QToolButton::clicked, this, [this, target] { m_state.navigateCommitTree(target); });
+        connect(component, &QToolButton::clicked, this, [this, target] { m_state.history().navigateCommitTree(target); });
         m_pathRow->addWidget(component);
     };
     button(QStringLiteral("Root"), QString(), true);
@@ -245,9 +207,9 @@ void CommitTreeBrowser::activate(const GitTreeEntry &entry)
 {
     // The type is compared exactly: only "tree" is a folder.
     if (entry.type == QLatin1String("tree"))
-        m_state.navigateCommitTree(entry.path);
+        m_state.history().navigateCommitTree(entry.path);
     else
-        m_state.previewTreeBlob(entry);
+        m_state.history().previewTreeBlob(entry);
 }
 
 void CommitTreeBrowser::showEntryMenu(const QPoint &position)
@@ -268,10 +230,10 @@ void CommitTreeBrowser::fillEntryMenu(QMenu &menu, const GitTreeEntry &entry)
     if (entry.type == QLatin1String("blob")) {
         const QString oid = m_detail.oid;
         connect(menu.addAction(QStringLiteral("Show File History…")), &QAction::triggered, this,
-                [this, entry, oid] { m_state.requestFileHistory(entry.path, oid); });
+                [this, entry, oid] { m_state.history().requestFileHistory(entry.path, oid); });
         // The title names the short id; the full one is what is passed.
         connect(menu.addAction(menuTitle(QStringLiteral("Blame at ") + m_detail.shortOID + QChar(0x2026))),
-                &QAction::triggered, this, [this, entry, oid] { m_state.requestBlame(entry.path, oid); });
+                &QAction::triggered, this, [this, entry, oid] { m_state.history().requestBlame(entry.path, oid); });
         menu.addSeparator();
     }
     connect(menu.addAction(QStringLiteral("Copy Path")), &QAction::triggered, this,

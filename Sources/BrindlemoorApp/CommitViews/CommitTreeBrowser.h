@@ -3,12 +3,11 @@
 // the root, and a preview of a file as it was in that commit. It keeps nothing of its own: the
 // listing and the preview are the window state's, and every click asks the state to load.
 
-#include "CommitViews/CommitViewTheme.h"
+#include "Theme/ViewTheme.h"
 
 #include "Git/CommitDetail.h"
 #include "Git/GitTreeEntry.h"
 
-#include <QAbstractListModel>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -20,22 +19,8 @@ class QPlainTextEdit;
 namespace brindlemoor {
 
 class AppState;
+class CommitTreeEntryModel;
 class ElidedLabel;
-
-class CommitTreeEntryModel final : public QAbstractListModel {
-    Q_OBJECT
-public:
-    static constexpr int entryRole = Qt::UserRole + 301;
-    using QAbstractListModel::QAbstractListModel;
-
-    void setEntries(const QList<GitTreeEntry> &entries);
-    [[nodiscard]] const QList<GitTreeEntry> &entries() const { return m_entries; }
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
-    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
-
-private:
-    QList<GitTreeEntry> m_entries;
-};
 
 class CommitTreeEntryDelegate final : public QStyledItemDelegate {
     Q_OBJECT
@@ -59,8 +44,6 @@ public:
 
     // The path bar's buttons after "Root" for a folder path.
     [[nodiscard]] static QList<PathComponent> pathComponents(const QString &treePath);
-    // "Folder src" or "File main.c", as a screen reader says a row.
-    [[nodiscard]] static QString accessibleLabel(const GitTreeEntry &entry);
 
     // Shows the state's listing and preview for the commit in `detail`.
     void render(const CommitDetail &detail);

@@ -1,8 +1,8 @@
 #include "CommitViews/ComposerControls.h"
 
-#include "CommitViews/CommitSymbols.h"
-#include "CommitViews/CommitViewTheme.h"
-#include "Windows/AppTheme.h"
+#include "Theme/Symbols.h"
+#include "Theme/ViewTheme.h"
+#include "Theme/AppTheme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -14,7 +14,7 @@ namespace brindlemoor {
 
 namespace {
 
-void paintFocusRing(QPainter &painter, const QWidget &widget, const CommitViewColors &colors, double radius)
+void paintFocusRing(QPainter &painter, const QWidget &widget, const ViewColors &colors, double radius)
 {
     if (!widget.hasFocus())
         return;
@@ -24,7 +24,7 @@ void paintFocusRing(QPainter &painter, const QWidget &widget, const CommitViewCo
 }
 
 void paintMonogram(QPainter &painter, const QRectF &circle, const QString &initials, const QFont &font,
-                   const CommitViewColors &colors, bool outlined)
+                   const ViewColors &colors, bool outlined)
 {
     painter.setPen(outlined ? QPen(withAlpha(colors.primaryText, 0.14), 1) : QPen(Qt::NoPen));
     painter.setBrush(withAlpha(colors.secondaryText, 0.24));
@@ -52,7 +52,7 @@ void CommitActionButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (isEnabled()) {
         painter.setPen(Qt::NoPen);
@@ -123,7 +123,7 @@ void IdentityButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     const QRectF circle(width() - 34 - 2, (height() - 34) / 2.0, 34, 34);
     paintMonogram(painter, circle, m_initials, viewFont(12.5, QFont::Medium), colors, true);
 
@@ -167,7 +167,7 @@ void ProfileRowButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     if (underMouse() || hasFocus()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(colors.selectionUnfocused);

@@ -158,7 +158,7 @@ HistoryRowDelegate::CommitRowLayout HistoryRowDelegate::layoutCommitRow(const QR
 
 void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const CommitViewColors colors = CommitViewColors::from(option.palette);
+    const ViewColors colors = ViewColors::from(option.palette);
     painter->save();
     painter->fillRect(option.rect, colors.canvas);
     const bool selected = option.state.testFlag(QStyle::State_Selected);
@@ -180,7 +180,7 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 }
 
 void HistoryRowDelegate::paintCommitRow(QPainter &painter, const QStyleOptionViewItem &option,
-                                        const CommitGraphRow &row, const CommitViewColors &colors,
+                                        const CommitGraphRow &row, const ViewColors &colors,
                                         bool emphasized) const
 {
     const QRectF rect(option.rect);
@@ -223,7 +223,7 @@ void HistoryRowDelegate::paintCommitRow(QPainter &painter, const QStyleOptionVie
 }
 
 void HistoryRowDelegate::paintMonthHeader(QPainter &painter, const QRectF &rect, const HistoryMonthHeader &header,
-                                          const CommitViewColors &colors) const
+                                          const ViewColors &colors) const
 {
     double laneWidth = 0;
     if (m_showGraph && !header.lanes.empty()) {

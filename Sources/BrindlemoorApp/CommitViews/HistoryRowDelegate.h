@@ -5,7 +5,7 @@
 // settings while painting; the table's host hands the delegate the graph switch, the date format and
 // the remote names.
 
-#include "CommitViews/CommitViewTheme.h"
+#include "Theme/ViewTheme.h"
 #include "CommitViews/RefPills.h"
 
 #include "History/CommitGraph.h"
@@ -69,9 +69,9 @@ private:
     [[nodiscard]] CommitRowLayout layoutCommitRow(const QRectF &rect, const CommitGraphRow &row) const;
     [[nodiscard]] QString dateLabel(const PackedCommit &commit) const;
     void paintCommitRow(QPainter &painter, const QStyleOptionViewItem &option, const CommitGraphRow &row,
-                        const CommitViewColors &colors, bool emphasized) const;
+                        const ViewColors &colors, bool emphasized) const;
     void paintMonthHeader(QPainter &painter, const QRectF &rect, const HistoryMonthHeader &header,
-                          const CommitViewColors &colors) const;
+                          const ViewColors &colors) const;
 
     bool m_showGraph = true;
     CommitDateFormatOption m_dateFormat = CommitDateFormatOption::dotShort;

@@ -1,11 +1,12 @@
 #include "CommitViews/ParentBranchSyncBanner.h"
+#include "State/Session/SessionState.h"
 
-#include "CommitViews/CommitSymbols.h"
-#include "CommitViews/CommitViewTheme.h"
-#include "CommitViews/ViewParts.h"
+#include "Theme/Symbols.h"
+#include "Theme/ViewTheme.h"
+#include "Theme/SharedWidgets.h"
 #include "State/ParentBranchSyncActions.h"
 #include "Support/StateObserver.h"
-#include "Windows/MenuText.h"
+#include "Theme/MenuText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -134,7 +135,7 @@ ParentBranchSyncBanner::ParentBranchSyncBanner(AppState &state, std::shared_ptr<
     column->addLayout(actions);
     outer->addLayout(column, 1);
 
-    m_observer = new StateObserver(&state, {StateKey::parentBranchSync, StateKey::dismissedParentSyncBranch},
+    m_observer = new StateObserver(&state.session(), {SessionKey::parentBranchSync, SessionKey::dismissedParentSyncBranch},
                                    [this] { render(); }, this);
     render();
 }
@@ -142,7 +143,7 @@ ParentBranchSyncBanner::ParentBranchSyncBanner(AppState &state, std::shared_ptr<
 void ParentBranchSyncBanner::dismiss()
 {
     if (m_shown)
-        m_state.dismissedParentSyncBranch = m_shown->currentBranch;
+        m_state.session().dismissedParentSyncBranch = m_shown->currentBranch;
 }
 
 void ParentBranchSyncBanner::mergeParent()
@@ -157,7 +158,7 @@ void ParentBranchSyncBanner::rebaseOntoParent()
         ParentBranchSyncActions::rebase(m_state, m_shown->parentBranch, m_confirmer);
 }
 
-QColor ParentBranchSyncBanner::tintColor(const CommitViewColors &colors) const
+QColor ParentBranchSyncBanner::tintColor(const ViewColors &colors) const
 {
     if (!m_shown)
         return colors.accent;
@@ -175,13 +176,13 @@ QColor ParentBranchSyncBanner::tintColor(const CommitViewColors &colors) const
 void ParentBranchSyncBanner::render()
 {
     const std::optional<ParentBranchSyncInfo> info =
-        ParentBranchSync::activeInfo(m_state.parentBranchSync, m_state.dismissedParentSyncBranch);
+        ParentBranchSync::activeInfo(m_state.session().parentBranchSync, m_state.session().dismissedParentSyncBranch);
     const bool changed = info != m_shown;
     m_shown = info;
     // The host shows or hides the banner's place; without something to say it takes no room.
     m_content->setVisible(info.has_value());
     if (info) {
-        const CommitViewColors colors = CommitViewColors::from(palette());
+        const ViewColors colors = ViewColors::from(palette());
         const QColor tint = tintColor(colors);
         m_icon->setPixmap(symbolIcon(Symbol::merge, tint, 20).pixmap(20, 20));
         m_dismiss->setIcon(symbolIcon(Symbol::cross, colors.secondaryText, 11));
@@ -212,7 +213,7 @@ void ParentBranchSyncBanner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     painter.fillRect(rect(), colors.canvas);
     if (!m_shown)
         return;

@@ -21,7 +21,7 @@ class AppState;
 class Confirmer;
 class ElidedLabel;
 class StateObserver;
-struct CommitViewColors;
+struct ViewColors;
 
 namespace ParentBranchSync {
 
@@ -61,7 +61,7 @@ protected:
 
 private:
     void render();
-    [[nodiscard]] QColor tintColor(const CommitViewColors &colors) const;
+    [[nodiscard]] QColor tintColor(const ViewColors &colors) const;
 
     AppState &m_state;
     std::shared_ptr<Confirmer> m_confirmer;

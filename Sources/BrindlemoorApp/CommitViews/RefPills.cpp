@@ -85,7 +85,7 @@ RefPillFit fit(const QList<RefPill> &pills, double available, const std::functio
     return result;
 }
 
-RefPillColors colors(RefPill::Kind kind, const CommitViewColors &theme)
+RefPillColors colors(RefPill::Kind kind, const ViewColors &theme)
 {
     const QColor blue = QColor::fromRgbF(0.24F, 0.49F, 0.86F);
     switch (kind) {
@@ -101,7 +101,7 @@ RefPillColors colors(RefPill::Kind kind, const CommitViewColors &theme)
     return {withAlpha(blue, 0.76), QColor::fromRgbF(1, 1, 1, 0.94F)};
 }
 
-RefPillColors overflowColors(const CommitViewColors &theme)
+RefPillColors overflowColors(const ViewColors &theme)
 {
     return {withAlpha(theme.secondaryText, 0.24), QColor::fromRgbF(1, 1, 1, 0.94F)};
 }

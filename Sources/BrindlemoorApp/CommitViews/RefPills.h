@@ -2,7 +2,7 @@
 // A commit's ref names as pills: which kind each decoration is, in what order they show, how many
 // fit beside the author and date of a history row, and how each kind is coloured and drawn.
 
-#include "CommitViews/CommitViewTheme.h"
+#include "Theme/ViewTheme.h"
 
 #include <QColor>
 #include <QFont>
@@ -64,8 +64,8 @@ inline constexpr double overflowWidth = 22.0; // the ellipsis pill: 12 for its l
 [[nodiscard]] RefPillFit fit(const QList<RefPill> &pills, double available,
                              const std::function<double(const QString &)> &measure);
 
-[[nodiscard]] RefPillColors colors(RefPill::Kind kind, const CommitViewColors &theme);
-[[nodiscard]] RefPillColors overflowColors(const CommitViewColors &theme);
+[[nodiscard]] RefPillColors colors(RefPill::Kind kind, const ViewColors &theme);
+[[nodiscard]] RefPillColors overflowColors(const ViewColors &theme);
 [[nodiscard]] QFont font();
 
 // The width a placed pill takes: its label up to the budget, and the padding.

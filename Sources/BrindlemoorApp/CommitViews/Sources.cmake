@@ -1,6 +1,6 @@
 # The commit views: the composer with its identity row and commit bar, the parent-branch banner, the
 # history rows with their graph lanes, avatars and ref pills, the commit inspector with its rows and
-# tree browser, and the small drawn parts they share.
+# tree browser, and the inspector's side of its diff pane with the diff's layout and option controls.
 target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AuthorAvatar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AuthorAvatar.h
@@ -14,12 +14,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CommitInspectorRows.h
   ${CMAKE_CURRENT_LIST_DIR}/CommitInspectorView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitInspectorView.h
-  ${CMAKE_CURRENT_LIST_DIR}/CommitSymbols.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CommitSymbols.h
   ${CMAKE_CURRENT_LIST_DIR}/CommitTreeBrowser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitTreeBrowser.h
-  ${CMAKE_CURRENT_LIST_DIR}/CommitViewTheme.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CommitViewTheme.h
   ${CMAKE_CURRENT_LIST_DIR}/ComposerControls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ComposerControls.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryRowDelegate.cpp
@@ -28,8 +24,4 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ParentBranchSyncBanner.h
   ${CMAKE_CURRENT_LIST_DIR}/RefPills.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RefPills.h
-  ${CMAKE_CURRENT_LIST_DIR}/SelectableLabel.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SelectableLabel.h
-  ${CMAKE_CURRENT_LIST_DIR}/ViewParts.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ViewParts.h
 )

@@ -1,11 +1,11 @@
 #include "DiffViews/CoreTextDiffView.h"
 
-#include "CommitViews/CommitViewTheme.h"
+#include "Theme/ViewTheme.h"
 #include "Diff/DiffAccessibilityText.h"
 #include "Diff/IntraLineDiff.h"
 #include "DiffViews/DiffAccessibility.h"
 #include "DiffViews/SyntaxHighlightedText.h"
-#include "Windows/AccessibilityAnnouncer.h"
+#include "Theme/AccessibilityAnnouncer.h"
 #include "Support/EngineCall.h"
 
 #include <QAccessible>
@@ -104,6 +104,8 @@ CoreTextDiffView::CoreTextDiffView(QWidget *parent)
       m_accessibilityElementCache(std::make_unique<DiffAccessibilityElements>(*this))
 {
     DiffAccessibilityElements::installFactory();
+    m_review = new DiffStagingReview(this);
+    connect(m_review, &DiffStagingReview::changed, this, &CoreTextDiffView::redraw);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Diff"));
@@ -148,32 +150,12 @@ void CoreTextDiffView::documentDidChange()
     redraw();
     QAccessibleEvent reset(this, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&reset);
-    if (m_callbacks.onSelectionChanged)
-        m_callbacks.onSelectionChanged(std::nullopt, {});
+    emit lineSelectionChanged(std::nullopt, {});
 }
 
-void CoreTextDiffView::setStagedMode(bool staged)
+void CoreTextDiffView::setStagingReview(DiffStagingReview &review)
 {
-    m_isStagedMode = staged;
-    redraw();
-}
-
-void CoreTextDiffView::setCanStageHunks(bool can)
-{
-    m_canStageHunks = can;
-    redraw();
-}
-
-void CoreTextDiffView::setCanDiscardHunks(bool can)
-{
-    m_canDiscardHunks = can;
-    redraw();
-}
-
-void CoreTextDiffView::setReviewedContentHashes(QSet<QString> hashes)
-{
-    m_reviewedContentHashes = std::move(hashes);
-    redraw();
+    shareStagingReview(*this, m_review, review, &CoreTextDiffView::redraw);
 }
 
 void CoreTextDiffView::setEmptyStateTitle(const QString &title)
@@ -485,12 +467,12 @@ QPointF CoreTextDiffView::documentPoint(const QPoint &viewportPosition) const
 
 bool CoreTextDiffView::stageOn() const
 {
-    return m_canStageHunks && bool(m_callbacks.onStageOrUnstageHunk);
+    return m_review->canStageHunks() && m_review->handles(DiffStagingReview::Request::stageOrUnstageHunk);
 }
 
 bool CoreTextDiffView::discardOn() const
 {
-    return m_canDiscardHunks && bool(m_callbacks.onDiscardHunk);
+    return m_review->canDiscardHunks() && m_review->handles(DiffStagingReview::Request::discardHunk);
 }
 
 double CoreTextDiffView::pillWidth(const QStringList &titles) const
@@ -537,7 +519,7 @@ QRectF CoreTextDiffView::hunkReviewedButtonRect(double y) const
 bool CoreTextDiffView::isReviewed(qint64 hunkIndex) const
 {
     return m_document && hunkIndex >= 0 && hunkIndex < m_document->hunks.size() &&
-           m_reviewedContentHashes.contains(m_document->hunks[hunkIndex].contentHash);
+           m_review->reviewedContentHashes().contains(m_document->hunks[hunkIndex].contentHash);
 }
 
 QColor CoreTextDiffView::hunkBarBackgroundColor(bool reviewed) const
@@ -845,7 +827,7 @@ void CoreTextDiffView::drawHunkHeaderActions(QPainter &painter, qint64 hunkIndex
              m_surface.hairline, reviewed ? reviewTitles[1] : reviewTitles[0], m_surface.pillText);
     if (stageOn())
         drawPill(painter, hunkStageButtonRect(y), m_surface.pillFill, m_surface.hairline,
-                 m_isStagedMode ? stageTitles[1] : stageTitles[0], m_surface.pillText);
+                 m_review->isStagedMode() ? stageTitles[1] : stageTitles[0], m_surface.pillText);
     if (discardOn())
         drawPill(painter, hunkDiscardButtonRect(y), blendColor(m_surface.pillFill, m_surface.destructiveText, 0.08),
                  withAlpha(m_surface.destructiveText, 0.45), discardTitles[0], m_surface.destructiveText);
@@ -920,8 +902,7 @@ std::optional<std::pair<qsizetype, qint64>> CoreTextDiffView::displayAndDocIndex
 
 void CoreTextDiffView::reportSelection()
 {
-    if (m_callbacks.onSelectionChanged)
-        m_callbacks.onSelectionChanged(m_selectedHunkIndex, m_selectedLines);
+    emit lineSelectionChanged(m_selectedHunkIndex, m_selectedLines);
 }
 
 void CoreTextDiffView::clearSelection()
@@ -929,8 +910,7 @@ void CoreTextDiffView::clearSelection()
     m_selectedLines.clear();
     m_selectedHunkIndex.reset();
     redraw();
-    if (m_callbacks.onSelectionChanged)
-        m_callbacks.onSelectionChanged(std::nullopt, {});
+    emit lineSelectionChanged(std::nullopt, {});
 }
 
 void CoreTextDiffView::selectChangedRange(qint64 from, qint64 to, qint64 hunk, bool replace)
@@ -967,16 +947,16 @@ void CoreTextDiffView::mousePressEvent(QMouseEvent *event)
     if (line.kind == DiffLineKind::hunkHeader && c >= 0) {
         const double y0 = rowTop(row);
         if (hunkReviewedButtonRect(y0).contains(point)) {
-            if (m_callbacks.onToggleHunkReviewed)
-                m_callbacks.onToggleHunkReviewed(m_document->hunks[c].contentHash);
+            if (m_review->handles(DiffStagingReview::Request::toggleHunkReviewed))
+                m_review->requestToggleReviewed(m_document->hunks[c].contentHash);
             return;
         }
         if (stageOn() && hunkStageButtonRect(y0).contains(point)) {
-            m_callbacks.onStageOrUnstageHunk(c);
+            m_review->request(DiffStagingReview::Request::stageOrUnstageHunk, c);
             return;
         }
         if (discardOn() && hunkDiscardButtonRect(y0).contains(point)) {
-            m_callbacks.onDiscardHunk(c);
+            m_review->request(DiffStagingReview::Request::discardHunk, c);
             return;
         }
         clearSelection();
@@ -1049,34 +1029,37 @@ std::unique_ptr<QMenu> CoreTextDiffView::contextMenu(const QPoint &viewportPosit
     };
     const std::optional<qint64> selectedHunk = m_selectedHunkIndex;
     const DiffLineSet selected = m_selectedLines;
-    if (m_canStageHunks && m_callbacks.onStageOrUnstageHunk && clicked) {
-        add(m_isStagedMode ? QStringLiteral("Unstage Chunk") : QStringLiteral("Stage Chunk"), [self, c = *clicked] {
-            if (self && self->m_callbacks.onStageOrUnstageHunk)
-                self->m_callbacks.onStageOrUnstageHunk(c);
+    if (m_review->canStageHunks() && m_review->handles(DiffStagingReview::Request::stageOrUnstageHunk) && clicked) {
+        add(m_review->isStagedMode() ? QStringLiteral("Unstage Chunk") : QStringLiteral("Stage Chunk"), [self, c = *clicked] {
+            if (self && self->m_review->handles(DiffStagingReview::Request::stageOrUnstageHunk))
+                self->m_review->request(DiffStagingReview::Request::stageOrUnstageHunk, c);
         });
     }
-    if (m_canStageHunks && selectedHunk && n > 0 && m_callbacks.onStageOrUnstageLines) {
-        add((m_isStagedMode ? QStringLiteral("Unstage ") : QStringLiteral("Stage ")) + label,
+    if (m_review->canStageHunks() && selectedHunk && n > 0 && m_review->handles(DiffStagingReview::Request::stageOrUnstageLines)) {
+        add((m_review->isStagedMode() ? QStringLiteral("Unstage ") : QStringLiteral("Stage ")) + label,
             [self, h = *selectedHunk, selected] {
-                if (self && self->m_callbacks.onStageOrUnstageLines)
-                    self->m_callbacks.onStageOrUnstageLines(h, selected);
+                if (self && self->m_review->handles(DiffStagingReview::Request::stageOrUnstageLines))
+                    self->m_review->request(DiffStagingReview::Request::stageOrUnstageLines, h, selected);
             });
     }
-    if (m_canStageHunks && clicked && m_callbacks.onStashHunk) {
-        add(QStringLiteral("Stash Chunk…"), [stash = m_callbacks.onStashHunk, c = *clicked] { stash(c); });
+    if (m_review->canStageHunks() && clicked && m_review->handles(DiffStagingReview::Request::stashHunk)) {
+        add(QStringLiteral("Stash Chunk…"), [review = QPointer<DiffStagingReview>(m_review), c = *clicked] {
+            if (review)
+                review->request(DiffStagingReview::Request::stashHunk, c);
+        });
     }
-    if (m_canDiscardHunks && m_callbacks.onDiscardHunk) {
+    if (m_review->canDiscardHunks() && m_review->handles(DiffStagingReview::Request::discardHunk)) {
         separator();
         if (clicked) {
             add(QStringLiteral("Discard Chunk…"), [self, c = *clicked] {
-                if (self && self->m_callbacks.onDiscardHunk)
-                    self->m_callbacks.onDiscardHunk(c);
+                if (self && self->m_review->handles(DiffStagingReview::Request::discardHunk))
+                    self->m_review->request(DiffStagingReview::Request::discardHunk, c);
             });
         }
-        if (selectedHunk && n > 0 && m_callbacks.onDiscardLines) {
+        if (selectedHunk && n > 0 && m_review->handles(DiffStagingReview::Request::discardLines)) {
             add(QStringLiteral("Discard ") + label + QStringLiteral("…"), [self, h = *selectedHunk, selected] {
-                if (self && self->m_callbacks.onDiscardLines)
-                    self->m_callbacks.onDiscardLines(h, selected);
+                if (self && self->m_review->handles(DiffStagingReview::Request::discardLines))
+                    self->m_review->request(DiffStagingReview::Request::discardLines, h, selected);
             });
         }
     }
@@ -1237,29 +1220,29 @@ void CoreTextDiffView::selectAll()
 void CoreTextDiffView::stageKeyboardSelection()
 {
     syncKeyboardSelectionFromMouse();
-    if (!m_canStageHunks) {
+    if (!m_review->canStageHunks()) {
         AccessibilityAnnouncer::announce(QStringLiteral("Staging is not available for this diff"),
                                          AnnouncementPriority::high, this);
         AccessibilityAnnouncer::beep();
         return;
     }
-    const QString verb = m_isStagedMode ? QStringLiteral("Unstaging") : QStringLiteral("Staging");
+    const QString verb = m_review->isStagedMode() ? QStringLiteral("Unstaging") : QStringLiteral("Staging");
     const DiffKeyboardSelection::StageTarget target = m_keyboardSelection.stageTarget(keyboardSelectionRows());
     if (const auto *hunk = std::get_if<DiffKeyboardSelection::HunkStageTarget>(&target)) {
-        if (!m_callbacks.onStageOrUnstageHunk)
+        if (!m_review->handles(DiffStagingReview::Request::stageOrUnstageHunk))
             return;
         AccessibilityAnnouncer::announce(verb + QStringLiteral(" chunk ") + QString::number(hunk->hunk + 1),
                                          AnnouncementPriority::high, this);
-        m_callbacks.onStageOrUnstageHunk(hunk->hunk);
+        m_review->request(DiffStagingReview::Request::stageOrUnstageHunk, hunk->hunk);
     } else if (const auto *lines = std::get_if<DiffKeyboardSelection::LinesStageTarget>(&target)) {
-        if (!m_callbacks.onStageOrUnstageLines)
+        if (!m_review->handles(DiffStagingReview::Request::stageOrUnstageLines))
             return;
         const auto count = qint64(lines->lines.size());
         AccessibilityAnnouncer::announce(verb + QLatin1Char(' ') + QString::number(count) + QStringLiteral(" line") +
                                              (count == 1 ? QString() : QStringLiteral("s")),
                                          AnnouncementPriority::high, this);
         const DiffKeyboardSelection::LinesStageTarget copy = *lines;
-        m_callbacks.onStageOrUnstageLines(copy.hunk, copy.lines);
+        m_review->request(DiffStagingReview::Request::stageOrUnstageLines, copy.hunk, copy.lines);
     } else if (std::holds_alternative<DiffKeyboardSelection::MultipleHunksStageTarget>(target)) {
         AccessibilityAnnouncer::announce(
             QStringLiteral("The selection spans several chunks. Use Alt+Up or Alt+Down to select one chunk."),
@@ -1280,7 +1263,7 @@ QString CoreTextDiffView::accessibilityLabelForLine(qint64 lineIndex) const
     if (line.kind == DiffLineKind::hunkHeader && line.hunkIndex >= 0 && line.hunkIndex < m_document->hunks.size()) {
         const DiffHunkDescriptor &hunk = m_document->hunks[line.hunkIndex];
         return DiffAccessibilityText::hunkLabel(line.hunkIndex + 1, m_document->hunks.size(), hunk.oldStart,
-                                                hunk.oldCount, hunk.newStart, hunk.newCount, m_isStagedMode,
+                                                hunk.oldCount, hunk.newStart, hunk.newCount, m_review->isStagedMode(),
                                                 isReviewed(line.hunkIndex));
     }
     QString code = m_document->displayText(lineIndex, 400);
@@ -1314,13 +1297,13 @@ void CoreTextDiffView::selectLineFromAccessibility(qint64 lineIndex)
 
 bool CoreTextDiffView::stageHunkFromAccessibility(qint64 hunkIndex)
 {
-    if (!m_canStageHunks || !m_callbacks.onStageOrUnstageHunk)
+    if (!m_review->canStageHunks() || !m_review->handles(DiffStagingReview::Request::stageOrUnstageHunk))
         return false;
     AccessibilityAnnouncer::announce(
-        (m_isStagedMode ? QStringLiteral("Unstaging chunk ") : QStringLiteral("Staging chunk ")) +
+        (m_review->isStagedMode() ? QStringLiteral("Unstaging chunk ") : QStringLiteral("Staging chunk ")) +
             QString::number(hunkIndex + 1),
         AnnouncementPriority::high, this);
-    m_callbacks.onStageOrUnstageHunk(hunkIndex);
+    m_review->request(DiffStagingReview::Request::stageOrUnstageHunk, hunkIndex);
     return true;
 }
 
@@ -1346,8 +1329,8 @@ QString CoreTextDiffView::accessibleHelp() const
 {
     QString help = QStringLiteral("Up and Down Arrow move between changed lines, Shift extends the selection, "
                                   "Alt+Up and Alt+Down jump between chunks.");
-    if (m_canStageHunks)
-        help += m_isStagedMode ? QStringLiteral(" Space unstages the selection.")
+    if (m_review->canStageHunks())
+        help += m_review->isStagedMode() ? QStringLiteral(" Space unstages the selection.")
                                : QStringLiteral(" Space stages the selection.");
     return help + QStringLiteral(" Ctrl+C copies the selected lines.");
 }

@@ -2,11 +2,12 @@
 // The unified diff view: one scroll area that paints a parsed diff row by row (summary banner,
 // gutter, row colours, word marks, syntax colours of the rows in view, chunk bars with their pills),
 // selects and stages lines with mouse and keyboard and offers the rows to screen readers. It never
-// runs git: every action goes to its owner through CoreTextDiffInteractionCallbacks.
+// runs git: every action goes to its owner through its DiffStagingReview.
 
 #include "Diff/DiffDocument.h"
 #include "Diff/DiffKeyboardSelection.h"
-#include "DiffViews/DiffViewColors.h"
+#include "DiffViews/DiffStagingReview.h"
+#include "DiffViews/DiffViewTheme.h"
 #include "Preferences/AppPreferences.h"
 #include "Support/TaskHandle.h"
 #include "Text/SyntaxHighlighter.h"
@@ -45,19 +46,13 @@ public:
     void setDocument(std::shared_ptr<const DiffDocument> document);
     [[nodiscard]] const DiffDocument *document() const { return m_document.get(); }
 
-    void setStagedMode(bool staged);
-    void setCanStageHunks(bool can);
-    void setCanDiscardHunks(bool can);
-    void setReviewedContentHashes(QSet<QString> hashes);
+    // The staging and review values the view shows and the requests it sends; its own until a pane
+    // hands it the one its views share.
+    [[nodiscard]] DiffStagingReview &stagingReview() const { return *m_review; }
+    void setStagingReview(DiffStagingReview &review);
     void setEmptyStateTitle(const QString &title);
-    void setCallbacks(CoreTextDiffInteractionCallbacks callbacks) { m_callbacks = std::move(callbacks); }
     void setSyntaxHighlighter(std::shared_ptr<const SyntaxHighlighter> highlighter);
-    [[nodiscard]] bool isStagedMode() const { return m_isStagedMode; }
-    [[nodiscard]] bool canStageHunks() const { return m_canStageHunks; }
-    [[nodiscard]] bool canDiscardHunks() const { return m_canDiscardHunks; }
-    [[nodiscard]] const QSet<QString> &reviewedContentHashes() const { return m_reviewedContentHashes; }
     [[nodiscard]] const QString &emptyStateTitle() const { return m_emptyStateTitle; }
-    [[nodiscard]] const CoreTextDiffInteractionCallbacks &callbacks() const { return m_callbacks; }
 
     void applyPreferences(const AppPreferences &preferences);
     void updateDocumentFrameSize();
@@ -140,6 +135,8 @@ public:
 signals:
     // A background colouring pass was stored (tests wait for it).
     void highlightingApplied();
+    // The selected lines changed: their chunk and lines, none after a click outside or a new document.
+    void lineSelectionChanged(std::optional<qint64> hunk, const brindlemoor::DiffLineSet &lines);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -181,12 +178,8 @@ private:
     void drawTruncationBadge(QPainter &painter, const QString &text, double x, double y);
 
     std::shared_ptr<const DiffDocument> m_document;
-    bool m_isStagedMode = false;
-    bool m_canStageHunks = false;
-    bool m_canDiscardHunks = false;
-    QSet<QString> m_reviewedContentHashes;
+    DiffStagingReview *m_review = nullptr;
     QString m_emptyStateTitle = QStringLiteral("No file selected");
-    CoreTextDiffInteractionCallbacks m_callbacks;
     std::shared_ptr<const SyntaxHighlighter> m_syntaxHighlighter;
 
     double m_lineHeight = 21;

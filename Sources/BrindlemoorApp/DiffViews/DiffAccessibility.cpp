@@ -171,9 +171,9 @@ private:
         QList<HunkButtonKind> wanted;
         if (m_view) {
             wanted.append(HunkButtonKind::review);
-            if (m_view->canDiscardHunks() && m_view->callbacks().onDiscardHunk)
+            if (m_view->stagingReview().canDiscardHunks() && m_view->stagingReview().handles(DiffStagingReview::Request::discardHunk))
                 wanted.append(HunkButtonKind::discard);
-            if (m_view->canStageHunks() && m_view->callbacks().onStageOrUnstageHunk)
+            if (m_view->stagingReview().canStageHunks() && m_view->stagingReview().handles(DiffStagingReview::Request::stageOrUnstageHunk))
                 wanted.append(HunkButtonKind::stage);
         }
         if (wanted != m_kinds) {
@@ -217,14 +217,14 @@ QString DiffHunkButtonAccessible::text(QAccessible::Text t) const
     const QString n = QString::number(m_owner->hunkIndex() + 1);
     switch (m_kind) {
     case HunkButtonKind::stage:
-        return (view->isStagedMode() ? QStringLiteral("Unstage ") : QStringLiteral("Stage ")) + QStringLiteral("chunk ") + n;
+        return (view->stagingReview().isStagedMode() ? QStringLiteral("Unstage ") : QStringLiteral("Stage ")) + QStringLiteral("chunk ") + n;
     case HunkButtonKind::discard:
         return QStringLiteral("Discard chunk ") + n + QStringLiteral("…");
     case HunkButtonKind::review: {
         const DiffDocument *document = view->document();
         const qint64 hunk = m_owner->hunkIndex();
         const bool reviewed = document && hunk >= 0 && hunk < document->hunks.size() &&
-                              view->reviewedContentHashes().contains(document->hunks[hunk].contentHash);
+                              view->stagingReview().reviewedContentHashes().contains(document->hunks[hunk].contentHash);
         return QStringLiteral("Mark chunk ") + n +
                (reviewed ? QStringLiteral(" as not reviewed") : QStringLiteral(" as reviewed"));
     }
@@ -259,15 +259,15 @@ bool DiffHunkButtonAccessible::press()
     case HunkButtonKind::stage:
         return view->stageHunkFromAccessibility(hunk);
     case HunkButtonKind::discard:
-        if (!view->canDiscardHunks() || !view->callbacks().onDiscardHunk)
+        if (!view->stagingReview().canDiscardHunks() || !view->stagingReview().handles(DiffStagingReview::Request::discardHunk))
             return false;
-        view->callbacks().onDiscardHunk(hunk);
+        view->stagingReview().request(DiffStagingReview::Request::discardHunk, hunk);
         return true;
     case HunkButtonKind::review: {
         const DiffDocument *document = view->document();
-        if (!document || hunk < 0 || hunk >= document->hunks.size() || !view->callbacks().onToggleHunkReviewed)
+        if (!document || hunk < 0 || hunk >= document->hunks.size() || !view->stagingReview().handles(DiffStagingReview::Request::toggleHunkReviewed))
             return false;
-        view->callbacks().onToggleHunkReviewed(document->hunks[hunk].contentHash);
+        view->stagingReview().requestToggleReviewed(document->hunks[hunk].contentHash);
         return true;
     }
     }
@@ -322,9 +322,9 @@ public:
             return names;
         names << QStringLiteral("Next Chunk") << QStringLiteral("Previous Chunk");
         const bool selected = !view()->selectedLines().empty();
-        if (view()->canStageHunks() && selected)
-            names << (view()->isStagedMode() ? QStringLiteral("Unstage Selection") : QStringLiteral("Stage Selection"));
-        if (view()->canDiscardHunks() && view()->selectedHunkIndex() && selected && view()->callbacks().onDiscardLines)
+        if (view()->stagingReview().canStageHunks() && selected)
+            names << (view()->stagingReview().isStagedMode() ? QStringLiteral("Unstage Selection") : QStringLiteral("Stage Selection"));
+        if (view()->stagingReview().canDiscardHunks() && view()->selectedHunkIndex() && selected && view()->stagingReview().handles(DiffStagingReview::Request::discardLines))
             names << QStringLiteral("Discard Selected Lines…");
         if (selected)
             names << QStringLiteral("Copy Selected Lines");
@@ -342,7 +342,7 @@ public:
         else if (name.endsWith(QLatin1String("Selection")))
             v->stageKeyboardSelection();
         else if (name.startsWith(QLatin1String("Discard")))
-            v->callbacks().onDiscardLines(*v->selectedHunkIndex(), v->selectedLines());
+            v->stagingReview().request(DiffStagingReview::Request::discardLines, *v->selectedHunkIndex(), v->selectedLines());
         else
             v->copy();
     }

@@ -1,7 +1,7 @@
 #include "DiffViews/ImageDiffView.h"
 
-#include "CommitViews/CommitViewTheme.h"
-#include "CommitViews/ViewParts.h"
+#include "Theme/ViewTheme.h"
+#include "Theme/SharedWidgets.h"
 #include "Support/EngineCall.h"
 
 #include <QBuffer>
@@ -157,7 +157,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        const CommitViewColors colors = CommitViewColors::from(palette());
+        const ViewColors colors = ViewColors::from(palette());
         painter.fillRect(rect(), colors.canvas);
         const ImageDiffPayload &payload = m_owner.payload();
         const QRectF area = QRectF(rect()).adjusted(16, 16, -16, -16);
@@ -233,7 +233,7 @@ private:
         m_owner.setSwipePosition((position.x() - r.left()) / r.width());
     }
 
-    void placeholder(QPainter &painter, const QRectF &area, const QString &message, const CommitViewColors &colors)
+    void placeholder(QPainter &painter, const QRectF &area, const QString &message, const ViewColors &colors)
     {
         painter.setFont(viewFont(12));
         painter.setPen(colors.secondaryText);
@@ -241,7 +241,7 @@ private:
     }
 
     void panel(QPainter &painter, const QRectF &area, const DecodedImageSide &side, const QString &caption,
-               const CommitViewColors &colors)
+               const ViewColors &colors)
     {
         painter.save();
         painter.setFont(viewFont(11.5, QFont::DemiBold));
@@ -289,7 +289,7 @@ private:
     }
 
     void overlay(QPainter &painter, const QRectF &, const DecodedImageSide &oldSide, const DecodedImageSide &newSide,
-                 const CommitViewColors &colors)
+                 const ViewColors &colors)
     {
         const QRectF area = overlayArea();
         const QSizeF canvas = sharedCanvas();
@@ -374,7 +374,7 @@ ImageDiffView::ImageDiffView(ImageDiffPayload payload, UserDefaults defaults, st
     m_delta->setText(deltaText().value_or(QString()));
     m_delta->setVisible(deltaText().has_value());
     if (const auto delta = m_payload.byteDelta(); delta && *delta != 0) {
-        const CommitViewColors colors = CommitViewColors::from(palette());
+        const ViewColors colors = ViewColors::from(palette());
         m_delta->setColor(*delta > 0 ? colors.orange : colors.green);
     }
     // The title and size change give way first when the pane is narrow, and are elided then.
@@ -424,7 +424,7 @@ ImageDiffView::ImageDiffView(ImageDiffPayload payload, UserDefaults defaults, st
     rule->setFixedHeight(1);
     rule->setAutoFillBackground(true);
     QPalette rulePalette = rule->palette();
-    rulePalette.setColor(QPalette::Window, CommitViewColors::from(palette()).hairline);
+    rulePalette.setColor(QPalette::Window, ViewColors::from(palette()).hairline);
     rule->setPalette(rulePalette);
     layout->addWidget(rule);
     layout->addWidget(m_canvas, 1);

@@ -1,6 +1,6 @@
 #include "DiffViews/SideBySideDiffView.h"
 
-#include "CommitViews/CommitViewTheme.h"
+#include "Theme/ViewTheme.h"
 #include "DiffViews/SyntaxHighlightedText.h"
 #include "Support/EngineCall.h"
 #include "Text/SyntaxHighlighter.h"
@@ -110,6 +110,8 @@ SideBySideDiffView::SideBySideDiffView(QWidget *parent)
       m_newColumn(new SideBySideColumnView(*this, Side::newSide)),
       m_centerDivider(new QWidget(this))
 {
+    m_review = new DiffStagingReview(this);
+    connect(m_review, &DiffStagingReview::changed, this, &SideBySideDiffView::redrawAll);
     m_centerDivider->setAutoFillBackground(true);
     setAccessibleName(QStringLiteral("Split diff"));
     m_oldColumn->setAccessibleName(QStringLiteral("Old version"));
@@ -144,28 +146,9 @@ void SideBySideDiffView::redrawAll()
     m_newColumn->viewport()->update();
 }
 
-void SideBySideDiffView::setStagedMode(bool staged)
+void SideBySideDiffView::setStagingReview(DiffStagingReview &review)
 {
-    m_isStagedMode = staged;
-    redrawAll();
-}
-
-void SideBySideDiffView::setCanStageHunks(bool can)
-{
-    m_canStageHunks = can;
-    redrawAll();
-}
-
-void SideBySideDiffView::setCanDiscardHunks(bool can)
-{
-    m_canDiscardHunks = can;
-    redrawAll();
-}
-
-void SideBySideDiffView::setReviewedContentHashes(QSet<QString> hashes)
-{
-    m_reviewedContentHashes = std::move(hashes);
-    redrawAll();
+    shareStagingReview(*this, m_review, review, &SideBySideDiffView::redrawAll);
 }
 
 void SideBySideDiffView::setOldTitle(const QString &title)
@@ -454,30 +437,33 @@ std::unique_ptr<QMenu> SideBySideDiffView::hunkMenu(qsizetype rowIndex, Side sid
     };
     const qint64 hunk = row.hunkIndex;
     if (hunk >= 0 && hunk < m_document->hunks.size()) {
-        if (m_canStageHunks) {
-            if (m_callbacks.onStageOrUnstageHunk)
-                add(m_isStagedMode ? QStringLiteral("Unstage Chunk") : QStringLiteral("Stage Chunk"), [self, hunk] {
-                    if (self && self->m_callbacks.onStageOrUnstageHunk)
-                        self->m_callbacks.onStageOrUnstageHunk(hunk);
+        if (m_review->canStageHunks()) {
+            if (m_review->handles(DiffStagingReview::Request::stageOrUnstageHunk))
+                add(m_review->isStagedMode() ? QStringLiteral("Unstage Chunk") : QStringLiteral("Stage Chunk"), [self, hunk] {
+                    if (self && self->m_review->handles(DiffStagingReview::Request::stageOrUnstageHunk))
+                        self->m_review->request(DiffStagingReview::Request::stageOrUnstageHunk, hunk);
                 });
-            if (m_callbacks.onStashHunk)
-                add(QStringLiteral("Stash Chunk…"), [stash = m_callbacks.onStashHunk, hunk] { stash(hunk); });
+            if (m_review->handles(DiffStagingReview::Request::stashHunk))
+                add(QStringLiteral("Stash Chunk…"), [review = QPointer<DiffStagingReview>(m_review), hunk] {
+                    if (review)
+                        review->request(DiffStagingReview::Request::stashHunk, hunk);
+                });
         }
-        if (m_canDiscardHunks && m_callbacks.onDiscardHunk) {
+        if (m_review->canDiscardHunks() && m_review->handles(DiffStagingReview::Request::discardHunk)) {
             separator();
             add(QStringLiteral("Discard Chunk…"), [self, hunk] {
-                if (self && self->m_callbacks.onDiscardHunk)
-                    self->m_callbacks.onDiscardHunk(hunk);
+                if (self && self->m_review->handles(DiffStagingReview::Request::discardHunk))
+                    self->m_review->request(DiffStagingReview::Request::discardHunk, hunk);
             });
         }
-        if (m_callbacks.onToggleHunkReviewed) {
+        if (m_review->handles(DiffStagingReview::Request::toggleHunkReviewed)) {
             separator();
             const QString hash = m_document->hunks[hunk].contentHash;
-            add(m_reviewedContentHashes.contains(hash) ? QStringLiteral("Mark Chunk as Not Reviewed")
+            add(m_review->reviewedContentHashes().contains(hash) ? QStringLiteral("Mark Chunk as Not Reviewed")
                                                        : QStringLiteral("Mark Chunk as Reviewed"),
                 [self, hash] {
-                    if (self && self->m_callbacks.onToggleHunkReviewed)
-                        self->m_callbacks.onToggleHunkReviewed(hash);
+                    if (self && self->m_review->handles(DiffStagingReview::Request::toggleHunkReviewed))
+                        self->m_review->requestToggleReviewed(hash);
                 });
         }
     }
@@ -564,19 +550,19 @@ QList<SideBySideColumnView::Pill> SideBySideColumnView::pills(double y, bool rev
     const double ph = std::max(lineHeight - 5, 14.0);
     const double top = y + (lineHeight - ph) / 2;
     const QFont &font = m_owner.badgeFont();
-    const CoreTextDiffInteractionCallbacks &callbacks = m_owner.callbacks();
+    DiffStagingReview &review = m_owner.stagingReview();
     // Right to left, as they are laid out.
     QList<std::pair<QString, PillAction>> wanted;
     QList<double> widths;
-    if (m_owner.canStageHunks() && callbacks.onStageOrUnstageHunk) {
-        wanted.append({m_owner.isStagedMode() ? stageTitles[1] : stageTitles[0], PillAction::stage});
+    if (review.canStageHunks() && review.handles(DiffStagingReview::Request::stageOrUnstageHunk)) {
+        wanted.append({review.isStagedMode() ? stageTitles[1] : stageTitles[0], PillAction::stage});
         widths.append(widestTitle(font, stageTitles) + 22);
     }
-    if (m_owner.canDiscardHunks() && callbacks.onDiscardHunk) {
+    if (review.canDiscardHunks() && review.handles(DiffStagingReview::Request::discardHunk)) {
         wanted.append({discardTitles[0], PillAction::discard});
         widths.append(widestTitle(font, discardTitles) + 22);
     }
-    if (callbacks.onToggleHunkReviewed) {
+    if (review.handles(DiffStagingReview::Request::toggleHunkReviewed)) {
         wanted.append({reviewed ? reviewTitles[1] : reviewTitles[0], PillAction::review});
         widths.append(widestTitle(font, reviewTitles) + 22);
     }
@@ -619,7 +605,7 @@ std::optional<SideBySideColumnView::Pill> SideBySideColumnView::pillAt(QPointF v
     if (entry.kind != SideBySideRowKind::hunkHeader || entry.hunkIndex < 0 || entry.hunkIndex >= document->hunks.size())
         return std::nullopt;
     const QString hash = document->hunks[entry.hunkIndex].contentHash;
-    for (const Pill &pill : pills(m_owner.lineHeight() * double(*row), m_owner.reviewedContentHashes().contains(hash))) {
+    for (const Pill &pill : pills(m_owner.lineHeight() * double(*row), m_owner.stagingReview().reviewedContentHashes().contains(hash))) {
         if (pill.rect.contains(point))
             return pill;
     }
@@ -655,19 +641,19 @@ void SideBySideColumnView::click(QPointF viewportPoint)
     if (entry.kind != SideBySideRowKind::hunkHeader || entry.hunkIndex < 0 || entry.hunkIndex >= document->hunks.size())
         return;
     const QString hash = document->hunks[entry.hunkIndex].contentHash;
-    const CoreTextDiffInteractionCallbacks &callbacks = m_owner.callbacks();
-    for (const Pill &pill : pills(m_owner.lineHeight() * double(*row), m_owner.reviewedContentHashes().contains(hash))) {
+    DiffStagingReview &review = m_owner.stagingReview();
+    for (const Pill &pill : pills(m_owner.lineHeight() * double(*row), m_owner.stagingReview().reviewedContentHashes().contains(hash))) {
         if (!pill.rect.contains(point))
             continue;
         switch (pill.action) {
         case PillAction::stage:
-            callbacks.onStageOrUnstageHunk(entry.hunkIndex);
+            review.request(DiffStagingReview::Request::stageOrUnstageHunk, entry.hunkIndex);
             break;
         case PillAction::discard:
-            callbacks.onDiscardHunk(entry.hunkIndex);
+            review.request(DiffStagingReview::Request::discardHunk, entry.hunkIndex);
             break;
         case PillAction::review:
-            callbacks.onToggleHunkReviewed(hash);
+            review.requestToggleReviewed(hash);
             break;
         }
         return;
@@ -746,7 +732,7 @@ void SideBySideColumnView::drawHunkHeader(QPainter &painter, const SideBySideRow
     const DiffDocument &document = *m_owner.document();
     const DiffSurfaceColors &surface = m_owner.surface();
     const bool valid = row.hunkIndex >= 0 && row.hunkIndex < document.hunks.size();
-    const bool reviewed = valid && m_owner.reviewedContentHashes().contains(document.hunks[row.hunkIndex].contentHash);
+    const bool reviewed = valid && m_owner.stagingReview().reviewedContentHashes().contains(document.hunks[row.hunkIndex].contentHash);
     const bool dark = m_owner.theme().palette.isDark;
     painter.fillRect(rect, reviewed ? blendColor(surface.chrome, DiffTints::teal(dark), dark ? 0.16 : 0.12) : surface.chrome);
     painter.fillRect(QRectF(0, rect.top(), rect.width(), 0.5), surface.hairline);

@@ -4,7 +4,8 @@
 // come from a background pass; results of an older document are dropped by a generation stamp.
 
 #include "Diff/SideBySideDiffModel.h"
-#include "DiffViews/DiffViewColors.h"
+#include "DiffViews/DiffStagingReview.h"
+#include "DiffViews/DiffViewTheme.h"
 #include "Preferences/AppPreferences.h"
 #include "Support/TaskHandle.h"
 
@@ -39,20 +40,14 @@ public:
     // Rebuilds only when presence, bytes or line count differ from the document shown.
     void setDocument(std::optional<DiffDocument> document);
     [[nodiscard]] const DiffDocument *document() const { return m_document ? &*m_document : nullptr; }
-    void setStagedMode(bool staged);
-    void setCanStageHunks(bool can);
-    void setCanDiscardHunks(bool can);
-    void setReviewedContentHashes(QSet<QString> hashes);
-    void setCallbacks(CoreTextDiffInteractionCallbacks callbacks) { m_callbacks = std::move(callbacks); }
+    // The staging and review values the view shows and the requests it sends; its own until a pane
+    // hands it the one its views share.
+    [[nodiscard]] DiffStagingReview &stagingReview() const { return *m_review; }
+    void setStagingReview(DiffStagingReview &review);
     void setOldTitle(const QString &title);
     void setNewTitle(const QString &title);
     void applyPreferences(const AppPreferences &preferences);
 
-    [[nodiscard]] bool isStagedMode() const { return m_isStagedMode; }
-    [[nodiscard]] bool canStageHunks() const { return m_canStageHunks; }
-    [[nodiscard]] bool canDiscardHunks() const { return m_canDiscardHunks; }
-    [[nodiscard]] const QSet<QString> &reviewedContentHashes() const { return m_reviewedContentHashes; }
-    [[nodiscard]] const CoreTextDiffInteractionCallbacks &callbacks() const { return m_callbacks; }
     [[nodiscard]] const QString &oldTitle() const { return m_oldTitle; }
     [[nodiscard]] const QString &newTitle() const { return m_newTitle; }
     [[nodiscard]] const QString &emptyStateTitle() const { return m_emptyStateTitle; }
@@ -106,11 +101,7 @@ private:
     void redrawAll();
 
     std::optional<DiffDocument> m_document;
-    bool m_isStagedMode = false;
-    bool m_canStageHunks = false;
-    bool m_canDiscardHunks = false;
-    QSet<QString> m_reviewedContentHashes;
-    CoreTextDiffInteractionCallbacks m_callbacks;
+    DiffStagingReview *m_review = nullptr;
     QString m_emptyStateTitle = QStringLiteral("No file selected");
     QString m_oldTitle = QStringLiteral("Before");
     QString m_newTitle = QStringLiteral("After");

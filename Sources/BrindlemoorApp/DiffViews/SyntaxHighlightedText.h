@@ -2,7 +2,7 @@
 // One line of code prepared for drawing: tabs expanded, whitespace optionally made visible, token
 // colours from a diff theme and a green or red marker. Both diff views and the theme preview use it.
 
-#include "DiffViews/DiffViewColors.h"
+#include "DiffViews/DiffViewTheme.h"
 #include "Text/SyntaxTypes.h"
 #include "Text/Utf16Range.h"
 

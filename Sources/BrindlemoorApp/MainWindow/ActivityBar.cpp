@@ -1,7 +1,7 @@
 #include "MainWindow/ActivityBar.h"
 
-#include "CommitViews/CommitViewTheme.h"
-#include "MainWindow/WindowIcons.h"
+#include "Theme/ViewTheme.h"
+#include "Theme/WindowIcons.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -86,7 +86,7 @@ void ActivityBar::present(const ActivityBarContent &content)
     setToolTip(content.toolTip);
     m_label->setAccessibleName(content.label);
     setAccessibleDescription(content.label);
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     switch (content.kind) {
     case Kind::activity:
         m_icon->hide();
@@ -141,7 +141,7 @@ bool ActivityBar::eventFilter(QObject *watched, QEvent *event)
 
 void ActivityBar::applyColours()
 {
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     QPalette text = m_label->palette();
     text.setColor(QPalette::WindowText, m_content.kind == ActivityBarContent::Kind::error ? colors.red
                                                                                          : colors.secondaryText);

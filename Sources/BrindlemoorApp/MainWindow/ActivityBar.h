@@ -3,7 +3,7 @@
 // a dismiss button, or the completion message; hidden while there is nothing to show. A click on it
 // (or Space on it) toggles the git command log.
 
-#include "Models/WindowStatusTexts.h"
+#include "MainWindow/WindowStatusTexts.h"
 
 #include <QWidget>
 

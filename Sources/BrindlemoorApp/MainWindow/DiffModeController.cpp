@@ -4,9 +4,10 @@
 #include "DiffViews/CoreTextDiffView.h"
 #include "DiffViews/ImageDiffView.h"
 #include "DiffViews/SideBySideDiffView.h"
-#include "CommitViews/CommitViewTheme.h"
-#include "CommitViews/ViewParts.h"
+#include "Theme/ViewTheme.h"
+#include "Theme/SharedWidgets.h"
 #include "State/AppState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include <QButtonGroup>
 #include <QCryptographicHash>
@@ -94,9 +95,10 @@ DiffModeController::DiffModeController(AppState &state, CoreTextDiffView *unifie
     m_layoutSegment->setToolTip(QStringLiteral("Unified or Split (side-by-side) diff"));
     m_layoutSegment->setAccessibleName(QStringLiteral("Diff layout"));
     connect(m_layoutButtons, &QButtonGroup::idClicked, this, &DiffModeController::layoutSegmentChanged);
-    m_layoutButtons->button(layoutIndex(state.diffLayoutMode))->setChecked(true);
+    m_layoutButtons->button(layoutIndex(state.workingCopy().diffLayoutMode))->setChecked(true);
 
     m_sideBySide->applyPreferences(state.preferences);
+    m_sideBySide->setStagingReview(m_unified->stagingReview());
     m_content->addWidget(m_sideBySide);
 }
 
@@ -128,15 +130,15 @@ std::pair<QString, QString> DiffModeController::columnTitles(const WorkingTreeEn
 void DiffModeController::layoutSegmentChanged(int index)
 {
     if (index >= 0 && index < int(layoutModes.size()))
-        m_state.setDiffLayoutMode(layoutModes[size_t(index)]);
+        m_state.workingCopy().setDiffLayoutMode(layoutModes[size_t(index)]);
     // Changed through the state's diff callback or not at all; the control shows what holds.
     updateDiffModeUI();
 }
 
 void DiffModeController::showRawDiff()
 {
-    if (const std::optional<WorkingTreeEntry> &entry = m_state.selectedEntry.get())
-        m_rawDiffOverrideKey = entryKey(*entry, m_state.selectedEntryIsStaged);
+    if (const std::optional<WorkingTreeEntry> &entry = m_state.workingCopy().selectedEntry.get())
+        m_rawDiffOverrideKey = entryKey(*entry, m_state.workingCopy().selectedEntryIsStaged);
     updateDiffModeUI();
 }
 
@@ -169,14 +171,14 @@ QString DiffModeController::imageFooterText() const
 
 void DiffModeController::updateDiffModeUI()
 {
-    const DiffLayoutMode mode = m_state.diffLayoutMode;
+    const DiffLayoutMode mode = m_state.workingCopy().diffLayoutMode;
     m_layoutButtons->button(layoutIndex(mode))->setChecked(true);
-    const std::optional<WorkingTreeEntry> &entry = m_state.selectedEntry.get();
-    const bool staged = m_state.selectedEntryIsStaged;
+    const std::optional<WorkingTreeEntry> &entry = m_state.workingCopy().selectedEntry.get();
+    const bool staged = m_state.workingCopy().selectedEntryIsStaged;
     if (!entry || m_rawDiffOverrideKey != entryKey(*entry, staged))
         m_rawDiffOverrideKey.reset();
 
-    const std::optional<DiffDocument> &diff = m_state.currentDiff.get();
+    const std::optional<DiffDocument> &diff = m_state.workingCopy().currentDiff.get();
     const bool isImage = entry && ImageDiffSupport::isImagePath(entry->path) && diff && diff->lineCount() >= 1 &&
                          diff->files.size() <= 1;
     const bool showsImage = isImage && !m_rawDiffOverrideKey;
@@ -191,11 +193,6 @@ void DiffModeController::updateDiffModeUI()
     }
     if (mode == DiffLayoutMode::sideBySide && entry && !showsRawImage) {
         m_sideBySide->applyPreferences(m_state.preferences);
-        m_sideBySide->setReviewedContentHashes(m_unified->reviewedContentHashes());
-        m_sideBySide->setStagedMode(m_unified->isStagedMode());
-        m_sideBySide->setCanStageHunks(m_unified->canStageHunks());
-        m_sideBySide->setCanDiscardHunks(m_unified->canDiscardHunks());
-        m_sideBySide->setCallbacks(m_unified->callbacks());
         const auto [oldTitle, newTitle] = columnTitles(*entry, staged);
         m_sideBySide->setOldTitle(oldTitle);
         m_sideBySide->setNewTitle(newTitle);
@@ -224,7 +221,7 @@ void DiffModeController::showImagePreview(const WorkingTreeEntry &entry, bool st
                 deliver(std::nullopt);
                 return;
             }
-            self->m_state.imageDiffForSelectedEntry(std::move(deliver));
+            self->m_state.workingCopy().imageDiffForSelectedEntry(std::move(deliver));
         },
         [self] {
             if (self)

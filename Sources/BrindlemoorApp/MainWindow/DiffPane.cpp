@@ -1,12 +1,14 @@
 #include "MainWindow/DiffPane.h"
 
-#include "CommitViews/CommitSymbols.h"
-#include "CommitViews/CommitViewTheme.h"
-#include "CommitViews/ViewParts.h"
+#include "Theme/Symbols.h"
+#include "Theme/ViewTheme.h"
+#include "Theme/SharedWidgets.h"
 #include "DiffViews/CoreTextDiffView.h"
 #include "MainWindow/DiffModeController.h"
 #include "Models/WorkingCopyModel.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
 
@@ -144,18 +146,19 @@ DiffPane::DiffPane(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidge
     layout->addWidget(new Divider(Qt::Horizontal, 0.35, 0, this));
     layout->addWidget(footer);
 
-    installCallbacks();
+    connectDiffRequests();
     m_diffView->applyPreferences(state.preferences);
-    m_observer = new StateObserver(&state,
-                                   {StateKey::currentDiff, StateKey::selectedEntry, StateKey::selectedEntryIsStaged,
-                                    StateKey::currentDiffAllowsPatching, StateKey::reviewedContentHashes,
-                                    StateKey::diffLayoutMode, StateKey::diffWhitespaceMode, StateKey::activeSection,
-                                    StateKey::preferences, StateKey::activeService},
+    m_observer = new StateObserver(&state, {StateKey::activeSection, StateKey::preferences},
                                    [this] {
                                        m_diffView->applyPreferences(m_state.preferences);
                                        reloadDiffUI();
                                    },
                                    this);
+    m_observer->watch(&state.workingCopy(),
+                      {WorkingCopyKey::currentDiff, WorkingCopyKey::selectedEntry, WorkingCopyKey::selectedEntryIsStaged,
+                       WorkingCopyKey::currentDiffAllowsPatching, WorkingCopyKey::reviewedContentHashes,
+                       WorkingCopyKey::diffLayoutMode, WorkingCopyKey::diffWhitespaceMode});
+    m_observer->watch(&state.session(), {SessionKey::activeService});
     reloadDiffUI();
 }
 
@@ -181,7 +184,7 @@ void DiffPane::buildHeader(QWidget *header)
     m_discardLines = lineButton(QStringLiteral("Discard Selected Lines"), header);
     m_discardLines->setAccessibleName(QStringLiteral("Discard selected lines"));
     QPalette discardPalette = m_discardLines->palette();
-    discardPalette.setColor(QPalette::ButtonText, CommitViewColors::from(palette()).red);
+    discardPalette.setColor(QPalette::ButtonText, ViewColors::from(palette()).red);
     m_discardLines->setPalette(discardPalette);
     connect(m_discardLines, &QPushButton::clicked, this, &DiffPane::discardSelectedLines);
     row->addWidget(m_discardLines);
@@ -233,43 +236,34 @@ QAbstractButton *DiffPane::stagedButton(int segment) const
     return m_stagedButtons->button(segment);
 }
 
-void DiffPane::installCallbacks()
+void DiffPane::connectDiffRequests()
 {
-    CoreTextDiffInteractionCallbacks callbacks;
-    QPointer<DiffPane> self(this);
-    callbacks.onSelectionChanged = [self](std::optional<qint64> hunk, const DiffLineSet &lines) {
-        if (self)
-            self->lineSelectionChanged(hunk, lines);
-    };
-    callbacks.onToggleHunkReviewed = [self](const QString &contentHash) {
-        if (self)
-            self->m_state.toggleHunkReviewed(contentHash);
-    };
-    callbacks.onStageOrUnstageLines = [self](qint64, const DiffLineSet &) {
-        if (self)
-            self->stageSelectedLines();
-    };
-    callbacks.onStageOrUnstageHunk = [self](qint64 hunk) {
-        if (self && self->offersLineStaging())
-            self->m_state.stageOrUnstageHunk(hunk);
-    };
-    callbacks.onDiscardHunk = [self](qint64 hunk) {
-        if (!self || !self->m_state.currentDiff->has_value())
+    DiffStagingReview &review = m_diffView->stagingReview();
+    using Request = DiffStagingReview::Request;
+    review.setHandledRequests(Request::stageOrUnstageHunk | Request::stageOrUnstageLines | Request::toggleHunkReviewed |
+                              Request::discardHunk | Request::discardLines | Request::stashHunk);
+    connect(m_diffView, &CoreTextDiffView::lineSelectionChanged, this,
+            [this](std::optional<qint64> hunk, const DiffLineSet &lines) { lineSelectionChanged(hunk, lines); });
+    connect(&review, &DiffStagingReview::toggleHunkReviewedRequested, this,
+            [this](const QString &contentHash) { m_state.workingCopy().toggleHunkReviewed(contentHash); });
+    connect(&review, &DiffStagingReview::stageOrUnstageLinesRequested, this,
+            [this](qint64, const DiffLineSet &) { stageSelectedLines(); });
+    connect(&review, &DiffStagingReview::stageOrUnstageHunkRequested, this, [this](qint64 hunk) {
+        if (offersLineStaging())
+            m_state.workingCopy().stageOrUnstageHunk(hunk);
+    });
+    connect(&review, &DiffStagingReview::discardHunkRequested, this, [this](qint64 hunk) {
+        if (!m_state.workingCopy().currentDiff->has_value())
             return;
         // Only the chunk's added and removed lines: its context lines are not changes.
-        const std::optional<QSet<qint64>> changed = AppState::changedLinesOfHunk(*self->m_state.currentDiff.get(), hunk);
+        const std::optional<QSet<qint64>> changed =
+            WorkingCopyState::changedLinesOfHunk(*m_state.workingCopy().currentDiff.get(), hunk);
         if (changed)
-            self->confirmAndDiscard(hunk, std::set<qint64>(changed->cbegin(), changed->cend()), true);
-    };
-    callbacks.onDiscardLines = [self](qint64 hunk, const DiffLineSet &lines) {
-        if (self)
-            self->confirmAndDiscard(hunk, lines, false);
-    };
-    callbacks.onStashHunk = [self](qint64 hunk) {
-        if (self)
-            self->promptAndStashHunk(hunk);
-    };
-    m_diffView->setCallbacks(std::move(callbacks));
+            confirmAndDiscard(hunk, std::set<qint64>(changed->cbegin(), changed->cend()), true);
+    });
+    connect(&review, &DiffStagingReview::discardLinesRequested, this,
+            [this](qint64 hunk, const DiffLineSet &lines) { confirmAndDiscard(hunk, lines, false); });
+    connect(&review, &DiffStagingReview::stashHunkRequested, this, [this](qint64 hunk) { promptAndStashHunk(hunk); });
 }
 
 QString DiffPane::footerText(const DiffDocument &document, bool allowsPatching, DiffWhitespaceMode whitespace)
@@ -294,20 +288,21 @@ QString DiffPane::footerText(const DiffDocument &document, bool allowsPatching, 
 bool DiffPane::offersLineStaging() const
 {
     // A conflicted file has no index blob to stage lines against: staging it is resolving it.
-    const std::optional<WorkingTreeEntry> &entry = m_state.selectedEntry.get();
-    return m_state.activeSection->kind() == WorkspaceSection::Kind::workingCopy && m_state.currentDiffAllowsPatching &&
+    const std::optional<WorkingTreeEntry> &entry = m_state.workingCopy().selectedEntry.get();
+    return m_state.activeSection->kind() == WorkspaceSection::Kind::workingCopy && m_state.workingCopy().currentDiffAllowsPatching &&
            entry && !entry->isUntracked && !entry->isConflicted;
 }
 
 void DiffPane::reloadDiffUI()
 {
-    m_diffView->setReviewedContentHashes(m_state.reviewedContentHashes);
-    m_diffView->setStagedMode(m_state.selectedEntryIsStaged);
+    DiffStagingReview &review = m_diffView->stagingReview();
+    review.setReviewedContentHashes(m_state.workingCopy().reviewedContentHashes);
+    review.setStagedMode(m_state.workingCopy().selectedEntryIsStaged);
     const bool canStage = offersLineStaging();
-    m_diffView->setCanStageHunks(canStage);
-    m_diffView->setCanDiscardHunks(canStage && !m_state.selectedEntryIsStaged);
+    review.setCanStageHunks(canStage);
+    review.setCanDiscardHunks(canStage && !m_state.workingCopy().selectedEntryIsStaged);
 
-    const std::optional<DiffDocument> &diff = m_state.currentDiff.get();
+    const std::optional<DiffDocument> &diff = m_state.workingCopy().currentDiff.get();
     const DiffDocument *shown = m_diffView->document();
     const bool same = (!diff && !shown) || (diff && shown && diff->rawBuffer == shown->rawBuffer);
     if (same)
@@ -315,9 +310,9 @@ void DiffPane::reloadDiffUI()
     else
         m_diffView->setDocument(diff);
 
-    const std::optional<WorkingTreeEntry> &entry = m_state.selectedEntry.get();
+    const std::optional<WorkingTreeEntry> &entry = m_state.workingCopy().selectedEntry.get();
     if (entry) {
-        QIcon icon = workingCopyFileIcon(m_state.currentWorktreeRoot().value_or(QString()), entry->path);
+        QIcon icon = workingCopyFileIcon(m_state.session().currentWorktreeRoot().value_or(QString()), entry->path);
         if (icon.isNull())
             icon = style()->standardIcon(QStyle::SP_FileIcon);
         m_fileIcon->setPixmap(icon.pixmap(16, 16));
@@ -326,8 +321,8 @@ void DiffPane::reloadDiffUI()
         m_stagedSegment->setVisible(true);
         m_stagedButtons->button(0)->setEnabled(entry->hasStagedChanges());
         m_stagedButtons->button(1)->setEnabled(WorkingCopyEntryRules::hasUnstagedSide(*entry));
-        m_stagedButtons->button(m_state.selectedEntryIsStaged ? 0 : 1)->setChecked(true);
-        m_footer->setText(diff ? footerText(*diff, m_state.currentDiffAllowsPatching, m_state.diffWhitespaceMode)
+        m_stagedButtons->button(m_state.workingCopy().selectedEntryIsStaged ? 0 : 1)->setChecked(true);
+        m_footer->setText(diff ? footerText(*diff, m_state.workingCopy().currentDiffAllowsPatching, m_state.workingCopy().diffWhitespaceMode)
                                : QString());
         if (!canStage) {
             m_stageLines->setVisible(false);
@@ -354,28 +349,28 @@ void DiffPane::showImageFooter()
 
 void DiffPane::stagedSegmentChanged(int segment)
 {
-    const std::optional<WorkingTreeEntry> entry = m_state.selectedEntry.get();
+    const std::optional<WorkingTreeEntry> entry = m_state.workingCopy().selectedEntry.get();
     if (!entry)
         return;
     if (segment == 0) {
         if (entry->hasStagedChanges())
-            m_state.loadDiff(*entry, true);
+            m_state.workingCopy().loadDiff(*entry, true);
     } else if (WorkingCopyEntryRules::hasUnstagedSide(*entry)) {
-        m_state.loadDiff(*entry, false);
+        m_state.workingCopy().loadDiff(*entry, false);
     }
     // Until the load arrives the segment shows the side the diff is of.
-    m_stagedButtons->button(m_state.selectedEntryIsStaged ? 0 : 1)->setChecked(true);
+    m_stagedButtons->button(m_state.workingCopy().selectedEntryIsStaged ? 0 : 1)->setChecked(true);
 }
 
 void DiffPane::lineSelectionChanged(std::optional<qint64> hunk, const std::set<qint64> &lines)
 {
     const bool show = offersLineStaging() && hunk && !lines.empty();
     m_stageLines->setVisible(show);
-    m_discardLines->setVisible(show && m_diffView->canDiscardHunks());
+    m_discardLines->setVisible(show && m_diffView->stagingReview().canDiscardHunks());
     if (!show)
         return;
     const QString count = countText(qsizetype(lines.size()));
-    m_stageLines->setText((m_state.selectedEntryIsStaged ? QStringLiteral("Unstage ") : QStringLiteral("Stage ")) +
+    m_stageLines->setText((m_state.workingCopy().selectedEntryIsStaged ? QStringLiteral("Unstage ") : QStringLiteral("Stage ")) +
                           count);
     m_discardLines->setText(QStringLiteral("Discard ") + count + QStringLiteral("…"));
 }
@@ -384,10 +379,10 @@ void DiffPane::stageSelectedLines()
 {
     const std::optional<qint64> hunk = m_diffView->selectedHunkIndex();
     const DiffLineSet &selected = m_diffView->selectedLines();
-    if (!offersLineStaging() || !m_state.currentDiff->has_value() || !hunk || selected.empty())
+    if (!offersLineStaging() || !m_state.workingCopy().currentDiff->has_value() || !hunk || selected.empty())
         return;
     QPointer<CoreTextDiffView> view(m_diffView);
-    m_state.stageOrUnstageLines(*hunk, QSet<qint64>(selected.cbegin(), selected.cend()),
+    m_state.workingCopy().stageOrUnstageLines(*hunk, QSet<qint64>(selected.cbegin(), selected.cend()),
                                 [view](const ActionOutcome &) {
                                     if (view)
                                         view->clearSelection();
@@ -403,9 +398,9 @@ void DiffPane::discardSelectedLines()
 
 void DiffPane::confirmAndDiscard(qint64 hunkIndex, const std::set<qint64> &lines, bool wholeChunk)
 {
-    if (lines.empty() || !m_diffView->canDiscardHunks())
+    if (lines.empty() || !m_diffView->stagingReview().canDiscardHunks())
         return;
-    const std::optional<WorkingTreeEntry> &entry = m_state.selectedEntry.get();
+    const std::optional<WorkingTreeEntry> &entry = m_state.workingCopy().selectedEntry.get();
     const QString file = entry ? QFileInfo(entry->path).fileName() : QStringLiteral("file");
     QPointer<DiffPane> self(this);
     // Taken now, like the diff the state discards from.
@@ -439,13 +434,13 @@ void DiffPane::confirmAndDiscard(qint64 hunkIndex, const std::set<qint64> &lines
 
 void DiffPane::promptAndStashHunk(qint64 hunkIndex)
 {
-    const std::optional<DiffDocument> &diff = m_state.currentDiff.get();
-    if (!m_state.currentDiffAllowsPatching || !diff || hunkIndex < 0 || hunkIndex >= diff->hunks.size()) {
+    const std::optional<DiffDocument> &diff = m_state.workingCopy().currentDiff.get();
+    if (!m_state.workingCopy().currentDiffAllowsPatching || !diff || hunkIndex < 0 || hunkIndex >= diff->hunks.size()) {
         QApplication::beep();
         return;
     }
     QString path;
-    if (const std::optional<WorkingTreeEntry> &entry = m_state.selectedEntry.get()) {
+    if (const std::optional<WorkingTreeEntry> &entry = m_state.workingCopy().selectedEntry.get()) {
         path = entry->path;
     } else {
         const qint64 fileIndex = diff->hunks[hunkIndex].fileIndex;
@@ -482,10 +477,10 @@ std::unique_ptr<QMenu> DiffPane::makeDiffOptionsMenu()
     for (const DiffContextSize size : allCases<DiffContextSize>()) {
         QAction *action = menu->addAction(title(size));
         action->setCheckable(true);
-        action->setChecked(m_state.diffContextSize.get() == size);
+        action->setChecked(m_state.workingCopy().diffContextSize.get() == size);
         action->setData(qint64(size));
         contextGroup->addAction(action);
-        connect(action, &QAction::triggered, this, [this, size] { m_state.setDiffContextSize(size); });
+        connect(action, &QAction::triggered, this, [this, size] { m_state.workingCopy().setDiffContextSize(size); });
     }
     menu->addSeparator();
     heading(QStringLiteral("Whitespace"));
@@ -497,12 +492,12 @@ std::unique_ptr<QMenu> DiffPane::makeDiffOptionsMenu()
     for (const auto &[mode, text] : whitespace) {
         QAction *action = menu->addAction(text);
         action->setCheckable(true);
-        action->setChecked(m_state.diffWhitespaceMode.get() == mode);
+        action->setChecked(m_state.workingCopy().diffWhitespaceMode.get() == mode);
         action->setData(rawValue(mode));
         whitespaceGroup->addAction(action);
-        connect(action, &QAction::triggered, this, [this, mode = mode] { m_state.setDiffWhitespaceMode(mode); });
+        connect(action, &QAction::triggered, this, [this, mode = mode] { m_state.workingCopy().setDiffWhitespaceMode(mode); });
     }
-    if (m_state.diffWhitespaceMode.get() != DiffWhitespaceMode::showAll)
+    if (m_state.workingCopy().diffWhitespaceMode.get() != DiffWhitespaceMode::showAll)
         heading(QStringLiteral("Staging lines is disabled while whitespace is ignored"));
     return menu;
 }

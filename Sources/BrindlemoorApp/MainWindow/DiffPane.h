@@ -76,7 +76,7 @@ public:
 private:
     void showImageFooter();
     void buildHeader(QWidget *header);
-    void installCallbacks();
+    void connectDiffRequests();
     [[nodiscard]] bool offersLineStaging() const;
 
     AppState &m_state;

@@ -1,6 +1,6 @@
 #include "MainWindow/FeedbackSheet.h"
 
-#include "CommitViews/CommitViewTheme.h"
+#include "Theme/ViewTheme.h"
 #include "Support/EngineCall.h"
 
 #include "Diagnostics/FeedbackConfiguration.h"
@@ -109,7 +109,7 @@ FeedbackSheet::FeedbackSheet(DiagnosticsEnvironment environment, FeedbackRoads r
 
 QWidget *FeedbackSheet::buildForm()
 {
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     auto *form = new QWidget(this);
     auto *layout = new QVBoxLayout(form);
     layout->setContentsMargins(22, 22, 22, 22);
@@ -218,8 +218,7 @@ QWidget *FeedbackSheet::buildForm()
     exportButton->setToolTip(QStringLiteral("Save a redacted diagnostics file you can review and attach yourself"));
     exportButton->setAutoDefault(false);
     connect(exportButton, &QPushButton::clicked, this, [this] {
-        if (onExportDiagnostics)
-            onExportDiagnostics();
+        emit exportDiagnosticsRequested();
     });
     m_copy = new QPushButton(QStringLiteral("Copy"), form);
     m_copy->setToolTip(QStringLiteral("Copy the report to paste it into any email"));
@@ -256,7 +255,7 @@ QWidget *FeedbackSheet::buildThanks()
     m_thanksDetail = wrappingLabel(QString(), page);
     m_thanksDetail->setAlignment(Qt::AlignCenter);
     m_thanksDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    tint(m_thanksDetail, CommitViewColors::from(palette()).secondaryText);
+    tint(m_thanksDetail, ViewColors::from(palette()).secondaryText);
     auto *done = new QPushButton(QStringLiteral("Done"), page);
     done->setDefault(true);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
@@ -378,8 +377,7 @@ void FeedbackSheet::delivered(FeedbackDelivery delivery)
 
 void FeedbackSheet::announce(const QString &text)
 {
-    if (onAnnounce)
-        onAnnounce(text);
+    emit announcementRequested(text);
 }
 
 } // namespace brindlemoor

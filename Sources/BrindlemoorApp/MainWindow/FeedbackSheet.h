@@ -38,9 +38,6 @@ class FeedbackSheet final : public QDialog {
 public:
     FeedbackSheet(DiagnosticsEnvironment environment, FeedbackRoads roads, QWidget *parent = nullptr);
 
-    std::function<void()> onExportDiagnostics;
-    std::function<void(const QString &announcement)> onAnnounce;
-
     // "To: ", the recipient, "Subject: ", the subject and the body, as the clipboard receives them.
     [[nodiscard]] static QString clipboardText(const FeedbackReport &report, const QString &recipient);
 
@@ -54,6 +51,11 @@ public:
     void setKind(FeedbackKind kind);
     void send();
     void copy();
+
+signals:
+    void exportDiagnosticsRequested();
+    // A result to speak, such as the report having been sent.
+    void announcementRequested(const QString &announcement);
 
 private:
     QWidget *buildForm();

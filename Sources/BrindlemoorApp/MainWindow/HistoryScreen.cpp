@@ -1,12 +1,16 @@
 #include "MainWindow/HistoryScreen.h"
 
 #include "CommitViews/CommitInspectorView.h"
-#include "CommitViews/CommitViewTheme.h"
+#include "MainWindow/AdaptiveCommitDiffPane.h"
+#include "Theme/ViewTheme.h"
 #include "CommitViews/ParentBranchSyncBanner.h"
 #include "MainWindow/HistoryTable.h"
 #include "MainWindow/OperationBanner.h"
-#include "MainWindow/WindowIcons.h"
+#include "Theme/WindowIcons.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
+#include "Support/StateObserver.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -51,7 +55,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const CommitViewColors colors = CommitViewColors::from(palette());
+        const ViewColors colors = ViewColors::from(palette());
         QPainter painter(this);
         painter.fillRect(rect(), colors.chrome);
         painter.fillRect(QRect(0, height() - 1, width(), 1), colors.hairline);
@@ -90,7 +94,7 @@ HistoryScreen::HistoryScreen(AppState &state, std::shared_ptr<Confirmer> confirm
     m_table = new HistoryTable(state, column);
     columnLayout->addWidget(m_table, 1);
 
-    m_inspector = new CommitInspectorView(state, {}, m_split);
+    m_inspector = new CommitInspectorView(state, makeCommitDiffPane(state, nullptr), {}, m_split);
     m_split->addWidget(column);
     m_split->addWidget(m_inspector);
     m_split->setStretchFactor(0, 1);
@@ -102,14 +106,12 @@ HistoryScreen::HistoryScreen(AppState &state, std::shared_ptr<Confirmer> confirm
         defaults.setValue(splitName, m_split->saveState());
     });
 
-    const QPointer<HistoryScreen> self(this);
-    const AppState::Callback previous = state.onHistoryDidChange.get();
-    state.onHistoryDidChange = [self, previous] {
-        if (previous)
-            previous();
-        if (self)
-            self->reloadHistoryUI();
-    };
+    // The listing's pages, the date format and the remote names; the screen's own options render
+    // as they are chosen.
+    auto *observer = new StateObserver(&state, {StateKey::preferences}, [this] { reloadHistoryUI(); }, this);
+    observer->watch(&state.history(), {HistoryKey::historyRows, HistoryKey::isLoadingHistoryPage,
+                                       HistoryKey::historyReachedEnd, HistoryKey::historyPageContext});
+    observer->watch(&state.session(), {SessionKey::remotes});
     updateFirstParentButtonAppearance();
     reloadHistoryUI();
 }
@@ -143,7 +145,7 @@ QWidget *HistoryScreen::makeHeaderBar(QWidget *parent)
     m_optionsButton->setObjectName(QStringLiteral("historyOptionsButton"));
     m_optionsButton->setAutoRaise(true);
     m_optionsButton->setIcon(windowSymbolIcon(QStringLiteral("slider.horizontal.3"),
-                                              CommitViewColors::from(palette()).secondaryText, 14));
+                                              ViewColors::from(palette()).secondaryText, 14));
     m_optionsButton->setToolTip(QStringLiteral("History View Options (Graph, First Parent, All Branches, Sort, Group By)"));
     m_optionsButton->setAccessibleName(QStringLiteral("History View Options"));
     connect(m_optionsButton, &QToolButton::clicked, this, &HistoryScreen::showHistoryOptionsMenu);
@@ -166,8 +168,8 @@ std::optional<QString> HistoryScreen::activeHistoryRef() const
 
 void HistoryScreen::updateFirstParentButtonAppearance()
 {
-    const bool on = m_state.historyFirstParentOnly;
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const bool on = m_state.history().historyFirstParentOnly;
+    const ViewColors colors = ViewColors::from(palette());
     m_firstParentButton->setIcon(windowSymbolIcon(QStringLiteral("arrow.down.to.line"),
                                                   on ? colors.accent : colors.secondaryText, 14));
     m_firstParentButton->setChecked(on);
@@ -177,27 +179,27 @@ QMenu *HistoryScreen::makeHistoryOptionsMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("historyOptionsMenu"));
-    addCheckItem(menu, QStringLiteral("Show Graph"), m_state.historyShowGraph, [this] { toggleHistoryShowGraph(); });
-    addCheckItem(menu, QStringLiteral("Show First Parent Only"), m_state.historyFirstParentOnly,
+    addCheckItem(menu, QStringLiteral("Show Graph"), m_state.history().historyShowGraph, [this] { toggleHistoryShowGraph(); });
+    addCheckItem(menu, QStringLiteral("Show First Parent Only"), m_state.history().historyFirstParentOnly,
                  [this] { toggleHistoryFirstParent(); });
     const WorkspaceSection section = m_state.activeSection.get();
     if (section.kind() == WorkspaceSection::Kind::history && !section.branchRef())
-        addCheckItem(menu, QStringLiteral("Show All Branches & Refs"), m_state.historyAllBranches,
+        addCheckItem(menu, QStringLiteral("Show All Branches & Refs"), m_state.history().historyAllBranches,
                      [this] { toggleHistoryAllBranches(); });
     menu->addSeparator();
     addHeading(menu, QStringLiteral("Sort By"));
-    addCheckItem(menu, QStringLiteral("Topo Order"), !m_state.historySortByDate, [this] { setHistorySortTopo(); });
-    addCheckItem(menu, QStringLiteral("Date"), m_state.historySortByDate, [this] { setHistorySortDate(); });
+    addCheckItem(menu, QStringLiteral("Topo Order"), !m_state.history().historySortByDate, [this] { setHistorySortTopo(); });
+    addCheckItem(menu, QStringLiteral("Date"), m_state.history().historySortByDate, [this] { setHistorySortDate(); });
     menu->addSeparator();
     addHeading(menu, QStringLiteral("Group By"));
     for (const HistoryGroupBy groupBy : allHistoryGroupBys()) {
-        addCheckItem(menu, rawValue(groupBy), m_state.historyGroupBy.get() == groupBy,
+        addCheckItem(menu, rawValue(groupBy), m_state.history().historyGroupBy.get() == groupBy,
                      [this, groupBy] { setHistoryGroupBy(groupBy); });
     }
     menu->addSeparator();
-    addCheckItem(menu, QStringLiteral("Medium Commit View Size"), !m_state.historyCompactRows,
+    addCheckItem(menu, QStringLiteral("Medium Commit View Size"), !m_state.history().historyCompactRows,
                  [this] { setHistorySizeMedium(); });
-    addCheckItem(menu, QStringLiteral("Small Commit View Size"), m_state.historyCompactRows,
+    addCheckItem(menu, QStringLiteral("Small Commit View Size"), m_state.history().historyCompactRows,
                  [this] { setHistorySizeSmall(); });
     return menu;
 }
@@ -212,43 +214,43 @@ void HistoryScreen::showHistoryOptionsMenu()
 // The state writes each history setting back to the user defaults itself.
 void HistoryScreen::toggleHistoryShowGraph()
 {
-    m_state.historyShowGraph = !m_state.historyShowGraph.get();
+    m_state.history().historyShowGraph = !m_state.history().historyShowGraph.get();
     reloadHistoryUI();
 }
 
 void HistoryScreen::toggleHistoryFirstParent()
 {
-    m_state.historyFirstParentOnly = !m_state.historyFirstParentOnly.get();
+    m_state.history().historyFirstParentOnly = !m_state.history().historyFirstParentOnly.get();
     updateFirstParentButtonAppearance();
-    m_state.reloadHistory(activeHistoryRef());
+    m_state.history().reloadHistory(activeHistoryRef());
 }
 
 void HistoryScreen::toggleHistoryAllBranches()
 {
-    m_state.historyAllBranches = !m_state.historyAllBranches.get();
-    m_state.reloadHistory(activeHistoryRef());
+    m_state.history().historyAllBranches = !m_state.history().historyAllBranches.get();
+    m_state.history().reloadHistory(activeHistoryRef());
 }
 
 void HistoryScreen::setHistorySortTopo()
 {
     // Groups need date order, so topological order drops them.
-    m_state.historySortByDate = false;
-    m_state.historyGroupBy = HistoryGroupBy::none;
-    m_state.reloadHistory(activeHistoryRef());
+    m_state.history().historySortByDate = false;
+    m_state.history().historyGroupBy = HistoryGroupBy::none;
+    m_state.history().reloadHistory(activeHistoryRef());
 }
 
 void HistoryScreen::setHistorySortDate()
 {
-    m_state.historySortByDate = true;
-    m_state.reloadHistory(activeHistoryRef());
+    m_state.history().historySortByDate = true;
+    m_state.history().reloadHistory(activeHistoryRef());
 }
 
 void HistoryScreen::setHistoryGroupBy(HistoryGroupBy groupBy)
 {
-    m_state.historyGroupBy = groupBy;
-    if (groupBy != HistoryGroupBy::none && !m_state.historySortByDate) {
-        m_state.historySortByDate = true;
-        m_state.reloadHistory(activeHistoryRef());
+    m_state.history().historyGroupBy = groupBy;
+    if (groupBy != HistoryGroupBy::none && !m_state.history().historySortByDate) {
+        m_state.history().historySortByDate = true;
+        m_state.history().reloadHistory(activeHistoryRef());
         return;
     }
     reloadHistoryUI();
@@ -256,13 +258,13 @@ void HistoryScreen::setHistoryGroupBy(HistoryGroupBy groupBy)
 
 void HistoryScreen::setHistorySizeMedium()
 {
-    m_state.historyCompactRows = false;
+    m_state.history().historyCompactRows = false;
     reloadHistoryUI();
 }
 
 void HistoryScreen::setHistorySizeSmall()
 {
-    m_state.historyCompactRows = true;
+    m_state.history().historyCompactRows = true;
     reloadHistoryUI();
 }
 
@@ -272,7 +274,7 @@ void HistoryScreen::attachSearchField(QLineEdit *field)
         return;
     m_searchField = field;
     QAction *scope = field->addAction(windowSymbolIcon(QStringLiteral("magnifyingglass"),
-                                                       CommitViewColors::from(field->palette()).secondaryText, 14),
+                                                       ViewColors::from(field->palette()).secondaryText, 14),
                                       QLineEdit::LeadingPosition);
     scope->setObjectName(QStringLiteral("historySearchScopeAction"));
     scope->setText(QStringLiteral("Search Scope"));
@@ -293,7 +295,7 @@ QMenu *HistoryScreen::makeHistorySearchScopeMenu(QWidget *parent)
     menu->setObjectName(QStringLiteral("historySearchScopeMenu"));
     addHeading(menu, QStringLiteral("Search In"));
     for (const HistorySearchScope scope : allHistorySearchScopes()) {
-        QAction *item = addCheckItem(menu, title(scope), m_state.historySearchScope.get() == scope,
+        QAction *item = addCheckItem(menu, title(scope), m_state.history().historySearchScope.get() == scope,
                                      [this, raw = rawValue(scope)] { setHistorySearchScope(raw); });
         item->setData(rawValue(scope));
     }
@@ -307,15 +309,15 @@ void HistoryScreen::setHistorySearchScope(const QString &raw)
     const std::optional<HistorySearchScope> scope = historySearchScopeFromRawValue(raw);
     if (!scope)
         return;
-    if (*scope != m_state.historySearchScope.get())
-        m_state.historySearchScope = *scope;
+    if (*scope != m_state.history().historySearchScope.get())
+        m_state.history().historySearchScope = *scope;
     if (m_searchField)
         m_searchField->setPlaceholderText(placeholder(*scope));
-    const QString query = m_state.historySearchQuery.get();
+    const QString query = m_state.history().historySearchQuery.get();
     const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
     const bool hasQuery = std::any_of(query.cbegin(), query.cend(), [&](QChar c) { return !blank(c); });
     if (hasQuery)
-        m_state.reloadHistory(activeHistoryRef());
+        m_state.history().reloadHistory(activeHistoryRef());
 }
 
 } // namespace brindlemoor

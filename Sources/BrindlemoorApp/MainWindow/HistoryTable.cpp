@@ -1,9 +1,11 @@
 #include "MainWindow/HistoryTable.h"
 
-#include "CommitViews/CommitViewTheme.h"
+#include "Theme/ViewTheme.h"
 #include "CommitViews/HistoryRowDelegate.h"
 #include "Models/HistoryListModel.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 #include "Support/StateObserver.h"
 
 #include <QAccessible>
@@ -44,7 +46,7 @@ public:
 QSet<QString> remoteNames(const AppState &state)
 {
     QSet<QString> names;
-    for (const RemoteInfo &remote : state.remotes.get())
+    for (const RemoteInfo &remote : state.session().remotes.get())
         names.insert(remote.name);
     return names;
 }
@@ -79,7 +81,7 @@ HistoryTable::HistoryTable(AppState &state, QWidget *parent) : QTableView(parent
 
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &HistoryTable::historyScrollDidChange);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &HistoryTable::selectionDidChange);
-    new StateObserver(&state, {StateKey::selectedCommit}, [this] { followSelectedCommit(); }, this);
+    new StateObserver(&state.history(), {HistoryKey::selectedCommit}, [this] { followSelectedCommit(); }, this);
 }
 
 HistoryTable::~HistoryTable() = default;
@@ -91,7 +93,7 @@ HistoryListModel *HistoryTable::historyModel() const
 
 int HistoryTable::commitHeight() const
 {
-    return m_state.historyCompactRows ? compactCommitRowHeight : commitRowHeight;
+    return m_state.history().historyCompactRows ? compactCommitRowHeight : commitRowHeight;
 }
 
 std::optional<int> HistoryTable::selectedRow() const
@@ -105,7 +107,7 @@ std::optional<int> HistoryTable::selectedRow() const
 void HistoryTable::reloadHistoryUI()
 {
     // What the delegate paints with until the next update.
-    m_delegate->setShowGraph(m_state.historyShowGraph);
+    m_delegate->setShowGraph(m_state.history().historyShowGraph);
     m_delegate->setDateFormat(m_state.preferences->commitDateFormat);
     m_delegate->setRemoteNames(remoteNames(m_state));
 
@@ -153,7 +155,7 @@ QWidget *HistoryTable::makeHistoryLoadMoreCell()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addStretch(1);
-    if (m_state.isLoadingHistoryPage) {
+    if (m_state.history().isLoadingHistoryPage) {
         auto *spinner = new QProgressBar(cell);
         spinner->setRange(0, 0);
         spinner->setTextVisible(false);
@@ -162,7 +164,7 @@ QWidget *HistoryTable::makeHistoryLoadMoreCell()
         auto *label = new QLabel(QStringLiteral("Loading more commits…"), cell);
         label->setFont(viewFont(11.5));
         QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, CommitViewColors::from(this->palette()).secondaryText);
+        palette.setColor(QPalette::WindowText, ViewColors::from(this->palette()).secondaryText);
         label->setPalette(palette);
         layout->addWidget(spinner);
         layout->addWidget(label);
@@ -173,7 +175,7 @@ QWidget *HistoryTable::makeHistoryLoadMoreCell()
         button->setAccessibleName(button->text());
         button->setToolTip(QStringLiteral("Load the next %1 commits (also loads automatically while scrolling)")
                                .arg(static_cast<qint64>(m_state.preferences->historyCommitLimit)));
-        connect(button, &QPushButton::clicked, this, [this] { m_state.loadMoreHistory(); });
+        connect(button, &QPushButton::clicked, this, [this] { m_state.history().loadMoreHistory(); });
         layout->addWidget(button);
     }
     layout->addStretch(1);
@@ -191,12 +193,12 @@ void HistoryTable::historyScrollDidChange()
 {
     if (m_inLayout)
         return;
-    if (m_state.historyReachedEnd || m_state.isLoadingHistoryPage || m_state.historyRows->isEmpty() ||
+    if (m_state.history().historyReachedEnd || m_state.history().isLoadingHistoryPage || m_state.history().historyRows->isEmpty() ||
         m_state.activeSection->kind() != WorkspaceSection::Kind::history)
         return;
     const qint64 bottom = qint64(verticalScrollBar()->value()) + viewport()->height();
     if (bottom >= qint64(verticalHeader()->length()) - pagingThreshold)
-        m_state.loadMoreHistory();
+        m_state.history().loadMoreHistory();
 }
 
 void HistoryTable::selectDisplayRow(int row)
@@ -215,12 +217,12 @@ void HistoryTable::selectionDidChange()
     if (m_syncingSelection || !row)
         return;
     if (const CommitGraphRow *commit = m_model->commitAt(*row))
-        m_state.selectCommit(*commit);
+        m_state.history().selectCommit(*commit);
 }
 
 void HistoryTable::followSelectedCommit()
 {
-    const std::optional<CommitGraphRow> &selected = m_state.selectedCommit.get();
+    const std::optional<CommitGraphRow> &selected = m_state.history().selectedCommit.get();
     if (!selected)
         return;
     const std::optional<int> row = selectedRow();
@@ -290,7 +292,7 @@ void HistoryTable::keyPressEvent(QKeyEvent *event)
     // Return on the load-more row loads, as a click on its button does.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_model->hasLoadMoreRow() &&
         currentIndex().row() == m_model->rowCount() - 1) {
-        m_state.loadMoreHistory();
+        m_state.history().loadMoreHistory();
         return;
     }
     QTableView::keyPressEvent(event);

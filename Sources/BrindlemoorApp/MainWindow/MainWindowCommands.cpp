@@ -7,9 +7,10 @@
 #include "MainWindow/RepositorySheets.h"
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/WindowToolbar.h"
-#include "Models/WindowActions.h"
-#include "Models/WindowModes.h"
+#include "State/WindowActions.h"
+#include "MainWindow/WindowModes.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 #include "Support/EngineCall.h"
 
 #include "Diagnostics/DiagnosticsBundle.h"
@@ -84,7 +85,7 @@ void MainWindowController::showCommandPalette()
 
 void MainWindowController::showPushSheet()
 {
-    if (m_state->appMode.get() != AppViewMode::repositoryWorkspace || !m_state->activeService.get())
+    if (m_state->appMode.get() != AppViewMode::repositoryWorkspace || !m_state->session().activeService.get())
         return;
     m_sheets->present(SheetPresenter::titledSheet(QStringLiteral("Push Options"), this));
 }
@@ -125,13 +126,10 @@ void MainWindowController::presentCloneSheet(const QString &initialURL, const st
     const QString preferred = m_state->preferences.get().defaultCloneDirectory;
     const QString destination = preferred.isEmpty() ? QDir::home().filePath(QStringLiteral("workspace")) : preferred;
     auto *sheet = new CloneSheet(initialURL, destination, window());
-    const QPointer<MainWindowController> self(this);
-    sheet->onClone = [self, folderId](const QString &remoteURL, const QString &parentFolder) {
-        if (!self)
-            return;
-        self->m_sheets->endActiveSheet();
-        self->m_state->cloneRepository(remoteURL, parentFolder, folderId);
-    };
+    connect(sheet, &CloneSheet::cloneRequested, this, [this, folderId](const QString &remoteURL, const QString &parentFolder) {
+        m_sheets->endActiveSheet();
+        m_state->cloneRepository(remoteURL, parentFolder, folderId);
+    });
     m_sheets->present(sheet);
 }
 
@@ -143,13 +141,11 @@ void MainWindowController::showCreateRepoSheet()
 void MainWindowController::presentCreateRepoSheet(const std::optional<QString> &folderId)
 {
     auto *sheet = new CreateRepositorySheet(QDir::homePath(), window());
-    const QPointer<MainWindowController> self(this);
-    sheet->onCreate = [self, folderId](const QString &folder, const QString &defaultBranch) {
-        if (!self)
-            return;
-        self->m_sheets->endActiveSheet();
-        self->m_state->createNewRepository(folder, defaultBranch, folderId);
-    };
+    connect(sheet, &CreateRepositorySheet::createRequested, this,
+            [this, folderId](const QString &folder, const QString &defaultBranch) {
+                m_sheets->endActiveSheet();
+                m_state->createNewRepository(folder, defaultBranch, folderId);
+            });
     m_sheets->present(sheet);
 }
 
@@ -159,13 +155,10 @@ void MainWindowController::showAddWorktreeSheet()
     if (!root)
         return;
     auto *sheet = new AddWorktreeSheet(*root, window());
-    const QPointer<MainWindowController> self(this);
-    sheet->onAdd = [self](const QString &folder, const QString &branch, bool createBranch) {
-        if (!self)
-            return;
-        self->m_sheets->endActiveSheet();
-        WindowActions::addWorktree(*self->m_state, folder, branch, createBranch);
-    };
+    connect(sheet, &AddWorktreeSheet::addRequested, this, [this](const QString &folder, const QString &branch, bool createBranch) {
+        m_sheets->endActiveSheet();
+        WindowActions::addWorktree(*m_state, folder, branch, createBranch);
+    });
     m_sheets->present(sheet);
 }
 
@@ -173,15 +166,8 @@ void MainWindowController::showFeedbackSheetAction()
 {
     auto *sheet = new FeedbackSheet(makeDiagnosticsEnvironment(*m_state),
                                     m_feedbackRoads ? *m_feedbackRoads : FeedbackRoads::standard(), window());
-    const QPointer<MainWindowController> self(this);
-    sheet->onExportDiagnostics = [self] {
-        if (self)
-            self->exportDiagnosticsAction();
-    };
-    sheet->onAnnounce = [self](const QString &text) {
-        if (self)
-            self->announce(text);
-    };
+    connect(sheet, &FeedbackSheet::exportDiagnosticsRequested, this, [this] { exportDiagnosticsAction(); });
+    connect(sheet, &FeedbackSheet::announcementRequested, this, [this](const QString &text) { announce(text); });
     m_sheets->present(sheet);
 }
 

@@ -1,6 +1,6 @@
 #include "MainWindow/MainWindowController.h"
 
-#include "CommitViews/CommitViewTheme.h"
+#include "Theme/ViewTheme.h"
 #include "DiffViews/CoreTextDiffView.h"
 #include "MainWindow/ActivityBar.h"
 #include "MainWindow/DiffPane.h"
@@ -10,20 +10,21 @@
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/SidebarOutline.h"
 #include "MainWindow/TranscriptPane.h"
-#include "MainWindow/WindowIcons.h"
+#include "Theme/WindowIcons.h"
 #include "MainWindow/WindowToolbar.h"
 #include "MainWindow/WorkingCopyScreen.h"
 #include "MainWindow/WorkingCopyTable.h"
 #include "MainWindow/WorkspaceScreens.h"
-#include "Models/WindowActions.h"
-#include "Models/WindowModes.h"
-#include "Models/WindowStatusTexts.h"
+#include "State/WindowActions.h"
+#include "MainWindow/WindowModes.h"
+#include "MainWindow/WindowStatusTexts.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
-#include "Windows/AccessibilityAnnouncer.h"
-#include "Windows/MenuText.h"
-#include "Windows/UpdateManager.h"
+#include "Theme/AccessibilityAnnouncer.h"
+#include "Theme/MenuText.h"
 
 #include "Diagnostics/DiagnosticsBundle.h"
 #include "Git/GitRunner.h"
@@ -54,32 +55,6 @@ namespace {
 const QString workspaceSplitName = QStringLiteral("BrindlemoorWorkspaceSplit");
 const QString historySplitName = QStringLiteral("BrindlemoorHistorySplit");
 const QString workingCopySplitName = QStringLiteral("BrindlemoorWorkingCopySplit");
-
-QString screenName(WorkspaceSection::Kind kind)
-{
-    using Kind = WorkspaceSection::Kind;
-    switch (kind) {
-    case Kind::history:
-        return QStringLiteral("history");
-    case Kind::workingCopy:
-        return QStringLiteral("workingCopy");
-    case Kind::stashes:
-        return QStringLiteral("stashes");
-    case Kind::pullRequests:
-        return QStringLiteral("pullRequests");
-    case Kind::branchesReview:
-        return QStringLiteral("branchesReview");
-    case Kind::worktrees:
-        return QStringLiteral("worktrees");
-    case Kind::hooks:
-        return QStringLiteral("hooks");
-    case Kind::reflog:
-        return QStringLiteral("reflog");
-    case Kind::settings:
-        return QStringLiteral("settings");
-    }
-    return {};
-}
 
 QString sectionTitle(const WorkspaceSection &section)
 {
@@ -123,7 +98,7 @@ QToolButton *footerButton(const QString &symbol, const QString &description, QWi
 {
     auto *button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(windowSymbolIcon(symbol, CommitViewColors::from(parent->palette()).secondaryText, 14));
+    button->setIcon(windowSymbolIcon(symbol, ViewColors::from(parent->palette()).secondaryText, 14));
     button->setAccessibleName(description);
     button->setToolTip(description);
     return button;
@@ -186,17 +161,29 @@ MainWindowController::MainWindowController(AppState *state, QWidget *parent)
     : QWidget(parent), m_state(state), m_screenFactory(buildWorkspaceScreen)
 {
     setupLayout();
-    // The opening and section changes do not all call the mode callback yet, so the controller
-    // also follows the values it shows.
+    // The mode, the section and the status bar with the window's titles: one render per turn, as the
+    // status bar is part of every mode's render.
     m_observer = new StateObserver(
         state,
-        {StateKey::appMode, StateKey::activeSection, StateKey::activeService, StateKey::status, StateKey::statusMessage,
-         StateKey::lastError, StateKey::activeActivities, StateKey::transientStatusMessage, StateKey::latestUndoLabel},
-        [this] {
-            updateActiveModeAndSectionUI();
-        },
-        this);
-    wireCallbacks();
+        {StateKey::appMode, StateKey::activeSection, StateKey::statusMessage, StateKey::lastError,
+         StateKey::activeActivities, StateKey::transientStatusMessage, StateKey::latestUndoLabel,
+         StateKey::navBackStack, StateKey::navForwardStack, StateKey::folders, StateKey::bookmarks,
+         StateKey::pullRequests, StateKey::serviceAccounts,
+         StateKey::selectedServiceAccountId, StateKey::serviceReposByAccount},
+        [this] { updateActiveModeAndSectionUI(); }, this);
+    m_observer->watch(&state->session(), {SessionKey::activeService, SessionKey::status, SessionKey::totalCommitCount,
+                                          SessionKey::isTotalCommitCountKnown, SessionKey::stashes,
+                                          SessionKey::worktrees, SessionKey::branches});
+    m_observer->watch(&state->history(), {HistoryKey::reflogEntries, HistoryKey::hasLoadedReflog});
+    // The sidebar lists the refs, the stashes, the worktrees and the submodules, and counts the
+    // changed files.
+    new StateObserver(&state->session(),
+                      {SessionKey::worktrees, SessionKey::branches, SessionKey::tags, SessionKey::stashes,
+                       SessionKey::remotes, SessionKey::submodules, SessionKey::status},
+                      [this] { reloadSidebarUI(); }, this);
+    new StateObserver(state, {StateKey::transcriptEntries}, [this] { reloadTranscriptUI(); }, this);
+    connect(&state->history(), &HistoryState::fileHistoryRequested, this, &MainWindowController::presentFileHistory);
+    connect(&state->history(), &HistoryState::blameRequested, this, &MainWindowController::presentBlame);
     reloadSidebarUI();
     reloadTranscriptUI();
     updateActiveModeAndSectionUI();
@@ -211,9 +198,9 @@ void MainWindowController::setupLayout()
     layout->setSpacing(0);
 
     m_toolbar = new WindowToolbar(*m_state, this);
-    m_toolbar->onToggleTranscript = [this] { toggleTranscriptAction(); };
-    m_toolbar->onShowCommandPalette = [this] { showCommandPalette(); };
-    m_toolbar->onShowPushSheet = [this] { showPushSheet(); };
+    connect(m_toolbar, &WindowToolbar::transcriptToggleRequested, this, [this] { toggleTranscriptAction(); });
+    connect(m_toolbar, &WindowToolbar::commandPaletteRequested, this, [this] { showCommandPalette(); });
+    connect(m_toolbar, &WindowToolbar::pushSheetRequested, this, [this] { showPushSheet(); });
     layout->addWidget(m_toolbar);
     layout->addWidget(separator(this));
 
@@ -268,9 +255,10 @@ QWidget *MainWindowController::setupSidebar()
     layout->setSpacing(0);
 
     m_sidebarOutline = new SidebarOutline(*m_state, container);
-    m_sidebarOutline->onSelectSection = [this](const WorkspaceSection &section) { selectSection(section); };
-    m_sidebarOutline->onOpenNode = [this](const SidebarNode &node) { openSidebarNode(node); };
-    m_sidebarOutline->onContextMenu = [this](const SidebarNode &node, const QPoint &at) {
+    connect(m_sidebarOutline, &SidebarOutline::sectionSelected, this,
+            [this](const WorkspaceSection &section) { selectSection(section); });
+    connect(m_sidebarOutline, &SidebarOutline::nodeOpened, this, [this](const SidebarNode &node) { openSidebarNode(node); });
+    connect(m_sidebarOutline, &SidebarOutline::contextMenuRequested, this, [this](const SidebarNode &node, const QPoint &at) {
         QMenu *menu = makeSidebarMenu(node, this).release();
         if (menu->isEmpty()) {
             delete menu;
@@ -278,7 +266,7 @@ QWidget *MainWindowController::setupSidebar()
         }
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(at);
-    };
+    });
     layout->addWidget(m_sidebarOutline, 1);
 
     m_activityBar = new ActivityBar(container);
@@ -382,31 +370,6 @@ void MainWindowController::saveWorkspaceSplit()
     defaults.setValue(workspaceSplitName, m_workspaceSplit->saveState());
 }
 
-void MainWindowController::wireCallbacks()
-{
-    const QPointer<MainWindowController> self(this);
-    auto weakly = [self](void (MainWindowController::*reload)()) {
-        return [self, reload] {
-            if (self)
-                (self.data()->*reload)();
-        };
-    };
-    m_state->onModeDidChange = weakly(&MainWindowController::updateActiveModeAndSectionUI);
-    m_state->onSidebarDidChange = weakly(&MainWindowController::reloadSidebarUI);
-    m_state->onTranscriptDidChange = weakly(&MainWindowController::reloadTranscriptUI);
-    m_state->onStatusBarDidChange = weakly(&MainWindowController::reloadStatusBarUI);
-    m_state->onCommitInspectorDidChange = weakly(&MainWindowController::reloadStatusBarUI);
-    m_state->onPreferencesDidChange = weakly(&MainWindowController::applyPreferencesToViews);
-    m_state->onPresentFileHistory = [self](const QString &path, const std::optional<QString> &revision) {
-        if (self)
-            self->presentFileHistory(path, revision);
-    };
-    m_state->onPresentBlame = [self](const QString &path, const std::optional<QString> &revision) {
-        if (self)
-            self->presentBlame(path, revision);
-    };
-}
-
 void MainWindowController::presentFileHistory(const QString &path, const std::optional<QString> &revision)
 {
     m_sheets->present(SheetPresenter::titledSheet(
@@ -434,7 +397,7 @@ bool MainWindowController::validateMenuItem(QAction *item, const QByteArray &act
     };
     const NavigationEnabled enabled = navigationEnabled(*m_state);
     if (repositoryActions.contains(actionName)) {
-        if (m_state->appMode.get() != AppViewMode::repositoryWorkspace || !m_state->activeService.get())
+        if (m_state->appMode.get() != AppViewMode::repositoryWorkspace || !m_state->session().activeService.get())
             return false;
         if (actionName == "undoGitAction")
             return enabled.undo;
@@ -446,15 +409,15 @@ bool MainWindowController::validateMenuItem(QAction *item, const QByteArray &act
     }
     // Offered while the history of a repository has pages left to load.
     if (actionName == "loadMoreHistoryAction")
-        return m_state->appMode.get() == AppViewMode::repositoryWorkspace && m_state->activeService.get() &&
-               m_state->historyPageContext->has_value() && !m_state->historyReachedEnd.get();
+        return m_state->appMode.get() == AppViewMode::repositoryWorkspace && m_state->session().activeService.get() &&
+               m_state->history().historyPageContext->has_value() && !m_state->history().historyReachedEnd.get();
     if (actionName == "navigateBackAction")
         return enabled.back;
     if (actionName == "navigateForwardAction")
         return enabled.forward;
     if (actionName == "checkForUpdatesAction") {
-        const auto *updates = dynamic_cast<const UpdateManager *>(m_state->updateManager().get());
-        return updates && !updates->isCheckingForUpdates();
+        const UpdateChecks *updates = m_state->updateManager().get();
+        return updates && updates->canCheckForUpdates();
     }
     return true;
 }
@@ -492,7 +455,7 @@ bool MainWindowController::isWorkspaceSidebarCollapsed() const
 
 void MainWindowController::checkForUpdatesAction()
 {
-    if (auto *updates = dynamic_cast<UpdateManager *>(m_state->updateManager().get()))
+    if (UpdateChecks *updates = m_state->updateManager().get())
         updates->checkForUpdatesInteractive();
 }
 
@@ -543,7 +506,7 @@ void MainWindowController::popLatestStashAction()
 
 void MainWindowController::loadMoreHistoryAction()
 {
-    m_state->loadMoreHistory();
+    m_state->history().loadMoreHistory();
 }
 
 void MainWindowController::undoGitAction()
@@ -626,7 +589,6 @@ void MainWindowController::toggleTranscriptAction()
 void MainWindowController::clearTranscriptAction()
 {
     m_state->transcriptEntries = QList<GitTranscriptEntry>();
-    reloadTranscriptUI();
     m_state->runner()->transcript()->clear();
 }
 
@@ -723,25 +685,13 @@ void MainWindowController::updateActiveModeAndSectionUI()
         const QString title = sectionTitle(section);
         m_detailTitle->setText(title);
         m_detailTitle->setAccessibleName(title);
-        QWidget *screen = hostedScreen(screenName(section.kind()), m_detailHost);
+        QWidget *screen = hostedScreen(sectionNames(section.kind()).screen, m_detailHost);
         m_detailHost->setCurrentWidget(screen ? screen : m_detailTitle);
         m_sidebarOutline->syncSelectionToActiveSection();
         scheduleInitialSplitPositions();
     }
     reloadStatusBarUI();
     emit tabTitleChanged();
-}
-
-void MainWindowController::applyPreferencesToViews()
-{
-    const AppPreferences &preferences = m_state->preferences.get();
-    if (auto *workingCopy = qobject_cast<WorkingCopyScreen *>(m_hostedScreens.value(QStringLiteral("workingCopy")))) {
-        workingCopy->diffPane()->diffView()->applyPreferences(preferences);
-        workingCopy->table()->applyPreferences();
-        workingCopy->table()->reloadWorkingCopyUI();
-    }
-    if (auto *history = qobject_cast<HistoryScreen *>(m_hostedScreens.value(QStringLiteral("history"))))
-        history->table()->reloadHistoryUI();
 }
 
 void MainWindowController::showEvent(QShowEvent *event)
@@ -756,7 +706,7 @@ void MainWindowController::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     // The footer's drawings are tinted for the appearance they are shown in.
     if (event->type() == QEvent::PaletteChange) {
-        const QColor tint = CommitViewColors::from(palette()).secondaryText;
+        const QColor tint = ViewColors::from(palette()).secondaryText;
         m_cleanupButton->setIcon(windowSymbolIcon(QStringLiteral("trash"), tint, 14));
         m_settingsButton->setIcon(windowSymbolIcon(QStringLiteral("slider.horizontal.3"), tint, 14));
     }
@@ -787,7 +737,7 @@ void MainWindowController::reloadStatusBarUI()
     const StatusLine line = statusLine(*m_state);
     QLabel *status = m_transcriptPane->statusLabel();
     status->setText(line.text);
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     QPalette statusPalette = status->palette();
     statusPalette.setColor(QPalette::WindowText, line.isError ? colors.red : colors.secondaryText);
     status->setPalette(statusPalette);

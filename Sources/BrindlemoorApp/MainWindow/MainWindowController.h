@@ -49,7 +49,7 @@ public:
     static constexpr int firstHistoryDividerPosition = 440;
     static constexpr int firstWorkingCopyDividerPosition = 380;
 
-    // Runs wireCallbacks() once. The state must outlive the controller or be its child.
+    // The state must outlive the controller or be its child.
     explicit MainWindowController(AppState *state, QWidget *parent = nullptr);
     ~MainWindowController() override;
 
@@ -65,9 +65,6 @@ public:
     using ScreenFactory = std::function<QWidget *(const QString &screen, AppState &state,
                                                  std::shared_ptr<Confirmer> confirmer, QWidget *parent)>;
     void setScreenFactory(ScreenFactory factory) { m_screenFactory = std::move(factory); }
-
-    // Installs the state's view callbacks; each holds the controller weakly.
-    void wireCallbacks();
 
     // How the window asks for a file to save to and a folder to add, and opens web pages; file
     // dialogs and the browser unless replaced. `chosen` receives the path, and is not called when the
@@ -190,8 +187,6 @@ private:
     QWidget *setupDetailColumn(QWidget *parent);
     // Speaks the outcome of a command; a repeated command is spoken again.
     void announce(const QString &text);
-    // Re-applies the preferences to the hosted tables and the diff view at once.
-    void applyPreferencesToViews();
     // Once per split and window, when it is first shown at its real width: its saved divider, or
     // its first position when none was saved.
     void scheduleInitialSplitPositions();

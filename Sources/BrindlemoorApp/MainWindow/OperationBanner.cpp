@@ -1,10 +1,11 @@
 #include "MainWindow/OperationBanner.h"
 
-#include "CommitViews/CommitViewTheme.h"
-#include "CommitViews/ViewParts.h"
-#include "MainWindow/WindowIcons.h"
-#include "Models/WindowActions.h"
+#include "Theme/ViewTheme.h"
+#include "Theme/SharedWidgets.h"
+#include "Theme/WindowIcons.h"
+#include "State/WindowActions.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
 
@@ -79,14 +80,10 @@ OperationBanner::OperationBanner(AppState &state, QWidget *parent) : QWidget(par
     for (QPushButton *button : {m_abort, m_skip, m_continue})
         bottom->addWidget(button);
     rows->addLayout(bottom);
-    const auto relay = [](const std::function<void()> &callback) {
-        if (callback)
-            callback();
-    };
-    connect(m_abort, &QPushButton::clicked, this, [this, relay] { relay(onAbort); });
-    connect(m_skip, &QPushButton::clicked, this, [this, relay] { relay(onSkip); });
-    connect(m_continue, &QPushButton::clicked, this, [this, relay] { relay(onContinue); });
-    new StateObserver(&state, {StateKey::status}, [this] { render(); }, this);
+    connect(m_abort, &QPushButton::clicked, this, &OperationBanner::abortRequested);
+    connect(m_skip, &QPushButton::clicked, this, &OperationBanner::skipRequested);
+    connect(m_continue, &QPushButton::clicked, this, &OperationBanner::continueRequested);
+    new StateObserver(&state.session(), {SessionKey::status}, [this] { render(); }, this);
     render();
 }
 
@@ -133,24 +130,20 @@ OperationBanner *OperationBanner::makeHosted(AppState &state, std::shared_ptr<Co
     banner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     banner->setFixedHeight(shownHeight);
     banner->setVisible(banner->shownOperation().has_value());
-    const QPointer<OperationBanner> self(banner);
-    banner->onVisibilityChanged = [self](bool visible) {
-        if (self)
-            self->setVisible(visible);
-    };
+    connect(banner, &OperationBanner::visibilityChanged, banner, &QWidget::setVisible);
     const QPointer<AppState> guard(&state);
-    banner->onContinue = [guard] {
+    connect(banner, &OperationBanner::continueRequested, banner, [guard] {
         if (guard)
             WindowActions::continueOperation(*guard);
-    };
-    banner->onAbort = [guard, confirmer] {
+    });
+    connect(banner, &OperationBanner::abortRequested, banner, [guard, confirmer] {
         if (guard && confirmer)
             confirmAndAbort(*guard, *confirmer);
-    };
-    banner->onSkip = [guard, confirmer] {
+    });
+    connect(banner, &OperationBanner::skipRequested, banner, [guard, confirmer] {
         if (guard && confirmer)
             confirmAndSkip(*guard, *confirmer);
-    };
+    });
     return banner;
 }
 
@@ -177,13 +170,13 @@ QString OperationBanner::shownDetailText() const
 
 QColor OperationBanner::tint() const
 {
-    const CommitViewColors colors = CommitViewColors::from(palette());
+    const ViewColors colors = ViewColors::from(palette());
     return m_hasConflicts ? colors.orange : colors.accent;
 }
 
 void OperationBanner::render()
 {
-    const auto &status = m_state.status.get();
+    const auto &status = m_state.session().status.get();
     const std::optional<RepositoryOperationState> operation = status ? status->operation : std::nullopt;
     const qsizetype conflicts = status ? status->conflictedEntries().size() : 0;
     const bool changed = operation != m_shown;
@@ -194,7 +187,7 @@ void OperationBanner::render()
         m_title->setText(operation->summary() + QStringLiteral(" in progress"));
         m_detail->setText(detailText(*operation, conflicts));
         m_detail->setToolTip(m_detail->text());
-        m_detail->setColor(CommitViewColors::from(palette()).secondaryText);
+        m_detail->setColor(ViewColors::from(palette()).secondaryText);
         m_icon->setPixmap(windowSymbolIcon(m_hasConflicts ? QStringLiteral("exclamationmark.triangle.fill")
                                                           : kindSymbol(operation->kind),
                                            tint(), 18)
@@ -207,8 +200,8 @@ void OperationBanner::render()
                                               : QStringLiteral("Commit the resolution and continue"));
     }
     update();
-    if (changed && onVisibilityChanged)
-        onVisibilityChanged(operation.has_value());
+    if (changed)
+        emit visibilityChanged(operation.has_value());
 }
 
 void OperationBanner::paintEvent(QPaintEvent *)

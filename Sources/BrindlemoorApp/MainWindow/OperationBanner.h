@@ -36,12 +36,6 @@ public:
     [[nodiscard]] static OperationBanner *makeHosted(AppState &state, std::shared_ptr<Confirmer> confirmer,
                                                      QWidget *parent);
 
-    // Whether it has something to show, after every change of the operation (not a toggle).
-    std::function<void(bool visible)> onVisibilityChanged;
-    std::function<void()> onContinue;
-    std::function<void()> onSkip;
-    std::function<void()> onAbort;
-
     // "2 conflicted files — resolve, then Continue." and, with a commit being applied, "Applying <8>.".
     [[nodiscard]] static QString detailText(const RepositoryOperationState &operation, qsizetype conflicts);
 
@@ -51,6 +45,13 @@ public:
     [[nodiscard]] QPushButton *continueButton() const { return m_continue; }
     [[nodiscard]] QPushButton *skipButton() const { return m_skip; }
     [[nodiscard]] QPushButton *abortButton() const { return m_abort; }
+
+signals:
+    // Whether it has something to show, after every change of the operation (not a toggle).
+    void visibilityChanged(bool visible);
+    void continueRequested();
+    void skipRequested();
+    void abortRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

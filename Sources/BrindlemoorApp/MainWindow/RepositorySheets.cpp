@@ -102,8 +102,7 @@ CloneSheet::CloneSheet(const QString &initialURL, const QString &destination, QW
     QLineEdit *folder = addField(QStringLiteral("Clone Into"), destination, true);
     finishLayout([url, folder] { return !url->text().trimmed().isEmpty() && !folder->text().trimmed().isEmpty(); },
                  [this, url, folder] {
-                     if (onClone)
-                         onClone(url->text().trimmed(), folder->text().trimmed());
+                     emit cloneRequested(url->text().trimmed(), folder->text().trimmed());
                  });
 }
 
@@ -122,8 +121,7 @@ CreateRepositorySheet::CreateRepositorySheet(const QString &parentFolder, QWidge
         return validName() && !where->text().trimmed().isEmpty() && !branch->text().trimmed().isEmpty();
     },
                  [this, name, where, branch] {
-                     if (onCreate)
-                         onCreate(QDir(where->text().trimmed()).filePath(name->text().trimmed()),
+                     emit createRequested(QDir(where->text().trimmed()).filePath(name->text().trimmed()),
                                   branch->text().trimmed());
                  });
 }
@@ -148,8 +146,7 @@ AddWorktreeSheet::AddWorktreeSheet(const QString &repositoryRoot, QWidget *paren
     create->setChecked(true);
     finishLayout([branch, folder] { return !branch->text().trimmed().isEmpty() && !folder->text().trimmed().isEmpty(); },
                  [this, branch, folder, create] {
-                     if (onAdd)
-                         onAdd(folder->text().trimmed(), branch->text().trimmed(), create->isChecked());
+                     emit addRequested(folder->text().trimmed(), branch->text().trimmed(), create->isChecked());
                  });
 }
 

@@ -35,22 +35,25 @@ class CloneSheet final : public RepositoryFormSheet {
     Q_OBJECT
 public:
     CloneSheet(const QString &initialURL, const QString &destination, QWidget *parent = nullptr);
+signals:
     // The remote's URL and the folder the clone's own folder goes into.
-    std::function<void(const QString &remoteURL, const QString &parentFolder)> onClone;
+    void cloneRequested(const QString &remoteURL, const QString &parentFolder);
 };
 
 class CreateRepositorySheet final : public RepositoryFormSheet {
     Q_OBJECT
 public:
     CreateRepositorySheet(const QString &parentFolder, QWidget *parent = nullptr);
-    std::function<void(const QString &folder, const QString &defaultBranch)> onCreate;
+signals:
+    void createRequested(const QString &folder, const QString &defaultBranch);
 };
 
 class AddWorktreeSheet final : public RepositoryFormSheet {
     Q_OBJECT
 public:
     explicit AddWorktreeSheet(const QString &repositoryRoot, QWidget *parent = nullptr);
-    std::function<void(const QString &folder, const QString &branch, bool createBranch)> onAdd;
+signals:
+    void addRequested(const QString &folder, const QString &branch, bool createBranch);
 
 private:
     bool m_folderEdited = false;

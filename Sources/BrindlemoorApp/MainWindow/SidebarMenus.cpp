@@ -3,10 +3,11 @@
 
 #include "MainWindow/MainWindowController.h"
 
-#include "Models/SidebarMenuItems.h"
+#include "MainWindow/SidebarMenuItems.h"
 #include "Models/SidebarNodes.h"
-#include "Models/WindowActions.h"
+#include "State/WindowActions.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 #include "Support/Confirmer.h"
 
 #include <QClipboard>
@@ -56,7 +57,7 @@ std::unique_ptr<QMenu> MainWindowController::makeSidebarMenu(const SidebarNode &
                 WindowActions::setBranchPinned(state, entry.first, entry.pin);
                 break;
             case Command::openWorktree:
-                state.openRepository(entry.first, true);
+                state.session().openRepository(entry.first, true);
                 break;
             case Command::revealFolder:
                 self->openURL(QUrl::fromLocalFile(entry.first));
@@ -87,7 +88,7 @@ void MainWindowController::openSidebarNode(const SidebarNode &node)
             WindowActions::switchBranch(*m_state, branch->info.name);
     } else if (const auto *worktree = std::get_if<WorktreeInfo>(&node.payload)) {
         if (!worktree->isBare)
-            m_state->openRepository(worktree->path, true);
+            m_state->session().openRepository(worktree->path, true);
     }
 }
 

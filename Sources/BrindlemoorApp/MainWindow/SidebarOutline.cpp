@@ -1,8 +1,9 @@
 #include "MainWindow/SidebarOutline.h"
 
-#include "CommitViews/CommitViewTheme.h"
-#include "MainWindow/WindowIcons.h"
+#include "Theme/ViewTheme.h"
+#include "Theme/WindowIcons.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -16,12 +17,12 @@ namespace {
 constexpr int sidebarRowHeight = 25;
 constexpr int worktreeRowHeight = 38;
 
-QColor systemBlue(const CommitViewColors &colors)
+QColor systemBlue(const ViewColors &colors)
 {
     return colors.accent;
 }
 
-QColor systemYellow(const CommitViewColors &colors)
+QColor systemYellow(const ViewColors &colors)
 {
     return colors.isDark ? QColor(0xff, 0xd6, 0x0a) : QColor(0xc9, 0x9a, 0x00);
 }
@@ -67,8 +68,8 @@ SidebarOutline::SidebarOutline(AppState &state, QWidget *parent) : QTreeView(par
             [this](const QModelIndex &index) { m_expandedKeys.remove(index.data(SidebarItemModel::KeyRole).toString()); });
     // A click on a section row opens or closes it; it cannot be selected.
     connect(this, &QTreeView::activated, this, [this](const QModelIndex &index) {
-        if (const SidebarNode *node = SidebarItemModel::nodeAt(index); node && onOpenNode)
-            onOpenNode(*node);
+        if (const SidebarNode *node = SidebarItemModel::nodeAt(index))
+            emit nodeOpened(*node);
     });
     connect(this, &QTreeView::clicked, this, [this](const QModelIndex &index) {
         const SidebarNode *node = SidebarItemModel::nodeAt(index);
@@ -134,7 +135,7 @@ void SidebarOutline::reloadSidebar()
     m_syncingSelection = false;
 
     if (m_cleanupButton)
-        m_cleanupButton->setText(QString::number(m_state.cleanupBranchCount()));
+        m_cleanupButton->setText(QString::number(m_state.session().cleanupBranchCount()));
 }
 
 void SidebarOutline::syncSelectionToActiveSection()
@@ -164,10 +165,10 @@ void SidebarOutline::contextMenuEvent(QContextMenuEvent *event)
     const bool fromMouse = event->reason() == QContextMenuEvent::Mouse;
     const QModelIndex index = fromMouse ? indexAt(event->pos()) : currentIndex();
     const SidebarNode *node = SidebarItemModel::nodeAt(index);
-    if (!node || !onContextMenu)
+    if (!node)
         return;
     const QPoint at = fromMouse ? event->globalPos() : viewport()->mapToGlobal(visualRect(index).bottomLeft());
-    onContextMenu(*node, at);
+    emit contextMenuRequested(*node, at);
     event->accept();
 }
 
@@ -175,8 +176,8 @@ void SidebarOutline::activateNode(const SidebarNode &node)
 {
     m_lastClickedKey = node.key();
     const std::optional<WorkspaceSection> section = sectionForSidebarNode(node);
-    if (section && onSelectSection)
-        onSelectSection(*section);
+    if (section)
+        emit sectionSelected(*section);
 }
 
 QString SidebarNodeDelegate::branchBadge(const BranchInfo &branch)
@@ -218,7 +219,7 @@ void SidebarNodeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     if (style)
         style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, option.widget);
 
-    CommitViewColors colors = CommitViewColors::from(option.palette);
+    ViewColors colors = ViewColors::from(option.palette);
     if (option.state.testFlag(QStyle::State_Selected)) {
         // On the selection every tone becomes the selection's text colour, so icons stay visible.
         const QColor selected = option.palette.color(QPalette::Active, QPalette::HighlightedText);

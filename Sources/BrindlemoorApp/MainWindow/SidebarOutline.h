@@ -24,12 +24,6 @@ class SidebarOutline final : public QTreeView {
 public:
     explicit SidebarOutline(AppState &state, QWidget *parent = nullptr);
 
-    // Called with the section a user's activation selects.
-    std::function<void(const WorkspaceSection &)> onSelectSection;
-    // A double click, or Return, on a node.
-    std::function<void(const SidebarNode &)> onOpenNode;
-    // The context menu of a node (from the mouse or the keyboard), at a global position.
-    std::function<void(const SidebarNode &, const QPoint &globalPosition)> onContextMenu;
     // Its title is the number of branches to clean up after every reload.
     void setCleanupButton(QAbstractButton *button) { m_cleanupButton = button; }
 
@@ -47,6 +41,14 @@ public:
     [[nodiscard]] std::optional<QString> selectedKey() const;
     // Whether the node has a row a person can see: no collapsed ancestor hides it.
     [[nodiscard]] bool isNodeShown(const QString &key) const;
+
+signals:
+    // The section a user's activation selects.
+    void sectionSelected(const brindlemoor::WorkspaceSection &section);
+    // A double click, or Return, on a node.
+    void nodeOpened(const brindlemoor::SidebarNode &node);
+    // The context menu of a node (from the mouse or the keyboard), at a global position.
+    void contextMenuRequested(const brindlemoor::SidebarNode &node, const QPoint &globalPosition);
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;

@@ -1,9 +1,12 @@
-# The main window: its controller with the window's splits, the sidebar outline, the activity bar, the
-# git command log, the sheets, the status announcements, the toolbar, the window's bundled icons and
-# the history screen with its table.
+# The main window: its controller with the window's splits, the sidebar outline with its context menus,
+# the activity bar, the git command log, the sheets, the toolbar, the texts of its titles and status
+# line, what it presents in each mode and section, the panes that host the diff views (the working
+# copy's and the commit inspector's) and the history screen with its table.
 target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ActivityBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ActivityBar.h
+  ${CMAKE_CURRENT_LIST_DIR}/AdaptiveCommitDiffPane.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AdaptiveCommitDiffPane.h
   ${CMAKE_CURRENT_LIST_DIR}/FeedbackSheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FeedbackSheet.h
   ${CMAKE_CURRENT_LIST_DIR}/DiffModeController.cpp
@@ -19,14 +22,17 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RepositorySheets.h
   ${CMAKE_CURRENT_LIST_DIR}/SheetPresenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SheetPresenter.h
+  ${CMAKE_CURRENT_LIST_DIR}/SidebarMenuItems.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SidebarMenuItems.h
   ${CMAKE_CURRENT_LIST_DIR}/SidebarMenus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarOutline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarOutline.h
   ${CMAKE_CURRENT_LIST_DIR}/TranscriptPane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TranscriptPane.h
-  ${CMAKE_CURRENT_LIST_DIR}/WindowIcons.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/WindowIcons.h
-  ${CMAKE_CURRENT_LIST_DIR}/WindowIcons.qrc
+  ${CMAKE_CURRENT_LIST_DIR}/WindowModes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowModes.h
+  ${CMAKE_CURRENT_LIST_DIR}/WindowStatusTexts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowStatusTexts.h
   ${CMAKE_CURRENT_LIST_DIR}/WindowToolbar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowToolbar.h
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyPreview.cpp
@@ -42,4 +48,3 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HistoryTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryTable.h
 )
-set_property(TARGET BrindlemoorAppViews PROPERTY AUTORCC ON)

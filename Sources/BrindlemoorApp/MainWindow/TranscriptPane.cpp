@@ -1,6 +1,6 @@
 #include "MainWindow/TranscriptPane.h"
 
-#include "CommitViews/CommitViewTheme.h"
+#include "Theme/ViewTheme.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,7 +26,7 @@ public:
         option->font = monospacedFont(11);
         option->textElideMode = Qt::ElideRight;
         if (index.data(TranscriptListModel::FailedRole).toBool()) {
-            const QColor red = CommitViewColors::from(option->palette).red;
+            const QColor red = ViewColors::from(option->palette).red;
             option->palette.setColor(QPalette::Text, red);
             option->palette.setColor(QPalette::HighlightedText, red);
         }
@@ -98,7 +98,7 @@ TranscriptPane::TranscriptPane(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_table, 1);
 
     QPalette muted = m_title->palette();
-    muted.setColor(QPalette::WindowText, CommitViewColors::from(palette()).secondaryText);
+    muted.setColor(QPalette::WindowText, ViewColors::from(palette()).secondaryText);
     m_title->setPalette(muted);
 }
 

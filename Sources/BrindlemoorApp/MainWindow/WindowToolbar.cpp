@@ -1,10 +1,13 @@
 #include "MainWindow/WindowToolbar.h"
 
-#include "CommitViews/CommitViewTheme.h"
-#include "MainWindow/WindowIcons.h"
-#include "Models/WindowActions.h"
-#include "Models/WindowStatusTexts.h"
+#include "Theme/ViewTheme.h"
+#include "Theme/WindowIcons.h"
+#include "State/WindowActions.h"
+#include "MainWindow/WindowStatusTexts.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -133,10 +136,7 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     QToolButton *quickActions = addButton(palette, QStringLiteral("quickActions"), QStringLiteral("command"),
                                           QStringLiteral("Command Palette & Quick Open (Ctrl+K)"));
     quickActions->setAccessibleName(QStringLiteral("Quick Actions"));
-    connect(quickActions, &QToolButton::clicked, this, [this] {
-        if (onShowCommandPalette)
-            onShowCommandPalette();
-    });
+    connect(quickActions, &QToolButton::clicked, this, &WindowToolbar::commandPaletteRequested);
     addWidget(palette)->setText(QStringLiteral("Quick Actions"));
 
     // Fetch, pull and push, with the sync menu on a right click.
@@ -149,13 +149,10 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
                                   QStringLiteral("Push Commits (Ctrl+P) · Shift-Click or Right-Click for Options"));
     connect(fetch, &QToolButton::clicked, this, [this] { WindowActions::fetch(m_state); });
     connect(pull, &QToolButton::clicked, this, [this] { WindowActions::pull(m_state, shiftHeld()); });
-    const auto showPushSheet = [this] {
-        if (onShowPushSheet)
-            onShowPushSheet();
-    };
+    const auto showPushSheet = [this] { emit pushSheetRequested(); };
     connect(push, &QToolButton::clicked, this, [this, showPushSheet] {
         // A branch without upstream has nowhere to push to until the options name one.
-        const auto &status = m_state.status.get();
+        const auto &status = m_state.session().status.get();
         if (!shiftHeld() && status && status->upstreamName)
             WindowActions::push(m_state);
         else
@@ -204,10 +201,7 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     QToolButton *transcript = addButton(tools, QStringLiteral("transcript"), QStringLiteral("terminal"),
                                         QStringLiteral("Toggle Git Command Log (Ctrl+Shift+L)"));
     transcript->setAccessibleName(QStringLiteral("Git Command Log"));
-    connect(transcript, &QToolButton::clicked, this, [this] {
-        if (onToggleTranscript)
-            onToggleTranscript();
-    });
+    connect(transcript, &QToolButton::clicked, this, &WindowToolbar::transcriptToggleRequested);
     addWidget(tools);
 
     m_searchField = new QLineEdit(this);
@@ -228,7 +222,7 @@ QToolButton *WindowToolbar::addButton(QWidget *box, const QString &name, const Q
     auto *button = new QToolButton(box);
     button->setObjectName(name);
     button->setAutoRaise(true);
-    button->setIcon(windowSymbolIcon(symbol, CommitViewColors::from(palette()).primaryText, 16));
+    button->setIcon(windowSymbolIcon(symbol, ViewColors::from(palette()).primaryText, 16));
     button->setToolTip(toolTip);
     button->setAccessibleName(toolTip.section(QStringLiteral(" ("), 0, 0).section(QStringLiteral(" ·"), 0, 0));
     button->setFocusPolicy(Qt::TabFocus);
@@ -250,7 +244,7 @@ void WindowToolbar::changeEvent(QEvent *event)
     if (event->type() != QEvent::PaletteChange)
         return;
     // Drawn in the text colour of the appearance they are shown in: dark drawings vanish on a dark bar.
-    const QColor tint = CommitViewColors::from(palette()).primaryText;
+    const QColor tint = ViewColors::from(palette()).primaryText;
     for (auto it = m_symbols.cbegin(); it != m_symbols.cend(); ++it)
         m_buttons.value(it.key())->setIcon(windowSymbolIcon(it.value(), tint, 16));
 }
@@ -316,15 +310,15 @@ void WindowToolbar::searchFieldChanged(const QString &text)
     }
     switch (m_state.activeSection.get().kind()) {
     case WorkspaceSection::Kind::workingCopy:
-        m_state.workingCopyFilterQuery = text;
+        m_state.workingCopy().workingCopyFilterQuery = text;
         break;
     case WorkspaceSection::Kind::stashes:
         m_state.stashFilterQuery = text;
         break;
     case WorkspaceSection::Kind::history: {
-        m_state.historySearchQuery = text;
+        m_state.history().historySearchQuery = text;
         const std::optional<QString> ref = m_state.historySectionBranch();
-        connect(m_historySearchTimer, &QTimer::timeout, this, [this, ref] { m_state.reloadHistory(ref); });
+        connect(m_historySearchTimer, &QTimer::timeout, this, [this, ref] { m_state.history().reloadHistory(ref); });
         m_historySearchTimer->start();
         break;
     }

@@ -28,10 +28,6 @@ public:
 
     explicit WindowToolbar(AppState &state, QWidget *parent = nullptr);
 
-    std::function<void()> onToggleTranscript;
-    std::function<void()> onShowCommandPalette;
-    std::function<void()> onShowPushSheet;
-
     // Shows or hides the repository-only items.
     void updateRepoOnlyToolbarVisibility(bool visible);
     // Enabled states, undo tooltip and hub selection from the state.
@@ -55,6 +51,11 @@ public:
     // pause in typing before it reloads.
     void searchFieldChanged(const QString &text);
     static constexpr int historySearchDebounceMs = 200;
+
+signals:
+    void transcriptToggleRequested();
+    void commandPaletteRequested();
+    void pushSheetRequested();
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -1,7 +1,7 @@
 #include "MainWindow/WorkingCopyScreen.h"
 
 #include "CommitViews/CommitComposerView.h"
-#include "CommitViews/ViewParts.h"
+#include "Theme/SharedWidgets.h"
 #include "MainWindow/DiffPane.h"
 #include "MainWindow/OperationBanner.h"
 #include "MainWindow/WorkingCopyTable.h"
@@ -47,11 +47,8 @@ WorkingCopyScreen::WorkingCopyScreen(AppState &state, std::shared_ptr<Confirmer>
     columnLayout->addWidget(m_operationBanner);
     m_composer = new CommitComposerView(state, confirmer, column);
     m_composer->setFixedHeight(std::max(initialComposerHeight, m_composer->preferredHeight()));
-    m_composer->setOnOpenIdentitySettings(
-        [self = QPointer<WorkingCopyScreen>(this)] {
-            if (self)
-                self->m_state.activeSection = WorkspaceSection::of(WorkspaceSection::Kind::settings);
-        });
+    connect(m_composer, &CommitComposerView::identitySettingsRequested, this,
+            [this] { m_state.activeSection = WorkspaceSection::of(WorkspaceSection::Kind::settings); });
     connect(m_composer, &CommitComposerView::expandedChanged, this, &WorkingCopyScreen::composerExpandedChanged);
     connect(m_composer, &CommitComposerView::preferredHeightChanged, this, &WorkingCopyScreen::composerExpandedChanged);
     columnLayout->addWidget(m_composer);

@@ -1,9 +1,11 @@
 #include "MainWindow/WorkingCopyTable.h"
 
-#include "CommitViews/CommitViewTheme.h"
+#include "Theme/ViewTheme.h"
 #include "MainWindow/WorkingCopyPreview.h"
 #include "Models/WorkingCopyModel.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
 
@@ -74,14 +76,12 @@ void WorkingCopyTableView::keyPressEvent(QKeyEvent *event)
 {
     constexpr Qt::KeyboardModifiers blocking = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     if (event->key() == Qt::Key_Space && !(event->modifiers() & blocking)) {
-        if (onSpacebarPressed)
-            onSpacebarPressed();
+        emit spacebarPressed();
         event->accept();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
-        onReturnPressed) {
-        onReturnPressed();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        emit returnPressed();
         event->accept();
         return;
     }
@@ -98,7 +98,7 @@ QRect WorkingCopyRowDelegate::checkboxRect(const QStyleOptionViewItem &option, c
 void WorkingCopyRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                    const QModelIndex &index) const
 {
-    const CommitViewColors colors = CommitViewColors::from(option.palette);
+    const ViewColors colors = ViewColors::from(option.palette);
     const bool selected = option.state & QStyle::State_Selected;
     painter->save();
     if (selected) {
@@ -120,7 +120,7 @@ void WorkingCopyRowDelegate::paintStatus(QPainter *painter, const QStyleOptionVi
                                          const QModelIndex &index) const
 {
     // Drawn here rather than by the style, whose box all but vanishes on a dark canvas.
-    const CommitViewColors colors = CommitViewColors::from(option.palette);
+    const ViewColors colors = ViewColors::from(option.palette);
     const QRectF box = QRectF(checkboxRect(option, option.widget)).adjusted(0.5, 0.5, -0.5, -0.5);
     const auto check = Qt::CheckState(index.data(Qt::CheckStateRole).toInt());
     painter->save();
@@ -240,18 +240,18 @@ WorkingCopyTable::WorkingCopyTable(AppState &state, std::shared_ptr<Confirmer> c
     header->setHighlightSections(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    m_view->onSpacebarPressed = [this] { handleSpacebar(); };
+    connect(m_view, &WorkingCopyTableView::spacebarPressed, this, [this] { handleSpacebar(); });
     connect(m_delegate, &WorkingCopyRowDelegate::checkboxClicked, this, &WorkingCopyTable::toggleCheckbox);
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
             activateRow(index.row());
     });
-    m_view->onReturnPressed = [this] {
+    connect(m_view, &WorkingCopyTableView::returnPressed, this, [this] {
         // Return acts on the current file as a double-click does.
         const QModelIndex current = m_view->currentIndex();
         if (current.isValid())
             activateRow(current.row());
-    };
+    });
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
         QModelIndex index = m_view->indexAt(at);
@@ -271,9 +271,10 @@ WorkingCopyTable::WorkingCopyTable(AppState &state, std::shared_ptr<Confirmer> c
 
     // The selection is re-established only when the rows change, so a multiple selection the user
     // makes survives the diff load it starts.
-    m_observer = new StateObserver(&state, {StateKey::status, StateKey::workingCopyFilterQuery},
-                                   [this] { reloadWorkingCopyUI(); }, this);
-    new StateObserver(&state, {StateKey::preferences, StateKey::activeService}, [this] { applyPreferences(); }, this);
+    m_observer = new StateObserver(&state.session(), {SessionKey::status}, [this] { reloadWorkingCopyUI(); }, this);
+    m_observer->watch(&state.workingCopy(), {WorkingCopyKey::workingCopyFilterQuery});
+    auto *preferences = new StateObserver(&state, {StateKey::preferences}, [this] { applyPreferences(); }, this);
+    preferences->watch(&state.session(), {SessionKey::activeService});
     applyPreferences();
     reloadWorkingCopyUI();
 }
@@ -289,13 +290,13 @@ void WorkingCopyTable::applyPreferences()
     m_view->verticalHeader()->setDefaultSectionSize(height);
     m_delegate->setNameFont(viewFont(pointSize(preferences.workingCopyFontSize)));
     m_delegate->setElideMode(elideMode(preferences.workingCopyTruncation));
-    m_model->setWorktreeRoot(m_state.currentWorktreeRoot().value_or(QString()));
+    m_model->setWorktreeRoot(m_state.session().currentWorktreeRoot().value_or(QString()));
     m_view->viewport()->update();
 }
 
 void WorkingCopyTable::reloadWorkingCopyUI()
 {
-    const std::optional<RepositoryStatusSnapshot> &status = m_state.status.get();
+    const std::optional<RepositoryStatusSnapshot> &status = m_state.session().status.get();
     m_isSyncingSelection = true;
     if (!status) {
         // No repository: no rows, and the selection is left to the state.
@@ -303,9 +304,9 @@ void WorkingCopyTable::reloadWorkingCopyUI()
         m_isSyncingSelection = false;
         return;
     }
-    m_model->update(WorkingCopyEntryRules::filtered(status->entries, m_state.workingCopyFilterQuery));
+    m_model->update(WorkingCopyEntryRules::filtered(status->entries, m_state.workingCopy().workingCopyFilterQuery));
     QItemSelectionModel *selection = m_view->selectionModel();
-    const std::optional<WorkingTreeEntry> &selected = m_state.selectedEntry.get();
+    const std::optional<WorkingTreeEntry> &selected = m_state.workingCopy().selectedEntry.get();
     const std::optional<int> row = selected ? m_model->rowOfPath(selected->path) : std::nullopt;
     if (row) {
         const QModelIndex index = m_model->index(*row, WorkingCopyModel::fileColumn);
@@ -335,7 +336,7 @@ void WorkingCopyTable::selectionChanged(const QItemSelection &selected)
     if (row < 0 || row >= m_model->entries().size())
         return;
     const WorkingTreeEntry entry = m_model->entries().at(row);
-    m_state.loadDiff(entry, WorkingCopyEntryRules::isFullyStaged(entry));
+    m_state.workingCopy().loadDiff(entry, WorkingCopyEntryRules::isFullyStaged(entry));
 }
 
 void WorkingCopyTable::toggleCheckbox(int row)
@@ -348,7 +349,7 @@ void WorkingCopyTable::toggleCheckbox(int row)
 void WorkingCopyTable::toggleStagingForEntry(const WorkingTreeEntry &entry)
 {
     if (!entry.isConflicted) {
-        m_state.stageOrUnstageEntry(entry);
+        m_state.workingCopy().stageOrUnstageEntry(entry);
         return;
     }
     Alert alert;
@@ -364,7 +365,7 @@ void WorkingCopyTable::toggleStagingForEntry(const WorkingTreeEntry &entry)
             self->reloadWorkingCopyUI();
             return;
         }
-        self->m_state.stageOrUnstageEntry(entry);
+        self->m_state.workingCopy().stageOrUnstageEntry(entry);
     });
 }
 
@@ -414,7 +415,7 @@ void WorkingCopyTable::activateRow(int row)
         showPreview({entry});
         break;
     case WorkingCopyDoubleClickAction::revealInFinder: {
-        if (const std::optional<QString> root = m_state.currentWorktreeRoot()) {
+        if (const std::optional<QString> root = m_state.session().currentWorktreeRoot()) {
             QDBusMessage call = QDBusMessage::createMethodCall(
                 QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
                 QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
@@ -453,7 +454,7 @@ QMenu *WorkingCopyTable::makeContextMenu(int row, QWidget *parent)
 
 void WorkingCopyTable::showPreview(const QList<WorkingTreeEntry> &entries)
 {
-    const std::optional<QString> root = m_state.currentWorktreeRoot();
+    const std::optional<QString> root = m_state.session().currentWorktreeRoot();
     if (!root)
         return;
     QStringList paths;

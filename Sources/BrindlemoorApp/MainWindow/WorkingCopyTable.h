@@ -27,8 +27,10 @@ class WorkingCopyTableView final : public QTableView {
     Q_OBJECT
 public:
     using QTableView::QTableView;
-    std::function<void()> onSpacebarPressed;
-    std::function<void()> onReturnPressed;
+
+signals:
+    void spacebarPressed();
+    void returnPressed();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,6 +1,7 @@
 #include "Models/HistoryListModel.h"
 
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
 
 #include <QLocale>
 
@@ -62,7 +63,7 @@ HistoryListModel::HistoryListModel(const AppState &state, QObject *parent) : QAb
 
 HistoryRenderSignature HistoryListModel::currentSignature() const
 {
-    return {m_state.historyGroupBy, m_state.historyCompactRows, m_state.historyShowGraph,
+    return {m_state.history().historyGroupBy, m_state.history().historyCompactRows, m_state.history().historyShowGraph,
             m_state.preferences->commitDateFormat};
 }
 
@@ -73,24 +74,24 @@ QString HistoryListModel::groupLabel(HistoryGroupBy groupBy, const QDateTime &da
 
 std::optional<QString> HistoryListModel::historyGroupLabel(const QDateTime &date) const
 {
-    if (m_state.historyGroupBy.get() == HistoryGroupBy::none)
+    if (m_state.history().historyGroupBy.get() == HistoryGroupBy::none)
         return std::nullopt;
-    return groupLabel(m_state.historyGroupBy, date);
+    return groupLabel(m_state.history().historyGroupBy, date);
 }
 
 bool HistoryListModel::wantsHistoryLoadMoreRow() const
 {
-    if (m_state.historyRows->isEmpty())
+    if (m_state.history().historyRows->isEmpty())
         return false;
-    if (!m_state.historyReachedEnd)
+    if (!m_state.history().historyReachedEnd)
         return true;
-    return m_state.isLoadingHistoryPage;
+    return m_state.history().isLoadingHistoryPage;
 }
 
 HistoryListModel::Update HistoryListModel::reloadHistoryUI(std::optional<int> selectedRow)
 {
     const HistoryRenderSignature signature = currentSignature();
-    const QList<CommitGraphRow> &commits = m_state.historyRows.get();
+    const QList<CommitGraphRow> &commits = m_state.history().historyRows.get();
     const qsizetype count = m_renderedCommitCount;
     const bool append = count > 0 && m_renderedSignature == signature && commits.size() >= count &&
                         m_renderedFirstOID == commits.first().commit.oid() &&
@@ -103,7 +104,7 @@ HistoryListModel::Update HistoryListModel::reloadHistoryUI(std::optional<int> se
 HistoryListModel::Built HistoryListModel::buildRows(qsizetype start, const QString &previousLabel, qint64 previousKey,
                                                     HistoryGroupBy groupBy)
 {
-    const QList<CommitGraphRow> &commits = m_state.historyRows.get();
+    const QList<CommitGraphRow> &commits = m_state.history().historyRows.get();
     Built built;
     built.lastLabel = previousLabel;
     built.lastKey = previousKey;
@@ -130,7 +131,7 @@ HistoryListModel::Built HistoryListModel::buildRows(qsizetype start, const QStri
 
 HistoryListModel::Update HistoryListModel::rebuildHistoryRows(const HistoryRenderSignature &signature)
 {
-    const QList<CommitGraphRow> &commits = m_state.historyRows.get();
+    const QList<CommitGraphRow> &commits = m_state.history().historyRows.get();
     beginResetModel();
     m_labels.clear();
     Built built = buildRows(0, QString(), -1, signature.groupBy);
@@ -148,7 +149,7 @@ HistoryListModel::Update HistoryListModel::rebuildHistoryRows(const HistoryRende
 
     Update update;
     update.rebuilt = true;
-    if (const std::optional<CommitGraphRow> &selected = m_state.selectedCommit.get()) {
+    if (const std::optional<CommitGraphRow> &selected = m_state.history().selectedCommit.get()) {
         const auto found = std::find_if(m_rows.cbegin(), m_rows.cend(), [&](const HistoryListRow &row) {
             return row.kind == HistoryListRow::Kind::commit && commits[row.index].commit.oid() == selected->commit.oid();
         });
@@ -160,7 +161,7 @@ HistoryListModel::Update HistoryListModel::rebuildHistoryRows(const HistoryRende
 
 HistoryListModel::Update HistoryListModel::appendHistoryRows(qsizetype start, std::optional<int> selectedRow)
 {
-    const QList<CommitGraphRow> &commits = m_state.historyRows.get();
+    const QList<CommitGraphRow> &commits = m_state.history().historyRows.get();
     Built built = buildRows(start, m_renderedLastGroup, m_renderedLastKey, m_renderedSignature->groupBy);
     const bool hadLoadMore = hasLoadMoreRow();
     const int insertAt = hadLoadMore ? int(m_rows.size()) - 1 : int(m_rows.size());
@@ -192,7 +193,7 @@ HistoryListModel::Update HistoryListModel::appendHistoryRows(qsizetype start, st
     m_renderedLastKey = built.lastKey;
 
     Update update;
-    const std::optional<CommitGraphRow> &selected = m_state.selectedCommit.get();
+    const std::optional<CommitGraphRow> &selected = m_state.history().selectedCommit.get();
     if (!selected)
         return update;
     if (selectedRow) {
@@ -220,7 +221,7 @@ const CommitGraphRow *HistoryListModel::commitAt(int row) const
     if (!isCommitRow(row))
         return nullptr;
     const qint32 index = m_rows[size_t(row)].index;
-    const QList<CommitGraphRow> &commits = m_state.historyRows.get();
+    const QList<CommitGraphRow> &commits = m_state.history().historyRows.get();
     return index < commits.size() ? &commits[index] : nullptr;
 }
 
@@ -256,7 +257,7 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const
             return commit->commit.subject();
         if (row.kind == HistoryListRow::Kind::monthHeader)
             return headerTitle(index.row());
-        return m_state.isLoadingHistoryPage ? QStringLiteral("Loading more commits…")
+        return m_state.history().isLoadingHistoryPage ? QStringLiteral("Loading more commits…")
                                             : QStringLiteral("Load More Commits");
     default:
         return {};

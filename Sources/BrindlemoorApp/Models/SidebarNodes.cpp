@@ -1,6 +1,7 @@
 #include "Models/SidebarNodes.h"
 
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 
 #include "Repository/GitRepositoryService.h"
 
@@ -134,7 +135,7 @@ QString tagRefName(const TagInfo &tag)
 
 std::optional<QString> openWorktreeRoot(const AppState &state)
 {
-    const auto &service = state.activeService.get();
+    const auto &service = state.session().activeService.get();
     if (!service)
         return std::nullopt;
     return service->context().worktreeRoot;
@@ -237,11 +238,11 @@ QList<std::shared_ptr<SidebarNode>> SidebarTree::buildHierarchicalBranchNodes(co
 
 void SidebarTree::rebuild(const AppState &state)
 {
-    const qint64 dirtyCount = state.status.get() ? state.status.get()->dirtyCount() : 0;
+    const qint64 dirtyCount = state.session().status.get() ? state.session().status.get()->dirtyCount() : 0;
     QList<BranchInfo> local;
     QList<BranchInfo> archived;
     QList<BranchInfo> remote;
-    for (const BranchInfo &branch : state.branches.get()) {
+    for (const BranchInfo &branch : state.session().branches.get()) {
         if (branch.isRemote)
             remote.append(branch);
         else if (branch.isArchived)
@@ -276,13 +277,13 @@ void SidebarTree::rebuild(const AppState &state)
             item("ws:hist", WorkspaceSection::history(), "History", "clock.arrow.circlepath", std::nullopt);
             item("ws:reflog", WorkspaceSection::of(Kind::reflog), "Reflog", "clock.arrow.2.circlepath", std::nullopt);
             item("ws:stash", WorkspaceSection::of(Kind::stashes), "Stashes", "archivebox",
-                 countBadge(state.stashes.get().size(), 1));
+                 countBadge(state.session().stashes.get().size(), 1));
             item("ws:pr", WorkspaceSection::of(Kind::pullRequests), "Pull Requests", "arrow.triangle.pull",
                  std::nullopt);
             item("ws:br", WorkspaceSection::of(Kind::branchesReview), "Branches Review", "arrow.triangle.branch",
-                 countBadge(state.cleanupBranchCount(), 1));
+                 countBadge(state.session().cleanupBranchCount(), 1));
             item("ws:wt", WorkspaceSection::of(Kind::worktrees), "Worktrees", "square.stack.3d.up",
-                 countBadge(state.worktrees.get().size(), 2));
+                 countBadge(state.session().worktrees.get().size(), 2));
             // The state holds no hook snapshot yet, so the hooks item carries no count.
             item("ws:hooks", WorkspaceSection::of(Kind::hooks), "Hooks", "bolt.horizontal", std::nullopt);
             item("ws:set", WorkspaceSection::of(Kind::settings), "Settings", "gearshape", std::nullopt);
@@ -296,18 +297,18 @@ void SidebarTree::rebuild(const AppState &state)
                 add(children, sidebarBranchKey(branch), SidebarBranch{branch, branch.name});
             break;
         case SidebarSectionKind::tags:
-            for (const TagInfo &tag : state.tags.get())
+            for (const TagInfo &tag : state.session().tags.get())
                 add(children, sidebarTagKey(tag), tag);
             break;
         case SidebarSectionKind::remotes:
             children = buildHierarchicalBranchNodes(remote, remotePrefix, liveKeys);
             break;
         case SidebarSectionKind::submodules:
-            for (const SubmoduleInfo &submodule : state.submodules.get())
+            for (const SubmoduleInfo &submodule : state.session().submodules.get())
                 add(children, QStringLiteral("sub:") + submodule.path, submodule);
             break;
         case SidebarSectionKind::worktrees:
-            for (const WorktreeInfo &worktree : state.worktrees.get())
+            for (const WorktreeInfo &worktree : state.session().worktrees.get())
                 add(children, sidebarWorktreeKey(worktree), worktree);
             break;
         }
@@ -340,12 +341,12 @@ QString SidebarTree::keyForActiveSection(const AppState &state, const std::optio
         const std::optional<QString> &ref = section.branchRef();
         if (!ref)
             return QStringLiteral("ws:hist");
-        const QList<BranchInfo> &branches = state.branches.get();
+        const QList<BranchInfo> &branches = state.session().branches.get();
         for (const BranchInfo &branch : branches) {
             if (branch.fullRefName == *ref)
                 return sidebarBranchKey(branch);
         }
-        for (const TagInfo &tag : state.tags.get()) {
+        for (const TagInfo &tag : state.session().tags.get()) {
             if (tagRefName(tag) == *ref)
                 return sidebarTagKey(tag);
         }
@@ -354,7 +355,7 @@ QString SidebarTree::keyForActiveSection(const AppState &state, const std::optio
             if (branch.name == *ref)
                 return sidebarBranchKey(branch);
         }
-        for (const TagInfo &tag : state.tags.get()) {
+        for (const TagInfo &tag : state.session().tags.get()) {
             if (tag.name == *ref)
                 return sidebarTagKey(tag);
         }

@@ -2,6 +2,7 @@
 // repository's staged diff, and the result or the failure's text comes back to the caller.
 
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 
 #include "Repository/GitRepositoryService.h"
 #include "Support/EngineCall.h"
@@ -10,7 +11,7 @@ namespace brindlemoor {
 
 void AppState::generateAICommitMessage(std::function<void(const AICommitMessageResult &)> done)
 {
-    const std::shared_ptr<GitRepositoryService> service = activeService.get();
+    const std::shared_ptr<GitRepositoryService> service = session().activeService.get();
     if (!service) {
         done({std::nullopt, AICommitMessageError::noRepository().description()});
         return;

@@ -80,7 +80,6 @@ void AppState::refreshServiceAccount(const ServiceAccount &account, std::functio
                         });
                     }
                 }
-                fire(onStatusBarDidChange);
             }
             if (done)
                 done();
@@ -132,7 +131,6 @@ void AppState::deleteServiceAccount(const QUuid &id, std::function<void()> done)
         selectedServiceAccountId = serviceAccounts->isEmpty() ? std::nullopt
                                                               : std::optional<QUuid>(serviceAccounts->first().id);
     m_serviceAccountsPersistence.save(serviceAccounts);
-    fire(onStatusBarDidChange);
     if (!key) {
         if (done)
             done();
@@ -145,7 +143,6 @@ void AppState::deleteServiceAccount(const QUuid &id, std::function<void()> done)
             if (outcome.error) {
                 lastError = QStringLiteral("The account's token could not be removed from the keyring: ")
                     + *outcome.error;
-                fire(onStatusBarDidChange);
             }
             if (done)
                 done();

@@ -3,6 +3,8 @@
 // switch, which runs as such an action.
 
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 
 #include "Git/GitRunner.h"
 #include "Repository/GitRepositoryService.h"
@@ -30,7 +32,7 @@ void AppState::runActionPath(const QString &title, bool reloadHistoryAfter, Stop
         if (done)
             done(outcome);
     };
-    const std::shared_ptr<GitRepositoryService> service = activeService.get();
+    const std::shared_ptr<GitRepositoryService> service = session().activeService.get();
     if (appMode != AppViewMode::repositoryWorkspace || !service) {
         finish({});
         return;
@@ -39,7 +41,6 @@ void AppState::runActionPath(const QString &title, bool reloadHistoryAfter, Stop
     const QUuid activity = beginActivity(running, std::nullopt, 0);
     statusMessage = running;
     lastError = std::nullopt;
-    fire(onStatusBarDidChange);
 
     EngineCall::start(
         this, [service, body = std::move(body)](const CancellationToken &token) { return body(*service, token); },
@@ -52,15 +53,14 @@ void AppState::runActionPath(const QString &title, bool reloadHistoryAfter, Stop
                     statusMessage = succeeded;
                     endActivity(activity, succeeded);
                 }
-                refreshWorkingCopyAndRefs([this, reloadHistoryAfter, finish, stopped, stoppedText, activity] {
+                session().refreshWorkingCopyAndRefs([this, reloadHistoryAfter, finish, stopped, stoppedText, activity] {
                     if (stopped) {
                         // Told only now, so the text counts the conflicts the refresh found.
                         statusMessage = stoppedText ? stoppedText(*stopped) : stopped->summary();
                         endActivity(activity, std::nullopt);
-                        fire(onStatusBarDidChange);
                     }
                     if (reloadHistoryAfter)
-                        reloadHistory(historySectionBranch());
+                        history().reloadHistory(historySectionBranch());
                     finish({ActionOutcome::Kind::succeeded, std::nullopt});
                 });
                 return;
@@ -69,21 +69,21 @@ void AppState::runActionPath(const QString &title, bool reloadHistoryAfter, Stop
                 // A cancellation is not a failure to report: no error text, no refresh.
                 statusMessage = title + QStringLiteral(" cancelled");
                 endActivity(activity, std::nullopt);
-                fire(onStatusBarDidChange);
                 finish({ActionOutcome::Kind::cancelled, std::nullopt});
                 return;
             }
             lastError = outcome.error;
             statusMessage = title + QStringLiteral(" failed");
             endActivity(activity, std::nullopt);
-            fire(onStatusBarDidChange);
             finish({ActionOutcome::Kind::failed, lastError.get()});
-        });
+        },
+        // A newer open in the window stops what the previous repository still runs.
+        EngineCallOptions::cancelledBy(session().openedRepositoryToken()));
 }
 
 void AppState::applyUserProfile(const UserProfile &profile, std::function<void(const ActionOutcome &)> done)
 {
-    if (!activeService.get()) {
+    if (!session().activeService.get()) {
         if (done)
             done({});
         return;

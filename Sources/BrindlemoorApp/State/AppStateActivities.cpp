@@ -29,7 +29,6 @@ QUuid AppState::beginActivity(const QString &title, std::optional<double> progre
     ActivityItem item{id, ErrorText::redacted(title), progress, m_clock->now()};
     if (delayMilliseconds < 1) {
         activeActivities.mutate([&](QList<ActivityItem> &items) { items.append(std::move(item)); });
-        fire(onStatusBarDidChange);
         return id;
     }
     m_pendingActivityItems.insert(id, std::move(item));
@@ -44,7 +43,6 @@ QUuid AppState::beginActivity(const QString &title, std::optional<double> progre
         ActivityItem shown = *pending;
         m_pendingActivityItems.erase(pending);
         activeActivities.mutate([&](QList<ActivityItem> &items) { items.append(std::move(shown)); });
-        fire(onStatusBarDidChange);
     });
     return id;
 }
@@ -63,7 +61,6 @@ void AppState::updateActivity(const QUuid &id, const std::optional<QString> &tit
     if (found != visible.cend()) {
         const qsizetype index = found - visible.cbegin();
         activeActivities.mutate([&](QList<ActivityItem> &items) { apply(items[index]); });
-        fire(onStatusBarDidChange);
         return;
     }
     if (const auto pending = m_pendingActivityItems.find(id); pending != m_pendingActivityItems.end())
@@ -80,11 +77,8 @@ void AppState::endActivity(const QUuid &id, const std::optional<QString> &comple
         activeActivities.mutate([&](QList<ActivityItem> &items) { items.removeIf(matches); });
 
     // An error on screen is never covered by a success message.
-    if (!completionMessage || lastError->has_value()) {
-        if (removed)
-            fire(onStatusBarDidChange);
+    if (!completionMessage || lastError->has_value())
         return;
-    }
     transientStatusMessage = *completionMessage;
     const QString message = transientStatusMessage->value_or(QString());
     m_transientStatusTask.cancel();
@@ -94,9 +88,7 @@ void AppState::endActivity(const QUuid &id, const std::optional<QString> &comple
         if (task.isCancelled() || transientStatusMessage.get() != message)
             return;
         transientStatusMessage = std::nullopt;
-        fire(onStatusBarDidChange);
     });
-    fire(onStatusBarDidChange);
 }
 
 void AppState::dismissLastError()
@@ -104,7 +96,6 @@ void AppState::dismissLastError()
     if (!lastError->has_value())
         return;
     lastError = std::nullopt;
-    fire(onStatusBarDidChange);
 }
 
 void AppState::reportUnrecoverableLargeFiles(const QStringList &paths)
@@ -114,7 +105,6 @@ void AppState::reportUnrecoverableLargeFiles(const QStringList &paths)
     lastError = QStringLiteral("Undo cannot restore ") + paths.join(QStringLiteral(", "))
                  + QStringLiteral(": larger than ") + DiffRenderedLine::formatByteCount(largeFileJournalLimitBytes)
                 + QStringLiteral(", so its content was not journaled.");
-    fire(onStatusBarDidChange);
 }
 
 } // namespace brindlemoor

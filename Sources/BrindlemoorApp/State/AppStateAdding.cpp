@@ -3,6 +3,7 @@
 // to the keyring, never into the new repository's configuration, and leaves it again when the clone fails.
 
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 
 #include "Credentials/GitCredentialAccount.h"
 #include "Credentials/KeychainHelper.h"
@@ -95,7 +96,6 @@ void AppState::addLocalRepository(const QString &folder, const std::optional<QSt
                     // Recording failed, which says nothing about whether the folder holds a repository.
                     lastError = ErrorText::of(std::current_exception());
                     statusMessage = QStringLiteral("Could not add repository: ") + folderName;
-                    fire(onStatusBarDidChange);
                     finish();
                     return;
                 }
@@ -104,7 +104,6 @@ void AppState::addLocalRepository(const QString &folder, const std::optional<QSt
                 if (resolved.error)
                     lastError = resolved.error;
                 statusMessage = QStringLiteral("Not a Git repository: ") + folderName;
-                fire(onStatusBarDidChange);
                 finish();
                 return;
             }
@@ -123,10 +122,9 @@ void AppState::addLocalRepository(const QString &folder, const std::optional<QSt
                     lastError = std::nullopt;
                     statusMessage = QStringLiteral("Added ") + QFileInfo(root).fileName();
                     if (openAfter) {
-                        openRepository(root, true, finish);
+                        session().openRepository(root, true, finish);
                         return;
                     }
-                    fire(onStatusBarDidChange);
                     finish();
                 });
         });
@@ -144,7 +142,6 @@ void AppState::createNewRepository(const QString &folder, const QString &default
             if (!outcome.value) {
                 if (outcome.error)
                     lastError = outcome.error;
-                fire(onStatusBarDidChange);
                 if (done)
                     done();
                 return;
@@ -159,7 +156,6 @@ void AppState::cloneRepository(const QString &remoteURL, const QString &parentFo
     const QUuid activity = beginActivity(QStringLiteral("Cloning repository…"), std::nullopt, 0);
     statusMessage = QStringLiteral("Cloning ") + GitTranscriptEntry::redactCredentials(remoteURL) + QChar(0x2026);
     lastError = std::nullopt;
-    fire(onStatusBarDidChange);
     const QString destination = QDir(parentFolder).filePath(cloneFolderName(remoteURL));
     EngineCall::start(
         this,
@@ -196,7 +192,6 @@ void AppState::cloneRepository(const QString &remoteURL, const QString &parentFo
                 if (outcome.error)
                     lastError = outcome.error;
                 statusMessage = QStringLiteral("Clone failed");
-                fire(onStatusBarDidChange);
                 if (done)
                     done();
                 return;

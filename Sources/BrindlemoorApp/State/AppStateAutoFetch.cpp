@@ -2,6 +2,7 @@
 // pruning at the chosen period and then refreshes.
 
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 
 #include "Repository/GitRepositoryService.h"
 #include "Support/Clock.h"
@@ -37,9 +38,9 @@ void AppState::autoFetchWake(const TaskHandle &task, std::chrono::milliseconds p
 {
     if (task.isCancelled())
         return;
-    const std::shared_ptr<GitRepositoryService> service = activeService.get();
+    const std::shared_ptr<GitRepositoryService> service = session().activeService.get();
     // Checked anew at every wake-up: the home, the hub or a repository without remotes sleeps on.
-    if (appMode != AppViewMode::repositoryWorkspace || !service || remotes->isEmpty()) {
+    if (appMode != AppViewMode::repositoryWorkspace || !service || session().remotes->isEmpty()) {
         scheduleAutoFetch(task, period);
         return;
     }
@@ -49,7 +50,7 @@ void AppState::autoFetchWake(const TaskHandle &task, std::chrono::milliseconds p
         // A failed fetch shows nothing; the refresh runs all the same.
         [this, task, period, activity](const EngineOutcome<std::monostate> &) {
             endActivity(activity, std::nullopt);
-            refreshWorkingCopyAndRefs([this, task, period] {
+            session().refreshWorkingCopyAndRefs([this, task, period] {
                 if (!task.isCancelled())
                     scheduleAutoFetch(task, period);
             });

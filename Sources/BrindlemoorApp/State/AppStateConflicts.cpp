@@ -3,6 +3,8 @@
 // outside merge tool chosen in the preferences.
 
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "Repository/GitRepositoryService.h"
 #include "Rewrite/HistoryRewriteService.h"
@@ -13,16 +15,16 @@ namespace brindlemoor {
 void AppState::discardLinesInCurrentDiff(qint64 hunkIndex, const std::set<qint64> &lineIndices,
                                          std::function<void()> done)
 {
-    const std::optional<DiffDocument> &diff = currentDiff.get();
+    const std::optional<DiffDocument> &diff = workingCopy().currentDiff.get();
     // Lines are discarded only from the unstaged side, and only from a chunk the diff has.
-    if (!diff || hunkIndex < 0 || hunkIndex >= diff->hunks.size() || selectedEntryIsStaged) {
+    if (!diff || hunkIndex < 0 || hunkIndex >= diff->hunks.size() || workingCopy().selectedEntryIsStaged) {
         if (done)
             done();
         return;
     }
     const DiffDocument document = *diff;
-    const std::optional<QString> expectedIndexBlob = currentDiffExpectedIndexOID.get();
-    const std::optional<WorkingTreeEntry> &entry = selectedEntry.get();
+    const std::optional<QString> expectedIndexBlob = workingCopy().currentDiffExpectedIndexOID.get();
+    const std::optional<WorkingTreeEntry> &entry = workingCopy().selectedEntry.get();
     const std::optional<QString> path = entry ? std::optional<QString>(entry->path) : std::nullopt;
     runAction(
         QStringLiteral("Discard Lines"), false,
@@ -35,7 +37,7 @@ void AppState::discardLinesInCurrentDiff(qint64 hunkIndex, const std::set<qint64
 
 void AppState::loadConflict(const QString &path, std::function<void(const EngineOutcome<ConflictLoad> &)> done)
 {
-    if (!activeService.get()) {
+    if (!session().activeService.get()) {
         done({std::nullopt, QStringLiteral("No repository is open.")});
         return;
     }

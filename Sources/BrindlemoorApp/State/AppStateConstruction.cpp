@@ -6,13 +6,14 @@
 #include "Git/GitEnvironment.h"
 #include "Git/GitRunner.h"
 #include "Git/GitTranscript.h"
-#include "State/RepositoryServiceUsers.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 #include "State/StartupFindings.h"
-#include "State/StoredViewSettings.h"
 #include "Support/Clock.h"
 #include "Support/Confirmer.h"
+#include "Support/EngineCall.h"
 #include "Support/ErrorText.h"
-#include "Watcher/FSEventsWatcher.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,9 +35,9 @@ AppStateSetup completed(AppStateSetup setup)
     return setup;
 }
 
-QString failureText(const std::exception_ptr &error)
+QString failureText(const std::optional<QString> &error)
 {
-    return ErrorText::of(error).value_or(QStringLiteral("The operation was cancelled."));
+    return error.value_or(QStringLiteral("The operation was cancelled."));
 }
 
 } // namespace
@@ -60,13 +61,8 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     lastError.setNormalizer(redactOptional);
     transientStatusMessage.setNormalizer(redactOptional);
 
-    diffContextSize.initialize(StoredViewSettings::storedDiffContextSize(m_defaults));
-    diffWhitespaceMode.initialize(StoredViewSettings::storedDiffWhitespaceMode(m_defaults));
-    diffLayoutMode.initialize(StoredViewSettings::storedDiffLayoutMode(m_defaults));
-
     const QList<ServiceAccount> accounts = m_serviceAccountsPersistence.load();
     preferences.initialize(m_preferencesPersistence.load());
-    readStoredViewSettings();
 
     if (m_setup.sharedUpdateManager)
         m_updateManager = m_setup.sharedUpdateManager;
@@ -79,6 +75,9 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
 
     m_runner = std::make_shared<GitRunner>(std::make_shared<GitTranscriptStore>(transcriptStoreCapacity));
     openStore();
+    m_session = std::make_unique<SessionState>(*this, m_setup);
+    m_history = std::make_unique<HistoryState>(*this, m_defaults);
+    m_workingCopy = std::make_unique<WorkingCopyState>(*this, m_defaults);
 
     applyAppearancePreference();
     // The login-shell cache is still empty here: the runner gets the custom variables only.
@@ -86,11 +85,10 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     restartAutoFetchTimer();
     reloadFoldersAndBookmarks();
     startTranscriptListener();
-    followModeWithWatcher();
     // Choosing the reflog section reads the reflog, so its header counts the reflog's own entries.
     connect(this, &TrackedObject::changed, this, [this](int key) {
         if (key == static_cast<int>(StateKey::activeSection) && activeSection->kind() == WorkspaceSection::Kind::reflog)
-            loadReflog();
+            m_history->loadReflog();
     });
 
     // After the constructor has returned, so the window can connect to what the task reports.
@@ -102,55 +100,43 @@ AppState::~AppState()
     // The listener's job would otherwise wait on the store's stream for as long as a service keeps
     // the runner alive.
     transcriptTask->cancel();
-    stopWatcher();
-    RepositoryServiceUsers::release(std::move(m_retainedService));
-}
-
-void AppState::readStoredViewSettings()
-{
-    using namespace StoredViewSettings;
-    const auto readFlag = [this](Tracked<bool> &setting, const QString &key) {
-        if (const std::optional<bool> stored = storedFlag(m_defaults, key))
-            setting.initialize(*stored);
-        setting.setWriteBack([this, key](const bool &value) { m_defaults.setValue(key, value); });
-    };
-    readFlag(historyShowGraph, showGraphKey);
-    readFlag(historyFirstParentOnly, firstParentOnlyKey);
-    readFlag(historyAllBranches, allBranchesKey);
-    readFlag(historySortByDate, sortByDateKey);
-    if (const std::optional<HistoryGroupBy> stored = storedGroupBy(m_defaults))
-        historyGroupBy.initialize(*stored);
-    historyGroupBy.setWriteBack(
-        [this](const HistoryGroupBy &value) { m_defaults.setValue(groupByKey, rawValue(value)); });
-    readFlag(historyCompactRows, compactRowsKey);
+    // The topics go first, while the collaborators they reach are still there.
+    m_workingCopy.reset();
+    m_history.reset();
+    m_session.reset();
 }
 
 void AppState::openStore()
 {
     const QString &location = m_setup.storeURL;
-    std::exception_ptr firstError;
-    try {
-        m_store = std::make_shared<BrindlemoorStore>(location);
+    using Opened = std::shared_ptr<BrindlemoorStore>;
+    const EngineOutcome<Opened> opened = EngineCall::runHere(
+        [&](const CancellationToken &) { return std::make_shared<BrindlemoorStore>(location); }, CancellationToken());
+    if (opened.value) {
+        m_store = *opened.value;
         return;
-    } catch (...) {
-        firstError = std::current_exception();
     }
-    try {
-        m_store = m_setup.openTemporaryStore ? m_setup.openTemporaryStore() : BrindlemoorStore::inMemory();
-        storeRecoveryIssue = StoreRecoveryIssue{location, failureText(firstError)};
+    const QString firstFailure = failureText(opened.error);
+    const EngineOutcome<Opened> temporary = EngineCall::runHere(
+        [&](const CancellationToken &) -> Opened {
+            return m_setup.openTemporaryStore ? m_setup.openTemporaryStore() : BrindlemoorStore::inMemory();
+        },
+        CancellationToken());
+    if (temporary.value) {
+        m_store = *temporary.value;
+        storeRecoveryIssue = StoreRecoveryIssue{location, firstFailure};
         return;
-    } catch (...) {
-        const Alert alert{Alert::Style::critical, QStringLiteral("Brindlemoor cannot start"),
-                          QStringLiteral("The database at ") + location + QStringLiteral(" could not be opened (")
-                              + failureText(firstError) + QStringLiteral("), ")
-                              + QStringLiteral("and no temporary database could be created either (")
-                              + failureText(std::current_exception()) + QStringLiteral(")."),
-                          {QStringLiteral("Quit")}};
-        if (m_setup.confirmer)
-            m_setup.confirmer->present(alert, [](int) {});
-        else
-            std::fprintf(stderr, "%s: %s\n", qPrintable(alert.message), qPrintable(alert.informativeText));
     }
+    const Alert alert{Alert::Style::critical, QStringLiteral("Brindlemoor cannot start"),
+                      QStringLiteral("The database at ") + location + QStringLiteral(" could not be opened (")
+                          + firstFailure + QStringLiteral("), ")
+                          + QStringLiteral("and no temporary database could be created either (")
+                          + failureText(temporary.error) + QStringLiteral(")."),
+                      {QStringLiteral("Quit")}};
+    if (m_setup.confirmer)
+        m_setup.confirmer->present(alert, [](int) {});
+    else
+        std::fprintf(stderr, "%s: %s\n", qPrintable(alert.message), qPrintable(alert.informativeText));
     if (m_setup.exitProcess)
         m_setup.exitProcess(1);
     else

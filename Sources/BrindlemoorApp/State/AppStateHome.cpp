@@ -43,7 +43,6 @@ bool AppState::changeHomeLists(const std::function<void(BrindlemoorStore &)> &ch
         change(*m_store);
     } catch (...) {
         lastError = ErrorText::of(std::current_exception());
-        fire(onStatusBarDidChange);
         return false;
     }
     reloadFoldersAndBookmarks();
@@ -57,7 +56,6 @@ void AppState::createFolder(const QString &name)
         return;
     if (changeHomeLists([&](BrindlemoorStore &store) { (void)store.createFolder(trimmed); })) {
         statusMessage = QStringLiteral("Created folder '") + trimmed + QLatin1Char('\'');
-        fire(onStatusBarDidChange);
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include "State/AppState.h"
 
-#include "Repository/GitRepositoryService.h"
+#include "State/Session/SessionState.h"
 
 namespace brindlemoor {
 
@@ -18,11 +18,9 @@ bool AppState::canGoForward() const
     return !navForwardStack->isEmpty();
 }
 
-std::optional<QString> AppState::currentRoot() const
+std::optional<QString> AppState::historySectionBranch() const
 {
-    if (const std::shared_ptr<GitRepositoryService> &service = activeService.get())
-        return service->context().worktreeRoot;
-    return std::nullopt;
+    return activeSection->branchRef();
 }
 
 void AppState::goBack(std::function<void()> done)
@@ -36,9 +34,9 @@ void AppState::goBack(std::function<void()> done)
     }
     QString target;
     navBackStack.mutate([&](QStringList &stack) { target = stack.takeLast(); });
-    if (const std::optional<QString> root = currentRoot(); root && appMode.get() == AppViewMode::repositoryWorkspace)
+    if (const std::optional<QString> root = session().currentWorktreeRoot(); root && appMode.get() == AppViewMode::repositoryWorkspace)
         navForwardStack.mutate([&](QStringList &stack) { stack.append(*root); });
-    openRepository(target, false, std::move(done));
+    session().openRepository(target, false, std::move(done));
 }
 
 void AppState::goForward(std::function<void()> done)
@@ -50,9 +48,9 @@ void AppState::goForward(std::function<void()> done)
     }
     QString target;
     navForwardStack.mutate([&](QStringList &stack) { target = stack.takeLast(); });
-    if (const std::optional<QString> root = currentRoot(); root && appMode.get() == AppViewMode::repositoryWorkspace)
+    if (const std::optional<QString> root = session().currentWorktreeRoot(); root && appMode.get() == AppViewMode::repositoryWorkspace)
         navBackStack.mutate([&](QStringList &stack) { stack.append(*root); });
-    openRepository(target, false, std::move(done));
+    session().openRepository(target, false, std::move(done));
 }
 
 void AppState::showRepositoriesHome(std::function<void()> done)
@@ -62,12 +60,10 @@ void AppState::showRepositoriesHome(std::function<void()> done)
             done();
         return;
     }
-    if (const std::optional<QString> root = currentRoot();
-        root && (navForwardStack->isEmpty() || !isSameFolder(navForwardStack->last(), *root)))
+    if (const std::optional<QString> root = session().currentWorktreeRoot();
+        root && (navForwardStack->isEmpty() || !SessionState::isSameFolder(navForwardStack->last(), *root)))
         navForwardStack.mutate([&](QStringList &stack) { stack.append(*root); });
     appMode = AppViewMode::repositoriesHome;
-    fire(onModeDidChange);
-    fire(onStatusBarDidChange);
     refreshAllRepoSummaries(std::move(done));
 }
 
@@ -75,8 +71,6 @@ void AppState::showServicesHub(std::function<void()> done)
 {
     if (appMode.get() != AppViewMode::servicesHub)
         appMode = AppViewMode::servicesHub;
-    fire(onModeDidChange);
-    fire(onStatusBarDidChange);
     const std::optional<QUuid> account = selectedServiceAccountId.get();
     if (account && !serviceReposByAccount->contains(*account)) {
         loadServiceAccount(*account, std::move(done));

@@ -1,7 +1,8 @@
 // Preference changes: the one road by which settings change, and how a change reaches the
-// appearance, the git runner, the automatic fetch, the views, the key bindings and the update checks.
+// appearance, the git runner, the automatic fetch, the history listing and the update checks.
 
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
 
 #include "Git/GitEnvironment.h"
 #include "Git/GitRunner.h"
@@ -44,25 +45,14 @@ void AppState::updatePreferences(const std::function<void(AppPreferences &)> &ed
         applyRunnerEnvironmentPreferences();
     if (updated.autoFetchInterval != old.autoFetchInterval)
         restartAutoFetchTimer();
-    const bool limitChanged = updated.historyCommitLimit != old.historyCommitLimit;
-    if ((limitChanged || updated.commitDateFormat != old.commitDateFormat)
-        && appMode == AppViewMode::repositoryWorkspace) {
-        if (limitChanged)
-            reloadHistory(historySectionBranch());
-        else
-            fire(onHistoryDidChange);
-    }
+    // The views that show the date format, the font size or the key bindings follow `preferences`.
+    if (updated.historyCommitLimit != old.historyCommitLimit && appMode == AppViewMode::repositoryWorkspace)
+        history().reloadHistory(historySectionBranch());
     if (updated.mergeCommitDiffMode != old.mergeCommitDiffMode)
-        reloadCommitFileDiff();
-    if (updated.workingCopyFontSize != old.workingCopyFontSize
-        || updated.workingCopyTruncation != old.workingCopyTruncation)
-        fire(onWorkingCopyDidChange);
-    if (updated.keybindings != old.keybindings)
-        fire(onKeybindingsDidChange);
+        history().reloadCommitFileDiff();
     if (updateSettingsDiffer(updated, old) && m_updateManager)
         m_updateManager->applyPreferences(updated);
 
-    fire(onPreferencesDidChange);
     emit preferencesDidChange();
 }
 

@@ -2,6 +2,7 @@
 // fixup, each a step that can stop; and the full message of a commit for the reword editor.
 
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 
 #include "Git/GitRunner.h"
 #include "Repository/GitRepositoryService.h"
@@ -29,7 +30,7 @@ QString lineBreaksTrimmed(QString text)
 void AppState::prepareInteractiveRebase(const QString &from,
                                         std::function<void(const std::optional<InteractiveRebaseRange> &)> done)
 {
-    if (!activeService.get()) {
+    if (!session().activeService.get()) {
         done(std::nullopt);
         return;
     }
@@ -42,7 +43,6 @@ void AppState::prepareInteractiveRebase(const QString &from,
             if (outcome.error) {
                 lastError = outcome.error;
                 statusMessage = QStringLiteral("Interactive Rebase unavailable");
-                fire(onStatusBarDidChange);
             }
             done(outcome.value);
         });
@@ -81,7 +81,7 @@ void AppState::fixupIntoCommit(const QString &oid, std::function<void()> done)
 
 void AppState::fullCommitMessage(const QString &oid, std::function<void(const std::optional<QString> &)> done)
 {
-    const std::shared_ptr<GitRepositoryService> service = activeService.get();
+    const std::shared_ptr<GitRepositoryService> service = session().activeService.get();
     if (!service) {
         done(std::nullopt);
         return;

@@ -31,6 +31,9 @@ public:
 
     // The channel, interval, automatic flags and custom feed of the new preferences.
     virtual void applyPreferences(const AppPreferences &preferences) = 0;
+    // The menu's check that the user asks for, offered while an updater is there and no check runs.
+    virtual void checkForUpdatesInteractive() {}
+    [[nodiscard]] virtual bool canCheckForUpdates() const { return false; }
 };
 
 // Builds the update checks of the first window, with the start-automatically flag and the

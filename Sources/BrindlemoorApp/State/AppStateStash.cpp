@@ -3,6 +3,8 @@
 // once the action has succeeded, says what it did and how to undo it.
 
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "Repository/GitRepositoryService.h"
 #include "Repository/RepositoryRelativePath.h"
@@ -29,18 +31,17 @@ QString undoable(const QString &text)
 void AppState::stashHunksOfCurrentDiff(const QList<qint64> &hunkIndices, const std::optional<QString> &message,
                                        std::function<void()> done)
 {
-    const std::optional<DiffDocument> &diff = currentDiff.get();
-    if (!diff || !currentDiffAllowsPatching) {
+    const std::optional<DiffDocument> &diff = workingCopy().currentDiff.get();
+    if (!diff || !workingCopy().currentDiffAllowsPatching) {
         lastError = QStringLiteral("Chunks can only be stashed from an exact diff (whitespace changes shown, not "
                                    "truncated).");
-        fire(onStatusBarDidChange);
         if (done)
             done();
         return;
     }
     // Both are taken now: the stash works on the diff the user chose from, whatever shows later.
     const DiffDocument document = *diff;
-    const bool staged = selectedEntryIsStaged;
+    const bool staged = workingCopy().selectedEntryIsStaged;
     QList<qint64> distinct = hunkIndices;
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
@@ -54,7 +55,6 @@ void AppState::stashHunksOfCurrentDiff(const QList<qint64> &hunkIndices, const s
         [this, count, staged, done](const ActionOutcome &outcome) {
             if (outcome.succeeded()) {
                 statusMessage = undoable(QStringLiteral("Stashed ") + counted(count, "chunk", "chunks"));
-                fire(onStatusBarDidChange);
             }
             reloadSelectedEntryDiff(staged, done);
         });
@@ -78,7 +78,6 @@ void AppState::stashPathsUndoable(const QStringList &paths, const std::optional<
         [this, subject, done](const ActionOutcome &outcome) {
             if (outcome.succeeded()) {
                 statusMessage = undoable(QStringLiteral("Stashed ") + subject);
-                fire(onStatusBarDidChange);
             }
             if (done)
                 done();
@@ -102,7 +101,6 @@ void AppState::applyStashFile(const StashInfo &stash, const QString &path, std::
                                     QStringLiteral(" with conflicts — resolve them in Working Copy");
                 else
                     statusMessage = undoable(QStringLiteral("Applied ") + name + QStringLiteral(" from ") + refName);
-                fire(onStatusBarDidChange);
             }
             if (done)
                 done();
@@ -131,7 +129,6 @@ void AppState::dropStashesUndoable(const QList<StashInfo> &stashesToDrop, std::f
             // The service's count: ids that had already gone are not counted.
             if (outcome.succeeded()) {
                 statusMessage = undoable(QStringLiteral("Dropped ") + counted(*dropped, "stash", "stashes"));
-                fire(onStatusBarDidChange);
             }
             if (done)
                 done();
@@ -144,9 +141,9 @@ void AppState::reloadSelectedEntryDiff(bool staged, std::function<void()> done)
         if (done)
             done();
     };
-    const std::shared_ptr<GitRepositoryService> service = activeService.get();
-    const std::optional<WorkingTreeEntry> selected = selectedEntry.get();
-    const std::optional<RepositoryStatusSnapshot> &snapshot = status.get();
+    const std::shared_ptr<GitRepositoryService> service = session().activeService.get();
+    const std::optional<WorkingTreeEntry> selected = workingCopy().selectedEntry.get();
+    const std::optional<RepositoryStatusSnapshot> &snapshot = session().status.get();
     if (!service || !selected || !snapshot ||
         std::none_of(snapshot->entries.cbegin(), snapshot->entries.cend(),
                      [&](const WorkingTreeEntry &entry) { return entry.path == selected->path; })) {
@@ -154,11 +151,11 @@ void AppState::reloadSelectedEntryDiff(bool staged, std::function<void()> done)
         return;
     }
     const WorkingTreeEntry entry = *selected;
-    selectedEntryIsStaged = staged;
-    const quint64 generation = bump(diffLoadGeneration);
+    workingCopy().selectedEntryIsStaged = staged;
+    const quint64 generation = bump(workingCopy().diffLoadGeneration);
     EngineCall::start(
         this,
-        [service, entry, staged, options = diffOptions()](const CancellationToken &token) {
+        [service, entry, staged, options = workingCopy().diffOptions()](const CancellationToken &token) {
             constexpr qint64 cap = GitRepositoryService::diffHardCapBytes;
             if (entry.isUntracked && !staged)
                 return service->reads().diffUntrackedFile(entry.path, cap, token);
@@ -166,15 +163,14 @@ void AppState::reloadSelectedEntryDiff(bool staged, std::function<void()> done)
         },
         [this, finish](EngineOutcome<DiffDocument> outcome) {
             if (outcome.value) {
-                currentDiff = std::move(*outcome.value);
-                fire(onDiffDidChange);
+                workingCopy().currentDiff = std::move(*outcome.value);
             }
             finish();
         },
         [&] {
             // A newer selection or diff load owns what is shown.
             EngineCallOptions options = EngineCallOptions::currentWhile([this, service, generation] {
-                return activeService.get() == service && diffLoadGeneration.get() == generation;
+                return session().activeService.get() == service && workingCopy().diffLoadGeneration.get() == generation;
             });
             options.whenDropped = finish;
             return options;

@@ -3,6 +3,7 @@
 // is reported as one, with the conflicts left to resolve, and never as a success.
 
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 
 #include "Repository/GitRepositoryService.h"
 #include "Rewrite/HistoryRewriteService.h"
@@ -20,7 +21,7 @@ QString kindName(const std::optional<RepositoryOperationState> &state)
 
 std::optional<RepositoryOperationState> AppState::operationState() const
 {
-    const std::optional<RepositoryStatusSnapshot> &snapshot = status.get();
+    const std::optional<RepositoryStatusSnapshot> &snapshot = session().status.get();
     return snapshot ? snapshot->operation : std::nullopt;
 }
 
@@ -34,9 +35,9 @@ std::function<void(const ActionOutcome &)> AppState::whenEnded(std::function<voi
 
 std::function<HistoryRewriteService()> AppState::rewriteServiceFactory() const
 {
-    std::shared_ptr<const GitRepositoryService> service = activeService.get();
+    std::shared_ptr<const GitRepositoryService> service = session().activeService.get();
     return [service, runner = m_runner, store = m_store, payloads = m_undoPayloadDir] {
-        return HistoryRewriteService(RewriteParts::make(service, runner, store, payloads));
+        return HistoryRewriteService(RewriteContext::make(service, runner, store, payloads));
     };
 }
 
@@ -52,7 +53,7 @@ void AppState::runOperationStep(const QString &title, OperationStepBody body, st
             return std::optional<RepositoryOperationState>();
         },
         [this](const RepositoryOperationState &stopped) {
-            const auto &snapshot = status.get();
+            const auto &snapshot = session().status.get();
             const qsizetype conflicts = snapshot ? snapshot->conflictedEntries().size() : 0;
             if (conflicts == 0)
                 return stopped.summary() + QStringLiteral(" paused — Continue when ready");

@@ -25,7 +25,6 @@ void AppState::startTranscriptListener()
                 if (mirror.size() > transcriptMirrorLimit)
                     mirror.remove(0, mirror.size() - transcriptMirrorLimit);
             });
-            fire(onTranscriptDidChange);
         });
 }
 

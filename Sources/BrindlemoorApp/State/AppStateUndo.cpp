@@ -2,6 +2,8 @@
 // with its own texts, a refresh and a history reload after every success.
 
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 
 #include "Platform/BrindlemoorLog.h"
 #include "Repository/GitRepositoryService.h"
@@ -39,7 +41,7 @@ void AppState::performUndo(std::function<void()> done)
         if (done)
             done();
     };
-    const std::shared_ptr<GitRepositoryService> service = activeService.get();
+    const std::shared_ptr<GitRepositoryService> service = session().activeService.get();
     if (appMode != AppViewMode::repositoryWorkspace || !service) {
         finish();
         return;
@@ -64,7 +66,6 @@ void AppState::performUndo(std::function<void()> done)
                 lastError = error;
                 statusMessage = QStringLiteral("Undo failed");
                 endActivity(activity, std::nullopt);
-                fire(onStatusBarDidChange);
                 finish();
                 return;
             }
@@ -73,8 +74,8 @@ void AppState::performUndo(std::function<void()> done)
             lastError = std::nullopt;
             endActivity(activity, statusMessage.get());
             BrindlemoorLog::undo().notice(QStringLiteral("Undo succeeded"));
-            refreshWorkingCopyAndRefs([this, finish] {
-                reloadHistory(historySectionBranch());
+            session().refreshWorkingCopyAndRefs([this, finish] {
+                history().reloadHistory(historySectionBranch());
                 finish();
             });
         });

@@ -1,6 +1,7 @@
 #include "State/CommitComposerState.h"
 
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 #include "State/SafetyConfirmations.h"
 
 #include "Repository/GitRepositoryService.h"
@@ -15,7 +16,7 @@ namespace {
 
 std::optional<QString> worktreeRootOf(const AppState &state)
 {
-    if (const std::shared_ptr<GitRepositoryService> &service = state.activeService.get())
+    if (const std::shared_ptr<GitRepositoryService> &service = state.session().activeService.get())
         return service->context().worktreeRoot;
     return std::nullopt;
 }
@@ -32,8 +33,8 @@ CommitComposerState::CommitComposerState(AppState &state, std::shared_ptr<Confir
     : TrackedObject(parent), m_state(state), m_confirmer(std::move(confirmer)), m_worktreeRoot(worktreeRootOf(state))
 {
     connect(this, &TrackedObject::changed, this, [this] { noteExpansion(); });
-    connect(&m_state, &TrackedObject::changed, this, [this](int changedKey) {
-        if (changedKey != key(StateKey::activeService))
+    connect(&m_state.session(), &TrackedObject::changed, this, [this](int changedKey) {
+        if (changedKey != static_cast<int>(SessionKey::activeService))
             return;
         const std::optional<QString> root = worktreeRootOf(m_state);
         if (root == m_worktreeRoot)
@@ -50,14 +51,14 @@ bool CommitComposerState::isExpanded() const
 
 bool CommitComposerState::hasStagedChanges() const
 {
-    const std::optional<RepositoryStatusSnapshot> &status = m_state.status.get();
+    const std::optional<RepositoryStatusSnapshot> &status = m_state.session().status.get();
     return status && std::any_of(status->entries.cbegin(), status->entries.cend(),
                                  [](const WorkingTreeEntry &entry) { return entry.hasStagedChanges(); });
 }
 
 bool CommitComposerState::hasUnstagedChanges() const
 {
-    const std::optional<RepositoryStatusSnapshot> &status = m_state.status.get();
+    const std::optional<RepositoryStatusSnapshot> &status = m_state.session().status.get();
     return status && std::any_of(status->entries.cbegin(), status->entries.cend(),
                                  [](const WorkingTreeEntry &entry) { return entry.hasUnstagedChanges(); });
 }
@@ -74,12 +75,12 @@ bool CommitComposerState::canCommit() const
 
 QString CommitComposerState::authorInitials() const
 {
-    return identityInitials(m_state.userIdentity->name);
+    return identityInitials(m_state.session().userIdentity->name);
 }
 
 QString CommitComposerState::branchTitle() const
 {
-    const std::optional<RepositoryStatusSnapshot> &status = m_state.status.get();
+    const std::optional<RepositoryStatusSnapshot> &status = m_state.session().status.get();
     // Before the first refresh nothing is known; that is not a detached HEAD.
     if (!status)
         return {};
@@ -218,8 +219,6 @@ void CommitComposerState::generateAIMessage(const std::function<void()> &showSet
                 self->bodyText = parts.body;
             } else if (result.error) {
                 self->m_state.lastError = result.error;
-                if (self->m_state.onStatusBarDidChange.get())
-                    self->m_state.onStatusBarDidChange.get()();
             }
             self->isGeneratingAI = false;
         }
@@ -261,7 +260,7 @@ void CommitComposerState::switchToProfile(const UserProfile &profile, std::funct
 
 bool CommitComposerState::isCurrentProfile(const UserProfile &profile) const
 {
-    return profile.email == m_state.userIdentity->email && profile.name == m_state.userIdentity->name;
+    return profile.email == m_state.session().userIdentity->email && profile.name == m_state.session().userIdentity->name;
 }
 
 void CommitComposerState::resetForAnotherRepository()

@@ -1,6 +1,7 @@
 #include "State/ParentBranchSyncActions.h"
 
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 #include "State/SafetyConfirmations.h"
 
 #include "Repository/GitRepositoryService.h"
@@ -37,7 +38,7 @@ void rebase(AppState &state, const QString &parentBranch, std::shared_ptr<Confir
             done);
     };
     // Without an open repository there is nothing to ask about, and the action path refuses by itself.
-    if (!state.activeService.get()) {
+    if (!state.session().activeService.get()) {
         run();
         return;
     }

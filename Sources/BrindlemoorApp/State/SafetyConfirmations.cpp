@@ -1,6 +1,7 @@
 #include "State/SafetyConfirmations.h"
 
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 
 #include "Repository/GitRepositoryService.h"
 #include "Safety/PushSafeguards.h"
@@ -85,7 +86,7 @@ template <class Probe, class MakeAlert>
 void probeThenAsk(AppState &state, Probe probe, MakeAlert makeAlert, std::shared_ptr<Confirmer> confirmer,
                   std::function<void(bool)> answered)
 {
-    const std::shared_ptr<GitRepositoryService> service = state.activeService.get();
+    const std::shared_ptr<GitRepositoryService> service = state.session().activeService.get();
     if (!service) {
         answered(true);
         return;

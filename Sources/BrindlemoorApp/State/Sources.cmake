@@ -1,8 +1,10 @@
-# The window state object and its topic files, the types declared with it, the view settings kept in
+# The window state object (its facade and its topic files, and the topic states of the open
+# repository's session, history and working copy), the types declared with it, the view settings kept in
 # the user defaults, what start-up learns for later windows, the commit composer's state and message
 # rules, the AI message tool, the safety questions before risky writes, the trust review before a
 # repository opens, the table of repositories the windows show, and the undo, stash, stopped-operation,
-# history-rewrite, line-discard and conflict commands.
+# history-rewrite, line-discard and conflict commands, and the bodies of the window's repository
+# commands.
 target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AICommitMessage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AICommitMessage.h
@@ -13,31 +15,21 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAdding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActivities.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAutoFetch.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateCommitInspector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateConstruction.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateDiff.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateHistory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateHome.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateNavigation.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateOpening.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStatePreferences.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateRefresh.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateRepositoryScope.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateSetup.h
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTranscript.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTypes.h
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateWatcher.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateWorkingCopy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerMessage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerMessage.h
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerState.h
   ${CMAKE_CURRENT_LIST_DIR}/ParentBranchSyncActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ParentBranchSyncActions.h
-  ${CMAKE_CURRENT_LIST_DIR}/RepositoryServiceUsers.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RepositoryServiceUsers.h
-  ${CMAKE_CURRENT_LIST_DIR}/RepositoryTrustReview.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RepositoryTrustReview.h
   ${CMAKE_CURRENT_LIST_DIR}/SafetyConfirmations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SafetyConfirmations.h
   ${CMAKE_CURRENT_LIST_DIR}/StartupFindings.cpp
@@ -45,12 +37,21 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StateKey.h
   ${CMAKE_CURRENT_LIST_DIR}/StoredViewSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StoredViewSettings.h
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateDiffStaging.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateUndo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateStash.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateStoppedOperations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateRewrite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateConflicts.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/FirstRowsSignal.h
-  ${CMAKE_CURRENT_LIST_DIR}/WatcherStartRace.h
+  ${CMAKE_CURRENT_LIST_DIR}/WindowActions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowActions.h
+  ${CMAKE_CURRENT_LIST_DIR}/History/HistoryState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/History/HistoryState.h
+  ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryServiceUsers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryServiceUsers.h
+  ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryTrustReview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryTrustReview.h
+  ${CMAKE_CURRENT_LIST_DIR}/Session/SessionState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Session/SessionState.h
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/WorkingCopyState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/WorkingCopyState.h
 )

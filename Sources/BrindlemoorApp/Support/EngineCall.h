@@ -2,8 +2,11 @@
 // Runs one synchronous, throwing engine call on the I/O pool and hands its outcome to a receiver on
 // the GUI thread: nothing once the receiver is gone, a cancellation (never an error) once its token
 // is cancelled, and nothing but `whenDropped` once the load it belongs to is no longer current.
+// Beside it: the combined reads of one screen in one task group, a call made on the current thread
+// (a stream's reader), and the fire-and-forget upkeep whose failure nobody waits for.
 
 #include "Concurrency/CancellationToken.h"
+#include "Concurrency/TaskGroup.h"
 #include "Concurrency/ThreadPool.h"
 #include "Support/ErrorText.h"
 
@@ -97,6 +100,47 @@ void start(QObject *receiver, Work work, Deliver deliver, EngineCallOptions opti
                 deliver(std::move(outcome));
             },
             Qt::QueuedConnection);
+    });
+}
+
+// Runs `work` here and now, on the calling thread, with the outcome rule of start(): for a worker that
+// is already off the GUI thread. A cancellation yields neither value nor error.
+template <class Work>
+[[nodiscard]] EngineOutcome<ValueOf<Work>> runHere(Work work, const CancellationToken &token)
+{
+    EngineOutcome<ValueOf<Work>> outcome;
+    try {
+        if constexpr (std::is_void_v<ResultOf<Work>>) {
+            work(token);
+            outcome.value.emplace();
+        } else {
+            outcome.value.emplace(work(token));
+        }
+    } catch (...) {
+        outcome.error = ErrorText::of(std::current_exception());
+    }
+    return outcome;
+}
+
+// Several reads that make one screen, run at once in one task group from inside an engine call's
+// work: the first failure cancels the others and is rethrown once all have ended.
+template <class... Reads>
+void readTogether(const CancellationToken &token, Reads &&...reads)
+{
+    TaskGroup group(token);
+    (group.spawn(std::forward<Reads>(reads)), ...);
+    group.wait();
+}
+
+// Upkeep that nobody waits for and whose failure changes nothing shown: on the I/O pool when it
+// stops a child or waits on a lock, else on the background pool, out of the way of what is shown.
+enum class UpkeepPool { io, background };
+template <class Work>
+void startUpkeep(UpkeepPool pool, Work work)
+{
+    ThreadPool &threads = pool == UpkeepPool::io ? ThreadPool::io() : ThreadPool::background();
+    threads.submit([work = std::move(work)]() mutable {
+        (void)runHere([&](const CancellationToken &token) { work(token); }, CancellationToken());
     });
 }
 

@@ -1,12 +1,14 @@
 # The only code of the application that touches threads and engine errors: engine calls, streams,
 # tracked values and their observers, the clock, alerts and error texts.
 target_sources(BrindlemoorAppState PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ArrivalOrder.h
   ${CMAKE_CURRENT_LIST_DIR}/Clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Clock.h
   ${CMAKE_CURRENT_LIST_DIR}/Confirmer.h
   ${CMAKE_CURRENT_LIST_DIR}/EngineCall.h
   ${CMAKE_CURRENT_LIST_DIR}/ErrorText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ErrorText.h
+  ${CMAKE_CURRENT_LIST_DIR}/OneShotEvent.h
   ${CMAKE_CURRENT_LIST_DIR}/StateObserver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StateObserver.h
   ${CMAKE_CURRENT_LIST_DIR}/StreamPump.h

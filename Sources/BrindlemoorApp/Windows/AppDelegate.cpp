@@ -5,6 +5,7 @@
 #include "Support/Confirmer.h"
 #include "Support/EngineCall.h"
 #include "Support/ErrorText.h"
+#include "Support/StateObserver.h"
 #include "Windows/ActiveWindowActionProxy.h"
 #include "Windows/BrindlemoorCLIInstaller.h"
 #include "Windows/MainMenu.h"
@@ -32,10 +33,19 @@ BrindlemoorAppDelegate::BrindlemoorAppDelegate(WindowManager &windowManager, QOb
     // Every window, the first included, re-applies the menu's keys when its key bindings change.
     const QPointer<BrindlemoorAppDelegate> self(this);
     m_windowManager.onDidCreateController = [self](MainWindowController *controller) {
-        controller->state()->onKeybindingsDidChange = [self] {
-            if (self && self->m_menu)
-                self->m_menu->reapplyKeyEquivalents();
-        };
+        AppState *state = controller->state();
+        // Only a change of the bindings themselves re-applies the keys.
+        auto bindings = std::make_shared<KeybindingMap>(state->preferences->keybindings);
+        new StateObserver(
+            state, {StateKey::preferences},
+            [self, state, bindings] {
+                if (*bindings == state->preferences->keybindings)
+                    return;
+                *bindings = state->preferences->keybindings;
+                if (self && self->m_menu)
+                    self->m_menu->reapplyKeyEquivalents();
+            },
+            controller);
     };
     m_windowManager.onDidCreateWindow = [self](RepositoryWindow *window) {
         if (self)
@@ -233,8 +243,6 @@ void BrindlemoorAppDelegate::showNothingToOpen(const QString &currentDirectory)
     auto showHome = [this, state] {
         if (state) {
             state->appMode = AppViewMode::repositoriesHome;
-            if (state->onModeDidChange.get())
-                state->onModeDidChange.get()();
         }
         emit launchRequestsHandled();
     };
@@ -409,8 +417,6 @@ void BrindlemoorAppDelegate::selectSection(const WorkspaceSection &section)
 {
     AppState *state = targetController()->state();
     state->activeSection = section;
-    if (state->onModeDidChange.get())
-        state->onModeDidChange.get()();
 }
 
 } // namespace brindlemoor

@@ -1,7 +1,7 @@
 #include "Windows/RepositoryWindow.h"
 
 #include "MainWindow/MainWindowController.h"
-#include "Windows/MenuText.h"
+#include "Theme/MenuText.h"
 
 #include <QCloseEvent>
 #include <QRect>

@@ -40,7 +40,7 @@ public:
 
     // Channel, custom feed, and the schedule of automatic checks.
     void applyPreferences(const AppPreferences &preferences) override;
-    void checkForUpdatesInteractive();
+    void checkForUpdatesInteractive() override;
     void checkForUpdatesInBackground();
     // Opens the found version's page in the browser.
     void openAvailableUpdatePage() const;
@@ -55,6 +55,7 @@ public:
     [[nodiscard]] const std::optional<QUrl> &availableUpdatePage() const { return m_availablePage; }
     [[nodiscard]] const std::optional<QDateTime> &lastCheckDate() const { return m_lastCheckDate; }
     [[nodiscard]] bool isCheckingForUpdates() const { return m_checking; }
+    [[nodiscard]] bool canCheckForUpdates() const override { return !m_checking; }
     [[nodiscard]] const std::optional<QString> &lastStatusMessage() const { return m_statusMessage; }
     [[nodiscard]] int automaticCheckIntervalSeconds() const;
 

@@ -2,6 +2,8 @@
 
 #include "MainWindow/MainWindowController.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 #include "Support/Confirmer.h"
 #include "Support/EngineCall.h"
 #include "Windows/RepositoryWindow.h"
@@ -154,7 +156,7 @@ void WindowManager::adopt(RepositoryWindow *window)
 MainWindowController *WindowManager::reusableController() const
 {
     MainWindowController *active = activeController();
-    if (!active || m_reserved.contains(active) || active->state()->activeService.get())
+    if (!active || m_reserved.contains(active) || active->state()->session().activeService.get())
         return nullptr;
     return active;
 }
@@ -172,7 +174,7 @@ void WindowManager::focus(MainWindowController *controller)
 
 std::optional<QString> WindowManager::openRootOf(const MainWindowController *controller) const
 {
-    return controller->state()->openRepositoryRoot();
+    return controller->state()->session().currentWorktreeRoot();
 }
 
 void WindowManager::openRepository(const QString &folder, std::function<void()> done)
@@ -333,14 +335,11 @@ void WindowManager::controllerClosing(MainWindowController *controller)
     AppState *state = controller->state();
     if (state == m_primaryState.get()) {
         // The primary state outlives its window, but nothing of its repository may keep running.
-        state->onModeDidChange = {};
-        state->onStatusBarDidChange = {};
-        state->onCommitInspectorDidChange = {};
         state->autoFetchTask.get().cancel();
-        state->historyTask.get().cancel();
-        state->parentSyncTask.get().cancel();
-        state->watcher = nullptr;
-        state->activeService = nullptr;
+        state->history().historyTask.get().cancel();
+        state->session().parentSyncTask.get().cancel();
+        state->session().watcher = nullptr;
+        state->session().activeService = nullptr;
         state->appMode = AppViewMode::repositoriesHome;
     }
 }

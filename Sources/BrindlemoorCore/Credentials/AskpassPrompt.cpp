@@ -79,6 +79,22 @@ bool holdsWhiteSpaceOrParenthesis(const QString &text)
     return false;
 }
 
+// A percent-encoded CR, LF or NUL is one only once decoded: in the user name it would reach the
+// dialog's text, and a NUL would cut the keyring key built from it.
+bool decodedPartsHoldLineBreakOrNul(const QString &url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid())
+        return false;
+    for (const QString &part : {QUrl::fromPercentEncoding(parsed.userName(QUrl::FullyEncoded).toUtf8()),
+                                QUrl::fromPercentEncoding(parsed.password(QUrl::FullyEncoded).toUtf8()),
+                                parsed.host(QUrl::FullyDecoded)}) {
+        if (holdsLineBreakOrNul(part))
+            return true;
+    }
+    return false;
+}
+
 AskpassPrompt unknown(const QString &text)
 {
     return {AskpassPrompt::Unknown{text}};
@@ -232,7 +248,8 @@ bool AskpassPromptParser::holdsUnsafeURL(const QString &prompt)
 {
     const QString trimmed = prompt.trimmed();
     for (const QString &prefix : {QStringLiteral("username for "), QStringLiteral("password for ")}) {
-        if (const auto value = anchoredQuotedValue(trimmed, prefix); value && holdsLineBreakOrNul(*value))
+        if (const auto value = anchoredQuotedValue(trimmed, prefix);
+            value && (holdsLineBreakOrNul(*value) || decodedPartsHoldLineBreakOrNul(*value)))
             return true;
     }
     return false;
@@ -255,7 +272,7 @@ std::optional<QString> AskpassPromptParser::quotedValue(const QString &text, con
 
 std::optional<CredentialPromptContext> AskpassPromptParser::credentialContext(const QString &url)
 {
-    if (holdsLineBreakOrNul(url))
+    if (holdsLineBreakOrNul(url) || decodedPartsHoldLineBreakOrNul(url))
         return std::nullopt;
     const QUrl parsed(url, QUrl::StrictMode);
     if (!parsed.isValid())

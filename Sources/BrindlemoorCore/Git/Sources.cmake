@@ -42,6 +42,8 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryContext.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryOperationState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryOperationState.h
+  ${CMAKE_CURRENT_LIST_DIR}/UntrustedRead.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UntrustedRead.h
   ${CMAKE_CURRENT_LIST_DIR}/WorktreeParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorktreeParser.h
 )

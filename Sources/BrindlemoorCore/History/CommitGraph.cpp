@@ -223,33 +223,71 @@ std::vector<GraphEdge> PassingEdges::toVector() const
     return *edges();
 }
 
+namespace {
+
+// What the last rows read on this thread left behind: the lanes above one position of one lane
+// history, and the edges last worked out. Rows are read in order as a screen paints, so the next
+// row starts from the lanes of the one above it, and the edges' block is refilled once its readers
+// are done, so painting a graph thousands of lanes wide allocates nothing row by row.
+struct PassingEdgesScratch {
+    QExplicitlySharedDataPointer<const LaneSegment> segment;
+    qint32 lanesAt = 0; // events applied to `lanes`
+    std::vector<LaneSegment::Lane> lanes;
+    std::vector<qint64> closed;
+
+    QExplicitlySharedDataPointer<const LaneSegment> edgesSegment;
+    qint32 edgesBegin = 0;
+    qint32 edgesEnd = 0;
+    qint32 edgesColumn = 0;
+    bool edgesContinue = false;
+    std::shared_ptr<std::vector<GraphEdge>> edges;
+};
+
+thread_local PassingEdgesScratch scratch;
+
+// Brings the scratch lanes to the lanes above event `until` of `segment`.
+const std::vector<LaneSegment::Lane> &lanesBefore(const LaneSegment *segment, qint32 until)
+{
+    if (scratch.segment.data() != segment || scratch.lanesAt > until) {
+        scratch.segment = QExplicitlySharedDataPointer<const LaneSegment>(segment);
+        scratch.lanes = segment->start;
+        scratch.lanesAt = 0;
+    }
+    // New lanes open at the right end with rising ids, so the list stays in column order.
+    scratch.closed.clear();
+    for (qint32 i = scratch.lanesAt; i < until; ++i) {
+        const LaneSegment::Event &event = segment->events[size_t(i)];
+        if (event.kind() == LaneSegment::Event::opens)
+            scratch.lanes.push_back({event.laneID(), event.colorIndex});
+        else if (event.kind() == LaneSegment::Event::closes)
+            scratch.closed.push_back(event.laneID());
+    }
+    if (!scratch.closed.empty()) {
+        std::sort(scratch.closed.begin(), scratch.closed.end());
+        std::erase_if(scratch.lanes, [](const LaneSegment::Lane &lane) {
+            return std::binary_search(scratch.closed.cbegin(), scratch.closed.cend(), lane.laneID);
+        });
+    }
+    scratch.lanesAt = until;
+    return scratch.lanes;
+}
+
+} // namespace
+
 std::shared_ptr<const std::vector<GraphEdge>> PassingEdges::edges() const
 {
     if (m_segment && m_segment->listed)
         return m_segment->listed;
-    auto edges = std::make_shared<std::vector<GraphEdge>>();
-    if (m_count == 0 || !m_segment)
-        return edges;
-    edges->reserve(m_count);
+    if (m_count == 0 || !m_segment) {
+        static const auto none = std::make_shared<const std::vector<GraphEdge>>();
+        return none;
+    }
+    if (scratch.edges && scratch.edgesSegment == m_segment && scratch.edgesBegin == m_begin && scratch.edgesEnd == m_end
+        && scratch.edgesColumn == m_column && scratch.edgesContinue == m_continues)
+        return scratch.edges;
 
-    // The lanes above the row: the segment's first lanes and those opened since, less those closed
-    // since. New lanes open at the right end with rising ids, so the list stays in column order.
     const LaneSegment &segment = *m_segment;
-    std::vector<LaneSegment::Lane> lanes = segment.start;
-    std::vector<qint64> closed;
-    for (qint32 i = 0; i < m_begin; ++i) {
-        const LaneSegment::Event &event = segment.events[size_t(i)];
-        if (event.kind() == LaneSegment::Event::opens)
-            lanes.push_back({event.laneID(), event.colorIndex});
-        else if (event.kind() == LaneSegment::Event::closes)
-            closed.push_back(event.laneID());
-    }
-    if (!closed.empty()) {
-        std::sort(closed.begin(), closed.end());
-        std::erase_if(lanes, [&](const LaneSegment::Lane &lane) {
-            return std::binary_search(closed.cbegin(), closed.cend(), lane.laneID);
-        });
-    }
+    const std::vector<LaneSegment::Lane> &lanes = lanesBefore(&segment, m_begin);
     QVarLengthArray<qint64, 8> endingHere;
     for (qint32 i = m_begin; i < m_end; ++i) {
         const LaneSegment::Event &event = segment.events[size_t(i)];
@@ -257,6 +295,12 @@ std::shared_ptr<const std::vector<GraphEdge>> PassingEdges::edges() const
             endingHere.append(event.laneID());
     }
 
+    // The block is reused once no iterator of an earlier row holds it.
+    if (!scratch.edges || scratch.edges.use_count() > 1)
+        scratch.edges = std::make_shared<std::vector<GraphEdge>>();
+    std::vector<GraphEdge> &edges = *scratch.edges;
+    edges.clear();
+    edges.reserve(m_count);
     qint64 below = 0;
     for (size_t column = 0; column < lanes.size(); ++column) {
         if (qint64(column) == m_column) {
@@ -266,10 +310,15 @@ std::shared_ptr<const std::vector<GraphEdge>> PassingEdges::edges() const
         }
         if (std::find(endingHere.cbegin(), endingHere.cend(), lanes[column].laneID) != endingHere.cend())
             continue;
-        edges->push_back(GraphEdge{qint64(column), below, lanes[column].colorIndex});
+        edges.push_back(GraphEdge{qint64(column), below, lanes[column].colorIndex});
         ++below;
     }
-    return edges;
+    scratch.edgesSegment = m_segment;
+    scratch.edgesBegin = m_begin;
+    scratch.edgesEnd = m_end;
+    scratch.edgesColumn = m_column;
+    scratch.edgesContinue = m_continues;
+    return scratch.edges;
 }
 
 bool operator==(const PassingEdges &left, const PassingEdges &right)

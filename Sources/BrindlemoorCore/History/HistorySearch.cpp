@@ -1,5 +1,7 @@
 #include "History/HistorySearch.h"
 
+#include "Text/LineBreaks.h"
+
 #include <QSet>
 
 namespace brindlemoor {
@@ -29,18 +31,6 @@ const ScopeRow &rowOf(HistorySearchScope scope)
             return row;
     }
     return scopeRows.front();
-}
-
-QString trimSpacesAndTabs(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin).toString();
 }
 
 bool isLowerHexDigit(QChar c)
@@ -135,7 +125,7 @@ std::optional<HistorySearchQuery> HistorySearchQuery::parse(const QString &text,
         // "-s" is not "-S": the dash prefixes are git's own case-sensitive flags.
         if (prefix.startsWith(QLatin1Char('-')) && !trimmed.startsWith(prefix))
             continue;
-        QString rest = trimSpacesAndTabs(QStringView(trimmed).sliced(prefix.size()));
+        QString rest = trimSpacesAndTabs(QStringView(trimmed).sliced(prefix.size())).toString();
         if (rest.isEmpty())
             return std::nullopt;
         return HistorySearchQuery{scope, std::move(rest)};

@@ -1,26 +1,11 @@
 #include "History/Reflog.h"
 
 #include "History/OutputFields.h"
+#include "Text/LineBreaks.h"
 
 #include <QByteArrayView>
 
 namespace brindlemoor {
-
-namespace {
-
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
-} // namespace
 
 std::optional<qint64> ReflogEntry::index() const
 {
@@ -58,7 +43,7 @@ QList<ReflogEntry> ReflogParser::parse(const QByteArray &output)
             entry.action = subject.first(colon);
             entry.message = subject.sliced(colon + 2);
         } else {
-            entry.action = trimSpacesAndTabs(subject);
+            entry.action = trimSpacesAndTabs(subject).toString();
         }
         entries.append(std::move(entry));
     }

@@ -1,6 +1,7 @@
 #include "Hosting/HostingJson.h"
 
 #include "Hosting/HostingErrors.h"
+#include "Text/JSONValueKind.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,27 +14,6 @@
 namespace brindlemoor {
 
 namespace {
-
-QString kindName(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Bool:
-        return QStringLiteral("a boolean");
-    case QJsonValue::Double:
-        return QStringLiteral("a number");
-    case QJsonValue::String:
-        return QStringLiteral("a text");
-    case QJsonValue::Array:
-        return QStringLiteral("an array");
-    case QJsonValue::Object:
-        return QStringLiteral("an object");
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QStringLiteral("nothing");
-}
 
 // Qt keeps integer literals as 64-bit integers and everything else as doubles; a double counts only
 // when it is whole and fits, so 7.5 and 1e300 are refused.
@@ -84,7 +64,7 @@ void JsonCursor::fail(const QString &path, const QString &problem) const
 void JsonCursor::expectObject() const
 {
     if (!m_value.isObject())
-        fail(m_path, QStringLiteral("expected an object, found %1").arg(kindName(m_value)));
+        fail(m_path, QStringLiteral("expected an object, found %1").arg(jsonValueKind(m_value, u"a text")));
 }
 
 std::optional<JsonCursor> JsonCursor::optionalMember(const QString &key) const
@@ -110,7 +90,7 @@ std::optional<QString> JsonCursor::optionalString(const QString &key) const
     if (!member)
         return std::nullopt;
     if (!member->m_value.isString())
-        fail(member->m_path, QStringLiteral("expected a text, found %1").arg(kindName(member->m_value)));
+        fail(member->m_path, QStringLiteral("expected a text, found %1").arg(jsonValueKind(member->m_value, u"a text")));
     return member->m_value.toString();
 }
 
@@ -131,7 +111,7 @@ std::optional<qint64> JsonCursor::optionalInteger(const QString &key) const
     if (!number)
         fail(member->m_path, member->m_value.isDouble()
                                  ? QStringLiteral("expected a whole number within 64 bits")
-                                 : QStringLiteral("expected an integer, found %1").arg(kindName(member->m_value)));
+                                 : QStringLiteral("expected an integer, found %1").arg(jsonValueKind(member->m_value, u"a text")));
     return number;
 }
 
@@ -149,14 +129,14 @@ std::optional<bool> JsonCursor::optionalBool(const QString &key) const
     if (!member)
         return std::nullopt;
     if (!member->m_value.isBool())
-        fail(member->m_path, QStringLiteral("expected a boolean, found %1").arg(kindName(member->m_value)));
+        fail(member->m_path, QStringLiteral("expected a boolean, found %1").arg(jsonValueKind(member->m_value, u"a text")));
     return member->m_value.toBool();
 }
 
 QList<JsonCursor> JsonCursor::arrayItems() const
 {
     if (!m_value.isArray())
-        fail(m_path, QStringLiteral("expected an array, found %1").arg(kindName(m_value)));
+        fail(m_path, QStringLiteral("expected an array, found %1").arg(jsonValueKind(m_value, u"a text")));
     QList<JsonCursor> items;
     const QJsonArray array = m_value.toArray();
     items.reserve(array.size());

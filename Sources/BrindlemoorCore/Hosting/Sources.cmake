@@ -21,7 +21,7 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HostingResponseDecoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HostingResponseDecoder.h
   ${CMAKE_CURRENT_LIST_DIR}/HostingResponseDecoderChecks.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/HostingResponseDecoderParts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HostingResponseDecoderDetails.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HostingWireRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HostingWireRecords.h
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestRecords.cpp

@@ -136,8 +136,42 @@ struct FileEventStream::State {
     // watch limit is hit.
     bool addTree(const QByteArray &top, bool report)
     {
+        return walkFolders(top, [&](const QByteArray &path, auto &&push) {
+            const int wd = inotify_add_watch(inotifyFd, path.constData(), watchMask);
+            if (wd < 0)
+                return errno != ENOSPC; // else gone again, not a folder, or not readable
+            const auto known = wdToPath.find(wd);
+            if (known == wdToPath.end()) {
+                if (options.watchLimit != 0 && watched.load() >= options.watchLimit) {
+                    inotify_rm_watch(inotifyFd, wd);
+                    return false;
+                }
+                wdToPath.emplace(wd, path);
+                pathToWd[path] = wd;
+                ++watched;
+            } else if (known->second != path) {
+                return true; // the same folder reached through another path (a bind mount): walked already
+            }
+            // Listed only after the watch exists, so every entry is either seen here or reported as an event.
+            forEachEntry(path, [&](QByteArray child, bool isFolder) {
+                if (report)
+                    addPending(child);
+                if (isFolder)
+                    push(std::move(child));
+            });
+            return true;
+        });
+    }
+
+    // Walks the folders from `top` down: skipped folders are left out, and looked-through ones only
+    // searched for wanted folders below them, once per folder identity (a bind mount must not loop
+    // the walk). `visit(path, push)` sees each wanted folder and hands `push` the subfolders to walk
+    // on; false from it ends the walk with false. A stop request ends it with true.
+    template <typename Visit>
+    bool walkFolders(const QByteArray &top, Visit visit) const
+    {
         std::vector<QByteArray> stack{top};
-        // Folders looked through without a watch, by identity: a bind mount must not loop the walk.
+        const auto push = [&stack](QByteArray child) { stack.push_back(std::move(child)); };
         std::set<std::pair<dev_t, ino_t>> lookedThrough;
         while (!stack.empty()) {
             if (stopping.load())
@@ -152,35 +186,12 @@ struct FileEventStream::State {
                 if (::stat(path.constData(), &info) == 0 && lookedThrough.emplace(info.st_dev, info.st_ino).second)
                     forEachEntry(path, [&](QByteArray child, bool isFolder) {
                         if (isFolder)
-                            stack.push_back(std::move(child));
+                            push(std::move(child));
                     });
                 continue;
             }
-            const int wd = inotify_add_watch(inotifyFd, path.constData(), watchMask);
-            if (wd < 0) {
-                if (errno == ENOSPC)
-                    return false;
-                continue; // gone again, not a folder, or not readable
-            }
-            const auto known = wdToPath.find(wd);
-            if (known == wdToPath.end()) {
-                if (options.watchLimit != 0 && watched.load() >= options.watchLimit) {
-                    inotify_rm_watch(inotifyFd, wd);
-                    return false;
-                }
-                wdToPath.emplace(wd, path);
-                pathToWd[path] = wd;
-                ++watched;
-            } else if (known->second != path) {
-                continue; // the same folder reached through another path (a bind mount): walked already
-            }
-            // Listed only after the watch exists, so every entry is either seen here or reported as an event.
-            forEachEntry(path, [&](QByteArray child, bool isFolder) {
-                if (report)
-                    addPending(child);
-                if (isFolder)
-                    stack.push_back(std::move(child));
-            });
+            if (!visit(path, push))
+                return false;
         }
         return true;
     }
@@ -295,50 +306,25 @@ struct FileEventStream::State {
             result.insert(path, entry);
         };
         for (const QByteArray &root : roots) {
-            std::vector<QByteArray> stack;
             struct stat rootInfo {};
-            if (::lstat(root.constData(), &rootInfo) == 0) {
-                record(root, rootInfo);
-                if (S_ISDIR(rootInfo.st_mode))
-                    stack.push_back(root);
-            }
-            std::set<std::pair<dev_t, ino_t>> lookedThrough;
-            while (!stack.empty()) {
-                if (stopping.load())
-                    return result;
-                const QByteArray path = std::move(stack.back());
-                stack.pop_back();
-                const FolderRule rule = ruleFor(path);
-                if (rule == FolderRule::skip)
-                    continue;
-                if (rule == FolderRule::lookBelow) {
-                    // Its entries are not compared, only its subfolders walked for wanted ones.
+            if (::lstat(root.constData(), &rootInfo) != 0)
+                continue;
+            record(root, rootInfo);
+            if (!S_ISDIR(rootInfo.st_mode))
+                continue;
+            walkFolders(root, [&](const QByteArray &path, auto &&push) {
+                forEachEntry(path, [&](QByteArray child, bool) {
                     struct stat info {};
-                    if (::stat(path.constData(), &info) == 0 && lookedThrough.emplace(info.st_dev, info.st_ino).second)
-                        forEachEntry(path, [&](QByteArray child, bool isFolder) {
-                            if (isFolder)
-                                stack.push_back(std::move(child));
-                        });
-                    continue;
-                }
-                DIR *dir = ::opendir(path.constData());
-                if (!dir)
-                    continue;
-                while (const dirent *entry = ::readdir(dir)) {
-                    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-                        continue;
-                    QByteArray child = joinPath(path, entry->d_name);
-                    struct stat info {};
-                    if (::lstat(child.constData(), &info) != 0)
-                        continue;
-                    if (result.contains(child))
-                        continue; // nested roots: walked once
+                    if (::lstat(child.constData(), &info) != 0 || result.contains(child))
+                        return; // gone, or nested roots: walked once
                     record(child, info);
                     if (S_ISDIR(info.st_mode))
-                        stack.push_back(std::move(child));
-                }
-                ::closedir(dir);
-            }
+                        push(std::move(child));
+                });
+                return true;
+            });
+            if (stopping.load())
+                return result;
         }
         return result;
     }

@@ -1,5 +1,7 @@
 #include "Preferences/PreferencesCoding.h"
 
+#include "Text/JSONValueKind.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -7,27 +9,6 @@
 namespace brindlemoor {
 
 namespace {
-
-QString describeType(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Bool:
-        return QStringLiteral("a boolean");
-    case QJsonValue::Double:
-        return QStringLiteral("a number");
-    case QJsonValue::String:
-        return QStringLiteral("a string");
-    case QJsonValue::Array:
-        return QStringLiteral("an array");
-    case QJsonValue::Object:
-        return QStringLiteral("an object");
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QStringLiteral("nothing");
-}
 
 QString describe(const QString &codingPath, const QString &detail)
 {
@@ -44,7 +25,7 @@ QString describe(const QString &codingPath, const QString &detail)
                                      QStringLiteral("Expected %1 value but found null instead.").arg(expected));
     throw PreferencesCodingError(PreferencesCodingError::Kind::typeMismatch, path,
                                  QStringLiteral("Expected to decode %1 but found %2 instead.")
-                                     .arg(expected, describeType(value)));
+                                     .arg(expected, jsonValueKind(value, u"a string")));
 }
 
 } // namespace

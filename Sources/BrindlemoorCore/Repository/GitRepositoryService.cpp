@@ -5,6 +5,7 @@
 #include "Git/GitOutputParsers.h"
 #include "Git/GitRunner.h"
 #include "Git/PinnedOutput.h"
+#include "Git/UntrustedRead.h"
 #include "Platform/BrindlemoorLog.h"
 #include "Platform/FilePaths.h"
 #include "Repository/PartialStash.h"
@@ -106,32 +107,45 @@ std::optional<RepoSummaryStatus> GitRepositoryService::quickSummary(const QStrin
     if (!QFileInfo::exists(folder))
         return std::nullopt;
 
-    const QStringList quiet{QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"), QStringLiteral("-c"),
-                            QStringLiteral("core.hooksPath=/dev/null")};
-    const QStringList statusArguments =
-        quiet + PinnedOutput::configuration() +
-        QStringList{QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("--branch"),
-                    QStringLiteral("-z")} +
-        PinnedOutput::statusOptions();
-    const QStringList countArguments =
-        quiet + QStringList{QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD")};
+    // The home list reads repositories nobody has reviewed yet: git starts nothing they name, and
+    // does not enter nested repositories, whose drivers the overrides could not know.
+    const QStringList countArguments = UntrustedRead::options().arguments +
+                                       QStringList{QStringLiteral("rev-list"), QStringLiteral("--count"),
+                                                   QStringLiteral("HEAD")};
 
     // A run that cannot take place (no git, a timeout) has no result, as a failing one has none;
     // a cancellation ends the summary.
-    auto attempt = [&runner, &folder](const QStringList &arguments,
+    auto attempt = [&runner, &folder](const QStringList &arguments, const GitEnvironment &environment,
                                       const CancellationToken &childToken) -> std::optional<GitCommandResult> {
         try {
-            return runner.run(arguments, folder, GitRunOptions::probe(childToken));
+            return runner.run(arguments, folder, GitRunOptions::probe(childToken).withEnvironment(environment));
         } catch (const CancelledError &) {
             throw;
         } catch (const std::exception &) {
             return std::nullopt;
         }
     };
+    auto readStatus = [&folder, &runner, &attempt](const CancellationToken &t) -> std::optional<GitCommandResult> {
+        QStringList drivers;
+        try {
+            drivers = UntrustedRead::definedFilterDrivers(folder, runner, t);
+        } catch (const CancelledError &) {
+            throw;
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+        const UntrustedRead::Options untrusted = UntrustedRead::options(drivers);
+        const QStringList arguments =
+            untrusted.arguments + PinnedOutput::configuration() +
+            QStringList{QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("--branch"),
+                        QStringLiteral("-z"), QStringLiteral("--ignore-submodules=all")} +
+            PinnedOutput::statusOptions();
+        return attempt(arguments, untrusted.environment, t);
+    };
 
     ChildTasks tasks(token);
-    const auto statusRun = tasks.spawn([&](const CancellationToken &t) { return attempt(statusArguments, t); });
-    const auto countRun = tasks.spawn([&](const CancellationToken &t) { return attempt(countArguments, t); });
+    const auto statusRun = tasks.spawn(readStatus);
+    const auto countRun = tasks.spawn([&](const CancellationToken &t) { return attempt(countArguments, {}, t); });
 
     const std::optional<GitCommandResult> status = tasks.await(statusRun);
     if (!status || status->exitCode != 0) {

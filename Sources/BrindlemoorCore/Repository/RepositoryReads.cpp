@@ -22,6 +22,15 @@ constexpr qint64 binaryProbeBytes = 8192;
 // Room for the answer header of cat-file ("<id> <type> <size>\n") in front of the content.
 constexpr qint64 batchHeaderAllowance = 256;
 
+// Whether "ls-files --stage -z" lists an entry of mode 160000.
+bool holdsGitlink(const QByteArray &listing)
+{
+    static const QByteArray gitlink("160000 ");
+    if (listing.startsWith(gitlink))
+        return true;
+    return listing.contains(QByteArray('\0' + gitlink));
+}
+
 QStringList commitDiffBase(MergeCommitDiffMode mode)
 {
     return PinnedOutput::configuration() + QStringList{QStringLiteral("show")} + PinnedOutput::logOptions() +
@@ -209,12 +218,29 @@ DiffDocument RepositoryReads::diffUntrackedFile(const QString &path, qint64 maxB
     return DiffParser::parse(m_core.run(arguments, GitRunOptions::probe(token).cappedAt(maxBytes)), false);
 }
 
+DiffDocument RepositoryReads::diffConflictedFile(const QString &path, const DiffOptions &options, qint64 maxBytes,
+                                                 const CancellationToken &token) const
+{
+    QStringList arguments = workingCopyDiffBase() + options.diffArguments();
+    arguments << QStringLiteral("--cc") << QStringLiteral("--") << path;
+    return DiffParser::parse(m_core.run(arguments, GitRunOptions::read(token).cappedAt(maxBytes)), true);
+}
+
 QList<SubmoduleInfo> RepositoryReads::listSubmodules(const CancellationToken &token) const
 {
     if (!QFileInfo(m_core.context.worktreeRoot + QStringLiteral("/.gitmodules")).isFile())
         return {};
-    const GitCommandResult result =
-        m_core.run({QStringLiteral("submodule"), QStringLiteral("status")}, GitRunOptions::probe(token));
+    // Only gitlinks in the index are listed; without one there is nothing to ask.
+    const GitCommandResult index =
+        m_core.run({QStringLiteral("ls-files"), QStringLiteral("--stage"), QStringLiteral("-z")}, GitRunOptions::probe(token));
+    if (!index.succeeded() || !holdsGitlink(index.stdoutBytes))
+        return {};
+    // The builtin that "git submodule status", a shell script, hands its work to: the same lines
+    // without the script's own processes. The script answers where the builtin will not.
+    GitCommandResult result = m_core.run({QStringLiteral("submodule--helper"), QStringLiteral("status")},
+                                         GitRunOptions::probe(token));
+    if (!result.succeeded())
+        result = m_core.run({QStringLiteral("submodule"), QStringLiteral("status")}, GitRunOptions::probe(token));
     if (result.exitCode != 0)
         return {};
     return GitOutputParsers::parseSubmoduleStatus(result.stdoutString());

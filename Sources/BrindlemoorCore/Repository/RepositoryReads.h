@@ -40,6 +40,10 @@ public:
                                                const CancellationToken &token = {}) const;
     [[nodiscard]] DiffDocument diffUntrackedFile(const QString &path, qint64 maxBytes,
                                                  const CancellationToken &token = {}) const;
+    // An unmerged file against its sides: git's combined diff, conflict markers and all, rewritten
+    // against the first side ("ours") as a merge's diff is. It shows the conflict; it is no patch to stage.
+    [[nodiscard]] DiffDocument diffConflictedFile(const QString &path, const DiffOptions &options, qint64 maxBytes,
+                                                  const CancellationToken &token = {}) const;
 
     // Empty without a .gitmodules file or when git cannot list them.
     [[nodiscard]] QList<SubmoduleInfo> listSubmodules(const CancellationToken &token = {}) const;

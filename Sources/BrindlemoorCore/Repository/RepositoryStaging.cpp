@@ -1,6 +1,7 @@
 #include "Repository/RepositoryStaging.h"
 
 #include "Platform/PathBytes.h"
+#include "Repository/PathListStaging.h"
 #include "Repository/RepositoryCore.h"
 #include "Repository/RepositoryStatus.h"
 #include "Repository/RepositoryWriteSupport.h"
@@ -65,7 +66,7 @@ void RepositoryStaging::stageFiles(const QStringList &paths, const CancellationT
     if (paths.isEmpty())
         return;
     const CommonDirCoordinator::MutationLock lock = m_core.coordinator->lockMutation();
-    m_core.runWithPathsOnStdin({QStringLiteral("add")}, paths, GitRunOptions::write(token));
+    PathListStaging::stageList(*m_core.runner, m_core.context, paths, token);
 }
 
 void RepositoryStaging::stageAll(const CancellationToken &token)
@@ -169,7 +170,7 @@ void RepositoryStaging::resolveConflict(const QStringList &paths, ConflictResolu
         const GitRunOptions write = GitRunOptions::write(token);
         if (!checkoutList.isEmpty()) {
             m_core.runWithPathsOnStdin({QStringLiteral("checkout"), optionOf(side)}, checkoutList, write);
-            m_core.runWithPathsOnStdin({QStringLiteral("add")}, checkoutList, write);
+            PathListStaging::stageList(*m_core.runner, m_core.context, checkoutList, token);
         }
         if (!removalList.isEmpty())
             m_core.runWithPathsOnStdin({QStringLiteral("rm"), QStringLiteral("-f")}, removalList, write);

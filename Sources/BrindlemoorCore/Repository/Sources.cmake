@@ -8,6 +8,8 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/IgnoreFileAppend.h
   ${CMAKE_CURRENT_LIST_DIR}/PartialStash.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PartialStash.h
+  ${CMAKE_CURRENT_LIST_DIR}/PathListStaging.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PathListStaging.h
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestItem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestItem.h
   ${CMAKE_CURRENT_LIST_DIR}/RepoSummaryStatus.h

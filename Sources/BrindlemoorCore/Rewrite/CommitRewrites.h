@@ -5,7 +5,7 @@
 #include "Concurrency/CancellationToken.h"
 #include "Git/RepositoryOperationState.h"
 #include "Rewrite/InteractiveRebase.h"
-#include "Rewrite/RewriteParts.h"
+#include "Rewrite/RewriteContext.h"
 
 #include <QString>
 
@@ -13,7 +13,7 @@ namespace brindlemoor {
 
 class CommitRewrites final {
 public:
-    explicit CommitRewrites(RewriteParts parts) : m_parts(parts), m_rebase(std::move(parts)) {}
+    explicit CommitRewrites(RewriteContext parts) : m_parts(parts), m_rebase(std::move(parts)) {}
 
     // The message is used exactly as given, with a final line break added when it has none.
     RepositoryOperationOutcome rewordCommit(const QString &oid, const QString &message,
@@ -22,7 +22,7 @@ public:
     RepositoryOperationOutcome fixupIntoCommit(const QString &oid, const CancellationToken &token = {}) const;
 
 private:
-    RewriteParts m_parts;
+    RewriteContext m_parts;
     InteractiveRebase m_rebase;
 };
 

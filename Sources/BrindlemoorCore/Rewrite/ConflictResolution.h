@@ -5,7 +5,7 @@
 
 #include "Concurrency/CancellationToken.h"
 #include "Rewrite/MergeConflictDocument.h"
-#include "Rewrite/RewriteParts.h"
+#include "Rewrite/RewriteContext.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,7 +18,7 @@ class ConflictResolution final {
 public:
     static constexpr qsizetype mergeMarkerSize = 32;
 
-    explicit ConflictResolution(RewriteParts parts) : m_parts(std::move(parts)) {}
+    explicit ConflictResolution(RewriteContext parts) : m_parts(std::move(parts)) {}
 
     // Throws GitError::operationFailed when the path has no unmerged stage. A working file that is
     // missing, not a regular file or unreadable is absent, never an error.
@@ -38,7 +38,7 @@ public:
 private:
     [[nodiscard]] QList<ConflictStageEntry> stageEntries(const QString &path, const CancellationToken &token) const;
 
-    RewriteParts m_parts;
+    RewriteContext m_parts;
 };
 
 } // namespace brindlemoor

@@ -4,7 +4,7 @@
 // during which other work on the repository goes on.
 
 #include "Concurrency/CancellationToken.h"
-#include "Rewrite/RewriteParts.h"
+#include "Rewrite/RewriteContext.h"
 
 #include <QString>
 
@@ -12,7 +12,7 @@ namespace brindlemoor {
 
 class ExternalMergeToolRunner final {
 public:
-    explicit ExternalMergeToolRunner(RewriteParts parts) : m_parts(std::move(parts)) {}
+    explicit ExternalMergeToolRunner(RewriteContext parts) : m_parts(std::move(parts)) {}
 
     // The git tool the preference names, else git's merge.tool. Throws GitError::operationFailed when
     // there is none or it (or its custom command) runs in a terminal.
@@ -25,7 +25,7 @@ public:
 private:
     [[nodiscard]] QString configValue(const QString &key, const CancellationToken &token) const;
 
-    RewriteParts m_parts;
+    RewriteContext m_parts;
 };
 
 } // namespace brindlemoor

@@ -8,19 +8,19 @@
 #include "Rewrite/InteractiveRebase.h"
 #include "Rewrite/LineDiscard.h"
 #include "Rewrite/OperationControl.h"
-#include "Rewrite/RewriteParts.h"
+#include "Rewrite/RewriteContext.h"
 
 namespace brindlemoor {
 
 class HistoryRewriteService final {
 public:
-    explicit HistoryRewriteService(const RewriteParts &parts)
+    explicit HistoryRewriteService(const RewriteContext &parts)
         : m_parts(parts), m_operations(parts), m_rebase(parts), m_commits(parts), m_conflicts(parts),
           m_mergeTool(parts), m_lines(parts)
     {
     }
 
-    [[nodiscard]] const RewriteParts &parts() const { return m_parts; }
+    [[nodiscard]] const RewriteContext &parts() const { return m_parts; }
     // Continue, skip and abort of a stopped operation; the editor hand-off.
     [[nodiscard]] const OperationControl &operations() const { return m_operations; }
     [[nodiscard]] const InteractiveRebase &rebase() const { return m_rebase; }
@@ -31,7 +31,7 @@ public:
     [[nodiscard]] const LineDiscard &lines() const { return m_lines; }
 
 private:
-    RewriteParts m_parts;
+    RewriteContext m_parts;
     OperationControl m_operations;
     InteractiveRebase m_rebase;
     CommitRewrites m_commits;

@@ -6,12 +6,16 @@
 #include <QSet>
 #include <QUuid>
 
+#include <cmath>
+
 namespace brindlemoor {
 
 namespace {
 
 constexpr QChar unitSeparator(0x1F);
 constexpr QChar recordSeparator(0x1E);
+// 100 million days either side of 1970: their milliseconds fit in 64 bits.
+constexpr double maxDateSeconds = 8.64e15;
 
 QString withoutOuterLineBreaks(const QString &text)
 {
@@ -67,6 +71,9 @@ QList<InteractiveRebaseCommit> InteractiveRebase::parseRebaseCommits(QByteArrayV
             throw unreadableRange();
         bool ok = false;
         const double seconds = fields[3].toDouble(&ok);
+        // Outside this range the conversion to milliseconds is undefined; "nan" and "inf" read as numbers.
+        if (ok && !(std::isfinite(seconds) && std::abs(seconds) <= maxDateSeconds))
+            throw unreadableRange();
         InteractiveRebaseCommit commit;
         commit.oid = fields[0];
         commit.shortOID = fields[1];

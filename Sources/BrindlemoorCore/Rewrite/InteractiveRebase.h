@@ -7,7 +7,7 @@
 #include "Git/RepositoryOperationState.h"
 #include "Rewrite/InteractiveRebasePlanner.h"
 #include "Rewrite/OperationControl.h"
-#include "Rewrite/RewriteParts.h"
+#include "Rewrite/RewriteContext.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -21,7 +21,7 @@ public:
     static constexpr const char *logFormat = "--format=%H%x1f%h%x1f%an%x1f%at%x1f%s%x1f%B%x1e";
     static constexpr const char *todoFileName = "git-rebase-todo.brindlemoor";
 
-    explicit InteractiveRebase(RewriteParts parts) : m_parts(parts), m_operations(std::move(parts)) {}
+    explicit InteractiveRebase(RewriteContext parts) : m_parts(parts), m_operations(std::move(parts)) {}
 
     // The chosen commit and every later one up to HEAD, oldest first. Refuses while an operation is
     // in progress, on a detached HEAD, for a commit not on the branch and across merge commits.
@@ -40,7 +40,7 @@ private:
     [[nodiscard]] QList<InteractiveRebaseCommit> readRebaseCommits(const QString &revision,
                                                                    const CancellationToken &token) const;
 
-    RewriteParts m_parts;
+    RewriteContext m_parts;
     OperationControl m_operations;
 };
 

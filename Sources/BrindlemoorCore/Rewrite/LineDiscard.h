@@ -4,7 +4,7 @@
 
 #include "Concurrency/CancellationToken.h"
 #include "Diff/DiffDocument.h"
-#include "Rewrite/RewriteParts.h"
+#include "Rewrite/RewriteContext.h"
 
 #include <QString>
 
@@ -15,7 +15,7 @@ namespace brindlemoor {
 
 class LineDiscard final {
 public:
-    explicit LineDiscard(RewriteParts parts) : m_parts(std::move(parts)) {}
+    explicit LineDiscard(RewriteContext parts) : m_parts(std::move(parts)) {}
 
     // The index guard (when an expected blob is given), the dry run and the apply all run inside the
     // step's mutation slot. Throws GitError::invalidPatch for a selection without a changed line,
@@ -32,7 +32,7 @@ public:
                                        const std::set<qint64> &selectedLineIndices, const QString &path);
 
 private:
-    RewriteParts m_parts;
+    RewriteContext m_parts;
 };
 
 } // namespace brindlemoor

@@ -7,7 +7,7 @@
 #include "Git/GitCommandResult.h"
 #include "Git/GitEnvironment.h"
 #include "Git/RepositoryOperationState.h"
-#include "Rewrite/RewriteParts.h"
+#include "Rewrite/RewriteContext.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,7 +35,7 @@ class OperationControl final {
 public:
     static constexpr const char *workFolderName = "brindlemoor-rebase";
 
-    explicit OperationControl(RewriteParts parts) : m_parts(std::move(parts)) {}
+    explicit OperationControl(RewriteContext parts) : m_parts(std::move(parts)) {}
 
     [[nodiscard]] std::optional<RepositoryOperationState> operationState() const { return m_parts.operationState(); }
     [[nodiscard]] GitEnvironment nonInteractiveEditorEnvironment(const std::optional<QString> &sequenceTodo) const;
@@ -63,7 +63,7 @@ private:
                                        const CancellationToken &token) const;
     [[nodiscard]] RepositoryOperationState requireOperation() const;
 
-    RewriteParts m_parts;
+    RewriteContext m_parts;
 };
 
 } // namespace brindlemoor

@@ -21,6 +21,6 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MergeConflictDocument.h
   ${CMAKE_CURRENT_LIST_DIR}/OperationControl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationControl.h
-  ${CMAKE_CURRENT_LIST_DIR}/RewriteParts.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RewriteParts.h
+  ${CMAKE_CURRENT_LIST_DIR}/RewriteContext.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RewriteContext.h
 )

@@ -1,9 +1,11 @@
 #include "Safety/RepositoryTrustScanner.h"
 
 #include "Git/GitRunner.h"
+#include "Git/UntrustedRead.h"
 #include "Platform/FilePaths.h"
 #include "Platform/PathBytes.h"
 #include "Platform/Sha256.h"
+#include "Safety/BoundedFileRead.h"
 #include "Safety/SafetySupport.h"
 #include "Text/LineBreaks.h"
 
@@ -28,9 +30,15 @@ using Kind = RepositoryTrustFinding::Kind;
 constexpr int maxIncludeDepth = 10;
 constexpr qint64 hashChunkBytes = 65536;
 
-// No file-system monitor and no hooks while git inspects a repository that is not trusted yet.
-const QStringList inspectionSettings{QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
-                                     QStringLiteral("-c"), QStringLiteral("core.hooksPath=/dev/null")};
+// git beyond this many repositories deep is not followed; the scan then says it could not check.
+constexpr int maxNestingDepth = 10;
+constexpr qint64 gitFileLimitBytes = 4096;
+
+// Nothing the repository names runs while git inspects it.
+QStringList inspectionSettings()
+{
+    return UntrustedRead::options().arguments;
+}
 
 QString errorText(const std::exception &error)
 {
@@ -132,6 +140,60 @@ QStringList findSubmoduleConfigFiles(const QString &modulesFolder)
     return files;
 }
 
+// The folder a core.hooksPath value names; a relative one is taken against the worktree, where
+// git runs hooks.
+std::optional<QString> hooksPathFolder(const QList<ConfigEntry> &entries, const QString &worktree)
+{
+    const std::optional<QString> value = lastValue(entries, QLatin1String("core.hookspath"));
+    return value ? configuredPath(*value, worktree) : std::nullopt;
+}
+
+// A folder named by a file of git's own ("gitdir: <path>", "commondir"): its first line, taken
+// against `base` when relative.
+std::optional<QString> pathInGitFile(const QString &file, const QString &base, QByteArrayView prefix)
+{
+    QByteArray content;
+    try {
+        content = readRegularFileBounded(file, gitFileLimitBytes).data;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    const qsizetype lineFeed = content.indexOf('\n');
+    QByteArray line = (lineFeed < 0 ? content : content.left(lineFeed)).trimmed();
+    if (!line.startsWith(prefix.toByteArray()))
+        return std::nullopt;
+    line = line.mid(prefix.size()).trimmed();
+    if (line.isEmpty())
+        return std::nullopt;
+    const QString path = decodePathBytes(line);
+    return standardizedPath(path.startsWith(QLatin1Char('/')) ? path : base + QLatin1Char('/') + path);
+}
+
+// The git directory of a gitlink's folder: its ".git" folder, or the one its ".git" file names;
+// nothing when git would find none there either.
+std::optional<QString> nestedGitDir(const QString &folder)
+{
+    const QString dotGit = folder + QStringLiteral("/.git");
+    const QFileInfo info(dotGit);
+    std::optional<QString> gitDir;
+    if (info.isDir())
+        gitDir = standardizedPath(dotGit);
+    else if (info.isFile())
+        gitDir = pathInGitFile(dotGit, folder, "gitdir:");
+    if (!gitDir || !QFileInfo(*gitDir).isDir())
+        return std::nullopt;
+    return gitDir;
+}
+
+// A linked worktree's git directory names the repository's own in its "commondir" file.
+QString commonDirOf(const QString &gitDir)
+{
+    const QString file = gitDir + QStringLiteral("/commondir");
+    if (!SafetySupport::entryExists(file))
+        return gitDir;
+    return pathInGitFile(file, gitDir, "").value_or(gitDir);
+}
+
 class Scan final {
 public:
     Scan(const GitRunner &runner, const CancellationToken &token) : m_runner(runner), m_token(token) {}
@@ -148,7 +210,7 @@ public:
     {
         GitCommandResult result;
         try {
-            result = m_runner.run(inspectionSettings + QStringList{QStringLiteral("-c"),
+            result = m_runner.run(inspectionSettings() + QStringList{QStringLiteral("-c"),
                                                                    QStringLiteral("safe.bareRepository=explicit"),
                                                                    QStringLiteral("rev-parse"),
                                                                    QStringLiteral("--path-format=absolute"),
@@ -196,6 +258,12 @@ public:
         m_findings += scanExecutableHooks(folder);
     }
 
+    void addNestedRepositories(const QString &worktree, const QString &gitDir)
+    {
+        m_repositories.insert(SafetySupport::resolvedPath(gitDir));
+        addGitlinks(worktree, 1);
+    }
+
     void addError(const QString &key, const QString &value, const QString &origin)
     {
         m_findings.append({Kind::scanError, key, value, origin});
@@ -213,8 +281,7 @@ private:
         // Run from the root folder, so git sets up no repository while it reads the file.
         GitCommandResult result;
         try {
-            result = m_runner.run(inspectionSettings + QStringList{QStringLiteral("--no-pager"),
-                                                                   QStringLiteral("config"), QStringLiteral("--file"),
+            result = m_runner.run(inspectionSettings() + QStringList{QStringLiteral("config"), QStringLiteral("--file"),
                                                                    path, QStringLiteral("--list"),
                                                                    QStringLiteral("-z"), QStringLiteral("--show-scope"),
                                                                    QStringLiteral("--show-origin")},
@@ -228,6 +295,80 @@ private:
             return std::nullopt;
         }
         return parseConfigEntriesZ(result.stdoutBytes);
+    }
+
+    // The paths of the gitlinks in the index of the worktree, each once; nothing when git cannot
+    // list them, which is a finding.
+    std::optional<QStringList> listGitlinks(const QString &worktree)
+    {
+        GitCommandResult result;
+        try {
+            result = m_runner.run(inspectionSettings() + QStringList{QStringLiteral("ls-files"),
+                                                                     QStringLiteral("--stage"), QStringLiteral("-z")},
+                                  worktree, GitRunOptions::probe(m_token));
+        } catch (const std::exception &error) {
+            addError(QStringLiteral("repository"), errorText(error), worktree);
+            return std::nullopt;
+        }
+        if (!result.succeeded()) {
+            addError(QStringLiteral("repository"),
+                     trimmedOr(result.stderrString(), QStringLiteral("git ls-files failed")), worktree);
+            return std::nullopt;
+        }
+        QStringList paths;
+        for (const QByteArray &record : result.stdoutBytes.split('\0')) {
+            // "<mode> <object> <stage>\t<path>"
+            const qsizetype tab = record.indexOf('\t');
+            if (tab < 0 || !record.startsWith("160000 "))
+                continue;
+            const QString path = decodePathBytes(record.mid(tab + 1));
+            if (paths.isEmpty() || paths.last() != path) // the stages of one path come together
+                paths.append(path);
+        }
+        return paths;
+    }
+
+    void addGitlinks(const QString &worktree, int depth)
+    {
+        const std::optional<QStringList> paths = listGitlinks(worktree);
+        if (!paths || paths->isEmpty())
+            return;
+        if (depth > maxNestingDepth) {
+            addError(QStringLiteral("repository"), QStringLiteral("too many nested repositories"), worktree);
+            return;
+        }
+        for (const QString &path : *paths) {
+            if (stopped())
+                return;
+            const QString folder = worktree + QLatin1Char('/') + path;
+            const std::optional<QString> gitDir = nestedGitDir(folder);
+            if (!gitDir || m_repositories.contains(SafetySupport::resolvedPath(*gitDir)))
+                continue;
+            m_repositories.insert(SafetySupport::resolvedPath(*gitDir));
+            addNestedRepository(folder, *gitDir, depth);
+        }
+    }
+
+    // Its configuration (unless read already as an absorbed submodule's), its hooks and the
+    // repositories inside it.
+    void addNestedRepository(const QString &worktree, const QString &gitDir, int depth)
+    {
+        const QString commonDir = commonDirOf(gitDir);
+        QList<ConfigEntry> entries;
+        for (const QString &file :
+             {commonDir + QStringLiteral("/config"), gitDir + QStringLiteral("/config.worktree")}) {
+            if (!SafetySupport::entryExists(file) || m_visited.contains(SafetySupport::resolvedPath(file)))
+                continue;
+            QString failure;
+            if (const auto read = readConfigFile(file, failure))
+                entries += *read;
+            else
+                addError(QStringLiteral("submodule-config"), file, file);
+        }
+        addHooks(commonDir + QStringLiteral("/hooks"));
+        if (const auto folder = hooksPathFolder(entries, worktree))
+            addHooks(*folder);
+        addGitlinks(worktree, depth + 1);
     }
 
     // Includes are followed here rather than by git, conditional ones whatever their condition, so
@@ -267,30 +408,22 @@ private:
     QList<RepositoryTrustFinding> m_findings;
     QSet<QString> m_visited;
     QSet<QString> m_hookFolders;
+    QSet<QString> m_repositories; // git directories, resolved
 };
 
-// The folder a core.hooksPath value names; a relative one is taken against the worktree, where
-// git runs hooks.
-std::optional<QString> hooksPathFolder(const QList<ConfigEntry> &entries, const QString &worktree)
-{
-    const std::optional<QString> value = lastValue(entries, QLatin1String("core.hookspath"));
-    return value ? configuredPath(*value, worktree) : std::nullopt;
-}
-
-QString worktreeRoot(const GitRunner &runner, const QString &folder, const QString &fallback,
-                     const CancellationToken &token)
+// Nothing for a bare repository, which has no worktree; git then runs hooks in the git directory.
+std::optional<QString> worktreeRoot(const GitRunner &runner, const QString &folder, const CancellationToken &token)
 {
     try {
         const GitCommandResult result = runner.run(
-            inspectionSettings + QStringList{QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")}, folder,
+            inspectionSettings() + QStringList{QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")}, folder,
             GitRunOptions::probe(token));
         const QString top = decodePathBytes(result.stdoutBytes).trimmed();
         if (result.succeeded() && !top.isEmpty())
             return standardizedPath(top);
     } catch (const std::exception &) {
-        // A bare repository has no worktree; git then runs hooks in the git directory.
     }
-    return fallback;
+    return std::nullopt;
 }
 
 } // namespace
@@ -383,12 +516,11 @@ RepositoryTrustReport scan(const QString &directory, const GitRunner &runner, co
     }
 
     scan.addHooks(location->commonDir + QStringLiteral("/hooks"));
+    const std::optional<QString> worktree =
+        scan.stopped() ? std::nullopt : worktreeRoot(runner, report.directory, token);
     // A hooks folder the repository names itself is hashed too, so an edited script there asks again.
-    if (lastValue(repositoryEntries, QLatin1String("core.hookspath")) && !scan.stopped()) {
-        const QString worktree = worktreeRoot(runner, report.directory, location->gitDir, token);
-        if (const auto folder = hooksPathFolder(repositoryEntries, worktree))
-            scan.addHooks(*folder);
-    }
+    if (const auto folder = hooksPathFolder(repositoryEntries, worktree.value_or(location->gitDir)))
+        scan.addHooks(*folder);
 
     for (const QString &configFile : findSubmoduleConfigFiles(location->commonDir + QStringLiteral("/modules"))) {
         if (scan.stopped())
@@ -401,12 +533,17 @@ RepositoryTrustReport scan(const QString &directory, const GitRunner &runner, co
         scan.addHooks(moduleDir + QStringLiteral("/hooks"));
         if (entries) {
             const std::optional<QString> worktreeSetting = lastValue(*entries, QLatin1String("core.worktree"));
-            const QString worktree =
+            const QString moduleWorktree =
                 worktreeSetting ? configuredPath(*worktreeSetting, moduleDir).value_or(moduleDir) : moduleDir;
-            if (const auto folder = hooksPathFolder(*entries, worktree))
+            if (const auto folder = hooksPathFolder(*entries, moduleWorktree))
                 scan.addHooks(*folder);
         }
     }
+
+    // Repositories inside the worktree that git enters on its own, such as status does to see
+    // whether a submodule is modified: absorbed or not, or wherever a ".git" file points.
+    if (worktree && !scan.stopped())
+        scan.addNestedRepositories(*worktree, location->gitDir);
     return finish();
 }
 

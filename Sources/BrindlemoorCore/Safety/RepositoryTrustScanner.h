@@ -1,7 +1,8 @@
 #pragma once
 // The trust scan of a repository folder before it opens: the configuration entries the repository
-// and its submodules set for themselves that the allow-lists do not call harmless, the executable
-// hooks, and whatever could not be checked. The scan itself never lets git run anything the
+// and its submodules (absorbed or not: every repository git's reads enter through a gitlink) set
+// for themselves that the allow-lists do not call harmless, the executable hooks, and whatever could
+// not be checked. The scan itself never lets git run anything the
 // repository configures: configuration files are read by name from a neutral folder, includes are
 // followed here, and hooks are only hashed.
 

@@ -13,6 +13,18 @@ QStringView trimBlanks(QStringView text) noexcept
     return text.sliced(start, end - start);
 }
 
+QStringView trimSpacesAndTabs(QStringView text) noexcept
+{
+    const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
 QList<QStringView> nonEmptyLines(QStringView text)
 {
     QList<QStringView> lines;

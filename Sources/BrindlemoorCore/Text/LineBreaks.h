@@ -16,6 +16,8 @@ namespace brindlemoor {
 
 // Leading and trailing blanks removed; line breaks stay.
 [[nodiscard]] QStringView trimBlanks(QStringView text) noexcept;
+// Leading and trailing spaces and tabs removed, as git trims the fields it writes; all else stays.
+[[nodiscard]] QStringView trimSpacesAndTabs(QStringView text) noexcept;
 
 // The lines of `text` split at every line break, empty ones left out (so a CR LF pair ends one line).
 [[nodiscard]] QList<QStringView> nonEmptyLines(QStringView text);

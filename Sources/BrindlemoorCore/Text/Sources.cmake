@@ -16,6 +16,8 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Graphemes.h
   ${CMAKE_CURRENT_LIST_DIR}/JSONLexer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JSONLexer.h
+  ${CMAKE_CURRENT_LIST_DIR}/JSONValueKind.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JSONValueKind.h
   ${CMAKE_CURRENT_LIST_DIR}/LineBreaks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LineBreaks.h
   ${CMAKE_CURRENT_LIST_DIR}/LineBuffer.cpp

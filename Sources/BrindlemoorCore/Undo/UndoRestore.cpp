@@ -212,15 +212,17 @@ UndoOutcome UndoManagerEngine::restore(const UndoJournalRecord &record, const Re
         }
     }
 
-    // Refs, each only while it still holds what the operation left.
+    // Refs, each only while it still holds what the operation left; the reflog names the undo.
+    const QStringList reflogMessage{QStringLiteral("-m"), QStringLiteral("Brindlemoor: undo ") + record.label};
     for (const RefUndoSnapshot &snapshot : record.refSnapshots) {
         const std::optional<QString> live = m_probes.resolveRefOID(snapshot.refName, context);
         if (snapshot.oldOID) {
             if (live == snapshot.oldOID)
                 continue;
             const QString expected = snapshot.expectedNewOID.value_or(QString(snapshot.oldOID->size(), QLatin1Char('0')));
-            (void)git({QStringLiteral("update-ref"), snapshot.refName, *snapshot.oldOID, expected}, context,
-                      GitRunOptions::write());
+            (void)git(QStringList{QStringLiteral("update-ref")} + reflogMessage +
+                          QStringList{snapshot.refName, *snapshot.oldOID, expected},
+                      context, GitRunOptions::write());
         } else if (live && snapshot.expectedNewOID) {
             (void)git({QStringLiteral("update-ref"), QStringLiteral("-d"), snapshot.refName, *snapshot.expectedNewOID},
                       context, GitRunOptions::write());
@@ -231,12 +233,13 @@ UndoOutcome UndoManagerEngine::restore(const UndoJournalRecord &record, const Re
     if (!record.switchBackOnUndo && !record.checkoutRestoredRefOnUndo) {
         if (record.headSymbolicRefBefore) {
             if (record.headSymbolicRefAfter != record.headSymbolicRefBefore)
-                (void)git({QStringLiteral("symbolic-ref"), QStringLiteral("HEAD"), *record.headSymbolicRefBefore},
+                (void)git(QStringList{QStringLiteral("symbolic-ref")} + reflogMessage +
+                              QStringList{QStringLiteral("HEAD"), *record.headSymbolicRefBefore},
                           context, GitRunOptions::write());
         } else if (record.headOIDBefore) {
             if (record.headOIDAfter != record.headOIDBefore)
-                (void)git({QStringLiteral("update-ref"), QStringLiteral("--no-deref"), QStringLiteral("HEAD"),
-                           *record.headOIDBefore},
+                (void)git(QStringList{QStringLiteral("update-ref")} + reflogMessage +
+                              QStringList{QStringLiteral("--no-deref"), QStringLiteral("HEAD"), *record.headOIDBefore},
                           context, GitRunOptions::write());
         }
     }

@@ -3,8 +3,9 @@
 // state, keyboard commits, and the composer rendered collapsed and expanded in light and dark.
 
 #include "CommitViews/CommitComposerView.h"
+#include "State/Session/SessionState.h"
 #include "CommitViews/ComposerControls.h"
-#include "CommitViews/ViewParts.h"
+#include "Theme/SharedWidgets.h"
 
 #include "State/StateTestSupport.h"
 
@@ -61,7 +62,7 @@ protected:
         status.branchName = std::move(branch);
         status.upstreamName = std::move(upstream);
         status.entries = std::move(entries);
-        state->status = status;
+        state->session().status = status;
         settle();
     }
     static WorkingTreeEntry entry(FileStatusCode index, FileStatusCode worktree, bool untracked = false)
@@ -187,7 +188,7 @@ TEST_F(ComposerView, ToolbarAidsFollowThePreferences)
     EXPECT_EQ(view->composer().bodyText.get(), QStringLiteral("What and why"));
 
     int settingsShown = 0;
-    view->setOnOpenSettings([&] { ++settingsShown; });
+    QObject::connect(view.get(), &CommitComposerView::settingsRequested, [&] { ++settingsShown; });
     ai->click();
     EXPECT_EQ(settingsShown, 1);
 
@@ -226,11 +227,11 @@ TEST_F(ComposerView, IdentityRowAndCommitBar)
     EXPECT_EQ(identity->shownName(), QStringLiteral("No Git Name"));
     EXPECT_EQ(identity->shownEmail(), QStringLiteral("Configure identity…"));
     int identitySettings = 0;
-    view->setOnOpenIdentitySettings([&] { ++identitySettings; });
+    QObject::connect(view.get(), &CommitComposerView::identitySettingsRequested, [&] { ++identitySettings; });
     identity->click();
     EXPECT_EQ(identitySettings, 1) << "without profiles the button opens the identity settings";
 
-    state->userIdentity = UserIdentity{QStringLiteral("Ada"), QStringLiteral("ada@example.com")};
+    state->session().userIdentity = UserIdentity{QStringLiteral("Ada"), QStringLiteral("ada@example.com")};
     state->updatePreferences([](AppPreferences &preferences) {
         preferences.userProfiles = {{QUuid::createUuid(), QStringLiteral("Ada"), QStringLiteral("ada@example.com"), {}},
                                     {QUuid::createUuid(), QStringLiteral("ada"), QStringLiteral("ada@example.com"), {}}};
@@ -280,7 +281,7 @@ TEST_F(ComposerView, ReturnAndControlReturnCommit)
     repository.git({QStringLiteral("add"), QStringLiteral("a")});
     test::showRepository(*state, repository.path());
     bool refreshed = false;
-    state->refreshWorkingCopyAndRefs([&] { refreshed = true; });
+    state->session().refreshWorkingCopyAndRefs([&] { refreshed = true; });
     ASSERT_TRUE(eventually([&] { return refreshed; }));
     showActive();
 
@@ -300,7 +301,7 @@ TEST_F(ComposerView, RendersCollapsedAndExpanded)
 {
     setStatus(QStringLiteral("main"), QStringLiteral("origin/main"),
               {entry(FileStatusCode::modified, FileStatusCode::modified)});
-    state->userIdentity = UserIdentity{QStringLiteral("Ada Lovelace"), QStringLiteral("ada@example.com")};
+    state->session().userIdentity = UserIdentity{QStringLiteral("Ada Lovelace"), QStringLiteral("ada@example.com")};
     settle();
     EXPECT_EQ(test::saveScreens(*view, QStringLiteral("composer-collapsed"), QSize(420, view->preferredHeight())).size(), 2);
     EXPECT_EQ(test::saveScreens(*view, QStringLiteral("composer-collapsed"), QSize(view->minimumSizeHint().width(), view->preferredHeight())).size(), 2);

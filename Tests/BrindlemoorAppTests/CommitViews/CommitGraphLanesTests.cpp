@@ -24,9 +24,9 @@ CommitRecord record(const QString &oid, QStringList parents)
     return commit;
 }
 
-CommitViewColors lightColors()
+ViewColors lightColors()
 {
-    CommitViewColors colors;
+    ViewColors colors;
     colors.canvas = Qt::white;
     colors.selection = QColor(200, 220, 255);
     colors.primaryText = Qt::black;

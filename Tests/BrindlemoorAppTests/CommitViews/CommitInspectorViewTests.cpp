@@ -4,10 +4,15 @@
 // inspector rendered on both tabs in light and dark.
 
 #include "CommitViews/CommitInspectorRows.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 #include "CommitViews/CommitInspectorView.h"
 #include "CommitViews/CommitTreeBrowser.h"
-#include "CommitViews/SelectableLabel.h"
-#include "CommitViews/ViewParts.h"
+#include "MainWindow/AdaptiveCommitDiffPane.h"
+#include "Models/CommitFileListModel.h"
+#include "Models/CommitTreeEntryModel.h"
+#include "Theme/SelectableLabel.h"
+#include "Theme/SharedWidgets.h"
 
 #include "State/StateTestSupport.h"
 
@@ -33,7 +38,7 @@ using test::finishes;
 
 TEST(CommitFileRows, SpokenLabelsAndBadges)
 {
-    const CommitViewColors colors = CommitViewColors::from(QApplication::palette());
+    const ViewColors colors = ViewColors::from(QApplication::palette());
     struct Case {
         CommitFileStat file;
         QString label;
@@ -53,7 +58,7 @@ TEST(CommitFileRows, SpokenLabelsAndBadges)
          blue},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(CommitFileRows::accessibilityLabel(c.file), c.label);
+        EXPECT_EQ(CommitFileListModel::accessibilityLabel(c.file), c.label);
         EXPECT_EQ(CommitFileRows::statusColor(c.file.status, colors), c.badge) << c.label.toStdString();
     }
     EXPECT_EQ(CommitTreeBrowser::pathComponents(QStringLiteral("src/app")),
@@ -84,18 +89,20 @@ protected:
         head = repository.headOid();
         state = harness.make();
         test::showRepository(*state, repository.path());
-        state->onPresentFileHistory = [this](const QString &path, const std::optional<QString> &revision) {
-            presented.append({QStringLiteral("history"), path, revision.value_or(QString())});
-        };
-        state->onPresentBlame = [this](const QString &path, const std::optional<QString> &revision) {
-            presented.append({QStringLiteral("blame"), path, revision.value_or(QString())});
-        };
-        view = std::make_unique<CommitInspectorView>(*state, clock);
+        QObject::connect(&state->history(), &HistoryState::fileHistoryRequested,
+                         [this](const QString &path, const std::optional<QString> &revision) {
+                             presented.append({QStringLiteral("history"), path, revision.value_or(QString())});
+                         });
+        QObject::connect(&state->history(), &HistoryState::blameRequested,
+                         [this](const QString &path, const std::optional<QString> &revision) {
+                             presented.append({QStringLiteral("blame"), path, revision.value_or(QString())});
+                         });
+        view = std::make_unique<CommitInspectorView>(*state, makeCommitDiffPane(*state, nullptr), clock);
         view->resize(640, 760);
     }
     void select(const QString &oid)
     {
-        ASSERT_TRUE(finishes([&](auto done) { state->selectCommit(test::commitRow(oid), done); }));
+        ASSERT_TRUE(finishes([&](auto done) { state->history().selectCommit(test::commitRow(oid), done); }));
         QCoreApplication::processEvents(); // the view renders at the next turn
     }
     template <class Widget>
@@ -134,7 +141,7 @@ TEST_F(Inspector, EmptyUntilACommitIsLoaded)
 TEST_F(Inspector, MetadataRowsRefsAndParents)
 {
     select(head);
-    EXPECT_EQ(child<SelectableLabel>(QStringLiteral("shortOID"))->text(), state->selectedCommitDetail->value().shortOID);
+    EXPECT_EQ(child<SelectableLabel>(QStringLiteral("shortOID"))->text(), state->history().selectedCommitDetail->value().shortOID);
     EXPECT_EQ(child<SelectableLabel>(QStringLiteral("meta:Author"))->text(), QStringLiteral("Test Author <author@example.com>"));
     EXPECT_EQ(child<SelectableLabel>(QStringLiteral("meta:Commit Hash"))->text(), head);
     EXPECT_EQ(child<SelectableLabel>(QStringLiteral("meta:Tree Hash"))->text(),
@@ -164,7 +171,7 @@ TEST_F(Inspector, ChangedFilesSelectDiffsAndOfferHistoryAndBlame)
     EXPECT_TRUE(labels.contains(QStringLiteral("README.md, deleted, 0 additions, 1 deletions"))) << labels.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(labels.contains(QStringLiteral("logo.png, added, binary")));
 
-    ASSERT_TRUE(finishes([&](auto done) { state->selectCommitFile(QStringLiteral("README.md"), std::nullopt, done); }));
+    ASSERT_TRUE(finishes([&](auto done) { state->history().selectCommitFile(QStringLiteral("README.md"), std::nullopt, done); }));
 
     QCoreApplication::processEvents();
     EXPECT_EQ(child<ElidedLabel>(QStringLiteral("selectedFileName"))->text(), QStringLiteral("README.md"));
@@ -187,7 +194,7 @@ TEST_F(Inspector, ChangedFilesSelectDiffsAndOfferHistoryAndBlame)
     const QModelIndex png = files->model()->match(files->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("logo.png")).value(0);
     ASSERT_TRUE(png.isValid());
     emit files->clicked(png);
-    EXPECT_EQ(state->selectedCommitFilePath.get(), QStringLiteral("logo.png"));
+    EXPECT_EQ(state->history().selectedCommitFilePath.get(), QStringLiteral("logo.png"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(png.data(CommitFileListModel::selectedRole).toBool());
 }
@@ -223,17 +230,17 @@ TEST_F(Inspector, ParentJumpSelectsOnlyLoadedRows)
     select(head);
     view->jumpToParent(root);
     QCoreApplication::processEvents();
-    EXPECT_EQ(state->selectedCommit.get()->commit.oid(), head) << "the parent is not among the loaded rows";
+    EXPECT_EQ(state->history().selectedCommit.get()->commit.oid(), head) << "the parent is not among the loaded rows";
 
-    state->historyRows = QList<CommitGraphRow>{test::commitRow(head), test::commitRow(root)};
+    state->history().historyRows = QList<CommitGraphRow>{test::commitRow(head), test::commitRow(root)};
     child<LinkButton>(QStringLiteral("parent:") + root)->click();
-    ASSERT_TRUE(eventually([&] { return state->selectedCommitDetail->has_value() && state->selectedCommitDetail->value().oid == root; }));
+    ASSERT_TRUE(eventually([&] { return state->history().selectedCommitDetail->has_value() && state->history().selectedCommitDetail->value().oid == root; }));
 }
 
 TEST_F(Inspector, TreeBrowserWalksFoldersLinksAndSubmodules)
 {
     select(head);
-    state->inspectorTab = CommitInspectorTab::tree;
+    state->history().inspectorTab = CommitInspectorTab::tree;
     QCoreApplication::processEvents();
     CommitTreeBrowser *tree = view->treeBrowser();
     ASSERT_TRUE(tree->isVisibleTo(view.get()));
@@ -253,12 +260,12 @@ TEST_F(Inspector, TreeBrowserWalksFoldersLinksAndSubmodules)
         return GitTreeEntry{};
     };
     EXPECT_EQ(child<ElidedLabel>(QStringLiteral("previewHeader"))->text(),
-              QStringLiteral("Select a file to preview its content at ") + state->selectedCommitDetail->value().shortOID);
+              QStringLiteral("Select a file to preview its content at ") + state->history().selectedCommitDetail->value().shortOID);
 
     // Menus: a file offers history and blame by the short id; a folder only its path.
     QMenu fileMenu;
     tree->fillEntryMenu(fileMenu, entryNamed(QStringLiteral("util-link")));
-    const QString shortOID = state->selectedCommitDetail->value().shortOID;
+    const QString shortOID = state->history().selectedCommitDetail->value().shortOID;
     EXPECT_EQ(menuTitles(fileMenu), (QStringList{QStringLiteral("Show File History…"),
                                                  QStringLiteral("Blame at ") + shortOID + QStringLiteral("…"),
                                                  QStringLiteral("-"), QStringLiteral("Copy Path")}));
@@ -271,7 +278,7 @@ TEST_F(Inspector, TreeBrowserWalksFoldersLinksAndSubmodules)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("src"));
 
     // The symlink previews as its target.
-    ASSERT_TRUE(finishes([&](auto done) { state->previewTreeBlob(entryNamed(QStringLiteral("util-link")), done); }));
+    ASSERT_TRUE(finishes([&](auto done) { state->history().previewTreeBlob(entryNamed(QStringLiteral("util-link")), done); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(tree->findChild<QPlainTextEdit *>(QStringLiteral("preview"))->toPlainText(), QStringLiteral("src/util.c"));
 
@@ -280,7 +287,7 @@ TEST_F(Inspector, TreeBrowserWalksFoldersLinksAndSubmodules)
     ASSERT_TRUE(eventually([&] { return entries->rowCount() == 1; }));
     QCoreApplication::processEvents();
     const GitTreeEntry submodule = entryNamed(QStringLiteral("lib"));
-    EXPECT_EQ(CommitTreeBrowser::accessibleLabel(submodule), QStringLiteral("File lib"));
+    EXPECT_EQ(CommitTreeEntryModel::accessibleLabel(submodule), QStringLiteral("File lib"));
     EXPECT_EQ(entries->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Shows the file's contents"));
     QMenu submoduleMenu;
     tree->fillEntryMenu(submoduleMenu, submodule);
@@ -299,9 +306,9 @@ TEST_F(Inspector, TreeBrowserWalksFoldersLinksAndSubmodules)
 
 TEST_F(Inspector, RendersTheChangeset)
 {
-    state->remotes = QList<RemoteInfo>{};
+    state->session().remotes = QList<RemoteInfo>{};
     select(head);
-    ASSERT_TRUE(finishes([&](auto done) { state->selectCommitFile(QStringLiteral("src/app/main.c"), std::nullopt, done); }));
+    ASSERT_TRUE(finishes([&](auto done) { state->history().selectCommitFile(QStringLiteral("src/app/main.c"), std::nullopt, done); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(test::saveScreens(*view, QStringLiteral("inspector-changeset"), QSize(640, 760)).size(), 2);
     EXPECT_EQ(test::saveScreens(*view, QStringLiteral("inspector-changeset"), QSize(380, 480)).size(), 2);

@@ -3,6 +3,7 @@
 // commits (declined: nothing runs), and the banner rendered for each forecast.
 
 #include "CommitViews/ParentBranchSyncBanner.h"
+#include "State/Session/SessionState.h"
 #include "State/ParentBranchSyncActions.h"
 
 #include "State/StateTestSupport.h"
@@ -63,24 +64,24 @@ protected:
 TEST_F(Banner, DismissalIsRememberedPerBranch)
 {
     QSignalSpy visibility(banner.get(), &ParentBranchSyncBanner::visibilityChanged);
-    state->parentBranchSync = info(3, std::nullopt, QStringLiteral("a"));
+    state->session().parentBranchSync = info(3, std::nullopt, QStringLiteral("a"));
     settle();
     ASSERT_EQ(visibility.size(), 1);
     EXPECT_TRUE(visibility.last()[0].toBool());
     banner->dismiss();
     settle();
-    EXPECT_EQ(state->dismissedParentSyncBranch.get(), QStringLiteral("a"));
+    EXPECT_EQ(state->session().dismissedParentSyncBranch.get(), QStringLiteral("a"));
     EXPECT_FALSE(banner->shownInfo());
     EXPECT_FALSE(visibility.last()[0].toBool());
 
-    state->parentBranchSync = info(2, false, QStringLiteral("b"));
+    state->session().parentBranchSync = info(2, false, QStringLiteral("b"));
     settle();
     ASSERT_TRUE(banner->shownInfo());
     EXPECT_EQ(banner->shownInfo()->currentBranch, QStringLiteral("b"));
     EXPECT_TRUE(visibility.last()[0].toBool());
     // The same info again reports nothing new.
     const qsizetype reports = visibility.size();
-    state->parentBranchSync = info(2, false, QStringLiteral("b"));
+    state->session().parentBranchSync = info(2, false, QStringLiteral("b"));
     settle();
     EXPECT_EQ(visibility.size(), reports);
     ASSERT_EQ(banner->updateMenu()->actions().size(), 2);
@@ -115,7 +116,7 @@ TEST_F(Banner, RebaseAsksBeforeRewritingPushedCommitsAndMergeDoesNot)
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Ready"));
 
     // The merge goes straight to the action path.
-    state->parentBranchSync = ParentBranchSyncInfo{QStringLiteral("feature"), mainBranch, 1, false};
+    state->session().parentBranchSync = ParentBranchSyncInfo{QStringLiteral("feature"), mainBranch, 1, false};
     settle();
     banner->mergeParent();
     ASSERT_TRUE(eventually([&] {
@@ -131,7 +132,7 @@ TEST_F(Banner, RendersEachForecast)
     for (const auto &[name, conflicts] :
          {std::pair{"banner-no-forecast", std::optional<bool>()}, std::pair{"banner-conflicts", std::optional<bool>(true)},
           std::pair{"banner-clean", std::optional<bool>(false)}}) {
-        state->parentBranchSync = ParentBranchSyncInfo{QStringLiteral("feature/search-results-paging"),
+        state->session().parentBranchSync = ParentBranchSyncInfo{QStringLiteral("feature/search-results-paging"),
                                                        QStringLiteral("main"), 12, conflicts};
         settle();
         EXPECT_EQ(test::saveScreens(*banner, QString::fromLatin1(name), QSize(520, banner->heightForWidth(520))).size(), 2);

@@ -6,6 +6,4 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CommitInspectorViewTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryRowDelegateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ParentBranchSyncBannerTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ViewPartsTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CommitDiffPaneTests.cpp
 )

@@ -5,7 +5,7 @@
 
 #include "DiffViews/CoreTextDiffView.h"
 #include "DiffViews/DiffViewTestSupport.h"
-#include "Windows/AccessibilityAnnouncer.h"
+#include "Theme/AccessibilityAnnouncer.h"
 
 #include "Diff/DiffParser.h"
 #include "Diff/IntraLineDiff.h"
@@ -281,15 +281,13 @@ TEST(CoreTextDiffViewPills, GeometryFollowsTheCallbacks)
     view.show();
     const double review = view.hunkReviewedButtonRect(60).width();
     EXPECT_EQ(view.hunkReviewedButtonRect(60).right(), 88 + 320); // never closer than 320 to the gutter
-    view.setCanStageHunks(true);
-    view.setCanDiscardHunks(true);
-    CoreTextDiffInteractionCallbacks callbacks;
-    callbacks.onDiscardHunk = [](qint64) {};
-    view.setCallbacks(callbacks);
+    view.stagingReview().setCanStageHunks(true);
+    view.stagingReview().setCanDiscardHunks(true);
+    using Request = DiffStagingReview::Request;
+    view.stagingReview().setHandledRequests(Request::discardHunk);
     // Staging allowed without a stage callback: no stage pill, the others move right.
     EXPECT_EQ(view.hunkDiscardButtonRect(60).right(), 408);
-    callbacks.onStageOrUnstageHunk = [](qint64) {};
-    view.setCallbacks(callbacks);
+    view.stagingReview().setHandledRequests(Request::discardHunk | Request::stageOrUnstageHunk);
     EXPECT_EQ(view.hunkStageButtonRect(60).right(), 408);
     EXPECT_EQ(view.hunkDiscardButtonRect(60).right(), view.hunkStageButtonRect(60).left() - 8);
     EXPECT_EQ(view.hunkReviewedButtonRect(60).right(), view.hunkDiscardButtonRect(60).left() - 8);
@@ -302,22 +300,26 @@ protected:
     {
         document = twoChunkDiff(repository);
         view.resize(700, 500);
-        view.setCanStageHunks(true);
-        view.setCanDiscardHunks(true);
-        callbacks.onStageOrUnstageHunk = [this](qint64 h) { events.append(QStringLiteral("stage %1").arg(h)); };
-        callbacks.onStageOrUnstageLines = [this](qint64 h, const DiffLineSet &lines) {
-            events.append(QStringLiteral("lines %1 x%2").arg(h).arg(lines.size()));
-        };
-        callbacks.onToggleHunkReviewed = [this](const QString &) { events.append(QStringLiteral("review")); };
-        callbacks.onDiscardHunk = [this](qint64 h) { events.append(QStringLiteral("discard %1").arg(h)); };
-        callbacks.onDiscardLines = [this](qint64 h, const DiffLineSet &) {
-            events.append(QStringLiteral("discard lines %1").arg(h));
-        };
-        callbacks.onStashHunk = [this](qint64 h) { events.append(QStringLiteral("stash %1").arg(h)); };
-        callbacks.onSelectionChanged = [this](std::optional<qint64> h, const DiffLineSet &lines) {
-            reported = {h, lines};
-        };
-        view.setCallbacks(callbacks);
+        view.stagingReview().setCanStageHunks(true);
+        view.stagingReview().setCanDiscardHunks(true);
+        DiffStagingReview &review = view.stagingReview();
+        review.setHandledRequests(DiffStagingReview::Requests::fromInt(0x3f));
+        QObject::connect(&review, &DiffStagingReview::stageOrUnstageHunkRequested,
+                         [this](qint64 h) { events.append(QStringLiteral("stage %1").arg(h)); });
+        QObject::connect(&review, &DiffStagingReview::stageOrUnstageLinesRequested,
+                         [this](qint64 h, const DiffLineSet &lines) {
+                             events.append(QStringLiteral("lines %1 x%2").arg(h).arg(lines.size()));
+                         });
+        QObject::connect(&review, &DiffStagingReview::toggleHunkReviewedRequested,
+                         [this](const QString &) { events.append(QStringLiteral("review")); });
+        QObject::connect(&review, &DiffStagingReview::discardHunkRequested,
+                         [this](qint64 h) { events.append(QStringLiteral("discard %1").arg(h)); });
+        QObject::connect(&review, &DiffStagingReview::discardLinesRequested,
+                         [this](qint64 h, const DiffLineSet &) { events.append(QStringLiteral("discard lines %1").arg(h)); });
+        QObject::connect(&review, &DiffStagingReview::stashHunkRequested,
+                         [this](qint64 h) { events.append(QStringLiteral("stash %1").arg(h)); });
+        QObject::connect(&view, &CoreTextDiffView::lineSelectionChanged,
+                         [this](std::optional<qint64> h, const DiffLineSet &lines) { reported = {h, lines}; });
         view.setDocument(document);
         view.show();
     }
@@ -330,7 +332,6 @@ protected:
     test::TestRepository repository = test::TestRepository::init();
     DiffDocument document;
     CoreTextDiffView view;
-    CoreTextDiffInteractionCallbacks callbacks;
     QStringList events;
     std::pair<std::optional<qint64>, DiffLineSet> reported;
 };
@@ -441,7 +442,7 @@ TEST_F(CoreTextDiffViewInteraction, KeyboardSelectionAndRefusals)
     EXPECT_TRUE(sendKey(view, Qt::Key_Down));
     EXPECT_EQ(view.selectedLines(), DiffLineSet{lineWithText(document, "+line 3 changed")});
 
-    view.setCanStageHunks(false);
+    view.stagingReview().setCanStageHunks(false);
     EXPECT_TRUE(sendKey(view, Qt::Key_Space));
     EXPECT_EQ(spoken(view), QStringLiteral("Staging is not available for this diff"));
 }
@@ -449,7 +450,7 @@ TEST_F(CoreTextDiffViewInteraction, KeyboardSelectionAndRefusals)
 TEST_F(CoreTextDiffViewInteraction, SpokenLabels)
 {
     const DiffHunkDescriptor &hunk = document.hunks[1];
-    view.setReviewedContentHashes({hunk.contentHash});
+    view.stagingReview().setReviewedContentHashes({hunk.contentHash});
     EXPECT_EQ(view.accessibilityLabelForLine(hunk.headerLineIndex),
               QStringLiteral("Chunk 2 of 2, new lines %1 to %2, reviewed")
                   .arg(hunk.newStart)
@@ -499,8 +500,8 @@ TEST_F(CoreTextDiffViewInteraction, AccessibilityTreeOverRowsAndChunks)
     tree->actionInterface()->doAction(QStringLiteral("Next Chunk"));
     EXPECT_EQ(view.selectedHunkIndex(), std::optional<qint64>(1));
 
-    view.setCanStageHunks(false);
-    view.setCanDiscardHunks(false);
+    view.stagingReview().setCanStageHunks(false);
+    view.stagingReview().setCanDiscardHunks(false);
     EXPECT_EQ(tree->child(0)->childCount(), 1); // a read-only view keeps the review button
     view.setDocument(std::optional<DiffDocument>());
     EXPECT_TRUE(tree->actionInterface()->actionNames().isEmpty());
@@ -513,12 +514,14 @@ TEST(CoreTextDiffViewStaging, KeyboardStagesALineAndUnstagesAChunkThroughGit)
     auto repository = test::repositoryWithChange(QStringLiteral("f.txt"), test::numberedLines(3),
                                                  test::numberedLines(3) + "four\nfive\n");
     CoreTextDiffView view;
-    view.setCanStageHunks(true);
-    CoreTextDiffInteractionCallbacks callbacks;
-    callbacks.onStageOrUnstageLines = [&](qint64 hunk, const DiffLineSet &lines) {
-        test::applyToIndex(repository, *view.document(), hunk, lines, PatchStagingEngine::Mode::stage);
-    };
-    callbacks.onStageOrUnstageHunk = [&](qint64 hunk) {
+    view.stagingReview().setCanStageHunks(true);
+    using Request = DiffStagingReview::Request;
+    view.stagingReview().setHandledRequests(Request::stageOrUnstageLines | Request::stageOrUnstageHunk);
+    QObject::connect(&view.stagingReview(), &DiffStagingReview::stageOrUnstageLinesRequested,
+                     [&](qint64 hunk, const DiffLineSet &lines) {
+                         test::applyToIndex(repository, *view.document(), hunk, lines, PatchStagingEngine::Mode::stage);
+                     });
+    QObject::connect(&view.stagingReview(), &DiffStagingReview::stageOrUnstageHunkRequested, [&](qint64 hunk) {
         const DiffDocument &document = *view.document();
         DiffLineSet all;
         for (qint64 k = document.hunks[hunk].firstContentLineIndex;
@@ -527,15 +530,14 @@ TEST(CoreTextDiffViewStaging, KeyboardStagesALineAndUnstagesAChunkThroughGit)
                 all.insert(k);
         }
         test::applyToIndex(repository, document, hunk, all, PatchStagingEngine::Mode::unstage);
-    };
-    view.setCallbacks(callbacks);
+    });
     view.setDocument(test::gitDiff(repository));
     ASSERT_TRUE(sendKey(view, Qt::Key_Down)); // "+four"
     ASSERT_TRUE(sendKey(view, Qt::Key_Space));
     EXPECT_EQ(spoken(view), QStringLiteral("Staging 1 line"));
     EXPECT_EQ(repository.git({QStringLiteral("show"), QStringLiteral(":f.txt")}), test::numberedLines(3) + "four\n");
 
-    view.setStagedMode(true);
+    view.stagingReview().setStagedMode(true);
     view.setDocument(test::gitDiff(repository, {QStringLiteral("--cached")}));
     ASSERT_TRUE(sendKey(view, Qt::Key_Down, Qt::AltModifier));
     ASSERT_TRUE(sendKey(view, Qt::Key_Space));
@@ -551,12 +553,10 @@ TEST(CoreTextDiffViewScreens, RendersLightAndDark)
                        "\t// a comment\n\treturn 0;\n}\n";
     repository = test::repositoryWithChange(QStringLiteral("src/main.c"), before, after);
     CoreTextDiffView view;
-    view.setCanStageHunks(true);
-    view.setCanDiscardHunks(true);
-    CoreTextDiffInteractionCallbacks callbacks;
-    callbacks.onStageOrUnstageHunk = [](qint64) {};
-    callbacks.onDiscardHunk = [](qint64) {};
-    view.setCallbacks(callbacks);
+    view.stagingReview().setCanStageHunks(true);
+    view.stagingReview().setCanDiscardHunks(true);
+    view.stagingReview().setHandledRequests(DiffStagingReview::Request::stageOrUnstageHunk |
+                                            DiffStagingReview::Request::discardHunk);
     view.setDocument(test::gitDiff(repository));
     view.resize(900, 420);
     view.show();

@@ -1,8 +1,10 @@
 // The split view on diffs made by real git: the synchronous and background builds around 4,000
 // lines with a stale build dropped, the reading position kept across a new model, the scroll dead
-// band, the summary, the row menu and pills, the background colouring, and the view rendered.
+// band, the summary, the row menu and pills, the staging and review selection shared with the unified
+// view, the background colouring, and the view rendered.
 
 #include "DiffViews/SideBySideDiffView.h"
+#include "DiffViews/CoreTextDiffView.h"
 #include "DiffViews/DiffViewTestSupport.h"
 
 #include "State/StateTestSupport.h"
@@ -97,6 +99,38 @@ TEST(SideBySideDiffViewScroll, DeadBandAndKeptReadingPosition)
     EXPECT_EQ(right.verticalOffset(), 300);
 }
 
+// A pane hands the split view the unified view's selection: what the owner sets once, both show, and
+// a request from either reaches the owner only while it takes that kind.
+TEST(SideBySideDiffViewText, SharesTheUnifiedViewsSelection)
+{
+    auto repository = test::repositoryWithChange(QStringLiteral("f.c"), "int a;\nint gone;\n", "int a;\nint b;\n");
+    CoreTextDiffView unified;
+    SideBySideDiffView split;
+    DiffStagingReview &review = unified.stagingReview();
+    split.setStagingReview(review);
+    split.setDocument(test::gitDiff(repository));
+    QList<qint64> staged;
+    QObject::connect(&review, &DiffStagingReview::stageOrUnstageHunkRequested, [&](qint64 h) { staged.append(h); });
+    review.request(DiffStagingReview::Request::stageOrUnstageHunk, 0);
+    EXPECT_TRUE(staged.isEmpty());
+
+    review.setHandledRequests(DiffStagingReview::Request::stageOrUnstageHunk);
+    review.setCanStageHunks(true);
+    review.setStagedMode(true);
+    EXPECT_EQ(&split.stagingReview(), &review);
+    qsizetype modified = -1;
+    for (qsizetype k = 0; k < split.rows().size(); ++k) {
+        if (split.rows()[k].kind == SideBySideRowKind::modified)
+            modified = k;
+    }
+    ASSERT_GE(modified, 0);
+    auto menu = split.hunkMenu(modified, Side::newSide);
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Unstage Chunk"));
+    menu->actions().first()->trigger();
+    EXPECT_EQ(staged, QList<qint64>{0});
+}
+
 TEST(SideBySideDiffViewText, SummaryMenuAndPills)
 {
     auto repository = test::repositoryWithChange(QStringLiteral("f.c"), "int a;\nint gone;\n", "int a;\nint b;\n");
@@ -106,16 +140,21 @@ TEST(SideBySideDiffViewText, SummaryMenuAndPills)
     EXPECT_EQ(view.summaryText(), QStringLiteral("1 chunk  +1  −1"));
 
     QStringList events;
-    CoreTextDiffInteractionCallbacks callbacks;
-    callbacks.onStageOrUnstageHunk = [&](qint64 h) { events.append(QStringLiteral("stage %1").arg(h)); };
-    callbacks.onStashHunk = [&](qint64) { events.append(QStringLiteral("stash")); };
-    callbacks.onDiscardHunk = [&](qint64) { events.append(QStringLiteral("discard")); };
-    callbacks.onToggleHunkReviewed = [&](const QString &) { events.append(QStringLiteral("review")); };
-    view.setCallbacks(callbacks);
-    view.setStagedMode(true);
-    view.setCanStageHunks(true);
-    view.setCanDiscardHunks(true);
-    view.setReviewedContentHashes({view.document()->hunks[0].contentHash});
+    using Request = DiffStagingReview::Request;
+    DiffStagingReview &review = view.stagingReview();
+    review.setHandledRequests(Request::stageOrUnstageHunk | Request::stashHunk | Request::discardHunk |
+                              Request::toggleHunkReviewed);
+    QObject::connect(&review, &DiffStagingReview::stageOrUnstageHunkRequested,
+                     [&](qint64 h) { events.append(QStringLiteral("stage %1").arg(h)); });
+    QObject::connect(&review, &DiffStagingReview::stashHunkRequested, [&](qint64) { events.append(QStringLiteral("stash")); });
+    QObject::connect(&review, &DiffStagingReview::discardHunkRequested,
+                     [&](qint64) { events.append(QStringLiteral("discard")); });
+    QObject::connect(&review, &DiffStagingReview::toggleHunkReviewedRequested,
+                     [&](const QString &) { events.append(QStringLiteral("review")); });
+    review.setStagedMode(true);
+    review.setCanStageHunks(true);
+    review.setCanDiscardHunks(true);
+    review.setReviewedContentHashes({view.document()->hunks[0].contentHash});
     qsizetype modified = -1;
     for (qsizetype k = 0; k < view.rows().size(); ++k) {
         if (view.rows()[k].kind == SideBySideRowKind::modified)
@@ -152,13 +191,11 @@ TEST(SideBySideDiffViewText, PillsKeepToANarrowColumnAndElide)
     auto repository = test::repositoryWithChange(QStringLiteral("f.c"), "int a;\nint gone;\n", "int a;\nint b;\n");
     SideBySideDiffView view;
     view.setDocument(test::gitDiff(repository));
-    CoreTextDiffInteractionCallbacks callbacks;
-    callbacks.onStageOrUnstageHunk = [](qint64) {};
-    callbacks.onDiscardHunk = [](qint64) {};
-    callbacks.onToggleHunkReviewed = [](const QString &) {};
-    view.setCallbacks(callbacks);
-    view.setCanStageHunks(true);
-    view.setCanDiscardHunks(true);
+    using Request = DiffStagingReview::Request;
+    DiffStagingReview &review = view.stagingReview();
+    review.setHandledRequests(Request::stageOrUnstageHunk | Request::discardHunk | Request::toggleHunkReviewed);
+    review.setCanStageHunks(true);
+    review.setCanDiscardHunks(true);
     view.show();
     struct Case {
         int width;
@@ -218,11 +255,9 @@ TEST(SideBySideDiffViewScreens, RendersLightAndDark)
     SideBySideDiffView view;
     view.setOldTitle(QStringLiteral("Index"));
     view.setNewTitle(QStringLiteral("Working Copy"));
-    CoreTextDiffInteractionCallbacks callbacks;
-    callbacks.onToggleHunkReviewed = [](const QString &) {};
-    callbacks.onStageOrUnstageHunk = [](qint64) {};
-    view.setCallbacks(callbacks);
-    view.setCanStageHunks(true);
+    view.stagingReview().setHandledRequests(DiffStagingReview::Request::toggleHunkReviewed |
+                                            DiffStagingReview::Request::stageOrUnstageHunk);
+    view.stagingReview().setCanStageHunks(true);
     view.setDocument(test::gitDiff(repository));
     ASSERT_TRUE(eventually([&] { return !view.spans(Side::newSide).isEmpty(); }));
     EXPECT_EQ(test::saveScreens(view, QStringLiteral("split-diff"), QSize(1000, 360)).size(), 2);

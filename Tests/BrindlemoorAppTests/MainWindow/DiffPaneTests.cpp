@@ -11,11 +11,13 @@
 #include "MainWindow/DiffPane.h"
 #include "MainWindow/WorkingCopyScreen.h"
 #include "MainWindow/WorkingCopyTable.h"
-#include "CommitViews/ViewParts.h"
+#include "Theme/SharedWidgets.h"
 #include "Models/WorkingCopyModel.h"
 #include "Repository/GitRepositoryService.h"
 #include "State/AppState.h"
 #include "State/CommitComposerState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "State/StateTestSupport.h"
 
@@ -66,7 +68,7 @@ protected:
     {
         test::showRepository(*state, repository.path());
         state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);
-        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
+        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
         screen = std::make_unique<WorkingCopyScreen>(*state, harness.confirmer);
         screen->resize(1200, 700);
         screen->show();
@@ -74,7 +76,7 @@ protected:
     }
     [[nodiscard]] WorkingTreeEntry entryOf(const QString &path) const
     {
-        for (const WorkingTreeEntry &e : state->status.get()->entries) {
+        for (const WorkingTreeEntry &e : state->session().status.get()->entries) {
             if (e.path == path)
                 return e;
         }
@@ -84,7 +86,7 @@ protected:
     // Loads the entry's diff and waits until the pane shows it.
     void show(const QString &path, bool staged)
     {
-        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->loadDiff(entryOf(path), staged, std::move(done)); }));
+        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->workingCopy().loadDiff(entryOf(path), staged, std::move(done)); }));
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
@@ -140,20 +142,20 @@ TEST_F(WorkingCopyDiff, OptionsGiveGitsOwnOutput)
         ASSERT_NE(item, nullptr);
         item->trigger();
         EXPECT_TRUE(eventually([&] {
-            return state->currentDiff->has_value() && fromFirstChunk(state->currentDiff.get()->rawBuffer) == git &&
+            return state->workingCopy().currentDiff->has_value() && fromFirstChunk(state->workingCopy().currentDiff.get()->rawBuffer) == git &&
                    pane().diffView()->document() &&
-                   pane().diffView()->document()->rawBuffer == state->currentDiff.get()->rawBuffer;
-        }, 10000)) << state->currentDiff.get()->rawBuffer.toStdString();
+                   pane().diffView()->document()->rawBuffer == state->workingCopy().currentDiff.get()->rawBuffer;
+        }, 10000)) << state->workingCopy().currentDiff.get()->rawBuffer.toStdString();
         EXPECT_TRUE(pane().makeDiffOptionsMenu()->actions().at(0)->text() == "Context Lines");
     }
 
     // Ignoring whitespace: the footer and the menu say staging is off, and line buttons stay hidden.
-    state->setDiffWhitespaceMode(DiffWhitespaceMode::ignoreAll);
-    ASSERT_TRUE(eventually([&] { return !state->currentDiffAllowsPatching.get(); }));
+    state->workingCopy().setDiffWhitespaceMode(DiffWhitespaceMode::ignoreAll);
+    ASSERT_TRUE(eventually([&] { return !state->workingCopy().currentDiffAllowsPatching.get(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(pane().footerLabel()->text(), "1 chunk, 1 insertion, 1 deletion · Whitespace ignored — staging disabled");
     EXPECT_NE(menuItem(*pane().makeDiffOptionsMenu(), "Staging lines is disabled while whitespace is ignored"), nullptr);
-    EXPECT_FALSE(pane().diffView()->canStageHunks());
+    EXPECT_FALSE(pane().diffView()->stagingReview().canStageHunks());
     pane().diffView()->selectLineFromAccessibility(pane().diffView()->document()->hunks[0].firstContentLineIndex + 3);
     EXPECT_FALSE(pane().stageLinesButton()->isVisible());
     EXPECT_EQ(harness.defaults().string("BrindlemoorDiffWhitespaceMode").value_or(QString()), "ignoreAll");
@@ -178,13 +180,13 @@ TEST_F(WorkingCopyDiff, SidesAndLineStagingThroughGit)
     show("new.txt", false);
     EXPECT_FALSE(pane().stagedButton(0)->isEnabled());
     EXPECT_TRUE(pane().stagedButton(1)->isChecked());
-    EXPECT_FALSE(pane().diffView()->canStageHunks()); // untracked: whole-file staging only
+    EXPECT_FALSE(pane().diffView()->stagingReview().canStageHunks()); // untracked: whole-file staging only
 
     show("a.txt", false);
     EXPECT_EQ(pane().titleLabel()->text(), "a.txt");
     EXPECT_EQ(pane().footerLabel()->text(), "1 chunk, 2 insertions, 1 deletion");
     CoreTextDiffView &view = *pane().diffView();
-    ASSERT_TRUE(view.canStageHunks());
+    ASSERT_TRUE(view.stagingReview().canStageHunks());
     const auto lineOf = [&view](const QByteArray &bytes) {
         for (qint64 i = 0; view.document() && i < view.document()->lineCount(); ++i) {
             if (view.document()->rawBytes(i) == bytes)
@@ -206,7 +208,7 @@ TEST_F(WorkingCopyDiff, SidesAndLineStagingThroughGit)
     ASSERT_TRUE(eventually([&] { return pane().stagedButton(0)->isEnabled(); }));
     pane().stagedButton(0)->click();
     // The staged diff holds "four" as an addition; the unstaged one no longer does.
-    ASSERT_TRUE(eventually([&] { return view.isStagedMode() && lineOf("+four") >= 0; }));
+    ASSERT_TRUE(eventually([&] { return view.stagingReview().isStagedMode() && lineOf("+four") >= 0; }));
     EXPECT_TRUE(pane().stagedButton(0)->isChecked());
     view.selectLineFromAccessibility(lineOf("+four"));
     EXPECT_EQ(pane().stageLinesButton()->text(), "Unstage 1 Line");
@@ -219,12 +221,12 @@ TEST_F(WorkingCopyDiff, SidesAndLineStagingThroughGit)
     // The chunk's review pill marks it in the store and the state, and a second press clears it.
     ASSERT_TRUE(eventually([&] { return view.document() && !view.document()->hunks.isEmpty(); }));
     const QString hash = view.document()->hunks[0].contentHash;
-    const QString commonDir = state->activeService.get()->context().commonGitDir;
-    view.callbacks().onToggleHunkReviewed(hash);
-    EXPECT_TRUE(state->reviewedContentHashes->contains(hash));
+    const QString commonDir = state->session().activeService.get()->context().commonGitDir;
+    view.stagingReview().requestToggleReviewed(hash);
+    EXPECT_TRUE(state->workingCopy().reviewedContentHashes->contains(hash));
     EXPECT_TRUE(state->store()->reviewedContentHashes(commonDir).contains(hash));
-    view.callbacks().onToggleHunkReviewed(hash);
-    EXPECT_FALSE(state->reviewedContentHashes->contains(hash));
+    view.stagingReview().requestToggleReviewed(hash);
+    EXPECT_FALSE(state->workingCopy().reviewedContentHashes->contains(hash));
     EXPECT_FALSE(state->store()->reviewedContentHashes(commonDir).contains(hash));
 }
 
@@ -244,11 +246,11 @@ TEST_F(WorkingCopyDiff, ChunkDiscardAndChunkStashAreOneUndoableStepEach)
     show("a.txt", false);
     CoreTextDiffView &view = *pane().diffView();
     ASSERT_EQ(view.document()->hunks.size(), 2);
-    ASSERT_TRUE(view.canDiscardHunks());
+    ASSERT_TRUE(view.stagingReview().canDiscardHunks());
 
     // The chunk pill asks first; cancelling keeps the file.
     harness.confirmer->answers = {1};
-    view.callbacks().onDiscardHunk(0);
+    view.stagingReview().request(DiffStagingReview::Request::discardHunk, 0);
     ASSERT_EQ(harness.confirmer->alerts.size(), 1);
     EXPECT_EQ(harness.confirmer->alerts[0].message, "Discard this chunk in 'a.txt'?");
     EXPECT_EQ(harness.confirmer->alerts[0].buttons, (QStringList{"Discard Chunk", "Cancel"}));
@@ -256,7 +258,7 @@ TEST_F(WorkingCopyDiff, ChunkDiscardAndChunkStashAreOneUndoableStepEach)
 
     // Only the chunk's changed lines go; undo brings the bytes back exactly.
     harness.confirmer->answers = {0};
-    view.callbacks().onDiscardHunk(0);
+    view.stagingReview().request(DiffStagingReview::Request::discardHunk, 0);
     ASSERT_TRUE(eventually([&] {
         return state->statusMessage.get() == "Discard Lines succeeded" && state->activeActivities->isEmpty();
     })) << state->statusMessage.get().toStdString();
@@ -285,7 +287,7 @@ TEST_F(WorkingCopyDiff, ChunkDiscardAndChunkStashAreOneUndoableStepEach)
     EXPECT_EQ(prompts[0].buttons, (QStringList{"Stash Chunk", "Cancel"}));
     EXPECT_EQ(shownPlaceholder, "e.g. WIP: experiment");
     EXPECT_EQ(repository.gitText({"stash", "list"}), QString());
-    view.callbacks().onStashHunk(0);
+    view.stagingReview().request(DiffStagingReview::Request::stashHunk, 0);
     ASSERT_TRUE(eventually([&] {
         return state->statusMessage.get() == "Stashed 1 chunk — Ctrl+Alt+Z to undo" && state->activeActivities->isEmpty();
     })) << state->statusMessage.get().toStdString() << " " << state->lastError.get().value_or(QString()).toStdString();
@@ -321,9 +323,9 @@ TEST_F(WorkingCopyDiff, ConflictedFileOffersNoLineStaging)
     repository.makeMergeConflict("clash.txt");
     open();
     show("clash.txt", false);
-    ASSERT_TRUE(state->currentDiff->has_value());
+    ASSERT_TRUE(state->workingCopy().currentDiff->has_value());
     CoreTextDiffView &view = *pane().diffView();
-    EXPECT_FALSE(view.canStageHunks());
+    EXPECT_FALSE(view.stagingReview().canStageHunks());
     for (qint64 i = 0; i < view.document()->lineCount(); ++i)
         view.selectLineFromAccessibility(i);
     EXPECT_FALSE(pane().stageLinesButton()->isVisible());
@@ -345,7 +347,7 @@ TEST_F(WorkingCopyDiff, SplitTitlesAndImageComparison)
     DiffModeController &modes = *pane().modeController();
 
     // No file: the unified area, no layout control.
-    state->setDiffLayoutMode(DiffLayoutMode::sideBySide);
+    state->workingCopy().setDiffLayoutMode(DiffLayoutMode::sideBySide);
     pane().reloadDiffUI();
     EXPECT_EQ(pane().shownContent(), pane().diffView());
     EXPECT_FALSE(modes.layoutSegment()->isVisible());
@@ -358,7 +360,7 @@ TEST_F(WorkingCopyDiff, SplitTitlesAndImageComparison)
     EXPECT_EQ(modes.sideBySideView()->oldTitle(), "HEAD");
     EXPECT_EQ(modes.sideBySideView()->newTitle(), "Index");
     modes.layoutButton(0)->click();
-    EXPECT_EQ(state->diffLayoutMode.get(), DiffLayoutMode::unified);
+    EXPECT_EQ(state->workingCopy().diffLayoutMode.get(), DiffLayoutMode::unified);
     QCoreApplication::processEvents();
     EXPECT_EQ(pane().shownContent(), pane().diffView());
 
@@ -376,7 +378,7 @@ TEST_F(WorkingCopyDiff, SplitTitlesAndImageComparison)
     pane().reloadDiffUI();
     EXPECT_EQ(pane().shownContent(), pane().diffView());
     repository.git({"add", "logo.png"});
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
     show("logo.png", true);
     EXPECT_EQ(pane().shownContent(), modes.imageHost());
     EXPECT_NE(*modes.imageIdentity(), identity);
@@ -390,7 +392,7 @@ TEST_F(WorkingCopyDiff, AnImagesRawDiffShowsGitsNoticeAndLeadsBack)
     const qint64 after = repository.readFile("logo.png").size();
     open();
     DiffModeController &modes = *pane().modeController();
-    state->setDiffLayoutMode(DiffLayoutMode::sideBySide);
+    state->workingCopy().setDiffLayoutMode(DiffLayoutMode::sideBySide);
     show("logo.png", false);
     ASSERT_TRUE(eventually([&] { return modes.imageHost()->comparison() != nullptr; }));
     QCoreApplication::processEvents();
@@ -489,7 +491,7 @@ TEST_F(WorkingCopyDiff, ScreenWithADiff)
     screen->table()->view()->selectRow(
         screen->table()->model()->rowOfPath(
             "src/engine/renderer/very/deep/folder/structure/with_a_long_file_name_that_must_be_cut.cpp").value_or(0));
-    ASSERT_TRUE(eventually([&] { return state->currentDiff->has_value(); }));
+    ASSERT_TRUE(eventually([&] { return state->workingCopy().currentDiff->has_value(); }));
     QCoreApplication::processEvents();
     test::saveScreens(*screen, "working-copy", QSize(1440, 900));
     screen->setMinimumSize(screen->minimumSizeHint());

@@ -14,6 +14,8 @@
 #include "MainWindow/WindowToolbar.h"
 #include "Models/HistoryListModel.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 
 #include "Repository/GitRepositoryService.h"
 
@@ -108,16 +110,16 @@ protected:
     }
     void reload()
     {
-        state->reloadHistory(state->historySectionBranch());
+        state->history().reloadHistory(state->historySectionBranch());
         ASSERT_TRUE(pageLoaded());
         // The first commit is selected as it arrives, and the table then shows it.
         ASSERT_TRUE(test::eventually([&] {
-            return state->selectedCommit->has_value() && selectedOid() == state->selectedCommit->value().commit.oid();
+            return state->history().selectedCommit->has_value() && selectedOid() == state->history().selectedCommit->value().commit.oid();
         }));
     }
     [[nodiscard]] bool pageLoaded() const
     {
-        return test::eventually([&] { return !state->isLoadingHistoryPage && !state->historyRows->isEmpty(); });
+        return test::eventually([&] { return !state->history().isLoadingHistoryPage && !state->history().historyRows->isEmpty(); });
     }
     [[nodiscard]] HistoryTable &table() const { return *screen->table(); }
     [[nodiscard]] const HistoryListModel &model() const { return *table().historyModel(); }
@@ -150,21 +152,21 @@ protected:
 TEST_F(HistoryScreenTest, ScrollingPagesThroughThousandsOfCommitsKeepingSelectionAndPosition)
 {
     open(3000);
-    ASSERT_EQ(state->historyRows->size(), 500);
+    ASSERT_EQ(state->history().historyRows->size(), 500);
     // The first commit is selected as the first batch arrives; the user then picks the sixth row.
     click(5);
     const QString picked = selectedOid();
     ASSERT_FALSE(picked.isEmpty());
-    ASSERT_TRUE(test::eventually([&] { return state->selectedCommit.get() && state->selectedCommit->value().commit.oid() == picked; }));
+    ASSERT_TRUE(test::eventually([&] { return state->history().selectedCommit.get() && state->history().selectedCommit->value().commit.oid() == picked; }));
 
     int pages = 1;
-    while (!state->historyReachedEnd) {
+    while (!state->history().historyReachedEnd) {
         QScrollBar *bar = table().verticalScrollBar();
         bar->setValue(bar->maximum());
         const int value = bar->value();
         const QModelIndex top = table().indexAt(QPoint(2, 2));
-        ASSERT_TRUE(state->isLoadingHistoryPage) << "page " << pages;
-        ASSERT_TRUE(test::eventually([&] { return !state->isLoadingHistoryPage; }));
+        ASSERT_TRUE(state->history().isLoadingHistoryPage) << "page " << pages;
+        ASSERT_TRUE(test::eventually([&] { return !state->history().isLoadingHistoryPage; }));
         ++pages;
         // Appended below: the same rows stay on screen and the selection stays on the same commit.
         EXPECT_EQ(bar->value(), value);
@@ -174,10 +176,10 @@ TEST_F(HistoryScreenTest, ScrollingPagesThroughThousandsOfCommitsKeepingSelectio
     }
     // Two branches left open, all branches off: main's commits only, in pages of 500.
     EXPECT_GE(pages, 6);
-    const QStringList paged = oidsOf(state->historyRows.get());
+    const QStringList paged = oidsOf(state->history().historyRows.get());
 
     // One big page of the same listing.
-    auto whole = state->activeService.get()->history().streamHistory(std::nullopt, false, std::nullopt, false, true,
+    auto whole = state->session().activeService.get()->history().streamHistory(std::nullopt, false, std::nullopt, false, true,
                                                                      std::nullopt);
     QStringList big;
     while (std::optional<std::vector<CommitGraphRow>> batch = whole->next()) {
@@ -203,7 +205,7 @@ TEST_F(HistoryScreenTest, ScrollingPagesThroughThousandsOfCommitsKeepingSelectio
 TEST_F(HistoryScreenTest, HeadersAndTheLoadMoreRowAreNotSelectedAndItsButtonLoads)
 {
     open(700);
-    state->historyGroupBy = HistoryGroupBy::month;
+    state->history().historyGroupBy = HistoryGroupBy::month;
     screen->setHistorySizeMedium();
     const QString before = selectedOid();
     ASSERT_EQ(model().rowAt(0).kind, HistoryListRow::Kind::monthHeader);
@@ -220,12 +222,12 @@ TEST_F(HistoryScreenTest, HeadersAndTheLoadMoreRowAreNotSelectedAndItsButtonLoad
     ASSERT_TRUE(button);
     EXPECT_EQ(button->toolTip(), QStringLiteral("Load the next 500 commits (also loads automatically while scrolling)"));
     // Scrolling to the bottom may already have asked for the page; the button then shows the spinner.
-    if (!state->isLoadingHistoryPage)
+    if (!state->history().isLoadingHistoryPage)
         button->click();
-    EXPECT_TRUE(state->isLoadingHistoryPage);
-    ASSERT_TRUE(test::eventually([&] { return !state->isLoadingHistoryPage; }));
-    EXPECT_TRUE(state->historyReachedEnd);
-    EXPECT_EQ(state->historyRows->size(), 700);
+    EXPECT_TRUE(state->history().isLoadingHistoryPage);
+    ASSERT_TRUE(test::eventually([&] { return !state->history().isLoadingHistoryPage; }));
+    EXPECT_TRUE(state->history().historyReachedEnd);
+    EXPECT_EQ(state->history().historyRows->size(), 700);
     EXPECT_EQ(selectedOid(), before);
 
     // Small rows, and the keyboard passes over headers.
@@ -246,18 +248,18 @@ TEST_F(HistoryScreenTest, NoPagingAtTheEndWhileLoadingOrInAnotherSection)
     };
     const Case cases[] = {
         {"another section", [&] { state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::stashes); }},
-        {"a page loading", [&] { state->isLoadingHistoryPage = true; }},
-        {"the end reached", [&] { state->historyReachedEnd = true; }},
+        {"a page loading", [&] { state->history().isLoadingHistoryPage = true; }},
+        {"the end reached", [&] { state->history().historyReachedEnd = true; }},
     };
     for (const Case &c : cases) {
         c.arrange();
-        const TaskHandle task = state->historyTask.get();
+        const TaskHandle task = state->history().historyTask.get();
         table().scrollToTop();
         table().verticalScrollBar()->setValue(table().verticalScrollBar()->maximum());
-        EXPECT_TRUE(state->historyTask.get() == task) << c.name;
+        EXPECT_TRUE(state->history().historyTask.get() == task) << c.name;
         state->activeSection = WorkspaceSection::history();
-        state->isLoadingHistoryPage = false;
-        state->historyReachedEnd = false;
+        state->history().isLoadingHistoryPage = false;
+        state->history().historyReachedEnd = false;
     }
 }
 
@@ -284,36 +286,36 @@ TEST_F(HistoryScreenTest, OptionsMenuAndFirstParentToggle)
     // Topological order drops the groups; a group in topological order switches to date order.
     menu.reset(screen->makeHistoryOptionsMenu(nullptr));
     menuItem(*menu, QStringLiteral("Topo Order"))->trigger();
-    EXPECT_EQ(state->historyGroupBy.get(), HistoryGroupBy::none);
-    EXPECT_FALSE(state->historyPageContext->value().sortByDate);
+    EXPECT_EQ(state->history().historyGroupBy.get(), HistoryGroupBy::none);
+    EXPECT_FALSE(state->history().historyPageContext->value().sortByDate);
     ASSERT_TRUE(pageLoaded());
     menu.reset(screen->makeHistoryOptionsMenu(nullptr));
     menuItem(*menu, QStringLiteral("Week"))->trigger();
-    EXPECT_EQ(state->historyGroupBy.get(), HistoryGroupBy::week);
-    EXPECT_TRUE(state->historySortByDate);
-    EXPECT_TRUE(state->historyPageContext->value().sortByDate);
+    EXPECT_EQ(state->history().historyGroupBy.get(), HistoryGroupBy::week);
+    EXPECT_TRUE(state->history().historySortByDate);
+    EXPECT_TRUE(state->history().historyPageContext->value().sortByDate);
     ASSERT_TRUE(pageLoaded());
     EXPECT_EQ(model().rowAt(0).kind, HistoryListRow::Kind::monthHeader);
 
     // The button and the menu item always agree.
     screen->firstParentButton()->click();
-    EXPECT_TRUE(state->historyFirstParentOnly);
+    EXPECT_TRUE(state->history().historyFirstParentOnly);
     EXPECT_TRUE(screen->firstParentButton()->isChecked());
-    EXPECT_TRUE(state->historyPageContext->value().firstParentOnly);
+    EXPECT_TRUE(state->history().historyPageContext->value().firstParentOnly);
     menu.reset(screen->makeHistoryOptionsMenu(nullptr));
     QAction *firstParent = menuItem(*menu, QStringLiteral("Show First Parent Only"));
     EXPECT_TRUE(firstParent->isChecked());
     firstParent->trigger();
-    EXPECT_FALSE(state->historyFirstParentOnly);
+    EXPECT_FALSE(state->history().historyFirstParentOnly);
     EXPECT_FALSE(screen->firstParentButton()->isChecked());
     ASSERT_TRUE(pageLoaded());
 
     // Hiding the graph only redraws.
-    const std::optional<HistoryPageContext> context = state->historyPageContext.get();
+    const std::optional<HistoryPageContext> context = state->history().historyPageContext.get();
     screen->toggleHistoryShowGraph();
     EXPECT_FALSE(table().rowDelegate()->showGraph());
-    EXPECT_FALSE(state->isLoadingHistoryPage);
-    EXPECT_EQ(state->historyPageContext.get(), context);
+    EXPECT_FALSE(state->history().isLoadingHistoryPage);
+    EXPECT_EQ(state->history().historyPageContext.get(), context);
 }
 
 TEST_F(HistoryScreenTest, SearchScopeReloadsOnlyWithAQuery)
@@ -322,17 +324,17 @@ TEST_F(HistoryScreenTest, SearchScopeReloadsOnlyWithAQuery)
     QLineEdit field;
     screen->attachSearchField(&field);
     QList<HistoryPageContext> reloads;
-    QObject::connect(state.get(), &AppState::changed, state.get(), [&](int key) {
-        if (key == int(StateKey::historyPageContext) && state->historyPageContext->has_value())
-            reloads.append(*state->historyPageContext.get());
+    QObject::connect(&state->history(), &TrackedObject::changed, state.get(), [&](int key) {
+        if (key == int(HistoryKey::historyPageContext) && state->history().historyPageContext->has_value())
+            reloads.append(*state->history().historyPageContext.get());
     });
-    state->historySearchQuery = QStringLiteral(" \t ");
+    state->history().historySearchQuery = QStringLiteral(" \t ");
     screen->setHistorySearchScope(QStringLiteral("author"));
-    EXPECT_EQ(state->historySearchScope.get(), HistorySearchScope::author);
+    EXPECT_EQ(state->history().historySearchScope.get(), HistorySearchScope::author);
     EXPECT_EQ(field.placeholderText(), QStringLiteral("Search Author Name or Email"));
     EXPECT_TRUE(reloads.isEmpty());
     screen->setHistorySearchScope(QStringLiteral("nonsense"));
-    EXPECT_EQ(state->historySearchScope.get(), HistorySearchScope::author);
+    EXPECT_EQ(state->history().historySearchScope.get(), HistorySearchScope::author);
 
     std::unique_ptr<QMenu> menu(screen->makeHistorySearchScopeMenu(nullptr));
     QAction *author = menuItem(*menu, QStringLiteral("Author"));
@@ -340,7 +342,7 @@ TEST_F(HistoryScreenTest, SearchScopeReloadsOnlyWithAQuery)
     EXPECT_TRUE(author->isChecked());
     EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("Prefixes: author:  path:  hash:  code:  regex:"));
 
-    state->historySearchQuery = QStringLiteral("Bo");
+    state->history().historySearchQuery = QStringLiteral("Bo");
     menuItem(*menu, QStringLiteral("Commit Hash"))->trigger();
     ASSERT_EQ(reloads.size(), 1);
     EXPECT_EQ(reloads[0].search, (HistorySearchQuery{HistorySearchScope::hash, QStringLiteral("Bo")}));
@@ -361,22 +363,22 @@ TEST(HistorySearchField, TypingReloadsOnceAfterAPause)
     ASSERT_TRUE(test::eventually([&] { return window.workspaceDetailHost()->currentWidget()->objectName() == QStringLiteral("historyScreen"); }));
 
     QList<HistoryPageContext> reloads;
-    QObject::connect(state.get(), &AppState::changed, state.get(), [&](int key) {
-        if (key == int(StateKey::historyPageContext) && state->historyPageContext->has_value())
-            reloads.append(*state->historyPageContext.get());
+    QObject::connect(&state->history(), &TrackedObject::changed, state.get(), [&](int key) {
+        if (key == int(HistoryKey::historyPageContext) && state->history().historyPageContext->has_value())
+            reloads.append(*state->history().historyPageContext.get());
     });
     QLineEdit *field = window.toolbar()->searchField();
     QTest::keyClicks(field, QStringLiteral("Change 4"));
-    EXPECT_EQ(state->historySearchQuery.get(), QStringLiteral("Change 4"));
+    EXPECT_EQ(state->history().historySearchQuery.get(), QStringLiteral("Change 4"));
     EXPECT_TRUE(reloads.isEmpty());
     ASSERT_TRUE(test::eventually([&] { return !reloads.isEmpty(); }));
     ASSERT_EQ(reloads.size(), 1);
     EXPECT_EQ(reloads[0].ref, QStringLiteral("release"));
     EXPECT_EQ(reloads[0].search, (HistorySearchQuery{HistorySearchScope::message, QStringLiteral("Change 4")}));
-    ASSERT_TRUE(test::eventually([&] { return !state->isLoadingHistoryPage; }));
-    for (const CommitGraphRow &row : state->historyRows.get())
+    ASSERT_TRUE(test::eventually([&] { return !state->history().isLoadingHistoryPage; }));
+    for (const CommitGraphRow &row : state->history().historyRows.get())
         EXPECT_TRUE(row.commit.subject().contains(QStringLiteral("Change 4"))) << row.commit.subject().toStdString();
-    EXPECT_FALSE(state->historyRows->isEmpty());
+    EXPECT_FALSE(state->history().historyRows->isEmpty());
 }
 
 TEST(ColumnBanners, AStoppedRebaseShowsInTheHistoryAndWorkingCopyColumns)
@@ -387,7 +389,7 @@ TEST(ColumnBanners, AStoppedRebaseShowsInTheHistoryAndWorkingCopyColumns)
     std::unique_ptr<AppState> state = harness.started();
     test::showRepository(*state, repository.path());
     const auto refresh = [&] {
-        return test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); });
+        return test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); });
     };
     HistoryScreen history(*state, harness.confirmer);
     WorkingCopyScreen workingCopy(*state, harness.confirmer);
@@ -446,11 +448,11 @@ TEST(HistorySearchField, TheWindowsFieldKeepsTheScopesPlaceholder)
     const QString scoped = QStringLiteral("Search File Path (globs allowed)");
     EXPECT_EQ(field.placeholderText(), scoped);
     // Refreshes, typing and another section and back all keep it.
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(field.placeholderText(), scoped);
     QTest::keyClicks(&field, QStringLiteral("file"));
-    ASSERT_TRUE(test::eventually([&] { return !state->isLoadingHistoryPage; }));
+    ASSERT_TRUE(test::eventually([&] { return !state->history().isLoadingHistoryPage; }));
     EXPECT_EQ(field.placeholderText(), scoped);
     state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);
     ASSERT_TRUE(test::eventually([&] { return field.placeholderText() == QStringLiteral("Filter Changed Files"); }));
@@ -466,15 +468,15 @@ TEST(HistoryScreens, RenderAGraphOfMerges)
     repository.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), QStringLiteral("https://example.com/r.git")});
     repository.git({QStringLiteral("update-ref"), QStringLiteral("refs/remotes/origin/main"), QStringLiteral("main~1")});
     auto state = harness.started();
-    state->historyAllBranches = true;
+    state->history().historyAllBranches = true;
     MainWindowController window(state.get());
     test::showRepository(*state, repository.path());
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
     state->activeSection = WorkspaceSection::history();
     ASSERT_TRUE(test::eventually([&] { return window.workspaceDetailHost()->currentWidget()->objectName() == QStringLiteral("historyScreen"); }));
-    state->reloadHistory(std::nullopt);
+    state->history().reloadHistory(std::nullopt);
     ASSERT_TRUE(test::eventually([&] {
-        return !state->isLoadingHistoryPage && !state->historyRows->isEmpty() && state->selectedCommitDetail->has_value();
+        return !state->history().isLoadingHistoryPage && !state->history().historyRows->isEmpty() && state->history().selectedCommitDetail->has_value();
     }));
     QCoreApplication::processEvents();
     EXPECT_EQ(test::saveScreens(window, QStringLiteral("history"), QSize(1440, 900)).size(), 2);

@@ -15,9 +15,11 @@
 #include "DiffViews/CoreTextDiffView.h"
 #include "Git/GitRunner.h"
 #include "TemporaryDirectory.h"
-#include "Models/WindowStatusTexts.h"
+#include "MainWindow/WindowStatusTexts.h"
 #include "State/AppState.h"
-#include "Windows/AccessibilityAnnouncer.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
+#include "Theme/AccessibilityAnnouncer.h"
 
 #include "State/StateTestSupport.h"
 
@@ -107,8 +109,8 @@ TEST_F(Window, WorkspaceTitlesFollowTheSection)
     state->appMode = AppViewMode::repositoryWorkspace;
     EXPECT_EQ(windowTitles(*state), std::nullopt); // no open repository: keep the previous texts
     test::showRepository(*state, repository.path());
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
-    state->totalCommitCount = 1;
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+    state->session().totalCommitCount = 1;
 
     const QString folder = QFileInfo(repository.path()).fileName();
     struct Case {
@@ -174,12 +176,14 @@ TEST_F(Window, HeadersClaimNoCountBeforeItIsKnown)
     state->runner()->updateRuntimeConfiguration(writeGitWithAHeldCount(folder), std::nullopt, {});
 
     QStringList seen;
-    QObject::connect(state.get(), &TrackedObject::changed, state.get(), [&] {
+    const auto note = [&] {
         if (const std::optional<WindowTitles> titles = windowTitles(*state); titles && !seen.contains(titles->subtitle))
             seen.append(titles->subtitle);
-    });
-    state->openRepository(repository.path(), true, {});
-    ASSERT_TRUE(test::eventually([&] { return state->status->has_value(); }));
+    };
+    for (TrackedObject *topic : std::initializer_list<TrackedObject *>{state.get(), &state->session(), &state->history()})
+        QObject::connect(topic, &TrackedObject::changed, state.get(), note);
+    state->session().openRepository(repository.path(), true, {});
+    ASSERT_TRUE(test::eventually([&] { return state->session().status->has_value(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(windowTitles(*state)->subtitle, branch);
     for (const QString &subtitle : seen) {
@@ -325,13 +329,13 @@ TEST_F(Window, TranscriptFollowsTheNewestAndOpensAtItsHeight)
     for (int index = 0; index < 401; ++index)
         entries.append(entry(index));
     state->transcriptEntries = entries;
-    state->onTranscriptDidChange.get()();
+    QCoreApplication::processEvents(); // the window renders what changed
     QTableView &table = *window.transcriptPane()->table();
     EXPECT_EQ(table.model()->rowCount(), 401);
     table.verticalScrollBar()->setValue(0); // the user scrolls up; a new command scrolls back down
     entries.append(entry(401, 1));
     state->transcriptEntries = entries;
-    state->onTranscriptDidChange.get()();
+    QCoreApplication::processEvents(); // the window renders what changed
     QCoreApplication::processEvents();
     const QRect last = table.visualRect(table.model()->index(401, 0));
     EXPECT_TRUE(table.viewport()->rect().contains(last.center()));
@@ -370,11 +374,11 @@ TEST_F(Window, OneSheetAtATime)
 {
     MainWindowController window(state.get());
     window.show();
-    state->requestFileHistory(QStringLiteral("src/a.txt"), std::nullopt);
+    state->history().requestFileHistory(QStringLiteral("src/a.txt"), std::nullopt);
     QPointer<QDialog> first = window.sheets()->activeSheet();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->windowTitle(), QStringLiteral("File History of src/a.txt"));
-    state->requestBlame(QStringLiteral("src/a.txt"), QStringLiteral("0123456789abcdef"));
+    state->history().requestBlame(QStringLiteral("src/a.txt"), QStringLiteral("0123456789abcdef"));
     ASSERT_TRUE(window.sheets()->activeSheet());
     EXPECT_EQ(window.sheets()->activeSheet()->windowTitle(), QStringLiteral("Blame of src/a.txt at 0123456"));
     EXPECT_TRUE(test::eventually([&] { return first.isNull(); })); // the first sheet ended and went away
@@ -473,18 +477,18 @@ TEST_F(Window, SelectingACommitWithALongFileNameKeepsThePaneWidths)
     window.resize(1440, 900);
     window.show();
     test::showRepository(*state, repository.path());
-    state->reloadHistory(std::nullopt);
-    ASSERT_TRUE(test::eventually([&] { return !state->historyRows->isEmpty() && !state->isLoadingHistoryPage.get(); }));
+    state->history().reloadHistory(std::nullopt);
+    ASSERT_TRUE(test::eventually([&] { return !state->history().historyRows->isEmpty() && !state->history().isLoadingHistoryPage.get(); }));
     auto *history = window.workspaceDetailHost()->findChild<QSplitter *>(QStringLiteral("BrindlemoorHistorySplit"));
     ASSERT_TRUE(history);
     ASSERT_TRUE(test::eventually([&] { return history->sizes().value(0) == MainWindowController::firstHistoryDividerPosition; }));
     const QList<int> workspace = window.workspaceHorizontalSplit()->sizes();
     const QList<int> columns = history->sizes();
 
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->selectCommit(state->historyRows->first(), std::move(done)); }));
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->history().selectCommit(state->history().historyRows->first(), std::move(done)); }));
     for (int turn = 0; turn < 3; ++turn)
         QCoreApplication::processEvents();
-    ASSERT_TRUE(state->selectedCommitDetail->has_value());
+    ASSERT_TRUE(state->history().selectedCommitDetail->has_value());
     EXPECT_EQ(window.workspaceHorizontalSplit()->sizes(), workspace);
     EXPECT_EQ(history->sizes(), columns);
 }
@@ -577,15 +581,15 @@ TEST_F(Window, ScreensInEachMode)
     test::saveScreens(window, QStringLiteral("main-window-home"), QSize(1440, 900));
 
     test::showRepository(*state, repository.path());
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
-    state->onSidebarDidChange.get()();
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+    QCoreApplication::processEvents(); // the window renders what changed
     ASSERT_TRUE(test::eventually([&] { return window.mainContentHost()->currentWidget() == window.workspaceHorizontalSplit(); }));
     EXPECT_EQ(window.workspaceDetailHost()->currentWidget()->objectName(), QStringLiteral("historyScreen"));
-    state->reloadHistory(std::nullopt);
-    ASSERT_TRUE(test::eventually([&] { return !state->historyRows->isEmpty() && !state->isLoadingHistoryPage.get(); }));
+    state->history().reloadHistory(std::nullopt);
+    ASSERT_TRUE(test::eventually([&] { return !state->history().historyRows->isEmpty() && !state->history().isLoadingHistoryPage.get(); }));
     state->lastError = QStringLiteral("Push failed: the remote rejected the update");
     state->transcriptEntries = QList<GitTranscriptEntry>{entry(1), entry(2, 1, QStringLiteral("fatal: no")), entry(3)};
-    state->onTranscriptDidChange.get()();
+    QCoreApplication::processEvents(); // the window renders what changed
     window.toggleTranscriptAction();
     QCoreApplication::processEvents();
     test::saveScreens(window, QStringLiteral("main-window-history"), QSize(1440, 900));

@@ -3,15 +3,17 @@
 
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/SidebarOutline.h"
-#include "Models/SidebarMenuItems.h"
+#include "MainWindow/SidebarMenuItems.h"
 #include "Models/SidebarNodes.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 
 #include "State/StateTestSupport.h"
 
 #include "TestRepository.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QDir>
 #include <QMenu>
@@ -38,14 +40,14 @@ protected:
         refresh();
         window = std::make_unique<MainWindowController>(state.get());
         window->setConfirmer(harness.confirmer);
-        state->onSidebarDidChange.get()();
+        QCoreApplication::processEvents(); // the window renders what changed
     }
     void refresh()
     {
-        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
-        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorktreeSummaries(std::move(done)); }));
+        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorktreeSummaries(std::move(done)); }));
         if (window)
-            state->onSidebarDidChange.get()();
+            QCoreApplication::processEvents(); // the window renders what changed
     }
     const SidebarNode &node(const QString &key)
     {
@@ -117,8 +119,8 @@ TEST_F(SidebarMenu, EachNodeOffersTheCommandsThatFitIt)
     // The linked worktree can be removed; the one open in this window cannot.
     QString linkedKey;
     QString openKey;
-    for (const WorktreeInfo &worktree : state->worktrees.get()) {
-        if (AppState::isSameFolder(worktree.path, linked->path()))
+    for (const WorktreeInfo &worktree : state->session().worktrees.get()) {
+        if (SessionState::isSameFolder(worktree.path, linked->path()))
             linkedKey = QStringLiteral("wt:") + worktree.path;
         else
             openKey = QStringLiteral("wt:") + worktree.path;
@@ -153,8 +155,8 @@ TEST_F(SidebarMenu, CommandsRunThroughGit)
 
     // Removing the linked worktree asks first; cancelled, it stays.
     QString linkedKey;
-    for (const WorktreeInfo &worktree : state->worktrees.get())
-        if (AppState::isSameFolder(worktree.path, linked->path()))
+    for (const WorktreeInfo &worktree : state->session().worktrees.get())
+        if (SessionState::isSameFolder(worktree.path, linked->path()))
             linkedKey = QStringLiteral("wt:") + worktree.path;
     harness.confirmer->answers = {1};
     choose(linkedKey, QStringLiteral("Remove Worktree…"));

@@ -4,6 +4,7 @@
 
 #include "MainWindow/SidebarOutline.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 
 #include "State/StateTestSupport.h"
 
@@ -97,9 +98,9 @@ TEST_F(Sidebar, RebuildSplitsBranchesReusesNodesAndReleasesVanishedOnes)
 {
     BranchInfo archived = branch(QStringLiteral("old/work"));
     archived.isArchived = true;
-    state->branches = QList<BranchInfo>{branch(QStringLiteral("main")), archived, branch(QStringLiteral("origin/main"), true)};
-    state->tags = QList<TagInfo>{{QStringLiteral("v1"), QStringLiteral("abc")}};
-    state->worktrees = QList<WorktreeInfo>{worktree(QStringLiteral("/tmp/one"))};
+    state->session().branches = QList<BranchInfo>{branch(QStringLiteral("main")), archived, branch(QStringLiteral("origin/main"), true)};
+    state->session().tags = QList<TagInfo>{{QStringLiteral("v1"), QStringLiteral("abc")}};
+    state->session().worktrees = QList<WorktreeInfo>{worktree(QStringLiteral("/tmp/one"))};
 
     SidebarTree tree;
     tree.rebuild(*state);
@@ -122,8 +123,8 @@ TEST_F(Sidebar, RebuildSplitsBranchesReusesNodesAndReleasesVanishedOnes)
     EXPECT_EQ(tree.sectionNode(SidebarSectionKind::workspace)->children.size(), 9);
 
     SidebarNode *mainNode = tree.node(QStringLiteral("local:br:refs/heads/main"));
-    state->branches = QList<BranchInfo>{branch(QStringLiteral("main")), branch(QStringLiteral("renamed"))};
-    state->worktrees = QList<WorktreeInfo>{worktree(QStringLiteral("/tmp/one")), worktree(QStringLiteral("/tmp/two"))};
+    state->session().branches = QList<BranchInfo>{branch(QStringLiteral("main")), branch(QStringLiteral("renamed"))};
+    state->session().worktrees = QList<WorktreeInfo>{worktree(QStringLiteral("/tmp/one")), worktree(QStringLiteral("/tmp/two"))};
     tree.rebuild(*state);
     EXPECT_EQ(tree.node(QStringLiteral("local:br:refs/heads/main")), mainNode);
     EXPECT_EQ(tree.node(QStringLiteral("arch:refs/heads/old/work")), nullptr);
@@ -134,9 +135,9 @@ TEST_F(Sidebar, RebuildSplitsBranchesReusesNodesAndReleasesVanishedOnes)
 TEST_F(Sidebar, ActiveSectionKeyFollowsFullRefNames)
 {
     // A tag and a branch of one name, and a local branch whose name looks like a remote one.
-    state->branches = QList<BranchInfo>{branch(QStringLiteral("release")), branch(QStringLiteral("origin/x")),
+    state->session().branches = QList<BranchInfo>{branch(QStringLiteral("release")), branch(QStringLiteral("origin/x")),
                                         branch(QStringLiteral("origin/x"), true)};
-    state->tags = QList<TagInfo>{{QStringLiteral("release"), QStringLiteral("abc")}};
+    state->session().tags = QList<TagInfo>{{QStringLiteral("release"), QStringLiteral("abc")}};
     SidebarTree tree;
     tree.rebuild(*state);
 
@@ -166,12 +167,13 @@ TEST_F(Sidebar, ActiveSectionKeyFollowsFullRefNames)
 
 TEST_F(Sidebar, OutlineOpensSectionsOnceAndKeepsExpansionAndSelection)
 {
-    state->branches = QList<BranchInfo>{branch(QStringLiteral("main")), branch(QStringLiteral("feature/a")),
+    state->session().branches = QList<BranchInfo>{branch(QStringLiteral("main")), branch(QStringLiteral("feature/a")),
                                         branch(QStringLiteral("feature/b"))};
-    state->tags = QList<TagInfo>{{QStringLiteral("v1"), QStringLiteral("abc")}};
+    state->session().tags = QList<TagInfo>{{QStringLiteral("v1"), QStringLiteral("abc")}};
     QList<WorkspaceSection> chosen;
     SidebarOutline outline(*state);
-    outline.onSelectSection = [&](const WorkspaceSection &section) { chosen.append(section); };
+    QObject::connect(&outline, &SidebarOutline::sectionSelected,
+                     [&](const WorkspaceSection &section) { chosen.append(section); });
     QPushButton cleanup;
     outline.setCleanupButton(&cleanup);
     outline.reloadSidebar();
@@ -195,7 +197,7 @@ TEST_F(Sidebar, OutlineOpensSectionsOnceAndKeepsExpansionAndSelection)
     ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(chosen.last(), WorkspaceSection::history(QStringLiteral("refs/heads/feature/b")));
 
-    state->branches = QList<BranchInfo>{branch(QStringLiteral("main")), branch(QStringLiteral("feature/a")),
+    state->session().branches = QList<BranchInfo>{branch(QStringLiteral("main")), branch(QStringLiteral("feature/a")),
                                         branch(QStringLiteral("feature/b")), branch(QStringLiteral("new"))};
     outline.reloadSidebar();
     EXPECT_FALSE(outline.isExpanded(sectionIndex(SidebarSectionKind::workspace))); // collapsed stays collapsed
@@ -206,7 +208,7 @@ TEST_F(Sidebar, OutlineOpensSectionsOnceAndKeepsExpansionAndSelection)
 
     // The selected branch is renamed: the selection follows the active section instead.
     state->activeSection = WorkspaceSection::history(QStringLiteral("refs/tags/v1"));
-    state->branches = QList<BranchInfo>{branch(QStringLiteral("main")), branch(QStringLiteral("feature/a"))};
+    state->session().branches = QList<BranchInfo>{branch(QStringLiteral("main")), branch(QStringLiteral("feature/a"))};
     outline.reloadSidebar();
     EXPECT_EQ(outline.selectedKey(), QStringLiteral("tag:v1"));
 
@@ -219,16 +221,17 @@ TEST_F(Sidebar, OutlineOpensSectionsOnceAndKeepsExpansionAndSelection)
 
 TEST_F(Sidebar, ClickedWorktreeStaysSelectedUntilItIsRemoved)
 {
-    state->worktrees = QList<WorktreeInfo>{worktree(QStringLiteral("/tmp/main")), worktree(QStringLiteral("/tmp/side"))};
+    state->session().worktrees = QList<WorktreeInfo>{worktree(QStringLiteral("/tmp/main")), worktree(QStringLiteral("/tmp/side"))};
     SidebarOutline outline(*state);
-    outline.onSelectSection = [&](const WorkspaceSection &section) { state->activeSection = section; };
+    QObject::connect(&outline, &SidebarOutline::sectionSelected,
+                     [&](const WorkspaceSection &section) { state->activeSection = section; });
     outline.reloadSidebar();
     outline.setCurrentIndex(outline.sidebarModel().indexOf(QStringLiteral("wt:/tmp/side")));
     EXPECT_EQ(state->activeSection.get(), WorkspaceSection::of(WorkspaceSection::Kind::worktrees));
     outline.syncSelectionToActiveSection();
     EXPECT_EQ(outline.selectedKey(), QStringLiteral("wt:/tmp/side"));
 
-    state->worktrees = QList<WorktreeInfo>{worktree(QStringLiteral("/tmp/main"))};
+    state->session().worktrees = QList<WorktreeInfo>{worktree(QStringLiteral("/tmp/main"))};
     outline.reloadSidebar();
     EXPECT_EQ(outline.selectedKey(), QStringLiteral("ws:wt"));
 }
@@ -271,7 +274,7 @@ TEST_F(Sidebar, RealRepositoryRendersLightAndDark)
     repository.writeFile(QStringLiteral("a.txt"), "two\n");
     state = harness.started();
     test::showRepository(*state, repository.path());
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
 
     SidebarOutline outline(*state);
     outline.reloadSidebar();

@@ -1,6 +1,6 @@
 # Tests of the main window: titles, status line, activity bar, git command log, sidebar widths, the
-# sidebar outline, the window's commands with their menu validation, and the toolbar; the screens are
-# rendered to the screens folder.
+# sidebar outline, the window's commands with their menu validation, the toolbar, and the diff panes
+# of the working copy and the commit inspector; the screens are rendered to the screens folder.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarMenuTests.cpp
@@ -9,6 +9,6 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HistoryTableTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowModesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiffPaneTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommitDiffPaneTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyTableTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/WindowIconsTests.cpp
 )

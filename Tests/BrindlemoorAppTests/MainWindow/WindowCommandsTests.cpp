@@ -6,6 +6,9 @@
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/WindowToolbar.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "State/StateTestSupport.h"
 
@@ -38,7 +41,7 @@ protected:
     }
     void refresh()
     {
-        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
+        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
     }
     // Waits for the action's end and answers its status text.
     QString outcome(const QString &title)
@@ -54,7 +57,7 @@ protected:
     }
     [[nodiscard]] std::optional<RepositoryOperationKind> operationKind() const
     {
-        const auto &status = state->status.get();
+        const auto &status = state->session().status.get();
         return status && status->operation ? std::optional(status->operation->kind) : std::nullopt;
     }
 
@@ -103,18 +106,18 @@ TEST_F(Commands, SyncStashPopAndUndo)
     refresh();
     window->stashAction();
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("No local changes to stash"));
-    EXPECT_TRUE(state->stashes.get().isEmpty());
+    EXPECT_TRUE(state->session().stashes.get().isEmpty());
 
     repository.writeFile(QStringLiteral("a.txt"), "changed\n");
     repository.writeFile(QStringLiteral("new.txt"), "untracked\n");
     refresh();
     window->stashAction();
     EXPECT_EQ(outcome(QStringLiteral("Stash Push")), QStringLiteral("Stash Push succeeded"));
-    EXPECT_EQ(state->stashes.get().size(), 1);
+    EXPECT_EQ(state->session().stashes.get().size(), 1);
     EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), "one\n");
     window->popLatestStashAction();
     EXPECT_EQ(outcome(QStringLiteral("Pop Latest Stash")), QStringLiteral("Pop Latest Stash succeeded"));
-    EXPECT_TRUE(state->stashes.get().isEmpty());
+    EXPECT_TRUE(state->session().stashes.get().isEmpty());
     EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), "changed\n");
     EXPECT_EQ(repository.readFile(QStringLiteral("new.txt")), "untracked\n");
 }
@@ -183,10 +186,10 @@ TEST_F(Commands, MenuValidationFollowsModeAndState)
         EXPECT_EQ(enabled(c.action), c.clean) << c.action;
 
     repository.writeFile(QStringLiteral("a.txt"), "dirty\n");
-    state->stashes = QList<StashInfo>{StashInfo{}};
+    state->session().stashes = QList<StashInfo>{StashInfo{}};
     state->latestUndoLabel = QStringLiteral("Commit");
     refresh();
-    state->stashes = QList<StashInfo>{StashInfo{}};
+    state->session().stashes = QList<StashInfo>{StashInfo{}};
     state->latestUndoLabel = QStringLiteral("Commit");
     for (const Case &c : cases)
         EXPECT_EQ(enabled(c.action), c.dirtyWithStashAndUndo) << c.action;
@@ -215,17 +218,17 @@ TEST_F(Commands, LoadMoreHistoryIsOfferedWhilePagesAreLeft)
     QAction item;
     const auto offered = [&] { return window->validateMenuItem(&item, "loadMoreHistoryAction"); };
     const auto pageLoaded = [&](qsizetype rows) {
-        return eventually([&] { return state->historyRows->size() == rows && !state->isLoadingHistoryPage.get(); });
+        return eventually([&] { return state->history().historyRows->size() == rows && !state->history().isLoadingHistoryPage.get(); });
     };
 
-    state->reloadHistory(std::nullopt);
+    state->history().reloadHistory(std::nullopt);
     ASSERT_TRUE(pageLoaded(100));
     EXPECT_TRUE(offered());
     window->loadMoreHistoryAction();
     ASSERT_TRUE(pageLoaded(151));
     EXPECT_FALSE(offered()); // the history reached its first commit
 
-    state->historyReachedEnd = false;
+    state->history().historyReachedEnd = false;
     state->appMode = AppViewMode::repositoriesHome;
     EXPECT_FALSE(offered());
 }
@@ -254,11 +257,11 @@ TEST_F(Commands, ToolbarItemsAndSearchRoutingByModeAndSection)
     };
     const QList<Case> cases{
         {AppViewMode::repositoryWorkspace, WorkspaceSection::of(WorkspaceSection::Kind::workingCopy), "Filter Changed Files",
-         [&] { return state->workingCopyFilterQuery.get(); }},
+         [&] { return state->workingCopy().workingCopyFilterQuery.get(); }},
         {AppViewMode::repositoryWorkspace, WorkspaceSection::of(WorkspaceSection::Kind::stashes), "Filter Stashes",
          [&] { return state->stashFilterQuery.get(); }},
         {AppViewMode::repositoryWorkspace, WorkspaceSection::history(), "Search Message (author: path: code:)",
-         [&] { return state->historySearchQuery.get(); }},
+         [&] { return state->history().historySearchQuery.get(); }},
         {AppViewMode::repositoriesHome, WorkspaceSection::history(), "Search for Repositories",
          [&] { return state->repoSearchQuery.get(); }},
     };

@@ -9,9 +9,12 @@
 #include "MainWindow/RepositorySheets.h"
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/WindowToolbar.h"
-#include "Models/WindowActions.h"
-#include "Models/WindowModes.h"
+#include "State/WindowActions.h"
+#include "MainWindow/WindowModes.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "Diagnostics/FeedbackConfiguration.h"
 #include "Diff/DiffParser.h"
@@ -60,7 +63,7 @@ protected:
     }
     void refresh()
     {
-        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
+        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
     }
     void makeWindow()
     {
@@ -105,9 +108,9 @@ TEST_F(Modes, ContainersSearchFieldAndToolbarFollowModeAndSection)
         {AppViewMode::servicesHub, WorkspaceSection::history(), true, "Search Remote Repositories", "",
          [&] { return state->serviceRepoSearchQuery.get(); }},
         {AppViewMode::repositoryWorkspace, WorkspaceSection::history(), true, "Search Message (author: path: code:)", "",
-         [&] { return state->historySearchQuery.get(); }},
+         [&] { return state->history().historySearchQuery.get(); }},
         {AppViewMode::repositoryWorkspace, WorkspaceSection::of(Kind::workingCopy), true, "Filter Changed Files", "",
-         [&] { return state->workingCopyFilterQuery.get(); }},
+         [&] { return state->workingCopy().workingCopyFilterQuery.get(); }},
         {AppViewMode::repositoryWorkspace, WorkspaceSection::of(Kind::stashes), true, "Filter Stashes", "stash query",
          [&] { return state->stashFilterQuery.get(); }},
         {AppViewMode::repositoryWorkspace, WorkspaceSection::of(Kind::pullRequests), false, "Pull Requests", "", none},
@@ -134,13 +137,13 @@ TEST_F(Modes, ContainersSearchFieldAndToolbarFollowModeAndSection)
         EXPECT_EQ(toolbar.button(QStringLiteral("services"))->isChecked(), c.mode == AppViewMode::servicesHub);
         EXPECT_EQ(toolbar.button(QStringLiteral("home"))->isChecked(), c.mode == AppViewMode::repositoriesHome);
 
-        const QString before = state->historySearchQuery.get() + state->workingCopyFilterQuery.get() +
+        const QString before = state->history().historySearchQuery.get() + state->workingCopy().workingCopyFilterQuery.get() +
                                state->stashFilterQuery.get() + state->repoSearchQuery.get();
         toolbar.searchFieldChanged(QStringLiteral("typed"));
         if (c.query)
             EXPECT_EQ(c.query(), QStringLiteral("typed")) << c.placeholder;
         else
-            EXPECT_EQ(state->historySearchQuery.get() + state->workingCopyFilterQuery.get() +
+            EXPECT_EQ(state->history().historySearchQuery.get() + state->workingCopy().workingCopyFilterQuery.get() +
                           state->stashFilterQuery.get() + state->repoSearchQuery.get(),
                       before)
                 << c.placeholder;
@@ -148,7 +151,7 @@ TEST_F(Modes, ContainersSearchFieldAndToolbarFollowModeAndSection)
     }
     // The history's placeholder follows its search scope.
     state->activeSection = WorkspaceSection::history();
-    state->historySearchScope = HistorySearchScope::path;
+    state->history().historySearchScope = HistorySearchScope::path;
     ASSERT_TRUE(eventually([&] { return search.placeholderText() == QStringLiteral("Search File Path (globs allowed)"); }));
 }
 
@@ -197,13 +200,13 @@ TEST_F(Modes, HistoryHeaderAndFeedbackViewNames)
     BranchInfo local;
     local.name = QStringLiteral("topic");
     local.fullRefName = QStringLiteral("refs/heads/topic");
-    state->branches = QList<BranchInfo>{tracked, local};
+    state->session().branches = QList<BranchInfo>{tracked, local};
     RepositoryStatusSnapshot status;
     status.branchName = QStringLiteral("main");
     status.upstreamName = QStringLiteral("origin/main");
-    state->status = status;
+    state->session().status = status;
     EXPECT_EQ(historyHeaderText(*state), QStringLiteral("main > origin/main"));
-    state->historyAllBranches = true;
+    state->history().historyAllBranches = true;
     EXPECT_EQ(historyHeaderText(*state), QStringLiteral("All Branches & Refs"));
     state->activeSection = WorkspaceSection::history(QStringLiteral("refs/heads/topic"));
     EXPECT_EQ(historyHeaderText(*state), QStringLiteral("topic"));
@@ -227,8 +230,8 @@ TEST_F(Modes, BackAndForwardBetweenRepositoriesAndTheHome)
     open(repository);
     makeWindow();
     const auto shownRoot = [&] { return openWorktreeRoot(*state).value_or(QString()); };
-    const auto same = [](const QString &a, const QString &b) { return AppState::isSameFolder(a, b); };
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->openRepository(second.path(), true, std::move(done)); }));
+    const auto same = [](const QString &a, const QString &b) { return SessionState::isSameFolder(a, b); };
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().openRepository(second.path(), true, std::move(done)); }));
     ASSERT_TRUE(same(shownRoot(), second.path()));
     QAction item;
     EXPECT_TRUE(window->validateMenuItem(&item, "navigateBackAction"));
@@ -319,10 +322,10 @@ TEST_F(Modes, StagingCommandsAndStageLinesRefusals)
     WorkingTreeEntry entry;
     entry.path = QStringLiteral("a.txt");
     entry.worktreeStatus = FileStatusCode::modified;
-    state->currentDiff = diff;
-    state->selectedEntry = entry;
-    state->selectedEntryIsStaged = false;
-    state->currentDiffAllowsPatching = true;
+    state->workingCopy().currentDiff = diff;
+    state->workingCopy().selectedEntry = entry;
+    state->workingCopy().selectedEntryIsStaged = false;
+    state->workingCopy().currentDiffAllowsPatching = true;
 
     struct Refusal {
         const char *why;
@@ -335,8 +338,8 @@ TEST_F(Modes, StagingCommandsAndStageLinesRefusals)
     const QList<Refusal> refusals{
         {"no lines", [] {}, 0, {}},
         {"no hunk", [] {}, std::nullopt, {added}},
-        {"not patchable", [&] { state->currentDiffAllowsPatching = false; }, 0, {added}},
-        {"conflicted entry", [&] { state->selectedEntry = conflicted; }, 0, {added}},
+        {"not patchable", [&] { state->workingCopy().currentDiffAllowsPatching = false; }, 0, {added}},
+        {"conflicted entry", [&] { state->workingCopy().selectedEntry = conflicted; }, 0, {added}},
     };
     for (const Refusal &refusal : refusals) {
         refusal.arrange();
@@ -344,8 +347,8 @@ TEST_F(Modes, StagingCommandsAndStageLinesRefusals)
         EXPECT_FALSE(WindowActions::stageSelectedLines(*state, refusal.hunk, refusal.lines, [&] { finished = true; }))
             << refusal.why;
         EXPECT_FALSE(finished) << refusal.why;
-        state->currentDiffAllowsPatching = true;
-        state->selectedEntry = entry;
+        state->workingCopy().currentDiffAllowsPatching = true;
+        state->workingCopy().selectedEntry = entry;
     }
 
     bool finished = false;
@@ -380,7 +383,7 @@ TEST_F(Modes, OpenInTerminalStartsATerminalFromPathInTheRepository)
     ASSERT_TRUE(eventually([&] { return QFile::exists(marker) && QFile(marker).size() > 0; }));
     QFile started(marker);
     ASSERT_TRUE(started.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(AppState::isSameFolder(QString::fromUtf8(started.readAll().trimmed()), repository.path()));
+    EXPECT_TRUE(SessionState::isSameFolder(QString::fromUtf8(started.readAll().trimmed()), repository.path()));
     EXPECT_EQ(missing, QStringLiteral("No terminal was found on PATH."));
 }
 
@@ -412,7 +415,7 @@ TEST_F(Modes, RepositorySheetsReplaceEachOtherAndRunTheirWork)
     clone->field(QStringLiteral("Clone Into"))->setText(folder.path());
     clone->confirmButton()->click();
     const QString cloned = QDir(folder.path()).filePath(AppState::cloneFolderName(remote.path()));
-    ASSERT_TRUE(eventually([&] { return AppState::isSameFolder(openWorktreeRoot(*state).value_or(QString()), cloned); }));
+    ASSERT_TRUE(eventually([&] { return SessionState::isSameFolder(openWorktreeRoot(*state).value_or(QString()), cloned); }));
     EXPECT_EQ(window->sheets()->activeSheet(), nullptr);
 
     // A linked worktree, beside the repository and named after it, on a new branch.
@@ -433,10 +436,10 @@ TEST_F(Modes, RepositorySheetsReplaceEachOtherAndRunTheirWork)
         chosen(repository.path());
     });
     window->openRepositoryDialog();
-    ASSERT_TRUE(eventually([&] { return AppState::isSameFolder(openWorktreeRoot(*state).value_or(QString()), repository.path()); }));
+    ASSERT_TRUE(eventually([&] { return SessionState::isSameFolder(openWorktreeRoot(*state).value_or(QString()), repository.path()); }));
 
     // Without a repository there is no worktree sheet.
-    state->activeService = nullptr;
+    state->session().activeService = nullptr;
     window->showAddWorktreeSheet();
     EXPECT_EQ(window->sheets()->activeSheet(), nullptr);
 }

@@ -7,6 +7,8 @@
 #include "MainWindow/WorkingCopyTable.h"
 #include "Models/WorkingCopyModel.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "State/StateTestSupport.h"
 
@@ -148,7 +150,7 @@ protected:
     }
     void refresh()
     {
-        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); }));
+        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
         settle();
     }
     // Lets the table's observer render what the state published.
@@ -355,11 +357,11 @@ TEST_F(WorkingCopyList, SelectionAndScrollSurviveRefreshes)
     open();
     const QString chosen = "f30.txt";
     table->view()->selectRow(row(chosen));
-    ASSERT_TRUE(eventually([&] { return state->currentDiff->has_value(); }));
-    ASSERT_EQ(state->selectedEntry->value().path, chosen);
+    ASSERT_TRUE(eventually([&] { return state->workingCopy().currentDiff->has_value(); }));
+    ASSERT_EQ(state->workingCopy().selectedEntry->value().path, chosen);
     table->view()->verticalScrollBar()->setValue(200);
     const int scroll = table->view()->verticalScrollBar()->value();
-    const quint64 loads = state->diffLoadGeneration;
+    const quint64 loads = state->workingCopy().diffLoadGeneration;
 
     // A file that sorts last and one that sorts first: the chosen row moves, stays chosen, and the
     // rows above it in view stay where they were.
@@ -374,20 +376,20 @@ TEST_F(WorkingCopyList, SelectionAndScrollSurviveRefreshes)
     EXPECT_EQ(row(chosen), 31);
 
     // Filtered out, then gone: nothing selected, and the deselection loads nothing.
-    state->workingCopyFilterQuery = "f1";
+    state->workingCopy().workingCopyFilterQuery = "f1";
     settle();
     EXPECT_TRUE(table->view()->selectionModel()->selectedRows().isEmpty());
-    state->workingCopyFilterQuery = QString();
+    state->workingCopy().workingCopyFilterQuery = QString();
     settle();
     EXPECT_EQ(table->view()->selectionModel()->selectedRows().size(), 1);
     repository.removeFile(chosen);
     refresh();
     EXPECT_TRUE(table->view()->selectionModel()->selectedRows().isEmpty());
-    EXPECT_FALSE(state->selectedEntry->has_value());
-    EXPECT_LE(state->diffLoadGeneration.get(), loads + 2); // only the refreshes' own reloads
+    EXPECT_FALSE(state->workingCopy().selectedEntry->has_value());
+    EXPECT_LE(state->workingCopy().diffLoadGeneration.get(), loads + 2); // only the refreshes' own reloads
 
     // No repository: no rows, the selection left alone.
-    state->status = std::nullopt;
+    state->session().status = std::nullopt;
     settle();
     EXPECT_EQ(table->model()->rowCount(), 0);
 }

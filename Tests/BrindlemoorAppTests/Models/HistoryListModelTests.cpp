@@ -4,6 +4,7 @@
 
 #include "Models/HistoryListModel.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
 
 #include "State/StateTestSupport.h"
 
@@ -32,7 +33,7 @@ protected:
     {
         state = harness.make();
         model = std::make_unique<HistoryListModel>(*state);
-        state->historyReachedEnd = true;
+        state->history().historyReachedEnd = true;
     }
 
     // The rows as text: "# label" for a header, the id for a commit, "+" for the load-more row.
@@ -55,10 +56,10 @@ protected:
         return rows;
     }
 
-    void load(const QList<CommitGraphRow> &rows) { state->historyRows = rows; }
+    void load(const QList<CommitGraphRow> &rows) { state->history().historyRows = rows; }
     void append(const QList<CommitGraphRow> &rows)
     {
-        state->historyRows.mutate([&](QList<CommitGraphRow> &list) { list.append(rows); });
+        state->history().historyRows.mutate([&](QList<CommitGraphRow> &list) { list.append(rows); });
     }
 
     test::StateHarness harness;
@@ -91,7 +92,7 @@ TEST_F(HistoryList, GroupsAcrossAYearBoundary)
          {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")}},
     };
     for (const Case &c : cases) {
-        state->historyGroupBy = c.groupBy;
+        state->history().historyGroupBy = c.groupBy;
         EXPECT_TRUE(model->reloadHistoryUI(std::nullopt).rebuilt) << rawValue(c.groupBy).toStdString();
         EXPECT_EQ(shown(), c.rows) << rawValue(c.groupBy).toStdString();
     }
@@ -114,10 +115,10 @@ TEST_F(HistoryList, LoadMoreRowFollowsPagingState)
         {"the end", true, true, false, false},
     };
     for (const Case &c : cases) {
-        state->historyRows = c.hasCommits ? QList<CommitGraphRow>{commitOn(QStringLiteral("a"), QDate(2024, 5, 1))}
+        state->history().historyRows = c.hasCommits ? QList<CommitGraphRow>{commitOn(QStringLiteral("a"), QDate(2024, 5, 1))}
                                           : QList<CommitGraphRow>{};
-        state->historyReachedEnd = c.reachedEnd;
-        state->isLoadingHistoryPage = c.loading;
+        state->history().historyReachedEnd = c.reachedEnd;
+        state->history().isLoadingHistoryPage = c.loading;
         model->reloadHistoryUI(std::nullopt);
         EXPECT_EQ(model->hasLoadMoreRow(), c.wanted) << c.name;
     }
@@ -125,7 +126,7 @@ TEST_F(HistoryList, LoadMoreRowFollowsPagingState)
 
 TEST_F(HistoryList, FurtherPagesAppendUnderTheirGroup)
 {
-    state->historyReachedEnd = false;
+    state->history().historyReachedEnd = false;
     load({commitOn(QStringLiteral("a"), QDate(2024, 5, 20)), commitOn(QStringLiteral("b"), QDate(2024, 5, 10))});
     model->reloadHistoryUI(std::nullopt);
     QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
@@ -133,7 +134,7 @@ TEST_F(HistoryList, FurtherPagesAppendUnderTheirGroup)
     QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
 
     // Same month: no header; the load-more row stays last and is refreshed.
-    state->isLoadingHistoryPage = true;
+    state->history().isLoadingHistoryPage = true;
     append({commitOn(QStringLiteral("c"), QDate(2024, 5, 2))});
     EXPECT_FALSE(model->reloadHistoryUI(std::nullopt).rebuilt);
     EXPECT_EQ(shown(), (QStringList{QStringLiteral("# May 2024"), QStringLiteral("a"), QStringLiteral("b"),
@@ -144,7 +145,7 @@ TEST_F(HistoryList, FurtherPagesAppendUnderTheirGroup)
     EXPECT_EQ(changed.size(), 1);
 
     // A new month adds one header; the end reached while the page still loads keeps the row.
-    state->historyReachedEnd = true;
+    state->history().historyReachedEnd = true;
     append({commitOn(QStringLiteral("d"), QDate(2024, 4, 30)), commitOn(QStringLiteral("e"), QDate(2024, 4, 1))});
     model->reloadHistoryUI(std::nullopt);
     EXPECT_EQ(shown(), (QStringList{QStringLiteral("# May 2024"), QStringLiteral("a"), QStringLiteral("b"),
@@ -153,7 +154,7 @@ TEST_F(HistoryList, FurtherPagesAppendUnderTheirGroup)
     EXPECT_EQ(model->headerRows(), (std::vector<int>{0, 4}));
 
     // No new commits: the row goes once loading has ended.
-    state->isLoadingHistoryPage = false;
+    state->history().isLoadingHistoryPage = false;
     QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
     EXPECT_FALSE(model->reloadHistoryUI(std::nullopt).rebuilt);
     EXPECT_EQ(shown().last(), QStringLiteral("e"));
@@ -170,16 +171,16 @@ TEST_F(HistoryList, WhatRebuilds)
         std::function<void(AppState &)> change;
     };
     const Case cases[] = {
-        {"grouping", [](AppState &s) { s.historyGroupBy = HistoryGroupBy::week; }},
-        {"row size", [](AppState &s) { s.historyCompactRows = true; }},
-        {"graph", [](AppState &s) { s.historyShowGraph = false; }},
+        {"grouping", [](AppState &s) { s.history().historyGroupBy = HistoryGroupBy::week; }},
+        {"row size", [](AppState &s) { s.history().historyCompactRows = true; }},
+        {"graph", [](AppState &s) { s.history().historyShowGraph = false; }},
         {"date format",
          [](AppState &s) { s.updatePreferences([](AppPreferences &p) { p.commitDateFormat = CommitDateFormatOption::isoDate; }); }},
         {"a new commit on top",
-         [](AppState &s) { s.historyRows.mutate([](auto &l) { l.prepend(commitOn(QStringLiteral("n"), QDate(2024, 5, 21))); }); }},
-        {"a shorter list", [](AppState &s) { s.historyRows.mutate([](auto &l) { l.removeLast(); }); }},
+         [](AppState &s) { s.history().historyRows.mutate([](auto &l) { l.prepend(commitOn(QStringLiteral("n"), QDate(2024, 5, 21))); }); }},
+        {"a shorter list", [](AppState &s) { s.history().historyRows.mutate([](auto &l) { l.removeLast(); }); }},
         {"another last commit",
-         [](AppState &s) { s.historyRows.mutate([](auto &l) { l.last() = commitOn(QStringLiteral("x"), QDate(2024, 5, 9)); }); }},
+         [](AppState &s) { s.history().historyRows.mutate([](auto &l) { l.last() = commitOn(QStringLiteral("x"), QDate(2024, 5, 9)); }); }},
     };
     for (const Case &c : cases) {
         state = harness.make();
@@ -195,9 +196,9 @@ TEST_F(HistoryList, WhatRebuilds)
 
 TEST_F(HistoryList, SelectionAfterRebuildAndAppend)
 {
-    state->historyReachedEnd = false;
+    state->history().historyReachedEnd = false;
     load({commitOn(QStringLiteral("a"), QDate(2024, 5, 20)), commitOn(QStringLiteral("b"), QDate(2024, 5, 10))});
-    state->selectedCommit = commitOn(QStringLiteral("b"), QDate(2024, 5, 10));
+    state->history().selectedCommit = commitOn(QStringLiteral("b"), QDate(2024, 5, 10));
     // Header, a, b: the rebuild selects b's row.
     EXPECT_EQ(model->reloadHistoryUI(std::nullopt).selectRow, 2);
 
@@ -206,12 +207,12 @@ TEST_F(HistoryList, SelectionAfterRebuildAndAppend)
     EXPECT_EQ(model->reloadHistoryUI(2).selectRow, std::nullopt);
 
     // Selected commit among the new rows: selected at its new place.
-    state->selectedCommit = commitOn(QStringLiteral("e"), QDate(2024, 4, 1));
+    state->history().selectedCommit = commitOn(QStringLiteral("e"), QDate(2024, 4, 1));
     append({commitOn(QStringLiteral("d"), QDate(2024, 4, 2)), commitOn(QStringLiteral("e"), QDate(2024, 4, 1))});
     EXPECT_EQ(model->reloadHistoryUI(2).selectRow, 6);
 
     // A selected commit above the new rows is not searched for.
-    state->selectedCommit = commitOn(QStringLiteral("a"), QDate(2024, 5, 20));
+    state->history().selectedCommit = commitOn(QStringLiteral("a"), QDate(2024, 5, 20));
     append({commitOn(QStringLiteral("f"), QDate(2024, 3, 1))});
     EXPECT_EQ(model->reloadHistoryUI(6).selectRow, std::nullopt);
     EXPECT_FALSE(model->flags(model->index(0)).testFlag(Qt::ItemIsSelectable));

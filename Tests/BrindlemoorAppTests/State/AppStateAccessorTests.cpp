@@ -2,6 +2,9 @@
 // back from the user defaults (bad values included) and written back, and the branch-cleanup count.
 
 #include "State/StateTestSupport.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 #include "State/StoredViewSettings.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +30,24 @@ BranchInfo branch(const QString &name, bool isRemote, bool isMerged, bool isStal
 
 TEST(AppStateAccessors, NotifyOnlyWhereTheRuleSays)
 {
+    // The state object that owns the value, and the value's key there.
+    struct Key {
+        TrackedObject &(*owner)(AppState &);
+        int key;
+    };
+    const auto facade = [](StateKey key) { return Key{[](AppState &s) -> TrackedObject & { return s; }, int(key)}; };
+    const auto session = [](SessionKey key) {
+        return Key{[](AppState &s) -> TrackedObject & { return s.session(); }, int(key)};
+    };
+    const auto history = [](HistoryKey key) {
+        return Key{[](AppState &s) -> TrackedObject & { return s.history(); }, int(key)};
+    };
+    const auto workingCopy = [](WorkingCopyKey key) {
+        return Key{[](AppState &s) -> TrackedObject & { return s.workingCopy(); }, int(key)};
+    };
     struct Case {
         const char *name;
-        StateKey key;
+        Key key;
         std::function<void(AppState &)> prepare;
         std::function<void(AppState &)> write;
         bool notifies;
@@ -37,40 +55,40 @@ TEST(AppStateAccessors, NotifyOnlyWhereTheRuleSays)
     const QList<BranchInfo> twoBranches{branch(QStringLiteral("main"), false, false, false, false, false),
                                         branch(QStringLiteral("origin/main"), true, false, false, false, false)};
     const Case cases[] = {
-        {"history of HEAD over itself", StateKey::activeSection, {},
+        {"history of HEAD over itself", facade(StateKey::activeSection), {},
          [](AppState &s) { s.activeSection = WorkspaceSection::history(); }, false},
-        {"history of main over history of HEAD", StateKey::activeSection, {},
+        {"history of main over history of HEAD", facade(StateKey::activeSection), {},
          [](AppState &s) { s.activeSection = WorkspaceSection::history(QStringLiteral("main")); }, true},
-        {"working copy over history", StateKey::activeSection, {},
+        {"working copy over history", facade(StateKey::activeSection), {},
          [](AppState &s) { s.activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy); }, true},
-        {"equal branch list", StateKey::branches, [&](AppState &s) { s.branches = twoBranches; },
-         [&](AppState &s) { s.branches = twoBranches; }, false},
-        {"appended branch", StateKey::branches, [&](AppState &s) { s.branches = twoBranches; },
-         [&](AppState &s) { s.branches.mutate([&](QList<BranchInfo> &l) { l.append(twoBranches.first()); }); }, true},
-        {"same identity", StateKey::userIdentity, {},
-         [](AppState &s) { s.userIdentity = s.userIdentity.get(); }, true},
-        {"same (absent) service", StateKey::activeService, {}, [](AppState &s) { s.activeService = nullptr; }, true},
-        {"same status text", StateKey::statusMessage, {},
+        {"equal branch list", session(SessionKey::branches), [&](AppState &s) { s.session().branches = twoBranches; },
+         [&](AppState &s) { s.session().branches = twoBranches; }, false},
+        {"appended branch", session(SessionKey::branches), [&](AppState &s) { s.session().branches = twoBranches; },
+         [&](AppState &s) { s.session().branches.mutate([&](QList<BranchInfo> &l) { l.append(twoBranches.first()); }); }, true},
+        {"same identity", session(SessionKey::userIdentity), {},
+         [](AppState &s) { s.session().userIdentity = s.session().userIdentity.get(); }, true},
+        {"same (absent) service", session(SessionKey::activeService), {}, [](AppState &s) { s.session().activeService = nullptr; }, true},
+        {"same status text", facade(StateKey::statusMessage), {},
          [](AppState &s) { s.statusMessage = QStringLiteral("Ready"); }, false},
-        {"same tree path", StateKey::commitTreePath, {}, [](AppState &s) { s.commitTreePath = QString(); }, false},
-        {"same graph layout", StateKey::historyPageLayout, {},
-         [](AppState &s) { s.historyPageLayout = CommitGraphLayoutEngine(); }, true},
-        {"same absent commit file diff", StateKey::selectedCommitFileDiff, {},
-         [](AppState &s) { s.selectedCommitFileDiff = std::nullopt; }, true},
-        {"equal preferences", StateKey::preferences, {},
+        {"same tree path", history(HistoryKey::commitTreePath), {}, [](AppState &s) { s.history().commitTreePath = QString(); }, false},
+        {"same graph layout", history(HistoryKey::historyPageLayout), {},
+         [](AppState &s) { s.history().historyPageLayout = CommitGraphLayoutEngine(); }, true},
+        {"same absent commit file diff", history(HistoryKey::selectedCommitFileDiff), {},
+         [](AppState &s) { s.history().selectedCommitFileDiff = std::nullopt; }, true},
+        {"equal preferences", facade(StateKey::preferences), {},
          [](AppState &s) { s.preferences = AppPreferences(s.preferences.get()); }, false},
-        {"generation moved on in place", StateKey::diffLoadGeneration, {},
-         [](AppState &s) { s.diffLoadGeneration.mutate([](quint64 &g) { ++g; }); }, true},
+        {"generation moved on in place", workingCopy(WorkingCopyKey::diffLoadGeneration), {},
+         [](AppState &s) { s.workingCopy().diffLoadGeneration.mutate([](quint64 &g) { ++g; }); }, true},
     };
     StateHarness harness;
     for (const Case &c : cases) {
         const std::unique_ptr<AppState> state = harness.make();
         if (c.prepare)
             c.prepare(*state);
-        QSignalSpy spy(state.get(), &TrackedObject::changed);
+        QSignalSpy spy(&c.key.owner(*state), &TrackedObject::changed);
         c.write(*state);
-        EXPECT_EQ(changeCount(spy, c.key), c.notifies ? 1 : 0) << c.name;
-        EXPECT_EQ(spy.count(), changeCount(spy, c.key)) << c.name << ": other keys notified";
+        EXPECT_EQ(changeCount(spy, c.key.key), c.notifies ? 1 : 0) << c.name;
+        EXPECT_EQ(spy.count(), changeCount(spy, c.key.key)) << c.name << ": other keys notified";
     }
 }
 
@@ -109,8 +127,8 @@ TEST(AppStateAccessors, CleanupBranchCountCountsLocalMergedOrStaleUnarchivedBran
     StateHarness harness;
     const std::unique_ptr<AppState> state = harness.make();
     for (const Case &c : cases) {
-        state->branches = c.branches;
-        EXPECT_EQ(state->cleanupBranchCount(), c.count) << c.name;
+        state->session().branches = c.branches;
+        EXPECT_EQ(state->session().cleanupBranchCount(), c.count) << c.name;
     }
 }
 
@@ -126,40 +144,40 @@ TEST(StoredViewSettings, ReadBackWithBadValuesKeepingTheDefaults)
     const Case cases[] = {
         {"nothing stored", {}, {},
          [](const AppState &s) {
-             return s.diffContextSize == DiffContextSize::three && s.diffWhitespaceMode == DiffWhitespaceMode::showAll
-                 && s.diffLayoutMode == DiffLayoutMode::unified && s.historyShowGraph && s.historySortByDate
-                 && s.historyGroupBy == HistoryGroupBy::month && !s.historyCompactRows && !s.historyAllBranches
-                 && !s.historyFirstParentOnly;
+             return s.workingCopy().diffContextSize == DiffContextSize::three && s.workingCopy().diffWhitespaceMode == DiffWhitespaceMode::showAll
+                 && s.workingCopy().diffLayoutMode == DiffLayoutMode::unified && s.history().historyShowGraph && s.history().historySortByDate
+                 && s.history().historyGroupBy == HistoryGroupBy::month && !s.history().historyCompactRows && !s.history().historyAllBranches
+                 && !s.history().historyFirstParentOnly;
          }},
         {"eight lines", diffContextKey, 8,
-         [](const AppState &s) { return s.diffContextSize == DiffContextSize::eight; }},
+         [](const AppState &s) { return s.workingCopy().diffContextSize == DiffContextSize::eight; }},
         {"seven lines", diffContextKey, 7,
-         [](const AppState &s) { return s.diffContextSize == DiffContextSize::three; }},
+         [](const AppState &s) { return s.workingCopy().diffContextSize == DiffContextSize::three; }},
         {"the full file's raw value", diffContextKey, -1,
-         [](const AppState &s) { return s.diffContextSize == DiffContextSize::fullFile; }},
+         [](const AppState &s) { return s.workingCopy().diffContextSize == DiffContextSize::fullFile; }},
         {"the full file's line count", diffContextKey, 1000000,
-         [](const AppState &s) { return s.diffContextSize == DiffContextSize::three; }},
+         [](const AppState &s) { return s.workingCopy().diffContextSize == DiffContextSize::three; }},
         {"context as words", diffContextKey, QStringLiteral("eight"),
-         [](const AppState &s) { return s.diffContextSize == DiffContextSize::three; }},
+         [](const AppState &s) { return s.workingCopy().diffContextSize == DiffContextSize::three; }},
         {"ignore all", diffWhitespaceKey, QStringLiteral("ignoreAll"),
-         [](const AppState &s) { return s.diffWhitespaceMode == DiffWhitespaceMode::ignoreAll; }},
+         [](const AppState &s) { return s.workingCopy().diffWhitespaceMode == DiffWhitespaceMode::ignoreAll; }},
         {"whitespace in other letter case", diffWhitespaceKey, QStringLiteral("IgnoreAll"),
-         [](const AppState &s) { return s.diffWhitespaceMode == DiffWhitespaceMode::showAll; }},
+         [](const AppState &s) { return s.workingCopy().diffWhitespaceMode == DiffWhitespaceMode::showAll; }},
         {"side by side", diffLayoutKey, QStringLiteral("sideBySide"),
-         [](const AppState &s) { return s.diffLayoutMode == DiffLayoutMode::sideBySide; }},
+         [](const AppState &s) { return s.workingCopy().diffLayoutMode == DiffLayoutMode::sideBySide; }},
         {"no layout name", diffLayoutKey, QStringLiteral("columns"),
-         [](const AppState &s) { return s.diffLayoutMode == DiffLayoutMode::unified; }},
-        {"graph off", showGraphKey, false, [](const AppState &s) { return !s.historyShowGraph; }},
-        {"compact rows as a number", compactRowsKey, 1, [](const AppState &s) { return s.historyCompactRows.get(); }},
-        {"all branches off as zero", allBranchesKey, 0, [](const AppState &s) { return !s.historyAllBranches; }},
+         [](const AppState &s) { return s.workingCopy().diffLayoutMode == DiffLayoutMode::unified; }},
+        {"graph off", showGraphKey, false, [](const AppState &s) { return !s.history().historyShowGraph; }},
+        {"compact rows as a number", compactRowsKey, 1, [](const AppState &s) { return s.history().historyCompactRows.get(); }},
+        {"all branches off as zero", allBranchesKey, 0, [](const AppState &s) { return !s.history().historyAllBranches; }},
         {"grouped by week", groupByKey, QStringLiteral("Week"),
-         [](const AppState &s) { return s.historyGroupBy == HistoryGroupBy::week; }},
+         [](const AppState &s) { return s.history().historyGroupBy == HistoryGroupBy::week; }},
         {"grouping in lower case", groupByKey, QStringLiteral("week"),
-         [](const AppState &s) { return s.historyGroupBy == HistoryGroupBy::month; }},
+         [](const AppState &s) { return s.history().historyGroupBy == HistoryGroupBy::month; }},
         {"no grouping name", groupByKey, QStringLiteral("Weekly"),
-         [](const AppState &s) { return s.historyGroupBy == HistoryGroupBy::month; }},
+         [](const AppState &s) { return s.history().historyGroupBy == HistoryGroupBy::month; }},
         {"not grouped", groupByKey, QStringLiteral("No Groups"),
-         [](const AppState &s) { return s.historyGroupBy == HistoryGroupBy::none; }},
+         [](const AppState &s) { return s.history().historyGroupBy == HistoryGroupBy::none; }},
     };
     for (const Case &c : cases) {
         StateHarness harness;
@@ -179,16 +197,16 @@ TEST(StoredViewSettings, HistorySettingsAreWrittenBackOnEveryWrite)
     const std::unique_ptr<AppState> state = harness.make();
     QSignalSpy spy(state.get(), &TrackedObject::changed);
 
-    state->historyShowGraph = true;
+    state->history().historyShowGraph = true;
     EXPECT_EQ(spy.count(), 0);
     EXPECT_EQ(harness.defaults().value(StoredViewSettings::showGraphKey).toString(), QStringLiteral("true"));
 
-    state->historyGroupBy = HistoryGroupBy::day;
-    state->historyCompactRows = true;
+    state->history().historyGroupBy = HistoryGroupBy::day;
+    state->history().historyCompactRows = true;
     EXPECT_EQ(harness.defaults().value(StoredViewSettings::groupByKey).toString(), QStringLiteral("Day"));
     const std::unique_ptr<AppState> later = harness.make();
-    EXPECT_EQ(later->historyGroupBy.get(), HistoryGroupBy::day);
-    EXPECT_TRUE(later->historyCompactRows.get());
+    EXPECT_EQ(later->history().historyGroupBy.get(), HistoryGroupBy::day);
+    EXPECT_TRUE(later->history().historyCompactRows.get());
 }
 
 TEST(StoredViewSettings, LayoutChangeIsStoredForLaterWindowsOnly)
@@ -197,16 +215,16 @@ TEST(StoredViewSettings, LayoutChangeIsStoredForLaterWindowsOnly)
     const std::unique_ptr<AppState> first = harness.make();
     const std::unique_ptr<AppState> second = harness.make();
     int diffCallbacks = 0;
-    first->onDiffDidChange = [&] { ++diffCallbacks; };
+    test::countChanges(first->workingCopy(), WorkingCopyKey::diffLayoutMode, diffCallbacks);
 
-    first->setDiffLayoutMode(DiffLayoutMode::unified);
+    first->workingCopy().setDiffLayoutMode(DiffLayoutMode::unified);
     EXPECT_EQ(diffCallbacks, 0);
     EXPECT_FALSE(harness.defaults().contains(StoredViewSettings::diffLayoutKey));
 
-    first->setDiffLayoutMode(DiffLayoutMode::sideBySide);
+    first->workingCopy().setDiffLayoutMode(DiffLayoutMode::sideBySide);
     EXPECT_EQ(diffCallbacks, 1);
-    EXPECT_EQ(second->diffLayoutMode.get(), DiffLayoutMode::unified);
-    EXPECT_EQ(harness.make()->diffLayoutMode.get(), DiffLayoutMode::sideBySide);
+    EXPECT_EQ(second->workingCopy().diffLayoutMode.get(), DiffLayoutMode::unified);
+    EXPECT_EQ(harness.make()->workingCopy().diffLayoutMode.get(), DiffLayoutMode::sideBySide);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // failure, the refresh and history reload only after success, and the identity switch built on it.
 
 #include "State/StateTestSupport.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 
 #include "Git/GitCommandResult.h"
 #include "Repository/GitRepositoryService.h"
@@ -26,7 +28,7 @@ protected:
         repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
         state = harness.make();
         test::showRepository(*state, repository.path());
-        state->onStatusBarDidChange = [this] { ++statusBarCalls; };
+        test::countStatusBarChanges(*state, statusBarCalls);
     }
     ActionOutcome run(const QString &title, bool reloadHistoryAfter, AppState::ActionBody body)
     {
@@ -75,17 +77,17 @@ TEST_F(AppStateActions, SuccessClearsTheErrorRefreshesAndReloadsTheShownBranch)
     EXPECT_TRUE(state->activeActivities->isEmpty());
     // The refresh's own activity withdrew the completion message again.
     EXPECT_FALSE(state->transientStatusMessage->has_value());
-    ASSERT_TRUE(state->status->has_value());
-    ASSERT_EQ(state->status.get()->entries.size(), 1);
-    EXPECT_TRUE(state->status.get()->entries.first().hasStagedChanges());
-    ASSERT_TRUE(state->historyPageContext->has_value());
-    EXPECT_EQ(state->historyPageContext.get()->ref, QStringLiteral("feature"));
+    ASSERT_TRUE(state->session().status->has_value());
+    ASSERT_EQ(state->session().status.get()->entries.size(), 1);
+    EXPECT_TRUE(state->session().status.get()->entries.first().hasStagedChanges());
+    ASSERT_TRUE(state->history().historyPageContext->has_value());
+    EXPECT_EQ(state->history().historyPageContext.get()->ref, QStringLiteral("feature"));
 
     state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);
     EXPECT_TRUE(run(QStringLiteral("Unstage All"), true, [](Service &service, const Token &token) {
                     service.staging().unstageAll(token);
                 }).succeeded());
-    EXPECT_EQ(state->historyPageContext.get()->ref, std::nullopt);
+    EXPECT_EQ(state->history().historyPageContext.get()->ref, std::nullopt);
 }
 
 TEST_F(AppStateActions, FailureReportsWithoutRefreshOrReload)
@@ -101,13 +103,13 @@ TEST_F(AppStateActions, FailureReportsWithoutRefreshOrReload)
     EXPECT_FALSE(state->lastError->value().isEmpty());
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Switch to nowhere failed"));
     EXPECT_TRUE(state->activeActivities->isEmpty());
-    EXPECT_FALSE(state->status->has_value()) << "no refresh after a failure";
-    EXPECT_FALSE(state->historyPageContext->has_value()) << "no history reload after a failure";
+    EXPECT_FALSE(state->session().status->has_value()) << "no refresh after a failure";
+    EXPECT_FALSE(state->history().historyPageContext->has_value()) << "no history reload after a failure";
     EXPECT_GE(statusBarCalls, 2);
 
     // The error stays through a refresh and goes when the next action starts.
     bool refreshed = false;
-    state->refreshWorkingCopyAndRefs([&] { refreshed = true; });
+    state->session().refreshWorkingCopyAndRefs([&] { refreshed = true; });
     ASSERT_TRUE(eventually([&] { return refreshed; }));
     EXPECT_TRUE(state->lastError->has_value());
     EXPECT_TRUE(run(QStringLiteral("Stage All"), false, [](Service &service, const Token &token) {
@@ -145,7 +147,7 @@ TEST_F(AppStateActions, IdentitySwitchWritesTheNonEmptyFieldsAsOneArgumentEach)
     EXPECT_EQ(local("user.name"), QStringLiteral("Ada Lovelace"));
     EXPECT_EQ(local("user.email"), QStringLiteral("ada@example.com"));
     EXPECT_EQ(local("user.signingkey"), QStringLiteral("OLDKEY"));
-    EXPECT_EQ(state->userIdentity->name, QStringLiteral("Ada Lovelace")) << "the refresh read the new identity";
+    EXPECT_EQ(state->session().userIdentity->name, QStringLiteral("Ada Lovelace")) << "the refresh read the new identity";
 }
 
 TEST_F(AppStateActions, IdentitySwitchOfAnEmptyProfileRunsNoGitAndStillSucceeds)
@@ -155,7 +157,7 @@ TEST_F(AppStateActions, IdentitySwitchOfAnEmptyProfileRunsNoGitAndStillSucceeds)
     state->applyUserProfile(UserProfile{QUuid::createUuid(), {}, {}, {}}, [&](const ActionOutcome &o) { outcome = o; });
     ASSERT_TRUE(eventually([&] { return outcome.has_value(); }));
     EXPECT_TRUE(outcome->succeeded());
-    EXPECT_TRUE(state->status->has_value());
+    EXPECT_TRUE(state->session().status->has_value());
     EXPECT_EQ(repository.readFile(QStringLiteral(".git/config")), configBefore);
 }
 

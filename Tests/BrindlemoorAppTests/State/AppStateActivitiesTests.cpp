@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         state = harness.make();
-        state->onStatusBarDidChange = [this] { ++statusBarCalls; };
+        test::countStatusBarChanges(*state, statusBarCalls);
     }
     // An undelayed activity that ends at once with a completion message.
     void finish(const QString &title, const QString &message)

@@ -1,6 +1,7 @@
 // The automatic fetch against a local bare remote, with the period measured on a clock moved by hand.
 
 #include "State/StateTestSupport.h"
+#include "State/Session/SessionState.h"
 
 #include "TestRepository.h"
 
@@ -15,7 +16,7 @@ using test::eventually;
 
 bool hasBranch(const AppState &state, const QString &name)
 {
-    return std::any_of(state.branches->cbegin(), state.branches->cend(),
+    return std::any_of(state.session().branches->cbegin(), state.session().branches->cend(),
                        [&](const BranchInfo &branch) { return branch.name == name; });
 }
 
@@ -42,7 +43,7 @@ protected:
     void refresh()
     {
         bool done = false;
-        state->refreshWorkingCopyAndRefs([&] { done = true; });
+        state->session().refreshWorkingCopyAndRefs([&] { done = true; });
         ASSERT_TRUE(eventually([&] { return done; }));
     }
     // A branch that only the remote has, so that only a fetch brings it here.
@@ -59,7 +60,7 @@ protected:
 
 TEST_F(AppStateAutoFetch, FetchesOnePeriodAfterTheStartThenRefreshes)
 {
-    ASSERT_FALSE(state->remotes->isEmpty());
+    ASSERT_FALSE(state->session().remotes->isEmpty());
     pushNewBranchToRemote(QStringLiteral("feature"));
     harness.clock->advance(5min - 1s);
     EXPECT_FALSE(autoFetchBegun(*state));
@@ -111,8 +112,8 @@ TEST_F(AppStateAutoFetch, SleepsOnWhereThereIsNothingToFetch)
     const Case cases[] = {
         {"home shown", [](AppState &s) { s.appMode = AppViewMode::repositoriesHome; }},
         {"services hub shown", [](AppState &s) { s.appMode = AppViewMode::servicesHub; }},
-        {"no remotes", [](AppState &s) { s.remotes = {}; }},
-        {"no repository", [](AppState &s) { s.activeService = nullptr; }},
+        {"no remotes", [](AppState &s) { s.session().remotes = {}; }},
+        {"no repository", [](AppState &s) { s.session().activeService = nullptr; }},
     };
     for (const Case &c : cases) {
         test::showRepository(*state, repository.path());
@@ -131,7 +132,7 @@ TEST_F(AppStateAutoFetch, AFailingFetchShowsNothingAndStillRefreshes)
     repository.writeFile(QStringLiteral("new.txt"), "new\n");
     harness.clock->advance(5min);
     ASSERT_TRUE(eventually([&] {
-        return state->status->has_value() && state->status.get()->entries.size() == 1
+        return state->session().status->has_value() && state->session().status.get()->entries.size() == 1
             && state->pendingActivityItems().isEmpty();
     }));
     EXPECT_FALSE(state->lastError->has_value());

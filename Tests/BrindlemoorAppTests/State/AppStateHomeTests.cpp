@@ -2,6 +2,7 @@
 // summaries (never more than six read at once); and adding, creating and cloning repositories.
 
 #include "State/StateTestSupport.h"
+#include "State/Session/SessionState.h"
 
 #include "Repository/GitRepositoryService.h"
 #include "Platform/FilePaths.h"
@@ -40,13 +41,13 @@ protected:
     }
     void open(const test::TestRepository &repository)
     {
-        ASSERT_TRUE(test::finishes([&](auto done) { state->openRepository(repository.path(), true, done); }));
+        ASSERT_TRUE(test::finishes([&](auto done) { state->session().openRepository(repository.path(), true, done); }));
     }
     void step(void (AppState::*move)(std::function<void()>))
     {
         ASSERT_TRUE(test::finishes([&](auto done) { (state.get()->*move)(done); }));
     }
-    [[nodiscard]] QString shown() const { return state->activeService.get()->context().worktreeRoot; }
+    [[nodiscard]] QString shown() const { return state->session().activeService.get()->context().worktreeRoot; }
 
     test::StateHarness harness;
     test::TestRepository a = test::TestRepository::init();
@@ -82,7 +83,7 @@ TEST_F(AppStateNavigation, BackFromTheFirstRepositoryLeadsHomeAndForwardReturns)
     EXPECT_TRUE(state->canGoBack());
     EXPECT_FALSE(state->canGoForward());
     int modeCalls = 0;
-    state->onModeDidChange = [&] { ++modeCalls; };
+    test::countChanges(*state, StateKey::appMode, modeCalls);
 
     step(&AppState::goBack);
     EXPECT_EQ(state->appMode.get(), AppViewMode::repositoriesHome);
@@ -95,11 +96,11 @@ TEST_F(AppStateNavigation, BackFromTheFirstRepositoryLeadsHomeAndForwardReturns)
     EXPECT_EQ(modeCalls, 1) << "already home";
     EXPECT_EQ(state->navForwardStack.get(), QStringList{a.path()});
 
-    const auto before = state->activeService.get();
+    const auto before = state->session().activeService.get();
     step(&AppState::goForward);
     EXPECT_EQ(state->appMode.get(), AppViewMode::repositoryWorkspace);
     EXPECT_EQ(shown(), a.path());
-    EXPECT_NE(state->activeService.get(), before) << "opened anew";
+    EXPECT_NE(state->session().activeService.get(), before) << "opened anew";
     EXPECT_TRUE(state->navBackStack->isEmpty());
 
     step(&AppState::goForward);
@@ -223,7 +224,7 @@ TEST_F(AppStateHome, AddingNamesTheRepositoryOrTheFolderThatIsNone)
     }));
     EXPECT_EQ(state->bookmarks->first().name, nameOf(repository));
     EXPECT_EQ(state->bookmarks->first().path, repository.path());
-    EXPECT_EQ(state->activeService.get()->context().worktreeRoot, repository.path());
+    EXPECT_EQ(state->session().activeService.get()->context().worktreeRoot, repository.path());
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Opened ") + nameOf(repository));
     EXPECT_FALSE(state->lastError->has_value());
 }
@@ -241,12 +242,12 @@ TEST_F(AppStateHome, CreatesAndClonesIntoANewFolderInsideTheChosenOne)
         state->createNewRepository(parent.filePath(QStringLiteral("fresh/new")), QStringLiteral("trunk"), std::nullopt,
                                    done);
     }));
-    EXPECT_EQ(state->activeService.get()->context().worktreeRoot, parent.filePath(QStringLiteral("fresh/new")));
+    EXPECT_EQ(state->session().activeService.get()->context().worktreeRoot, parent.filePath(QStringLiteral("fresh/new")));
 
     ASSERT_TRUE(test::finishes([&](auto done) { state->cloneRepository(bare.path(), parent.path(), std::nullopt, done); }));
     const QString expected = parent.filePath(QStringLiteral("origin"));
-    ASSERT_TRUE(state->activeService.get());
-    EXPECT_EQ(state->activeService.get()->context().worktreeRoot, expected);
+    ASSERT_TRUE(state->session().activeService.get());
+    EXPECT_EQ(state->session().activeService.get()->context().worktreeRoot, expected);
     EXPECT_TRUE(QFileInfo::exists(expected + QStringLiteral("/f.txt")));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Opened ") + QFileInfo(expected).fileName());
     EXPECT_EQ(state->bookmarks->size(), 2);

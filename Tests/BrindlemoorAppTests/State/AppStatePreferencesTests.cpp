@@ -1,7 +1,8 @@
 // Preference changes: nothing for an edit that changes nothing, the runner's environment, the history
-// reaction by mode and section, the appearance, the update checks and the order of the callbacks.
+// reaction by mode and section, the appearance, the update checks and the order of the announcements.
 
 #include "State/StateTestSupport.h"
+#include "State/History/HistoryState.h"
 
 #include "Git/GitRunner.h"
 
@@ -15,14 +16,15 @@ namespace {
 using test::runnerEnvironmentValue;
 using test::StateHarness;
 
-// Records the callbacks and the change signal of a state object in the order they come.
+// Records, in the order they come, the change of the preferences that the window's views follow and
+// the signal that the other windows are told by.
 struct CallbackLog {
     explicit CallbackLog(AppState &state)
     {
-        state.onHistoryDidChange = [this] { calls.append(QStringLiteral("history")); };
-        state.onWorkingCopyDidChange = [this] { calls.append(QStringLiteral("workingCopy")); };
-        state.onKeybindingsDidChange = [this] { calls.append(QStringLiteral("keybindings")); };
-        state.onPreferencesDidChange = [this] { calls.append(QStringLiteral("preferences")); };
+        QObject::connect(&state, &TrackedObject::changed, [this](int key) {
+            if (key == int(StateKey::preferences))
+                calls.append(QStringLiteral("preferences"));
+        });
         QObject::connect(&state, &AppState::preferencesDidChange, [this] { calls.append(QStringLiteral("signal")); });
     }
     QStringList calls;
@@ -54,10 +56,9 @@ TEST(AppStatePreferences, ChangesAreSavedAppliedAndAnnouncedInOrder)
         p.setCombo(KeyCombo{QStringLiteral("j"), true, false, false, false}, ShortcutAction::refresh);
         p.appearanceMode = AppAppearanceMode::dark;
     });
-    EXPECT_EQ(log.calls, (QStringList{QStringLiteral("history"), QStringLiteral("workingCopy"),
-                                      QStringLiteral("keybindings"), QStringLiteral("preferences"),
-                                      QStringLiteral("signal")}));
-    EXPECT_FALSE(state->historyPageContext->has_value()) << "only the date format changed: nothing reloads";
+    EXPECT_EQ(log.calls, (QStringList{QStringLiteral("preferences"), QStringLiteral("signal")}))
+        << "one change for the views, then the other windows";
+    EXPECT_FALSE(state->history().historyPageContext->has_value()) << "only the date format changed: nothing reloads";
 
     state->updatePreferences([](AppPreferences &p) { p.appearanceMode = AppAppearanceMode::automatic; });
     using enum AppAppearanceMode;
@@ -116,9 +117,9 @@ TEST(AppStatePreferences, CommitLimitReloadsTheHistoryOfTheShownSectionOnlyInAWo
         CallbackLog log(*state);
         state->updatePreferences([](AppPreferences &p) { p.historyCommitLimit = HistoryCommitLimit::thousand; });
 
-        EXPECT_EQ(state->historyPageContext->has_value(), c.reloads) << c.name;
+        EXPECT_EQ(state->history().historyPageContext->has_value(), c.reloads) << c.name;
         if (c.reloads) {
-            EXPECT_EQ(state->historyPageContext.get()->ref, c.ref) << c.name;
+            EXPECT_EQ(state->history().historyPageContext.get()->ref, c.ref) << c.name;
         }
         EXPECT_EQ(log.calls.count(QStringLiteral("history")), c.reloads ? 1 : 0) << c.name;
     }

@@ -27,7 +27,7 @@ TEST(AppStateTranscript, OneGitRunIsOneEntryAndOneCallback)
     test::TestRepository repository = test::TestRepository::init();
     const std::unique_ptr<AppState> state = harness.make();
     int callbacks = 0;
-    state->onTranscriptDidChange = [&] { ++callbacks; };
+    test::countChanges(*state, StateKey::transcriptEntries, callbacks);
 
     state->runner()->run({QStringLiteral("config"), QStringLiteral("--local"), QStringLiteral("core.note"),
                           QStringLiteral("x")},

@@ -4,6 +4,7 @@
 // goes after success, failure and a change of repository, templates, the AI message and staging.
 
 #include "State/StateTestSupport.h"
+#include "State/Session/SessionState.h"
 
 #include "State/CommitComposerState.h"
 #include "State/SafetyConfirmations.h"
@@ -35,7 +36,7 @@ protected:
     void refresh()
     {
         bool done = false;
-        state->refreshWorkingCopyAndRefs([&] { done = true; });
+        state->session().refreshWorkingCopyAndRefs([&] { done = true; });
         ASSERT_TRUE(eventually([&] { return done; }));
     }
     void stage(const QString &path, const QByteArray &content)
@@ -255,7 +256,7 @@ TEST_F(CommitComposer, DerivedValuesFollowTheStatusAndTheFields)
     staged.path = QStringLiteral("s");
     staged.indexStatus = FileStatusCode::modified;
     status.entries = {staged};
-    state->status = status;
+    state->session().status = status;
     EXPECT_EQ(composer->branchTitle(), QStringLiteral("feature/a-long-name > origin/feature/a-long-name"));
     EXPECT_TRUE(composer->hasStagedChanges());
     EXPECT_FALSE(composer->hasUnstagedChanges());
@@ -271,7 +272,7 @@ TEST_F(CommitComposer, DerivedValuesFollowTheStatusAndTheFields)
     status.branchName = std::nullopt;
     status.upstreamName = std::nullopt;
     status.entries = {conflicted};
-    state->status = status;
+    state->session().status = status;
     EXPECT_EQ(composer->branchTitle(), QStringLiteral("DETACHED"));
     EXPECT_FALSE(composer->hasStagedChanges()) << "a conflicted entry is not staged";
     EXPECT_TRUE(composer->hasUnstagedChanges());
@@ -356,7 +357,7 @@ TEST_F(CommitComposer, TemplatesAndTheAIMessageFillSubjectAndBody)
     // A failure keeps the text and goes to the status bar.
     repository.git({QStringLiteral("reset"), QStringLiteral("--quiet")});
     int statusBarCalls = 0;
-    state->onStatusBarDidChange = [&] { ++statusBarCalls; };
+    test::countStatusBarChanges(*state, statusBarCalls);
     done = false;
     composer->generateAIMessage({}, [&] { done = true; });
     ASSERT_TRUE(eventually([&] { return done; }));

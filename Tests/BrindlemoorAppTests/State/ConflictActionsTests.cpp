@@ -4,6 +4,9 @@
 // tool's name and its refusal when none is configured.
 
 #include "State/StateTestSupport.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "TestRepository.h"
 
@@ -21,11 +24,11 @@ protected:
     {
         state = harness.make();
         test::showRepository(*state, repository.path());
-        state->onStatusBarDidChange = [this] { ++statusBarCalls; };
+        test::countStatusBarChanges(*state, statusBarCalls);
     }
     bool refresh()
     {
-        return finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); });
+        return finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); });
     }
     EngineOutcome<AppState::ConflictLoad> load(const QString &path)
     {
@@ -68,22 +71,22 @@ TEST_F(ConflictActions, LineDiscardChangesNothingWhereItDoesNotApply)
     repository.commitFile(QStringLiteral("f.txt"), "one\ntwo\n", QStringLiteral("f"));
     repository.writeFile(QStringLiteral("f.txt"), "one\ntwo\nthree\n");
     ASSERT_TRUE(test::showWorkingDiff(*state, QStringLiteral("f.txt")));
-    const DiffDocument diff = *state->currentDiff.get();
+    const DiffDocument diff = *state->workingCopy().currentDiff.get();
     const std::set<qint64> all{0, 1, 2, 3, 4, 5, 6, 7, 8};
     const struct {
         const char *name;
         std::function<void()> arrange;
         qint64 hunk;
     } cases[] = {
-        {"the staged side", [&] { state->selectedEntryIsStaged = true; }, 0},
+        {"the staged side", [&] { state->workingCopy().selectedEntryIsStaged = true; }, 0},
         {"a chunk past the last", [] {}, 1},
         {"a negative chunk", [] {}, -1},
-        {"no diff", [&] { state->currentDiff = std::nullopt; }, 0},
+        {"no diff", [&] { state->workingCopy().currentDiff = std::nullopt; }, 0},
         {"the home", [&] { state->appMode = AppViewMode::repositoriesHome; }, 0},
     };
     for (const auto &c : cases) {
-        state->currentDiff = diff;
-        state->selectedEntryIsStaged = false;
+        state->workingCopy().currentDiff = diff;
+        state->workingCopy().selectedEntryIsStaged = false;
         state->appMode = AppViewMode::repositoryWorkspace;
         c.arrange();
         statusBarCalls = 0;
@@ -100,32 +103,32 @@ TEST_F(ConflictActions, LineDiscardRefusesADiffWhoseIndexMovedOnAndOtherwiseRefr
     repository.commitFile(QStringLiteral("f.txt"), "one\ntwo\n", QStringLiteral("f"));
     repository.writeFile(QStringLiteral("f.txt"), "one\ntwo\nthree\n");
     ASSERT_TRUE(test::showWorkingDiff(*state, QStringLiteral("f.txt")));
-    const QString expected = *state->currentDiffExpectedIndexOID.get();
-    const qint64 added = state->currentDiff.get()->hunks[0].headerLineIndex + 3;
+    const QString expected = *state->workingCopy().currentDiffExpectedIndexOID.get();
+    const qint64 added = state->workingCopy().currentDiff.get()->hunks[0].headerLineIndex + 3;
     // Staged behind the window's back: the diff on screen no longer describes the file against the index.
     repository.git({QStringLiteral("add"), QStringLiteral("f.txt")});
     const QString current = repository.gitText({QStringLiteral("rev-parse"), QStringLiteral(":f.txt")});
     repository.writeFile(QStringLiteral("f.txt"), "one\ntwo\nthree\nfour\n");
-    state->status = std::nullopt;
+    state->session().status = std::nullopt;
 
     ASSERT_TRUE(finishes([&](auto done) { state->discardLinesInCurrentDiff(0, {added}, done); }));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Discard Lines failed"));
     EXPECT_TRUE(state->lastError->value_or(QString()).contains(QStringLiteral("Expected index blob ") + expected +
                                                                QStringLiteral(", found ") + current + QLatin1Char('.')))
         << state->lastError->value_or(QString()).toStdString();
-    EXPECT_FALSE(state->status->has_value()) << "no refresh after a failure";
+    EXPECT_FALSE(state->session().status->has_value()) << "no refresh after a failure";
     EXPECT_EQ(repository.readFile(QStringLiteral("f.txt")), "one\ntwo\nthree\nfour\n");
 
     // Read afresh, the same kind of discard goes through, refreshes and leaves the history alone.
     ASSERT_TRUE(test::showWorkingDiff(*state, QStringLiteral("f.txt")));
     ASSERT_TRUE(finishes([&](auto done) {
-        state->discardLinesInCurrentDiff(0, {state->currentDiff.get()->hunks[0].headerLineIndex + 4}, done);
+        state->discardLinesInCurrentDiff(0, {state->workingCopy().currentDiff.get()->hunks[0].headerLineIndex + 4}, done);
     }));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Discard Lines succeeded"))
         << state->lastError->value_or(QString()).toStdString();
     EXPECT_EQ(repository.readFile(QStringLiteral("f.txt")), "one\ntwo\nthree\n");
     EXPECT_EQ(state->latestUndoLabel.get(), QStringLiteral("Discard chunk in f.txt")) << "refreshed";
-    EXPECT_FALSE(state->historyPageContext->has_value());
+    EXPECT_FALSE(state->history().historyPageContext->has_value());
 }
 
 TEST_F(ConflictActions, LoadingGivesADocumentOnlyForTextConflicts)
@@ -151,7 +154,7 @@ TEST_F(ConflictActions, LoadingGivesADocumentOnlyForTextConflicts)
     EXPECT_FALSE(binary.value->document.has_value());
 
     EXPECT_EQ(load(QStringLiteral("base.txt")).error, QStringLiteral("'base.txt' is not conflicted."));
-    state->activeService = nullptr;
+    state->session().activeService = nullptr;
     EXPECT_EQ(load(QStringLiteral("bin.dat")).error, QStringLiteral("No repository is open."));
 }
 
@@ -186,8 +189,8 @@ TEST_F(ConflictActions, FilesAreSettledWithOneSideASavedResolutionOrAsTheyStand)
         EXPECT_EQ(repository.git({QStringLiteral("show"), QStringLiteral(":") + path}), c.content) << c.title;
     }
     EXPECT_EQ(unmerged(), QString());
-    EXPECT_TRUE(state->status.get()->conflictedEntries().isEmpty());
-    EXPECT_FALSE(state->historyPageContext->has_value());
+    EXPECT_TRUE(state->session().status.get()->conflictedEntries().isEmpty());
+    EXPECT_FALSE(state->history().historyPageContext->has_value());
 }
 
 TEST_F(ConflictActions, TheMergeToolIsNamedFromThePreferenceAndRefusedWhenNoneIsSet)

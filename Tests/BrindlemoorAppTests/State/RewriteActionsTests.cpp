@@ -3,6 +3,8 @@
 // id that git could read as an option refused.
 
 #include "State/StateTestSupport.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 
 #include "TestRepository.h"
 
@@ -75,7 +77,7 @@ TEST_F(RewriteActions, AnInteractiveRebaseRunsThePlanFromTheState)
         << state->lastError->value_or(QString()).toStdString();
     EXPECT_EQ(subjects(), QStringLiteral("first\nsecond, reworded"));
     EXPECT_FALSE(QFile::exists(repository.filePath(QStringLiteral("c.txt"))));
-    EXPECT_TRUE(state->historyPageContext->has_value());
+    EXPECT_TRUE(state->history().historyPageContext->has_value());
 
     // The rewrite is one step of the journal.
     ASSERT_TRUE(finishes([&](auto done) { state->performUndo(done); }));
@@ -88,7 +90,7 @@ TEST_F(RewriteActions, ARewordOfAnOlderCommitIsTitledByItsShortId)
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Reword ") + first.left(7) + QStringLiteral(" succeeded"))
         << state->lastError->value_or(QString()).toStdString();
     EXPECT_EQ(subjects(), QStringLiteral("first, reworded\nsecond\nthird"));
-    EXPECT_TRUE(state->historyPageContext->has_value());
+    EXPECT_TRUE(state->history().historyPageContext->has_value());
 
     ASSERT_TRUE(finishes([&](auto done) { state->rewordCommit(first, QStringLiteral(" \n "), done); }));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Reword ") + first.left(7) + QStringLiteral(" failed"));
@@ -102,7 +104,7 @@ TEST_F(RewriteActions, PreparingRefusesADetachedHeadAndNeedsARepository)
     EXPECT_EQ(state->lastError.get(), QStringLiteral("Interactive rebase needs a checked-out branch (HEAD is detached)."));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Interactive Rebase unavailable"));
 
-    state->activeService = nullptr;
+    state->session().activeService = nullptr;
     state->lastError = std::nullopt;
     state->statusMessage = QStringLiteral("Ready");
     EXPECT_EQ(prepare(second), std::nullopt);

@@ -3,6 +3,8 @@
 // text that follows the action's own outcome whatever another action left in the last error.
 
 #include "State/StateTestSupport.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "Repository/GitRepositoryService.h"
 
@@ -58,7 +60,7 @@ protected:
     }
     bool refresh()
     {
-        return finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); });
+        return finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); });
     }
     QString stashMessage(int index) const
     {
@@ -89,15 +91,15 @@ TEST_F(StashActions, ChunksAreCountedOnceAndTheDiffIsReloadedOnTheSideTheyCameFr
     for (const auto &c : cases) {
         repository.writeFile(QStringLiteral("f.txt"), numbered({1, 12, 24, 36}));
         ASSERT_TRUE(test::showWorkingDiff(*state, QStringLiteral("f.txt")));
-        ASSERT_EQ(state->currentDiff.get()->hunks.size(), 4);
+        ASSERT_EQ(state->workingCopy().currentDiff.get()->hunks.size(), 4);
         const QString title = QString::fromUtf8(c.title);
         ASSERT_TRUE(ran([&](auto done) { state->stashHunksOfCurrentDiff(c.indices, std::nullopt, done); }));
         EXPECT_EQ(texts.first(), title + QStringLiteral("…"));
         EXPECT_EQ(state->statusMessage.get(), QString::fromUtf8(c.done) + hint);
         EXPECT_EQ(repository.readFile(QStringLiteral("f.txt")), numbered(c.left));
         // The diff on screen is the one of the file as it is now.
-        EXPECT_EQ(state->currentDiff.get()->hunks.size(), c.left.size()) << c.title;
-        EXPECT_FALSE(state->selectedEntryIsStaged.get());
+        EXPECT_EQ(state->workingCopy().currentDiff.get()->hunks.size(), c.left.size()) << c.title;
+        EXPECT_FALSE(state->workingCopy().selectedEntryIsStaged.get());
     }
     EXPECT_EQ(stashMessage(0), QStringLiteral("On ") + repository.currentBranch() + QStringLiteral(": Stash 2 chunks of f.txt"));
 }
@@ -118,10 +120,10 @@ TEST_F(StashActions, ChunkStashRefusalsAndTheLastChangeGone)
     EXPECT_TRUE(state->lastError->value_or(QString()).contains(QStringLiteral("No chunk selected.")));
 
     // The only chunk goes: the file leaves the status, so no diff is loaded for it.
-    const quint64 diffLoads = state->diffLoadGeneration.get();
+    const quint64 diffLoads = state->workingCopy().diffLoadGeneration.get();
     ASSERT_TRUE(ran([&](auto done) { state->stashHunksOfCurrentDiff({0}, QStringLiteral("mine"), done); }));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Stashed 1 chunk") + hint);
-    EXPECT_EQ(state->diffLoadGeneration.get(), diffLoads);
+    EXPECT_EQ(state->workingCopy().diffLoadGeneration.get(), diffLoads);
     EXPECT_EQ(stashMessage(0), QStringLiteral("On ") + repository.currentBranch() + QStringLiteral(": mine"));
     EXPECT_EQ(repository.readFile(QStringLiteral("f.txt")), numbered({}));
 }
@@ -133,12 +135,12 @@ TEST_F(StashActions, FilesAreNamedOrCountedAndTheStashIsUndoable)
     ASSERT_TRUE(ran([&](auto done) { state->stashPathsUndoable({QStringLiteral("docs/guide/intro.md")}, std::nullopt, done); }));
     EXPECT_EQ(texts.first(), QStringLiteral("Stash intro.md…"));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Stashed intro.md") + hint);
-    EXPECT_EQ(state->stashes->size(), 1);
+    EXPECT_EQ(state->session().stashes->size(), 1);
     EXPECT_EQ(repository.readFile(QStringLiteral("docs/guide/intro.md")), "intro\n");
 
     ASSERT_TRUE(finishes([&](auto done) { state->performUndo(done); }));
     EXPECT_TRUE(state->statusMessage->startsWith(QStringLiteral("Undid: "))) << state->statusMessage->toStdString();
-    EXPECT_TRUE(state->stashes->isEmpty());
+    EXPECT_TRUE(state->session().stashes->isEmpty());
     EXPECT_EQ(repository.readFile(QStringLiteral("docs/guide/intro.md")), "intro, edited\n");
 
     // A path given twice counts twice in the texts; an untracked file goes with it.
@@ -166,7 +168,7 @@ TEST_F(StashActions, ApplyingOneFileSaysWhetherItConflicted)
     repository.writeFile(QStringLiteral("g.txt"), "g stashed\n");
     repository.git({QStringLiteral("stash"), QStringLiteral("push")});
     ASSERT_TRUE(refresh());
-    const StashInfo stash = state->stashes->first();
+    const StashInfo stash = state->session().stashes->first();
 
     ASSERT_TRUE(ran([&](auto done) { state->applyStashFile(stash, QStringLiteral("g.txt"), done); }));
     EXPECT_EQ(texts.first(), QStringLiteral("Apply g.txt from stash@{0}…"));
@@ -187,7 +189,7 @@ TEST_F(StashActions, DroppingCountsWhatTheServiceDropped)
         repository.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-m"), QString::fromLatin1(name)});
     }
     ASSERT_TRUE(refresh());
-    const QList<StashInfo> all = state->stashes.get();
+    const QList<StashInfo> all = state->session().stashes.get();
     ASSERT_EQ(all.size(), 3);
     // One of them goes behind the window's back.
     repository.git({QStringLiteral("stash"), QStringLiteral("drop"), QStringLiteral("stash@{2}")});
@@ -195,11 +197,11 @@ TEST_F(StashActions, DroppingCountsWhatTheServiceDropped)
     ASSERT_TRUE(ran([&](auto done) { state->dropStashesUndoable(all, done); }));
     EXPECT_EQ(texts.first(), QStringLiteral("Drop 3 stashes…"));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Dropped 2 stashes") + hint);
-    EXPECT_TRUE(state->stashes->isEmpty());
+    EXPECT_TRUE(state->session().stashes->isEmpty());
 
     ASSERT_TRUE(finishes([&](auto done) { state->performUndo(done); }));
-    ASSERT_EQ(state->stashes->size(), 2);
-    ASSERT_TRUE(ran([&](auto done) { state->dropStashesUndoable({state->stashes->first()}, done); }));
+    ASSERT_EQ(state->session().stashes->size(), 2);
+    ASSERT_TRUE(ran([&](auto done) { state->dropStashesUndoable({state->session().stashes->first()}, done); }));
     EXPECT_EQ(texts.first(), QStringLiteral("Drop stash@{0}…"));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Dropped 1 stash") + hint);
     ASSERT_TRUE(ran([&](auto done) { state->dropStashesUndoable({}, done); }));

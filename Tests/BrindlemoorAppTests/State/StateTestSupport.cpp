@@ -1,4 +1,6 @@
 #include "State/StateTestSupport.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "Git/GitRunner.h"
 #include "Repository/GitRepositoryService.h"
@@ -63,17 +65,14 @@ bool waitForStartup(const AppState &state)
     return eventually([&] { return state.isStartupComplete(); });
 }
 
-QList<StateKey> changedKeys(const QSignalSpy &spy)
+void countStatusBarChanges(AppState &state, int &counter)
 {
-    QList<StateKey> keys;
-    for (const QList<QVariant> &arguments : spy)
-        keys.append(static_cast<StateKey>(arguments.at(0).toInt()));
-    return keys;
-}
-
-int changeCount(const QSignalSpy &spy, StateKey stateKey)
-{
-    return static_cast<int>(changedKeys(spy).count(stateKey));
+    static const QSet<int> shown{int(StateKey::statusMessage), int(StateKey::lastError),
+                                 int(StateKey::activeActivities), int(StateKey::transientStatusMessage)};
+    QObject::connect(&state, &TrackedObject::changed, &state, [&counter](int key) {
+        if (shown.contains(key))
+            ++counter;
+    });
 }
 
 StateHarness::StateHarness()
@@ -128,7 +127,7 @@ QString runnerEnvironmentValue(const GitRunner &runner, const QString &name)
 
 void showRepository(AppState &state, const QString &path)
 {
-    state.activeService = GitRepositoryService::open(path, state.runner(), state.store(), state.undoPayloadDir());
+    state.session().activeService = GitRepositoryService::open(path, state.runner(), state.store(), state.undoPayloadDir());
     state.appMode = AppViewMode::repositoryWorkspace;
 }
 
@@ -150,23 +149,23 @@ bool finishes(const std::function<void(std::function<void()> done)> &load)
 
 bool showWorkingDiff(AppState &state, const QString &path)
 {
-    if (!finishes([&](std::function<void()> done) { state.refreshWorkingCopyAndRefs(std::move(done)); }))
+    if (!finishes([&](std::function<void()> done) { state.session().refreshWorkingCopyAndRefs(std::move(done)); }))
         return false;
-    const auto &snapshot = state.status.get();
+    const auto &snapshot = state.session().status.get();
     if (!snapshot)
         return false;
     const auto entry = std::find_if(snapshot->entries.cbegin(), snapshot->entries.cend(),
                                     [&](const WorkingTreeEntry &e) { return e.path == path; });
     if (entry == snapshot->entries.cend())
         return false;
-    const std::shared_ptr<GitRepositoryService> service = state.activeService.get();
-    state.selectedEntry = *entry;
-    state.selectedEntryIsStaged = false;
-    state.currentDiff = service->reads().diffWorkingCopy(path, false, state.diffOptions(),
+    const std::shared_ptr<GitRepositoryService> service = state.session().activeService.get();
+    state.workingCopy().selectedEntry = *entry;
+    state.workingCopy().selectedEntryIsStaged = false;
+    state.workingCopy().currentDiff = service->reads().diffWorkingCopy(path, false, state.workingCopy().diffOptions(),
                                                          GitRepositoryService::diffHardCapBytes);
     const GitCommandResult blob = state.runner()->run({QStringLiteral("rev-parse"), QStringLiteral(":") + path},
                                                       service->context().worktreeRoot, GitRunOptions::probe());
-    state.currentDiffExpectedIndexOID =
+    state.workingCopy().currentDiffExpectedIndexOID =
         blob.succeeded() ? std::optional<QString>(blob.stdoutString().trimmed()) : std::nullopt;
     return true;
 }

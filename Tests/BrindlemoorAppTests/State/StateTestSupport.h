@@ -65,9 +65,32 @@ public:
 // Processes events (deferred deletions too) until `condition` holds; false when `timeoutMs` passed first.
 [[nodiscard]] bool eventually(const std::function<bool()> &condition, int timeoutMs = 30000);
 [[nodiscard]] bool waitForStartup(const AppState &state);
-// The keys a spy on AppState::changed saw, in order.
-[[nodiscard]] QList<StateKey> changedKeys(const QSignalSpy &spy);
-[[nodiscard]] int changeCount(const QSignalSpy &spy, StateKey stateKey);
+// The keys a spy on a state object's changed signal saw, in order.
+template <class Key = StateKey>
+[[nodiscard]] QList<Key> changedKeys(const QSignalSpy &spy)
+{
+    QList<Key> keys;
+    for (const QList<QVariant> &arguments : spy)
+        keys.append(static_cast<Key>(arguments.at(0).toInt()));
+    return keys;
+}
+template <class Key>
+[[nodiscard]] int changeCount(const QSignalSpy &spy, Key key)
+{
+    return static_cast<int>(changedKeys<Key>(spy).count(key));
+}
+// Adds one to `counter` at every change of what the status bar shows (the status texts, the last
+// error, the activities), as it happens.
+void countStatusBarChanges(AppState &state, int &counter);
+// Adds one to `counter` at every change of the source's value of `key`, as it happens.
+template <class Key>
+void countChanges(TrackedObject &source, Key key, int &counter)
+{
+    QObject::connect(&source, &TrackedObject::changed, &source, [&counter, key](int changed) {
+        if (changed == static_cast<int>(key))
+            ++counter;
+    });
+}
 
 class StateHarness final {
 public:

@@ -3,6 +3,8 @@
 // a pause without conflicts; the refusals with nothing in progress and during a merge.
 
 #include "State/StateTestSupport.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 
 #include "Repository/GitRepositoryService.h"
 
@@ -31,7 +33,7 @@ protected:
     }
     bool refresh()
     {
-        return finishes([&](std::function<void()> done) { state->refreshWorkingCopyAndRefs(std::move(done)); });
+        return finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); });
     }
     bool step(void (AppState::*command)(std::function<void()>))
     {
@@ -93,7 +95,7 @@ TEST_F(StoppedOperation, ARebaseStopsAgainOnContinueAndIsAborted)
     EXPECT_FALSE(anySuccessShown()) << shown.join(QStringLiteral(" | ")).toStdString();
     EXPECT_FALSE(state->lastError->has_value());
     EXPECT_TRUE(state->activeActivities->isEmpty());
-    EXPECT_TRUE(state->historyPageContext->has_value()) << "a stopped step still reloads the history";
+    EXPECT_TRUE(state->history().historyPageContext->has_value()) << "a stopped step still reloads the history";
 
     ASSERT_TRUE(step(&AppState::abortOperation));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Abort Rebase succeeded"));

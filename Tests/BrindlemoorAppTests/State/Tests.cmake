@@ -1,4 +1,4 @@
-# Tests of the window state object: its accessor rule and stored settings, construction and start-up,
+# Tests of the window state object (the session, history and working-copy topics in their folders): its accessor rule and stored settings, construction and start-up,
 # preferences, the automatic fetch, opening a repository and its trust review, the refresh cycle and
 # the watcher, navigation, the home with adding and cloning, service accounts, activities, the action
 # path, the transcript mirror, the commit inspector's loads, the composer's message rules and state,
@@ -13,17 +13,18 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActionsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActivitiesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAutoFetchTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateCommitInspectorTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateOpeningTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/History/InspectorLoadsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Session/OpeningTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateConstructionTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateHomeTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStatePreferencesTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateRefreshTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Session/RefreshTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTranscriptTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerMessageTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerStateTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateDiffStagingTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateHistoryTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/DiffStagingTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/DiffLoadCancellationTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/History/HistoryPagesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UndoCommandTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StashActionsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StoppedOperationTests.cpp

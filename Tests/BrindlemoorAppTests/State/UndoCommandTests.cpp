@@ -3,6 +3,9 @@
 // outside a repository workspace.
 
 #include "State/StateTestSupport.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "Repository/GitRepositoryService.h"
 
@@ -33,7 +36,7 @@ protected:
     void discard(const QString &path, const QByteArray &start)
     {
         ASSERT_TRUE(test::showWorkingDiff(*state, path));
-        const DiffDocument &document = *state->currentDiff.get();
+        const DiffDocument &document = *state->workingCopy().currentDiff.get();
         std::set<qint64> selected;
         const DiffHunkDescriptor &hunk = document.hunks[0];
         for (qint64 k = hunk.firstContentLineIndex; k < hunk.headerLineIndex + hunk.lineCount; ++k) {
@@ -71,13 +74,13 @@ TEST_F(UndoCommand, TakesBackAJournaledCommitAndReloadsTheHistory)
 
     // Shown elsewhere, the history is reloaded all the same.
     state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);
-    state->historyPageContext = std::nullopt;
+    state->history().historyPageContext = std::nullopt;
     ASSERT_TRUE(undo());
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Undid: ") + label);
     EXPECT_FALSE(state->lastError->has_value());
     EXPECT_FALSE(state->transientStatusMessage->has_value()) << "the refresh withdrew the completion message";
     EXPECT_TRUE(state->activeActivities->isEmpty());
-    EXPECT_TRUE(state->historyPageContext->has_value());
+    EXPECT_TRUE(state->history().historyPageContext->has_value());
     EXPECT_EQ(repository.headOid(), before);
     // The commit's change is back in the index, as before it.
     EXPECT_EQ(repository.gitText({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}),
@@ -122,13 +125,13 @@ TEST_F(UndoCommand, KeepsAnEditMadeAfterTheStepAndRecoversTheBytesAside)
 TEST_F(UndoCommand, WithNothingToUndoFailsWithoutARefresh)
 {
     int statusBarCalls = 0;
-    state->onStatusBarDidChange = [&] { ++statusBarCalls; };
+    test::countStatusBarChanges(*state, statusBarCalls);
     ASSERT_TRUE(undo());
     EXPECT_EQ(state->lastError.get(), QStringLiteral("Undo precondition failed: Nothing to undo."));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Undo failed"));
     EXPECT_TRUE(state->activeActivities->isEmpty());
-    EXPECT_FALSE(state->status->has_value()) << "no refresh after a failure";
-    EXPECT_FALSE(state->historyPageContext->has_value());
+    EXPECT_FALSE(state->session().status->has_value()) << "no refresh after a failure";
+    EXPECT_FALSE(state->history().historyPageContext->has_value());
     EXPECT_GE(statusBarCalls, 2);
 
     for (const AppViewMode mode : {AppViewMode::repositoriesHome, AppViewMode::servicesHub}) {

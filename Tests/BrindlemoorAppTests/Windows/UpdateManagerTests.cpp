@@ -3,6 +3,7 @@
 // error status is reported, and a feed over plain http to another machine is never used.
 
 #include "Windows/UpdateManager.h"
+#include "State/Session/SessionState.h"
 
 #include "State/StateTestSupport.h"
 

@@ -8,6 +8,8 @@
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/WindowToolbar.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 #include "Windows/RepositoryWindow.h"
 
 #include "ScreenCapture.h"
@@ -187,8 +189,8 @@ TEST(WindowManagerScreens, EmptyWindowAndTwoTabs)
     repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
     harness.manager->newTabAction();
     test::showRepository(*window->currentController()->state(), repository.path());
-    window->currentController()->state()->refreshWorkingCopyAndRefs();
-    ASSERT_TRUE(eventually([&] { return window->currentController()->state()->status->has_value(); }));
+    window->currentController()->state()->session().refreshWorkingCopyAndRefs();
+    ASSERT_TRUE(eventually([&] { return window->currentController()->state()->session().status->has_value(); }));
     EXPECT_EQ(window->tabs()->count(), 2);
     // The repository's tab is named after its folder.
     const QString folder = QFileInfo(repository.path()).fileName();
@@ -245,9 +247,10 @@ TEST(WindowManagerScreens, AtItsMinimumNothingOverlapsOrIsCut)
     repository.writeFile(QStringLiteral("a.txt"), "two\n");
     test::showRepository(state, repository.path());
     ASSERT_TRUE(test::showWorkingDiff(state, QStringLiteral("a.txt")));
-    state.reloadHistory(std::nullopt);
-    ASSERT_TRUE(eventually([&] { return !state.historyRows->isEmpty() && !state.isLoadingHistoryPage.get(); }));
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state.selectCommit(state.historyRows->first(), std::move(done)); }));
+    HistoryState &history = state.history();
+    history.reloadHistory(std::nullopt);
+    ASSERT_TRUE(eventually([&] { return !history.historyRows->isEmpty() && !history.isLoadingHistoryPage.get(); }));
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { history.selectCommit(history.historyRows->first(), std::move(done)); }));
 
     const QSize minimum = RepositoryWindow::minimumSizeFor(QRect(0, 0, 2560, 1400));
     const auto restore = qScopeGuard([] { test::applyScreenAppearance(test::ScreenAppearance::light); });

@@ -66,6 +66,14 @@ TEST(AskpassPromptParserTest, ClassifiesGitAndSshQuestions)
         // A URL whose line break would let it pose as another question.
         {"Username for 'https://evil.example\nPassword for https://example.com': ", AskpassMode::git,
             unknown("Username for 'https://evil.example\nPassword for https://example.com':")},
+        // The same once decoded, in the user name or the password: a CR reaching the dialog, a NUL
+        // cutting the keyring key.
+        {"Password for 'https://jo%0DPassword%20for%20x@example.com': ", AskpassMode::git,
+            unknown("Password for 'https://jo%0DPassword%20for%20x@example.com':")},
+        {"Password for 'https://jo%00x@example.com': ", AskpassMode::git,
+            unknown("Password for 'https://jo%00x@example.com':")},
+        {"Username for 'https://jo:p%0A@example.com': ", AskpassMode::git,
+            unknown("Username for 'https://jo:p%0A@example.com':")},
         // ssh questions mean nothing in git mode, and git questions nothing in ssh mode.
         {"Enter passphrase for key '/home/u/.ssh/id_ed25519': ", AskpassMode::git,
             unknown("Enter passphrase for key '/home/u/.ssh/id_ed25519':")},
@@ -182,6 +190,9 @@ TEST(AskpassPromptParserTest, SecretExpectationAndModeFallback)
     EXPECT_EQ(askpassModeFromRawValue(QStringLiteral("ssh")), AskpassMode::ssh);
     EXPECT_EQ(askpassModeFromRawValue(QStringLiteral("SSH")), std::nullopt);
     EXPECT_TRUE(AskpassPromptParser::holdsUnsafeURL(QStringLiteral("Password for 'https://a\r.b': ")));
+    EXPECT_TRUE(AskpassPromptParser::holdsUnsafeURL(QStringLiteral("Password for 'https://jo%0D@a.b': ")));
+    EXPECT_TRUE(AskpassPromptParser::holdsUnsafeURL(QStringLiteral("Username for 'https://jo%00@a.b': ")));
+    EXPECT_FALSE(AskpassPromptParser::holdsUnsafeURL(QStringLiteral("Password for 'https://jo%40x@a.b': ")));
     EXPECT_FALSE(AskpassPromptParser::holdsUnsafeURL(QStringLiteral("Password for 'https://a.b': ")));
 }
 

@@ -3,6 +3,7 @@
 #include "Git/CommonDirCoordinator.h"
 #include "Git/GitTranscript.h"
 #include "Platform/FilePaths.h"
+#include "Support/MarkerPrograms.h"
 #include "Undo/UndoManagerEngine.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <functional>
 
 using namespace brindlemoor;
 using namespace brindlemoor::test;
@@ -25,6 +28,32 @@ void expectRefusal(const GitRepositoryService &service, const QString &path, con
         EXPECT_EQ(error.kind(), GitError::Kind::operationFailed);
         EXPECT_EQ(error.errorDescription(), message.arg(path)) << path.toStdString();
     }
+}
+
+// Leaves the file's content as committed but its time changed, so status reads it through its filter.
+void touchLater(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+}
+
+// A committed "a.txt" that `driver` filters, the driver defined only afterwards as `key` = `program`.
+void filteredFile(const QString &worktree, const QString &driver, const QString &variable, const QString &program)
+{
+    for (const auto &[name, content] : {std::pair{".gitattributes", "*.txt filter=" + driver.toUtf8() + "\n"},
+                                        std::pair{"a.txt", QByteArray("a\n")}}) {
+        QFile file(worktree + u'/' + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    runGit(worktree, {QStringLiteral("add"), QStringLiteral("--all")});
+    runGit(worktree,
+           {QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("filtered")});
+    runGit(worktree, {QStringLiteral("config"), QStringLiteral("filter.") + driver + u'.' + variable, program});
+    runGit(worktree, {QStringLiteral("config"), QStringLiteral("filter.") + driver + QStringLiteral(".required"),
+                      QStringLiteral("true")});
+    touchLater(worktree + QStringLiteral("/a.txt"));
 }
 
 } // namespace
@@ -125,6 +154,62 @@ TEST(GitRepositoryServiceTest, QuickSummaryOfEachKindOfRepository)
     ASSERT_TRUE(detached);
     EXPECT_EQ(detached->branchName, QStringLiteral("DETACHED"));
     EXPECT_EQ(detached->aheadCount, 0);
+}
+
+// The home list reads bookmarks before anyone trusted them: git starts nothing the repository names,
+// while a plain status in the same repository shows that each planted program is live.
+TEST(GitRepositoryServiceTest, QuickSummaryStartsNothingTheRepositoryNames)
+{
+    struct HostileCase {
+        const char *name;
+        std::function<void(const TestRepository &, const MarkerPrograms &)> arrange;
+    };
+    const QList<HostileCase> cases{
+        {"clean filter",
+         [](const TestRepository &r, const MarkerPrograms &p) {
+             filteredFile(r.path(), QStringLiteral("evil"), QStringLiteral("clean"),
+                          p.program(QStringLiteral("clean")));
+         }},
+        {"filter process",
+         [](const TestRepository &r, const MarkerPrograms &p) {
+             filteredFile(r.path(), QStringLiteral("evil"), QStringLiteral("process"),
+                          p.program(QStringLiteral("process")));
+         }},
+        {"filter whose name holds =",
+         [](const TestRepository &r, const MarkerPrograms &p) {
+             filteredFile(r.path(), QStringLiteral("ev=il"), QStringLiteral("clean"),
+                          p.program(QStringLiteral("clean")));
+         }},
+        {"file-system monitor",
+         [](const TestRepository &r, const MarkerPrograms &p) {
+             r.git({QStringLiteral("config"), QStringLiteral("core.fsmonitor"), p.program(QStringLiteral("watch"))});
+         }},
+        {"clean filter of a nested repository",
+         [](const TestRepository &r, const MarkerPrograms &p) {
+             const QString inner = r.filePath(QStringLiteral("inner"));
+             runGit(r.path(), {QStringLiteral("init"), QStringLiteral("--quiet"), inner});
+             filteredFile(inner, QStringLiteral("evil"), QStringLiteral("clean"), p.program(QStringLiteral("clean")));
+             r.git({QStringLiteral("-c"), QStringLiteral("advice.addEmbeddedRepo=false"), QStringLiteral("add"),
+                    QStringLiteral("inner")});
+             r.git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("-m"),
+                    QStringLiteral("gitlink")});
+         }},
+    };
+    ServiceHarness harness;
+    for (const HostileCase &hostile : cases) {
+        SCOPED_TRACE(hostile.name);
+        TestRepository repository = TestRepository::init();
+        repository.commitFile(QStringLiteral("b.md"), "b\n", QStringLiteral("first"));
+        const MarkerPrograms programs;
+        hostile.arrange(repository, programs);
+
+        const auto summary = GitRepositoryService::quickSummary(repository.path(), *harness.runner());
+        EXPECT_TRUE(summary);
+        EXPECT_FALSE(programs.ran());
+
+        (void)repository.gitAllowingFailure({QStringLiteral("status")});
+        EXPECT_TRUE(programs.ran()) << "the planted program is not live";
+    }
 }
 
 TEST(GitRepositoryServiceTest, ValidatedWorktreePathStaysInsideTheWorktree)

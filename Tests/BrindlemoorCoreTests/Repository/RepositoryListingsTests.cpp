@@ -1,5 +1,11 @@
 #include "ServiceTestSupport.h"
 
+#include "Git/GitOutputParsers.h"
+#include "Git/GitTranscript.h"
+
+#include "Support/FakeExecutable.h"
+#include "Support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -163,4 +169,84 @@ TEST(GitRepositoryServiceListingsTest, RemotesHideCredentialsAndSubmodulesNeedGi
     // The index still records the submodule, but without the file no command runs.
     QFile::remove(repository.filePath(QStringLiteral(".gitmodules")));
     EXPECT_TRUE(service->reads().listSubmodules().isEmpty());
+}
+
+TEST(GitRepositoryServiceListingsTest, SubmodulesReadAsGitsOwnStatusListsThem)
+{
+    ServiceHarness harness;
+    TestRepository library = TestRepository::init();
+    const QString first = library.commitFile(QStringLiteral("lib.c"), "int one;\n", QStringLiteral("one"));
+    const QString second = library.commitFile(QStringLiteral("lib.c"), "int two;\n", QStringLiteral("two"));
+    library.commitFile(QStringLiteral("lib.c"), "int three;\n", QStringLiteral("three"));
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    for (const char *name : {"clean", "moved", "absent", "fought"})
+        repository.addSubmodule(library, QString::fromUtf8(name));
+    const auto checkoutIn = [&](const char *submodule, const QString &commit) {
+        runGit(repository.filePath(QString::fromUtf8(submodule)),
+               {QStringLiteral("checkout"), QStringLiteral("--quiet"), commit});
+    };
+
+    repository.git({QStringLiteral("submodule"), QStringLiteral("deinit"), QStringLiteral("--quiet"),
+                    QStringLiteral("--force"), QStringLiteral("absent")});
+    // Each branch moves "fought" to another commit, so the merge leaves it conflicted.
+    const QString branch = repository.currentBranch();
+    repository.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("left")});
+    checkoutIn("fought", second);
+    repository.commitAll(QStringLiteral("left"));
+    repository.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), branch});
+    checkoutIn("fought", first);
+    repository.commitAll(QStringLiteral("right"));
+    ASSERT_NE(repository.gitAtNextDate({QStringLiteral("merge"), QStringLiteral("--no-edit"), QStringLiteral("left")}).exitCode, 0);
+    checkoutIn("moved", first);
+
+    const QList<SubmoduleInfo> expected =
+        GitOutputParsers::parseSubmoduleStatus(repository.gitText({QStringLiteral("submodule"), QStringLiteral("status")}));
+    QString prefixes;
+    for (const SubmoduleInfo &submodule : expected)
+        prefixes += submodule.statusPrefix;
+    ASSERT_EQ(prefixes.size(), 4);
+    for (const char prefix : {' ', '+', '-', 'U'})
+        EXPECT_TRUE(prefixes.contains(QLatin1Char(prefix))) << prefixes.toStdString();
+
+    const auto service = harness.open(repository.path());
+    EXPECT_EQ(service->reads().listSubmodules(), expected);
+}
+
+TEST(GitRepositoryServiceListingsTest, SubmoduleStatusRunsOnlyForGitlinksAndWithoutTheScript)
+{
+    TemporaryDirectory tools(QStringLiteral("recording-git"));
+    const QString log = tools.filePath(QStringLiteral("runs"));
+    const QString git = writeFakeExecutable(
+        tools.path(), QStringLiteral("git"),
+        "printf '%s\\n' \"$*\" >>'" + QFile::encodeName(log) + "'\nexec '" + QFile::encodeName(gitExecutablePath()) +
+            "' \"$@\"");
+    const auto runner = std::make_shared<const GitRunner>(
+        std::make_shared<GitTranscriptStore>(100), GitRunnerConfiguration{git, std::nullopt, std::nullopt, std::nullopt});
+    const auto store = std::make_shared<BrindlemoorStore>(tools.filePath(QStringLiteral("store.sqlite")));
+    const auto submoduleRuns = [&] {
+        QStringList runs;
+        for (const QString &line : QString::fromUtf8(readWholeFile(log)).split(QLatin1Char('\n'))) {
+            if (line.contains(QLatin1String("submodule")))
+                runs.append(line);
+        }
+        return runs;
+    };
+
+    TestRepository library = TestRepository::init();
+    library.commitFile(QStringLiteral("lib.c"), "int f;\n", QStringLiteral("lib"));
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral(".gitmodules"), "[submodule \"gone\"]\n\tpath = gone\n\turl = /nowhere\n",
+                          QStringLiteral("a file left behind"));
+    const auto service = GitRepositoryService::open(repository.path(), runner, store, tools.filePath(QStringLiteral("undo")));
+    service->waitForStartupPrune();
+
+    EXPECT_TRUE(service->reads().listSubmodules().isEmpty());
+    EXPECT_EQ(submoduleRuns(), QStringList());
+
+    repository.addSubmodule(library, QStringLiteral("lib"));
+    EXPECT_EQ(service->reads().listSubmodules().size(), 1);
+    const QStringList runs = submoduleRuns();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_TRUE(runs[0].contains(QLatin1String("submodule--helper status"))) << runs[0].toStdString();
 }

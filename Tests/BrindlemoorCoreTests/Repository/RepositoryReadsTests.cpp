@@ -181,6 +181,41 @@ TEST(GitRepositoryServiceReadsTest, WorkingCopyAndUntrackedDiffs)
     EXPECT_TRUE(service->reads().diffUntrackedFile(QStringLiteral("missing.txt"), cap).files.isEmpty());
 }
 
+// A stopped merge: the file's diff shows the conflict as git does, against our side.
+TEST(GitRepositoryServiceReadsTest, AConflictedFileShowsItsCombinedDiffWithTheMarkers)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("other.txt"), "x\n", QStringLiteral("first"));
+    const QString theirs = repository.makeMergeConflict(QStringLiteral("f.txt"));
+    const auto service = harness.open(repository.path());
+    const qint64 cap = GitRepositoryService::diffHardCapBytes;
+    const auto linesOf = [](const DiffDocument &document) {
+        QList<QByteArray> lines;
+        for (qint64 line = 0; line < document.lineCount(); ++line)
+            lines.append(document.rawBytes(line));
+        return lines;
+    };
+
+    const DiffDocument conflicted = service->reads().diffConflictedFile(QStringLiteral("f.txt"), DiffOptions{}, cap);
+    ASSERT_EQ(conflicted.files.size(), 1);
+    EXPECT_EQ(conflicted.files[0].newPath, QStringLiteral("f.txt"));
+    ASSERT_EQ(conflicted.hunks.size(), 1);
+    const QList<QByteArray> lines = linesOf(conflicted);
+    for (const QByteArray &expected :
+         {QByteArray("+<<<<<<< HEAD"), QByteArray(" ours"), QByteArray("+======="), QByteArray("+theirs"),
+          "+>>>>>>> " + theirs.toUtf8()})
+        EXPECT_TRUE(lines.contains(expected)) << expected.constData() << " missing from\n"
+                                              << conflicted.rawBuffer.constData();
+
+    // Resolved in the file but not yet staged: what the resolution adds to our side.
+    repository.writeFile(QStringLiteral("f.txt"), "ours\ntheirs\n");
+    const QList<QByteArray> resolved =
+        linesOf(service->reads().diffConflictedFile(QStringLiteral("f.txt"), DiffOptions{}, cap));
+    EXPECT_TRUE(resolved.contains(QByteArray("+theirs")));
+    EXPECT_FALSE(resolved.contains(QByteArray("+=======")));
+}
+
 TEST(GitRepositoryServiceReadsTest, AWorkingCopyDiffPastItsCapKeepsWholeLinesAndACancelledOneIsNoAnswer)
 {
     ServiceHarness harness;

@@ -135,7 +135,7 @@ TEST_F(CommitRewritesTest, StepsBesideAnOpenedServiceAreUndoneThroughIt)
     const std::shared_ptr<GitRepositoryService> opened =
         GitRepositoryService::open(repository.path(), runner, store, payloads);
     opened->waitForStartupPrune();
-    const HistoryRewriteService rewrite(RewriteParts::make(opened, runner, store, payloads));
+    const HistoryRewriteService rewrite(RewriteContext::make(opened, runner, store, payloads));
     EXPECT_EQ(rewrite.parts().sequenceEditor, runner->sequenceEditorExecutableURL());
 
     rewrite.commits().rewordCommit(second, QStringLiteral("through the service"));

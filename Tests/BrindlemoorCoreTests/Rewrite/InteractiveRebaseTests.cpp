@@ -110,9 +110,10 @@ TEST_F(InteractiveRebaseTest, ParsesLogRecords)
     EXPECT_TRUE(InteractiveRebase::parseRebaseCommits("").isEmpty());
 
     // A record that does not split into its six fields stops the reading: left out, its commit would
-    // be dropped by the rebase.
+    // be dropped by the rebase. So does a date that no time can hold.
     for (const QByteArray &broken : {record(a, "1", "m") + "\n" + b + "\x1fonly two\x1e\n",
-                                     QByteArray("\x1f\x1f\x1f\x1f\x1fno id\x1e")}) {
+                                     QByteArray("\x1f\x1f\x1f\x1f\x1fno id\x1e"), record(a, "1e23", "m"),
+                                     record(a, "nan", "m"), record(a, "-inf", "m")}) {
         EXPECT_EQ(gitErrorText([&] { (void)InteractiveRebase::parseRebaseCommits(broken); }),
                   QStringLiteral("The commits of the range could not be read completely; nothing was rebased."));
     }

@@ -21,10 +21,10 @@ void RewriteFixture::useRepository(const QString &path)
     repositoryService = std::make_shared<GitRepositoryService>(context, runner, coordinator, engine, store);
 }
 
-RewriteParts RewriteFixture::parts(std::shared_ptr<const GitRunner> withRunner,
+RewriteContext RewriteFixture::parts(std::shared_ptr<const GitRunner> withRunner,
                                    std::optional<QString> sequenceEditor) const
 {
-    return RewriteParts{repositoryService, context,          std::move(withRunner), coordinator, engine,
+    return RewriteContext{repositoryService, context,          std::move(withRunner), coordinator, engine,
                         std::move(sequenceEditor)};
 }
 

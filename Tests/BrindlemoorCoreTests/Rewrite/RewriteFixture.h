@@ -32,7 +32,7 @@ protected:
     // The service over the fixture's repository; without a helper the editor hand-off falls back to
     // the copy command.
     [[nodiscard]] HistoryRewriteService service(std::optional<QString> sequenceEditor = std::nullopt) const;
-    [[nodiscard]] RewriteParts parts(std::shared_ptr<const GitRunner> withRunner,
+    [[nodiscard]] RewriteContext parts(std::shared_ptr<const GitRunner> withRunner,
                                      std::optional<QString> sequenceEditor = std::nullopt) const;
     // Re-resolves the context, for repositories switched to another worktree by a test.
     void useRepository(const QString &path);

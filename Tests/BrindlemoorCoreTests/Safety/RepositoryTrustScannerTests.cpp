@@ -431,3 +431,76 @@ TEST(RepositoryTrustScannerTest, AHooksFolderTheRepositoryNamesIsHashedToo)
                       QStringLiteral("core.hooksPath")});
     EXPECT_TRUE(global.findings.isEmpty()) << summaries(global).join(u'\n').toStdString();
 }
+
+// A repository inside the worktree that the index records as a gitlink but that was never absorbed:
+// git enters it (status asks whether it is modified) with its own configuration and hooks.
+TEST(RepositoryTrustScannerTest, NestedRepositoriesGitEntersAreScannedAndRunNothing)
+{
+    struct NestedCase {
+        const char *name;
+        // Makes the nested repository at `folder`; returns its git directory.
+        std::function<QString(const QString &folder, const TemporaryDirectory &elsewhere)> make;
+        bool throughInclude;
+    };
+    const QList<NestedCase> cases{
+        {"its own .git folder",
+         [](const QString &folder, const TemporaryDirectory &) {
+             runGit(QDir::rootPath(), {QStringLiteral("init"), QStringLiteral("--quiet"), folder});
+             return folder + QStringLiteral("/.git");
+         },
+         false},
+        {"a .git file naming a git directory elsewhere, settings in an include",
+         [](const QString &folder, const TemporaryDirectory &elsewhere) {
+             const QString gitDir = elsewhere.filePath(QStringLiteral("inner.git"));
+             runGit(QDir::rootPath(), {QStringLiteral("init"), QStringLiteral("--quiet"),
+                                       QStringLiteral("--separate-git-dir=") + gitDir, folder});
+             return gitDir;
+         },
+         true},
+    };
+    const std::shared_ptr<const GitRunner> runner = makeTestRunner();
+    for (const NestedCase &nested : cases) {
+        SCOPED_TRACE(nested.name);
+        TestRepository outer = repositoryWithCommit();
+        const TemporaryDirectory elsewhere(QStringLiteral("elsewhere"));
+        const MarkerPrograms programs;
+        const QString folder = outer.filePath(QStringLiteral("inner"));
+        const QString gitDir = nested.make(folder, elsewhere);
+        runGit(folder, {QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--allow-empty"),
+                        QStringLiteral("-m"), QStringLiteral("inner")});
+        outer.git({QStringLiteral("-c"), QStringLiteral("advice.addEmbeddedRepo=false"), QStringLiteral("add"),
+                   QStringLiteral("inner")});
+        outer.commitAll(QStringLiteral("gitlink"));
+
+        const QString watcher = programs.program(QStringLiteral("watch"));
+        if (nested.throughInclude) {
+            runGit(folder, {QStringLiteral("config"), QStringLiteral("--file"), gitDir + QStringLiteral("/extra.cfg"),
+                            QStringLiteral("core.fsmonitor"), watcher});
+            runGit(folder, {QStringLiteral("config"), QStringLiteral("include.path"), QStringLiteral("extra.cfg")});
+        } else {
+            runGit(folder, {QStringLiteral("config"), QStringLiteral("core.fsmonitor"), watcher});
+        }
+        const QString hook = gitDir + QStringLiteral("/hooks/post-checkout");
+        ASSERT_TRUE(QFile::copy(programs.program(QStringLiteral("hook")), hook));
+
+        const RepositoryTrustReport report = RepositoryTrustScanner::scan(outer.path(), *runner);
+        EXPECT_TRUE(report.findings.contains(RepositoryTrustFinding{
+            Kind::executableHook, QStringLiteral("post-checkout"),
+            hook + QStringLiteral("#sha256:") +
+                QString::fromLatin1(QCryptographicHash::hash(readWholeFile(hook), QCryptographicHash::Sha256).toHex()),
+            gitDir + QStringLiteral("/hooks")}))
+            << summaries(report).join(u'\n').toStdString();
+        EXPECT_TRUE(hasFinding(report, Kind::configKey, QStringLiteral("core.fsmonitor")))
+            << summaries(report).join(u'\n').toStdString();
+        EXPECT_FALSE(report.couldNotBeChecked()) << summaries(report).join(u'\n').toStdString();
+        EXPECT_FALSE(programs.ran());
+
+        // An edit of the nested hook asks again.
+        writeFakeExecutable(gitDir + QStringLiteral("/hooks"), QStringLiteral("post-checkout"), "exit 1");
+        EXPECT_NE(RepositoryTrustScanner::scan(outer.path(), *runner).trustFingerprint(), report.trustFingerprint());
+        EXPECT_FALSE(programs.ran());
+
+        (void)outer.gitAllowingFailure({QStringLiteral("status")});
+        EXPECT_TRUE(programs.ran()) << "the nested monitor is not live";
+    }
+}

@@ -7,6 +7,7 @@
 #include "Git/RepositoryContext.h"
 
 #include "Support/FakeExecutable.h"
+#include "Support/MarkerPrograms.h"
 #include "Support/TemporaryDirectory.h"
 #include "Support/TestRepository.h"
 
@@ -26,21 +27,6 @@ inline std::shared_ptr<const GitRunner> makeTestRunner(const GitRunnerConfigurat
 {
     return std::make_shared<const GitRunner>(std::make_shared<GitTranscriptStore>(500), configuration);
 }
-
-// A program that records that it ran by creating `marker`, then prints `output`.
-class MarkerPrograms final {
-public:
-    [[nodiscard]] QString marker() const { return m_folder.filePath(QStringLiteral("marker")); }
-    [[nodiscard]] bool ran() const { return QFile::exists(marker()); }
-    QString program(const QString &name, const QByteArray &output = {}) const
-    {
-        return writeFakeExecutable(m_folder.path(), name, "touch '" + marker().toUtf8() + "'\n" + output);
-    }
-    [[nodiscard]] QString folder() const { return m_folder.path(); }
-
-private:
-    TemporaryDirectory m_folder{QStringLiteral("programs")};
-};
 
 // The text of the GitError::operationFailed that `operation` throws; a test failure when it throws
 // nothing or another kind.

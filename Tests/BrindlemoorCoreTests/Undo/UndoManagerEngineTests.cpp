@@ -78,6 +78,29 @@ TEST_F(UndoManagerEngineTest, CommitRoundTripMovesTheBranchAndIndexBack)
     expectPrecondition([&] { engine->undoLatest(context, *coordinator); }, QStringLiteral("Nothing to undo."));
 }
 
+// The reflog of each ref that undo moves back or recreates says why it moved.
+TEST_F(UndoManagerEngineTest, RestoredRefsNameTheUndoInTheirReflogs)
+{
+    const auto lastReflogEntry = [&](const QString &ref) {
+        return repository.gitText(
+            {QStringLiteral("reflog"), QStringLiteral("-1"), QStringLiteral("--format=%gs"), ref});
+    };
+    const QString branch = branchRef();
+    commitStep(QStringLiteral("Commit"), QStringLiteral("b.txt"), "two\n");
+    engine->undoLatest(context, *coordinator);
+    EXPECT_EQ(lastReflogEntry(branch), QStringLiteral("Brindlemoor: undo Commit"));
+    EXPECT_EQ(lastReflogEntry(QStringLiteral("HEAD")), QStringLiteral("Brindlemoor: undo Commit"));
+
+    repository.createBranch(QStringLiteral("old"));
+    const UndoableMutationRequest deletion{.label = QStringLiteral("Delete Branch"),
+                                           .affectedRefs = {QStringLiteral("refs/heads/old")}};
+    engine->performUndoableMutation(deletion, context, *coordinator, [&] {
+        git({QStringLiteral("branch"), QStringLiteral("-D"), QStringLiteral("old")});
+    });
+    engine->undoLatest(context, *coordinator);
+    EXPECT_EQ(lastReflogEntry(QStringLiteral("refs/heads/old")), QStringLiteral("Brindlemoor: undo Delete Branch"));
+}
+
 TEST_F(UndoManagerEngineTest, CreatedAndDeletedBranchesAreDeletedAndRecreated)
 {
     repository.createBranch(QStringLiteral("old"));

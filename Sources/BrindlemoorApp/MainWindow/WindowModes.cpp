@@ -1,0 +1,157 @@
+#include "MainWindow/WindowModes.h"
+
+#include "MainWindow/WindowStatusTexts.h"
+#include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
+
+#include "Diagnostics/DiagnosticsBundle.h"
+#include "Git/GitInstallationProbe.h"
+#include "Git/GitRunner.h"
+
+#include <QCoreApplication>
+
+namespace brindlemoor {
+
+namespace {
+
+using Kind = WorkspaceSection::Kind;
+
+// The placeholder of a section whose screen takes no search.
+QString idleSectionPlaceholder(Kind kind)
+{
+    switch (kind) {
+    case Kind::pullRequests:
+        return QStringLiteral("Pull Requests");
+    case Kind::branchesReview:
+        return QStringLiteral("Branches Review");
+    case Kind::worktrees:
+        return QStringLiteral("Worktrees");
+    case Kind::hooks:
+        return QStringLiteral("Git Hooks");
+    case Kind::reflog:
+        return QStringLiteral("Reflog");
+    case Kind::settings:
+        return QStringLiteral("Settings");
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+SectionNames sectionNames(WorkspaceSection::Kind kind)
+{
+    switch (kind) {
+    case Kind::history:
+        return {QStringLiteral("history"), QStringLiteral("history")};
+    case Kind::workingCopy:
+        return {QStringLiteral("workingCopy"), QStringLiteral("working-copy")};
+    case Kind::stashes:
+        return {QStringLiteral("stashes"), QStringLiteral("stashes")};
+    case Kind::pullRequests:
+        return {QStringLiteral("pullRequests"), QStringLiteral("pull-requests")};
+    case Kind::branchesReview:
+        return {QStringLiteral("branchesReview"), QStringLiteral("branches-review")};
+    case Kind::worktrees:
+        return {QStringLiteral("worktrees"), QStringLiteral("worktrees")};
+    case Kind::hooks:
+        return {QStringLiteral("hooks"), QStringLiteral("hooks")};
+    case Kind::reflog:
+        return {QStringLiteral("reflog"), QStringLiteral("reflog")};
+    case Kind::settings:
+        return {QStringLiteral("settings"), QStringLiteral("settings")};
+    }
+    return {};
+}
+
+QString presentedSectionKey(const AppState &state)
+{
+    switch (state.appMode.get()) {
+    case AppViewMode::repositoriesHome:
+        return QStringLiteral("home");
+    case AppViewMode::servicesHub:
+        return QStringLiteral("services");
+    case AppViewMode::repositoryWorkspace:
+        break;
+    }
+    const WorkspaceSection &section = state.activeSection.get();
+    QString key = QStringLiteral("workspace:") + sectionNames(section.kind()).key;
+    // A branch ref cannot hold a space, so the two parts cannot run into each other.
+    if (section.branchRef())
+        key += QLatin1Char(' ') + *section.branchRef();
+    return key;
+}
+
+SearchFieldSetup searchFieldSetup(const AppState &state)
+{
+    switch (state.appMode.get()) {
+    case AppViewMode::repositoriesHome:
+        return {true, QStringLiteral("Search for Repositories"), state.repoSearchQuery.get()};
+    case AppViewMode::servicesHub:
+        return {true, QStringLiteral("Search Remote Repositories"), state.serviceRepoSearchQuery.get()};
+    case AppViewMode::repositoryWorkspace:
+        break;
+    }
+    const Kind kind = state.activeSection.get().kind();
+    switch (kind) {
+    case Kind::history:
+        return {true, placeholder(state.history().historySearchScope.get()), state.history().historySearchQuery.get()};
+    case Kind::workingCopy:
+        return {true, QStringLiteral("Filter Changed Files"), state.workingCopy().workingCopyFilterQuery.get()};
+    case Kind::stashes:
+        return {true, QStringLiteral("Filter Stashes"), state.stashFilterQuery.get()};
+    default:
+        return {false, idleSectionPlaceholder(kind), QString()};
+    }
+}
+
+QString historyHeaderText(const AppState &state)
+{
+    const auto withUpstream = [](const QString &name, const std::optional<QString> &upstream) {
+        return upstream ? name + QStringLiteral(" > ") + *upstream : name;
+    };
+    if (const std::optional<QString> &ref = state.activeSection.get().branchRef()) {
+        // The section names a branch by its full ref, so a tag or a remote branch of the same short
+        // name is not taken for it.
+        for (const BranchInfo &branch : state.session().branches.get()) {
+            if (branch.fullRefName == *ref || branch.name == *ref)
+                return withUpstream(shortHistoryRef(*ref), branch.upstreamName);
+        }
+        return shortHistoryRef(*ref);
+    }
+    if (state.history().historyAllBranches.get())
+        return QStringLiteral("All Branches & Refs");
+    const auto &status = state.session().status.get();
+    if (!status)
+        return QStringLiteral("HEAD");
+    return withUpstream(status->branchName.value_or(QStringLiteral("HEAD")), status->upstreamName);
+}
+
+QString feedbackViewName(const AppState &state)
+{
+    switch (state.appMode.get()) {
+    case AppViewMode::repositoriesHome:
+        return QStringLiteral("repositories-home");
+    case AppViewMode::servicesHub:
+        return QStringLiteral("services-hub");
+    case AppViewMode::repositoryWorkspace:
+        break;
+    }
+    return QStringLiteral("workspace.") + sectionNames(state.activeSection.get().kind()).key;
+}
+
+DiagnosticsEnvironment makeDiagnosticsEnvironment(const AppState &state)
+{
+    const QString version = QCoreApplication::applicationVersion();
+    const QString git = state.runner() ? state.runner()->gitExecutableURL() : QString();
+    return DiagnosticsEnvironment(version.isEmpty() ? QStringLiteral("0.1.0") : version, QStringLiteral("1"),
+                                  DiagnosticsEnvironment::currentOSVersion(),
+                                  DiagnosticsEnvironment::currentArchitecture(), state.gitVersionString.get(),
+                                  displayName(GitInstallationProbe::classifyKind(git)), feedbackViewName(state),
+                                  // The program ships in English alone, so that is the language it shows.
+                                  QStringLiteral("en"));
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,42 @@
+#pragma once
+// What a window presents in its mode and section: the key that tells one presentation from the next,
+// the search field's setup, the history header, and the plain screen name feedback and diagnostics
+// carry (never a repository, branch or path).
+
+#include "Models/SidebarNodes.h"
+
+#include <QString>
+
+namespace brindlemoor {
+
+class AppState;
+struct DiagnosticsEnvironment;
+
+// A section's names: the screen that shows it ("workingCopy") and the one keys, feedback and
+// diagnostics carry ("working-copy").
+struct SectionNames {
+    QString screen;
+    QString key;
+};
+[[nodiscard]] SectionNames sectionNames(WorkspaceSection::Kind kind);
+
+// "home", "services", or "workspace:" and the section (with the history's branch ref).
+[[nodiscard]] QString presentedSectionKey(const AppState &state);
+
+struct SearchFieldSetup {
+    bool enabled = true;
+    QString placeholder;
+    QString text;
+    bool operator==(const SearchFieldSetup &) const = default;
+};
+[[nodiscard]] SearchFieldSetup searchFieldSetup(const AppState &state);
+
+// The title line of the history: the branch and its upstream, all refs, or HEAD's branch.
+[[nodiscard]] QString historyHeaderText(const AppState &state);
+
+// "repositories-home", "services-hub" or "workspace." and the section's name.
+[[nodiscard]] QString feedbackViewName(const AppState &state);
+// The facts feedback and diagnostics carry, gathered now.
+[[nodiscard]] DiagnosticsEnvironment makeDiagnosticsEnvironment(const AppState &state);
+
+} // namespace brindlemoor

@@ -1,0 +1,564 @@
+// The history listing and the commit inspector's loads. A new listing streams its pages one after
+// another (the graph's lanes and the paging position carried from page to page, the selection
+// brought back after a new listing); each inspector load publishes only while it is still the
+// newest of its kind under the same open repository, and a newer one cancels it.
+
+#include "State/History/HistoryState.h"
+
+#include "Repository/GitRepositoryService.h"
+#include "State/AppState.h"
+#include "State/Session/SessionState.h"
+#include "State/StoredViewSettings.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
+#include "Support/EngineCall.h"
+#include "Support/ErrorText.h"
+#include "Support/OneShotEvent.h"
+#include "Support/StreamPump.h"
+
+#include <QPointer>
+#include <QSet>
+
+#include <algorithm>
+#include <variant>
+
+namespace brindlemoor {
+
+namespace {
+
+// What the page's reader hands the GUI thread: the stream's own events, then its failure or its end.
+struct HistoryPageFailed {
+    QString description;
+};
+struct HistoryPageEnded {};
+using HistoryPageEvent = std::variant<HistoryStreamRows, HistoryStreamFinished, HistoryPageFailed, HistoryPageEnded>;
+
+// One page as it was asked for, with what its task keeps while it runs.
+struct HistoryPageRun {
+    std::shared_ptr<GitRepositoryService> service;
+    HistoryPageContext context;
+    qint64 skip = 0;
+    bool isInitial = true;
+    std::optional<QString> previousSelectedOID;
+    QUuid activity;
+    TaskHandle task;
+    bool selectionStarted = false;
+    // Set once the page stopped applying events: it ended, failed or was overtaken.
+    bool stopped = false;
+    bool activityEnded = false;
+    // Ids already listed, for a further page only; made when its first batch arrives.
+    std::optional<QSet<QString>> knownOIDs;
+};
+
+// A commit's detail and root tree, read together when it is selected.
+struct CommitSelectionReads {
+    CommitDetail detail;
+    QList<GitTreeEntry> rootEntries;
+};
+
+quint64 bump(Tracked<quint64> &generation)
+{
+    return generation.mutate([](quint64 &value) { return ++value; });
+}
+
+void finish(const std::function<void()> &done)
+{
+    if (done)
+        done();
+}
+
+// A load that is dropped as stale still ends for whoever waits on it.
+EngineCallOptions currentWhile(const TaskHandle &task, std::function<bool()> isCurrent,
+                               const std::function<void()> &done)
+{
+    EngineCallOptions options = EngineCallOptions::currentWhile(std::move(isCurrent));
+    options.token = task.token();
+    options.whenDropped = [done] { finish(done); };
+    return options;
+}
+
+// Cancels the load `slot` holds and starts the one that supersedes it.
+TaskHandle supersede(TaskHandle &slot)
+{
+    slot.cancel();
+    slot = TaskHandle::start();
+    return slot;
+}
+
+const std::shared_ptr<GitRepositoryService> &openService(const AppState &app)
+{
+    return app.session().activeService.get();
+}
+
+void clearSelection(HistoryState &state)
+{
+    // A detail still loading for the commit that was selected must not come back after this.
+    bump(state.commitDetailGeneration);
+    state.selectedCommit = std::nullopt;
+    state.selectedCommitDetail = std::nullopt;
+}
+
+// After a first page: the commit selected before the reload stays when it is still listed; when it
+// is gone the first commit takes its place, and with nothing listed the selection is cleared.
+void restoreSelection(HistoryState &state, const HistoryPageRun &run)
+{
+    const std::optional<CommitGraphRow> &selected = state.selectedCommit.get();
+    const QList<CommitGraphRow> &rows = state.historyRows.get();
+    if (run.previousSelectedOID) {
+        if (!selected || selected->commit.oid() != *run.previousSelectedOID)
+            return;
+        const bool listed = std::any_of(rows.cbegin(), rows.cend(), [&](const CommitGraphRow &row) {
+            return row.commit.oid() == *run.previousSelectedOID;
+        });
+        if (listed)
+            return;
+        if (rows.isEmpty())
+            clearSelection(state);
+        else
+            state.selectCommit(rows.first());
+        return;
+    }
+    if (!selected && rows.isEmpty())
+        clearSelection(state);
+}
+
+void endPageActivity(AppState &app, HistoryPageRun &run)
+{
+    if (run.activityEnded)
+        return;
+    run.activityEnded = true;
+    app.endActivity(run.activity, std::nullopt);
+}
+
+// Whether the page may still change the list: not overtaken by a reload, another repository or
+// another listing.
+bool pageIsCurrent(const HistoryState &state, const AppState &app, const HistoryPageRun &run)
+{
+    return !run.task.isCancelled() && openService(app) == run.service && state.historyPageContext.get() == run.context;
+}
+
+void applyRows(HistoryState &state, HistoryPageRun &run, std::vector<CommitGraphRow> batch)
+{
+    std::vector<CommitGraphRow> used;
+    if (run.isInitial) {
+        used = std::move(batch);
+    } else {
+        if (!run.knownOIDs) {
+            run.knownOIDs.emplace();
+            run.knownOIDs->reserve(state.historyRows->size() + qsizetype(batch.size()));
+            for (const CommitGraphRow &row : state.historyRows.get())
+                run.knownOIDs->insert(row.commit.oid());
+        }
+        used.reserve(batch.size());
+        for (CommitGraphRow &row : batch) {
+            if (run.knownOIDs->contains(row.commit.oid()))
+                continue;
+            run.knownOIDs->insert(row.commit.oid());
+            used.push_back(std::move(row));
+        }
+    }
+    const bool selectFirst = run.isInitial && !run.selectionStarted && !run.previousSelectedOID &&
+                             !state.selectedCommit->has_value() && !used.empty();
+    std::optional<CommitGraphRow> first;
+    if (selectFirst)
+        first = used.front();
+    state.historyRows.mutate([&](QList<CommitGraphRow> &rows) {
+        for (CommitGraphRow &row : used)
+            rows.append(std::move(row));
+    });
+    if (first) {
+        run.selectionStarted = true;
+        // Its own turn, as a separate task, so the list is drawn before the inspector loads.
+        const QPointer<HistoryState> guard(&state);
+        QMetaObject::invokeMethod(
+            &state,
+            [guard, row = std::move(*first)] {
+                if (guard)
+                    guard->selectCommit(row);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void applyPageEvent(HistoryState &state, AppState &app, HistoryPageRun &run, HistoryPageEvent &event)
+{
+    if (auto *failed = std::get_if<HistoryPageFailed>(&event)) {
+        run.stopped = true;
+        if (openService(app) == run.service) {
+            state.isLoadingHistoryPage = false;
+            app.lastError = failed->description;
+        }
+        endPageActivity(app, run);
+        return;
+    }
+    const bool ended = std::holds_alternative<HistoryPageEnded>(event);
+    if (!pageIsCurrent(state, app, run)) {
+        // Overtaken: nothing more changes, git is stopped, and the activity still ends.
+        run.stopped = true;
+        run.task.cancel();
+        endPageActivity(app, run);
+        return;
+    }
+    if (auto *rows = std::get_if<HistoryStreamRows>(&event)) {
+        applyRows(state, run, std::move(rows->rows));
+        return;
+    }
+    if (auto *finished = std::get_if<HistoryStreamFinished>(&event)) {
+        const HistoryPageResult &result = finished->result;
+        state.historyPageLayout = result.layout;
+        state.historyLoadedCount = run.skip + result.rowCount;
+        state.historyPageCursor = result.cursor;
+        state.historyReachedEnd = result.reachedEnd;
+        return;
+    }
+    if (ended) {
+        run.stopped = true;
+        state.isLoadingHistoryPage = false;
+        if (run.isInitial)
+            restoreSelection(state, run);
+        endPageActivity(app, run);
+    }
+}
+
+// The page reader's next event: the stream's own, then the page's failure or end, then nothing. A
+// cancellation ends the page quietly.
+std::optional<HistoryPageEvent> readPageEvent(HistoryPageStream &stream, bool &readerDone,
+                                              const CancellationToken &token)
+{
+    if (readerDone)
+        return std::nullopt;
+    EngineOutcome<std::optional<HistoryStreamEvent>> read =
+        EngineCall::runHere([&](const CancellationToken &t) { return stream.next(t); }, token);
+    if (read.value && *read.value) {
+        if (auto *rows = std::get_if<HistoryStreamRows>(&**read.value))
+            return HistoryPageEvent(std::move(*rows));
+        return HistoryPageEvent(std::get<HistoryStreamFinished>(std::move(**read.value)));
+    }
+    readerDone = true;
+    if (read.error)
+        return HistoryPageEvent(HistoryPageFailed{*read.error});
+    return HistoryPageEvent(HistoryPageEnded{});
+}
+
+} // namespace
+
+HistoryState::HistoryState(AppState &app, UserDefaults defaults)
+    : m_app(app), m_defaults(std::move(defaults))
+{
+    readStoredSettings();
+}
+
+HistoryState::~HistoryState()
+{
+    historyTask->cancel();
+    m_detailTask.cancel();
+    m_fileDiffTask.cancel();
+    m_treeTask.cancel();
+}
+
+void HistoryState::readStoredSettings()
+{
+    using namespace StoredViewSettings;
+    const auto readFlag = [this](Tracked<bool> &setting, const QString &key) {
+        if (const std::optional<bool> stored = storedFlag(m_defaults, key))
+            setting.initialize(*stored);
+        setting.setWriteBack([this, key](const bool &value) { m_defaults.setValue(key, value); });
+    };
+    readFlag(historyShowGraph, showGraphKey);
+    readFlag(historyFirstParentOnly, firstParentOnlyKey);
+    readFlag(historyAllBranches, allBranchesKey);
+    readFlag(historySortByDate, sortByDateKey);
+    if (const std::optional<HistoryGroupBy> stored = storedGroupBy(m_defaults))
+        historyGroupBy.initialize(*stored);
+    historyGroupBy.setWriteBack(
+        [this](const HistoryGroupBy &value) { m_defaults.setValue(groupByKey, rawValue(value)); });
+    readFlag(historyCompactRows, compactRowsKey);
+}
+
+void HistoryState::reloadHistory(const std::optional<QString> &ref)
+{
+    historyTask->cancel();
+    m_firstRows = nullptr;
+    const std::shared_ptr<GitRepositoryService> service = openService(m_app);
+    if (!service)
+        return;
+    // In place, so observers hear of it even when the list was already empty.
+    historyRows.mutate([](QList<CommitGraphRow> &rows) { rows.clear(); });
+    historyReachedEnd = false;
+    historyLoadedCount = 0;
+    historyPageCursor = std::nullopt;
+    historyPageLayout = CommitGraphLayoutEngine();
+    // The settings of this moment; changing one later affects only listings started afterwards.
+    historyPageContext = HistoryPageContext{ref, ref ? false : historyAllBranches.get(),
+                                            HistorySearchQuery::parse(historySearchQuery, historySearchScope),
+                                            historyFirstParentOnly, historySortByDate};
+    std::optional<QString> previous;
+    if (selectedCommit->has_value())
+        previous = selectedCommit.get()->commit.oid();
+    startHistoryPage(service, *historyPageContext.get(), previous, true);
+}
+
+void HistoryState::loadMoreHistory()
+{
+    const std::shared_ptr<GitRepositoryService> service = openService(m_app);
+    if (!service || !historyPageContext->has_value() || historyReachedEnd || isLoadingHistoryPage)
+        return;
+    startHistoryPage(service, *historyPageContext.get(), std::nullopt, false);
+}
+
+void HistoryState::startHistoryPage(const std::shared_ptr<GitRepositoryService> &service,
+                                    const HistoryPageContext &context,
+                                    const std::optional<QString> &previousSelectedOID, bool isInitial)
+{
+    isLoadingHistoryPage = true;
+    auto run = std::make_shared<HistoryPageRun>();
+    run->service = service;
+    run->context = context;
+    run->skip = historyLoadedCount;
+    run->isInitial = isInitial;
+    run->previousSelectedOID = previousSelectedOID;
+    run->activity = m_app.beginActivity(
+        isInitial ? QStringLiteral("Loading history…") : QStringLiteral("Loading more commits…"), std::nullopt, 200);
+    run->task = TaskHandle::start();
+    historyTask = run->task;
+
+    std::shared_ptr<HistoryPageStream> stream = service->history().streamHistoryPage(
+        context.ref, context.allRefs, context.search, context.firstParentOnly, context.sortByDate, run->skip,
+        isInitial ? std::nullopt : historyPageCursor.get(), static_cast<qint64>(m_app.preferences->historyCommitLimit),
+        historyPageLayout.get());
+    // The reader never stops before the page's end or failure, so the GUI side always hears how the
+    // page ended; a cancelled task stops git through the token and is then only told to end.
+    auto readerDone = std::make_shared<bool>(false);
+    const CancellationToken token = run->task.token();
+    std::shared_ptr<OneShotEvent> firstRows;
+    if (isInitial) {
+        firstRows = std::make_shared<OneShotEvent>();
+        m_firstRows = firstRows;
+    }
+    StreamPump<HistoryPageEvent>::start(
+        this, CancellationToken(),
+        [stream, readerDone, token, firstRows](const CancellationToken &) -> std::optional<HistoryPageEvent> {
+            std::optional<HistoryPageEvent> event = readPageEvent(*stream, *readerDone, token);
+            if (firstRows)
+                firstRows->set();
+            return event;
+        },
+        [this, run](QList<HistoryPageEvent> events) {
+            for (HistoryPageEvent &event : events) {
+                if (run->stopped)
+                    break;
+                applyPageEvent(*this, m_app, *run, event);
+            }
+        });
+}
+
+void HistoryState::selectCommit(const CommitGraphRow &row, std::function<void()> done)
+{
+    const std::shared_ptr<GitRepositoryService> service = openService(m_app);
+    if (!service) {
+        finish(done);
+        return;
+    }
+    const quint64 ticket = bump(commitDetailGeneration);
+    const TaskHandle task = supersede(m_detailTask);
+    m_fileDiffTask.cancel();
+    selectedCommit = row;
+    selectedCommitFilePath = std::nullopt;
+    selectedCommitFileOldPath = std::nullopt;
+    selectedCommitFileDiff = std::nullopt;
+    commitTreePath = QString();
+    selectedBlobPath = std::nullopt;
+    selectedBlobText = std::nullopt;
+    // The previous detail and tree stay on screen until the new ones arrive.
+    const QString oid = row.commit.oid();
+    const auto isCurrent = [this, service, ticket] {
+        return openService(m_app) == service && commitDetailGeneration.get() == ticket;
+    };
+    EngineCall::start(
+        this,
+        [service, oid](const CancellationToken &token) {
+            CommitSelectionReads reads;
+            EngineCall::readTogether(
+                token, [&](const CancellationToken &t) { reads.detail = service->reads().commitDetail(oid, t); },
+                [&](const CancellationToken &t) { reads.rootEntries = service->reads().listTree(oid, QString(), t); });
+            return reads;
+        },
+        [this, done](EngineOutcome<CommitSelectionReads> outcome) {
+            if (outcome.error)
+                m_app.lastError = outcome.error;
+            if (!outcome.value) {
+                finish(done);
+                return;
+            }
+            selectedCommitDetail = outcome.value->detail;
+            commitTreeEntries = std::move(outcome.value->rootEntries);
+            const QList<CommitFileStat> &files = selectedCommitDetail.get()->files;
+            if (files.isEmpty()) {
+                finish(done);
+                return;
+            }
+            selectCommitFile(files.first().path, files.first().oldPath, done);
+        },
+        currentWhile(task, isCurrent, done));
+}
+
+void HistoryState::selectCommitFile(const QString &path, const std::optional<QString> &oldPath,
+                                    std::function<void()> done)
+{
+    const std::shared_ptr<GitRepositoryService> service = openService(m_app);
+    if (!service || !selectedCommit->has_value()) {
+        finish(done);
+        return;
+    }
+    const QString oid = selectedCommit.get()->commit.oid();
+    const TaskHandle task = supersede(m_fileDiffTask);
+    selectedCommitFilePath = path;
+    selectedCommitFileOldPath = oldPath;
+    const DiffOptions options = m_app.workingCopy().diffOptions();
+    EngineCall::start(
+        this,
+        [service, oid, path, oldPath, options](const CancellationToken &token) {
+            return service->reads().diffCommitFile(oid, path, oldPath, options, GitRepositoryService::diffHardCapBytes,
+                                                   token);
+        },
+        [this, service, oid, path, done](EngineOutcome<DiffDocument> outcome) {
+            if (openService(m_app) != service) {
+                finish(done);
+                return;
+            }
+            if (outcome.error) {
+                m_app.lastError = outcome.error;
+            } else if (outcome.value && selectedCommit->has_value() && selectedCommit.get()->commit.oid() == oid
+                       && selectedCommitFilePath.get() == path) {
+                // The selection itself tells whether the diff is still wanted.
+                selectedCommitFileDiff = std::move(outcome.value);
+            }
+            finish(done);
+        },
+        EngineCallOptions::cancelledBy(task.token()));
+}
+
+void HistoryState::navigateCommitTree(const QString &subpath, std::function<void()> done)
+{
+    const std::shared_ptr<GitRepositoryService> service = openService(m_app);
+    if (!service || !selectedCommit->has_value()) {
+        finish(done);
+        return;
+    }
+    const QString oid = selectedCommit.get()->commit.oid();
+    const quint64 ticket = bump(treeLoadGeneration);
+    const TaskHandle task = supersede(m_treeTask);
+    commitTreePath = subpath;
+    selectedBlobPath = std::nullopt;
+    selectedBlobText = std::nullopt;
+    EngineCall::start(
+        this,
+        [service, oid, subpath](const CancellationToken &token) { return service->reads().listTree(oid, subpath, token); },
+        [this, oid, done](EngineOutcome<QList<GitTreeEntry>> outcome) {
+            if (outcome.error)
+                m_app.lastError = outcome.error;
+            // A listing of a commit that is no longer selected is not shown.
+            else if (outcome.value && selectedCommit->has_value() && selectedCommit.get()->commit.oid() == oid)
+                commitTreeEntries = std::move(*outcome.value);
+            finish(done);
+        },
+        currentWhile(
+            task, [this, service, ticket] { return openService(m_app) == service && treeLoadGeneration.get() == ticket; },
+            done));
+}
+
+void HistoryState::previewTreeBlob(const GitTreeEntry &entry, std::function<void()> done)
+{
+    const std::shared_ptr<GitRepositoryService> service = openService(m_app);
+    if (!service || entry.isDirectory()) {
+        finish(done);
+        return;
+    }
+    if (entry.type != QLatin1String("blob")) {
+        // A submodule's commit, or another object a tree can name: nothing in this repository to read.
+        selectedBlobPath = entry.path;
+        selectedBlobText = QStringLiteral("Submodule / ") + entry.type + QStringLiteral(" entry (") + entry.oid
+            + QLatin1Char(')');
+        finish(done);
+        return;
+    }
+    const quint64 ticket = bump(treeLoadGeneration);
+    const TaskHandle task = supersede(m_treeTask);
+    selectedBlobPath = entry.path;
+    const QString oid = entry.oid;
+    EngineCall::start(
+        this,
+        [service, oid](const CancellationToken &token) {
+            return service->reads().readBlobText(oid, blobPreviewLimitBytes, token);
+        },
+        [this, done](EngineOutcome<QString> outcome) {
+            if (outcome.error)
+                m_app.lastError = outcome.error;
+            else if (outcome.value)
+                selectedBlobText = std::move(*outcome.value);
+            finish(done);
+        },
+        currentWhile(
+            task, [this, service, ticket] { return openService(m_app) == service && treeLoadGeneration.get() == ticket; },
+            done));
+}
+
+void HistoryState::reloadCommitFileDiff()
+{
+    // The file's own load drops what a newer selection has overtaken.
+    if (const std::optional<QString> path = selectedCommitFilePath.get())
+        selectCommitFile(*path, selectedCommitFileOldPath.get());
+}
+
+void HistoryState::requestFileHistory(const QString &path, const std::optional<QString> &revision)
+{
+    emit fileHistoryRequested(path, revision);
+}
+
+void HistoryState::requestBlame(const QString &path, const std::optional<QString> &revision)
+{
+    emit blameRequested(path, revision);
+}
+
+void HistoryState::resetForNewRepository()
+{
+    selectedCommit = std::nullopt;
+    selectedCommitDetail = std::nullopt;
+    selectedCommitFilePath = std::nullopt;
+    selectedCommitFileDiff = std::nullopt;
+    selectedCommitFileOldPath = std::nullopt;
+    historySearchQuery = QString();
+    m_detailTask.cancel();
+    m_fileDiffTask.cancel();
+    m_treeTask.cancel();
+    bump(commitDetailGeneration);
+    bump(treeLoadGeneration);
+    reflogEntries = QList<ReflogEntry>();
+    hasLoadedReflog = false;
+    bump(reflogLoadGeneration);
+}
+
+void HistoryState::loadReflog()
+{
+    const std::shared_ptr<GitRepositoryService> service = m_app.session().activeService.get();
+    if (!service)
+        return;
+    const quint64 generation = bump(reflogLoadGeneration);
+    EngineCall::start(
+        this,
+        [service](const CancellationToken &token) {
+            return service->history().reflog(QStringLiteral("HEAD"), 1000, token);
+        },
+        [this](EngineOutcome<QList<ReflogEntry>> outcome) {
+            if (outcome.value) {
+                reflogEntries = std::move(*outcome.value);
+                hasLoadedReflog = true;
+            } else if (outcome.error) {
+                m_app.lastError = outcome.error;
+            }
+        },
+        EngineCallOptions::currentWhile([this, service, generation] {
+            return m_app.session().activeService.get() == service && reflogLoadGeneration.get() == generation;
+        }));
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,158 @@
+#pragma once
+// The history of the open repository as one window shows it: the listing's settings and pages, the
+// selected commit and the inspector's loads of its detail, files, tree and blobs.
+
+#include "State/AppStateTypes.h"
+#include "Support/TaskHandle.h"
+#include "Support/Tracked.h"
+
+#include "Diff/DiffDocument.h"
+#include "Git/CommitDetail.h"
+#include "Git/GitTreeEntry.h"
+#include "History/CommitGraph.h"
+#include "History/HistorySearch.h"
+#include "History/Reflog.h"
+#include "Platform/UserDefaults.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace brindlemoor {
+
+class AppState;
+class GitRepositoryService;
+class OneShotEvent;
+
+enum class HistoryKey : int {
+    historyRows,
+    historySearchQuery,
+    historyShowGraph,
+    historyFirstParentOnly,
+    historyAllBranches,
+    historySortByDate,
+    historyGroupBy,
+    historyCompactRows,
+    historySearchScope,
+    historyReachedEnd,
+    isLoadingHistoryPage,
+    historyPageContext,
+    historyPageLayout,
+    historyLoadedCount,
+    historyPageCursor,
+    selectedCommit,
+    selectedCommitDetail,
+    selectedCommitFilePath,
+    selectedCommitFileDiff,
+    selectedCommitFileOldPath,
+    inspectorTab,
+    commitTreePath,
+    commitTreeEntries,
+    selectedBlobPath,
+    selectedBlobText,
+    historyTask,
+    commitDetailGeneration,
+    treeLoadGeneration,
+    reflogEntries,
+    hasLoadedReflog,
+    reflogLoadGeneration,
+};
+
+class HistoryState final : public TrackedObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 blobPreviewLimitBytes = 65'536;
+
+    // Reads the six listing settings from the defaults and writes them back on every write, so whoever
+    // assigns them (the window's history options) stores nothing.
+    HistoryState(AppState &app, UserDefaults defaults);
+    ~HistoryState() override;
+
+    // --- Settings and paging ---
+    Tracked<QList<CommitGraphRow>> historyRows{this, HistoryKey::historyRows};
+    Tracked<QString> historySearchQuery{this, HistoryKey::historySearchQuery};
+    Tracked<bool> historyShowGraph{this, HistoryKey::historyShowGraph, true};
+    Tracked<bool> historyFirstParentOnly{this, HistoryKey::historyFirstParentOnly, false};
+    Tracked<bool> historyAllBranches{this, HistoryKey::historyAllBranches, false};
+    Tracked<bool> historySortByDate{this, HistoryKey::historySortByDate, true};
+    Tracked<HistoryGroupBy> historyGroupBy{this, HistoryKey::historyGroupBy, HistoryGroupBy::month};
+    Tracked<bool> historyCompactRows{this, HistoryKey::historyCompactRows, false};
+    Tracked<HistorySearchScope> historySearchScope{this, HistoryKey::historySearchScope, HistorySearchScope::message};
+    Tracked<bool> historyReachedEnd{this, HistoryKey::historyReachedEnd, true};
+    Tracked<bool> isLoadingHistoryPage{this, HistoryKey::isLoadingHistoryPage, false};
+    Tracked<std::optional<HistoryPageContext>> historyPageContext{this, HistoryKey::historyPageContext};
+    AlwaysTracked<CommitGraphLayoutEngine> historyPageLayout{this, HistoryKey::historyPageLayout};
+    Tracked<qint64> historyLoadedCount{this, HistoryKey::historyLoadedCount, 0};
+    Tracked<std::optional<HistoryCursor>> historyPageCursor{this, HistoryKey::historyPageCursor};
+
+    // --- Selection and inspector ---
+    Tracked<std::optional<CommitGraphRow>> selectedCommit{this, HistoryKey::selectedCommit};
+    Tracked<std::optional<CommitDetail>> selectedCommitDetail{this, HistoryKey::selectedCommitDetail};
+    Tracked<std::optional<QString>> selectedCommitFilePath{this, HistoryKey::selectedCommitFilePath};
+    AlwaysTracked<std::optional<DiffDocument>> selectedCommitFileDiff{this, HistoryKey::selectedCommitFileDiff};
+    Tracked<std::optional<QString>> selectedCommitFileOldPath{this, HistoryKey::selectedCommitFileOldPath};
+    Tracked<CommitInspectorTab> inspectorTab{this, HistoryKey::inspectorTab, CommitInspectorTab::changeset};
+    Tracked<QString> commitTreePath{this, HistoryKey::commitTreePath};
+    Tracked<QList<GitTreeEntry>> commitTreeEntries{this, HistoryKey::commitTreeEntries};
+    Tracked<std::optional<QString>> selectedBlobPath{this, HistoryKey::selectedBlobPath};
+    Tracked<std::optional<QString>> selectedBlobText{this, HistoryKey::selectedBlobText};
+
+    // --- Reflog ---
+    Tracked<QList<ReflogEntry>> reflogEntries{this, HistoryKey::reflogEntries};
+    // A load of the open repository's reflog has landed, so `reflogEntries` is its reflog.
+    Tracked<bool> hasLoadedReflog{this, HistoryKey::hasLoadedReflog, false};
+    Tracked<quint64> reflogLoadGeneration{this, HistoryKey::reflogLoadGeneration, 0};
+
+    // --- Tasks and load generations ---
+    Tracked<TaskHandle> historyTask{this, HistoryKey::historyTask};
+    Tracked<quint64> commitDetailGeneration{this, HistoryKey::commitDetailGeneration, 0};
+    Tracked<quint64> treeLoadGeneration{this, HistoryKey::treeLoadGeneration, 0};
+
+    // Starts a new listing of the branch's history (HEAD's when absent) from the current settings.
+    void reloadHistory(const std::optional<QString> &ref);
+    // The next page of the listing shown, unless one is loading or the end was reached.
+    void loadMoreHistory();
+
+    // The inspector's loads. `done` runs when a load has ended, also when it was dropped as stale or
+    // published nothing; a newer load cancels the one it supersedes.
+    void selectCommit(const CommitGraphRow &row, std::function<void()> done = {});
+    void selectCommitFile(const QString &path, const std::optional<QString> &oldPath, std::function<void()> done = {});
+    void navigateCommitTree(const QString &subpath, std::function<void()> done = {});
+    void previewTreeBlob(const GitTreeEntry &entry, std::function<void()> done = {});
+    void reloadCommitFileDiff();
+
+    // Reads at most 1000 entries of the HEAD reflog into `reflogEntries`; a newer load or another
+    // repository drops the result.
+    void loadReflog();
+
+    // Asks the window to present the file's history or blame.
+    void requestFileHistory(const QString &path, const std::optional<QString> &revision);
+    void requestBlame(const QString &path, const std::optional<QString> &revision);
+
+    // Forgets the listing's search, the selection and what its loads would still publish.
+    void resetForNewRepository();
+    // Set once the newest listing has handed over its first event (rows, or its end or failure);
+    // nothing while no listing runs.
+    [[nodiscard]] std::shared_ptr<OneShotEvent> firstRowsOfListing() const { return m_firstRows; }
+
+signals:
+    void fileHistoryRequested(const QString &path, const std::optional<QString> &revision);
+    void blameRequested(const QString &path, const std::optional<QString> &revision);
+
+private:
+    void startHistoryPage(const std::shared_ptr<GitRepositoryService> &service, const HistoryPageContext &context,
+                          const std::optional<QString> &previousSelectedOID, bool isInitial);
+    void readStoredSettings();
+
+    AppState &m_app;
+    UserDefaults m_defaults;
+    std::shared_ptr<OneShotEvent> m_firstRows;
+    TaskHandle m_detailTask;
+    TaskHandle m_fileDiffTask;
+    TaskHandle m_treeTask;
+};
+
+} // namespace brindlemoor

@@ -1,0 +1,115 @@
+#include "State/Session/RepositoryTrustReview.h"
+
+#include "Git/GitRunner.h"
+#include "Git/RepositoryContext.h"
+#include "Safety/RepositoryTrustScanner.h"
+#include "Safety/RepositoryTrustStore.h"
+#include "Support/EngineCall.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+namespace brindlemoor::RepositoryTrustReview {
+
+namespace {
+
+struct Review {
+    RepositoryTrustReport report;
+    std::optional<RepositoryContext> context;
+};
+
+// Asking git where the worktree root is runs nothing the repository configures; a folder outside
+// any repository is scanned as it is, finds nothing, and its open then fails on its own. The folder
+// is scanned while git is asked, since it mostly is the root; a subfolder is scanned again at its root.
+Review review(const QString &folder, const GitRunner &runner, const CancellationToken &token)
+{
+    std::optional<RepositoryContext> context;
+    std::optional<RepositoryTrustReport> folderReport;
+    // A folder git cannot place is no failure of the review; a cancellation still ends it, as the
+    // group then rethrows it.
+    EngineCall::readTogether(
+        token,
+        [&](const CancellationToken &t) {
+            context = EngineCall::runHere([&](const CancellationToken &u) { return RepositoryContext::resolve(folder, runner, u); },
+                                          t)
+                          .value;
+        },
+        [&](const CancellationToken &t) { folderReport = RepositoryTrustScanner::scan(folder, runner, t); });
+    if (!context || (folderReport && folderReport->directory == context->worktreeRoot))
+        return {std::move(*folderReport), std::move(context)};
+    RepositoryTrustReport report = RepositoryTrustScanner::scan(context->worktreeRoot, runner, token);
+    return {std::move(report), std::move(context)};
+}
+
+} // namespace
+
+Alert reviewAlert(const RepositoryTrustReport &report)
+{
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = QStringLiteral("Review repository configuration before opening \u201C")
+        + QFileInfo(report.directory).fileName() + QStringLiteral("\u201D");
+    QStringList lines;
+    for (qsizetype i = 0; i < report.findings.size() && i < listedFindingLimit; ++i)
+        lines.append(QStringLiteral("\u2022 ") + report.findings.at(i).summaryLine());
+    QString text = QStringLiteral("This repository defines local Git settings or executable hooks that can run "
+                                  "commands on your computer:\n\n")
+        + lines.join(QLatin1Char('\n'));
+    if (report.findings.size() > listedFindingLimit)
+        text += QStringLiteral("\n\u2022 \u2026and ") + QString::number(report.findings.size() - listedFindingLimit)
+            + QStringLiteral(" more");
+    text += QStringLiteral("\n\nPath: ") + report.directory
+        + QStringLiteral("\n\nOnly trust and open repositories from sources you trust.");
+    alert.informativeText = text;
+    alert.buttons = {QStringLiteral("Trust & Open"), QStringLiteral("Cancel")};
+    alert.defaultButton = 1;
+    alert.escapeButton = 1;
+    return alert;
+}
+
+void ensureRepositoryTrusted(QObject *context, const QString &folder, std::shared_ptr<const GitRunner> runner,
+                             const UserDefaults &defaults, std::shared_ptr<Confirmer> confirmer,
+                             std::function<void(bool)> answered)
+{
+    reviewRepository(context, folder, std::move(runner), defaults, std::move(confirmer),
+                     [answered = std::move(answered)](bool trusted, const std::optional<RepositoryContext> &) {
+                         answered(trusted);
+                     });
+}
+
+void reviewRepository(QObject *context, const QString &folder, std::shared_ptr<const GitRunner> runner,
+                      const UserDefaults &defaults, std::shared_ptr<Confirmer> confirmer,
+                      std::function<void(bool, const std::optional<RepositoryContext> &)> answered)
+{
+    EngineCall::start(
+        context, [folder, runner](const CancellationToken &token) { return review(folder, *runner, token); },
+        [guard = QPointer<QObject>(context), defaults, confirmer, answered](EngineOutcome<Review> outcome) {
+            if (!outcome.value) {
+                answered(false, std::nullopt);
+                return;
+            }
+            const RepositoryTrustReport report = std::move(outcome.value->report);
+            RepositoryTrustStore store(defaults);
+            if (!report.requiresConfirmation() || store.isTrusted(report)) {
+                answered(true, outcome.value->context);
+                return;
+            }
+            if (!confirmer) {
+                answered(false, std::nullopt);
+                return;
+            }
+            // While the question is open the repository may move or change: its open finds it afresh.
+            confirmer->present(reviewAlert(report), [guard, defaults, report, answered](int button) {
+                if (!guard)
+                    return;
+                if (button != 0) {
+                    answered(false, std::nullopt);
+                    return;
+                }
+                RepositoryTrustStore(defaults).markTrusted(report);
+                answered(true, std::nullopt);
+            });
+        });
+}
+
+} // namespace brindlemoor::RepositoryTrustReview

@@ -1,0 +1,571 @@
+// The open repository of a window. Opening: the trust review, the service open that a newer open
+// supersedes, the install in place of the previous service, the bookmark, the reset of everything
+// that belonged to the previous repository, and the first refresh and history listing. The refresh:
+// the reads of the open repository at once, dropped when a newer cycle or another repository took
+// over (a failure too), then published with the undo label and the review marks and the repair of
+// the selections that the new lists may have invalidated; then the commit count, which over a long
+// history takes longer than all of them. The watcher turns each debounced change batch into one
+// refresh; it runs only while the window shows the repository's workspace, walks and watches the
+// tree on its own thread, and a refresh whose reads began before it watched is caught up with.
+
+#include "State/Session/SessionState.h"
+
+#include "Platform/FilePaths.h"
+#include "Repository/GitRepositoryService.h"
+#include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/RepositoryServiceUsers.h"
+#include "State/Session/RepositoryTrustReview.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
+#include "Support/ArrivalOrder.h"
+#include "Support/EngineCall.h"
+#include "Support/OneShotEvent.h"
+#include "Watcher/FSEventsWatcher.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
+
+namespace brindlemoor {
+
+namespace {
+
+constexpr int openingActivityDelayMs = 150;
+constexpr qint64 commitGraphThreshold = 20000;
+constexpr double commitGraphMaxAgeSeconds = 604800;
+// How long the opening's refresh waits for the first history rows at most: they usually come within
+// tens of milliseconds, and a log that is slow to start must not hold the status back for long.
+constexpr std::chrono::milliseconds openingHoldLimit{250};
+constexpr double watcherDebounceSeconds = 0.25;
+constexpr double watcherMaxWaitSeconds = 1.5;
+// The two sides of the watcher's start: its watches, and a refresh's reads.
+constexpr ArrivalOrder::Side watchesSide = ArrivalOrder::Side::left;
+constexpr ArrivalOrder::Side readsSide = ArrivalOrder::Side::right;
+
+QString lastComponent(const QString &path)
+{
+    return QFileInfo(standardizedPath(path)).fileName();
+}
+
+quint64 bump(Tracked<quint64> &generation)
+{
+    return generation.mutate([](quint64 &value) { return ++value; });
+}
+
+struct RefreshReads {
+    RepositoryStatusSnapshot status;
+    QList<WorktreeInfo> worktrees;
+    QList<BranchInfo> branches;
+    QList<TagInfo> tags;
+    QList<StashInfo> stashes;
+    QList<RemoteInfo> remotes;
+    QList<SubmoduleInfo> submodules;
+    UserIdentity identity;
+    std::optional<QString> latestUndoLabel;
+    QSet<QString> reviewedContentHashes;
+};
+
+RefreshReads readRepository(const GitRepositoryService &service, const BrindlemoorStore &store,
+                            const CancellationToken &token)
+{
+    RefreshReads reads;
+    EngineCall::readTogether(
+        token, [&](const CancellationToken &t) { reads.status = service.status().status(false, t); },
+        [&](const CancellationToken &t) { reads.worktrees = service.worktrees().listWorktrees(t); },
+        [&](const CancellationToken &t) { reads.branches = service.branches().listBranches(t); },
+        [&](const CancellationToken &t) { reads.tags = service.tags().listTags(t); },
+        [&](const CancellationToken &t) { reads.stashes = service.stashes().listStashes(t); },
+        [&](const CancellationToken &t) { reads.remotes = service.remotes().listRemotes(t); },
+        [&](const CancellationToken &t) { reads.submodules = service.reads().listSubmodules(t); },
+        [&](const CancellationToken &t) { reads.identity = service.identity().readUserIdentity(t); });
+    // Neither read fails the refresh: no label, no marks.
+    if (const auto record = EngineCall::runHere([&](const CancellationToken &) { return service.undo().latestRecord(); },
+                                                token)
+                                .value;
+        record && *record)
+        reads.latestUndoLabel = (*record)->label;
+    reads.reviewedContentHashes =
+        EngineCall::runHere(
+            [&](const CancellationToken &) { return store.reviewedContentHashes(service.context().commonGitDir); }, token)
+            .value.value_or(QSet<QString>());
+    return reads;
+}
+
+} // namespace
+
+SessionState::SessionState(AppState &app, const AppStateSetup &setup)
+    : m_app(app),
+      m_confirmer(setup.confirmer),
+      m_beforeServiceOpen(setup.beforeServiceOpen),
+      m_beforeRefreshReads(setup.beforeRefreshReads),
+      m_makeWatcherQueue(setup.makeWatcherQueue)
+{
+    followModeWithWatcher();
+}
+
+SessionState::~SessionState()
+{
+    m_openTask.cancel();
+    m_openedRepositoryTask.cancel();
+    m_refreshTask.cancel();
+    parentSyncTask->cancel();
+    stopWatcher();
+    RepositoryServiceUsers::release(std::move(m_retainedService));
+}
+
+bool SessionState::isSameFolder(const QString &a, const QString &b)
+{
+    return standardizedPath(a) == standardizedPath(b);
+}
+
+std::optional<QString> SessionState::currentWorktreeRoot() const
+{
+    const std::shared_ptr<GitRepositoryService> &service = activeService.get();
+    return service ? std::optional(service->context().worktreeRoot) : std::nullopt;
+}
+
+qint64 SessionState::cleanupBranchCount() const
+{
+    return std::count_if(branches->cbegin(), branches->cend(), [](const BranchInfo &branch) {
+        return !branch.isRemote && !branch.isArchived && (branch.isMerged || branch.isStale);
+    });
+}
+
+// --- Opening ---
+
+void SessionState::ensureRepositoryTrusted(const QString &folder, std::function<void(bool)> answered)
+{
+    RepositoryTrustReview::ensureRepositoryTrusted(this, folder, m_app.runner(), m_app.userDefaults(), m_confirmer,
+                                                   std::move(answered));
+}
+
+void SessionState::openRepository(const QString &folder, bool recordHistory, std::function<void()> done)
+{
+    auto finish = [done] {
+        if (done)
+            done();
+    };
+    const quint64 request = ++m_openRequests;
+    RepositoryTrustReview::reviewRepository(
+        this, folder, m_app.runner(), m_app.userDefaults(), m_confirmer,
+        [this, guard = QPointer<SessionState>(this), folder, recordHistory, request,
+         finish](bool trusted, const std::optional<RepositoryContext> &reviewed) {
+            if (!guard || !trusted || request != m_openRequests) {
+                finish();
+                return;
+            }
+            openTrustedRepository(folder, reviewed, recordHistory, finish);
+        });
+}
+
+void SessionState::openTrustedRepository(const QString &folder, const std::optional<RepositoryContext> &reviewed,
+                                         bool recordHistory, std::function<void()> finish)
+{
+    const quint64 generation = bump(openGeneration);
+    m_openTask.cancel();
+    m_openTask = TaskHandle::start();
+    const std::shared_ptr<GitRepositoryService> previous = activeService.get();
+    const std::optional<QString> previousRoot =
+        previous ? std::optional<QString>(previous->context().worktreeRoot) : std::nullopt;
+    const AppViewMode previousMode = m_app.appMode;
+    const QUuid activity = m_app.beginActivity(QStringLiteral("Opening ") + lastComponent(folder) + QChar(0x2026),
+                                               std::nullopt, openingActivityDelayMs);
+    EngineCall::start(
+        this,
+        // The token goes to the open only: a service that opened all the same is still handed over,
+        // so that it is closed rather than dropped.
+        [folder, reviewed, runner = m_app.runner(), store = m_app.store(), undoDir = m_app.undoPayloadDir(),
+         beforeOpen = m_beforeServiceOpen, token = m_openTask.token()](const CancellationToken &) {
+            if (beforeOpen)
+                beforeOpen(folder);
+            // The review has just asked git where the repository is; asking again costs a run.
+            if (reviewed)
+                return GitRepositoryService::open(*reviewed, runner, store, undoDir);
+            return GitRepositoryService::open(folder, runner, store, undoDir, token);
+        },
+        [this, generation, previousRoot, previousMode, recordHistory, activity,
+         finish](EngineOutcome<std::shared_ptr<GitRepositoryService>> outcome) {
+            const bool newest = openGeneration.get() == generation;
+            if (!outcome.value) {
+                if (newest && outcome.error) {
+                    m_app.lastError = outcome.error;
+                    m_app.statusMessage = QStringLiteral("Failed to open repository");
+                }
+                m_app.endActivity(activity, std::nullopt);
+                finish();
+                return;
+            }
+            if (!newest) {
+                RepositoryServiceUsers::discard(std::move(*outcome.value));
+                m_app.endActivity(activity, std::nullopt);
+                finish();
+                return;
+            }
+            installOpenedService(std::move(*outcome.value), previousRoot, previousMode, recordHistory);
+            // The first page's git run starts alone: the refresh's dozen runs beside it took the
+            // processors it needs and held its first rows back several times over. The refresh's
+            // reads start once the listing has its first rows, or ended, or a moment has passed. Both
+            // start before the window builds the workspace, which need not hold git back. The watcher
+            // walks the tree on its own thread meanwhile, and starts before the mode changes, so that
+            // entering the workspace finds it running.
+            const std::optional<QString> listedBranch = m_app.activeSection->branchRef();
+            HistoryState &history = m_app.history();
+            history.reloadHistory(listedBranch);
+            startWatcher(activeService.get()->context());
+            refresh(
+                [this, guard = QPointer<SessionState>(this), listedBranch, activity, finish] {
+                    if (!guard) {
+                        finish();
+                        return;
+                    }
+                    // Another branch's history chosen meanwhile is the one to list.
+                    if (const std::optional<QString> branch = m_app.activeSection->branchRef(); branch != listedBranch)
+                        m_app.history().reloadHistory(branch);
+                    if (const std::shared_ptr<GitRepositoryService> service = activeService.get()) {
+                        EngineCall::startUpkeep(EngineCall::UpkeepPool::background,
+                                                [service](const CancellationToken &) {
+                                                    (void)service->history().ensureCommitGraphIfBeneficial(
+                                                        commitGraphThreshold, commitGraphMaxAgeSeconds);
+                                                });
+                    }
+                    m_app.endActivity(activity, std::nullopt);
+                    finish();
+                },
+                history.firstRowsOfListing());
+            m_app.appMode = AppViewMode::repositoryWorkspace;
+        });
+}
+
+void SessionState::installOpenedService(std::shared_ptr<GitRepositoryService> service,
+                                        const std::optional<QString> &previousRoot, AppViewMode previousMode,
+                                        bool recordHistory)
+{
+    const RepositoryContext context = service->context();
+    if (recordHistory) {
+        m_app.navForwardStack = QStringList();
+        if (previousRoot && previousMode == AppViewMode::repositoryWorkspace
+            && !isSameFolder(*previousRoot, context.worktreeRoot))
+            m_app.navBackStack.mutate([&](QStringList &stack) { stack.append(*previousRoot); });
+    }
+
+    const std::shared_ptr<GitRepositoryService> previous = activeService.get();
+    // What still runs for the previous repository (its actions) ends; its git children with it.
+    m_openedRepositoryTask.cancel();
+    m_openedRepositoryTask = TaskHandle::start();
+    RepositoryServiceUsers::retain(*service);
+    activeService = service;
+    // Let go of after the new one is retained: a previous service of the same repository shares its
+    // reader with the new one, which therefore keeps running.
+    if (previous && previous != service && previous != m_retainedService)
+        RepositoryServiceUsers::discard(previous);
+    RepositoryServiceUsers::release(std::exchange(m_retainedService, service));
+
+    const std::shared_ptr<BrindlemoorStore> &store = m_app.store();
+    // A bookmark or marks that cannot be read change nothing about the open.
+    (void)EngineCall::runHere(
+        [&](const CancellationToken &) {
+            (void)store->upsertBookmark(QFileInfo(context.worktreeRoot).fileName(), context.worktreeRoot,
+                                        std::nullopt);
+        },
+        CancellationToken());
+    m_app.reloadFoldersAndBookmarks();
+    m_app.workingCopy().reviewedContentHashes =
+        EngineCall::runHere(
+            [&](const CancellationToken &) { return store->reviewedContentHashes(context.commonGitDir); },
+            CancellationToken())
+            .value.value_or(QSet<QString>());
+
+    resetForNewRepository();
+
+    m_app.statusMessage = QStringLiteral("Opened ") + QFileInfo(context.worktreeRoot).fileName();
+    m_app.activeSection = WorkspaceSection::history();
+}
+
+void SessionState::resetForNewRepository()
+{
+    m_app.workingCopy().resetForNewRepository();
+    m_app.history().resetForNewRepository();
+    m_app.resetRepositoryScopedState();
+    isTotalCommitCountKnown = false;
+    parentBranchSync = std::nullopt;
+    dismissedParentSyncBranch = std::nullopt;
+    parentSyncCacheKey = std::nullopt;
+    parentSyncTask->cancel();
+    m_app.lastError = std::nullopt;
+}
+
+// --- Refresh ---
+
+void SessionState::refreshWorkingCopyAndRefs(std::function<void()> done)
+{
+    refresh(std::move(done), nullptr);
+}
+
+void SessionState::refresh(std::function<void()> done, std::shared_ptr<OneShotEvent> heldUntil)
+{
+    const auto finish = [done] {
+        if (done)
+            done();
+    };
+    const std::shared_ptr<GitRepositoryService> service = activeService.get();
+    if (!service) {
+        finish();
+        return;
+    }
+    const QUuid activity = m_app.beginActivity(QStringLiteral("Refreshing repository…"), std::nullopt, 250);
+    const quint64 ticket = service->statusGeneration().nextGeneration();
+    // The cycle this one supersedes stops its reads; what they would show is older than what this
+    // one reads.
+    m_refreshTask.cancel();
+    m_refreshTask = TaskHandle::start();
+    const TaskHandle task = m_refreshTask;
+    // A newer cycle or another repository owns what is shown now, its errors included.
+    const auto current = [this, service, ticket] {
+        return activeService.get() == service && service->statusGeneration().isLatest(ticket);
+    };
+    // The cycle ends once its count has landed too, and once its diff is reloaded.
+    const auto pendingParts = std::make_shared<int>(1);
+    const auto partDone = [this, pendingParts, activity, finish] {
+        if (--*pendingParts > 0)
+            return;
+        m_app.endActivity(activity, std::nullopt);
+        finish();
+    };
+    ++m_refreshReadsInFlight;
+    EngineCall::start(
+        this,
+        [service, store = m_app.store(), ticket, beforeReads = m_beforeRefreshReads, heldUntil,
+         watcherStart = m_watcherStart](const CancellationToken &token) {
+            if (heldUntil)
+                (void)heldUntil->waitFor(openingHoldLimit, token);
+            if (beforeReads)
+                beforeReads(ticket);
+            if (watcherStart)
+                (void)watcherStart->arrive(readsSide);
+            return readRepository(*service, *store, token);
+        },
+        [this, service, ticket, task, current, pendingParts, partDone](EngineOutcome<RefreshReads> outcome) {
+            // Queued after this delivery, so a catch-up it starts does not make this one stale.
+            QMetaObject::invokeMethod(this, &SessionState::refreshReadsDidLand, Qt::QueuedConnection);
+            const bool isCurrent = current();
+            if (!isCurrent || !outcome.value) {
+                if (isCurrent && outcome.error)
+                    m_app.lastError = outcome.error;
+                partDone();
+                return;
+            }
+            RefreshReads &reads = *outcome.value;
+            const QList<StashInfo> previousStashes = stashes.get();
+            const QSet<QString> previousStashSelection = m_app.selectedStashOIDs.get();
+            status = std::move(reads.status);
+            worktrees = std::move(reads.worktrees);
+            branches = std::move(reads.branches);
+            tags = std::move(reads.tags);
+            stashes = std::move(reads.stashes);
+            remotes = std::move(reads.remotes);
+            submodules = std::move(reads.submodules);
+            userIdentity = reads.identity;
+            m_app.latestUndoLabel = reads.latestUndoLabel;
+            m_app.workingCopy().reviewedContentHashes = std::move(reads.reviewedContentHashes);
+            scheduleParentBranchSyncCheck(service, branches.get());
+            m_app.repairStashSelection(previousStashes, previousStashSelection);
+            if (m_app.activeSection->kind() == WorkspaceSection::Kind::reflog)
+                m_app.history().loadReflog();
+            // Over a long history the count takes longer than every other read: it starts once the
+            // status is shown, so it neither holds the status back nor competes with it for the disk
+            // and the processors. A count of an unchanged HEAD comes from the cache.
+            ++*pendingParts;
+            EngineCall::start(
+                this,
+                [service](const CancellationToken &token) {
+                    return service->status().commitCount(QStringLiteral("HEAD"), token);
+                },
+                [this, current, partDone](EngineOutcome<qint64> counted) {
+                    if (current()) {
+                        if (counted.value) {
+                            totalCommitCount = *counted.value;
+                            isTotalCommitCountKnown = true;
+                        }
+                        else if (counted.error)
+                            m_app.lastError = counted.error;
+                    }
+                    partDone();
+                },
+                EngineCallOptions::cancelledBy(task.token()));
+            // The diff load yields, so it carries the cycle's service and ticket and is dropped once
+            // a newer cycle has taken over.
+            if (m_app.activeSection->kind() == WorkspaceSection::Kind::workingCopy) {
+                m_app.workingCopy().repairSelection(service, ticket, partDone);
+                return;
+            }
+            partDone();
+        },
+        EngineCallOptions::cancelledBy(task.token()));
+}
+
+void SessionState::refreshAll(std::function<void()> done)
+{
+    refreshWorkingCopyAndRefs([this, guard = QPointer<SessionState>(this), done] {
+        if (guard)
+            m_app.history().reloadHistory(m_app.activeSection->branchRef());
+        if (done)
+            done();
+    });
+}
+
+void SessionState::scheduleParentBranchSyncCheck(const std::shared_ptr<GitRepositoryService> &service,
+                                                 const QList<BranchInfo> &branchList)
+{
+    static const QStringList parentNames{QStringLiteral("develop"), QStringLiteral("main"), QStringLiteral("master")};
+    const auto localNamed = [&](const QString &name) -> const BranchInfo * {
+        for (const BranchInfo &branch : branchList) {
+            if (!branch.isRemote && branch.name == name)
+                return &branch;
+        }
+        return nullptr;
+    };
+    const auto current = std::find_if(branchList.cbegin(), branchList.cend(),
+                                      [](const BranchInfo &branch) { return !branch.isRemote && branch.isCurrent; });
+    const BranchInfo *parent = nullptr;
+    if (current != branchList.cend() && !parentNames.contains(current->name)) {
+        for (const QString &name : parentNames) {
+            if ((parent = localNamed(name)))
+                break;
+        }
+    }
+    if (!parent) {
+        parentBranchSync = std::nullopt;
+        parentSyncCacheKey = std::nullopt;
+        return;
+    }
+    const QString key = QStringList{service->context().worktreeRoot, current->name, current->targetOID, parent->name,
+                                    parent->targetOID}
+                            .join(QLatin1Char('|'));
+    if (parentSyncCacheKey.get() == key)
+        return;
+    parentSyncCacheKey = key;
+    parentSyncTask->cancel();
+    const TaskHandle task = TaskHandle::start();
+    parentSyncTask = task;
+    EngineCall::start(
+        this,
+        [service, branchList](const CancellationToken &token) {
+            return service->remotes().checkParentBranchSync(branchList, token);
+        },
+        [this](EngineOutcome<std::optional<ParentBranchSyncInfo>> outcome) {
+            if (outcome.value)
+                parentBranchSync = *outcome.value;
+        },
+        [&] {
+            EngineCallOptions options = EngineCallOptions::cancelledBy(task.token());
+            options.isCurrent = [this, service, key, task] {
+                return !task.isCancelled() && activeService.get() == service && parentSyncCacheKey.get() == key;
+            };
+            return options;
+        }());
+}
+
+// --- Watcher ---
+
+void SessionState::startWatcher(const RepositoryContext &context)
+{
+    stopWatcher();
+    QPointer<SessionState> guard(this);
+    std::shared_ptr<FSEventsWatcher> started = FSEventsWatcher::create(
+        context.worktreeRoot, context.gitDir, context.commonGitDir, watcherDebounceSeconds, watcherMaxWaitSeconds,
+        [guard] {
+            // On the watcher's own thread: only hands the batch to the GUI thread.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard] {
+                    if (guard)
+                        guard->refreshWorkingCopyAndRefs();
+                },
+                Qt::QueuedConnection);
+        },
+        m_makeWatcherQueue ? m_makeWatcherQueue() : nullptr);
+    const auto race = std::make_shared<ArrivalOrder>();
+    m_watcherStart = race;
+    started->startInBackground([guard, race] {
+        // Decided here, as the watches are complete: reads that begin later miss nothing.
+        if (race->arrive(watchesSide))
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, race] {
+                if (guard)
+                    guard->watcherDidStart(race);
+            },
+            Qt::QueuedConnection);
+    });
+    watcher = std::move(started);
+}
+
+void SessionState::stopWatcher()
+{
+    m_watcherStart.reset();
+    m_watcherCatchUpDue = false;
+    if (const std::shared_ptr<FSEventsWatcher> &current = watcher.get())
+        current->stop();
+}
+
+void SessionState::watcherDidStart(const std::shared_ptr<ArrivalOrder> &race)
+{
+    if (race != m_watcherStart)
+        return; // stopped or replaced meanwhile
+    // A refresh under way is not cut short: its results are shown, and the catch-up follows them.
+    if (m_refreshReadsInFlight > 0) {
+        m_watcherCatchUpDue = true;
+        return;
+    }
+    refreshWorkingCopyAndRefs();
+}
+
+void SessionState::refreshReadsDidLand()
+{
+    --m_refreshReadsInFlight;
+    if (m_refreshReadsInFlight == 0 && std::exchange(m_watcherCatchUpDue, false))
+        refreshWorkingCopyAndRefs();
+}
+
+void SessionState::followModeWithWatcher()
+{
+    connect(&m_app, &TrackedObject::changed, this, [this](int key) {
+        if (key != static_cast<int>(StateKey::appMode))
+            return;
+        const std::shared_ptr<FSEventsWatcher> &current = watcher.get();
+        if (m_app.appMode.get() != AppViewMode::repositoryWorkspace) {
+            stopWatcher();
+            return;
+        }
+        // Only a watcher stopped on leaving starts again; opening starts the first one itself.
+        const std::shared_ptr<GitRepositoryService> service = activeService.get();
+        if (!service || !current || !current->isStopRequested())
+            return;
+        // Back in the workspace: watch again and catch up with what changed while away.
+        startWatcher(service->context());
+        refreshWorkingCopyAndRefs();
+    });
+}
+
+void SessionState::refreshWorktreeSummaries(std::function<void()> done)
+{
+    QStringList paths;
+    for (const WorktreeInfo &worktree : worktrees.get()) {
+        if (!worktree.isBare)
+            paths.append(worktree.path);
+    }
+    m_app.refreshSummaries(
+        paths, QStringLiteral("Checking worktrees…"),
+        [this](const RepoSummaryStatus &summary) {
+            worktreeSummaries.mutate(
+                [&](QMap<QString, RepoSummaryStatus> &summaries) { summaries.insert(summary.path, summary); });
+        },
+        std::move(done));
+}
+
+} // namespace brindlemoor

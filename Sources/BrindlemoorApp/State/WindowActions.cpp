@@ -1,0 +1,291 @@
+#include "State/WindowActions.h"
+
+#include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
+
+#include "Repository/GitRepositoryService.h"
+#include "Rewrite/OperationControl.h"
+#include "Rewrite/RewriteContext.h"
+#include "System/SystemEnvironmentHelper.h"
+
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace brindlemoor::WindowActions {
+
+namespace {
+
+std::optional<RepositoryOperationState> operation(const AppState &state)
+{
+    const auto &status = state.session().status.get();
+    return status ? status->operation : std::nullopt;
+}
+
+} // namespace
+
+void fetch(AppState &state)
+{
+    state.runAction(QStringLiteral("Fetch"), true,
+                    [](GitRepositoryService &service, const CancellationToken &token) {
+                        service.remotes().fetch(true, token);
+                    });
+}
+
+void pull(AppState &state, bool rebase)
+{
+    state.runAction(rebase ? QStringLiteral("Pull (Rebase)") : QStringLiteral("Pull"), true,
+                    [rebase](GitRepositoryService &service, const CancellationToken &token) {
+                        service.remotes().pull(rebase, token);
+                    });
+}
+
+void push(AppState &state)
+{
+    state.runAction(QStringLiteral("Push"), true, [](GitRepositoryService &service, const CancellationToken &token) {
+        service.pushes().push(false, token);
+    });
+}
+
+void stash(AppState &state)
+{
+    // git succeeds without saving anything on a clean tree; that is no stash to report.
+    const auto &status = state.session().status.get();
+    if (status && status->dirtyCount() == 0) {
+        state.statusMessage = QStringLiteral("No local changes to stash");
+        return;
+    }
+    state.runAction(QStringLiteral("Stash Push"), false,
+                    [](GitRepositoryService &service, const CancellationToken &token) {
+                        service.stashes().stashPush(std::nullopt, true, false, token);
+                    });
+}
+
+void popLatestStash(AppState &state)
+{
+    const QList<StashInfo> &stashes = state.session().stashes.get();
+    if (stashes.isEmpty())
+        return;
+    const QString oid = stashes.first().oid;
+    state.runAction(QStringLiteral("Pop Latest Stash"), false,
+                    [oid](GitRepositoryService &service, const CancellationToken &token) {
+                        service.stashes().stashPop(oid, token);
+                    });
+}
+
+void undoLatest(AppState &state)
+{
+    state.performUndo();
+}
+
+void refresh(AppState &state)
+{
+    switch (state.appMode.get()) {
+    case AppViewMode::repositoriesHome:
+        state.refreshAllRepoSummaries();
+        return;
+    case AppViewMode::servicesHub: {
+        const QList<ServiceAccount> &accounts = state.serviceAccounts.get();
+        std::optional<QUuid> id = state.selectedServiceAccountId.get();
+        if (!id && !accounts.isEmpty())
+            id = accounts.first().id;
+        for (const ServiceAccount &account : accounts) {
+            if (id && account.id == *id) {
+                state.refreshServiceAccount(account);
+                return;
+            }
+        }
+        return;
+    }
+    case AppViewMode::repositoryWorkspace: {
+        const QPointer<AppState> window(&state);
+        state.session().refreshWorkingCopyAndRefs([window] {
+            // The history section's ref as it is once the refresh has finished.
+            if (window)
+                window->history().reloadHistory(window->historySectionBranch());
+        });
+        return;
+    }
+    }
+}
+
+void stageAll(AppState &state)
+{
+    state.runAction(QStringLiteral("Stage All"), false,
+                    [](GitRepositoryService &service, const CancellationToken &token) {
+                        service.staging().stageAll(token);
+                    });
+}
+
+void unstageAll(AppState &state)
+{
+    state.runAction(QStringLiteral("Unstage All"), false,
+                    [](GitRepositoryService &service, const CancellationToken &token) {
+                        service.staging().unstageAll(token);
+                    });
+}
+
+bool stageSelectedLines(AppState &state, std::optional<qint64> hunkIndex, const QSet<qint64> &lines,
+                        std::function<void()> finished)
+{
+    const std::optional<DiffDocument> &document = state.workingCopy().currentDiff.get();
+    const std::optional<WorkingTreeEntry> &entry = state.workingCopy().selectedEntry.get();
+    if (!state.workingCopy().currentDiffAllowsPatching.get() || !document || !hunkIndex || lines.isEmpty())
+        return false;
+    // A conflicted file's diff is the combined one of both sides: no line of it maps onto the index.
+    if (entry && entry->isConflicted)
+        return false;
+    const bool staged = state.workingCopy().selectedEntryIsStaged.get();
+    const std::optional<QString> expected = state.workingCopy().currentDiffExpectedIndexOID.get();
+    const std::optional<QString> path = entry ? std::optional(entry->path) : std::nullopt;
+    state.runAction(
+        staged ? QStringLiteral("Unstage Lines") : QStringLiteral("Stage Lines"), false,
+        [document = *document, hunk = *hunkIndex, lines, expected, path,
+         staged](GitRepositoryService &service, const CancellationToken &token) {
+            service.staging().stageOrUnstageLines(document, hunk, lines, expected, path,
+                                                  staged ? PatchStagingEngine::Mode::unstage
+                                                         : PatchStagingEngine::Mode::stage,
+                                                  token);
+        },
+        [finished = std::move(finished)](const ActionOutcome &) {
+            if (finished)
+                finished();
+        });
+    return true;
+}
+
+std::optional<QString> terminalExecutable(const AppState &state)
+{
+    const QString preferred = state.preferences.get().terminalApplication;
+    const QList<KnownTool> &known = SystemEnvironmentHelper::knownTerminals();
+    QStringList candidates;
+    for (const KnownTool &tool : known) {
+        if (tool.name == preferred || tool.executable == preferred)
+            candidates.prepend(tool.executable);
+        else
+            candidates.append(tool.executable);
+    }
+    // The desktop's own choice, where Debian's alternatives provide one.
+    candidates.append(QStringLiteral("x-terminal-emulator"));
+    for (const QString &name : candidates) {
+        const QString found = QStandardPaths::findExecutable(name);
+        if (!found.isEmpty())
+            return found;
+    }
+    return std::nullopt;
+}
+
+void openInTerminal(AppState &state)
+{
+    const auto &service = state.session().activeService.get();
+    if (state.appMode.get() != AppViewMode::repositoryWorkspace || !service)
+        return;
+    const QString root = service->context().worktreeRoot;
+    const std::optional<QString> terminal = terminalExecutable(state);
+    if (!terminal) {
+        state.lastError = QStringLiteral("No terminal was found on PATH.");
+        return;
+    }
+    // No arguments: the terminal starts the user's shell in the folder it is started in.
+    if (!QProcess::startDetached(*terminal, {}, root))
+        state.lastError = QStringLiteral("Could not open a terminal in the repository.");
+}
+
+void addWorktree(AppState &state, const QString &folder, const QString &branch, bool createBranch)
+{
+    const QPointer<AppState> window(&state);
+    state.runAction(
+        QStringLiteral("Add Worktree ") + branch, false,
+        [folder, branch, createBranch](GitRepositoryService &service, const CancellationToken &token) {
+            service.worktrees().addWorktree(folder, branch, createBranch, token);
+        },
+        [window](const ActionOutcome &) {
+            if (window)
+                window->session().refreshWorktreeSummaries();
+        });
+}
+
+void switchBranch(AppState &state, const QString &branch)
+{
+    state.runAction(QStringLiteral("Switch to ") + branch, true,
+                    [branch](GitRepositoryService &service, const CancellationToken &token) {
+                        (void)service.branches().checkoutBranch(branch, token);
+                    });
+}
+
+void checkoutDetached(AppState &state, const QString &revision)
+{
+    state.runAction(QStringLiteral("Checkout ") + revision, true,
+                    [revision](GitRepositoryService &service, const CancellationToken &token) {
+                        (void)service.branches().checkoutDetached(revision, token);
+                    });
+}
+
+void checkoutAndTrack(AppState &state, const QString &remoteBranch, const QString &localName)
+{
+    state.runAction(QStringLiteral("Checkout & Track ") + localName, true,
+                    [remoteBranch, localName](GitRepositoryService &service, const CancellationToken &token) {
+                        (void)service.branches().checkoutRemoteBranch(remoteBranch, localName, token);
+                    });
+}
+
+void fetchRemote(AppState &state, const QString &remote)
+{
+    state.runAction(QStringLiteral("Fetch ") + remote, true,
+                    [remote](GitRepositoryService &service, const CancellationToken &token) {
+                        service.remotes().fetchRemote(remote, true, token);
+                    });
+}
+
+void setBranchPinned(AppState &state, const QString &branch, bool pinned)
+{
+    state.runAction((pinned ? QStringLiteral("Pin ") : QStringLiteral("Unpin ")) + branch, false,
+                    [branch, pinned](GitRepositoryService &service, const CancellationToken &token) {
+                        service.branches().setBranchPinned(branch, pinned, token);
+                    });
+}
+
+void removeWorktree(AppState &state, const QString &folder)
+{
+    const QPointer<AppState> window(&state);
+    state.runAction(
+        QStringLiteral("Remove Worktree"), false,
+        [folder](GitRepositoryService &service, const CancellationToken &token) {
+            service.worktrees().removeWorktree(folder, false, token);
+        },
+        [window](const ActionOutcome &) {
+            if (window)
+                window->session().refreshWorktreeSummaries();
+        });
+}
+
+std::optional<QString> operationKindName(const AppState &state)
+{
+    const std::optional<RepositoryOperationState> current = operation(state);
+    return current ? std::optional<QString>(displayName(current->kind)) : std::nullopt;
+}
+
+bool isMergeInProgress(const AppState &state)
+{
+    const std::optional<RepositoryOperationState> current = operation(state);
+    return current && current->kind == RepositoryOperationKind::merge;
+}
+
+void continueOperation(AppState &state)
+{
+    state.continueOperation();
+}
+
+void abortOperation(AppState &state)
+{
+    state.abortOperation();
+}
+
+void skipOperation(AppState &state)
+{
+    state.skipOperation();
+}
+
+} // namespace brindlemoor::WindowActions

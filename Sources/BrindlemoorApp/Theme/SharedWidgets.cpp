@@ -1,0 +1,365 @@
+#include "Theme/SharedWidgets.h"
+
+#include "Theme/ViewTheme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace brindlemoor {
+
+Divider::Divider(Qt::Orientation orientation, double opacity, int length, QWidget *parent)
+    : QWidget(parent), m_orientation(orientation), m_opacity(opacity)
+{
+    if (orientation == Qt::Horizontal) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedSize(1, length > 0 ? length : 12);
+    }
+}
+
+QColor Divider::color() const
+{
+    const QColor hairline = ViewColors::from(palette()).hairline;
+    return withAlpha(hairline, std::min(1.0, hairline.alphaF() * m_opacity / usualOpacity));
+}
+
+void Divider::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), color());
+}
+
+ElidingLineEdit::ElidingLineEdit(QWidget *parent) : QLineEdit(parent) {}
+
+QRect ElidingLineEdit::textRect() const
+{
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    const QMargins margins = textMargins();
+    area.adjust(margins.left(), margins.top(), -margins.right(), -margins.bottom());
+    // The line edit keeps two pixels either side of its text.
+    return area.adjusted(2, 0, -2, 0);
+}
+
+QString ElidingLineEdit::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, textRect().width());
+}
+
+void ElidingLineEdit::paintEvent(QPaintEvent *event)
+{
+    const QString shown = shownText();
+    if (hasFocus() || text().isEmpty() || echoMode() != QLineEdit::Normal || shown == text()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    const QRect area = textRect();
+    const QFontMetrics metrics = fontMetrics();
+    // Where the line edit itself puts a vertically centred line, so focusing it does not move the text.
+    const int top = area.y() + (area.height() - metrics.height() + 1) / 2;
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    painter.drawText(QPoint(area.x(), top + metrics.ascent()), shown);
+}
+
+ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget *parent) : QWidget(parent), m_mode(mode)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void ElidedLabel::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    // A screen reader hears the whole text, not the part that fits, unless a name was given.
+    if (accessibleName().isEmpty() || accessibleName() == m_text)
+        setAccessibleName(text);
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
+void ElidedLabel::setHelp(const QString &help)
+{
+    m_help = help;
+    setToolTip(help);
+}
+
+QString ElidedLabel::shownText() const
+{
+    return fontMetrics().elidedText(m_text, m_mode, width());
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(m_text) + 1, fontMetrics().height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("M…M"))),
+            fontMetrics().height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(m_color.isValid() ? m_color : palette().color(QPalette::Text));
+    const QString shown = shownText();
+    painter.drawText(rect(), static_cast<int>(m_alignment) | Qt::TextSingleLine, shown);
+    if (m_help.isEmpty())
+        setToolTip(shown == m_text ? QString() : m_text);
+}
+
+SegmentButton::SegmentButton(const QString &title, QWidget *parent) : QToolButton(parent)
+{
+    setText(title);
+    setCheckable(true);
+    setAutoRaise(true);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize SegmentButton::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(text()) + 20, std::max(22, fontMetrics().height() + 8)};
+}
+
+QSize SegmentButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void SegmentButton::paintEvent(QPaintEvent *)
+{
+    const ViewColors colors = ViewColors::from(palette());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 2.5, -0.5, -2.5);
+    QColor fill = Qt::transparent;
+    QColor title = isEnabled() ? colors.primaryText : colors.tertiaryText;
+    if (isChecked()) {
+        fill = isEnabled() ? colors.accent : mixColors(colors.accent, colors.chrome, 0.45);
+        // The title on the accent takes whichever of black and white reads better.
+        title = qGray(fill.rgb()) > 150 ? QColor(Qt::black) : QColor(Qt::white);
+    } else if (isDown()) {
+        fill = withAlpha(colors.primaryText, 0.16);
+    } else if (underMouse() && isEnabled()) {
+        fill = withAlpha(colors.primaryText, 0.08);
+    }
+    painter.setPen(QPen(isChecked() ? fill : colors.hairline, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(frame, 5, 5);
+    if (hasFocus()) {
+        painter.setPen(QPen(colors.accent, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), 4, 4);
+    }
+    painter.setPen(title);
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, fontMetrics().elidedText(text(), Qt::ElideRight, width() - 8));
+}
+
+FieldBox::FieldBox(QWidget *parent) : QWidget(parent) {}
+
+void FieldBox::setFocused(bool focused)
+{
+    if (focused == m_focused)
+        return;
+    m_focused = focused;
+    update();
+}
+
+void FieldBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ViewColors colors = ViewColors::from(palette());
+    const double width = m_focused ? 1.5 : 1.0;
+    const QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    painter.setBrush(colors.canvas);
+    painter.setPen(QPen(m_focused ? withAlpha(colors.accent, 0.85) : withAlpha(colors.primaryText, 0.14), width));
+    painter.drawRoundedRect(box, 6, 6);
+}
+
+PopupPanel::PopupPanel(QWidget *parent) : QFrame(parent, Qt::Popup)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void PopupPanel::openBelow(const QWidget *anchor)
+{
+    adjustSize();
+    QPoint position = anchor->mapToGlobal(QPoint(anchor->width() / 2 - width() / 2, anchor->height() + 4));
+    // Keep it on the screen the anchor is on.
+    if (const QScreen *screen = anchor->screen()) {
+        const QRect area = screen->availableGeometry();
+        position.setX(std::clamp(position.x(), area.left(), std::max(area.left(), area.right() - width())));
+        if (position.y() + height() > area.bottom())
+            position.setY(anchor->mapToGlobal(QPoint(0, 0)).y() - height() - 4);
+    }
+    move(position);
+    show();
+    // The first control takes the keyboard, so the panel works without the mouse.
+    for (QWidget *child : findChildren<QWidget *>()) {
+        if (child->focusPolicy() & Qt::TabFocus) {
+            child->setFocus(Qt::PopupFocusReason);
+            break;
+        }
+    }
+}
+
+void PopupPanel::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    emit closed();
+}
+
+void PopupPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const ViewColors colors = ViewColors::from(palette());
+    painter.fillRect(rect(), colors.chrome);
+    painter.setPen(colors.hairline);
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+BusyIndicator::BusyIndicator(int side, QWidget *parent) : QWidget(parent), m_timer(new QTimer(this))
+{
+    setFixedSize(side, side);
+    m_timer->setInterval(80);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        m_step = (m_step + 1) % 12;
+        update();
+    });
+}
+
+void BusyIndicator::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ViewColors colors = ViewColors::from(palette());
+    painter.setPen(QPen(colors.secondaryText, 1.6, Qt::SolidLine, Qt::RoundCap));
+    const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
+    painter.drawArc(box, -m_step * 30 * 16, 270 * 16);
+}
+
+void BusyIndicator::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_timer->start();
+}
+
+void BusyIndicator::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_timer->stop();
+}
+
+SymbolButton::SymbolButton(Symbol symbol, const QString &toolTip, QWidget *parent)
+    : QToolButton(parent), m_symbol(symbol)
+{
+    setAutoRaise(true);
+    setToolTip(toolTip);
+    setAccessibleName(toolTip);
+    setCursor(Qt::PointingHandCursor);
+    refreshIcon();
+}
+
+void SymbolButton::changeEvent(QEvent *event)
+{
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshIcon();
+}
+
+void SymbolButton::refreshIcon()
+{
+    setIcon(symbolIcon(m_symbol, ViewColors::from(palette()).secondaryText, 14));
+}
+
+LinkButton::LinkButton(const QString &text, QWidget *parent) : QAbstractButton(parent)
+{
+    setText(text);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void LinkButton::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+QSize LinkButton::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(text()) + 4, fontMetrics().height() + 2};
+}
+
+QSize LinkButton::minimumSizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(QStringLiteral("M…M")), fontMetrics().height() + 2};
+}
+
+void LinkButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const ViewColors colors = ViewColors::from(palette());
+    QColor color = m_color.isValid() ? m_color : colors.primaryText;
+    if (isDown())
+        color = colors.accent;
+    painter.setPen(color);
+    const QRect box = rect().adjusted(2, 0, -2, 0);
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     fontMetrics().elidedText(text(), Qt::ElideMiddle, box.width()));
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(withAlpha(colors.accent, 0.7), 1.2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 3, 3);
+    }
+}
+
+void renderAfterThemeChange(QWidget &view, QEvent &event, const std::function<void()> &render)
+{
+    if (event.type() != QEvent::PaletteChange && event.type() != QEvent::StyleChange)
+        return;
+    QMetaObject::invokeMethod(&view, render, Qt::QueuedConnection);
+}
+
+void fillWithChrome(QWidget &widget)
+{
+    widget.setBackgroundRole(QPalette::Window);
+    widget.setAutoFillBackground(true);
+}
+
+void fillWithCanvas(QWidget &widget)
+{
+    widget.setBackgroundRole(QPalette::Base);
+    widget.setAutoFillBackground(true);
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,28 @@
+# What every screen draws with: the application's palette and the colours and fonts of its views, the
+# drawn glyphs and the window's bundled icons, the texts of menus and buttons, spoken announcements,
+# and the small widgets the screens share (dividers, labels, fields, popups, buttons, the header bar).
+target_sources(BrindlemoorAppViews PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AccessibilityAnnouncer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AccessibilityAnnouncer.h
+  ${CMAKE_CURRENT_LIST_DIR}/AnnouncementPriority.h
+  ${CMAKE_CURRENT_LIST_DIR}/AppTheme.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppTheme.h
+  ${CMAKE_CURRENT_LIST_DIR}/AppearanceAwareFillView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppearanceAwareFillView.h
+  ${CMAKE_CURRENT_LIST_DIR}/MenuText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MenuText.h
+  ${CMAKE_CURRENT_LIST_DIR}/SelectableLabel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SelectableLabel.h
+  ${CMAKE_CURRENT_LIST_DIR}/SharedWidgets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SharedWidgets.h
+  ${CMAKE_CURRENT_LIST_DIR}/Symbols.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Symbols.h
+  ${CMAKE_CURRENT_LIST_DIR}/ViewTheme.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ViewTheme.h
+  ${CMAKE_CURRENT_LIST_DIR}/WindowIcons.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowIcons.h
+  ${CMAKE_CURRENT_LIST_DIR}/WindowIcons.qrc
+  ${CMAKE_CURRENT_LIST_DIR}/WorkspaceHeaderBar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkspaceHeaderBar.h
+)
+set_property(TARGET BrindlemoorAppViews PROPERTY AUTORCC ON)

@@ -1,0 +1,40 @@
+#pragma once
+// The colours and fonts the views draw with: the theme's roles for the side of the widget's
+// palette (light or dark) in the application's contrast, and sizes given in the design's points (one
+// point per logical pixel).
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+namespace brindlemoor {
+
+struct ViewColors {
+    QColor canvas; // content background
+    QColor chrome; // bars
+    QColor hairline;
+    QColor primaryText;
+    QColor secondaryText;
+    QColor tertiaryText;
+    QColor destructiveText;
+    QColor selection;
+    QColor selectionUnfocused;
+    QColor accent;
+    QColor orange;
+    QColor green;
+    QColor red;
+    QColor purple;
+    bool isDark = false;
+
+    [[nodiscard]] static ViewColors from(const QPalette &palette);
+};
+
+// `a` over `b`: `amount` of `a`, the rest `b`, opaque.
+[[nodiscard]] QColor mixColors(const QColor &a, const QColor &b, double amount);
+[[nodiscard]] QColor withAlpha(QColor color, double alpha);
+
+// The application font at `points` logical pixels, with a weight and an optional fixed-pitch family.
+[[nodiscard]] QFont viewFont(double points, QFont::Weight weight = QFont::Normal);
+[[nodiscard]] QFont monospacedFont(double points, QFont::Weight weight = QFont::Normal);
+
+} // namespace brindlemoor

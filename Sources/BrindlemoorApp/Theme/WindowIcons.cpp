@@ -1,0 +1,177 @@
+#include "Theme/WindowIcons.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QSvgRenderer>
+
+#include <utility>
+
+// The drawings live in a static library, so their resource is registered on first use.
+static void registerWindowIcons()
+{
+    Q_INIT_RESOURCE(WindowIcons);
+}
+
+namespace brindlemoor {
+
+namespace {
+
+const QHash<QString, QString> &symbolFiles()
+{
+    static const QHash<QString, QString> files{
+        {QStringLiteral("tray.full"), QStringLiteral("tray")},
+        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("history")},
+        {QStringLiteral("clock.arrow.2.circlepath"), QStringLiteral("reflog")},
+        {QStringLiteral("archivebox"), QStringLiteral("archivebox")},
+        {QStringLiteral("arrow.triangle.pull"), QStringLiteral("pull")},
+        {QStringLiteral("arrow.triangle.branch"), QStringLiteral("branch")},
+        {QStringLiteral("square.stack.3d.up"), QStringLiteral("stack")},
+        {QStringLiteral("bolt.horizontal"), QStringLiteral("bolt")},
+        {QStringLiteral("gearshape"), QStringLiteral("gear")},
+        {QStringLiteral("folder"), QStringLiteral("folder")},
+        {QStringLiteral("tag"), QStringLiteral("tag")},
+        {QStringLiteral("shippingbox"), QStringLiteral("shippingbox")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("checkmark-circle")},
+        {QStringLiteral("lock.fill"), QStringLiteral("lock")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning")},
+        {QStringLiteral("chevron.left"), QStringLiteral("chevron-left")},
+        {QStringLiteral("chevron.right"), QStringLiteral("chevron-right")},
+        {QStringLiteral("arrow.down.to.line"), QStringLiteral("arrow-down")},
+        {QStringLiteral("arrow.up.to.line"), QStringLiteral("arrow-up")},
+        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("fetch")},
+        {QStringLiteral("tray.and.arrow.down"), QStringLiteral("stash-in")},
+        {QStringLiteral("tray.and.arrow.up"), QStringLiteral("stash-out")},
+        {QStringLiteral("arrow.uturn.backward"), QStringLiteral("undo")},
+        {QStringLiteral("terminal"), QStringLiteral("terminal")},
+        {QStringLiteral("sidebar.left"), QStringLiteral("sidebar")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("search")},
+        {QStringLiteral("command"), QStringLiteral("command")},
+        {QStringLiteral("plus"), QStringLiteral("plus")},
+        {QStringLiteral("doc"), QStringLiteral("doc")},
+        {QStringLiteral("trash"), QStringLiteral("trash")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("refresh")},
+        {QStringLiteral("house"), QStringLiteral("house")},
+        {QStringLiteral("person.2"), QStringLiteral("people")},
+        {QStringLiteral("slider.horizontal.3"), QStringLiteral("sliders")},
+    };
+    return files;
+}
+
+QByteArray drawing(const QString &symbolName)
+{
+    static const bool registered = (registerWindowIcons(), true);
+    Q_UNUSED(registered);
+    static QHash<QString, QByteArray> loaded;
+    if (const auto found = loaded.constFind(symbolName); found != loaded.constEnd())
+        return *found;
+    QByteArray bytes;
+    const QString file = symbolFiles().value(symbolName);
+    if (!file.isEmpty()) {
+        QFile svg(QStringLiteral(":/brindlemoor/window-icons/") + file + QStringLiteral(".svg"));
+        if (svg.open(QIODevice::ReadOnly))
+            bytes = svg.readAll();
+    }
+    loaded.insert(symbolName, bytes);
+    return bytes;
+}
+
+} // namespace
+
+bool hasWindowSymbol(const QString &symbolName)
+{
+    return !drawing(symbolName).isEmpty();
+}
+
+QPixmap windowSymbolPixmap(const QString &symbolName, const QColor &tint, int size, qreal devicePixelRatio)
+{
+    QByteArray svg = drawing(symbolName);
+    if (svg.isEmpty())
+        return {};
+    svg.replace("currentColor", tint.name(QColor::HexRgb).toLatin1());
+    QSvgRenderer renderer(svg);
+    const int pixels = qMax(1, qRound(size * devicePixelRatio));
+    QPixmap pixmap(pixels, pixels);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(tint.alphaF());
+        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+    }
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+namespace {
+
+// Draws the symbol when a size is first asked for, not when the icon is made: a window makes many
+// icons before it is shown, for sizes and screens it may never use.
+class SymbolIconEngine final : public QIconEngine {
+public:
+    SymbolIconEngine(QString symbolName, QColor tint, int size)
+        : m_symbolName(std::move(symbolName)), m_tint(std::move(tint)), m_size(size)
+    {
+    }
+
+    QIconEngine *clone() const override { return new SymbolIconEngine(*this); }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        return size; // drawn to any size asked for
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(m_size, m_size)}; }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    // `size` is in device pixels, as QIcon asks.
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        const int side = qMax(1, qRound(qMin(size.width(), size.height()) / scale));
+        const QString key = QStringLiteral("%1/%2/%3").arg(side).arg(scale).arg(static_cast<int>(mode));
+        if (const auto found = m_cache.constFind(key); found != m_cache.constEnd())
+            return *found;
+        QPixmap drawn = windowSymbolPixmap(m_symbolName, m_tint, side, scale);
+        if (mode != QIcon::Normal && mode != QIcon::Active && !drawn.isNull()) {
+            // The style greys out a disabled drawing the way it does every other icon.
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            drawn = QApplication::style()->generatedIconPixmap(mode, drawn, &option);
+        }
+        m_cache.insert(key, drawn);
+        return drawn;
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * scale, mode, state, scale));
+    }
+
+    QString key() const override { return QStringLiteral("brindlemoor-symbol"); }
+
+private:
+    QString m_symbolName;
+    QColor m_tint;
+    int m_size;
+    QHash<QString, QPixmap> m_cache;
+};
+
+} // namespace
+
+QIcon windowSymbolIcon(const QString &symbolName, const QColor &tint, int size)
+{
+    if (!hasWindowSymbol(symbolName))
+        return {};
+    return QIcon(new SymbolIconEngine(symbolName, tint, size));
+}
+
+} // namespace brindlemoor

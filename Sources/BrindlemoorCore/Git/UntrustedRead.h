@@ -1,0 +1,37 @@
+#pragma once
+// How git is run in a repository the user has not trusted (yet): no pager, no file-system monitor,
+// no hooks, and every filter driver the configuration defines turned off, so git starts nothing the
+// repository names. Diff reads add --no-ext-diff and --no-textconv themselves (PinnedOutput).
+
+#include "Concurrency/CancellationToken.h"
+#include "Git/GitEnvironment.h"
+
+#include <QByteArrayView>
+#include <QStringList>
+
+namespace brindlemoor {
+
+class GitRunner;
+
+namespace UntrustedRead {
+
+struct Options {
+    QStringList arguments; // global options, before the subcommand
+    GitEnvironment environment; // the values the arguments' --config-env entries name
+};
+
+// `drivers` are the names of filter.<name>.* entries. A driver name may hold "=", which a "-c"
+// setting would split at, so the drivers are turned off through --config-env.
+[[nodiscard]] Options options(const QStringList &drivers = {});
+// The driver names of the filter.<name>.<variable> keys among `keys`, each once, in order.
+[[nodiscard]] QStringList filterDrivers(const QStringList &keys);
+// The keys of a NUL-separated key listing (`config --name-only -z`).
+[[nodiscard]] QStringList keysOfListing(QByteArrayView listing);
+// The filter drivers the configuration git reads in `folder` defines, asked with options() alone;
+// GitError when git cannot list them, CancelledError when cancelled.
+[[nodiscard]] QStringList definedFilterDrivers(const QString &folder, const GitRunner &runner,
+                                               const CancellationToken &token = {});
+
+} // namespace UntrustedRead
+
+} // namespace brindlemoor

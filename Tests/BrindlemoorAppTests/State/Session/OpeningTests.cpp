@@ -1,0 +1,366 @@
+// Opening a repository in a window: the trust review before anything of the repository runs,
+// overlapping opens where the newer wins and the older service is closed, the shared reader of a
+// repository that two windows show, a folder outside any repository, and the back stack.
+
+#include "State/StateTestSupport.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
+
+#include "Git/CommonDirCoordinator.h"
+#include "Repository/GitRepositoryService.h"
+#include "State/Session/RepositoryServiceUsers.h"
+#include "State/Session/RepositoryTrustReview.h"
+#include "Watcher/FSEventsWatcher.h"
+
+#include "TemporaryDirectory.h"
+#include "TestEnvironment.h"
+#include "TestRepository.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSemaphore>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace brindlemoor {
+namespace {
+
+using test::eventually;
+
+// Holds each alert until the test answers it.
+class HeldConfirmer final : public Confirmer {
+public:
+    void present(const Alert &alert, std::function<void(int)> answered) override
+    {
+        alerts.append(alert);
+        pending = std::move(answered);
+    }
+    void answer(int button) { std::exchange(pending, {})(button); }
+    QList<Alert> alerts;
+    std::function<void(int)> pending;
+};
+
+bool opened(AppState &state, const QString &folder, bool recordHistory = true)
+{
+    return test::finishes([&](std::function<void()> done) { state.session().openRepository(folder, recordHistory, done); });
+}
+
+std::shared_ptr<CommonDirCoordinator> coordinatorOf(const AppState &state)
+{
+    return CommonDirRegistry::shared().coordinator(state.session().activeService.get()->context().commonGitDir, state.runner());
+}
+
+class AppStateOpening : public ::testing::Test {
+protected:
+    test::StateHarness harness;
+    test::TestRepository app = test::TestRepository::init();
+    test::TestRepository other = test::TestRepository::init();
+
+    void SetUp() override
+    {
+        app.commitFile(QStringLiteral("src/main.c"), "int main;\n", QStringLiteral("first"));
+        other.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("first"));
+    }
+};
+
+TEST_F(AppStateOpening, OpensTheRepositoryOfASubfolderAndResetsTheWindowForIt)
+{
+    const auto state = harness.make();
+    state->lastError = QStringLiteral("old");
+    state->selectedStashOIDs = QSet<QString>{QStringLiteral("abc")};
+    state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::stashes);
+    const quint64 diffGeneration = state->workingCopy().diffLoadGeneration;
+    int modeCalls = 0;
+    test::countChanges(*state, StateKey::appMode, modeCalls);
+
+    ASSERT_TRUE(opened(*state, app.filePath(QStringLiteral("src"))));
+
+    ASSERT_TRUE(state->session().activeService.get());
+    EXPECT_EQ(state->session().activeService.get()->context().worktreeRoot, app.path());
+    EXPECT_EQ(state->appMode.get(), AppViewMode::repositoryWorkspace);
+    EXPECT_EQ(state->activeSection.get(), WorkspaceSection::history());
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Opened ") + QFileInfo(app.path()).fileName());
+    EXPECT_FALSE(state->lastError->has_value());
+    EXPECT_TRUE(state->selectedStashOIDs->isEmpty());
+    EXPECT_GT(state->workingCopy().diffLoadGeneration.get(), diffGeneration);
+    EXPECT_EQ(modeCalls, 1);
+    EXPECT_EQ(state->session().openGeneration.get(), 1U);
+    ASSERT_EQ(state->bookmarks->size(), 1);
+    EXPECT_EQ(state->bookmarks->first().path, app.path());
+    EXPECT_TRUE(state->session().status->has_value());
+    EXPECT_TRUE(state->history().historyPageContext->has_value());
+    ASSERT_TRUE(state->session().watcher.get());
+    EXPECT_TRUE(state->session().watcher.get()->isWatching());
+    EXPECT_TRUE(state->activeActivities->isEmpty());
+}
+
+TEST_F(AppStateOpening, AFolderOutsideAnyRepositoryFailsAndKeepsThePreviousRepository)
+{
+    const auto state = harness.make();
+    ASSERT_TRUE(opened(*state, app.path()));
+    const auto shown = state->session().activeService.get();
+    test::TemporaryDirectory plain(QStringLiteral("plain"));
+    int statusBarCalls = 0;
+    test::countStatusBarChanges(*state, statusBarCalls);
+
+    ASSERT_TRUE(opened(*state, plain.path()));
+
+    EXPECT_EQ(state->session().activeService.get(), shown);
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Failed to open repository"));
+    ASSERT_TRUE(state->lastError->has_value());
+    EXPECT_FALSE(state->lastError.get()->isEmpty());
+    EXPECT_GE(statusBarCalls, 1);
+    EXPECT_EQ(state->appMode.get(), AppViewMode::repositoryWorkspace);
+    EXPECT_TRUE(state->navBackStack->isEmpty());
+}
+
+TEST_F(AppStateOpening, ANewerOpenWinsOverASlowerOlderOneWhoseServiceIsClosed)
+{
+    QSemaphore reachedFirst;
+    QSemaphore releaseFirst;
+    const QString slowFolder = other.path();
+    AppStateSetup setup = harness.setup();
+    setup.beforeServiceOpen = [&](const QString &folder) {
+        if (folder == slowFolder) {
+            reachedFirst.release();
+            releaseFirst.acquire();
+        }
+    };
+    const auto state = harness.make(setup);
+    // The reader of the slow repository runs, as another window had left it.
+    const auto slowCoordinator = CommonDirRegistry::shared().coordinator(other.gitDir(), state->runner());
+    ASSERT_TRUE(slowCoordinator->readObject(QStringLiteral("HEAD")));
+    ASSERT_TRUE(slowCoordinator->catFileWorkerProcessIdentifier());
+
+    bool firstDone = false;
+    state->session().openRepository(slowFolder, true, [&] { firstDone = true; });
+    // The older open is past its review and opening its service when the newer one starts.
+    ASSERT_TRUE(eventually([&] { return reachedFirst.tryAcquire(); }));
+    ASSERT_TRUE(opened(*state, app.path()));
+    const QString statusAfterSecond = state->statusMessage;
+    const QList<RepoBookmark> bookmarksAfterSecond = state->bookmarks;
+    releaseFirst.release();
+    ASSERT_TRUE(eventually([&] { return firstDone; }));
+
+    EXPECT_EQ(state->session().activeService.get()->context().worktreeRoot, app.path());
+    EXPECT_EQ(state->statusMessage.get(), statusAfterSecond);
+    EXPECT_FALSE(state->lastError->has_value());
+    EXPECT_EQ(state->bookmarks.get(), bookmarksAfterSecond);
+    EXPECT_TRUE(eventually([&] { return !slowCoordinator->catFileWorkerProcessIdentifier(); }));
+}
+
+TEST_F(AppStateOpening, ARepositoryShownInTwoWindowsKeepsItsReaderUntilTheLastLetsGo)
+{
+    test::TestRepository linked = app.addWorktree(QStringLiteral("feature"));
+    auto mainWindow = harness.make();
+    auto linkedWindow = harness.make();
+    ASSERT_TRUE(opened(*mainWindow, app.path()));
+    ASSERT_TRUE(opened(*linkedWindow, linked.path()));
+    ASSERT_EQ(coordinatorOf(*mainWindow), coordinatorOf(*linkedWindow));
+    const auto coordinator = coordinatorOf(*mainWindow);
+    ASSERT_TRUE(coordinator->readObject(QStringLiteral("HEAD")));
+    const auto reader = coordinator->catFileWorkerProcessIdentifier();
+    EXPECT_EQ(RepositoryServiceUsers::userCount(*mainWindow->session().activeService.get()), 2);
+
+    // The linked window moves on to another repository, then its state object goes.
+    ASSERT_TRUE(opened(*linkedWindow, other.path()));
+    linkedWindow.reset();
+    EXPECT_FALSE(eventually([&] { return coordinator->catFileWorkerProcessIdentifier() != reader; }, 500));
+
+    // The linked worktree opened in the main window shares the reader as well.
+    ASSERT_TRUE(opened(*mainWindow, linked.path()));
+    EXPECT_FALSE(eventually([&] { return coordinator->catFileWorkerProcessIdentifier() != reader; }, 500));
+
+    mainWindow.reset();
+    EXPECT_TRUE(eventually([&] { return !coordinator->catFileWorkerProcessIdentifier(); }));
+}
+
+// The state's git runs through a script that notes when each run starts (milliseconds since the
+// epoch) and with which arguments, and keeps the history's log from starting for three seconds.
+QString writeGitWithASlowLog(const test::TemporaryDirectory &folder)
+{
+    const QString path = folder.filePath(QStringLiteral("git"));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write("#!/bin/sh\necho \"$(date +%s%3N) $*\" >> \"" + folder.filePath(QStringLiteral("runs")).toUtf8()
+                 + "\"\ncase \" $* \" in *\" log \"*) sleep 3 ;; esac\nexec \"" + test::gitExecutablePath().toUtf8()
+                 + "\" \"$@\"\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+TEST_F(AppStateOpening, TheFirstRefreshWaitsAMomentForTheFirstHistoryRowsButNotForASlowLog)
+{
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    const auto state = harness.make();
+    ASSERT_TRUE(test::waitForStartup(*state));
+    state->runner()->updateRuntimeConfiguration(writeGitWithASlowLog(folder), std::nullopt, {});
+    std::optional<qint64> listingStarted;
+    QObject::connect(&state->history(), &TrackedObject::changed, state.get(), [&](int key) {
+        if (key == int(HistoryKey::historyPageContext) && !listingStarted)
+            listingStarted = QDateTime::currentMSecsSinceEpoch();
+    });
+    bool done = false;
+    state->session().openRepository(app.path(), true, [&] { done = true; });
+    ASSERT_TRUE(eventually([&] { return state->session().status->has_value(); }));
+    EXPECT_TRUE(state->history().historyRows->isEmpty()) << "the status waited for the slow log";
+    ASSERT_TRUE(eventually([&] { return done && !state->history().historyRows->isEmpty(); }));
+
+    QFile file(folder.filePath(QStringLiteral("runs")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> runs = file.readAll().split('\n');
+    const auto status = std::find_if(runs.cbegin(), runs.cend(), [](const QByteArray &run) {
+        return run.contains(" status ");
+    });
+    ASSERT_TRUE(listingStarted && status != runs.cend());
+    // Without the wait the refresh's runs start beside the log and take the processors it needs.
+    EXPECT_GE(status->left(status->indexOf(' ')).toLongLong() - *listingStarted, 240);
+}
+
+TEST_F(AppStateOpening, BackStackTakesOnlyAnotherRepositoryLeftFromTheWorkspace)
+{
+    const auto state = harness.make();
+    ASSERT_TRUE(opened(*state, app.path()));
+    ASSERT_TRUE(opened(*state, app.filePath(QStringLiteral("src"))));
+    EXPECT_TRUE(state->navBackStack->isEmpty()) << "the same repository again";
+
+    state->navForwardStack = QStringList{QStringLiteral("/somewhere")};
+    ASSERT_TRUE(opened(*state, other.path()));
+    EXPECT_EQ(state->navBackStack.get(), QStringList{app.path()});
+    EXPECT_TRUE(state->navForwardStack->isEmpty());
+
+    state->appMode = AppViewMode::repositoriesHome;
+    ASSERT_TRUE(opened(*state, app.path()));
+    EXPECT_EQ(state->navBackStack.get(), QStringList{app.path()}) << "opened from the home";
+
+    ASSERT_TRUE(opened(*state, other.path(), false));
+    EXPECT_EQ(state->navBackStack.get(), QStringList{app.path()}) << "navigation records nothing";
+}
+
+class TrustReview : public AppStateOpening {
+protected:
+    void SetUp() override
+    {
+        AppStateOpening::SetUp();
+        // Both would leave a mark the moment git ran them.
+        mark = app.filePath(QStringLiteral("ran"));
+        const QString script = app.filePath(QStringLiteral(".git/hooks/post-checkout"));
+        QFile hook(script);
+        ASSERT_TRUE(hook.open(QIODevice::WriteOnly));
+        hook.write("#!/bin/sh\ntouch \"" + mark.toUtf8() + "\"\n");
+        hook.close();
+        hook.setPermissions(hook.permissions() | QFileDevice::ExeOwner);
+        monitor = app.filePath(QStringLiteral("monitor.sh"));
+        QFile monitorFile(monitor);
+        ASSERT_TRUE(monitorFile.open(QIODevice::WriteOnly));
+        monitorFile.write("#!/bin/sh\ntouch \"" + mark.toUtf8() + "\"\nexit 1\n");
+        monitorFile.close();
+        monitorFile.setPermissions(monitorFile.permissions() | QFileDevice::ExeOwner);
+        app.git({QStringLiteral("config"), QStringLiteral("core.fsmonitor"), monitor});
+        setup = harness.setup();
+        setup.confirmer = confirmer;
+    }
+
+    QString mark;
+    QString monitor;
+    std::shared_ptr<HeldConfirmer> confirmer = std::make_shared<HeldConfirmer>();
+    AppStateSetup setup;
+};
+
+TEST_F(TrustReview, CancelOpensNothingAndRunsNothing)
+{
+    const auto state = harness.make(setup);
+    bool done = false;
+    state->session().openRepository(app.filePath(QStringLiteral("src")), true, [&] { done = true; });
+    ASSERT_TRUE(eventually([&] { return bool(confirmer->pending); }));
+
+    const Alert &alert = confirmer->alerts.first();
+    EXPECT_EQ(alert.message, QStringLiteral("Review repository configuration before opening \u201C")
+                                 + QFileInfo(app.path()).fileName() + QStringLiteral("\u201D"));
+    EXPECT_TRUE(alert.informativeText.contains(QStringLiteral("core.fsmonitor")));
+    EXPECT_TRUE(alert.informativeText.contains(QStringLiteral("post-checkout")));
+    EXPECT_TRUE(alert.informativeText.contains(QStringLiteral("Path: ") + app.path()));
+    EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("Trust & Open"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(alert.defaultButton, 1);
+    EXPECT_EQ(alert.escapeButton, 1);
+    EXPECT_FALSE(QFileInfo::exists(mark));
+
+    confirmer->answer(1);
+    ASSERT_TRUE(eventually([&] { return done; }));
+    EXPECT_FALSE(state->session().activeService.get());
+    EXPECT_EQ(state->session().openGeneration.get(), 0U);
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Ready"));
+    EXPECT_TRUE(state->activeActivities->isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(mark));
+}
+
+TEST_F(TrustReview, AnOpenAnsweredAfterANewerOneHasOpenedDoesNotReplaceIt)
+{
+    test::TestRepository plain = test::TestRepository::init();
+    plain.commitFile(QStringLiteral("p.txt"), "p\n", QStringLiteral("first"));
+    const auto state = harness.make(setup);
+    bool olderDone = false;
+    state->session().openRepository(app.path(), true, [&] { olderDone = true; });
+    ASSERT_TRUE(eventually([&] { return bool(confirmer->pending); }));
+    ASSERT_TRUE(opened(*state, plain.path()));
+
+    confirmer->answer(0);
+    ASSERT_TRUE(eventually([&] { return olderDone; }));
+    ASSERT_TRUE(state->session().activeService.get());
+    EXPECT_EQ(state->session().activeService.get()->context().worktreeRoot, plain.path());
+    EXPECT_FALSE(QFileInfo::exists(mark));
+}
+
+TEST_F(TrustReview, TrustingTheRootCoversItsSubfoldersUntilTheConfigurationChanges)
+{
+    const auto state = harness.make(setup);
+    bool done = false;
+    state->session().openRepository(app.filePath(QStringLiteral("src")), true, [&] { done = true; });
+    ASSERT_TRUE(eventually([&] { return bool(confirmer->pending); }));
+    EXPECT_FALSE(QFileInfo::exists(mark));
+    confirmer->answer(0);
+    ASSERT_TRUE(eventually([&] { return done; }));
+    ASSERT_TRUE(state->session().activeService.get());
+    EXPECT_EQ(confirmer->alerts.size(), 1);
+
+    // The root and another subfolder pass on the one decision.
+    ASSERT_TRUE(opened(*state, app.path()));
+    ASSERT_TRUE(QDir().mkpath(app.filePath(QStringLiteral("src/lib"))));
+    ASSERT_TRUE(opened(*state, app.filePath(QStringLiteral("src/lib"))));
+    EXPECT_EQ(confirmer->alerts.size(), 1);
+
+    app.git({QStringLiteral("config"), QStringLiteral("core.sshCommand"), QStringLiteral("ssh -v")});
+    done = false;
+    state->session().openRepository(app.path(), true, [&] { done = true; });
+    ASSERT_TRUE(eventually([&] { return bool(confirmer->pending); }));
+    confirmer->answer(1);
+    ASSERT_TRUE(eventually([&] { return done; }));
+    EXPECT_EQ(confirmer->alerts.size(), 2);
+}
+
+TEST(TrustReviewAlert, ListsEightFindingsAndCountsTheRest)
+{
+    for (const int count : {8, 9, 12}) {
+        RepositoryTrustReport report;
+        report.directory = QStringLiteral("/work/app");
+        for (int i = 0; i < count; ++i)
+            report.findings.append({RepositoryTrustFinding::Kind::configKey, QStringLiteral("alias.a%1").arg(i),
+                                    QStringLiteral("!x"), QStringLiteral("file:.git/config")});
+        const QString text = RepositoryTrustReview::reviewAlert(report).informativeText;
+        EXPECT_EQ(text.count(QStringLiteral("\u2022 ")), count > 8 ? 9 : 8) << count;
+        EXPECT_EQ(text.contains(QStringLiteral("\n\u2022 \u2026and %1 more\n\n").arg(count - 8)), count > 8) << count;
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Path: /work/app\n\nOnly trust and open repositories from sources "
+                                                 "you trust.")));
+    }
+}
+
+} // namespace
+} // namespace brindlemoor

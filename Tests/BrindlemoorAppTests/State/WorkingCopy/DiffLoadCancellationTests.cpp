@@ -1,0 +1,92 @@
+// A diff load that a newer one supersedes is cancelled: its git child has ended by the time the
+// newer diff is on screen, and the cancellation shows no error.
+
+#include "State/StateTestSupport.h"
+#include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
+
+#include "Git/GitRunner.h"
+
+#include "TemporaryDirectory.h"
+#include "TestEnvironment.h"
+#include "TestRepository.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace brindlemoor {
+namespace {
+
+// A git whose diff of slow.txt records its process id and then hangs as that very process; the
+// diff of fast.txt waits a little, so that a cancelled child has its moment to end first.
+QString writeGitWithAHangingDiff(const test::TemporaryDirectory &folder)
+{
+    const QString path = folder.filePath(QStringLiteral("git"));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write("#!/bin/sh\ncase \" $* \" in\n"
+                 "  *\" diff \"*slow.txt*) echo $$ >> \"" + folder.filePath(QStringLiteral("pids")).toUtf8()
+                 + "\"; exec sleep 60 ;;\n"
+                   "  *\" diff \"*fast.txt*) sleep 0.5 ;;\nesac\nexec \"" + test::gitExecutablePath().toUtf8()
+                 + "\" \"$@\"\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+[[nodiscard]] bool processIsGone(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+TEST(DiffLoadCancellation, TheSupersededLoadsGitChildHasEndedBeforeTheNewerDiffIsShown)
+{
+    test::StateHarness harness;
+    test::TestRepository repository = test::TestRepository::init();
+    repository.commitFile(QStringLiteral("slow.txt"), "a\n", QStringLiteral("slow"));
+    repository.commitFile(QStringLiteral("fast.txt"), "b\n", QStringLiteral("fast"));
+    repository.writeFile(QStringLiteral("slow.txt"), "changed\n");
+    repository.writeFile(QStringLiteral("fast.txt"), "changed\n");
+    const std::unique_ptr<AppState> state = harness.make();
+    test::showRepository(*state, repository.path());
+    ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+    const QList<WorkingTreeEntry> entries = state->session().status.get()->entries;
+    ASSERT_EQ(entries.size(), 2);
+    const auto entryFor = [&](const QString &path) {
+        return *std::find_if(entries.cbegin(), entries.cend(), [&](const WorkingTreeEntry &e) { return e.path == path; });
+    };
+
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    state->runner()->updateRuntimeConfiguration(writeGitWithAHangingDiff(folder), std::nullopt, {});
+    bool slowDone = false;
+    state->workingCopy().loadDiff(entryFor(QStringLiteral("slow.txt")), false, [&] { slowDone = true; });
+    QFile pids(folder.filePath(QStringLiteral("pids")));
+    ASSERT_TRUE(test::eventually([&] { return pids.exists() && pids.size() > 0; })) << "the slow diff runs";
+    ASSERT_TRUE(pids.open(QIODevice::ReadOnly));
+    const qint64 slowChild = pids.readAll().trimmed().toLongLong();
+    ASSERT_GT(slowChild, 0);
+
+    std::optional<bool> slowChildGoneWhenShown;
+    QObject::connect(&state->workingCopy(), &TrackedObject::changed, state.get(), [&](int key) {
+        if (key == int(WorkingCopyKey::currentDiff) && !slowChildGoneWhenShown)
+            slowChildGoneWhenShown = processIsGone(slowChild);
+    });
+    bool fastDone = false;
+    state->workingCopy().loadDiff(entryFor(QStringLiteral("fast.txt")), false, [&] { fastDone = true; });
+    ASSERT_TRUE(test::eventually([&] { return fastDone && slowDone; }));
+
+    ASSERT_TRUE(slowChildGoneWhenShown.has_value()) << "the newer diff was shown";
+    EXPECT_TRUE(*slowChildGoneWhenShown) << "the superseded git child still ran";
+    EXPECT_EQ(state->workingCopy().selectedEntry->value().path, QStringLiteral("fast.txt"));
+    ASSERT_TRUE(state->workingCopy().currentDiff->has_value());
+    EXPECT_EQ(state->workingCopy().currentDiff->value().files.first().newPath, QStringLiteral("fast.txt"));
+    EXPECT_FALSE(state->lastError->has_value()) << "a cancellation is no error";
+}
+
+} // namespace
+} // namespace brindlemoor

@@ -1,0 +1,178 @@
+// The theme: role colours per appearance (high contrast falls back where a role has no value of its
+// own), hex parsing, the contrast-keeping blend, the appearance chosen from the preference and the
+// desktop, the commit views' colours following it, and a contrast change repainting open windows in
+// the high-contrast roles.
+
+#include "Theme/ViewTheme.h"
+#include "Theme/AppTheme.h"
+#include "Theme/WorkspaceHeaderBar.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QScopeGuard>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace brindlemoor {
+namespace {
+
+constexpr ThemeAppearance light{false, false};
+constexpr ThemeAppearance lightHigh{false, true};
+constexpr ThemeAppearance dark{true, false};
+constexpr ThemeAppearance darkHigh{true, true};
+
+TEST(AppThemeColors, RolesResolvePerAppearance)
+{
+    struct Case {
+        ThemeRole role;
+        ThemeAppearance appearance;
+        QColor expected;
+    };
+    auto withAlpha = [](Qt::GlobalColor base, double alpha) {
+        QColor color(base);
+        color.setAlphaF(static_cast<float>(alpha));
+        return color;
+    };
+    const Case cases[] = {
+        {ThemeRole::primaryText, lightHigh, QColor(0, 0, 0)},
+        {ThemeRole::primaryText, light, QColor(0x1F, 0x23, 0x28)},
+        {ThemeRole::canvas, lightHigh, QColor(0xFF, 0xFF, 0xFF)},
+        {ThemeRole::canvas, darkHigh, QColor(0x15, 0x16, 0x17)},
+        {ThemeRole::hashText, dark, QColor(0x7C, 0xB3, 0xFF)},
+        {ThemeRole::hairline, darkHigh, withAlpha(Qt::white, 0.28)},
+        {ThemeRole::hairline, light, withAlpha(Qt::black, 0.11)},
+        {ThemeRole::subtleSeparator, lightHigh, withAlpha(Qt::black, 0.30)},
+    };
+    for (const Case &c : cases) {
+        const QColor got = AppThemeColors::resolve(c.role, c.appearance);
+        EXPECT_EQ(got.rgb(), c.expected.rgb()) << static_cast<int>(c.role);
+        EXPECT_NEAR(got.alphaF(), c.expected.alphaF(), 0.01) << static_cast<int>(c.role);
+    }
+}
+
+TEST(AppThemeColors, HexParsing)
+{
+    EXPECT_EQ(parseHexRGB(u"#0550AE"), 0x0550AEu);
+    EXPECT_EQ(parseHexRGB(u"0550ae"), 0x0550AEu);
+    EXPECT_EQ(parseHexRGB(u"#1f232880"), 0x1F2328u);
+    EXPECT_EQ(parseHexRGB(u"#FFF"), 0x000FFFu);
+    EXPECT_EQ(parseHexRGB(u"xyz"), 0u);
+}
+
+TEST(ColorContrast, MutedKeepsTheFloorOrGivesUp)
+{
+    const QColor text(0x1F, 0x23, 0x28);
+    const QColor canvas(Qt::white);
+    EXPECT_EQ(ColorContrast::muted(text, canvas, 4.5, 0.001), text);
+    // Nothing can reach an impossible ratio: the colour comes back as it was.
+    EXPECT_EQ(ColorContrast::muted(text, canvas, 30, 0.6), text);
+    const QColor muted = ColorContrast::muted(text, canvas, 4.5, 0.6);
+    EXPECT_NE(muted, text);
+    EXPECT_GE(ColorContrast::contrastRatio(muted, canvas), 4.5);
+    // The largest fraction that passes wins: one step further would fall below the floor.
+    EXPECT_GT(ColorContrast::relativeLuminance(muted), ColorContrast::relativeLuminance(text));
+    EXPECT_NEAR(ColorContrast::contrastRatio(QColor(Qt::black), canvas), 21.0, 1e-6);
+}
+
+TEST(AppTheme, AppearanceFromPreferenceAndDesktop)
+{
+    struct Case {
+        AppAppearanceMode mode;
+        std::optional<bool> desktopDark;
+        bool paletteDark;
+        bool expectedDark;
+    };
+    const Case cases[] = {
+        {AppAppearanceMode::light, true, true, false},
+        {AppAppearanceMode::dark, false, false, true},
+        {AppAppearanceMode::automatic, true, false, true},
+        {AppAppearanceMode::automatic, false, true, false},
+        {AppAppearanceMode::automatic, std::nullopt, true, true},
+        {AppAppearanceMode::automatic, std::nullopt, false, false},
+    };
+    for (const Case &c : cases) {
+        const ThemeAppearance chosen = chooseAppearance(c.mode, DesktopAppearance{c.desktopDark, true}, c.paletteDark);
+        EXPECT_EQ(chosen.dark, c.expectedDark);
+        EXPECT_TRUE(chosen.highContrast);
+    }
+    // The palettes carry the roles.
+    EXPECT_EQ(themePalette(dark).color(QPalette::Base), AppThemeColors::resolve(ThemeRole::canvas, dark));
+    EXPECT_EQ(themePalette(light).color(QPalette::Text), AppThemeColors::resolve(ThemeRole::primaryText, light));
+}
+
+TEST(AppTheme, ViewColorsFollowTheSideAndTheContrast)
+{
+    const auto restore = qScopeGuard([] { applyAppTheme(light); });
+    struct Case {
+        ThemeAppearance applied;
+        ThemeAppearance expected;
+    };
+    for (const Case &c : {Case{light, light}, Case{lightHigh, lightHigh}, Case{dark, dark}, Case{darkHigh, darkHigh}}) {
+        applyAppTheme(c.applied);
+        const ViewColors colors = ViewColors::from(themePalette(c.applied));
+        EXPECT_EQ(colors.isDark, c.expected.dark);
+        for (const auto &[got, role] : {std::pair{colors.primaryText, ThemeRole::primaryText},
+                                        std::pair{colors.canvas, ThemeRole::canvas},
+                                        std::pair{colors.selection, ThemeRole::selection},
+                                        std::pair{colors.accent, ThemeRole::hashText}})
+            EXPECT_EQ(got, AppThemeColors::resolve(role, c.expected)) << int(role) << ' ' << c.applied.dark;
+    }
+    // A dark palette on a widget of a light application draws the dark roles.
+    applyAppTheme(light);
+    EXPECT_EQ(ViewColors::from(themePalette(dark)).canvas, QColor(0x1B, 0x1C, 0x1E));
+    applyAppTheme(lightHigh);
+    EXPECT_EQ(ViewColors::from(themePalette(lightHigh)).primaryText, QColor(0, 0, 0));
+    EXPECT_EQ(ViewColors::from(themePalette(lightHigh)).canvas, QColor(0xFF, 0xFF, 0xFF));
+}
+
+// Counts the paints a widget receives.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST(AppTheme, ContrastChangeRepaintsOpenWindowsInTheHighContrastRoles)
+{
+    const auto restore = qScopeGuard([] { AccessibilityContrastObserver::contrastChanged(false); });
+    applyAppTheme(light);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *header = new WorkspaceHeaderBar(&window);
+    auto *fill = new AppearanceAwareFillView(&window);
+    fill->setFillRole(ThemeRole::selection);
+    column->addWidget(header);
+    column->addWidget(fill, 1);
+    window.resize(300, 200);
+    window.show();
+    PaintCounter counter;
+    fill->installEventFilter(&counter);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    auto pixel = [](QWidget *widget, QPoint at) { return widget->grab().toImage().pixelColor(at); };
+    EXPECT_EQ(pixel(fill, {10, 10}), QColor(0xDD, 0xE3, 0xEC));
+    EXPECT_EQ(pixel(header, {10, 10}), QColor(0xF2, 0xF3, 0xF5));
+    EXPECT_EQ(header->height(), WorkspaceHeaderBar::rowHeight + 1);
+    EXPECT_NE(pixel(header, {10, header->height() - 1}), QColor(0xF2, 0xF3, 0xF5)); // the divider
+
+    const int paintsBefore = counter.paints;
+    AccessibilityContrastObserver::contrastChanged(true);
+    EXPECT_TRUE(AccessibilityContrastObserver::increaseContrast());
+    EXPECT_EQ(currentAppTheme(), lightHigh);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > paintsBefore; }, 10000));
+    EXPECT_EQ(pixel(fill, {10, 10}), QColor(0xC9, 0xD3, 0xE1));
+    EXPECT_EQ(pixel(header, {10, 10}), QColor(0xEB, 0xEC, 0xEF));
+}
+
+} // namespace
+} // namespace brindlemoor

@@ -1,0 +1,8 @@
+# Tests of what every screen draws with: the theme's colours and contrast, the shared small widgets,
+# the window's bundled icons and spoken announcements.
+target_sources(BrindlemoorAppTests PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AccessibilityAnnouncerTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppThemeTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SharedWidgetsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowIconsTests.cpp
+)

@@ -1,0 +1,205 @@
+#include "ServiceTestSupport.h"
+
+#include "Git/RepositoryContext.h"
+#include "Platform/PathBytes.h"
+#include "Repository/PathListStaging.h"
+#include "Repository/RepositoryWriteSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <unistd.h>
+
+using namespace brindlemoor;
+using namespace brindlemoor::test;
+
+namespace {
+
+const QByteArray strayName("bad\xff name.txt");
+
+// The repository both sides of the comparison stage in, each in a copy of it: a commit of every kind
+// of file, then every kind of change.
+struct Fixture {
+    TestRepository repository = TestRepository::init();
+
+    // `before` runs on the committed base, before the changes.
+    Fixture(const TestRepository &library, const std::function<void(TestRepository &)> &before)
+    {
+        TestRepository &repo = repository;
+        repo.writeFile(QStringLiteral(".gitignore"), "*.log\nbuild/\n");
+        for (const char *name : {"tracked.txt", "renamed-from.txt", "deleted.txt", "deleted-dir/a.txt",
+                                 "deleted-dir/b.txt", "tool.sh", "typechange", "folder/one.txt"})
+            repo.writeFile(QString::fromUtf8(name), QByteArray(name) + " base\n");
+        repo.writeFile(QStringLiteral("kept.log"), "tracked though ignored\n");
+        repo.git({QStringLiteral("add"), QStringLiteral("-f"), QStringLiteral("kept.log")});
+        repo.commitAll(QStringLiteral("base"));
+        repo.addSubmodule(library, QStringLiteral("sub"));
+        if (before)
+            before(repo);
+
+        repo.writeFile(QStringLiteral("tracked.txt"), "changed\n");
+        QFile::rename(repo.filePath(QStringLiteral("renamed-from.txt")), repo.filePath(QStringLiteral("renamed-to.txt")));
+        repo.removeFile(QStringLiteral("deleted.txt"));
+        QDir(repo.filePath(QStringLiteral("deleted-dir"))).removeRecursively();
+        QFile::setPermissions(repo.filePath(QStringLiteral("tool.sh")),
+                              QFile::permissions(repo.filePath(QStringLiteral("tool.sh"))) | QFile::ExeOwner);
+        repo.removeFile(QStringLiteral("typechange"));
+        repo.writeFile(QStringLiteral("typechange/inner.txt"), "now a folder\n");
+        repo.writeFile(QStringLiteral("kept.log"), "changed\n");
+        for (const char *name : {"new.txt", "star*.txt", "what?.txt", "[br].txt", "line\nbreak.txt", "with space.txt",
+                                 "debug.log", "build/out.txt", "newdir/x.txt", "newdir/y.txt"})
+            repo.writeFile(QString::fromUtf8(name), QByteArray(name) + "\n");
+        const QByteArray stray = QFile::encodeName(repo.path()) + '/' + strayName;
+        const int fd = ::open(stray.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        EXPECT_EQ(::write(fd, "stray\n", 6), 6);
+        ::close(fd);
+        QFile::link(QStringLiteral("tracked.txt"), repo.filePath(QStringLiteral("link")));
+        QFile::link(QStringLiteral("folder"), repo.filePath(QStringLiteral("linkdir")));
+        // The submodule moves to its source's first commit.
+        runGit(repo.filePath(QStringLiteral("sub")), {QStringLiteral("checkout"), QStringLiteral("--quiet"),
+                                                      QStringLiteral("HEAD~1")});
+    }
+};
+
+struct Outcome {
+    int exitCode = 0;
+    std::string index;
+    std::string status;
+
+    bool operator==(const Outcome &) const = default;
+};
+
+Outcome outcomeOf(const QString &repository, int exitCode)
+{
+    return Outcome{exitCode,
+                   runGit(repository, {QStringLiteral("ls-files"), QStringLiteral("-s"), QStringLiteral("-z")}).toStdString(),
+                   runGit(repository, {QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z"),
+                                       QStringLiteral("--untracked-files=all")})
+                       .toStdString()};
+}
+
+// A copy of the fixture's folder, a repository of its own (the submodule's links are relative).
+QString copyOf(const TestRepository &repository, const TemporaryDirectory &folder, const QString &name)
+{
+    const QString copy = folder.filePath(name);
+    std::filesystem::copy(QFile::encodeName(repository.path()).toStdString(), QFile::encodeName(copy).toStdString(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    return copy;
+}
+
+std::ostream &operator<<(std::ostream &stream, const Outcome &outcome)
+{
+    std::string index = outcome.index;
+    std::string status = outcome.status;
+    std::replace(index.begin(), index.end(), '\0', '|');
+    std::replace(status.begin(), status.end(), '\0', '|');
+    return stream << "exit " << outcome.exitCode << "\nindex: " << index << "\nstatus: " << status;
+}
+
+struct Case {
+    const char *name;
+    QStringList paths;
+    std::function<void(TestRepository &)> before;
+};
+
+} // namespace
+
+TEST(PathListStagingTest, StagesWhatGitAddStagesForTheSameList)
+{
+    ServiceHarness harness;
+    const GitRunner &runner = *harness.runner();
+    TestRepository library = TestRepository::init();
+    library.commitFile(QStringLiteral("lib.c"), "int one;\n", QStringLiteral("one"));
+    library.commitFile(QStringLiteral("lib.c"), "int two;\n", QStringLiteral("two"));
+
+    const QString stray = decodePathBytes(strayName);
+    const std::vector<Case> cases = {
+        {"every kind of change, file by file",
+         {QStringLiteral("tracked.txt"), QStringLiteral("renamed-from.txt"), QStringLiteral("renamed-to.txt"),
+          QStringLiteral("deleted.txt"), QStringLiteral("deleted-dir/a.txt"), QStringLiteral("deleted-dir/b.txt"),
+          QStringLiteral("tool.sh"), QStringLiteral("typechange"), QStringLiteral("typechange/inner.txt"),
+          QStringLiteral("kept.log"), QStringLiteral("new.txt"), QStringLiteral("star*.txt"), QStringLiteral("what?.txt"),
+          QStringLiteral("[br].txt"), QStringLiteral("line\nbreak.txt"), QStringLiteral("with space.txt"), stray,
+          QStringLiteral("link"), QStringLiteral("linkdir"), QStringLiteral("sub"), QStringLiteral("newdir/x.txt")},
+         {}},
+        // A file given alone where the index holds a file of that folder's name replaces it.
+        {"a file where a file of the folder's name was", {QStringLiteral("typechange/inner.txt")}, {}},
+        {"folders, present and deleted", {QStringLiteral("newdir"), QStringLiteral("deleted-dir"), QStringLiteral("typechange"),
+                                          QStringLiteral("folder/"), QStringLiteral(".")},
+         {}},
+        // add stages the rest and refuses the ignored ones with exit 1.
+        {"ignored paths given explicitly",
+         {QStringLiteral("debug.log"), QStringLiteral("build/out.txt"), QStringLiteral("new.txt"),
+          QStringLiteral("tracked.txt"), QStringLiteral("deleted.txt")},
+         {}},
+        {"a path that names nothing", {QStringLiteral("tracked.txt"), QStringLiteral("nothing-here.txt")}, {}},
+        {"a path beyond a symbolic link", {QStringLiteral("new.txt"), QStringLiteral("linkdir/one.txt")}, {}},
+        {"a path inside a submodule", {QStringLiteral("new.txt"), QStringLiteral("sub/lib.c")}, {}},
+        {"paths that are not plain", {QStringLiteral("./new.txt"), QStringLiteral("newdir/../tracked.txt"),
+                                      QStringLiteral("what?.txt")},
+         {}},
+        {"a nested repository and a file inside it",
+         {QStringLiteral("nested/inner.txt"), QStringLiteral("new.txt")},
+         [](TestRepository &repo) {
+             repo.writeFile(QStringLiteral("nested/inner.txt"), "inner\n");
+             runGit(repo.filePath(QStringLiteral("nested")), {QStringLiteral("init"), QStringLiteral("--quiet")});
+         }},
+        {"a conflicted file",
+         {QStringLiteral("conflict.txt"), QStringLiteral("new.txt")},
+         [](TestRepository &repo) {
+             repo.makeMergeConflict(QStringLiteral("conflict.txt"));
+             repo.writeFile(QStringLiteral("conflict.txt"), "settled by hand\n");
+         }},
+    };
+
+    const Fixture common(library, {});
+    int number = 0;
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::optional<Fixture> own = testCase.before ? std::optional<Fixture>(std::in_place, library, testCase.before)
+                                                           : std::nullopt;
+        const TemporaryDirectory copies(QStringLiteral("staging-copies"));
+        const TestRepository &fixture = own ? own->repository : common.repository;
+        const QString today = copyOf(fixture, copies, QStringLiteral("today-%1").arg(number));
+        const QString linear = copyOf(fixture, copies, QStringLiteral("linear-%1").arg(number++));
+
+        const GitCommandResult added = runner.run(
+            {QStringLiteral("add"), QStringLiteral("--pathspec-from-file=-"), QStringLiteral("--pathspec-file-nul")}, today,
+            GitRunOptions::write().allowingFailure().withStdin(RepositoryWriteSupport::nulSeparatedPaths(testCase.paths)));
+
+        int exitCode = 0;
+        try {
+            PathListStaging::stage(runner, RepositoryContext::resolve(linear, runner), testCase.paths);
+        } catch (const GitError &error) {
+            ASSERT_TRUE(error.result()) << error.what();
+            exitCode = error.result()->exitCode;
+        }
+        EXPECT_EQ(outcomeOf(linear, exitCode), outcomeOf(today, added.exitCode));
+    }
+}
+
+TEST(PathListStagingTest, LongListsGoToUpdateIndexAndShortOnesToAdd)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    QStringList paths;
+    for (int i = 0; i < PathListStaging::shortListLimit; ++i) {
+        paths.append(QStringLiteral("files/%1.txt").arg(i));
+        repository.writeFile(paths.last(), "x\n");
+    }
+    const auto service = harness.open(repository.path());
+
+    service->staging().stageFiles(paths.first(3));
+    EXPECT_TRUE(loggedArguments(harness, QStringLiteral("update-index")).isEmpty());
+    service->staging().stageFiles(paths);
+    EXPECT_FALSE(loggedArguments(harness, QStringLiteral("update-index")).isEmpty());
+    EXPECT_EQ(repository.gitText({QStringLiteral("ls-files")}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(),
+              PathListStaging::shortListLimit);
+}
