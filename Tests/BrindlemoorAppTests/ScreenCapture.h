@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+class QColor;
+class QImage;
+class QRect;
 class QWidget;
 
 namespace brindlemoor::test {
@@ -19,5 +22,16 @@ void applyScreenAppearance(ScreenAppearance appearance);
 // "<name>-<width>x<height>-light.png" and "-dark.png". Returns the paths written. The light appearance
 // is active again afterwards.
 QStringList saveScreens(QWidget &widget, const QString &name, QSize size);
+
+// What a person would see as broken in the shown widget tree under `root`: visible siblings that
+// overlap, visible children that leave their parent, and buttons and labels too narrow for their
+// text (a text that elides itself is never too narrow). One readable line per fault.
+[[nodiscard]] QStringList layoutFaults(const QWidget &root);
+
+// The colour most pixels of `area` have: a control's fill rather than its text.
+[[nodiscard]] QColor dominantColor(const QImage &image, const QRect &area);
+
+// The contrast ratio of two colours by their relative luminance, from 1 (equal) to 21.
+[[nodiscard]] double contrastRatio(const QColor &first, const QColor &second);
 
 } // namespace brindlemoor::test

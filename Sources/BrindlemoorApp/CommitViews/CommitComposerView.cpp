@@ -101,6 +101,8 @@ void CommitComposerView::build()
     stack->setSpacing(8);
 
     m_subjectBox = new FieldBox(this);
+    // One line high whatever the composer's height: the body, or the space below, takes the rest.
+    m_subjectBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *subjectLayout = new QHBoxLayout(m_subjectBox);
     subjectLayout->setContentsMargins(10, 6, 10, 7);
     m_subject = new ElidingLineEdit(m_subjectBox);
@@ -145,6 +147,7 @@ void CommitComposerView::build()
     m_missingSubject->setFont(viewFont(11.5));
     stack->addWidget(m_missingSubject);
 
+    stack->addStretch(0);
     stack->addWidget(buildCommitBar());
     column->addLayout(stack, 1);
     column->addWidget(new Divider(Qt::Horizontal, 0.35, 0, this));
@@ -400,6 +403,12 @@ void CommitComposerView::render()
         openProfilePopover();
     else if (!composer.showProfilePopover && m_profilePopover && m_profilePopover->isVisible())
         m_profilePopover->hide();
+    // A row shown or hidden (the missing-subject hint after a commit, a warning) changes the height the
+    // composer needs, folded or not.
+    if (const int needed = preferredHeight(); needed != m_lastPreferredHeight) {
+        m_lastPreferredHeight = needed;
+        emit preferredHeightChanged();
+    }
 }
 
 void CommitComposerView::renderToolbar(const ViewColors &colors)

@@ -52,6 +52,7 @@ signals:
     // The host shows the settings window (AI support is off).
     void settingsRequested();
     void expandedChanged(bool expanded);
+    void preferredHeightChanged();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<CommitComposerState> m_composer;
     StateObserver *m_stateObserver = nullptr;
     StateObserver *m_composerObserver = nullptr;
+    int m_lastPreferredHeight = 0;
 
     ElidedLabel *m_title = nullptr;
     QToolButton *m_optionsButton = nullptr;

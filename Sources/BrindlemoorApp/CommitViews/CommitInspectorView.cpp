@@ -232,9 +232,7 @@ QWidget *CommitInspectorView::buildHeader()
     m_tabs->setExclusive(true);
     for (const auto &[title, tab] : {std::pair{QStringLiteral("Changeset"), CommitInspectorTab::changeset},
                                      std::pair{QStringLiteral("Tree"), CommitInspectorTab::tree}}) {
-        auto *segment = new QToolButton(picker);
-        segment->setText(title);
-        segment->setCheckable(true);
+        auto *segment = new SegmentButton(title, picker);
         segment->setAccessibleName(title + QStringLiteral(" tab"));
         segment->setFont(viewFont(11.5));
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -365,9 +363,9 @@ QWidget *CommitInspectorView::buildFileHeader()
     m_fileIcon = new QLabel(header);
     m_fileIcon->setFixedSize(16, 16);
     row->addWidget(m_fileIcon);
-    m_fileName = new QLabel(header);
+    // A long file name is elided: it must not widen the inspector and squeeze the panes beside it.
+    m_fileName = new ElidedLabel(Qt::ElideMiddle, header);
     m_fileName->setObjectName(QStringLiteral("selectedFileName"));
-    m_fileName->setTextFormat(Qt::PlainText);
     m_fileName->setFont(viewFont(12.5, QFont::Medium));
     row->addWidget(m_fileName);
     m_filePath = new ElidedLabel(Qt::ElideMiddle, header);

@@ -99,7 +99,7 @@ private:
     QListView *m_fileList = nullptr;
     CommitFileListModel *m_files = nullptr;
     QLabel *m_fileIcon = nullptr;
-    QLabel *m_fileName = nullptr;
+    ElidedLabel *m_fileName = nullptr;
     ElidedLabel *m_filePath = nullptr;
     QLabel *m_noFile = nullptr;
     QToolButton *m_historyButton = nullptr;

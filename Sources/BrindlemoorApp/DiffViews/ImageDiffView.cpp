@@ -615,11 +615,13 @@ void ImageDiffPane::show(const QString &identity, Loader load, std::function<voi
         if (!payload) {
             self->m_failed = true;
             self->m_stack->setCurrentWidget(self->m_failure);
+            emit self->loaded();
             return;
         }
         self->m_view = new ImageDiffView(std::move(*payload), self->m_defaults, self->m_onShowRawDiff, self);
         self->m_stack->addWidget(self->m_view);
         self->m_stack->setCurrentWidget(self->m_view);
+        emit self->loaded();
     });
 }
 

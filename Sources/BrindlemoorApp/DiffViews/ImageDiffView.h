@@ -130,6 +130,10 @@ public:
     [[nodiscard]] bool isLoading() const { return m_loading; }
     [[nodiscard]] bool failed() const { return m_failed; }
 
+signals:
+    // The load of the shown identity ended, with a comparison or with the failure message.
+    void loaded();
+
 private:
     UserDefaults m_defaults;
     QString m_identity;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -547,26 +549,82 @@ QList<SideBySideColumnView::Pill> SideBySideColumnView::pills(double y, bool rev
     const double lineHeight = m_owner.lineHeight();
     const double ph = std::max(lineHeight - 5, 14.0);
     const double top = y + (lineHeight - ph) / 2;
-    double right = std::max(double(viewport()->width()) - 12, m_owner.gutterWidth() + 260);
     const QFont &font = m_owner.badgeFont();
     DiffStagingReview &review = m_owner.stagingReview();
-    if (m_owner.stagingReview().canStageHunks() && review.handles(DiffStagingReview::Request::stageOrUnstageHunk)) {
-        const double width = widestTitle(font, stageTitles) + 22;
-        result.append({m_owner.stagingReview().isStagedMode() ? stageTitles[1] : stageTitles[0], QRectF(right - width, top, width, ph),
-                       PillAction::stage});
-        right -= width + 8;
+    // Right to left, as they are laid out.
+    QList<std::pair<QString, PillAction>> wanted;
+    QList<double> widths;
+    if (review.canStageHunks() && review.handles(DiffStagingReview::Request::stageOrUnstageHunk)) {
+        wanted.append({review.isStagedMode() ? stageTitles[1] : stageTitles[0], PillAction::stage});
+        widths.append(widestTitle(font, stageTitles) + 22);
     }
-    if (m_owner.stagingReview().canDiscardHunks() && review.handles(DiffStagingReview::Request::discardHunk)) {
-        const double width = widestTitle(font, discardTitles) + 22;
-        result.append({discardTitles[0], QRectF(right - width, top, width, ph), PillAction::discard});
-        right -= width + 8;
+    if (review.canDiscardHunks() && review.handles(DiffStagingReview::Request::discardHunk)) {
+        wanted.append({discardTitles[0], PillAction::discard});
+        widths.append(widestTitle(font, discardTitles) + 22);
     }
     if (review.handles(DiffStagingReview::Request::toggleHunkReviewed)) {
-        const double width = widestTitle(font, reviewTitles) + 22;
-        result.append({reviewed ? reviewTitles[1] : reviewTitles[0], QRectF(right - width, top, width, ph),
-                       PillAction::review});
+        wanted.append({reviewed ? reviewTitles[1] : reviewTitles[0], PillAction::review});
+        widths.append(widestTitle(font, reviewTitles) + 22);
+    }
+    if (wanted.isEmpty())
+        return result;
+    // The pills keep to the column and clear of the chunk's line label; in a narrow column they
+    // share the room and elide their titles.
+    constexpr double spacing = 8;
+    constexpr double smallestPill = 30;
+    const double right = double(viewport()->width()) - 12;
+    const double left = 12 + QFontMetricsF(m_owner.metrics().hunkFont).horizontalAdvance(QStringLiteral("+00000,000")) + 8;
+    double natural = 0;
+    for (const double width : widths)
+        natural += width;
+    const double room = right - left - spacing * double(wanted.size() - 1);
+    const double scale = natural > room ? std::max(0.0, room) / natural : 1.0;
+    const QFontMetricsF metrics(font);
+    double x = right;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        const double width = scale < 1.0 ? std::max(smallestPill, std::floor(widths[i] * scale)) : widths[i];
+        const QString &title = wanted[i].first;
+        const QString shown = metrics.horizontalAdvance(title) <= width - 10 ? title
+                                                                              : metrics.elidedText(title, Qt::ElideRight, width - 10);
+        result.append({title, QRectF(x - width, top, width, ph), wanted[i].second, shown});
+        x -= width + spacing;
     }
     return result;
+}
+
+std::optional<SideBySideColumnView::Pill> SideBySideColumnView::pillAt(QPointF viewportPoint) const
+{
+    const DiffDocument *document = m_owner.document();
+    if (m_side != SideBySideDiffView::Side::newSide || !document)
+        return std::nullopt;
+    const QPointF point = viewportPoint + QPointF(horizontalScrollBar()->value(), m_offsetY);
+    const auto row = rowIndex(point.y());
+    if (!row)
+        return std::nullopt;
+    const SideBySideRow &entry = m_owner.rows()[*row];
+    if (entry.kind != SideBySideRowKind::hunkHeader || entry.hunkIndex < 0 || entry.hunkIndex >= document->hunks.size())
+        return std::nullopt;
+    const QString hash = document->hunks[entry.hunkIndex].contentHash;
+    for (const Pill &pill : pills(m_owner.lineHeight() * double(*row), m_owner.stagingReview().reviewedContentHashes().contains(hash))) {
+        if (pill.rect.contains(point))
+            return pill;
+    }
+    return std::nullopt;
+}
+
+bool SideBySideColumnView::viewportEvent(QEvent *event)
+{
+    // An elided pill shows its whole title as its tooltip.
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const std::optional<Pill> pill = pillAt(help->pos());
+        if (pill && pill->shownTitle != pill->title)
+            QToolTip::showText(help->globalPos(), pill->title, viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void SideBySideColumnView::click(QPointF viewportPoint)
@@ -714,9 +772,9 @@ void SideBySideColumnView::drawHunkHeader(QPainter &painter, const SideBySideRow
         painter.setFont(m_owner.badgeFont());
         painter.setPen(title);
         const QFontMetricsF badge(m_owner.badgeFont());
-        painter.drawText(QPointF(pill.rect.center().x() - badge.horizontalAdvance(pill.title) / 2,
+        painter.drawText(QPointF(pill.rect.center().x() - badge.horizontalAdvance(pill.shownTitle) / 2,
                                  pill.rect.center().y() - badge.height() / 2 + badge.ascent()),
-                         pill.title);
+                         pill.shownTitle);
         painter.restore();
     }
 }

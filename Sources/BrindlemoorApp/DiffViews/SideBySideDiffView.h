@@ -138,6 +138,8 @@ public:
         QString title;
         QRectF rect;
         PillAction action;
+        // The title as it fits the pill: elided where the column is too narrow for every pill whole.
+        QString shownTitle;
     };
 
     SideBySideColumnView(SideBySideDiffView &owner, SideBySideDiffView::Side side);
@@ -159,8 +161,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
+    // The pill under a point in viewport coordinates, if any.
+    [[nodiscard]] std::optional<Pill> pillAt(QPointF viewportPoint) const;
     void drawHunkHeader(QPainter &painter, const SideBySideRow &row, const QRectF &rect);
     void drawCell(QPainter &painter, const std::optional<SideBySideCell> &cell, const QRectF &rect);
     double drawBadge(QPainter &painter, const QString &text, double x, double y);

@@ -4,6 +4,8 @@
 #include "DiffViews/CoreTextDiffView.h"
 #include "DiffViews/ImageDiffView.h"
 #include "DiffViews/SideBySideDiffView.h"
+#include "Theme/ViewTheme.h"
+#include "Theme/SharedWidgets.h"
 #include "State/AppState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
@@ -11,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedLayout>
 #include <QToolButton>
 
@@ -29,7 +32,25 @@ int layoutIndex(DiffLayoutMode mode)
     return found == layoutModes.cend() ? 0 : int(found - layoutModes.cbegin());
 }
 
+// Git's own line for a binary change ("Binary files a/x.png and b/x.png differ").
+QString binaryNotice(const DiffDocument &document)
+{
+    for (qint64 i = 0; i < document.lines.size(); ++i) {
+        if (document.lines[i].kind != DiffLineKind::fileHeader)
+            continue;
+        const QString text = document.displayText(i, 512);
+        if (text.startsWith(QLatin1String("Binary files ")) || text.startsWith(QLatin1String("GIT binary patch")))
+            return text;
+    }
+    return QStringLiteral("Binary file changed");
+}
+
 } // namespace
+
+QString DiffModeController::rawImageNotice() const
+{
+    return m_rawImageNotice->text();
+}
 
 DiffModeController::DiffModeController(AppState &state, CoreTextDiffView *unified, QStackedLayout *content,
                                        QWidget *header)
@@ -39,20 +60,34 @@ DiffModeController::DiffModeController(AppState &state, CoreTextDiffView *unifie
       m_content(content),
       m_layoutSegment(new QWidget(header)),
       m_layoutButtons(new QButtonGroup(this)),
+      m_rawImageBar(new QWidget),
+      m_rawImageNotice(new ElidedLabel(Qt::ElideMiddle, m_rawImageBar)),
+      m_imageDiffButton(new QPushButton(QStringLiteral("Image Diff"), m_rawImageBar)),
       m_sideBySide(new SideBySideDiffView)
 {
+    m_rawImageBar->setObjectName(QStringLiteral("rawImageBar"));
+    m_rawImageBar->setVisible(false);
+    auto *bar = new QHBoxLayout(m_rawImageBar);
+    bar->setContentsMargins(12, 6, 12, 6);
+    bar->setSpacing(10);
+    m_rawImageNotice->setObjectName(QStringLiteral("rawImageNotice"));
+    m_rawImageNotice->setFont(monospacedFont(11.5));
+    m_rawImageNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    bar->addWidget(m_rawImageNotice, 1);
+    bar->addWidget(m_imageDiffButton);
+    m_imageDiffButton->setObjectName(QStringLiteral("imageDiffButton"));
+    m_imageDiffButton->setToolTip(QStringLiteral("Show the image comparison again"));
+    m_imageDiffButton->setAccessibleName(QStringLiteral("Image Diff"));
+    connect(m_imageDiffButton, &QAbstractButton::clicked, this, &DiffModeController::showImageDiff);
     auto *row = new QHBoxLayout(m_layoutSegment);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     const QList<std::pair<QString, QString>> segments{{QStringLiteral("Unified"), QStringLiteral("Unified diff")},
                                                       {QStringLiteral("Split"), QStringLiteral("Side-by-side diff")}};
     for (int i = 0; i < segments.size(); ++i) {
-        auto *button = new QToolButton(m_layoutSegment);
-        button->setText(segments[i].first);
+        auto *button = new SegmentButton(segments[i].first, m_layoutSegment);
         button->setToolTip(segments[i].second);
         button->setAccessibleName(segments[i].second);
-        button->setCheckable(true);
-        button->setAutoRaise(false);
         m_layoutButtons->addButton(button, i);
         row->addWidget(button);
     }
@@ -107,6 +142,33 @@ void DiffModeController::showRawDiff()
     updateDiffModeUI();
 }
 
+void DiffModeController::showImageDiff()
+{
+    m_rawDiffOverrideKey.reset();
+    updateDiffModeUI();
+}
+
+bool DiffModeController::showsImage() const
+{
+    return m_imageHost && m_content->currentWidget() == m_imageHost;
+}
+
+QString DiffModeController::imageFooterText() const
+{
+    const ImageDiffView *comparison = m_imageHost ? m_imageHost->comparison() : nullptr;
+    if (!comparison)
+        return {};
+    const ImageDiffPayload &payload = comparison->payload();
+    if (payload.oldSide && payload.newSide)
+        return imageByteCountText(payload.oldSide->byteCount) + QStringLiteral(" → ") +
+               imageByteCountText(payload.newSide->byteCount);
+    if (payload.newSide)
+        return QStringLiteral("Added · ") + imageByteCountText(payload.newSide->byteCount);
+    if (payload.oldSide)
+        return QStringLiteral("Deleted · ") + imageByteCountText(payload.oldSide->byteCount);
+    return {};
+}
+
 void DiffModeController::updateDiffModeUI()
 {
     const DiffLayoutMode mode = m_state.workingCopy().diffLayoutMode;
@@ -117,14 +179,19 @@ void DiffModeController::updateDiffModeUI()
         m_rawDiffOverrideKey.reset();
 
     const std::optional<DiffDocument> &diff = m_state.workingCopy().currentDiff.get();
-    const bool showsImage = entry && ImageDiffSupport::isImagePath(entry->path) && diff && diff->lineCount() >= 1 &&
-                            diff->files.size() <= 1 && !m_rawDiffOverrideKey;
-    m_layoutSegment->setVisible(entry && !showsImage);
+    const bool isImage = entry && ImageDiffSupport::isImagePath(entry->path) && diff && diff->lineCount() >= 1 &&
+                         diff->files.size() <= 1;
+    const bool showsImage = isImage && !m_rawDiffOverrideKey;
+    // An image's raw diff is git's binary notice: one text, shown unified, with the way back beside it.
+    const bool showsRawImage = isImage && m_rawDiffOverrideKey;
+    m_layoutSegment->setVisible(entry && !isImage);
+    m_rawImageBar->setVisible(showsRawImage);
+    m_rawImageNotice->setText(showsRawImage ? binaryNotice(*diff) : QString());
     if (showsImage) {
         showImagePreview(*entry, staged, *diff);
         return;
     }
-    if (mode == DiffLayoutMode::sideBySide && entry) {
+    if (mode == DiffLayoutMode::sideBySide && entry && !showsRawImage) {
         m_sideBySide->applyPreferences(m_state.preferences);
         const auto [oldTitle, newTitle] = columnTitles(*entry, staged);
         m_sideBySide->setOldTitle(oldTitle);
@@ -142,6 +209,7 @@ void DiffModeController::showImagePreview(const WorkingTreeEntry &entry, bool st
     if (!m_imageHost) {
         m_imageHost = new ImageDiffPane(m_state.userDefaults());
         m_imageHost->setObjectName(QStringLiteral("workingCopyImageDiff"));
+        connect(m_imageHost, &ImageDiffPane::loaded, this, &DiffModeController::imageLoaded);
         m_content->addWidget(m_imageHost);
     }
     QPointer<DiffModeController> self(this);

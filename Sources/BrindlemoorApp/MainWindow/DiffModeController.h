@@ -20,6 +20,7 @@ namespace brindlemoor {
 
 class AppState;
 class CoreTextDiffView;
+class ElidedLabel;
 class ImageDiffPane;
 class SideBySideDiffView;
 
@@ -30,6 +31,14 @@ public:
     DiffModeController(AppState &state, CoreTextDiffView *unified, QStackedLayout *content, QWidget *header);
 
     [[nodiscard]] QWidget *layoutSegment() const { return m_layoutSegment; }
+    // Shown only over an image's raw diff: git's binary notice for it, and the way back to the comparison.
+    [[nodiscard]] QWidget *rawImageBar() const { return m_rawImageBar; }
+    [[nodiscard]] QString rawImageNotice() const;
+    [[nodiscard]] QAbstractButton *imageDiffButton() const { return m_imageDiffButton; }
+    // Whether the image comparison is the shown content, and its footer: the sizes of its versions,
+    // once they are loaded.
+    [[nodiscard]] bool showsImage() const;
+    [[nodiscard]] QString imageFooterText() const;
     [[nodiscard]] QAbstractButton *layoutButton(int index) const;
     [[nodiscard]] SideBySideDiffView *sideBySideView() const { return m_sideBySide; }
     [[nodiscard]] ImageDiffPane *imageHost() const { return m_imageHost; }
@@ -48,6 +57,11 @@ public:
     void updateDiffModeUI();
     // Leaves the image comparison for the text diff until the selection or its side changes.
     void showRawDiff();
+    void showImageDiff();
+
+signals:
+    // The image comparison finished loading, so its footer text changed.
+    void imageLoaded();
 
 private:
     void showImagePreview(const WorkingTreeEntry &entry, bool staged, const DiffDocument &document);
@@ -57,6 +71,9 @@ private:
     QStackedLayout *m_content;
     QWidget *m_layoutSegment;
     QButtonGroup *m_layoutButtons;
+    QWidget *m_rawImageBar;
+    ElidedLabel *m_rawImageNotice;
+    QAbstractButton *m_imageDiffButton;
     SideBySideDiffView *m_sideBySide;
     ImageDiffPane *m_imageHost = nullptr;
     std::optional<QString> m_rawDiffOverrideKey;

@@ -127,6 +127,9 @@ DiffPane::DiffPane(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidge
     m_content->addWidget(m_diffView);
     layout->addLayout(m_content, 1);
     m_modeController = new DiffModeController(state, m_diffView, m_content, header);
+    fillWithChrome(*m_modeController->rawImageBar());
+    layout->insertWidget(layout->indexOf(m_content), m_modeController->rawImageBar());
+    connect(m_modeController, &DiffModeController::imageLoaded, this, &DiffPane::showImageFooter);
     buildHeader(header);
 
     auto *footer = new QWidget(this);
@@ -210,10 +213,8 @@ void DiffPane::buildHeader(QWidget *header)
     m_stagedButtons = new QButtonGroup(this);
     const QStringList titles{QStringLiteral("Staged"), QStringLiteral("Unstaged")};
     for (int i = 0; i < titles.size(); ++i) {
-        auto *button = new QToolButton(m_stagedSegment);
-        button->setText(titles[i]);
+        auto *button = new SegmentButton(titles[i], m_stagedSegment);
         button->setAccessibleName(titles[i]);
-        button->setCheckable(true);
         m_stagedButtons->addButton(button, i);
         segmentRow->addWidget(button);
     }
@@ -334,6 +335,14 @@ void DiffPane::reloadDiffUI()
         m_discardLines->setVisible(false);
     }
     m_modeController->updateDiffModeUI();
+    showImageFooter();
+}
+
+void DiffPane::showImageFooter()
+{
+    // An image has no text chunks to count: its footer gives the sizes of its versions.
+    if (m_modeController->showsImage())
+        m_footer->setText(m_modeController->imageFooterText());
 }
 
 void DiffPane::stagedSegmentChanged(int segment)

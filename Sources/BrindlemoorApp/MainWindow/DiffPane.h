@@ -74,6 +74,7 @@ public:
     void setTextPrompt(TextPrompt prompt) { m_textPrompt = std::move(prompt); }
 
 private:
+    void showImageFooter();
     void buildHeader(QWidget *header);
     void connectDiffRequests();
     [[nodiscard]] bool offersLineStaging() const;

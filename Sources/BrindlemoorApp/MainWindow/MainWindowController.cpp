@@ -174,11 +174,13 @@ MainWindowController::MainWindowController(AppState *state, QWidget *parent)
         {StateKey::activeSection, StateKey::statusMessage, StateKey::lastError,
          StateKey::activeActivities, StateKey::transientStatusMessage, StateKey::latestUndoLabel,
          StateKey::navBackStack, StateKey::navForwardStack, StateKey::folders, StateKey::bookmarks,
-         StateKey::pullRequests, StateKey::reflogEntries, StateKey::serviceAccounts,
+         StateKey::pullRequests, StateKey::serviceAccounts,
          StateKey::selectedServiceAccountId, StateKey::serviceReposByAccount},
         [this] { updateActiveModeAndSectionUI(); }, this);
     m_observer->watch(&state->session(), {SessionKey::activeService, SessionKey::status, SessionKey::totalCommitCount,
-                                          SessionKey::stashes, SessionKey::worktrees, SessionKey::branches});
+                                          SessionKey::isTotalCommitCountKnown, SessionKey::stashes,
+                                          SessionKey::worktrees, SessionKey::branches});
+    m_observer->watch(&state->history(), {HistoryKey::reflogEntries, HistoryKey::hasLoadedReflog});
     // The sidebar lists the refs, the stashes, the worktrees and the submodules, and counts the
     // changed files.
     new StateObserver(&state->session(),

@@ -2,6 +2,7 @@
 
 #include "Models/SidebarNodes.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
 
 #include "Git/GitTranscript.h"
@@ -25,6 +26,8 @@ std::optional<WindowTitles> workspaceTitles(const AppState &state)
     if (!root)
         return std::nullopt;
     const QString folder = QFileInfo(*root).fileName();
+    // Until the first status of this repository lands, neither its branch nor its changes are known:
+    // the header names the section and claims nothing.
     const auto &status = state.session().status.get();
     const QString branchText = status && status->branchName ? *status->branchName : QStringLiteral("DETACHED");
     const qint64 dirty = status ? status->dirtyCount() : 0;
@@ -32,13 +35,24 @@ std::optional<WindowTitles> workspaceTitles(const AppState &state)
     QString subtitle;
     using Kind = WorkspaceSection::Kind;
     switch (section.kind()) {
-    case Kind::history:
-        subtitle = (section.branchRef() ? shortHistoryRef(*section.branchRef()) : branchText) + QStringLiteral(" (") +
-                   counted(state.session().totalCommitCount.get(), "Commit", "Commits") + QLatin1Char(')');
+    case Kind::history: {
+        const std::optional<QString> name = section.branchRef() ? std::optional(shortHistoryRef(*section.branchRef()))
+                                            : status                ? std::optional(branchText)
+                                                                    : std::nullopt;
+        if (!name)
+            subtitle = QStringLiteral("History");
+        else if (!state.session().isTotalCommitCountKnown.get())
+            subtitle = *name;
+        else
+            subtitle = *name + QStringLiteral(" (") + counted(state.session().totalCommitCount.get(), "Commit", "Commits") +
+                       QLatin1Char(')');
         break;
+    }
     case Kind::workingCopy:
-        subtitle = QStringLiteral("Working Copy (") + branchText + QStringLiteral(" — ") + QString::number(dirty) +
-                   QStringLiteral(" Changed ") + QString::fromLatin1(dirty == 1 ? "File" : "Files") + QLatin1Char(')');
+        subtitle = !status ? QStringLiteral("Working Copy")
+                           : QStringLiteral("Working Copy (") + branchText + QStringLiteral(" — ") + QString::number(dirty) +
+                                 QStringLiteral(" Changed ") + QString::fromLatin1(dirty == 1 ? "File" : "Files") +
+                                 QLatin1Char(')');
         break;
     case Kind::stashes:
         subtitle = QStringLiteral("Stashes (") + QString::number(state.session().stashes.get().size()) + QLatin1Char(')');
@@ -54,15 +68,18 @@ std::optional<WindowTitles> workspaceTitles(const AppState &state)
         subtitle = QStringLiteral("Worktrees (") + QString::number(state.session().worktrees.get().size()) + QLatin1Char(')');
         break;
     case Kind::hooks:
-        // The state keeps no hook snapshot yet, so the count of active hooks reads 0.
-        subtitle = QStringLiteral("Git Hooks (0 active)");
+        // The state keeps no hook snapshot yet: the count of active hooks is not known.
+        subtitle = QStringLiteral("Git Hooks");
         break;
     case Kind::reflog:
-        subtitle = QStringLiteral("Reflog (") + counted(state.reflogEntries.get().size(), "Entry", "Entries") +
-                   QLatin1Char(')');
+        subtitle = !state.history().hasLoadedReflog.get()
+                       ? QStringLiteral("Reflog")
+                       : QStringLiteral("Reflog (") + counted(state.history().reflogEntries.get().size(), "Entry", "Entries") +
+                             QLatin1Char(')');
         break;
     case Kind::settings:
-        subtitle = QStringLiteral("Repository Settings (") + branchText + QLatin1Char(')');
+        subtitle = !status ? QStringLiteral("Repository Settings")
+                           : QStringLiteral("Repository Settings (") + branchText + QLatin1Char(')');
         break;
     }
     return WindowTitles{folder, subtitle, QStringLiteral("Brindlemoor — ") + folder};

@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace brindlemoor {
 
 namespace {
@@ -44,10 +46,11 @@ WorkingCopyScreen::WorkingCopyScreen(AppState &state, std::shared_ptr<Confirmer>
     m_operationBanner = OperationBanner::makeHosted(state, confirmer, column);
     columnLayout->addWidget(m_operationBanner);
     m_composer = new CommitComposerView(state, confirmer, column);
-    m_composer->setFixedHeight(initialComposerHeight);
+    m_composer->setFixedHeight(std::max(initialComposerHeight, m_composer->preferredHeight()));
     connect(m_composer, &CommitComposerView::identitySettingsRequested, this,
             [this] { m_state.activeSection = WorkspaceSection::of(WorkspaceSection::Kind::settings); });
     connect(m_composer, &CommitComposerView::expandedChanged, this, &WorkingCopyScreen::composerExpandedChanged);
+    connect(m_composer, &CommitComposerView::preferredHeightChanged, this, &WorkingCopyScreen::composerExpandedChanged);
     columnLayout->addWidget(m_composer);
     columnLayout->addWidget(new Divider(Qt::Horizontal, 0.35, 0, column));
     m_table = new WorkingCopyTable(state, confirmer, column);

@@ -11,9 +11,12 @@ QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::share
 {
     if (screen == QLatin1String("history")) {
         auto *history = new HistoryScreen(state, std::move(confirmer), parent);
-        if (parent) {
-            if (auto *toolbar = parent->window()->findChild<WindowToolbar *>())
+        // The toolbar of this tab: the window holds one per tab, and the first found would be another's.
+        for (QWidget *ancestor = parent; ancestor; ancestor = ancestor->parentWidget()) {
+            if (auto *toolbar = ancestor->findChild<WindowToolbar *>(QString(), Qt::FindDirectChildrenOnly)) {
                 history->attachSearchField(toolbar->searchField());
+                break;
+            }
         }
         return history;
     }

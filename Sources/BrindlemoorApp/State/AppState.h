@@ -126,7 +126,6 @@ public:
     Tracked<std::optional<QString>> selectedFolderFilterId{this, StateKey::selectedFolderFilterId};
     Tracked<QMap<QString, RepoSummaryStatus>> repoSummaries{this, StateKey::repoSummaries};
     Tracked<QString> repoSearchQuery{this, StateKey::repoSearchQuery};
-    Tracked<QList<ReflogEntry>> reflogEntries{this, StateKey::reflogEntries};
     Tracked<QString> stashFilterQuery{this, StateKey::stashFilterQuery};
     Tracked<QSet<QString>> selectedStashOIDs{this, StateKey::selectedStashOIDs};
     Tracked<std::optional<StashInfo>> selectedStash{this, StateKey::selectedStash};

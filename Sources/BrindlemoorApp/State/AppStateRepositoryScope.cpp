@@ -13,7 +13,6 @@ namespace brindlemoor {
 
 void AppState::resetRepositoryScopedState()
 {
-    reflogEntries = QList<ReflogEntry>();
     stashFilterQuery = QString();
     selectedStashOIDs = QSet<QString>();
     selectedStash = std::nullopt;

@@ -16,7 +16,6 @@ enum class StateKey : int {
     selectedFolderFilterId,
     repoSummaries,
     repoSearchQuery,
-    reflogEntries,
     stashFilterQuery,
     selectedStashOIDs,
     selectedStash,

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace brindlemoor {
 
 Divider::Divider(Qt::Orientation orientation, double opacity, int length, QWidget *parent)
@@ -83,6 +85,9 @@ void ElidedLabel::setText(const QString &text)
 {
     if (text == m_text)
         return;
+    // A screen reader hears the whole text, not the part that fits, unless a name was given.
+    if (accessibleName().isEmpty() || accessibleName() == m_text)
+        setAccessibleName(text);
     m_text = text;
     updateGeometry();
     update();
@@ -126,6 +131,56 @@ void ElidedLabel::paintEvent(QPaintEvent *)
     painter.drawText(rect(), static_cast<int>(m_alignment) | Qt::TextSingleLine, shown);
     if (m_help.isEmpty())
         setToolTip(shown == m_text ? QString() : m_text);
+}
+
+SegmentButton::SegmentButton(const QString &title, QWidget *parent) : QToolButton(parent)
+{
+    setText(title);
+    setCheckable(true);
+    setAutoRaise(true);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize SegmentButton::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(text()) + 20, std::max(22, fontMetrics().height() + 8)};
+}
+
+QSize SegmentButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void SegmentButton::paintEvent(QPaintEvent *)
+{
+    const ViewColors colors = ViewColors::from(palette());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 2.5, -0.5, -2.5);
+    QColor fill = Qt::transparent;
+    QColor title = isEnabled() ? colors.primaryText : colors.tertiaryText;
+    if (isChecked()) {
+        fill = isEnabled() ? colors.accent : mixColors(colors.accent, colors.chrome, 0.45);
+        // The title on the accent takes whichever of black and white reads better.
+        title = qGray(fill.rgb()) > 150 ? QColor(Qt::black) : QColor(Qt::white);
+    } else if (isDown()) {
+        fill = withAlpha(colors.primaryText, 0.16);
+    } else if (underMouse() && isEnabled()) {
+        fill = withAlpha(colors.primaryText, 0.08);
+    }
+    painter.setPen(QPen(isChecked() ? fill : colors.hairline, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(frame, 5, 5);
+    if (hasFocus()) {
+        painter.setPen(QPen(colors.accent, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), 4, 4);
+    }
+    painter.setPen(title);
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, fontMetrics().elidedText(text(), Qt::ElideRight, width() - 8));
 }
 
 FieldBox::FieldBox(QWidget *parent) : QWidget(parent) {}

@@ -160,6 +160,19 @@ private:
     QColor m_color;
 };
 
+// One half of a two-part toggle: the chosen half is filled with the accent colour, so it stands
+// apart from the other in either appearance.
+class SegmentButton final : public QToolButton {
+    Q_OBJECT
+public:
+    explicit SegmentButton(const QString &title, QWidget *parent = nullptr);
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 // Runs `render` once the turn of the event loop that changed the theme is over, when every child
 // has its new palette.
 void renderAfterThemeChange(QWidget &view, QEvent &event, const std::function<void()> &render);

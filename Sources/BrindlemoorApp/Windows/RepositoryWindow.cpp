@@ -4,6 +4,8 @@
 #include "Theme/MenuText.h"
 
 #include <QCloseEvent>
+#include <QRect>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -12,7 +14,10 @@ namespace brindlemoor {
 RepositoryWindow::RepositoryWindow(QWidget *parent) : QMainWindow(parent), m_tabs(new QTabWidget(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setMinimumSize(720, 480);
+    if (const QScreen *shown = screen())
+        setMinimumSize(minimumSizeFor(shown->availableGeometry()));
+    else
+        setMinimumSize(designMinimumSize);
     m_tabs->setDocumentMode(true);
     m_tabs->setTabsClosable(true);
     m_tabs->setMovable(true);
@@ -28,6 +33,13 @@ RepositoryWindow::RepositoryWindow(QWidget *parent) : QMainWindow(parent), m_tab
         emit activated(this);
     });
     updateTitles();
+}
+
+QSize RepositoryWindow::minimumSizeFor(const QRect &available)
+{
+    if (available.isEmpty())
+        return designMinimumSize;
+    return designMinimumSize.boundedTo(available.size());
 }
 
 void RepositoryWindow::addTab(MainWindowController *controller)

@@ -4,6 +4,9 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QSize>
+
+class QRect;
 
 class QTabWidget;
 
@@ -14,7 +17,13 @@ class MainWindowController;
 class RepositoryWindow final : public QMainWindow {
     Q_OBJECT
 public:
+    static constexpr QSize designMinimumSize{1040, 660};
+
     explicit RepositoryWindow(QWidget *parent = nullptr);
+
+    // The smallest the window may become: the size its layout is made for, or as much of it as a
+    // smaller screen's available area holds.
+    [[nodiscard]] static QSize minimumSizeFor(const QRect &available);
 
     // Takes the controller as a tab and shows it.
     void addTab(MainWindowController *controller);

@@ -174,7 +174,7 @@ TEST_F(Inspector, ChangedFilesSelectDiffsAndOfferHistoryAndBlame)
     ASSERT_TRUE(finishes([&](auto done) { state->history().selectCommitFile(QStringLiteral("README.md"), std::nullopt, done); }));
 
     QCoreApplication::processEvents();
-    EXPECT_EQ(child<QLabel>(QStringLiteral("selectedFileName"))->text(), QStringLiteral("README.md"));
+    EXPECT_EQ(child<ElidedLabel>(QStringLiteral("selectedFileName"))->text(), QStringLiteral("README.md"));
     EXPECT_FALSE(child<QToolButton>(QStringLiteral("blame"))->isEnabled()) << "a deleted file has nothing to blame";
     EXPECT_TRUE(child<QToolButton>(QStringLiteral("fileHistory"))->isEnabled());
     child<QToolButton>(QStringLiteral("fileHistory"))->click();

@@ -186,6 +186,43 @@ TEST(SideBySideDiffViewText, SummaryMenuAndPills)
     ASSERT_TRUE(eventually([&] { return !view.spans(Side::newSide).isEmpty(); }));
 }
 
+TEST(SideBySideDiffViewText, PillsKeepToANarrowColumnAndElide)
+{
+    auto repository = test::repositoryWithChange(QStringLiteral("f.c"), "int a;\nint gone;\n", "int a;\nint b;\n");
+    SideBySideDiffView view;
+    view.setDocument(test::gitDiff(repository));
+    using Request = DiffStagingReview::Request;
+    DiffStagingReview &review = view.stagingReview();
+    review.setHandledRequests(Request::stageOrUnstageHunk | Request::discardHunk | Request::toggleHunkReviewed);
+    review.setCanStageHunks(true);
+    review.setCanDiscardHunks(true);
+    view.show();
+    struct Case {
+        int width;
+        bool whole;
+    };
+    for (const Case c : {Case{900, true}, Case{560, false}, Case{420, false}}) {
+        view.resize(c.width, 300);
+        QCoreApplication::processEvents();
+        SideBySideColumnView &right = view.column(Side::newSide);
+        const auto pills = right.pills(0, false);
+        ASSERT_EQ(pills.size(), 3) << c.width;
+        const double room = right.viewport()->width();
+        for (qsizetype i = 0; i < pills.size(); ++i) {
+            EXPECT_GE(pills[i].rect.left(), 40) << c.width << " clear of the chunk's line label";
+            EXPECT_LE(pills[i].rect.right(), room) << c.width;
+            if (i > 0) {
+                EXPECT_LT(pills[i].rect.right(), pills[i - 1].rect.left()) << c.width;
+            }
+            EXPECT_EQ(pills[i].shownTitle == pills[i].title, c.whole) << c.width << " " << pills[i].shownTitle.toStdString();
+            if (!c.whole) {
+                EXPECT_TRUE(pills[i].shownTitle.endsWith(QChar(0x2026)) || pills[i].shownTitle.isEmpty());
+            }
+        }
+    }
+    test::saveScreens(view, QStringLiteral("split-diff-narrow"), QSize(420, 200));
+}
+
 TEST(SideBySideHeaderStripDrawing, NothingWithoutOwnerElseChromeAndDivider)
 {
     SideBySideDiffView owner;

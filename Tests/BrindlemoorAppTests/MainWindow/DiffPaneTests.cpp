@@ -3,6 +3,7 @@
 // sides, staging chosen lines through git (never for a conflicted file), the split view's titles and
 // the image comparison with its raw-diff escape; and the screen rendered light and dark.
 
+#include "CommitViews/CommitComposerView.h"
 #include "DiffViews/CoreTextDiffView.h"
 #include "DiffViews/ImageDiffView.h"
 #include "DiffViews/SideBySideDiffView.h"
@@ -14,6 +15,7 @@
 #include "Models/WorkingCopyModel.h"
 #include "Repository/GitRepositoryService.h"
 #include "State/AppState.h"
+#include "State/CommitComposerState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
@@ -25,9 +27,14 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QStackedLayout>
+#include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -375,6 +382,98 @@ TEST_F(WorkingCopyDiff, SplitTitlesAndImageComparison)
     show("logo.png", true);
     EXPECT_EQ(pane().shownContent(), modes.imageHost());
     EXPECT_NE(*modes.imageIdentity(), identity);
+}
+
+TEST_F(WorkingCopyDiff, AnImagesRawDiffShowsGitsNoticeAndLeadsBack)
+{
+    repository.commitFile("logo.png", png(Qt::red), "logo");
+    const qint64 before = repository.readFile("logo.png").size();
+    repository.writeFile("logo.png", png(Qt::blue) + QByteArray(300, '\0'));
+    const qint64 after = repository.readFile("logo.png").size();
+    open();
+    DiffModeController &modes = *pane().modeController();
+    state->workingCopy().setDiffLayoutMode(DiffLayoutMode::sideBySide);
+    show("logo.png", false);
+    ASSERT_TRUE(eventually([&] { return modes.imageHost()->comparison() != nullptr; }));
+    QCoreApplication::processEvents();
+    const auto footerText = [&] {
+        for (ElidedLabel *label : pane().findChildren<ElidedLabel *>())
+            if (label->accessibleName() == QStringLiteral("Diff size"))
+                return label->text();
+        return QString();
+    };
+    EXPECT_EQ(footerText(), imageByteCountText(before) + QStringLiteral(" → ") + imageByteCountText(after));
+    EXPECT_FALSE(modes.rawImageBar()->isVisible());
+
+    // The raw diff is git's own notice over the unified view, even in the split layout, with the way back.
+    modes.showRawDiff();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane().shownContent(), pane().diffView());
+    ASSERT_TRUE(modes.rawImageBar()->isVisible());
+    EXPECT_EQ(modes.rawImageNotice(), QStringLiteral("Binary files a/logo.png and b/logo.png differ"));
+    EXPECT_TRUE(modes.imageDiffButton()->isVisible());
+    EXPECT_TRUE(test::layoutFaults(*modes.rawImageBar()).isEmpty()) << test::layoutFaults(*modes.rawImageBar()).join('\n').toStdString();
+    test::saveScreens(*screen, "working-copy-image-raw-diff", QSize(1200, 700));
+    modes.imageDiffButton()->click();
+    EXPECT_EQ(pane().shownContent(), modes.imageHost());
+    EXPECT_FALSE(modes.rawImageBar()->isVisible());
+    EXPECT_FALSE(footerText().contains(QStringLiteral("chunk")));
+}
+
+TEST_F(WorkingCopyDiff, TheSubjectStaysOneLineHighWhenTheComposerFolds)
+{
+    repository.commitFile("a.txt", "a\n", "first");
+    repository.writeFile("a.txt", "b\n");
+    open();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    auto *composer = screen->findChild<CommitComposerView *>();
+    auto *subject = composer->findChild<QLineEdit *>("subject");
+    QWidget *box = subject->parentWidget();
+    const int oneLine = box->sizeHint().height();
+    ASSERT_LT(oneLine, 50);
+    EXPECT_EQ(box->height(), oneLine) << "at first";
+    const auto settled = [&] {
+        return eventually([&] { return composer->height() == composer->preferredHeight(); });
+    };
+
+    // Folding: the focus leaves the empty composer.
+    subject->setFocus();
+    ASSERT_TRUE(eventually([&] { return composer->composer().isExpanded(); }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(box->height(), oneLine);
+    screen->table()->view()->setFocus();
+    ASSERT_TRUE(eventually([&] { return !composer->composer().isExpanded(); }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(box->height(), oneLine) << "after the fold";
+}
+
+TEST_F(WorkingCopyDiff, TheChosenToggleHalvesStandOut)
+{
+    repository.commitFile("a.txt", "one\ntwo\nthree\nfour\nfive\nsix\n", "first");
+    repository.writeFile("a.txt", "one\ntwo\nthree\nFOUR\nfive\nsix\n");
+    open();
+    show("a.txt", false);
+    const auto restore = qScopeGuard([] { test::applyScreenAppearance(test::ScreenAppearance::light); });
+    const QStringList written = test::saveScreens(*screen, "working-copy-toggles", QSize(1200, 700));
+    ASSERT_EQ(written.size(), 2);
+    for (const QString &path : written) {
+        const QImage image(path);
+        ASSERT_FALSE(image.isNull());
+        const auto fill = [&](QWidget *widget) {
+            return test::dominantColor(image, QRect(widget->mapTo(screen.get(), QPoint(0, 0)), widget->size()));
+        };
+        struct Pair {
+            const char *name;
+            QWidget *chosen;
+            QWidget *other;
+        };
+        DiffModeController &modes = *pane().modeController();
+        for (const Pair &pair : {Pair{"Unified/Split", modes.layoutButton(0), modes.layoutButton(1)},
+                                 Pair{"Staged/Unstaged", pane().stagedButton(1), pane().stagedButton(0)}}) {
+            EXPECT_GE(test::contrastRatio(fill(pair.chosen), fill(pair.other)), 3.0) << pair.name << " " << path.toStdString();
+        }
+    }
 }
 
 TEST_F(WorkingCopyDiff, ScreenWithADiff)

@@ -13,6 +13,7 @@
 #include "MainWindow/WorkingCopyTable.h"
 #include "MainWindow/DiffPane.h"
 #include "DiffViews/CoreTextDiffView.h"
+#include "Git/GitRunner.h"
 #include "TemporaryDirectory.h"
 #include "MainWindow/WindowStatusTexts.h"
 #include "State/AppState.h"
@@ -23,10 +24,12 @@
 #include "State/StateTestSupport.h"
 
 #include "ScreenCapture.h"
+#include "TestEnvironment.h"
 #include "TestRepository.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -118,7 +121,7 @@ TEST_F(Window, WorkspaceTitlesFollowTheSection)
         {WorkspaceSection::of(WorkspaceSection::Kind::workingCopy), QStringLiteral("Working Copy (DETACHED — 1 Changed File)")},
         {WorkspaceSection::history(), QStringLiteral("DETACHED (1 Commit)")},
         {WorkspaceSection::history(QStringLiteral("refs/heads/elsewhere")), QStringLiteral("elsewhere (1 Commit)")},
-        {WorkspaceSection::of(WorkspaceSection::Kind::reflog), QStringLiteral("Reflog (0 Entries)")},
+        {WorkspaceSection::of(WorkspaceSection::Kind::reflog), QStringLiteral("Reflog")}, // not read yet: no count
         {WorkspaceSection::of(WorkspaceSection::Kind::branchesReview), QStringLiteral("Branches Review (0 to Clean Up)")},
         {WorkspaceSection::of(WorkspaceSection::Kind::settings), QStringLiteral("Repository Settings (DETACHED)")},
     };
@@ -140,6 +143,67 @@ TEST_F(Window, WorkspaceTitlesFollowTheSection)
     EXPECT_EQ(shown->accessibleDescription(), subtitle);
     EXPECT_EQ(shown->toolTip(), subtitle);
     EXPECT_EQ(window.toolbar()->titleLabel()->text(), folder);
+}
+
+// The state's git runs through a script that holds every `rev-list --count` until the test lets it go.
+QString writeGitWithAHeldCount(const test::TemporaryDirectory &folder)
+{
+    const QString path = folder.filePath(QStringLiteral("git"));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    const QByteArray release = folder.filePath(QStringLiteral("release")).toUtf8();
+    // Held for at most 30 s, so a failed test leaves no git behind.
+    script.write("#!/bin/sh\ncase \" $* \" in *\" rev-list \"*\" --count \"*)\n  n=0\n  while [ ! -e \"" + release
+                 + "\" ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done ;;\nesac\nexec \""
+                 + test::gitExecutablePath().toUtf8() + "\" \"$@\"\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+TEST_F(Window, HeadersClaimNoCountBeforeItIsKnown)
+{
+    auto repository = test::TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("first"));
+    repository.commitFile(QStringLiteral("a.txt"), "two\n", QStringLiteral("second"));
+    const QString branch = repository.currentBranch();
+    repository.createBranch(QStringLiteral("side"));
+    repository.checkout(QStringLiteral("side"));
+    repository.checkout(branch);
+    const test::TemporaryDirectory folder(QStringLiteral("git"));
+    state = harness.started();
+    state->runner()->updateRuntimeConfiguration(writeGitWithAHeldCount(folder), std::nullopt, {});
+
+    QStringList seen;
+    const auto note = [&] {
+        if (const std::optional<WindowTitles> titles = windowTitles(*state); titles && !seen.contains(titles->subtitle))
+            seen.append(titles->subtitle);
+    };
+    for (TrackedObject *topic : std::initializer_list<TrackedObject *>{state.get(), &state->session(), &state->history()})
+        QObject::connect(topic, &TrackedObject::changed, state.get(), note);
+    state->session().openRepository(repository.path(), true, {});
+    ASSERT_TRUE(test::eventually([&] { return state->session().status->has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(windowTitles(*state)->subtitle, branch);
+    for (const QString &subtitle : seen) {
+        EXPECT_FALSE(subtitle.contains(QStringLiteral("Commit"))) << subtitle.toStdString();
+        EXPECT_FALSE(subtitle.contains(QStringLiteral("DETACHED"))) << subtitle.toStdString();
+    }
+    QFile(folder.filePath(QStringLiteral("release"))).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(test::eventually([&] { return windowTitles(*state)->subtitle == branch + QStringLiteral(" (2 Commits)"); }))
+        << windowTitles(*state)->subtitle.toStdString();
+
+    // The reflog's header counts what git's reflog holds, once it has been read.
+    const qsizetype entries = repository.gitText({QStringLiteral("reflog"), QStringLiteral("--format=%H")})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                  .size();
+    ASSERT_GE(entries, 4);
+    state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::reflog);
+    EXPECT_EQ(windowTitles(*state)->subtitle, QStringLiteral("Reflog"));
+    const QString counted = QStringLiteral("Reflog (%1 Entries)").arg(entries);
+    EXPECT_TRUE(test::eventually([&] { return windowTitles(*state)->subtitle == counted; }))
+        << windowTitles(*state)->subtitle.toStdString();
 }
 
 TEST_F(Window, StatusLineIsRedactedAndAnnouncedOncePerText)
@@ -400,6 +464,33 @@ TEST_F(Window, SplitsStartAtTheirFirstPositionsUnlessSaved)
     narrow.show();
     EXPECT_TRUE(test::eventually([&] { return dividerOf(hostedSplit(narrow, "BrindlemoorWorkingCopySplit")) == 280; }))
         << dividerOf(hostedSplit(narrow, "BrindlemoorWorkingCopySplit"));
+}
+
+TEST_F(Window, SelectingACommitWithALongFileNameKeepsThePaneWidths)
+{
+    auto repository = test::TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("first"));
+    repository.commitFile(QStringLiteral("src/") + QString(160, QLatin1Char('n')) + QStringLiteral(".txt"), "long\n",
+                          QStringLiteral("second"));
+    state = harness.started();
+    MainWindowController window(state.get());
+    window.resize(1440, 900);
+    window.show();
+    test::showRepository(*state, repository.path());
+    state->history().reloadHistory(std::nullopt);
+    ASSERT_TRUE(test::eventually([&] { return !state->history().historyRows->isEmpty() && !state->history().isLoadingHistoryPage.get(); }));
+    auto *history = window.workspaceDetailHost()->findChild<QSplitter *>(QStringLiteral("BrindlemoorHistorySplit"));
+    ASSERT_TRUE(history);
+    ASSERT_TRUE(test::eventually([&] { return history->sizes().value(0) == MainWindowController::firstHistoryDividerPosition; }));
+    const QList<int> workspace = window.workspaceHorizontalSplit()->sizes();
+    const QList<int> columns = history->sizes();
+
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->history().selectCommit(state->history().historyRows->first(), std::move(done)); }));
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(state->history().selectedCommitDetail->has_value());
+    EXPECT_EQ(window.workspaceHorizontalSplit()->sizes(), workspace);
+    EXPECT_EQ(history->sizes(), columns);
 }
 
 TEST_F(Window, PreferencesReachTheHostedViewsAtOnce)

@@ -4,20 +4,31 @@
 
 #include "WindowsTestSupport.h"
 
+#include "MainWindow/HistoryScreen.h"
 #include "MainWindow/MainWindowController.h"
+#include "MainWindow/WindowToolbar.h"
+#include "State/AppState.h"
+#include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
 #include "Windows/RepositoryWindow.h"
 
 #include "ScreenCapture.h"
 #include "TestRepository.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QRect>
+#include <QScopeGuard>
+#include <QStackedWidget>
 #include <QTabWidget>
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace brindlemoor {
 namespace {
@@ -186,6 +197,79 @@ TEST(WindowManagerScreens, EmptyWindowAndTwoTabs)
     EXPECT_EQ(window->tabs()->tabText(1), folder);
     EXPECT_EQ(window->windowTitle(), folder + QStringLiteral(" — Brindlemoor"));
     EXPECT_EQ(test::saveScreens(*window, QStringLiteral("window-two-tabs"), QSize(1180, 760)).size(), 2);
+}
+
+TEST(WindowManagerScreens, EachTabsSearchFieldHasOneScopeButton)
+{
+    test::WindowsHarness harness;
+    MainWindowController *first = harness.manager->makeWindow(WindowManager::Placement::window);
+    RepositoryWindow *window = harness.manager->windowOf(first);
+    window->resize(1180, 760);
+    window->show();
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    for (int tab = 0; tab < 3; ++tab) {
+        if (tab > 0)
+            harness.manager->newTabAction();
+        MainWindowController *controller = window->currentController();
+        test::showRepository(*controller->state(), repository.path());
+        ASSERT_TRUE(eventually([&] { return controller->workspaceDetailHost()->findChild<HistoryScreen *>() != nullptr; }));
+    }
+    ASSERT_EQ(window->controllers().size(), 3);
+    for (MainWindowController *controller : window->controllers()) {
+        const QList<QAction *> actions = controller->toolbar()->searchField()->actions();
+        EXPECT_EQ(std::count_if(actions.cbegin(), actions.cend(),
+                                [](const QAction *action) {
+                                    return action->objectName() == QStringLiteral("historySearchScopeAction");
+                                }),
+                  1);
+    }
+}
+
+TEST(WindowManagerScreens, AtItsMinimumNothingOverlapsOrIsCut)
+{
+    struct Case {
+        QRect available;
+        QSize minimum;
+    };
+    for (const Case &c : {Case{QRect(0, 0, 2560, 1400), QSize(1040, 660)}, Case{QRect(0, 0, 1024, 600), QSize(1024, 600)},
+                          Case{QRect(), QSize(1040, 660)}})
+        EXPECT_EQ(RepositoryWindow::minimumSizeFor(c.available), c.minimum);
+
+    test::WindowsHarness harness;
+    MainWindowController *controller = harness.manager->makeWindow(WindowManager::Placement::window);
+    RepositoryWindow *window = harness.manager->windowOf(controller);
+    AppState &state = *controller->state();
+    TestRepository repository = TestRepository::init();
+    const QString longName = QStringLiteral("src/") + QString(90, QLatin1Char('n')) + QStringLiteral(".txt");
+    repository.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("first"));
+    repository.commitFile(longName, "long\n", QStringLiteral("A commit whose subject runs on well past the column"));
+    repository.writeFile(QStringLiteral("a.txt"), "two\n");
+    test::showRepository(state, repository.path());
+    ASSERT_TRUE(test::showWorkingDiff(state, QStringLiteral("a.txt")));
+    HistoryState &history = state.history();
+    history.reloadHistory(std::nullopt);
+    ASSERT_TRUE(eventually([&] { return !history.historyRows->isEmpty() && !history.isLoadingHistoryPage.get(); }));
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { history.selectCommit(history.historyRows->first(), std::move(done)); }));
+
+    const QSize minimum = RepositoryWindow::minimumSizeFor(QRect(0, 0, 2560, 1400));
+    const auto restore = qScopeGuard([] { test::applyScreenAppearance(test::ScreenAppearance::light); });
+    for (const auto &[section, name] : {std::pair{WorkspaceSection::history(), "history"},
+                                        std::pair{WorkspaceSection::of(WorkspaceSection::Kind::workingCopy), "working-copy"}}) {
+        state.activeSection = section;
+        for (const test::ScreenAppearance appearance : {test::ScreenAppearance::light, test::ScreenAppearance::dark}) {
+            test::applyScreenAppearance(appearance);
+            window->resize(minimum);
+            window->show();
+            for (int turn = 0; turn < 3; ++turn)
+                QApplication::processEvents();
+            ASSERT_EQ(window->size(), minimum);
+            const QStringList faults = test::layoutFaults(*window);
+            EXPECT_TRUE(faults.isEmpty()) << name << (appearance == test::ScreenAppearance::dark ? " dark\n" : " light\n")
+                                          << faults.join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_EQ(test::saveScreens(*window, QStringLiteral("window-minimum-") + QString::fromLatin1(name), minimum).size(), 2);
+    }
 }
 
 } // namespace

@@ -531,6 +531,33 @@ void HistoryState::resetForNewRepository()
     m_treeTask.cancel();
     bump(commitDetailGeneration);
     bump(treeLoadGeneration);
+    reflogEntries = QList<ReflogEntry>();
+    hasLoadedReflog = false;
+    bump(reflogLoadGeneration);
+}
+
+void HistoryState::loadReflog()
+{
+    const std::shared_ptr<GitRepositoryService> service = m_app.session().activeService.get();
+    if (!service)
+        return;
+    const quint64 generation = bump(reflogLoadGeneration);
+    EngineCall::start(
+        this,
+        [service](const CancellationToken &token) {
+            return service->history().reflog(QStringLiteral("HEAD"), 1000, token);
+        },
+        [this](EngineOutcome<QList<ReflogEntry>> outcome) {
+            if (outcome.value) {
+                reflogEntries = std::move(*outcome.value);
+                hasLoadedReflog = true;
+            } else if (outcome.error) {
+                m_app.lastError = outcome.error;
+            }
+        },
+        EngineCallOptions::currentWhile([this, service, generation] {
+            return m_app.session().activeService.get() == service && reflogLoadGeneration.get() == generation;
+        }));
 }
 
 } // namespace brindlemoor

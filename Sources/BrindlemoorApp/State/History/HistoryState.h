@@ -11,6 +11,7 @@
 #include "Git/GitTreeEntry.h"
 #include "History/CommitGraph.h"
 #include "History/HistorySearch.h"
+#include "History/Reflog.h"
 #include "Platform/UserDefaults.h"
 
 #include <QList>
@@ -55,6 +56,9 @@ enum class HistoryKey : int {
     historyTask,
     commitDetailGeneration,
     treeLoadGeneration,
+    reflogEntries,
+    hasLoadedReflog,
+    reflogLoadGeneration,
 };
 
 class HistoryState final : public TrackedObject {
@@ -96,6 +100,12 @@ public:
     Tracked<std::optional<QString>> selectedBlobPath{this, HistoryKey::selectedBlobPath};
     Tracked<std::optional<QString>> selectedBlobText{this, HistoryKey::selectedBlobText};
 
+    // --- Reflog ---
+    Tracked<QList<ReflogEntry>> reflogEntries{this, HistoryKey::reflogEntries};
+    // A load of the open repository's reflog has landed, so `reflogEntries` is its reflog.
+    Tracked<bool> hasLoadedReflog{this, HistoryKey::hasLoadedReflog, false};
+    Tracked<quint64> reflogLoadGeneration{this, HistoryKey::reflogLoadGeneration, 0};
+
     // --- Tasks and load generations ---
     Tracked<TaskHandle> historyTask{this, HistoryKey::historyTask};
     Tracked<quint64> commitDetailGeneration{this, HistoryKey::commitDetailGeneration, 0};
@@ -113,6 +123,10 @@ public:
     void navigateCommitTree(const QString &subpath, std::function<void()> done = {});
     void previewTreeBlob(const GitTreeEntry &entry, std::function<void()> done = {});
     void reloadCommitFileDiff();
+
+    // Reads at most 1000 entries of the HEAD reflog into `reflogEntries`; a newer load or another
+    // repository drops the result.
+    void loadReflog();
 
     // Asks the window to present the file's history or blame.
     void requestFileHistory(const QString &path, const std::optional<QString> &revision);

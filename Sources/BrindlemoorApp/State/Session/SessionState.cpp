@@ -290,6 +290,7 @@ void SessionState::resetForNewRepository()
     m_app.workingCopy().resetForNewRepository();
     m_app.history().resetForNewRepository();
     m_app.resetRepositoryScopedState();
+    isTotalCommitCountKnown = false;
     parentBranchSync = std::nullopt;
     dismissedParentSyncBranch = std::nullopt;
     parentSyncCacheKey = std::nullopt;
@@ -372,6 +373,8 @@ void SessionState::refresh(std::function<void()> done, std::shared_ptr<OneShotEv
             m_app.workingCopy().reviewedContentHashes = std::move(reads.reviewedContentHashes);
             scheduleParentBranchSyncCheck(service, branches.get());
             m_app.repairStashSelection(previousStashes, previousStashSelection);
+            if (m_app.activeSection->kind() == WorkspaceSection::Kind::reflog)
+                m_app.history().loadReflog();
             // Over a long history the count takes longer than every other read: it starts once the
             // status is shown, so it neither holds the status back nor competes with it for the disk
             // and the processors. A count of an unchanged HEAD comes from the cache.
@@ -383,8 +386,10 @@ void SessionState::refresh(std::function<void()> done, std::shared_ptr<OneShotEv
                 },
                 [this, current, partDone](EngineOutcome<qint64> counted) {
                     if (current()) {
-                        if (counted.value)
+                        if (counted.value) {
                             totalCommitCount = *counted.value;
+                            isTotalCommitCountKnown = true;
+                        }
                         else if (counted.error)
                             m_app.lastError = counted.error;
                     }

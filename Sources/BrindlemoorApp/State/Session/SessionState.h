@@ -36,6 +36,7 @@ enum class SessionKey : int {
     activeService,
     status,
     totalCommitCount,
+    isTotalCommitCountKnown,
     worktrees,
     worktreeSummaries,
     branches,
@@ -61,6 +62,8 @@ public:
     AlwaysTracked<std::shared_ptr<GitRepositoryService>> activeService{this, SessionKey::activeService};
     Tracked<std::optional<RepositoryStatusSnapshot>> status{this, SessionKey::status};
     Tracked<qint64> totalCommitCount{this, SessionKey::totalCommitCount, 0};
+    // The count above belongs to the open repository; until its first count lands it is a stale number.
+    Tracked<bool> isTotalCommitCountKnown{this, SessionKey::isTotalCommitCountKnown, false};
     Tracked<QList<WorktreeInfo>> worktrees{this, SessionKey::worktrees};
     Tracked<QMap<QString, RepoSummaryStatus>> worktreeSummaries{this, SessionKey::worktreeSummaries};
     Tracked<QList<BranchInfo>> branches{this, SessionKey::branches};
