@@ -486,9 +486,11 @@ TEST_F(Window, SelectingACommitWithALongFileNameKeepsThePaneWidths)
     const QList<int> columns = history->sizes();
 
     ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->history().selectCommit(state->history().historyRows->first(), std::move(done)); }));
+    // The first page selects its first commit itself; that load may overtake this one, so wait for
+    // whichever publishes the detail.
+    ASSERT_TRUE(test::eventually([&] { return state->history().selectedCommitDetail->has_value(); }));
     for (int turn = 0; turn < 3; ++turn)
         QCoreApplication::processEvents();
-    ASSERT_TRUE(state->history().selectedCommitDetail->has_value());
     EXPECT_EQ(window.workspaceHorizontalSplit()->sizes(), workspace);
     EXPECT_EQ(history->sizes(), columns);
 }
