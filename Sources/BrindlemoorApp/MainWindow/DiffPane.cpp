@@ -7,6 +7,7 @@
 #include "MainWindow/DiffModeController.h"
 #include "Models/WorkingCopyModel.h"
 #include "State/AppState.h"
+#include "State/Operations/OperationsState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 #include "Support/Confirmer.h"
@@ -458,7 +459,7 @@ void DiffPane::promptAndStashHunk(qint64 hunkIndex)
         if (!self || button != 0)
             return;
         const QString message = text.trimmed();
-        self->m_state.stashHunksOfCurrentDiff({hunkIndex}, message.isEmpty() ? std::nullopt : std::optional(message));
+        self->m_state.operations().stashHunksOfCurrentDiff({hunkIndex}, message.isEmpty() ? std::nullopt : std::optional(message));
     });
 }
 

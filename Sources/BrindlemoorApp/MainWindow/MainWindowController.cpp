@@ -20,6 +20,7 @@
 #include "MainWindow/WindowStatusTexts.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Operations/OperationsState.h"
 #include "State/Session/SessionState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
@@ -172,7 +173,7 @@ MainWindowController::MainWindowController(AppState *state, QWidget *parent)
     m_observer = new StateObserver(
         state,
         {StateKey::activeSection, StateKey::statusMessage, StateKey::lastError,
-         StateKey::activeActivities, StateKey::transientStatusMessage, StateKey::latestUndoLabel,
+         StateKey::activeActivities, StateKey::transientStatusMessage,
          StateKey::navBackStack, StateKey::navForwardStack, StateKey::folders, StateKey::bookmarks,
          StateKey::pullRequests, StateKey::serviceAccounts,
          StateKey::selectedServiceAccountId, StateKey::serviceReposByAccount},
@@ -181,6 +182,7 @@ MainWindowController::MainWindowController(AppState *state, QWidget *parent)
                                           SessionKey::isTotalCommitCountKnown, SessionKey::stashes,
                                           SessionKey::worktrees, SessionKey::branches});
     m_observer->watch(&state->history(), {HistoryKey::reflogEntries, HistoryKey::hasLoadedReflog});
+    m_observer->watch(&state->operations(), {OperationsKey::latestUndoLabel});
     // The sidebar lists the refs, the stashes, the worktrees and the submodules, and counts the
     // changed files.
     new StateObserver(&state->session(),

@@ -3,6 +3,7 @@
 #include "MainWindow/WindowStatusTexts.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Operations/OperationsState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
@@ -101,7 +102,7 @@ SearchFieldSetup searchFieldSetup(const AppState &state)
     case Kind::workingCopy:
         return {true, QStringLiteral("Filter Changed Files"), state.workingCopy().workingCopyFilterQuery.get()};
     case Kind::stashes:
-        return {true, QStringLiteral("Filter Stashes"), state.stashFilterQuery.get()};
+        return {true, QStringLiteral("Filter Stashes"), state.operations().stashFilterQuery.get()};
     default:
         return {false, idleSectionPlaceholder(kind), QString()};
     }

@@ -3,6 +3,7 @@
 #include "Models/SidebarNodes.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Operations/OperationsState.h"
 #include "State/Session/SessionState.h"
 
 #include "Git/GitTranscript.h"
@@ -159,7 +160,7 @@ NavigationEnabled navigationEnabled(const AppState &state)
         .forward = !state.navForwardStack.get().isEmpty(),
         .stash = inWorkspace && status && status->dirtyCount() > 0,
         .pop = inWorkspace && !state.session().stashes.get().isEmpty(),
-        .undo = inWorkspace && state.latestUndoLabel.get().has_value(),
+        .undo = inWorkspace && state.operations().latestUndoLabel.get().has_value(),
     };
 }
 

@@ -6,6 +6,7 @@
 #include "MainWindow/WindowStatusTexts.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Operations/OperationsState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
@@ -272,7 +273,7 @@ void WindowToolbar::refresh()
     m_buttons.value(QStringLiteral("pop"))->setEnabled(enabled.pop);
     QToolButton *undo = m_buttons.value(QStringLiteral("undo"));
     undo->setEnabled(enabled.undo);
-    undo->setToolTip(undoToolTip(m_state.latestUndoLabel.get()));
+    undo->setToolTip(undoToolTip(m_state.operations().latestUndoLabel.get()));
     // A repository workspace selects neither segment.
     m_buttons.value(QStringLiteral("services"))->setChecked(m_state.appMode.get() == AppViewMode::servicesHub);
     m_buttons.value(QStringLiteral("home"))->setChecked(m_state.appMode.get() == AppViewMode::repositoriesHome);
@@ -313,7 +314,7 @@ void WindowToolbar::searchFieldChanged(const QString &text)
         m_state.workingCopy().workingCopyFilterQuery = text;
         break;
     case WorkspaceSection::Kind::stashes:
-        m_state.stashFilterQuery = text;
+        m_state.operations().stashFilterQuery = text;
         break;
     case WorkspaceSection::Kind::history: {
         m_state.history().historySearchQuery = text;

@@ -4,6 +4,7 @@
 #include "MainWindow/WorkingCopyPreview.h"
 #include "Models/WorkingCopyModel.h"
 #include "State/AppState.h"
+#include "State/Operations/OperationsState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 #include "Support/Confirmer.h"
@@ -443,13 +444,13 @@ QMenu *WorkingCopyTable::makeContextMenu(int row, QWidget *parent)
     const QString path = entry.path;
     QAction *resolver = menu->addAction(QStringLiteral("Resolve in 3-Way Editor…"));
     resolver->setData(path);
-    // Without a presenter installed by the window there is no editor to open.
-    resolver->setEnabled(bool(m_state.onPresentConflictResolver.get()));
-    connect(resolver, &QAction::triggered, this, [this, path] { m_state.requestConflictResolver(path); });
-    QAction *tool = menu->addAction(QStringLiteral("Open in ") + m_state.externalMergeToolDisplayName() +
+    // Without a window that presents the resolver there is no editor to open.
+    resolver->setEnabled(m_state.operations().canPresentConflictResolver());
+    connect(resolver, &QAction::triggered, this, [this, path] { m_state.operations().requestConflictResolver(path); });
+    QAction *tool = menu->addAction(QStringLiteral("Open in ") + m_state.operations().externalMergeToolDisplayName() +
                                     QStringLiteral("…"));
     tool->setData(path);
-    connect(tool, &QAction::triggered, this, [this, path] { m_state.openInExternalMergeTool(path); });
+    connect(tool, &QAction::triggered, this, [this, path] { m_state.operations().openInExternalMergeTool(path); });
     return menu;
 }
 

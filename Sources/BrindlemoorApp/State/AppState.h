@@ -27,9 +27,6 @@
 #include "Repository/RepositoryRemotes.h"
 #include "Repository/RepositoryStaging.h"
 #include "Repository/RepositoryTypes.h"
-#include "Repository/StashInfo.h"
-#include "Rewrite/InteractiveRebasePlanner.h"
-#include "Rewrite/MergeConflictDocument.h"
 #include "Store/BrindlemoorStore.h"
 #include "Store/RepoGroupFolder.h"
 #include "System/LocalRepositoryIndexer.h"
@@ -56,6 +53,7 @@ class GitRepositoryService;
 class GitRunner;
 class HistoryRewriteService;
 class HistoryState;
+class OperationsState;
 class SessionState;
 class StartupFindings;
 class WorkingCopyState;
@@ -84,6 +82,7 @@ class AppState final : public TrackedObject {
     std::unique_ptr<SessionState> m_session;
     std::unique_ptr<HistoryState> m_history;
     std::unique_ptr<WorkingCopyState> m_workingCopy;
+    std::unique_ptr<OperationsState> m_operations;
 
 public:
     using ActivityItem = brindlemoor::ActivityItem;
@@ -114,6 +113,7 @@ public:
     [[nodiscard]] SessionState &session() const { return *m_session; }
     [[nodiscard]] HistoryState &history() const { return *m_history; }
     [[nodiscard]] WorkingCopyState &workingCopy() const { return *m_workingCopy; }
+    [[nodiscard]] OperationsState &operations() const { return *m_operations; }
 
     // --- Modes, sections, home and repository state ---
     AlwaysTracked<std::optional<StoreRecoveryIssue>> storeRecoveryIssue{this, StateKey::storeRecoveryIssue};
@@ -126,15 +126,9 @@ public:
     Tracked<std::optional<QString>> selectedFolderFilterId{this, StateKey::selectedFolderFilterId};
     Tracked<QMap<QString, RepoSummaryStatus>> repoSummaries{this, StateKey::repoSummaries};
     Tracked<QString> repoSearchQuery{this, StateKey::repoSearchQuery};
-    Tracked<QString> stashFilterQuery{this, StateKey::stashFilterQuery};
-    Tracked<QSet<QString>> selectedStashOIDs{this, StateKey::selectedStashOIDs};
-    Tracked<std::optional<StashInfo>> selectedStash{this, StateKey::selectedStash};
-    AlwaysTracked<std::optional<StashDetail>> selectedStashDetail{this, StateKey::selectedStashDetail};
-    Tracked<bool> isLoadingStashDetail{this, StateKey::isLoadingStashDetail, false};
     Tracked<QList<PullRequestItem>> pullRequests{this, StateKey::pullRequests};
 
     // --- Status, transcript and errors ---
-    Tracked<std::optional<QString>> latestUndoLabel{this, StateKey::latestUndoLabel};
     Tracked<QList<GitTranscriptEntry>> transcriptEntries{this, StateKey::transcriptEntries};
     Tracked<bool> isTranscriptVisible{this, StateKey::isTranscriptVisible, false};
     // The three status texts are stored with credentials redacted, whoever writes them.
@@ -165,7 +159,6 @@ public:
     Tracked<TaskHandle> indexerTask{this, StateKey::indexerTask};
     Tracked<QMap<QString, QString>> loginShellEnvCache{this, StateKey::loginShellEnvCache};
     Tracked<TaskHandle> transcriptTask{this, StateKey::transcriptTask};
-    Tracked<quint64> stashLoadGeneration{this, StateKey::stashLoadGeneration, 0};
 
     // Changed only through updatePreferences.
     Tracked<AppPreferences> preferences{this, StateKey::preferences};
@@ -255,56 +248,9 @@ public:
     // The composer's AI message; writes nothing into the state: the caller shows the message or the failure.
     void generateAICommitMessage(std::function<void(const AICommitMessageResult &)> done);
 
-    // --- Undo, stash, stopped-operation, history-rewrite, line-discard and conflict commands
-    // (AppStateUndo.cpp, AppStateStash.cpp, AppStateStoppedOperations.cpp, AppStateRewrite.cpp,
-    // AppStateConflicts.cpp). `done` runs when the command has ended, also when it did nothing. ---
-    static constexpr const char *undoHint = " — Ctrl+Alt+Z to undo";
-    using OperationStepBody =
-        std::function<RepositoryOperationOutcome(const HistoryRewriteService &rewrites, const CancellationToken &token)>;
-    struct ConflictLoad {
-        ConflictFileVersions versions;
-        std::optional<MergeConflictDocument> document; // only for versions that merge as text
-    };
-    // Undoes the newest journaled step of this worktree and says how it went.
-    void performUndo(std::function<void()> done = {});
-    void stashHunksOfCurrentDiff(const QList<qint64> &hunkIndices, const std::optional<QString> &message,
-                                 std::function<void()> done = {});
-    void stashPathsUndoable(const QStringList &paths, const std::optional<QString> &message,
-                            std::function<void()> done = {});
-    void applyStashFile(const StashInfo &stash, const QString &path, std::function<void()> done = {});
-    void dropStashesUndoable(const QList<StashInfo> &stashesToDrop, std::function<void()> done = {});
-    // The operation the last status snapshot found in progress.
-    [[nodiscard]] std::optional<RepositoryOperationState> operationState() const;
-    // A history-changing step that can stop half way: the action path, with a stop reported as such.
-    void runOperationStep(const QString &title, OperationStepBody body, std::function<void()> done = {});
-    void continueOperation(std::function<void()> done = {});
-    void skipOperation(std::function<void()> done = {});
-    void abortOperation(std::function<void()> done = {});
-    // Nothing without an open service; a refusal is shown and answers nothing.
-    void prepareInteractiveRebase(const QString &from,
-                                  std::function<void(const std::optional<InteractiveRebaseRange> &)> done);
-    void runInteractiveRebase(const InteractiveRebaseRange &range, const QList<InteractiveRebaseStep> &steps,
-                              std::function<void()> done = {});
-    void rewordCommit(const QString &oid, const QString &message, std::function<void()> done = {});
-    void fixupIntoCommit(const QString &oid, std::function<void()> done = {});
-    // The commit's whole message without line breaks at its ends; nothing when git cannot be asked.
-    void fullCommitMessage(const QString &oid, std::function<void(const std::optional<QString> &)> done);
     // Discards lines of one chunk of the unstaged diff on screen, guarded by the index blob it was read with.
     void discardLinesInCurrentDiff(qint64 hunkIndex, const std::set<qint64> &lineIndices,
                                    std::function<void()> done = {});
-    void loadConflict(const QString &path, std::function<void(const EngineOutcome<ConflictLoad> &)> done);
-    void saveConflictResolution(const QString &path, const QByteArray &content, std::function<void()> done = {});
-    // The whole file from one side, or the file as it stands marked resolved.
-    void resolveConflictUsing(const QString &path, ConflictResolutionSide side, std::function<void()> done = {});
-    void markConflictResolved(const QString &path, std::function<void()> done = {});
-    [[nodiscard]] QString externalMergeToolDisplayName() const;
-    void openInExternalMergeTool(const QString &path, std::function<void()> done = {});
-
-    // --- The conflict resolver's presenter, which the window installs (AppStateConflicts.cpp) ---
-    using PresentConflictCallback = std::function<void(const QString &path)>;
-    AlwaysTracked<PresentConflictCallback> onPresentConflictResolver{this, StateKey::onPresentConflictResolver};
-    // Shows the resolver for the path; nothing without a presenter.
-    void requestConflictResolver(const QString &path);
 
 private:
     using StoppingActionBody = std::function<std::optional<RepositoryOperationState>(GitRepositoryService &service,
@@ -318,14 +264,12 @@ private:
     [[nodiscard]] static std::function<void(const ActionOutcome &)> whenEnded(std::function<void()> done);
     // Makes the rewrite topics of the service open now; called on the worker, as it touches files.
     [[nodiscard]] std::function<HistoryRewriteService()> rewriteServiceFactory() const;
-    // Loads the selected entry's diff of one side again, when the entry is still listed.
-    void reloadSelectedEntryDiff(bool staged, std::function<void()> done);
 
-    // The session's opening and refresh reach the stash selection, the home's summaries and the
-    // facade's own repository-scoped values through these.
+    // The session's opening reaches the facade's own repository-scoped values through this; the
+    // operations run their steps through the action path for steps that can stop.
     friend class SessionState;
+    friend class OperationsState;
     void resetRepositoryScopedState();
-    void repairStashSelection(const QList<StashInfo> &previous, const QSet<QString> &previousSelection);
 
 signals:
     // After every effective preference change; the window manager copies the record to the other windows.
@@ -351,8 +295,6 @@ private:
     void refreshSummaries(const QStringList &repositoryFolders, const std::optional<QString> &activityTitle,
                           std::function<void(const RepoSummaryStatus &)> apply, std::function<void()> done);
     void publishDiskIndex(const LocalRepositoryIndex &index);
-    void selectStashes(const QSet<QString> &oids);
-    void loadStashDetail(const StashInfo &stash);
     bool changeHomeLists(const std::function<void(BrindlemoorStore &)> &change);
     [[nodiscard]] bool hasServiceAccount(const QUuid &id) const;
     void loadServiceAccount(const QUuid &id, std::function<void()> done);

@@ -6,8 +6,8 @@
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
 
-#include "Git/GitRunner.h"
 #include "Repository/GitRepositoryService.h"
+#include "Rewrite/HistoryRewriteService.h"
 #include "Support/EngineCall.h"
 
 namespace brindlemoor {
@@ -81,6 +81,22 @@ void AppState::runActionPath(const QString &title, bool reloadHistoryAfter, Stop
         EngineCallOptions::cancelledBy(session().openedRepositoryToken()));
 }
 
+std::function<void(const ActionOutcome &)> AppState::whenEnded(std::function<void()> done)
+{
+    return [done = std::move(done)](const ActionOutcome &) {
+        if (done)
+            done();
+    };
+}
+
+std::function<HistoryRewriteService()> AppState::rewriteServiceFactory() const
+{
+    std::shared_ptr<const GitRepositoryService> service = session().activeService.get();
+    return [service, runner = m_runner, store = m_store, payloads = m_undoPayloadDir] {
+        return HistoryRewriteService(RewriteContext::make(service, runner, store, payloads));
+    };
+}
+
 void AppState::applyUserProfile(const UserProfile &profile, std::function<void(const ActionOutcome &)> done)
 {
     if (!session().activeService.get()) {
@@ -88,20 +104,10 @@ void AppState::applyUserProfile(const UserProfile &profile, std::function<void(c
             done({});
         return;
     }
-    const QList<std::pair<QString, QString>> settings{{QStringLiteral("user.name"), profile.name},
-                                                      {QStringLiteral("user.email"), profile.email},
-                                                      {QStringLiteral("user.signingkey"), profile.signingKey}};
     runAction(
         QStringLiteral("Switch identity to ") + profile.name, false,
-        // The window's runner is the one its services run git with.
-        [settings, runner = m_runner](GitRepositoryService &service, const CancellationToken &token) {
-            // An empty field keeps whatever the repository has; a failure leaves the earlier keys written.
-            for (const auto &[configKey, value] : settings) {
-                if (value.isEmpty())
-                    continue;
-                runner->run({QStringLiteral("config"), QStringLiteral("--local"), configKey, value},
-                            service.context().worktreeRoot, GitRunOptions::write(token));
-            }
+        [profile](GitRepositoryService &service, const CancellationToken &token) {
+            service.identity().applyUserProfile(profile, token);
         },
         std::move(done));
 }

@@ -7,6 +7,7 @@
 #include "Git/GitRunner.h"
 #include "Git/GitTranscript.h"
 #include "State/History/HistoryState.h"
+#include "State/Operations/OperationsState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 #include "State/StartupFindings.h"
@@ -78,6 +79,7 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     m_session = std::make_unique<SessionState>(*this, m_setup);
     m_history = std::make_unique<HistoryState>(*this, m_defaults);
     m_workingCopy = std::make_unique<WorkingCopyState>(*this, m_defaults);
+    m_operations = std::make_unique<OperationsState>(*this);
 
     applyAppearancePreference();
     // The login-shell cache is still empty here: the runner gets the custom variables only.
@@ -101,6 +103,7 @@ AppState::~AppState()
     // the runner alive.
     transcriptTask->cancel();
     // The topics go first, while the collaborators they reach are still there.
+    m_operations.reset();
     m_workingCopy.reset();
     m_history.reset();
     m_session.reset();

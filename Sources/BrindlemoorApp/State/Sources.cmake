@@ -1,10 +1,9 @@
 # The window state object (its facade and its topic files, and the topic states of the open
-# repository's session, history and working copy), the types declared with it, the view settings kept in
+# repository's session, history, working copy and operations), the types declared with it, the view settings kept in
 # the user defaults, what start-up learns for later windows, the commit composer's state and message
 # rules, the AI message tool, the safety questions before risky writes, the trust review before a
-# repository opens, the table of repositories the windows show, and the undo, stash, stopped-operation,
-# history-rewrite, line-discard and conflict commands, and the bodies of the window's repository
-# commands.
+# repository opens, the table of repositories the windows show, the line-discard command, and the
+# bodies of the window's repository commands.
 target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AICommitMessage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AICommitMessage.h
@@ -37,15 +36,18 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StateKey.h
   ${CMAKE_CURRENT_LIST_DIR}/StoredViewSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StoredViewSettings.h
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateUndo.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateStash.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateStoppedOperations.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateRewrite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateConflicts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowActions.h
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryState.h
+  ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsConflicts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsRewrite.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsStash.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsState.h
+  ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsStoppedOperations.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsUndo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryServiceUsers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryServiceUsers.h
   ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryTrustReview.cpp

@@ -16,13 +16,7 @@ enum class StateKey : int {
     selectedFolderFilterId,
     repoSummaries,
     repoSearchQuery,
-    stashFilterQuery,
-    selectedStashOIDs,
-    selectedStash,
-    selectedStashDetail,
-    isLoadingStashDetail,
     pullRequests,
-    latestUndoLabel,
     transcriptEntries,
     isTranscriptVisible,
     statusMessage,
@@ -44,9 +38,7 @@ enum class StateKey : int {
     indexerTask,
     loginShellEnvCache,
     transcriptTask,
-    stashLoadGeneration,
     preferences,
-    onPresentConflictResolver,
 };
 
 [[nodiscard]] constexpr int key(StateKey stateKey)

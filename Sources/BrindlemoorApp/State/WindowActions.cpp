@@ -2,6 +2,7 @@
 
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Operations/OperationsState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
@@ -15,16 +16,6 @@
 #include <QStandardPaths>
 
 namespace brindlemoor::WindowActions {
-
-namespace {
-
-std::optional<RepositoryOperationState> operation(const AppState &state)
-{
-    const auto &status = state.session().status.get();
-    return status ? status->operation : std::nullopt;
-}
-
-} // namespace
 
 void fetch(AppState &state)
 {
@@ -77,7 +68,7 @@ void popLatestStash(AppState &state)
 
 void undoLatest(AppState &state)
 {
-    state.performUndo();
+    state.operations().performUndo();
 }
 
 void refresh(AppState &state)
@@ -263,29 +254,29 @@ void removeWorktree(AppState &state, const QString &folder)
 
 std::optional<QString> operationKindName(const AppState &state)
 {
-    const std::optional<RepositoryOperationState> current = operation(state);
+    const std::optional<RepositoryOperationState> current = state.operations().operationState();
     return current ? std::optional<QString>(displayName(current->kind)) : std::nullopt;
 }
 
 bool isMergeInProgress(const AppState &state)
 {
-    const std::optional<RepositoryOperationState> current = operation(state);
+    const std::optional<RepositoryOperationState> current = state.operations().operationState();
     return current && current->kind == RepositoryOperationKind::merge;
 }
 
 void continueOperation(AppState &state)
 {
-    state.continueOperation();
+    state.operations().continueOperation();
 }
 
 void abortOperation(AppState &state)
 {
-    state.abortOperation();
+    state.operations().abortOperation();
 }
 
 void skipOperation(AppState &state)
 {
-    state.skipOperation();
+    state.operations().skipOperation();
 }
 
 } // namespace brindlemoor::WindowActions

@@ -41,4 +41,16 @@ void RepositoryIdentity::setUserIdentity(const QString &name, const QString &ema
     apply(QStringLiteral("user.email"), trimmedEmail);
 }
 
+void RepositoryIdentity::applyUserProfile(const UserProfile &profile, const CancellationToken &token)
+{
+    const QList<std::pair<QString, QString>> settings{{QStringLiteral("user.name"), profile.name},
+                                                      {QStringLiteral("user.email"), profile.email},
+                                                      {QStringLiteral("user.signingkey"), profile.signingKey}};
+    const CommonDirCoordinator::MutationLock lock = m_core.coordinator->lockMutation();
+    for (const auto &[key, value] : settings) {
+        if (!value.isEmpty())
+            m_core.run({QStringLiteral("config"), QStringLiteral("--local"), key, value}, GitRunOptions::write(token));
+    }
+}
+
 } // namespace brindlemoor

@@ -1,7 +1,9 @@
 #pragma once
-// The user identity of the repository: the name and e-mail address its commits are made with.
+// The user identity of the repository: the name, e-mail address and signing key its commits are
+// made with.
 
 #include "Concurrency/CancellationToken.h"
+#include "Preferences/UserProfiles.h"
 #include "Repository/RepositoryTopic.h"
 #include "Repository/RepositoryTypes.h"
 
@@ -18,6 +20,10 @@ public:
     [[nodiscard]] UserIdentity readUserIdentity(const CancellationToken &token = {}) const;
     // An empty (or all-blank) value removes the repository's own setting.
     void setUserIdentity(const QString &name, const QString &email, const CancellationToken &token = {});
+    // Writes the profile's non-empty fields into the repository's own config, each value one
+    // argument as it stands; an empty field keeps what the repository has. A failure leaves the keys
+    // written before it.
+    void applyUserProfile(const UserProfile &profile, const CancellationToken &token = {});
 };
 
 } // namespace brindlemoor

@@ -45,7 +45,32 @@ QStringList workingCopyDiffBase()
     return PinnedOutput::configuration() + QStringList{QStringLiteral("diff")} + PinnedOutput::patchOptions();
 }
 
+QString lineBreaksTrimmed(QString text)
+{
+    const auto isBreak = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
+    qsizetype end = text.size();
+    while (end > 0 && isBreak(text.at(end - 1)))
+        --end;
+    qsizetype start = 0;
+    while (start < end && isBreak(text.at(start)))
+        ++start;
+    return text.mid(start, end - start);
+}
+
 } // namespace
+
+QString RepositoryReads::fullCommitMessage(const QString &oid, const CancellationToken &token) const
+{
+    // The id comes from a view: it goes after --end-of-options so that git reads it as a revision
+    // whatever it holds. A failing run is an answer: the message of no commit.
+    const QString commit = GitOutputParsers::validateOptionSafeRef(oid, QStringLiteral("commit"));
+    const GitCommandResult result =
+        m_core.run(PinnedOutput::configuration() + QStringList{QStringLiteral("log")} + PinnedOutput::logOptions() +
+                       QStringList{QStringLiteral("-1"), QStringLiteral("--format=%B"),
+                                   QStringLiteral("--end-of-options"), commit, QStringLiteral("--")},
+                   GitRunOptions::probe(token));
+    return result.succeeded() ? lineBreaksTrimmed(result.stdoutString()) : QString();
+}
 
 CommitDetail RepositoryReads::commitDetail(const QString &oid, const CancellationToken &token) const
 {

@@ -1,5 +1,5 @@
 #pragma once
-// Reads of repository content: a commit with its files, commit and working-copy diffs, tree
+// Reads of repository content: a commit with its files and its whole message, commit and working-copy diffs, tree
 // listings, blob previews, and the submodules of the worktree.
 
 #include "Concurrency/CancellationToken.h"
@@ -22,6 +22,9 @@ public:
     explicit RepositoryReads(const RepositoryCore &core) : RepositoryTopic(core) {}
 
     [[nodiscard]] CommitDetail commitDetail(const QString &oid, const CancellationToken &token = {}) const;
+    // The commit's whole message as written, without the line breaks at its ends; "" for an id git
+    // cannot read. GitError for an id git could take as an option.
+    [[nodiscard]] QString fullCommitMessage(const QString &oid, const CancellationToken &token = {}) const;
     [[nodiscard]] DiffDocument diffCommitFile(const QString &oid, const QString &path,
                                               const std::optional<QString> &oldPath, const DiffOptions &options,
                                               qint64 maxBytes, const CancellationToken &token = {}) const;

@@ -20,6 +20,7 @@
 #include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "State/StateTestSupport.h"
+#include "State/Operations/OperationsState.h"
 
 #include "ScreenCapture.h"
 #include "TestRepository.h"
@@ -263,7 +264,7 @@ TEST_F(WorkingCopyDiff, ChunkDiscardAndChunkStashAreOneUndoableStepEach)
         return state->statusMessage.get() == "Discard Lines succeeded" && state->activeActivities->isEmpty();
     })) << state->statusMessage.get().toStdString();
     EXPECT_EQ(repository.readFile("a.txt"), onlyLast);
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->performUndo(std::move(done)); }));
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->operations().performUndo(std::move(done)); }));
     ASSERT_EQ(state->statusMessage.get(), "Undid: Discard chunk in a.txt") << state->lastError.get().value_or(QString()).toStdString();
     EXPECT_EQ(repository.readFile("a.txt"), changed);
 

@@ -11,6 +11,7 @@
 #include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "State/StateTestSupport.h"
+#include "State/Operations/OperationsState.h"
 
 #include "TestRepository.h"
 
@@ -92,8 +93,8 @@ TEST_F(Commands, SyncStashPopAndUndo)
     EXPECT_EQ(repository.headOid(), other.headOid());
 
     // The pull was journaled, so undo takes the branch back.
-    ASSERT_TRUE(state->latestUndoLabel.get().has_value());
-    const QString label = *state->latestUndoLabel.get();
+    ASSERT_TRUE(state->operations().latestUndoLabel.get().has_value());
+    const QString label = *state->operations().latestUndoLabel.get();
     window->undoGitAction();
     EXPECT_TRUE(eventually([&] {
         return state->statusMessage.get() == QStringLiteral("Undid: ") + label && state->activeActivities.get().isEmpty();
@@ -187,10 +188,10 @@ TEST_F(Commands, MenuValidationFollowsModeAndState)
 
     repository.writeFile(QStringLiteral("a.txt"), "dirty\n");
     state->session().stashes = QList<StashInfo>{StashInfo{}};
-    state->latestUndoLabel = QStringLiteral("Commit");
+    state->operations().latestUndoLabel = QStringLiteral("Commit");
     refresh();
     state->session().stashes = QList<StashInfo>{StashInfo{}};
-    state->latestUndoLabel = QStringLiteral("Commit");
+    state->operations().latestUndoLabel = QStringLiteral("Commit");
     for (const Case &c : cases)
         EXPECT_EQ(enabled(c.action), c.dirtyWithStashAndUndo) << c.action;
 
@@ -259,7 +260,7 @@ TEST_F(Commands, ToolbarItemsAndSearchRoutingByModeAndSection)
         {AppViewMode::repositoryWorkspace, WorkspaceSection::of(WorkspaceSection::Kind::workingCopy), "Filter Changed Files",
          [&] { return state->workingCopy().workingCopyFilterQuery.get(); }},
         {AppViewMode::repositoryWorkspace, WorkspaceSection::of(WorkspaceSection::Kind::stashes), "Filter Stashes",
-         [&] { return state->stashFilterQuery.get(); }},
+         [&] { return state->operations().stashFilterQuery.get(); }},
         {AppViewMode::repositoryWorkspace, WorkspaceSection::history(), "Search Message (author: path: code:)",
          [&] { return state->history().historySearchQuery.get(); }},
         {AppViewMode::repositoriesHome, WorkspaceSection::history(), "Search for Repositories",

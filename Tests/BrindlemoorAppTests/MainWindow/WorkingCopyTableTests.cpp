@@ -11,6 +11,7 @@
 #include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "State/StateTestSupport.h"
+#include "State/Operations/OperationsState.h"
 
 #include "TestRepository.h"
 
@@ -300,7 +301,8 @@ TEST_F(WorkingCopyList, ConflictedFileMenuOpensTheResolverOrTheMergeTool)
     EXPECT_EQ(items[1]->data().toString(), "clash.txt");
 
     QStringList presented;
-    state->onPresentConflictResolver = [&](const QString &path) { presented.append(path); };
+    QObject::connect(&state->operations(), &OperationsState::conflictResolverRequested, table.get(),
+                     [&](const QString &path) { presented.append(path); });
     menu.reset(table->makeContextMenu(row("clash.txt"), nullptr));
     ASSERT_TRUE(menu->actions()[0]->isEnabled());
     menu->actions()[0]->trigger();

@@ -5,11 +5,16 @@
 #include "Git/GitRunner.h"
 #include "Repository/GitRepositoryService.h"
 
+#include "TestEnvironment.h"
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QDeadlineTimer>
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <stdexcept>
 
 namespace brindlemoor::test {
@@ -168,6 +173,38 @@ bool showWorkingDiff(AppState &state, const QString &path)
     state.workingCopy().currentDiffExpectedIndexOID =
         blob.succeeded() ? std::optional<QString>(blob.stdoutString().trimmed()) : std::nullopt;
     return true;
+}
+
+QString writeGitThatHangs(const TemporaryDirectory &folder, const QByteArray &hangOn, const QByteArray &delayOn)
+{
+    const QString path = folder.filePath(QStringLiteral("git"));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write("#!/bin/sh\ncase \" $* \" in\n  " + hangOn + ") echo $$ >> \""
+                 + folder.filePath(QStringLiteral("pids")).toUtf8() + "\"; exec sleep 60 ;;\n  " + delayOn
+                 + ") sleep 0.5 ;;\nesac\nexec \"" + gitExecutablePath().toUtf8() + "\" \"$@\"\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+QList<qint64> hangingGitChildren(const TemporaryDirectory &folder)
+{
+    QFile pids(folder.filePath(QStringLiteral("pids")));
+    QList<qint64> children;
+    if (!pids.open(QIODevice::ReadOnly))
+        return children;
+    for (const QByteArray &line : pids.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            children.append(line.trimmed().toLongLong());
+    }
+    return children;
+}
+
+bool processIsGone(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
 } // namespace brindlemoor::test

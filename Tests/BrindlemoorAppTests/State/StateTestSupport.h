@@ -133,4 +133,13 @@ void showRepository(AppState &state, const QString &path);
 // and the index blob that diff was read against.
 [[nodiscard]] bool showWorkingDiff(AppState &state, const QString &path);
 
+// A git in `folder` for the tests of superseded loads: a run whose arguments match the shell case
+// pattern `hangOn` appends its process id to the folder's "pids" and hangs as that very process; one
+// matching `delayOn` waits half a second first, so that a cancelled child has its moment to end.
+[[nodiscard]] QString writeGitThatHangs(const TemporaryDirectory &folder, const QByteArray &hangOn,
+                                        const QByteArray &delayOn);
+// The process ids the hanging runs have recorded so far.
+[[nodiscard]] QList<qint64> hangingGitChildren(const TemporaryDirectory &folder);
+[[nodiscard]] bool processIsGone(qint64 pid);
+
 } // namespace brindlemoor::test

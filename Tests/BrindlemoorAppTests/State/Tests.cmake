@@ -1,4 +1,4 @@
-# Tests of the window state object (the session, history and working-copy topics in their folders): its accessor rule and stored settings, construction and start-up,
+# Tests of the window state object (the session, history, working-copy and operations topics in their folders): its accessor rule and stored settings, construction and start-up,
 # preferences, the automatic fetch, opening a repository and its trust review, the refresh cycle and
 # the watcher, navigation, the home with adding and cloning, service accounts, activities, the action
 # path, the transcript mirror, the commit inspector's loads, the composer's message rules and state,
@@ -25,9 +25,10 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/DiffStagingTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/DiffLoadCancellationTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryPagesTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/UndoCommandTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/StashActionsTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/StoppedOperationTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RewriteActionsTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ConflictActionsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Operations/UndoCommandTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Operations/StashActionsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Operations/StashDetailLoadTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Operations/StoppedOperationTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Operations/RewriteActionsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Operations/ConflictActionsTests.cpp
 )

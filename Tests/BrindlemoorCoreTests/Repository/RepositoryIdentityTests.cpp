@@ -30,6 +30,37 @@ TEST(GitRepositoryServiceIdentityTest, UserIdentityIsTrimmedAndUnsetWhenBlank)
     EXPECT_FALSE(coordinatorOf(*service)->isMutationActive());
 }
 
+TEST(GitRepositoryServiceIdentityTest, AProfileWritesItsNonEmptyFieldsAsOneArgumentEach)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    repository.git({QStringLiteral("config"), QStringLiteral("--local"), QStringLiteral("user.signingkey"),
+                    QStringLiteral("OLDKEY")});
+    const auto service = harness.open(repository.path());
+    const auto local = [&](const char *key) {
+        return repository.gitText({QStringLiteral("config"), QStringLiteral("--local"), QString::fromLatin1(key)});
+    };
+
+    const QByteArray configBefore = repository.readFile(QStringLiteral(".git/config"));
+    service->identity().applyUserProfile(UserProfile{QUuid::createUuid(), {}, {}, {}});
+    EXPECT_EQ(repository.readFile(QStringLiteral(".git/config")), configBefore) << "an empty profile writes nothing";
+
+    service->identity().applyUserProfile(
+        UserProfile{QUuid::createUuid(), QStringLiteral("Ada Lovelace"), QStringLiteral("--unset-all"), {}});
+    EXPECT_EQ(local("user.name"), QStringLiteral("Ada Lovelace"));
+    EXPECT_EQ(local("user.email"), QStringLiteral("--unset-all")) << "a value is never read as an option";
+    EXPECT_EQ(local("user.signingkey"), QStringLiteral("OLDKEY"));
+    EXPECT_FALSE(coordinatorOf(*service)->isMutationActive());
+
+    // A locked config refuses the first key; the step reports it.
+    QFile lock(repository.filePath(QStringLiteral(".git/config.lock")));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    EXPECT_THROW(service->identity().applyUserProfile(UserProfile{QUuid::createUuid(), QStringLiteral("Grace"), {}, {}}),
+                 GitError);
+    EXPECT_FALSE(coordinatorOf(*service)->isMutationActive());
+}
+
 TEST(GitRepositoryServiceIdentityTest, AConfigGitCannotReadIsReportedRatherThanEmpty)
 {
     ServiceHarness harness;

@@ -67,6 +67,28 @@ TEST(GitRepositoryServiceReadsTest, CommitDetailOfRootRenameAndBinaryCommits)
               GitError::Kind::invalidBranchName);
 }
 
+TEST(GitRepositoryServiceReadsTest, FullCommitMessageKeepsItsInsideAndRefusesAnOption)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("f.txt"), "x\n", QStringLiteral("first"));
+    // Kept as written, so the breaks at both ends reach the read.
+    repository.git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+                    QStringLiteral("--cleanup=verbatim"), QStringLiteral("-m"),
+                    QStringLiteral("\n\r\n  Subject\n\nBody line\nLast\r\n\n")});
+    const QString oid = repository.headOid();
+    const auto service = harness.open(repository.path());
+
+    EXPECT_EQ(service->reads().fullCommitMessage(oid), QStringLiteral("  Subject\n\nBody line\nLast"));
+    EXPECT_EQ(service->reads().fullCommitMessage(QStringLiteral("HEAD~1")), QStringLiteral("first"));
+    EXPECT_EQ(service->reads().fullCommitMessage(QString(40, QLatin1Char('1'))), QString());
+    // Read as an option, this would have git write the log into a file of the caller's choosing.
+    const QString written = repository.path() + QStringLiteral("/written.txt");
+    EXPECT_EQ(errorKindOf([&] { (void)service->reads().fullCommitMessage(QStringLiteral("--output=") + written); }),
+              GitError::Kind::invalidBranchName);
+    EXPECT_FALSE(QFile::exists(written));
+}
+
 TEST(GitRepositoryServiceReadsTest, CommitFileDiffsAndTreeListings)
 {
     ServiceHarness harness;

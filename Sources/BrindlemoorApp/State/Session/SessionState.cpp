@@ -14,6 +14,7 @@
 #include "Repository/GitRepositoryService.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Operations/OperationsState.h"
 #include "State/Session/RepositoryServiceUsers.h"
 #include "State/Session/RepositoryTrustReview.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
@@ -289,6 +290,7 @@ void SessionState::resetForNewRepository()
 {
     m_app.workingCopy().resetForNewRepository();
     m_app.history().resetForNewRepository();
+    m_app.operations().resetForNewRepository();
     m_app.resetRepositoryScopedState();
     isTotalCommitCountKnown = false;
     parentBranchSync = std::nullopt;
@@ -360,7 +362,7 @@ void SessionState::refresh(std::function<void()> done, std::shared_ptr<OneShotEv
             }
             RefreshReads &reads = *outcome.value;
             const QList<StashInfo> previousStashes = stashes.get();
-            const QSet<QString> previousStashSelection = m_app.selectedStashOIDs.get();
+            const QSet<QString> previousStashSelection = m_app.operations().selectedStashOIDs.get();
             status = std::move(reads.status);
             worktrees = std::move(reads.worktrees);
             branches = std::move(reads.branches);
@@ -369,10 +371,10 @@ void SessionState::refresh(std::function<void()> done, std::shared_ptr<OneShotEv
             remotes = std::move(reads.remotes);
             submodules = std::move(reads.submodules);
             userIdentity = reads.identity;
-            m_app.latestUndoLabel = reads.latestUndoLabel;
+            m_app.operations().latestUndoLabel = reads.latestUndoLabel;
             m_app.workingCopy().reviewedContentHashes = std::move(reads.reviewedContentHashes);
             scheduleParentBranchSyncCheck(service, branches.get());
-            m_app.repairStashSelection(previousStashes, previousStashSelection);
+            m_app.operations().repairStashSelection(previousStashes, previousStashSelection);
             if (m_app.activeSection->kind() == WorkspaceSection::Kind::reflog)
                 m_app.history().loadReflog();
             // Over a long history the count takes longer than every other read: it starts once the

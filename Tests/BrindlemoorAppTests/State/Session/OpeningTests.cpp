@@ -4,6 +4,7 @@
 
 #include "State/StateTestSupport.h"
 #include "State/History/HistoryState.h"
+#include "State/Operations/OperationsState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
@@ -73,7 +74,7 @@ TEST_F(AppStateOpening, OpensTheRepositoryOfASubfolderAndResetsTheWindowForIt)
 {
     const auto state = harness.make();
     state->lastError = QStringLiteral("old");
-    state->selectedStashOIDs = QSet<QString>{QStringLiteral("abc")};
+    state->operations().selectedStashOIDs = QSet<QString>{QStringLiteral("abc")};
     state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::stashes);
     const quint64 diffGeneration = state->workingCopy().diffLoadGeneration;
     int modeCalls = 0;
@@ -87,7 +88,7 @@ TEST_F(AppStateOpening, OpensTheRepositoryOfASubfolderAndResetsTheWindowForIt)
     EXPECT_EQ(state->activeSection.get(), WorkspaceSection::history());
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Opened ") + QFileInfo(app.path()).fileName());
     EXPECT_FALSE(state->lastError->has_value());
-    EXPECT_TRUE(state->selectedStashOIDs->isEmpty());
+    EXPECT_TRUE(state->operations().selectedStashOIDs->isEmpty());
     EXPECT_GT(state->workingCopy().diffLoadGeneration.get(), diffGeneration);
     EXPECT_EQ(modeCalls, 1);
     EXPECT_EQ(state->session().openGeneration.get(), 1U);

@@ -2,13 +2,14 @@
 // files, one file brought back from a stash, several stashes dropped. Each runs as an action and,
 // once the action has succeeded, says what it did and how to undo it.
 
+#include "State/Operations/OperationsState.h"
+
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "Repository/GitRepositoryService.h"
 #include "Repository/RepositoryRelativePath.h"
-#include "Support/EngineCall.h"
 
 #include <algorithm>
 
@@ -23,17 +24,17 @@ QString counted(qsizetype count, const char *one, const char *many)
 
 QString undoable(const QString &text)
 {
-    return text + QString::fromUtf8(AppState::undoHint);
+    return text + QString::fromUtf8(OperationsState::undoHint);
 }
 
 } // namespace
 
-void AppState::stashHunksOfCurrentDiff(const QList<qint64> &hunkIndices, const std::optional<QString> &message,
-                                       std::function<void()> done)
+void OperationsState::stashHunksOfCurrentDiff(const QList<qint64> &hunkIndices, const std::optional<QString> &message,
+                                              std::function<void()> done)
 {
-    const std::optional<DiffDocument> &diff = workingCopy().currentDiff.get();
-    if (!diff || !workingCopy().currentDiffAllowsPatching) {
-        lastError = QStringLiteral("Chunks can only be stashed from an exact diff (whitespace changes shown, not "
+    const std::optional<DiffDocument> &diff = m_app.workingCopy().currentDiff.get();
+    if (!diff || !m_app.workingCopy().currentDiffAllowsPatching) {
+        m_app.lastError = QStringLiteral("Chunks can only be stashed from an exact diff (whitespace changes shown, not "
                                    "truncated).");
         if (done)
             done();
@@ -41,27 +42,27 @@ void AppState::stashHunksOfCurrentDiff(const QList<qint64> &hunkIndices, const s
     }
     // Both are taken now: the stash works on the diff the user chose from, whatever shows later.
     const DiffDocument document = *diff;
-    const bool staged = workingCopy().selectedEntryIsStaged;
+    const bool staged = m_app.workingCopy().selectedEntryIsStaged;
     QList<qint64> distinct = hunkIndices;
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     const qsizetype count = distinct.size();
     const QString title = count == 1 ? QStringLiteral("Stash chunk") : QStringLiteral("Stash ") + counted(count, "chunk", "chunks");
-    runAction(
+    m_app.runAction(
         title, false,
         [document, hunkIndices, staged, message](GitRepositoryService &service, const CancellationToken &token) {
             (void)service.stashes().stashHunks(document, hunkIndices, staged, message, token);
         },
         [this, count, staged, done](const ActionOutcome &outcome) {
             if (outcome.succeeded()) {
-                statusMessage = undoable(QStringLiteral("Stashed ") + counted(count, "chunk", "chunks"));
+                m_app.statusMessage = undoable(QStringLiteral("Stashed ") + counted(count, "chunk", "chunks"));
             }
             reloadSelectedEntryDiff(staged, done);
         });
 }
 
-void AppState::stashPathsUndoable(const QStringList &paths, const std::optional<QString> &message,
-                                  std::function<void()> done)
+void OperationsState::stashPathsUndoable(const QStringList &paths, const std::optional<QString> &message,
+                                         std::function<void()> done)
 {
     if (paths.isEmpty()) {
         if (done)
@@ -70,26 +71,26 @@ void AppState::stashPathsUndoable(const QStringList &paths, const std::optional<
     }
     const QString subject = paths.size() == 1 ? RepositoryRelativePath::fileName(paths.first())
                                               : counted(paths.size(), "file", "files");
-    runAction(
+    m_app.runAction(
         QStringLiteral("Stash ") + subject, false,
         [paths, message](GitRepositoryService &service, const CancellationToken &token) {
             (void)service.stashes().stashPaths(paths, message, true, token);
         },
         [this, subject, done](const ActionOutcome &outcome) {
             if (outcome.succeeded()) {
-                statusMessage = undoable(QStringLiteral("Stashed ") + subject);
+                m_app.statusMessage = undoable(QStringLiteral("Stashed ") + subject);
             }
             if (done)
                 done();
         });
 }
 
-void AppState::applyStashFile(const StashInfo &stash, const QString &path, std::function<void()> done)
+void OperationsState::applyStashFile(const StashInfo &stash, const QString &path, std::function<void()> done)
 {
     const QString name = RepositoryRelativePath::fileName(path);
     // Written by the body on the worker, read only after the action has ended.
     const auto applied = std::make_shared<std::optional<StashFileApplyOutcome>>();
-    runAction(
+    m_app.runAction(
         QStringLiteral("Apply ") + name + QStringLiteral(" from ") + stash.refName, false,
         [oid = stash.oid, path, applied](GitRepositoryService &service, const CancellationToken &token) {
             *applied = service.stashes().applyFileFromStash(oid, path, token).outcome;
@@ -97,17 +98,18 @@ void AppState::applyStashFile(const StashInfo &stash, const QString &path, std::
         [this, name, refName = stash.refName, applied, done](const ActionOutcome &outcome) {
             if (outcome.succeeded() && applied->has_value()) {
                 if (**applied == StashFileApplyOutcome::appliedWithConflicts)
-                    statusMessage = QStringLiteral("Applied ") + name +
+                    m_app.statusMessage = QStringLiteral("Applied ") + name +
                                     QStringLiteral(" with conflicts — resolve them in Working Copy");
                 else
-                    statusMessage = undoable(QStringLiteral("Applied ") + name + QStringLiteral(" from ") + refName);
+                    m_app.statusMessage =
+                        undoable(QStringLiteral("Applied ") + name + QStringLiteral(" from ") + refName);
             }
             if (done)
                 done();
         });
 }
 
-void AppState::dropStashesUndoable(const QList<StashInfo> &stashesToDrop, std::function<void()> done)
+void OperationsState::dropStashesUndoable(const QList<StashInfo> &stashesToDrop, std::function<void()> done)
 {
     QStringList oids;
     for (const StashInfo &stash : stashesToDrop)
@@ -120,7 +122,7 @@ void AppState::dropStashesUndoable(const QList<StashInfo> &stashesToDrop, std::f
     const QString title = oids.size() == 1 ? QStringLiteral("Drop ") + stashesToDrop.first().refName
                                            : QStringLiteral("Drop ") + counted(oids.size(), "stash", "stashes");
     const auto dropped = std::make_shared<int>(0);
-    runAction(
+    m_app.runAction(
         title, false,
         [oids, dropped](GitRepositoryService &service, const CancellationToken &token) {
             *dropped = service.stashes().dropStashesUndoable(oids, token).droppedCount;
@@ -128,53 +130,29 @@ void AppState::dropStashesUndoable(const QList<StashInfo> &stashesToDrop, std::f
         [this, dropped, done](const ActionOutcome &outcome) {
             // The service's count: ids that had already gone are not counted.
             if (outcome.succeeded()) {
-                statusMessage = undoable(QStringLiteral("Dropped ") + counted(*dropped, "stash", "stashes"));
+                m_app.statusMessage = undoable(QStringLiteral("Dropped ") + counted(*dropped, "stash", "stashes"));
             }
             if (done)
                 done();
         });
 }
 
-void AppState::reloadSelectedEntryDiff(bool staged, std::function<void()> done)
+void OperationsState::reloadSelectedEntryDiff(bool staged, std::function<void()> done)
 {
-    const auto finish = [done] {
-        if (done)
-            done();
-    };
-    const std::shared_ptr<GitRepositoryService> service = session().activeService.get();
-    const std::optional<WorkingTreeEntry> selected = workingCopy().selectedEntry.get();
-    const std::optional<RepositoryStatusSnapshot> &snapshot = session().status.get();
-    if (!service || !selected || !snapshot ||
-        std::none_of(snapshot->entries.cbegin(), snapshot->entries.cend(),
-                     [&](const WorkingTreeEntry &entry) { return entry.path == selected->path; })) {
-        finish();
-        return;
+    const std::optional<WorkingTreeEntry> selected = m_app.workingCopy().selectedEntry.get();
+    const std::optional<RepositoryStatusSnapshot> &snapshot = m_app.session().status.get();
+    if (selected && snapshot) {
+        const QList<WorkingTreeEntry> &entries = snapshot->entries;
+        const auto listed = std::find_if(entries.cbegin(), entries.cend(),
+                                         [&](const WorkingTreeEntry &entry) { return entry.path == selected->path; });
+        if (listed != entries.cend()) {
+            // The working copy's own load: it supersedes (and cancels) whatever diff load still runs.
+            m_app.workingCopy().loadDiff(*listed, staged, std::move(done));
+            return;
+        }
     }
-    const WorkingTreeEntry entry = *selected;
-    workingCopy().selectedEntryIsStaged = staged;
-    const quint64 generation = bump(workingCopy().diffLoadGeneration);
-    EngineCall::start(
-        this,
-        [service, entry, staged, options = workingCopy().diffOptions()](const CancellationToken &token) {
-            constexpr qint64 cap = GitRepositoryService::diffHardCapBytes;
-            if (entry.isUntracked && !staged)
-                return service->reads().diffUntrackedFile(entry.path, cap, token);
-            return service->reads().diffWorkingCopy(entry.path, staged, options, cap, token);
-        },
-        [this, finish](EngineOutcome<DiffDocument> outcome) {
-            if (outcome.value) {
-                workingCopy().currentDiff = std::move(*outcome.value);
-            }
-            finish();
-        },
-        [&] {
-            // A newer selection or diff load owns what is shown.
-            EngineCallOptions options = EngineCallOptions::currentWhile([this, service, generation] {
-                return session().activeService.get() == service && workingCopy().diffLoadGeneration.get() == generation;
-            });
-            options.whenDropped = finish;
-            return options;
-        }());
+    if (done)
+        done();
 }
 
 } // namespace brindlemoor

@@ -4,6 +4,7 @@
 // tool's name and its refusal when none is configured.
 
 #include "State/StateTestSupport.h"
+#include "State/Operations/OperationsState.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
@@ -30,12 +31,12 @@ protected:
     {
         return finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); });
     }
-    EngineOutcome<AppState::ConflictLoad> load(const QString &path)
+    EngineOutcome<OperationsState::ConflictLoad> load(const QString &path)
     {
-        std::optional<EngineOutcome<AppState::ConflictLoad>> outcome;
-        state->loadConflict(path, [&](const EngineOutcome<AppState::ConflictLoad> &o) { outcome = o; });
+        std::optional<EngineOutcome<OperationsState::ConflictLoad>> outcome;
+        state->operations().loadConflict(path, [&](const EngineOutcome<OperationsState::ConflictLoad> &o) { outcome = o; });
         EXPECT_TRUE(eventually([&] { return outcome.has_value(); }));
-        return outcome.value_or(EngineOutcome<AppState::ConflictLoad>{});
+        return outcome.value_or(EngineOutcome<OperationsState::ConflictLoad>{});
     }
     // Both branches change every file; the merge leaves them all conflicted.
     void conflictOn(const QStringList &paths)
@@ -127,14 +128,14 @@ TEST_F(ConflictActions, LineDiscardRefusesADiffWhoseIndexMovedOnAndOtherwiseRefr
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Discard Lines succeeded"))
         << state->lastError->value_or(QString()).toStdString();
     EXPECT_EQ(repository.readFile(QStringLiteral("f.txt")), "one\ntwo\nthree\n");
-    EXPECT_EQ(state->latestUndoLabel.get(), QStringLiteral("Discard chunk in f.txt")) << "refreshed";
+    EXPECT_EQ(state->operations().latestUndoLabel.get(), QStringLiteral("Discard chunk in f.txt")) << "refreshed";
     EXPECT_FALSE(state->history().historyPageContext->has_value());
 }
 
 TEST_F(ConflictActions, LoadingGivesADocumentOnlyForTextConflicts)
 {
     ASSERT_NO_FATAL_FAILURE(conflictOn({QStringLiteral("t.txt"), QStringLiteral("ok.txt")}));
-    const EngineOutcome<AppState::ConflictLoad> text = load(QStringLiteral("t.txt"));
+    const EngineOutcome<OperationsState::ConflictLoad> text = load(QStringLiteral("t.txt"));
     ASSERT_TRUE(text.succeeded()) << text.error.value_or(QString()).toStdString();
     EXPECT_EQ(text.value->versions.ours, "ours\n");
     EXPECT_EQ(text.value->versions.theirs, "theirs\n");
@@ -148,7 +149,7 @@ TEST_F(ConflictActions, LoadingGivesADocumentOnlyForTextConflicts)
     repository.checkout(QStringLiteral("-"));
     repository.commitFile(QStringLiteral("bin.dat"), QByteArray("ours\0", 5), QStringLiteral("bin ours"));
     ASSERT_NE(repository.gitAtNextDate({QStringLiteral("merge"), QStringLiteral("theirs")}).exitCode, 0);
-    const EngineOutcome<AppState::ConflictLoad> binary = load(QStringLiteral("bin.dat"));
+    const EngineOutcome<OperationsState::ConflictLoad> binary = load(QStringLiteral("bin.dat"));
     ASSERT_TRUE(binary.succeeded()) << binary.error.value_or(QString()).toStdString();
     EXPECT_EQ(binary.value->versions.ours, QByteArray("ours\0", 5));
     EXPECT_FALSE(binary.value->document.has_value());
@@ -171,13 +172,13 @@ TEST_F(ConflictActions, FilesAreSettledWithOneSideASavedResolutionOrAsTheyStand)
         const char *path;
         QByteArray content;
     } cases[] = {
-        {"Resolve using Ours", [&](auto done) { state->resolveConflictUsing(QStringLiteral("a.txt"), ConflictResolutionSide::ours, done); },
+        {"Resolve using Ours", [&](auto done) { state->operations().resolveConflictUsing(QStringLiteral("a.txt"), ConflictResolutionSide::ours, done); },
          "a.txt", "ours\n"},
-        {"Resolve using Theirs", [&](auto done) { state->resolveConflictUsing(QStringLiteral("b.txt"), ConflictResolutionSide::theirs, done); },
+        {"Resolve using Theirs", [&](auto done) { state->operations().resolveConflictUsing(QStringLiteral("b.txt"), ConflictResolutionSide::theirs, done); },
          "b.txt", "theirs\n"},
-        {"Resolve c.txt", [&](auto done) { state->saveConflictResolution(QStringLiteral("c.txt"), resolved, done); },
+        {"Resolve c.txt", [&](auto done) { state->operations().saveConflictResolution(QStringLiteral("c.txt"), resolved, done); },
          "c.txt", resolved},
-        {"Stage d.txt", [&](auto done) { state->markConflictResolved(QStringLiteral("d.txt"), done); }, "d.txt",
+        {"Stage d.txt", [&](auto done) { state->operations().markConflictResolved(QStringLiteral("d.txt"), done); }, "d.txt",
          "edited by hand\n"},
     };
     for (const auto &c : cases) {
@@ -206,12 +207,12 @@ TEST_F(ConflictActions, TheMergeToolIsNamedFromThePreferenceAndRefusedWhenNoneIs
     };
     for (const auto &c : names) {
         state->updatePreferences([&](AppPreferences &p) { p.externalMergeTool = QString::fromUtf8(c.preference); });
-        EXPECT_EQ(state->externalMergeToolDisplayName(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(state->operations().externalMergeToolDisplayName(), QString::fromUtf8(c.shown));
     }
 
     ASSERT_NO_FATAL_FAILURE(conflictOn({QStringLiteral("src/a.c")}));
     state->updatePreferences([](AppPreferences &p) { p.externalMergeTool = QStringLiteral("None"); });
-    ASSERT_TRUE(finishes([&](auto done) { state->openInExternalMergeTool(QStringLiteral("src/a.c"), done); }));
+    ASSERT_TRUE(finishes([&](auto done) { state->operations().openInExternalMergeTool(QStringLiteral("src/a.c"), done); }));
     EXPECT_EQ(state->statusMessage.get(),
               QStringLiteral("Waiting for Merge Tool (git mergetool) on src/a.c failed"));
     EXPECT_TRUE(state->lastError->value_or(QString()).startsWith(QStringLiteral("No merge tool is configured.")))

@@ -2,6 +2,8 @@
 // abort, and the step wrapper through which every history change that can stop runs, so that a stop
 // is reported as one, with the conflicts left to resolve, and never as a success.
 
+#include "State/Operations/OperationsState.h"
+
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
 
@@ -19,41 +21,25 @@ QString kindName(const std::optional<RepositoryOperationState> &state)
 
 } // namespace
 
-std::optional<RepositoryOperationState> AppState::operationState() const
+std::optional<RepositoryOperationState> OperationsState::operationState() const
 {
-    const std::optional<RepositoryStatusSnapshot> &snapshot = session().status.get();
+    const std::optional<RepositoryStatusSnapshot> &snapshot = m_app.session().status.get();
     return snapshot ? snapshot->operation : std::nullopt;
 }
 
-std::function<void(const ActionOutcome &)> AppState::whenEnded(std::function<void()> done)
+void OperationsState::runOperationStep(const QString &title, OperationStepBody body, std::function<void()> done)
 {
-    return [done = std::move(done)](const ActionOutcome &) {
-        if (done)
-            done();
-    };
-}
-
-std::function<HistoryRewriteService()> AppState::rewriteServiceFactory() const
-{
-    std::shared_ptr<const GitRepositoryService> service = session().activeService.get();
-    return [service, runner = m_runner, store = m_store, payloads = m_undoPayloadDir] {
-        return HistoryRewriteService(RewriteContext::make(service, runner, store, payloads));
-    };
-}
-
-void AppState::runOperationStep(const QString &title, OperationStepBody body, std::function<void()> done)
-{
-    runActionPath(
+    m_app.runActionPath(
         title, true,
-        [rewrites = rewriteServiceFactory(), body = std::move(body)](GitRepositoryService &,
-                                                                     const CancellationToken &token) {
+        [rewrites = m_app.rewriteServiceFactory(), body = std::move(body)](GitRepositoryService &,
+                                                                           const CancellationToken &token) {
             const RepositoryOperationOutcome outcome = body(rewrites(), token);
             if (const auto *stopped = std::get_if<RepositoryOperationStopped>(&outcome))
                 return std::optional<RepositoryOperationState>(stopped->state);
             return std::optional<RepositoryOperationState>();
         },
         [this](const RepositoryOperationState &stopped) {
-            const auto &snapshot = session().status.get();
+            const auto &snapshot = m_app.session().status.get();
             const qsizetype conflicts = snapshot ? snapshot->conflictedEntries().size() : 0;
             if (conflicts == 0)
                 return stopped.summary() + QStringLiteral(" paused — Continue when ready");
@@ -61,10 +47,10 @@ void AppState::runOperationStep(const QString &title, OperationStepBody body, st
                    QStringLiteral(" conflicted file") + (conflicts == 1 ? QString() : QStringLiteral("s")) +
                    QStringLiteral(", then Continue");
         },
-        whenEnded(std::move(done)));
+        AppState::whenEnded(std::move(done)));
 }
 
-void AppState::continueOperation(std::function<void()> done)
+void OperationsState::continueOperation(std::function<void()> done)
 {
     runOperationStep(
         QStringLiteral("Continue ") + kindName(operationState()),
@@ -74,7 +60,7 @@ void AppState::continueOperation(std::function<void()> done)
         std::move(done));
 }
 
-void AppState::skipOperation(std::function<void()> done)
+void OperationsState::skipOperation(std::function<void()> done)
 {
     runOperationStep(
         QStringLiteral("Skip ") + kindName(operationState()) + QStringLiteral(" step"),
@@ -84,14 +70,14 @@ void AppState::skipOperation(std::function<void()> done)
         std::move(done));
 }
 
-void AppState::abortOperation(std::function<void()> done)
+void OperationsState::abortOperation(std::function<void()> done)
 {
-    runAction(
+    m_app.runAction(
         QStringLiteral("Abort ") + kindName(operationState()), true,
-        [rewrites = rewriteServiceFactory()](GitRepositoryService &, const CancellationToken &token) {
+        [rewrites = m_app.rewriteServiceFactory()](GitRepositoryService &, const CancellationToken &token) {
             rewrites().operations().abortOperation(token);
         },
-        whenEnded(std::move(done)));
+        AppState::whenEnded(std::move(done)));
 }
 
 } // namespace brindlemoor

@@ -3,6 +3,7 @@
 // a pause without conflicts; the refusals with nothing in progress and during a merge.
 
 #include "State/StateTestSupport.h"
+#include "State/Operations/OperationsState.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
 
@@ -35,10 +36,10 @@ protected:
     {
         return finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); });
     }
-    bool step(void (AppState::*command)(std::function<void()>))
+    bool step(void (OperationsState::*command)(std::function<void()>))
     {
         shown.clear();
-        return finishes([&](std::function<void()> done) { (state.get()->*command)(std::move(done)); });
+        return finishes([&](std::function<void()> done) { (state->operations().*command)(std::move(done)); });
     }
     [[nodiscard]] bool anySuccessShown() const
     {
@@ -80,26 +81,26 @@ TEST_F(StoppedOperation, ARebaseStopsAgainOnContinueAndIsAborted)
     const QString before = repository.headOid();
     ASSERT_NE(repository.gitAtNextDate({QStringLiteral("rebase"), QStringLiteral("upstream")}).exitCode, 0);
     ASSERT_TRUE(refresh());
-    ASSERT_EQ(state->operationState()->kind, RepositoryOperationKind::rebase);
+    ASSERT_EQ(state->operations().operationState()->kind, RepositoryOperationKind::rebase);
 
     // Unresolved: refused before git runs.
-    ASSERT_TRUE(step(&AppState::continueOperation));
+    ASSERT_TRUE(step(&OperationsState::continueOperation));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Continue Rebase failed"));
     EXPECT_EQ(state->lastError.get(), QStringLiteral("Resolve and mark 'w.txt' as resolved before continuing."));
 
     resolve({QStringLiteral("w.txt")});
-    ASSERT_TRUE(step(&AppState::continueOperation));
-    ASSERT_TRUE(state->operationState().has_value());
-    const QString summary = state->operationState()->summary();
+    ASSERT_TRUE(step(&OperationsState::continueOperation));
+    ASSERT_TRUE(state->operations().operationState().has_value());
+    const QString summary = state->operations().operationState()->summary();
     EXPECT_EQ(state->statusMessage.get(), summary + QStringLiteral(" stopped: resolve 3 conflicted files, then Continue"));
     EXPECT_FALSE(anySuccessShown()) << shown.join(QStringLiteral(" | ")).toStdString();
     EXPECT_FALSE(state->lastError->has_value());
     EXPECT_TRUE(state->activeActivities->isEmpty());
     EXPECT_TRUE(state->history().historyPageContext->has_value()) << "a stopped step still reloads the history";
 
-    ASSERT_TRUE(step(&AppState::abortOperation));
+    ASSERT_TRUE(step(&OperationsState::abortOperation));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Abort Rebase succeeded"));
-    EXPECT_FALSE(state->operationState().has_value());
+    EXPECT_FALSE(state->operations().operationState().has_value());
     EXPECT_EQ(repository.headOid(), before);
     EXPECT_EQ(repository.readFile(QStringLiteral("w.txt")), "ours\n");
 }
@@ -122,15 +123,15 @@ TEST_F(StoppedOperation, OneConflictLeftIsCountedWithoutPlural)
     resolve({QStringLiteral("a.txt")});
     ASSERT_TRUE(refresh());
 
-    ASSERT_TRUE(step(&AppState::continueOperation));
-    ASSERT_TRUE(state->operationState().has_value());
+    ASSERT_TRUE(step(&OperationsState::continueOperation));
+    ASSERT_TRUE(state->operations().operationState().has_value());
     EXPECT_EQ(state->statusMessage.get(),
-              state->operationState()->summary() + QStringLiteral(" stopped: resolve 1 conflicted file, then Continue"));
+              state->operations().operationState()->summary() + QStringLiteral(" stopped: resolve 1 conflicted file, then Continue"));
 
     // Skipping the last commit completes the rebase.
-    ASSERT_TRUE(step(&AppState::skipOperation));
+    ASSERT_TRUE(step(&OperationsState::skipOperation));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Skip Rebase step succeeded"));
-    EXPECT_FALSE(state->operationState().has_value());
+    EXPECT_FALSE(state->operations().operationState().has_value());
     EXPECT_EQ(repository.readFile(QStringLiteral("b.txt")), "theirs\n");
 }
 
@@ -144,17 +145,17 @@ TEST_F(StoppedOperation, AStopWithoutConflictsIsAPause)
                   .exitCode,
               0);
     ASSERT_TRUE(refresh());
-    ASSERT_TRUE(state->operationState().has_value());
+    ASSERT_TRUE(state->operations().operationState().has_value());
 
-    ASSERT_TRUE(step(&AppState::continueOperation));
-    ASSERT_TRUE(state->operationState().has_value());
+    ASSERT_TRUE(step(&OperationsState::continueOperation));
+    ASSERT_TRUE(state->operations().operationState().has_value());
     EXPECT_EQ(state->statusMessage.get(),
-              state->operationState()->summary() + QStringLiteral(" paused — Continue when ready"));
+              state->operations().operationState()->summary() + QStringLiteral(" paused — Continue when ready"));
     EXPECT_FALSE(anySuccessShown()) << shown.join(QStringLiteral(" | ")).toStdString();
 
-    ASSERT_TRUE(step(&AppState::continueOperation));
+    ASSERT_TRUE(step(&OperationsState::continueOperation));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Continue Rebase succeeded"));
-    EXPECT_FALSE(state->operationState().has_value());
+    EXPECT_FALSE(state->operations().operationState().has_value());
 }
 
 TEST_F(StoppedOperation, RefusalsNameTheKindTheStatusShows)
@@ -162,12 +163,12 @@ TEST_F(StoppedOperation, RefusalsNameTheKindTheStatusShows)
     repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
     ASSERT_TRUE(refresh());
     const struct {
-        void (AppState::*command)(std::function<void()>);
+        void (OperationsState::*command)(std::function<void()>);
         const char *status;
     } idle[] = {
-        {&AppState::continueOperation, "Continue Operation failed"},
-        {&AppState::skipOperation, "Skip Operation step failed"},
-        {&AppState::abortOperation, "Abort Operation failed"},
+        {&OperationsState::continueOperation, "Continue Operation failed"},
+        {&OperationsState::skipOperation, "Skip Operation step failed"},
+        {&OperationsState::abortOperation, "Abort Operation failed"},
     };
     for (const auto &c : idle) {
         ASSERT_TRUE(step(c.command));
@@ -177,7 +178,7 @@ TEST_F(StoppedOperation, RefusalsNameTheKindTheStatusShows)
 
     repository.makeMergeConflict(QStringLiteral("m.txt"));
     ASSERT_TRUE(refresh());
-    ASSERT_TRUE(step(&AppState::skipOperation));
+    ASSERT_TRUE(step(&OperationsState::skipOperation));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Skip Merge step failed"));
     EXPECT_EQ(state->lastError.get(), QStringLiteral("A merge cannot be skipped; continue or abort it instead."));
 

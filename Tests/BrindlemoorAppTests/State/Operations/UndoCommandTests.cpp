@@ -3,6 +3,7 @@
 // outside a repository workspace.
 
 #include "State/StateTestSupport.h"
+#include "State/Operations/OperationsState.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
@@ -30,7 +31,7 @@ protected:
     }
     bool undo()
     {
-        return finishes([&](std::function<void()> done) { state->performUndo(std::move(done)); });
+        return finishes([&](std::function<void()> done) { state->operations().performUndo(std::move(done)); });
     }
     // Discards the lines of the first chunk of `path`'s unstaged diff that begin with `start`.
     void discard(const QString &path, const QByteArray &start)
@@ -69,8 +70,8 @@ TEST_F(UndoCommand, TakesBackAJournaledCommitAndReloadsTheHistory)
             [done](const ActionOutcome &) { done(); });
     }));
     ASSERT_NE(repository.headOid(), before);
-    ASSERT_TRUE(state->latestUndoLabel->has_value());
-    const QString label = *state->latestUndoLabel.get();
+    ASSERT_TRUE(state->operations().latestUndoLabel->has_value());
+    const QString label = *state->operations().latestUndoLabel.get();
 
     // Shown elsewhere, the history is reloaded all the same.
     state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);
@@ -85,7 +86,7 @@ TEST_F(UndoCommand, TakesBackAJournaledCommitAndReloadsTheHistory)
     // The commit's change is back in the index, as before it.
     EXPECT_EQ(repository.gitText({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}),
               QStringLiteral("a.txt"));
-    EXPECT_EQ(state->latestUndoLabel.get(), std::nullopt);
+    EXPECT_EQ(state->operations().latestUndoLabel.get(), std::nullopt);
 }
 
 TEST_F(UndoCommand, TakesBackALineDiscardByteForByte)
@@ -107,7 +108,7 @@ TEST_F(UndoCommand, KeepsAnEditMadeAfterTheStepAndRecoversTheBytesAside)
     repository.commitFile(QStringLiteral("f.txt"), "one\ntwo\n", QStringLiteral("f"));
     repository.writeFile(QStringLiteral("f.txt"), "one\ntwo\nthree\n");
     ASSERT_NO_FATAL_FAILURE(discard(QStringLiteral("f.txt"), "+three"));
-    const QString label = *state->latestUndoLabel.get();
+    const QString label = *state->operations().latestUndoLabel.get();
     repository.writeFile(QStringLiteral("f.txt"), "edited later\n");
 
     ASSERT_TRUE(undo());

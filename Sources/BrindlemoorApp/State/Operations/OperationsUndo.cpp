@@ -1,6 +1,8 @@
 // The window's undo command: the newest journaled step of this worktree undone by the undo engine,
 // with its own texts, a refresh and a history reload after every success.
 
+#include "State/Operations/OperationsState.h"
+
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
@@ -35,47 +37,52 @@ QString undoStatusText(const UndoResult &result)
 
 } // namespace
 
-void AppState::performUndo(std::function<void()> done)
+void OperationsState::performUndo(std::function<void()> done)
 {
     const auto finish = [done] {
         if (done)
             done();
     };
-    const std::shared_ptr<GitRepositoryService> service = session().activeService.get();
-    if (appMode != AppViewMode::repositoryWorkspace || !service) {
+    const std::shared_ptr<GitRepositoryService> service = m_app.session().activeService.get();
+    if (m_app.appMode != AppViewMode::repositoryWorkspace || !service) {
         finish();
         return;
     }
-    const QUuid activity = beginActivity(QStringLiteral("Undoing…"), std::nullopt, 0);
+    const QUuid activity = m_app.beginActivity(QStringLiteral("Undoing…"), std::nullopt, 0);
     EngineCall::start(
         this,
-        [service](const CancellationToken &) {
-            // Read first: the undo deletes the record. Without it only the note on large files is lost.
+        [service](const CancellationToken &token) {
+            // Read first: the undo deletes the record. A failed read loses only the note on large files.
+            const EngineOutcome<std::optional<UndoJournalRecord>> latest = EngineCall::runHere(
+                [&](const CancellationToken &) { return service->undo().latestRecord(); }, token);
             QStringList notRestored;
-            try {
-                if (const std::optional<UndoJournalRecord> record = service->undo().latestRecord())
-                    notRestored = record->skippedLargeFilePaths();
-            } catch (const std::exception &) {
-            }
+            if (latest.value && *latest.value)
+                notRestored = (*latest.value)->skippedLargeFilePaths();
             return UndoResult{service->undo().undoLatest(), notRestored};
         },
         [this, activity, finish](const EngineOutcome<UndoResult> &outcome) {
-            if (!outcome.succeeded()) {
-                const QString error = outcome.error.value_or(QStringLiteral("The undo was cancelled."));
+            if (outcome.cancelled()) {
+                // A cancellation is not a failure to report.
+                m_app.endActivity(activity, std::nullopt);
+                finish();
+                return;
+            }
+            if (outcome.error) {
+                const QString &error = *outcome.error;
                 BrindlemoorLog::undo().error(QStringLiteral("Undo failed: %1"), {LogValue::privateValue(error)});
-                lastError = error;
-                statusMessage = QStringLiteral("Undo failed");
-                endActivity(activity, std::nullopt);
+                m_app.lastError = error;
+                m_app.statusMessage = QStringLiteral("Undo failed");
+                m_app.endActivity(activity, std::nullopt);
                 finish();
                 return;
             }
             const QString text = undoStatusText(*outcome.value);
-            statusMessage = text;
-            lastError = std::nullopt;
-            endActivity(activity, statusMessage.get());
+            m_app.statusMessage = text;
+            m_app.lastError = std::nullopt;
+            m_app.endActivity(activity, m_app.statusMessage.get());
             BrindlemoorLog::undo().notice(QStringLiteral("Undo succeeded"));
-            session().refreshWorkingCopyAndRefs([this, finish] {
-                history().reloadHistory(historySectionBranch());
+            m_app.session().refreshWorkingCopyAndRefs([this, finish] {
+                m_app.history().reloadHistory(m_app.historySectionBranch());
                 finish();
             });
         });

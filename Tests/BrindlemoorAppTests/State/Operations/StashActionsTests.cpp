@@ -3,6 +3,7 @@
 // text that follows the action's own outcome whatever another action left in the last error.
 
 #include "State/StateTestSupport.h"
+#include "State/Operations/OperationsState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
@@ -22,7 +23,7 @@ namespace {
 using test::eventually;
 using test::finishes;
 
-const QString hint = QString::fromUtf8(AppState::undoHint);
+const QString hint = QString::fromUtf8(OperationsState::undoHint);
 
 QByteArray numbered(const QList<int> &changed)
 {
@@ -93,7 +94,7 @@ TEST_F(StashActions, ChunksAreCountedOnceAndTheDiffIsReloadedOnTheSideTheyCameFr
         ASSERT_TRUE(test::showWorkingDiff(*state, QStringLiteral("f.txt")));
         ASSERT_EQ(state->workingCopy().currentDiff.get()->hunks.size(), 4);
         const QString title = QString::fromUtf8(c.title);
-        ASSERT_TRUE(ran([&](auto done) { state->stashHunksOfCurrentDiff(c.indices, std::nullopt, done); }));
+        ASSERT_TRUE(ran([&](auto done) { state->operations().stashHunksOfCurrentDiff(c.indices, std::nullopt, done); }));
         EXPECT_EQ(texts.first(), title + QStringLiteral("…"));
         EXPECT_EQ(state->statusMessage.get(), QString::fromUtf8(c.done) + hint);
         EXPECT_EQ(repository.readFile(QStringLiteral("f.txt")), numbered(c.left));
@@ -107,7 +108,7 @@ TEST_F(StashActions, ChunksAreCountedOnceAndTheDiffIsReloadedOnTheSideTheyCameFr
 TEST_F(StashActions, ChunkStashRefusalsAndTheLastChangeGone)
 {
     // Without a diff on screen: only the error, the status keeps its text.
-    ASSERT_TRUE(ran([&](auto done) { state->stashHunksOfCurrentDiff({0}, std::nullopt, done); }));
+    ASSERT_TRUE(ran([&](auto done) { state->operations().stashHunksOfCurrentDiff({0}, std::nullopt, done); }));
     EXPECT_EQ(state->lastError.get(),
               QStringLiteral("Chunks can only be stashed from an exact diff (whitespace changes shown, not truncated)."));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Ready"));
@@ -115,13 +116,13 @@ TEST_F(StashActions, ChunkStashRefusalsAndTheLastChangeGone)
 
     repository.writeFile(QStringLiteral("f.txt"), numbered({12}));
     ASSERT_TRUE(test::showWorkingDiff(*state, QStringLiteral("f.txt")));
-    ASSERT_TRUE(ran([&](auto done) { state->stashHunksOfCurrentDiff({}, std::nullopt, done); }));
+    ASSERT_TRUE(ran([&](auto done) { state->operations().stashHunksOfCurrentDiff({}, std::nullopt, done); }));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Stash 0 chunks failed"));
     EXPECT_TRUE(state->lastError->value_or(QString()).contains(QStringLiteral("No chunk selected.")));
 
     // The only chunk goes: the file leaves the status, so no diff is loaded for it.
     const quint64 diffLoads = state->workingCopy().diffLoadGeneration.get();
-    ASSERT_TRUE(ran([&](auto done) { state->stashHunksOfCurrentDiff({0}, QStringLiteral("mine"), done); }));
+    ASSERT_TRUE(ran([&](auto done) { state->operations().stashHunksOfCurrentDiff({0}, QStringLiteral("mine"), done); }));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Stashed 1 chunk") + hint);
     EXPECT_EQ(state->workingCopy().diffLoadGeneration.get(), diffLoads);
     EXPECT_EQ(stashMessage(0), QStringLiteral("On ") + repository.currentBranch() + QStringLiteral(": mine"));
@@ -132,13 +133,13 @@ TEST_F(StashActions, FilesAreNamedOrCountedAndTheStashIsUndoable)
 {
     repository.commitFile(QStringLiteral("docs/guide/intro.md"), "intro\n", QStringLiteral("docs"));
     repository.writeFile(QStringLiteral("docs/guide/intro.md"), "intro, edited\n");
-    ASSERT_TRUE(ran([&](auto done) { state->stashPathsUndoable({QStringLiteral("docs/guide/intro.md")}, std::nullopt, done); }));
+    ASSERT_TRUE(ran([&](auto done) { state->operations().stashPathsUndoable({QStringLiteral("docs/guide/intro.md")}, std::nullopt, done); }));
     EXPECT_EQ(texts.first(), QStringLiteral("Stash intro.md…"));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Stashed intro.md") + hint);
     EXPECT_EQ(state->session().stashes->size(), 1);
     EXPECT_EQ(repository.readFile(QStringLiteral("docs/guide/intro.md")), "intro\n");
 
-    ASSERT_TRUE(finishes([&](auto done) { state->performUndo(done); }));
+    ASSERT_TRUE(finishes([&](auto done) { state->operations().performUndo(done); }));
     EXPECT_TRUE(state->statusMessage->startsWith(QStringLiteral("Undid: "))) << state->statusMessage->toStdString();
     EXPECT_TRUE(state->session().stashes->isEmpty());
     EXPECT_EQ(repository.readFile(QStringLiteral("docs/guide/intro.md")), "intro, edited\n");
@@ -146,17 +147,17 @@ TEST_F(StashActions, FilesAreNamedOrCountedAndTheStashIsUndoable)
     // A path given twice counts twice in the texts; an untracked file goes with it.
     repository.writeFile(QStringLiteral("new.txt"), "new\n");
     ASSERT_TRUE(ran([&](auto done) {
-        state->stashPathsUndoable({QStringLiteral("new.txt"), QStringLiteral("new.txt")}, std::nullopt, done);
+        state->operations().stashPathsUndoable({QStringLiteral("new.txt"), QStringLiteral("new.txt")}, std::nullopt, done);
     }));
     EXPECT_EQ(texts.first(), QStringLiteral("Stash 2 files…"));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Stashed 2 files") + hint);
     EXPECT_FALSE(QFile::exists(repository.filePath(QStringLiteral("new.txt"))));
 
     // Nothing to stash is the service's failure; an empty list does nothing at all.
-    ASSERT_TRUE(ran([&](auto done) { state->stashPathsUndoable({QStringLiteral("f.txt")}, std::nullopt, done); }));
+    ASSERT_TRUE(ran([&](auto done) { state->operations().stashPathsUndoable({QStringLiteral("f.txt")}, std::nullopt, done); }));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Stash f.txt failed"));
     EXPECT_TRUE(state->lastError->has_value());
-    ASSERT_TRUE(ran([&](auto done) { state->stashPathsUndoable({}, std::nullopt, done); }));
+    ASSERT_TRUE(ran([&](auto done) { state->operations().stashPathsUndoable({}, std::nullopt, done); }));
     EXPECT_TRUE(texts.isEmpty());
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Stash f.txt failed"));
 }
@@ -170,14 +171,14 @@ TEST_F(StashActions, ApplyingOneFileSaysWhetherItConflicted)
     ASSERT_TRUE(refresh());
     const StashInfo stash = state->session().stashes->first();
 
-    ASSERT_TRUE(ran([&](auto done) { state->applyStashFile(stash, QStringLiteral("g.txt"), done); }));
+    ASSERT_TRUE(ran([&](auto done) { state->operations().applyStashFile(stash, QStringLiteral("g.txt"), done); }));
     EXPECT_EQ(texts.first(), QStringLiteral("Apply g.txt from stash@{0}…"));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Applied g.txt from stash@{0}") + hint);
     EXPECT_EQ(repository.readFile(QStringLiteral("g.txt")), "g stashed\n");
     EXPECT_EQ(repository.readFile(QStringLiteral("f.txt")), numbered({})) << "only the chosen file";
 
     repository.commitFile(QStringLiteral("f.txt"), numbered({}).replace("line 5\n", "other 5\n"), QStringLiteral("clash"));
-    ASSERT_TRUE(ran([&](auto done) { state->applyStashFile(stash, QStringLiteral("f.txt"), done); }));
+    ASSERT_TRUE(ran([&](auto done) { state->operations().applyStashFile(stash, QStringLiteral("f.txt"), done); }));
     EXPECT_EQ(state->statusMessage.get(),
               QStringLiteral("Applied f.txt with conflicts — resolve them in Working Copy"));
 }
@@ -194,17 +195,17 @@ TEST_F(StashActions, DroppingCountsWhatTheServiceDropped)
     // One of them goes behind the window's back.
     repository.git({QStringLiteral("stash"), QStringLiteral("drop"), QStringLiteral("stash@{2}")});
 
-    ASSERT_TRUE(ran([&](auto done) { state->dropStashesUndoable(all, done); }));
+    ASSERT_TRUE(ran([&](auto done) { state->operations().dropStashesUndoable(all, done); }));
     EXPECT_EQ(texts.first(), QStringLiteral("Drop 3 stashes…"));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Dropped 2 stashes") + hint);
     EXPECT_TRUE(state->session().stashes->isEmpty());
 
-    ASSERT_TRUE(finishes([&](auto done) { state->performUndo(done); }));
+    ASSERT_TRUE(finishes([&](auto done) { state->operations().performUndo(done); }));
     ASSERT_EQ(state->session().stashes->size(), 2);
-    ASSERT_TRUE(ran([&](auto done) { state->dropStashesUndoable({state->session().stashes->first()}, done); }));
+    ASSERT_TRUE(ran([&](auto done) { state->operations().dropStashesUndoable({state->session().stashes->first()}, done); }));
     EXPECT_EQ(texts.first(), QStringLiteral("Drop stash@{0}…"));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Dropped 1 stash") + hint);
-    ASSERT_TRUE(ran([&](auto done) { state->dropStashesUndoable({}, done); }));
+    ASSERT_TRUE(ran([&](auto done) { state->operations().dropStashesUndoable({}, done); }));
     EXPECT_TRUE(texts.isEmpty());
 }
 
@@ -213,7 +214,7 @@ TEST_F(StashActions, SuccessTextFollowsTheActionNotAnotherActionsError)
     repository.writeFile(QStringLiteral("f.txt"), numbered({3}));
     holdNextRefresh = true;
     bool stashed = false;
-    state->stashPathsUndoable({QStringLiteral("f.txt")}, std::nullopt, [&] { stashed = true; });
+    state->operations().stashPathsUndoable({QStringLiteral("f.txt")}, std::nullopt, [&] { stashed = true; });
     // While the stash's refresh is held, another action fails and leaves its error.
     ASSERT_TRUE(eventually([&] { return refreshHeld.tryAcquire(); }));
     ASSERT_TRUE(finishes([&](std::function<void()> done) {

@@ -3,6 +3,7 @@
 // id that git could read as an option refused.
 
 #include "State/StateTestSupport.h"
+#include "State/Operations/OperationsState.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
 
@@ -32,7 +33,7 @@ protected:
     {
         std::optional<InteractiveRebaseRange> range;
         bool answered = false;
-        state->prepareInteractiveRebase(from, [&](const std::optional<InteractiveRebaseRange> &r) {
+        state->operations().prepareInteractiveRebase(from, [&](const std::optional<InteractiveRebaseRange> &r) {
             range = r;
             answered = true;
         });
@@ -43,7 +44,7 @@ protected:
     {
         std::optional<QString> text;
         bool answered = false;
-        state->fullCommitMessage(oid, [&](const std::optional<QString> &m) {
+        state->operations().fullCommitMessage(oid, [&](const std::optional<QString> &m) {
             text = m;
             answered = true;
         });
@@ -72,7 +73,7 @@ TEST_F(RewriteActions, AnInteractiveRebaseRunsThePlanFromTheState)
         {range->commits[1], InteractiveRebaseAction::drop, std::nullopt},
     };
     const QString branch = repository.currentBranch();
-    ASSERT_TRUE(finishes([&](auto done) { state->runInteractiveRebase(*range, steps, done); }));
+    ASSERT_TRUE(finishes([&](auto done) { state->operations().runInteractiveRebase(*range, steps, done); }));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Interactive Rebase of ") + branch + QStringLiteral(" succeeded"))
         << state->lastError->value_or(QString()).toStdString();
     EXPECT_EQ(subjects(), QStringLiteral("first\nsecond, reworded"));
@@ -80,19 +81,19 @@ TEST_F(RewriteActions, AnInteractiveRebaseRunsThePlanFromTheState)
     EXPECT_TRUE(state->history().historyPageContext->has_value());
 
     // The rewrite is one step of the journal.
-    ASSERT_TRUE(finishes([&](auto done) { state->performUndo(done); }));
+    ASSERT_TRUE(finishes([&](auto done) { state->operations().performUndo(done); }));
     EXPECT_EQ(subjects(), QStringLiteral("first\nsecond\nthird"));
 }
 
 TEST_F(RewriteActions, ARewordOfAnOlderCommitIsTitledByItsShortId)
 {
-    ASSERT_TRUE(finishes([&](auto done) { state->rewordCommit(first, QStringLiteral("first, reworded"), done); }));
+    ASSERT_TRUE(finishes([&](auto done) { state->operations().rewordCommit(first, QStringLiteral("first, reworded"), done); }));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Reword ") + first.left(7) + QStringLiteral(" succeeded"))
         << state->lastError->value_or(QString()).toStdString();
     EXPECT_EQ(subjects(), QStringLiteral("first, reworded\nsecond\nthird"));
     EXPECT_TRUE(state->history().historyPageContext->has_value());
 
-    ASSERT_TRUE(finishes([&](auto done) { state->rewordCommit(first, QStringLiteral(" \n "), done); }));
+    ASSERT_TRUE(finishes([&](auto done) { state->operations().rewordCommit(first, QStringLiteral(" \n "), done); }));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Reword ") + first.left(7) + QStringLiteral(" failed"));
     EXPECT_EQ(state->lastError.get(), QStringLiteral("The commit message must not be empty."));
 }

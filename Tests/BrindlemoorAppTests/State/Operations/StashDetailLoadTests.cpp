@@ -1,0 +1,87 @@
+// The stash detail load: one that a newer selection supersedes is cancelled (its git children have
+// ended by the time the newer detail is shown) and publishes nothing; a cancellation shows no error.
+
+#include "State/StateTestSupport.h"
+#include "State/Operations/OperationsState.h"
+#include "State/Session/SessionState.h"
+
+#include "Git/GitRunner.h"
+
+#include "TemporaryDirectory.h"
+#include "TestRepository.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace brindlemoor {
+namespace {
+
+TEST(StashDetailLoad, ASupersededLoadIsCancelledAndNeverShown)
+{
+    test::StateHarness harness;
+    test::TestRepository repository = test::TestRepository::init();
+    repository.commitFile(QStringLiteral("slow.txt"), "a\n", QStringLiteral("slow"));
+    repository.commitFile(QStringLiteral("fast.txt"), "b\n", QStringLiteral("fast"));
+    for (const char *file : {"slow.txt", "fast.txt"}) {
+        repository.writeFile(QString::fromLatin1(file), "changed\n");
+        repository.git(
+            {QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-m"), QString::fromLatin1(file)});
+    }
+    const std::unique_ptr<AppState> state = harness.make();
+    test::showRepository(*state, repository.path());
+    ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+    const QList<StashInfo> stashes = state->session().stashes.get();
+    ASSERT_EQ(stashes.size(), 2);
+    const StashInfo fast = stashes.at(0);
+    const StashInfo slow = stashes.at(1);
+    OperationsState &operations = state->operations();
+
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    // The reads of the slow stash hang; those of the fast one wait a little.
+    const auto readsOf = [](const StashInfo &stash) { return "*\" stash \"*" + stash.oid.toUtf8() + "*"; };
+    state->runner()->updateRuntimeConfiguration(test::writeGitThatHangs(folder, readsOf(slow), readsOf(fast)),
+                                                std::nullopt, {});
+    QList<QString> shownDetails;
+    std::optional<bool> slowChildrenGoneWhenShown;
+    QList<qint64> slowChildren;
+    QObject::connect(&operations, &TrackedObject::changed, state.get(), [&](int key) {
+        if (key != int(OperationsKey::selectedStashDetail) || !operations.selectedStashDetail->has_value())
+            return;
+        shownDetails.append(operations.selectedStashDetail.get()->stash.oid);
+        if (!slowChildrenGoneWhenShown)
+            slowChildrenGoneWhenShown = std::all_of(slowChildren.cbegin(), slowChildren.cend(), test::processIsGone);
+    });
+
+    operations.updateStashSelection({slow.oid});
+    // The detail is two reads at once: both hang.
+    ASSERT_TRUE(test::eventually([&] {
+        slowChildren = test::hangingGitChildren(folder);
+        return slowChildren.size() == 2;
+    })) << "the slow stash's reads run";
+    EXPECT_TRUE(operations.isLoadingStashDetail.get());
+
+    operations.updateStashSelection({fast.oid});
+    ASSERT_TRUE(test::eventually([&] { return !operations.isLoadingStashDetail.get(); }));
+
+    ASSERT_TRUE(slowChildrenGoneWhenShown.has_value()) << "the newer detail was shown";
+    EXPECT_TRUE(*slowChildrenGoneWhenShown) << "a superseded git child still ran";
+    EXPECT_EQ(shownDetails, QList<QString>{fast.oid}) << "the superseded detail was shown";
+    EXPECT_EQ(operations.selectedStashOIDs.get(), QSet<QString>{fast.oid});
+    EXPECT_EQ(operations.selectedStash.get(), fast);
+    EXPECT_FALSE(state->lastError->has_value()) << "a cancellation is no error";
+
+    // A selection of no stash drops the load under way: nothing it read is shown.
+    shownDetails.clear();
+    operations.updateStashSelection({slow.oid});
+    operations.updateStashSelection({});
+    EXPECT_FALSE(operations.isLoadingStashDetail.get());
+    EXPECT_FALSE(operations.selectedStash->has_value());
+    operations.updateStashSelection({fast.oid});
+    ASSERT_TRUE(test::eventually([&] { return !operations.isLoadingStashDetail.get(); }));
+    EXPECT_EQ(shownDetails, QList<QString>{fast.oid});
+    EXPECT_FALSE(state->lastError->has_value());
+}
+
+} // namespace
+} // namespace brindlemoor
