@@ -4,7 +4,6 @@
 #include "State/Session/SessionState.h"
 
 #include "Repository/GitRepositoryService.h"
-#include "Safety/PushSafeguards.h"
 #include "Support/EngineCall.h"
 
 namespace brindlemoor::SafetyConfirmations {
@@ -91,9 +90,8 @@ void probeThenAsk(AppState &state, Probe probe, MakeAlert makeAlert, std::shared
         answered(true);
         return;
     }
-    auto safeguards = std::make_shared<PushSafeguards>(service->context(), state.runner());
     EngineCall::start(
-        &state, [safeguards, probe](const CancellationToken &token) { return probe(*safeguards, token); },
+        &state, [service, probe](const CancellationToken &token) { return probe(service->safeguards(), token); },
         [makeAlert, confirmer, answered](const auto &outcome) {
             if (!outcome.value) {
                 answered(false);

@@ -104,7 +104,8 @@ void start(QObject *receiver, Work work, Deliver deliver, EngineCallOptions opti
 }
 
 // Runs `work` here and now, on the calling thread, with the outcome rule of start(): for a worker that
-// is already off the GUI thread. A cancellation yields neither value nor error.
+// is already off the GUI thread, or a quick call that starts no child (a path resolved, a store row
+// written). A cancellation yields neither value nor error.
 template <class Work>
 [[nodiscard]] EngineOutcome<ValueOf<Work>> runHere(Work work, const CancellationToken &token)
 {

@@ -4,7 +4,6 @@
 #include "State/AppState.h"
 #include "Support/Confirmer.h"
 #include "Support/EngineCall.h"
-#include "Support/ErrorText.h"
 #include "Windows/ActiveWindowActionProxy.h"
 #include "Windows/BrindlemoorCLIInstaller.h"
 #include "Windows/MainMenu.h"
@@ -146,12 +145,13 @@ BrindlemoorAppDelegate::resolveArguments(const QStringList &arguments, const QSt
     const CommandLineOpenRequests requests = RepositoryOpenRequest::commandLinePaths(arguments);
     QList<OpenRequest> resolved;
     for (const QString &path : requests.paths) {
-        try {
-            resolved.append(OpenRequest{RepositoryOpenRequest::resolve(path, currentDirectory), false});
-        } catch (...) {
+        const EngineOutcome<QString> folder = EngineCall::runHere(
+            [&](const CancellationToken &) { return RepositoryOpenRequest::resolve(path, currentDirectory); }, {});
+        if (folder.value)
+            resolved.append(OpenRequest{*folder.value, false});
+        else
             m_windowManager.presentOpenError(QStringLiteral("Brindlemoor cannot open “") + path + QStringLiteral("”"),
-                                             ErrorText::of(std::current_exception()).value_or(QString()));
-        }
+                                             folder.error.value_or(QString()));
     }
     for (const QString &url : requests.urls)
         urls.append(QUrl(url));
@@ -194,15 +194,16 @@ void BrindlemoorAppDelegate::handleOpenRequests(const QList<QUrl> &urls, std::fu
 {
     QList<OpenRequest> resolved;
     for (const QUrl &url : urls) {
-        try {
-            const QString folder = RepositoryOpenRequest::resolve(url, QDir::homePath());
-            const bool isScheme = !url.isLocalFile() &&
-                                  url.scheme().compare(RepositoryOpenRequest::urlScheme, Qt::CaseInsensitive) == 0;
-            resolved.append(OpenRequest{folder, isScheme});
-        } catch (...) {
+        const EngineOutcome<QString> folder = EngineCall::runHere(
+            [&](const CancellationToken &) { return RepositoryOpenRequest::resolve(url, QDir::homePath()); }, {});
+        if (!folder.value) {
             m_windowManager.presentOpenError(QStringLiteral("Brindlemoor cannot open this request"),
-                                             ErrorText::of(std::current_exception()).value_or(QString()));
+                                             folder.error.value_or(QString()));
+            continue;
         }
+        const bool isScheme =
+            !url.isLocalFile() && url.scheme().compare(RepositoryOpenRequest::urlScheme, Qt::CaseInsensitive) == 0;
+        resolved.append(OpenRequest{*folder.value, isScheme});
     }
     openInOrder(resolved, std::move(done));
 }
@@ -256,12 +257,16 @@ void BrindlemoorAppDelegate::showNothingToOpen(const QString &currentDirectory)
         [state, showHome](const EngineOutcome<QString> &outcome) {
             if (outcome.value && state->store()) {
                 const QString name = QFileInfo(*outcome.value).fileName();
-                try {
-                    state->store()->upsertBookmark(name, QDir::cleanPath(*outcome.value), std::nullopt);
+                const EngineOutcome<std::monostate> added = EngineCall::runHere(
+                    [&](const CancellationToken &) {
+                        state->store()->upsertBookmark(name, QDir::cleanPath(*outcome.value), std::nullopt);
+                    },
+                    {});
+                if (added.value) {
                     state->reloadFoldersAndBookmarks();
                     state->statusMessage = QStringLiteral("Added ") + name;
-                } catch (...) {
-                    state->lastError = ErrorText::of(std::current_exception());
+                } else {
+                    state->lastError = added.error;
                 }
             }
             showHome();

@@ -97,22 +97,20 @@ std::optional<QString> BrindlemoorCLIInstaller::userShellPath(const QString &she
     options.timeoutSeconds = timeoutSeconds;
     options.maxStdoutBytes = 1 << 20;
     options.killGraceSeconds = 0.5;
-    try {
-        const ProcessRunOutcome outcome = runProcess(spec, options);
-        if (outcome.stopReason)
-            return std::nullopt;
-        const QString text = QString::fromUtf8(outcome.stdoutBytes);
-        const qsizetype start = text.indexOf(pathStart);
-        if (start < 0)
-            return std::nullopt;
-        const qsizetype from = start + pathStart.size();
-        const qsizetype end = text.indexOf(pathEnd, from);
-        if (end < 0)
-            return std::nullopt;
-        return text.mid(from, end - from);
-    } catch (const ProcessLaunchError &) {
+    // A shell that cannot be started has no search path to tell.
+    const EngineOutcome<ProcessRunOutcome> run =
+        EngineCall::runHere([&](const CancellationToken &) { return runProcess(spec, options); }, {});
+    if (!run.value || run.value->stopReason)
         return std::nullopt;
-    }
+    const QString text = QString::fromUtf8(run.value->stdoutBytes);
+    const qsizetype start = text.indexOf(pathStart);
+    if (start < 0)
+        return std::nullopt;
+    const qsizetype from = start + pathStart.size();
+    const qsizetype end = text.indexOf(pathEnd, from);
+    if (end < 0)
+        return std::nullopt;
+    return text.mid(from, end - from);
 }
 
 CLIInstallResult BrindlemoorCLIInstaller::install(const QString &appPath, const QString &homeDirectory,

@@ -6,6 +6,7 @@
 #include "Concurrency/CancellationToken.h"
 #include "Git/CommonDirCoordinator.h"
 #include "Git/RepositoryContext.h"
+#include "Repository/PushSafeguards.h"
 #include "Repository/RepoSummaryStatus.h"
 #include "Repository/RepositoryArchive.h"
 #include "Repository/RepositoryBranches.h"
@@ -123,6 +124,7 @@ public:
     [[nodiscard]] const RepositoryHistory &history() const { return m_history; }
     [[nodiscard]] RepositoryUndo &undo() { return m_undo; }
     [[nodiscard]] const RepositoryUndo &undo() const { return m_undo; }
+    [[nodiscard]] const PushSafeguards &safeguards() const { return m_safeguards; }
 
 private:
     // For tests of what `open` builds; nothing else reaches the core from outside.
@@ -145,6 +147,7 @@ private:
     RepositoryIdentity m_identity{m_core};
     RepositoryHistory m_history{m_core, m_status};
     RepositoryUndo m_undo{m_core};
+    PushSafeguards m_safeguards{m_core.context, m_core.runner};
     std::shared_future<void> m_startupPrune; // set by `open` before anyone else sees the service
 };
 

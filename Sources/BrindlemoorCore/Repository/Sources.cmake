@@ -12,6 +12,8 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PathListStaging.h
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestItem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestItem.h
+  ${CMAKE_CURRENT_LIST_DIR}/PushSafeguards.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PushSafeguards.h
   ${CMAKE_CURRENT_LIST_DIR}/RepoSummaryStatus.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryArchive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryArchive.h

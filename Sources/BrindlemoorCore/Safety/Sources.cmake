@@ -1,4 +1,4 @@
-# The repository safety checks: trust scan and store, hooks, push safeguards, submodules and LFS.
+# The repository safety checks: trust scan and store, hooks, submodules and LFS.
 target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BoundedFileRead.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BoundedFileRead.h
@@ -14,8 +14,6 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LFSDetector.h
   ${CMAKE_CURRENT_LIST_DIR}/LFSOperations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LFSOperations.h
-  ${CMAKE_CURRENT_LIST_DIR}/PushSafeguards.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PushSafeguards.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryTrustReport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryTrustReport.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryTrustScanner.cpp

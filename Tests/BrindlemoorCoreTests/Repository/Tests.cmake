@@ -4,6 +4,7 @@ target_sources(BrindlemoorCoreTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GitRepositoryServiceTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PathListStagingTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestItemTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PushSafeguardsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RefsFixture.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryArchiveTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryBranchesTests.cpp

@@ -6,7 +6,6 @@ target_sources(BrindlemoorCoreTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HooksTestSupport.h
   ${CMAKE_CURRENT_LIST_DIR}/LFSDetectorTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LFSOperationsTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PushSafeguardsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryTrustScannerTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryTrustStoreTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SafetyTestSupport.h

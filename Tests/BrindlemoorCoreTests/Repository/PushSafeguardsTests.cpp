@@ -1,6 +1,7 @@
-#include "Safety/PushSafeguards.h"
+#include "Repository/PushSafeguards.h"
 
-#include "SafetyTestSupport.h"
+#include "ServiceTestSupport.h"
+#include "Support/MarkerPrograms.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,16 @@ using namespace brindlemoor;
 using namespace brindlemoor::test;
 
 namespace {
+
+std::shared_ptr<const GitRunner> makeTestRunner(const GitRunnerConfiguration &configuration = {})
+{
+    return std::make_shared<const GitRunner>(std::make_shared<GitTranscriptStore>(500), configuration);
+}
+
+RepositoryContext contextOf(const TestRepository &repository, const GitRunner &runner)
+{
+    return RepositoryContext::resolve(repository.path(), runner);
+}
 
 struct PublishedFixture {
     PublishedFixture()
@@ -54,6 +65,13 @@ TEST(PushSafeguardsTest, TellsWhichCommitsARemoteAlreadyHas)
     f.repository.git({QStringLiteral("fetch"), QStringLiteral("--quiet"), QStringLiteral("origin")});
     EXPECT_TRUE(safeguards.isCommitPublished(QStringLiteral("HEAD")));
     EXPECT_EQ(safeguards.publishedCommitCount(f.base), 3);
+
+    // The repository service asks the same questions of its own repository.
+    ServiceHarness harness;
+    const auto service = harness.open(f.repository.path());
+    EXPECT_TRUE(service->safeguards().isCommitPublished(f.published));
+    EXPECT_EQ(service->safeguards().publishedCommitCount(f.base), 3);
+    EXPECT_FALSE(service->safeguards().isDetachedHead());
 }
 
 TEST(PushSafeguardsTest, OptionLikeRevisionsRunNothing)

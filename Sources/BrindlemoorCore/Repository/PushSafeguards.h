@@ -1,6 +1,7 @@
 #pragma once
 // The read-only questions asked before a history rewrite or a commit: whether a commit, or how many
-// commits of a range, are already on a remote, and whether HEAD is detached. A failed git run is no
+// commits of a range, are already on a remote, and whether HEAD is detached. The repository service
+// holds one for its repository. A failed git run is no
 // answer (no, 0, not detached) and a non-zero exit status is an answer; only a cancellation is thrown.
 
 #include "Concurrency/CancellationToken.h"

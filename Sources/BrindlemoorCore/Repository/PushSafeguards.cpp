@@ -1,8 +1,7 @@
-#include "Safety/PushSafeguards.h"
+#include "Repository/PushSafeguards.h"
 
 #include "Git/GitOutputParsers.h"
 #include "Git/GitRunner.h"
-#include "Safety/SafetySupport.h"
 
 namespace brindlemoor {
 
@@ -23,8 +22,14 @@ PushSafeguards::PushSafeguards(RepositoryContext context, std::shared_ptr<const 
 std::optional<GitCommandResult> PushSafeguards::probe(const QStringList &arguments,
                                                       const CancellationToken &token) const
 {
-    return SafetySupport::probeOrNothing(
-        [&] { return m_runner->run(arguments, m_context.worktreeRoot, GitRunOptions::probe(token)); });
+    try {
+        return m_runner->run(arguments, m_context.worktreeRoot, GitRunOptions::probe(token));
+    } catch (const CancelledError &) {
+        throw;
+    } catch (const std::exception &) {
+        // A run that could not be made (git missing, a time limit) is no answer.
+        return std::nullopt;
+    }
 }
 
 std::optional<qint64> PushSafeguards::count(const QStringList &arguments, const CancellationToken &token) const
