@@ -5,6 +5,7 @@
 #include "Models/WorkingCopyModel.h"
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
+#include "State/WindowActions.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace brindlemoor {
 
@@ -353,13 +355,7 @@ void WorkingCopyTable::toggleStagingForEntry(const WorkingTreeEntry &entry)
         m_state.workingCopy().stageOrUnstageEntry(entry);
         return;
     }
-    Alert alert;
-    alert.style = Alert::Style::warning;
-    alert.message = QStringLiteral("Mark conflicted file '") + entry.path + QStringLiteral("' as resolved?");
-    alert.informativeText = QStringLiteral("Staging a conflicted file marks its merge conflict as resolved "
-                                           "(including any remaining conflict markers).");
-    alert.buttons = {QStringLiteral("Mark as Resolved"), QStringLiteral("Cancel")};
-    m_confirmer->present(alert, [self = QPointer<WorkingCopyTable>(this), entry](int button) {
+    m_confirmer->present(markResolvedAlert(entry.path), [self = QPointer<WorkingCopyTable>(this), entry](int button) {
         if (!self)
             return;
         if (button != 0) {
@@ -368,6 +364,18 @@ void WorkingCopyTable::toggleStagingForEntry(const WorkingTreeEntry &entry)
         }
         self->m_state.workingCopy().stageOrUnstageEntry(entry);
     });
+}
+
+Alert WorkingCopyTable::markResolvedAlert(const QString &path)
+{
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = QStringLiteral("Mark conflicted file '") + path + QStringLiteral("' as resolved?");
+    alert.informativeText = QStringLiteral("Staging a conflicted file marks its merge conflict as resolved "
+                                           "(including any remaining conflict markers).");
+    alert.buttons = {QStringLiteral("Mark as Resolved"), QStringLiteral("Cancel")};
+    alert.cancelButton = 1;
+    return alert;
 }
 
 QList<WorkingTreeEntry> WorkingCopyTable::selectedEntries() const
@@ -450,6 +458,19 @@ QMenu *WorkingCopyTable::makeContextMenu(int row, QWidget *parent)
                                     QStringLiteral("…"));
     tool->setData(path);
     connect(tool, &QAction::triggered, this, [this, path] { m_state.openInExternalMergeTool(path); });
+    menu->addSeparator();
+    for (const auto &[title, side] : {std::pair{QStringLiteral("Use Ours (Current Branch)"), ConflictResolutionSide::ours},
+                                      std::pair{QStringLiteral("Use Theirs (Incoming)"), ConflictResolutionSide::theirs}}) {
+        QAction *resolve = menu->addAction(title);
+        resolve->setData(path);
+        connect(resolve, &QAction::triggered, this,
+                [this, path, side = side] { WindowActions::resolveConflicts(m_state, {path}, side); });
+    }
+    menu->addSeparator();
+    // Staging is what marks a conflict resolved; chosen from the menu it asks nothing further.
+    QAction *resolved = menu->addAction(QStringLiteral("Mark as Resolved"));
+    resolved->setData(path);
+    connect(resolved, &QAction::triggered, this, [this, path] { WindowActions::markResolved(m_state, {path}); });
     return menu;
 }
 
