@@ -180,13 +180,15 @@ TEST(AppTheme, ContrastChangeRepaintsOpenWindowsInTheHighContrastRoles)
     EXPECT_EQ(pixel(header, {10, 10}), QColor(0xEB, 0xEC, 0xEF));
 }
 
-// A settings portal that holds each question until the test answers it.
+// A settings portal that holds each question of this process until the test answers it; other
+// programs on the bus (a start benchmark beside the test) are answered no.
 class HeldPortal final : public QDBusVirtualObject {
 public:
+    explicit HeldPortal(QString asker) : m_asker(std::move(asker)) {}
     QString introspect(const QString &) const override { return {}; }
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &) override
     {
-        if (message.member() != QLatin1String("Read"))
+        if (message.member() != QLatin1String("Read") || message.service() != m_asker)
             return false;
         message.setDelayedReply(true);
         const QMutexLocker lock(&mutex);
@@ -208,6 +210,7 @@ public:
     }
 
 private:
+    QString m_asker;
     QMutex mutex;
     QList<QDBusMessage> held;
 };
@@ -233,7 +236,7 @@ TEST(DesktopAppearance, ThePortalIsAskedWithoutWaitingAndItsAnswerIsFollowed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
     EXPECT_EQ(*answer, DesktopAppearance{});
 
-    HeldPortal portal;
+    HeldPortal portal(QDBusConnection::sessionBus().baseService());
     ASSERT_TRUE(portalBus.registerService(service));
     const auto unregister = qScopeGuard([&] { portalBus.unregisterService(service); });
     ASSERT_TRUE(portalBus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal));
