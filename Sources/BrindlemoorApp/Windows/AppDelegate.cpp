@@ -2,6 +2,7 @@
 
 #include "MainWindow/MainWindowController.h"
 #include "State/AppState.h"
+#include "State/Home/HomeState.h"
 #include "Support/Confirmer.h"
 #include "Support/EngineCall.h"
 #include "Windows/ActiveWindowActionProxy.h"
@@ -244,7 +245,7 @@ void BrindlemoorAppDelegate::showNothingToOpen(const QString &currentDirectory)
         }
         emit launchRequestsHandled();
     };
-    if (!state || !state->bookmarks->isEmpty()) {
+    if (!state || !state->home().bookmarks->isEmpty()) {
         showHome();
         return;
     }
@@ -263,7 +264,7 @@ void BrindlemoorAppDelegate::showNothingToOpen(const QString &currentDirectory)
                     },
                     {});
                 if (added.value) {
-                    state->reloadFoldersAndBookmarks();
+                    state->home().reloadFoldersAndBookmarks();
                     state->statusMessage = QStringLiteral("Added ") + name;
                 } else {
                     state->lastError = added.error;
