@@ -149,13 +149,6 @@ public:
     // The only way to change settings: `edit` changes a copy; nothing happens when the copy equals
     // the current record. Otherwise saves, applies what changed and emits preferencesDidChange.
     void updatePreferences(const std::function<void(AppPreferences &)> &edit);
-    void applyAppearancePreference();
-    void applyRunnerEnvironmentPreferences();
-
-    // --- Automatic fetch (AppStateAutoFetch.cpp) ---
-    void restartAutoFetchTimer();
-    // The sleep between two automatic fetches; nothing for `never`.
-    [[nodiscard]] static std::optional<std::chrono::milliseconds> autoFetchPeriod(AutoFetchInterval interval);
 
     // --- Activities and status texts (AppStateActivities.cpp) ---
     QUuid beginActivity(const QString &title, std::optional<double> progress, int delayMilliseconds);
@@ -172,8 +165,6 @@ public:
     // `done` receives the outcome after the refresh that follows a success.
     void runAction(const QString &title, bool reloadHistoryAfter, ActionBody body,
                    std::function<void(const ActionOutcome &)> done = {});
-    // Writes the profile's non-empty fields into the open repository's local config, as an action.
-    void applyUserProfile(const UserProfile &profile, std::function<void(const ActionOutcome &)> done = {});
 
     // --- Navigation (AppStateNavigation.cpp). `done` runs when the step has ended. ---
     [[nodiscard]] bool canGoBack() const;
@@ -224,6 +215,12 @@ private:
         return generation.mutate([](quint64 &value) { return ++value; });
     }
 
+    void applyAppearancePreference();
+    void applyRunnerEnvironmentPreferences();
+    // The automatic fetch (AppStateAutoFetch.cpp) starts again after every change of its interval.
+    void restartAutoFetchTimer();
+    // The sleep between two automatic fetches; nothing for `never`.
+    [[nodiscard]] static std::optional<std::chrono::milliseconds> autoFetchPeriod(AutoFetchInterval interval);
     void openStore();
     void runStartupTask();
     void startupLoginShellStep();

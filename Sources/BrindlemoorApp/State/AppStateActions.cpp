@@ -1,6 +1,5 @@
 // The action path: the one road of the user's write actions, with its activity, status texts, last
-// error and the refresh after a success, also for steps that may stop half way; and the identity
-// switch, which runs as such an action.
+// error and the refresh after a success, also for steps that may stop half way.
 
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
@@ -95,21 +94,6 @@ std::function<HistoryRewriteService()> AppState::rewriteServiceFactory() const
     return [service, runner = m_runner, store = m_store, payloads = m_undoPayloadDir] {
         return HistoryRewriteService(RewriteContext::make(service, runner, store, payloads));
     };
-}
-
-void AppState::applyUserProfile(const UserProfile &profile, std::function<void(const ActionOutcome &)> done)
-{
-    if (!session().activeService.get()) {
-        if (done)
-            done({});
-        return;
-    }
-    runAction(
-        QStringLiteral("Switch identity to ") + profile.name, false,
-        [profile](GitRepositoryService &service, const CancellationToken &token) {
-            service.identity().applyUserProfile(profile, token);
-        },
-        std::move(done));
 }
 
 } // namespace brindlemoor

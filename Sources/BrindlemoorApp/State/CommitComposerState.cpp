@@ -255,7 +255,7 @@ void CommitComposerState::pressIdentityButton(const std::function<void()> &openI
 void CommitComposerState::switchToProfile(const UserProfile &profile, std::function<void(const ActionOutcome &)> done)
 {
     showProfilePopover = false;
-    m_state.applyUserProfile(profile, std::move(done));
+    m_state.session().applyUserProfile(profile, std::move(done));
 }
 
 bool CommitComposerState::isCurrentProfile(const UserProfile &profile) const

@@ -54,6 +54,7 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryServiceUsers.h
   ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryTrustReview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryTrustReview.h
+  ${CMAKE_CURRENT_LIST_DIR}/Session/SessionIdentity.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Session/SessionState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Session/SessionState.h
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/WorkingCopyState.cpp

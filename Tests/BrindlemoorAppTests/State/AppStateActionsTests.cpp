@@ -136,7 +136,7 @@ TEST_F(AppStateActions, IdentitySwitchWritesTheNonEmptyFieldsAsOneArgumentEach)
     const UserProfile profile{QUuid::createUuid(), QStringLiteral("Ada Lovelace"), QStringLiteral("ada@example.com"),
                               {}};
     std::optional<ActionOutcome> outcome;
-    state->applyUserProfile(profile, [&](const ActionOutcome &o) { outcome = o; });
+    state->session().applyUserProfile(profile, [&](const ActionOutcome &o) { outcome = o; });
     ASSERT_TRUE(eventually([&] { return outcome.has_value(); }));
 
     EXPECT_TRUE(outcome->succeeded());
@@ -154,7 +154,7 @@ TEST_F(AppStateActions, IdentitySwitchOfAnEmptyProfileRunsNoGitAndStillSucceeds)
 {
     const QByteArray configBefore = repository.readFile(QStringLiteral(".git/config"));
     std::optional<ActionOutcome> outcome;
-    state->applyUserProfile(UserProfile{QUuid::createUuid(), {}, {}, {}}, [&](const ActionOutcome &o) { outcome = o; });
+    state->session().applyUserProfile(UserProfile{QUuid::createUuid(), {}, {}, {}}, [&](const ActionOutcome &o) { outcome = o; });
     ASSERT_TRUE(eventually([&] { return outcome.has_value(); }));
     EXPECT_TRUE(outcome->succeeded());
     EXPECT_TRUE(state->session().status->has_value());
@@ -167,7 +167,7 @@ TEST_F(AppStateActions, IdentitySwitchFailsOnALockedConfigAndIsSilentWithoutARep
     ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
     lock.close();
     std::optional<ActionOutcome> outcome;
-    state->applyUserProfile(UserProfile{QUuid::createUuid(), QStringLiteral("Grace"), {}, {}},
+    state->session().applyUserProfile(UserProfile{QUuid::createUuid(), QStringLiteral("Grace"), {}, {}},
                             [&](const ActionOutcome &o) { outcome = o; });
     ASSERT_TRUE(eventually([&] { return outcome.has_value(); }));
     EXPECT_EQ(outcome->kind, ActionOutcome::Kind::failed);
@@ -176,7 +176,7 @@ TEST_F(AppStateActions, IdentitySwitchFailsOnALockedConfigAndIsSilentWithoutARep
 
     const std::unique_ptr<AppState> home = harness.make();
     std::optional<ActionOutcome> skipped;
-    home->applyUserProfile(UserProfile{QUuid::createUuid(), QStringLiteral("Grace"), {}, {}},
+    home->session().applyUserProfile(UserProfile{QUuid::createUuid(), QStringLiteral("Grace"), {}, {}},
                            [&](const ActionOutcome &o) { skipped = o; });
     ASSERT_TRUE(skipped.has_value());
     EXPECT_EQ(skipped->kind, ActionOutcome::Kind::skipped);

@@ -10,6 +10,7 @@
 #include "Git/RemotesAndSubmodules.h"
 #include "Git/RepositoryContext.h"
 #include "Git/WorktreeParser.h"
+#include "Preferences/UserProfiles.h"
 #include "Repository/RepoSummaryStatus.h"
 #include "Repository/RepositoryRemotes.h"
 #include "Repository/RepositoryTypes.h"
@@ -103,6 +104,10 @@ public:
                                        const QList<BranchInfo> &branchList);
     // Local branches, not archived, that are merged or stale.
     [[nodiscard]] qint64 cleanupBranchCount() const;
+
+    // --- Identity ---
+    // Writes the profile's non-empty fields into the open repository's local config, as an action.
+    void applyUserProfile(const UserProfile &profile, std::function<void(const ActionOutcome &)> done = {});
 
     // --- Watcher and worktree summaries ---
     void startWatcher(const RepositoryContext &context);
