@@ -1,6 +1,7 @@
 // The menu bar: its menus in order, every shortcut action but commit bound to exactly one item with
 // the preferences' keys, a rebinding or a cleared binding re-applied at once, and the proxy items
-// validated from the active window (the sidebar item retitled, disabled on the home).
+// validated from the active window (the sidebar item retitled, disabled on the home), and titles
+// with an ampersand read and shown as they stand.
 
 #include "WindowsTestSupport.h"
 
@@ -13,6 +14,7 @@
 
 #include "TestRepository.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QMenuBar>
 
@@ -90,6 +92,17 @@ TEST_F(MainMenuTest, MenusAndBoundItemsFollowTheKeyBindings)
     EXPECT_EQ(menu->action(QStringLiteral("Fetch All"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
     EXPECT_TRUE(menu->action(QStringLiteral("Push"))->shortcut().isEmpty());
     EXPECT_NE(menu->action(QStringLiteral("Push")), nullptr);
+}
+
+TEST_F(MainMenuTest, ItemsReadAndShowTheirTitlesWithAnAmpersand)
+{
+    QStringList names;
+    for (QAction *top : harness.manager->windowOf(first)->menuBar()->actions()) {
+        QAccessibleInterface *items = top->menu() ? QAccessible::queryAccessibleInterface(top->menu()) : nullptr;
+        for (int i = 0; items && i < items->childCount(); ++i)
+            names.append(items->child(i)->text(QAccessible::Name));
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("Services & Accounts Hub"))) << names.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(MainMenuTest, ProxyItemsAreValidatedFromTheActiveWindow)
