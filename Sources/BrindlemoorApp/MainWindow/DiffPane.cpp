@@ -1,5 +1,6 @@
 #include "MainWindow/DiffPane.h"
 
+#include "Theme/AlertDialogs.h"
 #include "Theme/Symbols.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/SharedWidgets.h"
@@ -14,14 +15,11 @@
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QButtonGroup>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -61,45 +59,6 @@ QString counted(qint64 count, const char *one, const char *many)
     return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
 }
 
-// A window-modal alert with a text field, which has the focus when it opens.
-void promptWithTextField(QWidget *owner, const Alert &alert, const QString &placeholder,
-                         std::function<void(int button, const QString &text)> answered)
-{
-    auto *dialog = new QDialog(owner ? owner->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(alert.message);
-    auto *layout = new QVBoxLayout(dialog);
-    auto *message = new QLabel(alert.message, dialog);
-    QFont bold = message->font();
-    bold.setBold(true);
-    message->setFont(bold);
-    message->setWordWrap(true);
-    auto *informative = new QLabel(alert.informativeText, dialog);
-    informative->setWordWrap(true);
-    auto *field = new QLineEdit(dialog);
-    field->setPlaceholderText(placeholder);
-    field->setAccessibleName(placeholder);
-    field->setFixedSize(280, 24);
-    auto *buttons = new QDialogButtonBox(dialog);
-    for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
-        QPushButton *button = buttons->addButton(
-            alert.buttons[i], i == 0 ? QDialogButtonBox::AcceptRole : QDialogButtonBox::RejectRole);
-        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, i] { dialog->done(int(i) + 1); });
-    }
-    layout->addWidget(message);
-    layout->addWidget(informative);
-    layout->addWidget(field);
-    layout->addWidget(buttons);
-    // A closed window answers like the last button.
-    QObject::connect(dialog, &QDialog::finished, dialog,
-                     [answered = std::move(answered), field, last = int(alert.buttons.size()) - 1](int result) {
-                         answered(result > 0 ? result - 1 : last, field->text());
-                     });
-    field->setFocus();
-    dialog->open();
-}
-
 } // namespace
 
 DiffPane::DiffPane(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidget *parent)
@@ -109,7 +68,7 @@ DiffPane::DiffPane(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidge
     setMinimumWidth(minimumPaneWidth);
     m_textPrompt = [this](const Alert &alert, const QString &placeholder,
                           std::function<void(int, const QString &)> answered) {
-        promptWithTextField(this, alert, placeholder, std::move(answered));
+        presentAlertWithTextField(alert, placeholder, window(), std::move(answered));
     };
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -415,19 +374,37 @@ void DiffPane::confirmAndDiscard(qint64 hunkIndex, const DiffLineSet &lines, boo
         discard();
         return;
     }
+    m_confirmer->present(discardAlert(file, qsizetype(lines.size()), wholeChunk), [discard](int button) {
+        if (button == 0)
+            discard();
+    });
+}
+
+Alert DiffPane::discardAlert(const QString &file, qsizetype lineCount, bool wholeChunk)
+{
     Alert alert;
     alert.style = Alert::Style::warning;
     alert.message = wholeChunk ? QStringLiteral("Discard this chunk in '") + file + QStringLiteral("'?")
-                               : QStringLiteral("Discard ") + counted(qint64(lines.size()), "selected line", "selected lines") +
+                               : QStringLiteral("Discard ") + counted(qint64(lineCount), "selected line", "selected lines") +
                                      QStringLiteral(" in '") + file + QStringLiteral("'?");
     alert.informativeText = QStringLiteral("The working copy file is reverted to the index for these lines. You can "
                                            "undo this discard via Ctrl+Alt+Z (Undo Git Operation).");
     alert.buttons = {wholeChunk ? QStringLiteral("Discard Chunk") : QStringLiteral("Discard Lines"),
                      QStringLiteral("Cancel")};
-    m_confirmer->present(alert, [discard](int button) {
-        if (button == 0)
-            discard();
-    });
+    alert.cancelButton = 1;
+    return alert;
+}
+
+Alert DiffPane::stashChunkAlert(const QString &path)
+{
+    Alert alert;
+    alert.message = QStringLiteral("Stash this chunk of “") + QFileInfo(path).fileName() +
+                    QStringLiteral("”?");
+    alert.informativeText = QStringLiteral("Only this chunk moves into a new stash; all other staged and unstaged "
+                                           "changes stay. Undo with Ctrl+Alt+Z.\n\nOptional stash message:");
+    alert.buttons = {QStringLiteral("Stash Chunk"), QStringLiteral("Cancel")};
+    alert.cancelButton = 1;
+    return alert;
 }
 
 void DiffPane::promptAndStashHunk(qint64 hunkIndex)
@@ -447,14 +424,8 @@ void DiffPane::promptAndStashHunk(qint64 hunkIndex)
             path = file.newPath == QLatin1String("/dev/null") ? file.oldPath : file.newPath;
         }
     }
-    Alert alert;
-    alert.message = QStringLiteral("Stash this chunk of “") + QFileInfo(path).fileName() +
-                    QStringLiteral("”?");
-    alert.informativeText = QStringLiteral("Only this chunk moves into a new stash; all other staged and unstaged "
-                                           "changes stay. Undo with Ctrl+Alt+Z.\n\nOptional stash message:");
-    alert.buttons = {QStringLiteral("Stash Chunk"), QStringLiteral("Cancel")};
     QPointer<DiffPane> self(this);
-    m_textPrompt(alert, QStringLiteral("e.g. WIP: experiment"), [self, hunkIndex](int button, const QString &text) {
+    m_textPrompt(stashChunkAlert(path), QStringLiteral("e.g. WIP: experiment"), [self, hunkIndex](int button, const QString &text) {
         if (!self || button != 0)
             return;
         const QString message = text.trimmed();

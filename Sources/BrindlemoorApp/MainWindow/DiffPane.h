@@ -7,6 +7,7 @@
 #include "Diff/DiffDocument.h"
 #include "Git/GitStatusParser.h"
 #include "History/DiffOptions.h"
+#include "Support/Confirmer.h"
 
 #include <QWidget>
 
@@ -26,7 +27,6 @@ namespace brindlemoor {
 
 class AppState;
 class Confirmer;
-struct Alert;
 class CoreTextDiffView;
 class DiffModeController;
 class ElidedLabel;
@@ -75,6 +75,8 @@ public:
     void confirmAndDiscard(qint64 hunkIndex, const DiffLineSet &lines, bool wholeChunk);
     // Asks for an optional message, then moves the chunk alone into a new stash.
     void promptAndStashHunk(qint64 hunkIndex);
+    [[nodiscard]] static Alert discardAlert(const QString &file, qsizetype lineCount, bool wholeChunk);
+    [[nodiscard]] static Alert stashChunkAlert(const QString &path);
     void setTextPrompt(TextPrompt prompt) { m_textPrompt = std::move(prompt); }
 
 private:

@@ -87,20 +87,38 @@ OperationBanner::OperationBanner(AppState &state, QWidget *parent) : QWidget(par
     render();
 }
 
+Alert OperationBanner::abortAlert(const QString &kind)
+{
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = QStringLiteral("Abort the ") + kind + QLatin1Char('?');
+    alert.informativeText = QStringLiteral("Your branch returns to where it was before the ") + kind +
+                            QStringLiteral(" started. Conflict resolutions in progress are journaled — Undo "
+                                           "(Ctrl+Alt+Z) recovers them into a separate folder.");
+    alert.buttons = {QStringLiteral("Abort ") + kind, QStringLiteral("Cancel")};
+    alert.cancelButton = 1;
+    return alert;
+}
+
+Alert OperationBanner::skipAlert(const QString &kind)
+{
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = QStringLiteral("Skip the commit currently being applied?");
+    alert.informativeText = QStringLiteral("Its changes are left out of the ") + kind.toLower() +
+                            QStringLiteral(". Any conflict edits you made are kept recoverable via Undo (Ctrl+Alt+Z).");
+    alert.buttons = {QStringLiteral("Skip Commit"), QStringLiteral("Cancel")};
+    alert.cancelButton = 1;
+    return alert;
+}
+
 void OperationBanner::confirmAndAbort(AppState &state, Confirmer &confirmer)
 {
     const std::optional<QString> kind = WindowActions::operationKindName(state);
     if (!kind)
         return;
-    Alert alert;
-    alert.style = Alert::Style::warning;
-    alert.message = QStringLiteral("Abort the ") + *kind + QLatin1Char('?');
-    alert.informativeText = QStringLiteral("Your branch returns to where it was before the ") + *kind +
-                            QStringLiteral(" started. Conflict resolutions in progress are journaled — Undo "
-                                           "(Ctrl+Alt+Z) recovers them into a separate folder.");
-    alert.buttons = {QStringLiteral("Abort ") + *kind, QStringLiteral("Cancel")};
     const QPointer<AppState> guard(&state);
-    confirmer.present(alert, [guard](int button) {
+    confirmer.present(abortAlert(*kind), [guard](int button) {
         if (guard && button == 0)
             WindowActions::abortOperation(*guard);
     });
@@ -111,14 +129,8 @@ void OperationBanner::confirmAndSkip(AppState &state, Confirmer &confirmer)
     const std::optional<QString> kind = WindowActions::operationKindName(state);
     if (!kind || WindowActions::isMergeInProgress(state))
         return;
-    Alert alert;
-    alert.style = Alert::Style::warning;
-    alert.message = QStringLiteral("Skip the commit currently being applied?");
-    alert.informativeText = QStringLiteral("Its changes are left out of the ") + kind->toLower() +
-                            QStringLiteral(". Any conflict edits you made are kept recoverable via Undo (Ctrl+Alt+Z).");
-    alert.buttons = {QStringLiteral("Skip Commit"), QStringLiteral("Cancel")};
     const QPointer<AppState> guard(&state);
-    confirmer.present(alert, [guard](int button) {
+    confirmer.present(skipAlert(*kind), [guard](int button) {
         if (guard && button == 0)
             WindowActions::skipOperation(*guard);
     });

@@ -5,6 +5,7 @@
 // reads the state's status alone and hands every request back to the window.
 
 #include "Git/RepositoryOperationState.h"
+#include "Support/Confirmer.h"
 
 #include <QWidget>
 
@@ -18,7 +19,6 @@ class QPushButton;
 namespace brindlemoor {
 
 class AppState;
-class Confirmer;
 class ElidedLabel;
 
 class OperationBanner final : public QWidget {
@@ -31,6 +31,8 @@ public:
     // Abort and skip ask first; continue runs at once.
     static void confirmAndAbort(AppState &state, Confirmer &confirmer);
     static void confirmAndSkip(AppState &state, Confirmer &confirmer);
+    [[nodiscard]] static Alert abortAlert(const QString &kind);
+    [[nodiscard]] static Alert skipAlert(const QString &kind);
     // A banner of a screen's column: shown only while an operation is stopped, its buttons running the
     // state's commands after the confirmations above.
     [[nodiscard]] static OperationBanner *makeHosted(AppState &state, std::shared_ptr<Confirmer> confirmer,

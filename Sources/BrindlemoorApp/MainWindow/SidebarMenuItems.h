@@ -3,6 +3,8 @@
 // local or remote branch, a tag and a worktree, each with the names it acts on. The menu builds its
 // items from these and runs them through the window.
 
+#include "Support/Confirmer.h"
+
 #include <QList>
 #include <QString>
 
@@ -39,5 +41,7 @@ struct SidebarMenuEntry {
 [[nodiscard]] std::optional<QString> preferredRemote(const AppState &state);
 // The entries for the node, without a separator at either end or two in a row.
 [[nodiscard]] QList<SidebarMenuEntry> sidebarMenuEntries(const SidebarNode &node, const AppState &state);
+// The question before a worktree's folder is deleted.
+[[nodiscard]] Alert removeWorktreeAlert(const QString &folder);
 
 } // namespace brindlemoor

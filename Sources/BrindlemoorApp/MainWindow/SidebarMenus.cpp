@@ -63,13 +63,7 @@ std::unique_ptr<QMenu> MainWindowController::makeSidebarMenu(const SidebarNode &
                 self->openURL(QUrl::fromLocalFile(entry.first));
                 break;
             case Command::removeWorktree: {
-                Alert alert;
-                alert.style = Alert::Style::warning;
-                alert.message = QStringLiteral("Remove the worktree at ") + entry.first + QLatin1Char('?');
-                alert.informativeText =
-                    QStringLiteral("Its folder is deleted. Changes that are not committed keep it from being removed.");
-                alert.buttons = {QStringLiteral("Remove Worktree"), QStringLiteral("Cancel")};
-                self->confirmer().present(alert, [self, folder = entry.first](int button) {
+                self->confirmer().present(removeWorktreeAlert(entry.first), [self, folder = entry.first](int button) {
                     if (self && button == 0)
                         WindowActions::removeWorktree(*self->m_state, folder);
                 });

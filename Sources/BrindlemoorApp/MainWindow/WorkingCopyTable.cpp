@@ -353,13 +353,7 @@ void WorkingCopyTable::toggleStagingForEntry(const WorkingTreeEntry &entry)
         m_state.workingCopy().stageOrUnstageEntry(entry);
         return;
     }
-    Alert alert;
-    alert.style = Alert::Style::warning;
-    alert.message = QStringLiteral("Mark conflicted file '") + entry.path + QStringLiteral("' as resolved?");
-    alert.informativeText = QStringLiteral("Staging a conflicted file marks its merge conflict as resolved "
-                                           "(including any remaining conflict markers).");
-    alert.buttons = {QStringLiteral("Mark as Resolved"), QStringLiteral("Cancel")};
-    m_confirmer->present(alert, [self = QPointer<WorkingCopyTable>(this), entry](int button) {
+    m_confirmer->present(markResolvedAlert(entry.path), [self = QPointer<WorkingCopyTable>(this), entry](int button) {
         if (!self)
             return;
         if (button != 0) {
@@ -368,6 +362,18 @@ void WorkingCopyTable::toggleStagingForEntry(const WorkingTreeEntry &entry)
         }
         self->m_state.workingCopy().stageOrUnstageEntry(entry);
     });
+}
+
+Alert WorkingCopyTable::markResolvedAlert(const QString &path)
+{
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = QStringLiteral("Mark conflicted file '") + path + QStringLiteral("' as resolved?");
+    alert.informativeText = QStringLiteral("Staging a conflicted file marks its merge conflict as resolved "
+                                           "(including any remaining conflict markers).");
+    alert.buttons = {QStringLiteral("Mark as Resolved"), QStringLiteral("Cancel")};
+    alert.cancelButton = 1;
+    return alert;
 }
 
 QList<WorkingTreeEntry> WorkingCopyTable::selectedEntries() const

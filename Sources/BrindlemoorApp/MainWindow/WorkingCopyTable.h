@@ -4,6 +4,7 @@
 // the diff of the file the user selects, and keeps the selected file selected across refreshes.
 
 #include "Git/GitStatusParser.h"
+#include "Support/Confirmer.h"
 
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -17,7 +18,6 @@ class QMenu;
 namespace brindlemoor {
 
 class AppState;
-class Confirmer;
 class StateObserver;
 class WorkingCopyModel;
 class WorkingCopyPreview;
@@ -78,6 +78,7 @@ public:
     // The checkbox of a row: stages or unstages the file, asking first for a conflicted one.
     void toggleCheckbox(int row);
     void toggleStagingForEntry(const WorkingTreeEntry &entry);
+    [[nodiscard]] static Alert markResolvedAlert(const QString &path);
     void handleSpacebar();
     // Double-click or Return: what the preferences say a double-click does.
     void activateRow(int row);

@@ -118,6 +118,8 @@ std::optional<Alert> rewriteAlert(const HistoryRewrite &rewrite, qint64 publishe
         "and anyone who already pulled them has to reconcile their copy. Continue only if nobody else builds on "
         "this branch.");
     alert.buttons = {QStringLiteral("Rewrite Pushed History"), QStringLiteral("Cancel")};
+    alert.defaultButton = 1;
+    alert.cancelButton = 1;
     return alert;
 }
 
@@ -130,6 +132,8 @@ Alert detachedHeadAlert()
         "The new commit will not belong to any branch. As soon as you check out something else it is only reachable "
         "through the reflog and Git may eventually delete it. Create a branch first to keep it safe.");
     alert.buttons = {QStringLiteral("Commit Anyway"), QStringLiteral("Cancel")};
+    alert.defaultButton = 1;
+    alert.cancelButton = 1;
     return alert;
 }
 

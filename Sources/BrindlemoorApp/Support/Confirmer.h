@@ -15,10 +15,11 @@ struct Alert {
     Style style = Style::informational;
     QString message;
     QString informativeText;
-    QStringList buttons; // the first is the affirmative one
-    // The button that Return and Escape choose, where it is not the dialog's usual one; -1: usual.
-    int defaultButton = -1;
-    int escapeButton = -1;
+    QStringList buttons; // in the order shown
+    // Indices into `buttons`: Return chooses the default button, Escape and closing the alert the cancel
+    // one. Every alert of several buttons names both, so the order of the titles decides nothing.
+    int defaultButton = 0;
+    int cancelButton = 0;
 
     bool operator==(const Alert &) const = default;
 };

@@ -1,9 +1,12 @@
 # What every screen draws with: the application's palette and the colours and fonts of its views, the
-# drawn glyphs and the window's bundled icons, the texts of menus and buttons, spoken announcements,
-# and the small widgets the screens share (dividers, labels, fields, popups, buttons, the header bar).
+# drawn glyphs and the window's bundled icons, the texts of menus and buttons, the dialogs of alerts,
+# spoken announcements, and the small widgets the screens share (dividers, labels, fields, popups,
+# buttons, the header bar).
 target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AccessibilityAnnouncer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AccessibilityAnnouncer.h
+  ${CMAKE_CURRENT_LIST_DIR}/AlertDialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AlertDialogs.h
   ${CMAKE_CURRENT_LIST_DIR}/AnnouncementPriority.h
   ${CMAKE_CURRENT_LIST_DIR}/AppTheme.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppTheme.h

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -123,6 +124,16 @@ void AcknowledgementsWindow::present()
     show();
     raise();
     activateWindow();
+}
+
+void AcknowledgementsWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Reaches the window when the list, the text or a button leaves the key alone.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 const OpenSourceComponent *AcknowledgementsWindow::selectedComponent() const

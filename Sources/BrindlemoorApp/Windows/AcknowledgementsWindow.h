@@ -1,6 +1,7 @@
 #pragma once
 // The one window of the program's open-source notices: the components on the left, the chosen one's
-// name, version, licence and full notice on the right. Closing it hides it with its selection.
+// name, version, licence and full notice on the right. Closing it (Escape too) hides it with its
+// selection.
 
 #include "Windows/OpenSourceComponent.h"
 
@@ -23,6 +24,9 @@ public:
     void present();
     [[nodiscard]] const OpenSourceComponent *selectedComponent() const;
     void selectComponent(const QString &id);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void showSelection();

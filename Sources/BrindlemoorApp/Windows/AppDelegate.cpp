@@ -273,17 +273,8 @@ void BrindlemoorAppDelegate::presentStoreRecoveryAlertIfNeeded()
     if (!m_state || !m_state->storeRecoveryIssue.get())
         return;
     const StoreRecoveryIssue issue = *m_state->storeRecoveryIssue.get();
-    Alert alert;
-    alert.style = Alert::Style::critical;
-    alert.message = QStringLiteral("Brindlemoor could not open its database");
-    alert.informativeText =
-        issue.errorDescription + QStringLiteral("\n\n") + issue.databaseURL + QStringLiteral("\n\n") +
-        QStringLiteral("Brindlemoor is running with a temporary database for this session: bookmarks, review "
-                       "marks and the Undo history are not saved. Your repositories are not affected. Check the "
-                       "file (permissions, disk space, or move a damaged file aside) and relaunch.");
-    alert.buttons = {QStringLiteral("Continue"), QStringLiteral("Show in File Manager"), QStringLiteral("Quit")};
     const QPointer<BrindlemoorAppDelegate> self(this);
-    m_windowManager.confirmer()->present(alert, [self, issue](int button) {
+    m_windowManager.confirmer()->present(storeRecoveryAlert(issue), [self, issue](int button) {
         if (button == 2 && self) {
             self->requestQuit();
         } else if (button == 1) {
@@ -294,6 +285,23 @@ void BrindlemoorAppDelegate::presentStoreRecoveryAlertIfNeeded()
     });
 }
 
+Alert BrindlemoorAppDelegate::storeRecoveryAlert(const StoreRecoveryIssue &issue)
+{
+    Alert alert;
+    alert.style = Alert::Style::critical;
+    alert.message = QStringLiteral("Brindlemoor could not open its database");
+    alert.informativeText =
+        issue.errorDescription + QStringLiteral("\n\n") + issue.databaseURL + QStringLiteral("\n\n") +
+        QStringLiteral("Brindlemoor is running with a temporary database for this session: bookmarks, review "
+                       "marks and the Undo history are not saved. Your repositories are not affected. Check the "
+                       "file (permissions, disk space, or move a damaged file aside) and relaunch.");
+    alert.buttons = {QStringLiteral("Continue"), QStringLiteral("Show in File Manager"), QStringLiteral("Quit")};
+    // Dismissing the report goes on with the temporary database.
+    alert.defaultButton = 0;
+    alert.cancelButton = 0;
+    return alert;
+}
+
 void BrindlemoorAppDelegate::shouldTerminate(std::function<void(bool quit)> answer)
 {
     const QStringList names = GitActivityMonitor::shared().activeUnsafeCommandNames();
@@ -301,6 +309,12 @@ void BrindlemoorAppDelegate::shouldTerminate(std::function<void(bool quit)> answ
         answer(true);
         return;
     }
+    m_windowManager.confirmer()->present(quitWarningAlert(names),
+                                         [answer = std::move(answer)](int button) { answer(button == 1); });
+}
+
+Alert BrindlemoorAppDelegate::quitWarningAlert(const QStringList &names)
+{
     Alert alert;
     alert.style = Alert::Style::warning;
     alert.message = QStringLiteral("Git is still working (") + names.join(QStringLiteral(", ")) + QStringLiteral(")");
@@ -308,7 +322,10 @@ void BrindlemoorAppDelegate::shouldTerminate(std::function<void(bool quit)> answ
         "Quitting now stops Git in the middle of the operation and can leave the repository in an inconsistent "
         "state (for example a stale index.lock or a half-finished rebase). Wait until it finishes, then quit.");
     alert.buttons = {QStringLiteral("Don’t Quit"), QStringLiteral("Quit Anyway")};
-    m_windowManager.confirmer()->present(alert, [answer = std::move(answer)](int button) { answer(button == 1); });
+    // Only the explicit choice stops git midway.
+    alert.defaultButton = 0;
+    alert.cancelButton = 0;
+    return alert;
 }
 
 void BrindlemoorAppDelegate::requestQuit()

@@ -4,6 +4,7 @@
 // asked for, the quit rule while git is working, and the menu actions that do not go to one window.
 
 #include "State/AppStateTypes.h"
+#include "Support/Confirmer.h"
 
 #include <QList>
 #include <QObject>
@@ -46,6 +47,8 @@ public:
 
     // The quit rule: at once while no git command that must not be cut short runs; else asks.
     void shouldTerminate(std::function<void(bool quit)> answer);
+    [[nodiscard]] static Alert quitWarningAlert(const QStringList &runningCommands);
+    [[nodiscard]] static Alert storeRecoveryAlert(const StoreRecoveryIssue &issue);
     // Quits through the quit rule.
     void requestQuit();
     // The last window has closed: quit through the quit rule, or bring a window back.

@@ -269,7 +269,7 @@ bool WindowManager::isKnownRepository(const QString &folder) const
     return false;
 }
 
-void WindowManager::confirmExternalOpenRequest(const QString &folder, std::function<void(bool)> answered)
+Alert WindowManager::externalOpenAlert(const QString &folder)
 {
     Alert alert;
     alert.style = Alert::Style::warning;
@@ -278,7 +278,14 @@ void WindowManager::confirmExternalOpenRequest(const QString &folder, std::funct
                             QStringLiteral("\n\nOpening a Git repository can run repository-local tools or hooks. "
                                            "Only open folders you trust.");
     alert.buttons = {QStringLiteral("Open"), QStringLiteral("Cancel")};
-    m_confirmer->present(alert, [answered = std::move(answered)](int button) { answered(button == 0); });
+    alert.defaultButton = 1;
+    alert.cancelButton = 1;
+    return alert;
+}
+
+void WindowManager::confirmExternalOpenRequest(const QString &folder, std::function<void(bool)> answered)
+{
+    m_confirmer->present(externalOpenAlert(folder), [answered = std::move(answered)](int button) { answered(button == 0); });
 }
 
 void WindowManager::presentOpenError(const QString &title, const QString &detail)

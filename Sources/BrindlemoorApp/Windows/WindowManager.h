@@ -5,6 +5,7 @@
 // process: it lends its update checks to later windows and its bookmarks decide what is known.
 
 #include "State/AppStateSetup.h"
+#include "Support/Confirmer.h"
 
 #include <QHash>
 #include <QList>
@@ -20,7 +21,6 @@
 namespace brindlemoor {
 
 class AppState;
-class Confirmer;
 class MainWindowController;
 class RepositoryWindow;
 
@@ -68,6 +68,7 @@ public:
     [[nodiscard]] bool isKnownRepository(const QString &folder) const;
     // Asks whether a folder named by an outside link may be opened; Cancel is the default answer.
     void confirmExternalOpenRequest(const QString &folder, std::function<void(bool)> answered);
+    [[nodiscard]] static Alert externalOpenAlert(const QString &folder);
     void presentOpenError(const QString &title, const QString &detail);
 
     [[nodiscard]] const std::shared_ptr<Confirmer> &confirmer() const { return m_confirmer; }

@@ -1,12 +1,16 @@
 // The acknowledgements: every shipped component with its embedded notice, the first one selected,
-// one window that keeps its selection when hidden and shown again, rendered for a look.
+// one window that keeps its selection when hidden and shown again and closes on Escape, rendered
+// for a look.
 
 #include "Windows/AcknowledgementsWindow.h"
 
 #include "ScreenCapture.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +50,20 @@ TEST(Acknowledgements, SelectionSurvivesHidingAndTheWindowIsShared)
     EXPECT_EQ(window.selectedComponent()->id, QStringLiteral("sqlite"));
     EXPECT_TRUE(window.findChild<QPlainTextEdit *>()->toPlainText().contains(QStringLiteral("public domain"),
                                                                               Qt::CaseInsensitive));
+}
+
+TEST(Acknowledgements, EscapeClosesTheWindowFromEachOfItsControls)
+{
+    AcknowledgementsWindow window;
+    const QList<QWidget *> controls{window.findChild<QListWidget *>(), window.findChild<QPlainTextEdit *>(),
+                                    window.findChild<QPushButton *>()};
+    for (QWidget *control : controls) {
+        ASSERT_NE(control, nullptr);
+        window.present();
+        ASSERT_TRUE(window.isVisible());
+        QTest::keyClick(control, Qt::Key_Escape);
+        EXPECT_FALSE(window.isVisible()) << control->metaObject()->className();
+    }
 }
 
 TEST(AcknowledgementsScreens, DefaultAndMinimumSize)

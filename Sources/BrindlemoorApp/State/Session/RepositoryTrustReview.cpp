@@ -63,7 +63,7 @@ Alert reviewAlert(const RepositoryTrustReport &report)
     alert.informativeText = text;
     alert.buttons = {QStringLiteral("Trust & Open"), QStringLiteral("Cancel")};
     alert.defaultButton = 1;
-    alert.escapeButton = 1;
+    alert.cancelButton = 1;
     return alert;
 }
 

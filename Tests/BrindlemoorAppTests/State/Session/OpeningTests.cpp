@@ -290,7 +290,7 @@ TEST_F(TrustReview, CancelOpensNothingAndRunsNothing)
     EXPECT_TRUE(alert.informativeText.contains(QStringLiteral("Path: ") + app.path()));
     EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("Trust & Open"), QStringLiteral("Cancel")}));
     EXPECT_EQ(alert.defaultButton, 1);
-    EXPECT_EQ(alert.escapeButton, 1);
+    EXPECT_EQ(alert.cancelButton, 1);
     EXPECT_FALSE(QFileInfo::exists(mark));
 
     confirmer->answer(1);

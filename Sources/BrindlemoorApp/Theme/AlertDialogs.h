@@ -1,0 +1,21 @@
+#pragma once
+// The dialogs that show an alert: Return chooses the alert's default button, Escape and closing the
+// dialog its cancel button, whatever the order of the buttons. Window-modal on a visible window
+// (answered when the user chooses), application-modal without one (answered when the call returns).
+
+#include "Support/Confirmer.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace brindlemoor {
+
+void presentAlertBox(const Alert &alert, QWidget *window, std::function<void(int button)> answered);
+// An alert with a one-line text field, which has the focus when it opens.
+void presentAlertWithTextField(const Alert &alert, const QString &placeholder, QWidget *window,
+                               std::function<void(int button, const QString &text)> answered);
+
+} // namespace brindlemoor
