@@ -2,6 +2,8 @@
 // Small shell scripts that stand in for git, shells and desktop tools in the probe tests, and a
 // readable printer for texts in their failure messages.
 
+#include "QStringPrinter.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -38,8 +40,3 @@ inline QByteArray readWholeFile(const QString &path)
 }
 
 } // namespace brindlemoor::test
-
-[[maybe_unused]] static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}

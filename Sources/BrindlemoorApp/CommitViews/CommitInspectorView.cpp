@@ -44,12 +44,19 @@ namespace {
 constexpr auto copyFeedbackDuration = std::chrono::milliseconds(1200);
 const QString shortOIDKey = QStringLiteral("shortOID");
 
-QString fullDate(const QDateTime &date)
+// The locale's long time format less its time zone: the short one drops the seconds.
+QString mediumTimeFormat(const QLocale &locale)
 {
-    const QLocale locale;
-    const QDateTime local = date.toLocalTime();
-    return locale.toString(local.date(), QLocale::LongFormat) + QStringLiteral(", ")
-        + locale.toString(local.time(), QLocale::ShortFormat);
+    const QString full = locale.timeFormat(QLocale::LongFormat);
+    QString format;
+    bool quoted = false;
+    for (const QChar c : full) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (quoted || c != QLatin1Char('t'))
+            format.append(c);
+    }
+    return format.trimmed();
 }
 
 void colorText(QWidget &widget, const QColor &color)
@@ -156,14 +163,26 @@ CommitInspectorView::CommitInspectorView(AppState &state, CommitDiffPane *diffPa
 
 CommitInspectorView::~CommitInspectorView() = default;
 
+QString CommitInspectorView::fullDateText(const QDateTime &date)
+{
+    const QLocale locale;
+    const QDateTime local = date.toLocalTime();
+    return locale.toString(local.date(), QLocale::LongFormat) + QStringLiteral(", ")
+        + locale.toString(local.time(), mediumTimeFormat(locale));
+}
+
 QString CommitInspectorView::changedFilesSummary(const CommitDetail &detail)
 {
     const qsizetype count = detail.files.size();
-    return QStringLiteral("Showing %1 changed file%2 with %3 additions and %4 deletions")
+    const qint64 additions = detail.totalAdditions();
+    const qint64 deletions = detail.totalDeletions();
+    return QStringLiteral("Showing %1 changed file%2 with %3 addition%4 and %5 deletion%6")
         .arg(count)
         .arg(count == 1 ? QString() : QStringLiteral("s"))
-        .arg(detail.totalAdditions())
-        .arg(detail.totalDeletions());
+        .arg(additions)
+        .arg(additions == 1 ? QString() : QStringLiteral("s"))
+        .arg(deletions)
+        .arg(deletions == 1 ? QString() : QStringLiteral("s"));
 }
 
 void CommitInspectorView::build()
@@ -451,10 +470,10 @@ void CommitInspectorView::renderMetadata(const CommitDetail &detail)
     int row = 0;
     addMetaRow(row++, QStringLiteral("Author"), detail.authorName + QStringLiteral(" <") + detail.authorEmail + QLatin1Char('>'),
                false);
-    addMetaRow(row++, QStringLiteral("Author Date"), fullDate(detail.authorDate), false);
+    addMetaRow(row++, QStringLiteral("Author Date"), fullDateText(detail.authorDate), false);
     addMetaRow(row++, QStringLiteral("Committer"),
                detail.committerName + QStringLiteral(" <") + detail.committerEmail + QLatin1Char('>'), false);
-    addMetaRow(row++, QStringLiteral("Committer Date"), fullDate(detail.committerDate), false);
+    addMetaRow(row++, QStringLiteral("Committer Date"), fullDateText(detail.committerDate), false);
     if (!detail.decorations.isEmpty())
         addRefsRow(row++, detail);
     addMetaRow(row++, QStringLiteral("Commit Hash"), detail.oid, true);

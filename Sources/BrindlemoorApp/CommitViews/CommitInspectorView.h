@@ -45,6 +45,9 @@ public:
 
     // The full text of the summary above the file list.
     [[nodiscard]] static QString changedFilesSummary(const CommitDetail &detail);
+    // An author or committer date in the user's locale and time zone: the long date, then the time
+    // with its seconds and without the zone.
+    [[nodiscard]] static QString fullDateText(const QDateTime &date);
 
     // Puts `value` on the clipboard and shows the copy feedback of `key` for 1.2 s.
     void copyToClipboard(const QString &value, const QString &key);

@@ -39,6 +39,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSet>
@@ -417,6 +418,9 @@ bool MainWindowController::validateMenuItem(QAction *item, const QByteArray &act
     if (actionName == "loadMoreHistoryAction")
         return m_state->appMode.get() == AppViewMode::repositoryWorkspace && m_state->session().activeService.get() &&
                m_state->history().historyPageContext->has_value() && !m_state->history().historyReachedEnd.get();
+    if (actionName == "continueOperationAction" || actionName == "abortOperationAction" ||
+        actionName == "skipOperationAction")
+        return WindowActions::canControlOperation(*m_state);
     if (actionName == "navigateBackAction")
         return enabled.back;
     if (actionName == "navigateForwardAction")
@@ -461,8 +465,19 @@ bool MainWindowController::isWorkspaceSidebarCollapsed() const
 
 void MainWindowController::checkForUpdatesAction()
 {
-    if (UpdateChecks *updates = m_state->updateManager().get())
-        updates->checkForUpdatesInteractive();
+    UpdateChecks *updates = m_state->updateManager().get();
+    if (!updates)
+        return;
+    // The check runs in the background; the status line says that it runs and what it found.
+    const QString running = QStringLiteral("Checking for updates…");
+    const QUuid activity = m_state->beginActivity(running, std::nullopt, 0);
+    m_state->statusMessage = running;
+    updates->checkForUpdatesInteractive([window = QPointer<AppState>(m_state), activity](const QString &status) {
+        if (!window)
+            return;
+        window->statusMessage = status;
+        window->endActivity(activity, status);
+    });
 }
 
 void MainWindowController::showRepositoriesHomeAction()
@@ -557,6 +572,11 @@ Confirmer &MainWindowController::confirmer()
 void MainWindowController::selectSection(const WorkspaceSection &section)
 {
     m_state->activeSection = section;
+    // The sections are a repository's: on the home or the hub the command says so instead of nothing.
+    if (m_state->appMode.get() != AppViewMode::repositoryWorkspace) {
+        m_state->statusMessage = QStringLiteral("Open a repository to show its ") + sectionTitle(section);
+        return;
+    }
     updateActiveModeAndSectionUI();
 }
 

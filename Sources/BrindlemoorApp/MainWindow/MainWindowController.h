@@ -92,6 +92,8 @@ public:
 
     // Whether the menu item that forwards to this controller is enabled now; may retitle it.
     [[nodiscard]] virtual bool validateMenuItem(QAction *item, const QByteArray &actionName);
+    // Shows a section of the repository; outside a repository the status line says why it cannot.
+    void selectSection(const WorkspaceSection &section);
 
     // The title the tab shows: the repository's folder name, or the home's title.
     [[nodiscard]] QString tabTitle() const;
@@ -178,7 +180,6 @@ private:
     void setupLayout();
     QWidget *setupSidebar();
     void refreshSidebarActivityBar();
-    void selectSection(const WorkspaceSection &section);
     // The hosted screen of that name, built once; none without a factory that builds it.
     QWidget *hostedScreen(const QString &screen, QStackedWidget *host);
     Confirmer &confirmer();

@@ -5,6 +5,7 @@
 #include "Models/WorkingCopyModel.h"
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
+#include "State/WindowActions.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace brindlemoor {
 
@@ -456,6 +458,19 @@ QMenu *WorkingCopyTable::makeContextMenu(int row, QWidget *parent)
                                     QStringLiteral("…"));
     tool->setData(path);
     connect(tool, &QAction::triggered, this, [this, path] { m_state.openInExternalMergeTool(path); });
+    menu->addSeparator();
+    for (const auto &[title, side] : {std::pair{QStringLiteral("Use Ours (Current Branch)"), ConflictResolutionSide::ours},
+                                      std::pair{QStringLiteral("Use Theirs (Incoming)"), ConflictResolutionSide::theirs}}) {
+        QAction *resolve = menu->addAction(title);
+        resolve->setData(path);
+        connect(resolve, &QAction::triggered, this,
+                [this, path, side = side] { WindowActions::resolveConflicts(m_state, {path}, side); });
+    }
+    menu->addSeparator();
+    // Staging is what marks a conflict resolved; chosen from the menu it asks nothing further.
+    QAction *resolved = menu->addAction(QStringLiteral("Mark as Resolved"));
+    resolved->setData(path);
+    connect(resolved, &QAction::triggered, this, [this, path] { WindowActions::markResolved(m_state, {path}); });
     return menu;
 }
 

@@ -1,6 +1,6 @@
 // Moving between the repositories a window has shown, like a browser, and to the home and the
-// services hub. The stacks hold worktree roots; back and forward reopen through openRepository,
-// which records nothing itself for them.
+// services hub, which Back leaves for the repository it was opened from. The stacks hold worktree
+// roots; back and forward reopen through openRepository, which records nothing itself for them.
 
 #include "State/AppState.h"
 
@@ -69,6 +69,11 @@ void AppState::showRepositoriesHome(std::function<void()> done)
 
 void AppState::showServicesHub(std::function<void()> done)
 {
+    // From a repository, Back leads to it again, as it does from a repository opened after it.
+    if (const std::optional<QString> root = session().currentWorktreeRoot();
+        root && appMode.get() == AppViewMode::repositoryWorkspace &&
+        (navBackStack->isEmpty() || !SessionState::isSameFolder(navBackStack->last(), *root)))
+        navBackStack.mutate([&](QStringList &stack) { stack.append(*root); });
     if (appMode.get() != AppViewMode::servicesHub)
         appMode = AppViewMode::servicesHub;
     const std::optional<QUuid> account = selectedServiceAccountId.get();

@@ -32,7 +32,9 @@ public:
     // The channel, interval, automatic flags and custom feed of the new preferences.
     virtual void applyPreferences(const AppPreferences &preferences) = 0;
     // The menu's check that the user asks for, offered while an updater is there and no check runs.
-    virtual void checkForUpdatesInteractive() {}
+    // `answered` gets the check's status line once it has ended, so the window can tell the user.
+    using Answered = std::function<void(const QString &status)>;
+    virtual void checkForUpdatesInteractive(Answered answered = {}) { (void)answered; }
     [[nodiscard]] virtual bool canCheckForUpdates() const { return false; }
 };
 

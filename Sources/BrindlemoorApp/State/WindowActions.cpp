@@ -27,6 +27,11 @@ std::optional<RepositoryOperationState> operation(const AppState &state)
 
 void fetch(AppState &state)
 {
+    // git fetches nothing without a remote and says nothing; the status line says why instead.
+    if (state.session().status.get() && state.session().remotes.get().isEmpty()) {
+        state.statusMessage = QStringLiteral("No remotes to fetch from");
+        return;
+    }
     state.runAction(QStringLiteral("Fetch"), true,
                     [](GitRepositoryService &service, const CancellationToken &token) {
                         service.remotes().fetch(true, token);
@@ -231,6 +236,29 @@ void removeWorktree(AppState &state, const QString &folder)
         });
 }
 
+void resolveConflicts(AppState &state, const QStringList &paths, ConflictResolutionSide side)
+{
+    if (paths.isEmpty())
+        return;
+    const QString title = side == ConflictResolutionSide::ours ? QStringLiteral("Resolve using Ours (")
+                                                               : QStringLiteral("Resolve using Theirs (");
+    state.runAction(title + QString::number(paths.size()) + QLatin1Char(')'), false,
+                    [paths, side](GitRepositoryService &service, const CancellationToken &token) {
+                        service.staging().resolveConflict(paths, side, token);
+                    });
+}
+
+void markResolved(AppState &state, const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    const QString named = paths.size() == 1 ? paths.first() : QString::number(paths.size()) + QStringLiteral(" items");
+    state.runAction(QStringLiteral("Stage ") + named, false,
+                    [paths](GitRepositoryService &service, const CancellationToken &token) {
+                        service.staging().stageFiles(paths, token);
+                    });
+}
+
 std::optional<QString> operationKindName(const AppState &state)
 {
     const std::optional<RepositoryOperationState> current = operation(state);
@@ -243,8 +271,19 @@ bool isMergeInProgress(const AppState &state)
     return current && current->kind == RepositoryOperationKind::merge;
 }
 
+bool canControlOperation(const AppState &state)
+{
+    return state.appMode.get() == AppViewMode::repositoryWorkspace && state.session().activeService.get() &&
+           operation(state).has_value();
+}
+
 void continueOperation(AppState &state)
 {
+    // Without a stopped operation git has nothing to continue; the status line says so.
+    if (!operation(state)) {
+        state.statusMessage = QStringLiteral("No operation in progress to continue");
+        return;
+    }
     state.continueOperation();
 }
 

@@ -2,6 +2,8 @@
 // The bodies of the window's repository commands: each runs one service operation through the
 // state's action path, which shows the activity, the status texts and the error.
 
+#include "Repository/RepositoryStaging.h"
+
 #include <QString>
 
 #include <optional>
@@ -12,6 +14,7 @@ class AppState;
 
 namespace WindowActions {
 
+// Without a remote nothing runs and the status says so.
 void fetch(AppState &state);
 void pull(AppState &state, bool rebase);
 void push(AppState &state);
@@ -44,9 +47,17 @@ void fetchRemote(AppState &state, const QString &remote);
 void setBranchPinned(AppState &state, const QString &branch, bool pinned);
 void removeWorktree(AppState &state, const QString &folder);
 
+// The conflicted files' commands: every file takes the whole of one side, or is marked resolved by
+// staging it as it stands.
+void resolveConflicts(AppState &state, const QStringList &paths, ConflictResolutionSide side);
+void markResolved(AppState &state, const QStringList &paths);
+
 // The kind of the operation in progress ("Rebase", "Merge", ...); none without one.
 [[nodiscard]] std::optional<QString> operationKindName(const AppState &state);
 [[nodiscard]] bool isMergeInProgress(const AppState &state);
+// Whether a stopped operation of the shown repository can be continued, skipped or aborted.
+[[nodiscard]] bool canControlOperation(const AppState &state);
+// Without a stopped operation nothing runs and the status says so.
 void continueOperation(AppState &state);
 void abortOperation(AppState &state);
 void skipOperation(AppState &state);

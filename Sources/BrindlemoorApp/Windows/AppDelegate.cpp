@@ -429,8 +429,7 @@ void BrindlemoorAppDelegate::installCommandLineToolAction()
 
 void BrindlemoorAppDelegate::selectSection(const WorkspaceSection &section)
 {
-    AppState *state = targetController()->state();
-    state->activeSection = section;
+    targetController()->selectSection(section);
 }
 
 } // namespace brindlemoor

@@ -9,6 +9,7 @@
 #include <QXmlStreamReader>
 
 #include <stdexcept>
+#include <utility>
 
 namespace brindlemoor {
 
@@ -130,9 +131,12 @@ QUrl UpdateManager::effectiveFeedURL() const
     return builtInFeedURL;
 }
 
-void UpdateManager::checkForUpdatesInteractive()
+void UpdateManager::checkForUpdatesInteractive(Answered answered)
 {
     m_statusMessage = QStringLiteral("Checking for updates…");
+    // A check already running answers this request too.
+    if (answered)
+        m_waiting.push_back(std::move(answered));
     check();
 }
 
@@ -204,6 +208,9 @@ void UpdateManager::failed(const QString &message)
 void UpdateManager::finished()
 {
     m_checking = false;
+    const QString status = m_statusMessage.value_or(QString());
+    for (const Answered &answered : std::exchange(m_waiting, {}))
+        answered(status);
     if (onUpdateStateChanged)
         onUpdateStateChanged();
 }

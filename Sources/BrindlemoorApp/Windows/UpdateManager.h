@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace brindlemoor {
 
@@ -40,7 +41,7 @@ public:
 
     // Channel, custom feed, and the schedule of automatic checks.
     void applyPreferences(const AppPreferences &preferences) override;
-    void checkForUpdatesInteractive() override;
+    void checkForUpdatesInteractive(Answered answered = {}) override;
     void checkForUpdatesInBackground();
     // Opens the found version's page in the browser.
     void openAvailableUpdatePage() const;
@@ -79,6 +80,7 @@ private:
     std::optional<QDateTime> m_lastCheckDate;
     std::optional<QString> m_statusMessage;
     bool m_checking = false;
+    std::vector<Answered> m_waiting;
 };
 
 } // namespace brindlemoor

@@ -20,12 +20,15 @@
 #include "TestRepository.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -66,6 +69,36 @@ TEST(CommitFileRows, SpokenLabelsAndBadges)
                                                         {QStringLiteral("app"), QStringLiteral("src/app")}}));
     EXPECT_TRUE(CommitTreeBrowser::pathComponents(QString()).isEmpty());
     EXPECT_EQ(CommitTreeBrowser::pathComponents(QStringLiteral("/a//b/")).size(), 2);
+}
+
+TEST(CommitInspectorTexts, DatesKeepTheirSecondsAndCountsTakeTheirNumber)
+{
+    const QLocale previous;
+    const auto restore = qScopeGuard([previous] { QLocale::setDefault(previous); });
+    const QDateTime date = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC); // the test run's zone is UTC
+    const QList<std::pair<const char *, QString>> dates{
+        {"en_US", QStringLiteral("Tuesday, November 14, 2023, 10:13:20 PM")},
+        {"de_DE", QStringLiteral("Dienstag, 14. November 2023, 22:13:20")},
+        {"ja_JP", QStringLiteral("2023年11月14日火曜日, 22時13分20秒")},
+    };
+    for (const auto &[name, text] : dates) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        EXPECT_EQ(CommitInspectorView::fullDateText(date), text) << name;
+    }
+
+    const auto file = [](qint64 additions, qint64 deletions) {
+        return CommitFileStat{QStringLiteral("f.c"), {}, QStringLiteral("M"), additions, deletions, false};
+    };
+    const QList<std::pair<QList<CommitFileStat>, QString>> summaries{
+        {{file(1, 1)}, QStringLiteral("Showing 1 changed file with 1 addition and 1 deletion")},
+        {{file(0, 1), file(2, 0)}, QStringLiteral("Showing 2 changed files with 2 additions and 1 deletion")},
+        {{}, QStringLiteral("Showing 0 changed files with 0 additions and 0 deletions")},
+    };
+    for (const auto &[files, text] : summaries) {
+        CommitDetail detail;
+        detail.files = files;
+        EXPECT_EQ(CommitInspectorView::changedFilesSummary(detail), text);
+    }
 }
 
 class Inspector : public ::testing::Test {
@@ -158,7 +191,7 @@ TEST_F(Inspector, MetadataRowsRefsAndParents)
     EXPECT_FALSE(child<QWidget>(QStringLiteral("refs")));
     EXPECT_FALSE(child<QLabel>(QStringLiteral("commitBody"))->isVisibleTo(view.get()));
     EXPECT_EQ(child<QLabel>(QStringLiteral("filesSummary"))->text(),
-              QStringLiteral("Showing 1 changed file with 1 additions and 0 deletions"));
+              QStringLiteral("Showing 1 changed file with 1 addition and 0 deletions"));
 }
 
 TEST_F(Inspector, ChangedFilesSelectDiffsAndOfferHistoryAndBlame)
@@ -310,7 +343,30 @@ TEST_F(Inspector, RendersTheChangeset)
     select(head);
     ASSERT_TRUE(finishes([&](auto done) { state->history().selectCommitFile(QStringLiteral("src/app/main.c"), std::nullopt, done); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(test::saveScreens(*view, QStringLiteral("inspector-changeset"), QSize(640, 760)).size(), 2);
+    const QStringList written = test::saveScreens(*view, QStringLiteral("inspector-changeset"), QSize(640, 760));
+    ASSERT_EQ(written.size(), 2);
+
+    // The chosen half of each two-part toggle stands out from the other, light and dark.
+    const auto segment = [&](const QString &text) -> QAbstractButton * {
+        for (QAbstractButton *button : view->findChildren<QAbstractButton *>())
+            if (button->text() == text && button->isVisibleTo(view.get()))
+                return button;
+        return nullptr;
+    };
+    const QList<std::pair<QString, QString>> toggles{{QStringLiteral("Changeset"), QStringLiteral("Tree")},
+                                                     {QStringLiteral("Unified"), QStringLiteral("Split")}};
+    for (const QString &path : written) {
+        const QImage image(path);
+        const auto fill = [&](QWidget *widget) {
+            return test::dominantColor(image, QRect(widget->mapTo(view.get(), QPoint(0, 0)), widget->size()));
+        };
+        for (const auto &[chosen, other] : toggles) {
+            ASSERT_TRUE(segment(chosen) && segment(other)) << chosen.toStdString();
+            ASSERT_TRUE(segment(chosen)->isChecked()) << chosen.toStdString();
+            EXPECT_GE(test::contrastRatio(fill(segment(chosen)), fill(segment(other))), 3.0)
+                << chosen.toStdString() << " in " << path.toStdString();
+        }
+    }
     EXPECT_EQ(test::saveScreens(*view, QStringLiteral("inspector-changeset"), QSize(380, 480)).size(), 2);
 }
 

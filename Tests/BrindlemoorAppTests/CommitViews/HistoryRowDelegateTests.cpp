@@ -17,7 +17,7 @@
 namespace brindlemoor {
 namespace {
 
-using Kind = RefPill::Kind;
+using PillKind = RefPill::Kind;
 
 TEST(RefPills, OrderAndKinds)
 {
@@ -25,14 +25,14 @@ TEST(RefPills, OrderAndKinds)
     EXPECT_EQ(RefPills::extract({QStringLiteral("HEAD -> main"), QStringLiteral("origin/main"), QStringLiteral("origin/HEAD"),
                                  QStringLiteral("tag: release-1")},
                                 origin),
-              (QList<RefPill>{{QStringLiteral("HEAD"), Kind::head},
-                              {QStringLiteral("main"), Kind::localBranch},
-                              {QStringLiteral("release-1"), Kind::tag},
-                              {QStringLiteral("origin/main"), Kind::remoteBranch}}));
+              (QList<RefPill>{{QStringLiteral("HEAD"), PillKind::head},
+                              {QStringLiteral("main"), PillKind::localBranch},
+                              {QStringLiteral("release-1"), PillKind::tag},
+                              {QStringLiteral("origin/main"), PillKind::remoteBranch}}));
     EXPECT_EQ(RefPills::extract({QStringLiteral("feature/HEAD")}, origin),
-              (QList<RefPill>{{QStringLiteral("feature/HEAD"), Kind::localBranch}}));
+              (QList<RefPill>{{QStringLiteral("feature/HEAD"), PillKind::localBranch}}));
     EXPECT_EQ(RefPills::extract({QStringLiteral("HEAD"), QStringLiteral("upstream/x")}, RefPills::defaultRemoteNames()),
-              (QList<RefPill>{{QStringLiteral("HEAD"), Kind::head}, {QStringLiteral("upstream/x"), Kind::remoteBranch}}));
+              (QList<RefPill>{{QStringLiteral("HEAD"), PillKind::head}, {QStringLiteral("upstream/x"), PillKind::remoteBranch}}));
     EXPECT_EQ(RefPills::toolTip(RefPills::extract({QStringLiteral("a"), QStringLiteral("tag: t")}, origin)),
               QStringLiteral("a, t"));
 }
@@ -44,7 +44,7 @@ TEST(RefPills, FitTheRoomLeft)
     const auto pills = [](std::initializer_list<int> widths) {
         QList<RefPill> list;
         for (const int width : widths)
-            list.append({QString(width, QLatin1Char('x')), Kind::localBranch});
+            list.append({QString(width, QLatin1Char('x')), PillKind::localBranch});
         return list;
     };
     struct Case {

@@ -1,6 +1,6 @@
 // The window's commands on a repository with a local bare remote: push, fetch, pull, stash (nothing
 // to stash on a clean tree), pop and undo; continue, abort and skip of a stopped rebase behind their
-// questions; which menu items are enabled; the toolbar's repository items by mode and where the
+// questions, and what continue and fetch say with nothing to act on; which menu items are enabled; the toolbar's repository items by mode and where the
 // search field's text goes; loading more of the history while pages are left.
 
 #include "MainWindow/MainWindowController.h"
@@ -163,6 +163,34 @@ TEST_F(Commands, StoppedRebaseContinuesAbortsAndSkipsAfterAsking)
     EXPECT_EQ(outcome(QStringLiteral("Skip Rebase step")), QStringLiteral("Skip Rebase step succeeded"));
     EXPECT_EQ(operationKind(), std::nullopt);
     EXPECT_EQ(repository.headOid(), repository.gitText({QStringLiteral("rev-parse"), upstream}));
+}
+
+TEST_F(Commands, CommandsWithNothingToActOnSayWhyOrAreOff)
+{
+    // Continue, skip and abort are offered only while an operation is stopped; continue called
+    // anyway runs nothing and says why.
+    QAction item;
+    const QList<const char *> operationActions{"continueOperationAction", "abortOperationAction", "skipOperationAction"};
+    for (const char *action : operationActions)
+        EXPECT_FALSE(window->validateMenuItem(&item, QByteArray(action))) << action;
+    window->continueOperationAction();
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("No operation in progress to continue"));
+    EXPECT_TRUE(state->activeActivities->isEmpty()) << "no git ran";
+    EXPECT_FALSE(state->lastError->has_value());
+
+    const QString upstream = repository.makeDivergingBranches(QStringLiteral("c.txt"));
+    EXPECT_NE(repository.gitAtNextDate({QStringLiteral("rebase"), upstream}).exitCode, 0);
+    refresh();
+    for (const char *action : operationActions)
+        EXPECT_TRUE(window->validateMenuItem(&item, QByteArray(action))) << action;
+    repository.git({QStringLiteral("rebase"), QStringLiteral("--abort")});
+
+    // Fetch All in a repository without a remote fetches nothing, and says so.
+    repository.git({QStringLiteral("remote"), QStringLiteral("remove"), QStringLiteral("origin")});
+    refresh();
+    window->fetchAction();
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("No remotes to fetch from"));
+    EXPECT_TRUE(state->activeActivities->isEmpty());
 }
 
 TEST_F(Commands, MenuValidationFollowsModeAndState)

@@ -293,7 +293,11 @@ TEST_F(WorkingCopyList, ConflictedFileMenuOpensTheResolverOrTheMergeTool)
     std::unique_ptr<QMenu> menu(table->makeContextMenu(row("clash.txt"), nullptr));
     ASSERT_NE(menu, nullptr);
     const QList<QAction *> items = menu->actions();
-    ASSERT_EQ(items.size(), 2);
+    QStringList titles;
+    for (const QAction *item : items)
+        titles.append(item->isSeparator() ? QStringLiteral("-") : item->text());
+    ASSERT_EQ(titles, (QStringList{"Resolve in 3-Way Editor…", "Open in Merge Tool (git mergetool)…", "-",
+                                   "Use Ours (Current Branch)", "Use Theirs (Incoming)", "-", "Mark as Resolved"}));
     EXPECT_EQ(items[0]->text(), "Resolve in 3-Way Editor…");
     EXPECT_FALSE(items[0]->isEnabled());
     EXPECT_EQ(items[1]->text(), "Open in Merge Tool (git mergetool)…");
@@ -314,6 +318,45 @@ TEST_F(WorkingCopyList, ConflictedFileMenuOpensTheResolverOrTheMergeTool)
     EXPECT_TRUE(state->lastError.get().value_or(QString()).startsWith("No merge tool is configured."))
         << state->lastError.get().value_or(QString()).toStdString();
     EXPECT_TRUE(repository.gitText({"ls-files", "-u"}).contains("clash.txt"));
+}
+
+TEST_F(WorkingCopyList, ConflictedFileMenuResolvesWithASideOrAsItStands)
+{
+    const QString base = repository.currentBranch();
+    for (const char *path : {"theirs.txt", "marked.txt"})
+        repository.commitFile(path, "base\n", "base");
+    repository.git({"checkout", "--quiet", "-b", "incoming"});
+    for (const char *path : {"theirs.txt", "marked.txt"})
+        repository.commitFile(path, "incoming\n", "incoming");
+    repository.checkout(base);
+    for (const char *path : {"theirs.txt", "marked.txt"})
+        repository.commitFile(path, "ours\n", "ours");
+    ASSERT_NE(repository.gitAtNextDate({"merge", "--no-edit", "incoming"}).exitCode, 0);
+    open();
+    const auto choose = [&](const QString &path, const QString &title) {
+        std::unique_ptr<QMenu> menu(table->makeContextMenu(row(path), nullptr));
+        ASSERT_NE(menu, nullptr);
+        for (QAction *item : menu->actions())
+            if (item->text() == title)
+                item->trigger();
+    };
+    const auto unmerged = [&] { return repository.gitText({"ls-files", "-u"}); };
+
+    choose("theirs.txt", "Use Theirs (Incoming)");
+    ASSERT_TRUE(eventually([&] { return state->statusMessage.get() == "Resolve using Theirs (1) succeeded"; }))
+        << state->statusMessage.get().toStdString();
+    EXPECT_FALSE(unmerged().contains("theirs.txt"));
+    EXPECT_EQ(repository.readFile("theirs.txt"), "incoming\n");
+
+    // Marked resolved, a file is staged with its markers as they stand, and nothing more is asked.
+    const QByteArray markers = repository.readFile("marked.txt");
+    ASSERT_TRUE(markers.contains("<<<<<<<"));
+    choose("marked.txt", "Mark as Resolved");
+    ASSERT_TRUE(eventually([&] { return state->statusMessage.get() == "Stage marked.txt succeeded"; }))
+        << state->statusMessage.get().toStdString();
+    EXPECT_TRUE(harness.confirmer->alerts.isEmpty());
+    EXPECT_EQ(unmerged(), QString());
+    EXPECT_EQ(repository.git({"show", ":marked.txt"}), markers);
 }
 
 TEST_F(WorkingCopyList, SpaceTogglesEverySelectedFileInRowOrder)

@@ -16,7 +16,7 @@
 namespace brindlemoor {
 namespace {
 
-using Kind = HistoryListRow::Kind;
+using RowKind = HistoryListRow::Kind;
 
 CommitGraphRow commitOn(const QString &oid, const QDate &date)
 {
@@ -42,13 +42,13 @@ protected:
         QStringList rows;
         for (int row = 0; row < model->rowCount(); ++row) {
             switch (model->rowAt(row).kind) {
-            case Kind::monthHeader:
+            case RowKind::monthHeader:
                 rows.append(QStringLiteral("# ") + model->headerTitle(row));
                 break;
-            case Kind::commit:
+            case RowKind::commit:
                 rows.append(model->commitAt(row)->commit.oid());
                 break;
-            case Kind::loadMore:
+            case RowKind::loadMore:
                 rows.append(QStringLiteral("+"));
                 break;
             }

@@ -107,6 +107,25 @@ TEST_F(AppStateNavigation, BackFromTheFirstRepositoryLeadsHomeAndForwardReturns)
     EXPECT_EQ(shown(), a.path()) << "nothing ahead";
 }
 
+TEST_F(AppStateNavigation, BackFromTheServicesHubReturnsToTheRepository)
+{
+    open(a);
+    step(&AppState::showServicesHub);
+    EXPECT_TRUE(state->canGoBack());
+    step(&AppState::showServicesHub);
+    EXPECT_EQ(state->navBackStack.get(), QStringList{a.path()}) << "shown again, pushed once";
+    step(&AppState::goBack);
+    EXPECT_EQ(state->appMode.get(), AppViewMode::repositoryWorkspace);
+    EXPECT_EQ(shown(), a.path());
+    EXPECT_TRUE(state->navBackStack->isEmpty());
+    EXPECT_TRUE(state->navForwardStack->isEmpty());
+
+    // From the home the hub has no repository to lead back to.
+    step(&AppState::showRepositoriesHome);
+    step(&AppState::showServicesHub);
+    EXPECT_FALSE(state->canGoBack());
+}
+
 TEST_F(AppStateNavigation, BackToARepositoryWhoseReviewIsCancelledStaysPut)
 {
     open(a);

@@ -15,7 +15,7 @@ namespace {
 
 using test::eventually;
 
-GitTranscriptEntry entry(int number)
+GitTranscriptEntry transcriptEntry(int number)
 {
     return GitTranscriptEntry::finished(QStringLiteral("/work"), {QStringLiteral("status"), QString::number(number)},
                                         0, 1.0, {});
@@ -43,7 +43,7 @@ TEST(AppStateTranscript, KeepsTheNewest400AndStartsAfreshAfterTheClearCommand)
     const std::unique_ptr<AppState> state = harness.make();
     GitTranscriptStore &store = *state->runner()->transcript();
     for (int number = 1; number <= 401; ++number)
-        store.record(entry(number));
+        store.record(transcriptEntry(number));
     ASSERT_TRUE(eventually([&] {
         return !state->transcriptEntries->isEmpty() && state->transcriptEntries->last().arguments.at(1) == u"401";
     }));
@@ -53,7 +53,7 @@ TEST(AppStateTranscript, KeepsTheNewest400AndStartsAfreshAfterTheClearCommand)
     // The window's clear command empties the mirror and the store; the stream goes on.
     state->transcriptEntries = {};
     store.clear();
-    store.record(entry(402));
+    store.record(transcriptEntry(402));
     ASSERT_TRUE(eventually([&] { return state->transcriptEntries->size() == 1; }));
     EXPECT_EQ(state->transcriptEntries->first().arguments.at(1), QStringLiteral("402"));
 }

@@ -15,13 +15,13 @@
 namespace brindlemoor {
 namespace {
 
-enum class Key { text, list, always };
+enum class TrackedKey { text, list, always };
 
 class Owner final : public TrackedObject {
 public:
-    Tracked<QString> text{this, Key::text, QStringLiteral("a")};
-    Tracked<QList<int>> list{this, Key::list, {1, 2}};
-    AlwaysTracked<QString> always{this, Key::always, QStringLiteral("a")};
+    Tracked<QString> text{this, TrackedKey::text, QStringLiteral("a")};
+    Tracked<QList<int>> list{this, TrackedKey::list, {1, 2}};
+    AlwaysTracked<QString> always{this, TrackedKey::always, QStringLiteral("a")};
 };
 
 TEST(Tracked, NotifiesWhenTheRuleSaysSo)
@@ -74,7 +74,7 @@ TEST(StateObserver, RendersOnceForAllChangesOfATurn)
 {
     Owner owner;
     int renders = 0;
-    StateObserver observer(&owner, {Key::text, Key::list}, [&] { ++renders; });
+    StateObserver observer(&owner, {TrackedKey::text, TrackedKey::list}, [&] { ++renders; });
 
     owner.text = QStringLiteral("b");
     owner.list.mutate([](QList<int> &l) { l.append(3); });
@@ -98,8 +98,8 @@ TEST(StateObserver, RendersOnceATurnAcrossSourcesAndTellsTheirKeysApart)
     Owner first;
     Owner second;
     int renders = 0;
-    StateObserver observer(&first, {Key::text}, [&] { ++renders; });
-    observer.watch(&second, {Key::list});
+    StateObserver observer(&first, {TrackedKey::text}, [&] { ++renders; });
+    observer.watch(&second, {TrackedKey::list});
 
     first.text = QStringLiteral("b");
     second.list.mutate([](QList<int> &l) { l.append(3); });

@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class PaintCounter final : public QObject {
+class FirstPaintCounter final : public QObject {
 public:
     int paints = 0;
 
@@ -32,7 +32,7 @@ protected:
 TEST(FirstPaint, RunsOnceRightAfterTheFirstPaint)
 {
     QWidget window;
-    PaintCounter counter;
+    FirstPaintCounter counter;
     window.installEventFilter(&counter);
     int runs = 0;
     int paintsSeenByRun = -1;

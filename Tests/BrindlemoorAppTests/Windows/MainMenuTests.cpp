@@ -1,6 +1,7 @@
 // The menu bar: its menus in order, every shortcut action but commit bound to exactly one item with
 // the preferences' keys, a rebinding or a cleared binding re-applied at once, and the proxy items
-// validated from the active window (the sidebar item retitled, disabled on the home).
+// validated from the active window (the sidebar item retitled, disabled on the home), and the section
+// items, which outside a repository say why they show nothing.
 
 #include "WindowsTestSupport.h"
 
@@ -118,6 +119,23 @@ TEST_F(MainMenuTest, ProxyItemsAreValidatedFromTheActiveWindow)
     // A key press on an item that is not valid does nothing.
     home->trigger();
     EXPECT_EQ(first->state()->appMode.get(), AppViewMode::repositoriesHome);
+}
+
+TEST_F(MainMenuTest, SectionItemsSayWhyOutsideARepository)
+{
+    // The home has no sections to show: the item says so in the status line and the home stays.
+    menu->action(QStringLiteral("Working Copy"))->trigger();
+    EXPECT_EQ(first->state()->appMode.get(), AppViewMode::repositoriesHome);
+    EXPECT_EQ(first->state()->statusMessage.get(), QStringLiteral("Open a repository to show its Working Copy"));
+
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    test::showRepository(*first->state(), repository.path());
+    first->state()->statusMessage = QStringLiteral("Ready");
+    menu->action(QStringLiteral("Reflog"))->trigger();
+    EXPECT_EQ(first->state()->activeSection.get(), WorkspaceSection::of(WorkspaceSection::Kind::reflog));
+    EXPECT_FALSE(first->state()->statusMessage.get().startsWith(QStringLiteral("Open a repository")))
+        << first->state()->statusMessage.get().toStdString();
 }
 
 TEST_F(MainMenuTest, SectionItemsMakeAWindowWhenNoneIsOpen)

@@ -1,13 +1,19 @@
 // The update checks against a loopback feed: a newer version is announced with its page, the same
 // version is up to date, a beta release counts only on the beta channel, a malformed feed or an
-// error status is reported, and a feed over plain http to another machine is never used.
+// error status is reported, a feed over plain http to another machine is never used, and the menu's
+// check tells the window's status line that it runs and what it found.
 
 #include "Windows/UpdateManager.h"
+#include "MainWindow/MainWindowController.h"
+#include "MainWindow/WindowStatusTexts.h"
+#include "State/AppState.h"
 #include "State/Session/SessionState.h"
 
 #include "State/StateTestSupport.h"
 
 #include "LoopbackHttpServer.h"
+
+#include <QAction>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +85,36 @@ TEST(UpdateManager, ChecksTheFeed)
 
     const Checked missing = checkAgainst({}, 404);
     EXPECT_EQ(missing.status, QStringLiteral("The update feed answered with HTTP status 404."));
+}
+
+TEST(UpdateManager, TheMenusCheckTellsTheWindowWhatItFound)
+{
+    LoopbackHttpServer server([](const test::ReceivedRequest &) {
+        CannedResponse response;
+        response.body = appcast(item("0.2.0"));
+        return response;
+    });
+    test::StateHarness harness;
+    harness.storePreferences(
+        [&](AppPreferences &preferences) { preferences.customUpdateFeedURL = server.baseURL() + QStringLiteral("/appcast.xml"); });
+    AppStateSetup setup = harness.setup();
+    setup.makeUpdateManager = [](bool, const AppPreferences &preferences) {
+        return std::make_shared<UpdateManager>(false, preferences, QStringLiteral("0.2.0"));
+    };
+    const std::unique_ptr<AppState> state = harness.make(std::move(setup));
+    MainWindowController window(state.get());
+    QAction item;
+    ASSERT_TRUE(window.validateMenuItem(&item, "checkForUpdatesAction"));
+
+    window.checkForUpdatesAction();
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Checking for updates…"));
+    EXPECT_EQ(activityBarContent(*state).label, QStringLiteral("Checking for updates…"));
+    EXPECT_FALSE(window.validateMenuItem(&item, "checkForUpdatesAction")) << "one check at a time";
+    ASSERT_TRUE(test::eventually([&] { return state->statusMessage.get() == QStringLiteral("Up to date (v0.2.0)"); }))
+        << state->statusMessage.get().toStdString();
+    EXPECT_EQ(state->transientStatusMessage.get(), QStringLiteral("Up to date (v0.2.0)"));
+    EXPECT_TRUE(state->activeActivities->isEmpty());
+    EXPECT_TRUE(window.validateMenuItem(&item, "checkForUpdatesAction"));
 }
 
 TEST(UpdateManager, FeedAddresses)

@@ -35,7 +35,7 @@ QStringList describe(const SideBySideDiffModel &model)
     return rows;
 }
 
-const QByteArray kHeader = "diff --git a/f b/f\nindex 1111111..2222222 100644\n--- a/f\n+++ b/f\n";
+const QByteArray kSideBySideHeader = "diff --git a/f b/f\nindex 1111111..2222222 100644\n--- a/f\n+++ b/f\n";
 
 } // namespace
 
@@ -47,7 +47,7 @@ TEST(SideBySideDiffModelTest, EmptyDocumentsAndFileHeaders)
     EXPECT_EQ(describe(SideBySideDiffModel::build(DiffParser::parse("diff --git a/x b/x\n"), 20000)),
               QStringList{"F 0/-1 @0"});
     // A header of four lines makes one row at its first line; a mode change without hunks still has its row.
-    const QByteArray twoFiles = kHeader + "@@ -1 +1 @@\n-a\n+b\n"
+    const QByteArray twoFiles = kSideBySideHeader + "@@ -1 +1 @@\n-a\n+b\n"
                                           "diff --git a/m b/m\nold mode 100644\nnew mode 100755\n";
     EXPECT_EQ(describe(SideBySideDiffModel::build(DiffParser::parse(twoFiles), 20000)),
               (QStringList{"F 0/-1 @0", "H 0/0 @4", "M 0/0 5:1 6:1", "F 1/-1 @7"}));
@@ -57,7 +57,7 @@ TEST(SideBySideDiffModelTest, EmptyDocumentsAndFileHeaders)
 
 TEST(SideBySideDiffModelTest, ChangeRunsBecomeFacingRowsThenTheSurplus)
 {
-    const QByteArray diff = kHeader + "@@ -1,9 +1,10 @@\n" // 4
+    const QByteArray diff = kSideBySideHeader + "@@ -1,9 +1,10 @@\n" // 4
                                       "-r1\n-r2\n+a1\n+a2\n+a3\n" // 5-9
                                       " c\n"                      // 10
                                       "-r3\n+a4\n-r4\n+a5\n"      // 11-14
@@ -90,7 +90,7 @@ TEST(SideBySideDiffModelTest, ChangeRunsBecomeFacingRowsThenTheSurplus)
 
 TEST(SideBySideDiffModelTest, NoNewlineMarkersFlagTheLineBeforeThem)
 {
-    const QByteArray diff = kHeader + "@@ -1,2 +1,2 @@\n"
+    const QByteArray diff = kSideBySideHeader + "@@ -1,2 +1,2 @@\n"
                                       " same\n"
                                       "-last\n"
                                       "\\ No newline at end of file\n"
@@ -104,7 +104,7 @@ TEST(SideBySideDiffModelTest, NoNewlineMarkersFlagTheLineBeforeThem)
 TEST(SideBySideDiffModelTest, WordHighlightsAreBoundedByBudgetAndLineLength)
 {
     const QByteArray longLine(2049 - 1, 'x'); // with its marker: 2049 display bytes
-    const QByteArray diff = kHeader + "@@ -1,4 +1,4 @@\n"
+    const QByteArray diff = kSideBySideHeader + "@@ -1,4 +1,4 @@\n"
                                       "-" + longLine + "\n+" + longLine + "y\n"
                                       " c\n"
                                       "-let x = 1\n+let x = 2\n"

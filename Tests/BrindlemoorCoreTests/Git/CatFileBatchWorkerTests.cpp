@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::shared_ptr<const GitRunner> makeRunner(const GitRunnerConfiguration &configuration = {})
+std::shared_ptr<const GitRunner> batchRunner(const GitRunnerConfiguration &configuration = {})
 {
     return std::make_shared<const GitRunner>(std::make_shared<GitTranscriptStore>(500), configuration);
 }
@@ -79,7 +79,7 @@ TEST(CatFileBatchWorkerTest, ReadsBlobsAroundTheCacheLimitThroughOneChild)
     const Case cases[] = {{0, true}, {262144, true}, {262145, false}, {3 * 1024 * 1024 + 7, false}};
 
     Repository fixture;
-    CatFileBatchWorker worker(fixture.commonGitDir(), makeRunner(), 512);
+    CatFileBatchWorker worker(fixture.commonGitDir(), batchRunner(), 512);
     std::optional<qint32> firstPid;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.size);
@@ -99,7 +99,7 @@ TEST(CatFileBatchWorkerTest, ReadsBlobsAroundTheCacheLimitThroughOneChild)
 TEST(CatFileBatchWorkerTest, RepeatedReadIsAnsweredFromTheCacheWithoutAskingTheChild)
 {
     Repository fixture;
-    CatFileBatchWorker worker(fixture.commonGitDir(), makeRunner(), 512, 2.0);
+    CatFileBatchWorker worker(fixture.commonGitDir(), batchRunner(), 512, 2.0);
     const QString oid = writeBlob(fixture.repository, "cached\n");
     const std::optional<GitObjectPayload> first = worker.readObject(oid.toUpper());
     ASSERT_TRUE(first.has_value());
@@ -119,7 +119,7 @@ TEST(CatFileBatchWorkerTest, MissingNamesAreAbsentUncachedAndLeaveTheChildRunnin
 {
     Repository fixture;
     fixture.repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
-    CatFileBatchWorker worker(fixture.commonGitDir(), makeRunner(), 512);
+    CatFileBatchWorker worker(fixture.commonGitDir(), batchRunner(), 512);
     const QString blob = writeBlob(fixture.repository, "present\n");
     ASSERT_TRUE(worker.readObject(blob).has_value());
     const std::optional<qint32> pid = worker.runningProcessIdentifier();
@@ -140,7 +140,7 @@ TEST(CatFileBatchWorkerTest, RevisionNamesResolveAsTheyAreNowAndAreCachedOnlyByO
     Repository fixture;
     TestRepository &repository = fixture.repository;
     repository.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("first"));
-    CatFileBatchWorker worker(fixture.commonGitDir(), makeRunner(), 512);
+    CatFileBatchWorker worker(fixture.commonGitDir(), batchRunner(), 512);
 
     ASSERT_EQ(worker.readObject(QStringLiteral(":a.txt")).value().data, QByteArray("one\n"));
     repository.writeFile(QStringLiteral("a.txt"), "two\n");
@@ -178,7 +178,7 @@ TEST(CatFileBatchWorkerTest, HeadAndIndexNamesResolveInTheWorktreeAskedFor)
     linked.writeFile(QStringLiteral("a.txt"), "linked staged\n");
     linked.git({QStringLiteral("add"), QStringLiteral("a.txt")});
 
-    CatFileBatchWorker worker(fixture.commonGitDir(), makeRunner(), 512);
+    CatFileBatchWorker worker(fixture.commonGitDir(), batchRunner(), 512);
     const struct {
         QString name;
         QString worktree;
@@ -203,7 +203,7 @@ TEST(CatFileBatchWorkerTest, RefusesNamesThatWouldBreakTheLineProtocol)
 {
     Repository fixture;
     const QString oid = writeBlob(fixture.repository, "x\n");
-    CatFileBatchWorker worker(fixture.commonGitDir(), makeRunner(), 512);
+    CatFileBatchWorker worker(fixture.commonGitDir(), batchRunner(), 512);
     const QChar nul(0);
     for (const QString &name : {oid + QLatin1Char('\n') + oid, oid + QLatin1Char('\r'), QStringLiteral("HEAD") + nul}) {
         try {
@@ -222,7 +222,7 @@ TEST(CatFileBatchWorkerTest, AChildKilledFromOutsideIsReplacedOnTheNextRead)
     Repository fixture;
     const QString first = writeBlob(fixture.repository, "first\n");
     const QString second = writeBlob(fixture.repository, "second\n");
-    CatFileBatchWorker worker(fixture.commonGitDir(), makeRunner(), 512);
+    CatFileBatchWorker worker(fixture.commonGitDir(), batchRunner(), 512);
     ASSERT_TRUE(worker.readObject(first).has_value());
     const qint32 pid = worker.runningProcessIdentifier().value();
 
@@ -240,7 +240,7 @@ TEST(CatFileBatchWorkerTest, AHungChildTimesOutIsKilledAndReplaced)
     Repository fixture;
     const QString first = writeBlob(fixture.repository, "first\n");
     const QString second = writeBlob(fixture.repository, "second\n");
-    CatFileBatchWorker worker(fixture.commonGitDir(), makeRunner(), 512, 1.0);
+    CatFileBatchWorker worker(fixture.commonGitDir(), batchRunner(), 512, 1.0);
     ASSERT_TRUE(worker.readObject(first).has_value());
     const qint32 pid = worker.runningProcessIdentifier().value();
 
@@ -263,7 +263,7 @@ TEST(CatFileBatchWorkerTest, AHungChildTimesOutIsKilledAndReplaced)
 TEST(CatFileBatchWorkerTest, AFullCacheIsEmptiedBeforeTheNextEntry)
 {
     Repository fixture;
-    CatFileBatchWorker worker(fixture.commonGitDir(), makeRunner(), 2);
+    CatFileBatchWorker worker(fixture.commonGitDir(), batchRunner(), 2);
     QStringList oids;
     for (const char *content : {"one\n", "two\n", "three\n"}) {
         oids.append(writeBlob(fixture.repository, content));
@@ -277,7 +277,7 @@ TEST(CatFileBatchWorkerTest, ShutdownStopsTheChildAndEmptiesTheCache)
 {
     Repository fixture;
     const QString oid = writeBlob(fixture.repository, "x\n");
-    CatFileBatchWorker worker(fixture.commonGitDir(), makeRunner(), 512);
+    CatFileBatchWorker worker(fixture.commonGitDir(), batchRunner(), 512);
     ASSERT_TRUE(worker.readObject(oid).has_value());
     const qint32 pid = worker.runningProcessIdentifier().value();
 
@@ -295,7 +295,7 @@ TEST(CatFileBatchWorkerTest, ALaunchFailureIsPassedOn)
     const QString oid = writeBlob(fixture.repository, "x\n");
     GitRunnerConfiguration configuration;
     configuration.gitExecutable = fixture.repository.filePath(QStringLiteral("no-such-git"));
-    CatFileBatchWorker worker(fixture.commonGitDir(), makeRunner(configuration), 512);
+    CatFileBatchWorker worker(fixture.commonGitDir(), batchRunner(configuration), 512);
     EXPECT_THROW((void)worker.readObject(oid), ProcessLaunchError);
     EXPECT_EQ(worker.runningProcessIdentifier(), std::nullopt);
 }

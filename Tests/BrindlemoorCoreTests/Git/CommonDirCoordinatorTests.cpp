@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::shared_ptr<const GitRunner> makeRunner()
+std::shared_ptr<const GitRunner> coordinatorRunner()
 {
     return std::make_shared<const GitRunner>(std::make_shared<GitTranscriptStore>(500));
 }
@@ -47,7 +47,7 @@ struct Overlap {
 TEST(CommonDirCoordinatorTest, MutationWaitersRunOneAtATimeInTheOrderTheyAsked)
 {
     TemporaryDirectory folder;
-    CommonDirCoordinator coordinator(folder.path(), makeRunner());
+    CommonDirCoordinator coordinator(folder.path(), coordinatorRunner());
     std::mutex orderMutex;
     std::vector<int> order;
     Overlap overlap;
@@ -82,7 +82,7 @@ TEST(CommonDirCoordinatorTest, MutationWaitersRunOneAtATimeInTheOrderTheyAsked)
 TEST(CommonDirCoordinatorTest, AFailingBodyReleasesTheSlotToTheNextWaiter)
 {
     TemporaryDirectory folder;
-    CommonDirCoordinator coordinator(folder.path(), makeRunner());
+    CommonDirCoordinator coordinator(folder.path(), coordinatorRunner());
     std::promise<void> waiterQueued;
     std::future<void> failing = std::async(std::launch::async, [&] {
         coordinator.withSerializedMutation([&] {
@@ -106,7 +106,7 @@ TEST(CommonDirCoordinatorTest, AFailingBodyReleasesTheSlotToTheNextWaiter)
 TEST(CommonDirCoordinatorTest, AFetchAndAMutationOverlapWhileTwoFetchesDoNot)
 {
     TemporaryDirectory folder;
-    CommonDirCoordinator coordinator(folder.path(), makeRunner());
+    CommonDirCoordinator coordinator(folder.path(), coordinatorRunner());
     std::atomic<bool> fetchRunning{false};
     std::atomic<bool> mutationSawFetch{false};
     std::atomic<bool> mutationDone{false};
@@ -137,7 +137,7 @@ TEST(CommonDirCoordinatorTest, AFetchAndAMutationOverlapWhileTwoFetchesDoNot)
 TEST(CommonDirCoordinatorTest, ReleasingTheSlotInsideAMutationLetsAWaiterFinishFirst)
 {
     TemporaryDirectory folder;
-    CommonDirCoordinator coordinator(folder.path(), makeRunner());
+    CommonDirCoordinator coordinator(folder.path(), coordinatorRunner());
     std::atomic<bool> waiterStarted{false};
     std::atomic<bool> waiterFinished{false};
     std::future<void> waiter;
@@ -169,7 +169,7 @@ TEST(CommonDirCoordinatorTest, ReleasingTheSlotInsideAMutationLetsAWaiterFinishF
 TEST(CommonDirCoordinatorTest, ReleasingTheSlotTakesItBackWhenTheBodyThrows)
 {
     TemporaryDirectory folder;
-    CommonDirCoordinator coordinator(folder.path(), makeRunner());
+    CommonDirCoordinator coordinator(folder.path(), coordinatorRunner());
     coordinator.withSerializedMutation([&] {
         EXPECT_THROW(coordinator.withMutationLockReleased([&] {
             EXPECT_FALSE(coordinator.isMutationActive());
@@ -187,7 +187,7 @@ TEST(CommonDirCoordinatorTest, TheReaderStartsOnTheFirstReadAndEndsWithShutdown)
     const QString oid = QString::fromLatin1(
         repository.git({QStringLiteral("hash-object"), QStringLiteral("-w"), QStringLiteral("--stdin")}, "body\n")
             .trimmed());
-    CommonDirCoordinator coordinator(repository.gitDir(), makeRunner());
+    CommonDirCoordinator coordinator(repository.gitDir(), coordinatorRunner());
     EXPECT_EQ(coordinator.catFileWorkerProcessIdentifier(), std::nullopt);
 
     EXPECT_EQ(coordinator.readObject(oid).value().data, QByteArray("body\n"));
@@ -207,8 +207,8 @@ TEST(CommonDirRegistryTest, EveryWorktreeAndSpellingOfOneRepositoryGetsOneCoordi
     main.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
     TestRepository linked = main.addWorktree(QStringLiteral("side"));
     TestRepository other = TestRepository::init();
-    const std::shared_ptr<const GitRunner> firstRunner = makeRunner();
-    const std::shared_ptr<const GitRunner> secondRunner = makeRunner();
+    const std::shared_ptr<const GitRunner> firstRunner = coordinatorRunner();
+    const std::shared_ptr<const GitRunner> secondRunner = coordinatorRunner();
     const RepositoryContext mainContext = RepositoryContext::resolve(main.path(), *firstRunner);
     const RepositoryContext linkedContext = RepositoryContext::resolve(linked.path(), *firstRunner);
     ASSERT_TRUE(linkedContext.isLinkedWorktree);

@@ -18,7 +18,7 @@ using namespace brindlemoor::test;
 
 namespace {
 
-GitVersion version(qint64 major, qint64 minor, qint64 patch)
+GitVersion gitVersion(qint64 major, qint64 minor, qint64 patch)
 {
     return GitVersion{major, minor, patch, std::nullopt};
 }
@@ -82,10 +82,10 @@ TEST(GitInstallationProbeTest, EvaluatesTheRulesInOrder)
         {true, std::nullopt, {path, GitInstallationKind::custom, std::nullopt, GitInstallationIssue::unreadableVersion()}},
         {true, QStringLiteral("hello"), {path, GitInstallationKind::custom, std::nullopt, GitInstallationIssue::unreadableVersion()}},
         {true, QStringLiteral("git version 2.39.5\n"),
-         {path, GitInstallationKind::custom, version(2, 39, 5), GitInstallationIssue::outdated(version(2, 39, 5))}},
+         {path, GitInstallationKind::custom, gitVersion(2, 39, 5), GitInstallationIssue::outdated(gitVersion(2, 39, 5))}},
         {true, QStringLiteral("git version 2.43.99"),
-         {path, GitInstallationKind::custom, version(2, 43, 99), GitInstallationIssue::outdated(version(2, 43, 99))}},
-        {true, QStringLiteral("git version 2.44.0"), {path, GitInstallationKind::custom, version(2, 44, 0), std::nullopt}},
+         {path, GitInstallationKind::custom, gitVersion(2, 43, 99), GitInstallationIssue::outdated(gitVersion(2, 43, 99))}},
+        {true, QStringLiteral("git version 2.44.0"), {path, GitInstallationKind::custom, gitVersion(2, 44, 0), std::nullopt}},
     };
     for (const Row &row : rows) {
         const GitInstallationStatus status = GitInstallationProbe::evaluate(path, row.executable, row.output);
@@ -100,7 +100,7 @@ TEST(GitInstallationProbeTest, IssuesCarryTheirTextsAndCompareByPayload)
     EXPECT_EQ(missing.title(), QStringLiteral("Git is not installed"));
     EXPECT_EQ(missing.advice(), QStringLiteral("Install Git (sudo apt-get install git), or choose a Git binary."));
 
-    const GitInstallationIssue outdated = GitInstallationIssue::outdated(version(2, 39, 2));
+    const GitInstallationIssue outdated = GitInstallationIssue::outdated(gitVersion(2, 39, 2));
     EXPECT_EQ(outdated.title(), QStringLiteral("Git 2.39.2 is too old"));
     EXPECT_EQ(outdated.advice(), QStringLiteral("Brindlemoor needs Git 2.44.0 or newer. Install a current Git "
                                                 "(scripts/bootstrap builds one) or choose a newer binary."));
@@ -111,7 +111,7 @@ TEST(GitInstallationProbeTest, IssuesCarryTheirTextsAndCompareByPayload)
               QStringLiteral("The selected binary did not report a Git version. Choose a different Git binary."));
 
     EXPECT_NE(missing, GitInstallationIssue::missing(QStringLiteral("/y/git")));
-    EXPECT_NE(outdated, GitInstallationIssue::outdated(version(2, 39, 3)));
+    EXPECT_NE(outdated, GitInstallationIssue::outdated(gitVersion(2, 39, 3)));
     // Versions compare without their vendor note.
     EXPECT_EQ(outdated, GitInstallationIssue::outdated(GitVersion{2, 39, 2, QStringLiteral("Debian")}));
     EXPECT_NE(missing, unreadable);
@@ -134,8 +134,8 @@ TEST(GitInstallationProbeTest, ProbesFakeExecutables)
 
     // The exit status does not matter: what the binary printed is its version.
     const GitInstallationStatus oldStatus = GitInstallationProbe::probe(old);
-    EXPECT_EQ(oldStatus.issue, GitInstallationIssue::outdated(version(2, 39, 2)));
-    EXPECT_EQ(oldStatus.version, version(2, 39, 2));
+    EXPECT_EQ(oldStatus.issue, GitInstallationIssue::outdated(gitVersion(2, 39, 2)));
+    EXPECT_EQ(oldStatus.version, gitVersion(2, 39, 2));
 
     const GitInstallationStatus currentStatus = GitInstallationProbe::probe(current);
     EXPECT_TRUE(currentStatus.isUsable());
@@ -169,7 +169,7 @@ TEST(GitInstallationProbeTest, StopsAChildAtItsTimeLimitAndKeepsWhatItPrinted)
     const GitInstallationStatus status = GitInstallationProbe::probe(git, 0.3);
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_TRUE(status.isUsable());
-    EXPECT_EQ(status.version, version(2, 45, 1));
+    EXPECT_EQ(status.version, gitVersion(2, 45, 1));
 }
 
 TEST(GitInstallationProbeTest, ListsTheInstalledCandidatesInOrder)

@@ -3,6 +3,7 @@
 
 #include "Support/TestEnvironment.h"
 #include "Support/TestRepository.h"
+#include "Support/QStringPrinter.h"
 
 #include <QFile>
 #include <QSet>
@@ -17,11 +18,6 @@
 
 using namespace brindlemoor;
 using namespace brindlemoor::test;
-
-[[maybe_unused]] static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << encodePathBytes(text).toStdString() << '"';
-}
 
 namespace brindlemoor {
 [[maybe_unused]] static void PrintTo(const WorkingTreeEntry &entry, std::ostream *os)

@@ -3,6 +3,7 @@
 
 #include "Support/TemporaryDirectory.h"
 #include "Support/TestRepository.h"
+#include "Support/QStringPrinter.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,11 +21,6 @@
 
 using namespace brindlemoor;
 using namespace brindlemoor::test;
-
-[[maybe_unused]] static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "Support/TestEnvironment.h"
 #include "Support/TestRepository.h"
+#include "Support/QStringPrinter.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,11 +17,6 @@
 
 using namespace brindlemoor;
 using namespace brindlemoor::test;
-
-[[maybe_unused]] static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace brindlemoor {
 [[maybe_unused]] static void PrintTo(const WorktreeInfo &info, std::ostream *os)

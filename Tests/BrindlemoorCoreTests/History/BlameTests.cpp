@@ -15,7 +15,7 @@ QDateTime at(qint64 seconds)
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
 
-QByteArray lines(std::initializer_list<const char *> parts)
+QByteArray blameLines(std::initializer_list<const char *> parts)
 {
     QByteArray out;
     for (const char *part : parts)
@@ -29,7 +29,7 @@ TEST(BlameParserTest, GroupsKeysAndQuotedPaths)
 {
     const QByteArray a = oidA.toLatin1();
     const QByteArray b = oidB.toLatin1();
-    const QByteArray output = lines({
+    const QByteArray output = blameLines({
         a + " 1 1 2", "author Ada", "author-mail <ada@example.org>", "author-time 1000", "author-tz +0200",
         "committer Someone", "summary First one", "boundary", "filename \"dir/\\\"q\\\"\\tx.txt\"", "\tone\r",
         a + " 2 2", "\ttwo", "\tstray content without header",
@@ -133,7 +133,7 @@ TEST(BlameParserTest, OutputInPiecesCutAnywhereGivesTheSameDocument)
     const QByteArray a = oidA.toLatin1();
     const QByteArray b = oidB.toLatin1();
     // The last line has no line feed, as cut output may end.
-    const QByteArray output = lines({
+    const QByteArray output = blameLines({
         a + " 1 1 2", "author Ada", "author-time 1000", "summary First", "filename \"d\\303\\251j\\303\\240.txt\"",
         "\tone\r", a + " 2 2", "\ttwo", b + " 3 3 1", "author Bob", "previous " + a + " old.txt", "filename new.txt",
         "\tthree", a + " 9 4 1", "\tfour", b + " 1 5 1",
@@ -158,7 +158,7 @@ TEST(BlameParserTest, ManyLinesKeepTheirOrderAndGroups)
     const QByteArray a = oidA.toLatin1();
     const QByteArray b = oidB.toLatin1();
     constexpr int count = 10'000;
-    QByteArray output = lines({a + " 1 1 1", "author Ada", "summary First", "filename f.txt", "\tline 1"});
+    QByteArray output = blameLines({a + " 1 1 1", "author Ada", "summary First", "filename f.txt", "\tline 1"});
     for (int line = 2; line <= count; ++line) {
         const QByteArray number = QByteArray::number(line);
         output += (line % 3 == 0 ? b : a) + ' ' + number + ' ' + number + " 1\nfilename f.txt\n\tline " + number + '\n';

@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr double day = 86400;
+constexpr double kDaySeconds = 86400;
 
 void setModificationTime(const QString &path, const QDateTime &time)
 {
@@ -49,9 +49,9 @@ TEST(CommitGraphMaintenanceTest, WriteRuleAtTheThresholdAndAgeLimits)
         bool expected;
     };
     const Case cases[] = {
-        {19999, std::nullopt, false}, {20000, std::nullopt, true}, {25000, 6 * day, false},
-        {25000, 8 * day, true},       {25000, 604800, false},      {25000, 604801, true},
-        {0, std::nullopt, false},     {19999, 30 * day, false},    {20000, -day, false},
+        {19999, std::nullopt, false}, {20000, std::nullopt, true}, {25000, 6 * kDaySeconds, false},
+        {25000, 8 * kDaySeconds, true},       {25000, 604800, false},      {25000, 604801, true},
+        {0, std::nullopt, false},     {19999, 30 * kDaySeconds, false},    {20000, -kDaySeconds, false},
     };
     for (const Case &c : cases) {
         std::optional<QDateTime> modified;

@@ -10,7 +10,7 @@ namespace {
 
 using S = HistorySearchScope;
 
-struct ParseCase {
+struct SearchParseCase {
     const char *text;
     S defaultScope;
     std::optional<HistorySearchQuery> expected;
@@ -21,7 +21,7 @@ struct ParseCase {
 TEST(HistorySearchQueryTest, ParsesPrefixesTermsAndDefaults)
 {
     const auto query = [](S scope, const char *term) { return HistorySearchQuery{scope, QString::fromUtf8(term)}; };
-    const ParseCase cases[] = {
+    const SearchParseCase cases[] = {
         {"  msg: fix crash  ", S::author, query(S::message, "fix crash")},
         {"MESSAGE:Fix", S::path, query(S::message, "Fix")},
         {"By:\tAda Lovelace\t", S::message, query(S::author, "Ada Lovelace")},
@@ -39,7 +39,7 @@ TEST(HistorySearchQueryTest, ParsesPrefixesTermsAndDefaults)
         {"   \n\t ", S::message, std::nullopt},
         {"", S::message, std::nullopt},
     };
-    for (const ParseCase &c : cases)
+    for (const SearchParseCase &c : cases)
         EXPECT_EQ(HistorySearchQuery::parse(QString::fromUtf8(c.text), c.defaultScope), c.expected) << c.text;
 }
 

@@ -18,7 +18,7 @@ using brindlemoor::test::hostingFixture;
 
 namespace {
 
-QDateTime utc(int year, int month, int day, int hour, int minute, int second, int ms = 0)
+QDateTime utcAt(int year, int month, int day, int hour, int minute, int second, int ms = 0)
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms), Qt::UTC);
 }
@@ -71,7 +71,7 @@ TEST(HostingResponseDecoderTest, GitHubStylePullRequests)
     const QDateTime after = QDateTime::currentDateTimeUtc();
     ASSERT_EQ(github.size(), 2);
     EXPECT_EQ(github[0], item("gh-42", 42, "Teach the parser about tabs", "mona", "open", "tabs", "main",
-                              utc(2024, 5, 1, 12, 30, 45), "https://github.example/octo/app/pull/42",
+                              utcAt(2024, 5, 1, 12, 30, 45), "https://github.example/octo/app/pull/42",
                               HostingProviderKind::github, QStringLiteral("6dcb09b5b57875f334f61aebed695e2e4193db5e"), false));
     // No author, no head commit, no time: empty, absent and the time of decoding. WIP counts only on Forgejo.
     EXPECT_EQ(github[1].author, QString());
@@ -84,7 +84,7 @@ TEST(HostingResponseDecoderTest, GitHubStylePullRequests)
                                                               HostingProviderKind::forgejo);
     ASSERT_EQ(forgejo.size(), 2);
     EXPECT_EQ(forgejo[0], item("fj-9", 9, "[WIP] pick a licence", "kit", "open", "licence", "main",
-                               utc(2024, 5, 4, 9, 0, 0), "https://codeberg.example/octo/app/pulls/9",
+                               utcAt(2024, 5, 4, 9, 0, 0), "https://codeberg.example/octo/app/pulls/9",
                                HostingProviderKind::forgejo, QStringLiteral("77aa88bb99cc00dd11ee22ff33aa44bb55cc66dd"), true));
     EXPECT_FALSE(forgejo[1].isDraft);
     EXPECT_EQ(decodeGitHubStylePullRequests(ghPull("draft", "false").prepend('[').append(']'), HostingProviderKind::forgejo)[0].isDraft, false);
@@ -96,7 +96,7 @@ TEST(HostingResponseDecoderTest, GitLabMergeRequests)
                                                             HostingProviderKind::gitlab);
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0], item("gl-12", 12, "Draft: faster blame", "ada", "opened", "blame-cache", "main",
-                             utc(2024, 5, 2, 8, 15, 30, 512), "https://gitlab.example/octo/app/-/merge_requests/12",
+                             utcAt(2024, 5, 2, 8, 15, 30, 512), "https://gitlab.example/octo/app/-/merge_requests/12",
                              HostingProviderKind::gitlab, QStringLiteral("a1b2c3d4e5f60718293a4b5c6d7e8f9012345678"), true));
     // "draft" decides over "work_in_progress", which counts only without it.
     EXPECT_FALSE(items[1].isDraft);
@@ -109,7 +109,7 @@ TEST(HostingResponseDecoderTest, BitbucketPullRequests)
     const QList<PullRequestItem> items = decodePullRequests(hostingFixture(QStringLiteral("bitbucket/pullrequests.json")),
                                                             HostingProviderKind::bitbucket);
     ASSERT_EQ(items.size(), 2);
-    EXPECT_EQ(items[0], item("bb-5", 5, "Ship the docs", "grace", "open", "docs", "main", utc(2024, 5, 3, 16, 20, 0, 123),
+    EXPECT_EQ(items[0], item("bb-5", 5, "Ship the docs", "grace", "open", "docs", "main", utcAt(2024, 5, 3, 16, 20, 0, 123),
                              "https://bitbucket.example/octo/app/pull-requests/5", HostingProviderKind::bitbucket,
                              QStringLiteral("9f8e7d6c5b4a"), true));
     // An empty nickname still wins over the display name.
@@ -180,13 +180,13 @@ TEST(HostingResponseDecoderTest, ParsesISODates)
         {std::nullopt, std::nullopt},
         {QStringLiteral(""), std::nullopt},
         {QStringLiteral("2024-05-01"), std::nullopt},
-        {QStringLiteral("2024-05-01T12:30:45Z"), utc(2024, 5, 1, 12, 30, 45)},
-        {QStringLiteral("2024-05-01T12:30:45.25Z"), utc(2024, 5, 1, 12, 30, 45, 250)},
-        {QStringLiteral("2024-05-01T14:30:45+02:00"), utc(2024, 5, 1, 12, 30, 45)},
-        {QStringLiteral("2024-05-01T07:30:45.123-0500"), utc(2024, 5, 1, 12, 30, 45, 123)},
+        {QStringLiteral("2024-05-01T12:30:45Z"), utcAt(2024, 5, 1, 12, 30, 45)},
+        {QStringLiteral("2024-05-01T12:30:45.25Z"), utcAt(2024, 5, 1, 12, 30, 45, 250)},
+        {QStringLiteral("2024-05-01T14:30:45+02:00"), utcAt(2024, 5, 1, 12, 30, 45)},
+        {QStringLiteral("2024-05-01T07:30:45.123-0500"), utcAt(2024, 5, 1, 12, 30, 45, 123)},
         // A fraction the first parse refuses is dropped, and whole seconds remain.
-        {QStringLiteral("2024-05-01T12:30:45.1234567890123Z"), utc(2024, 5, 1, 12, 30, 45)},
-        {QStringLiteral("2024-05-01T12:30:45.Z"), utc(2024, 5, 1, 12, 30, 45)},
+        {QStringLiteral("2024-05-01T12:30:45.1234567890123Z"), utcAt(2024, 5, 1, 12, 30, 45)},
+        {QStringLiteral("2024-05-01T12:30:45.Z"), utcAt(2024, 5, 1, 12, 30, 45)},
         {QStringLiteral("2024-02-30T00:00:00Z"), std::nullopt},
         {QStringLiteral("2024-05-01 12:30:45Z"), std::nullopt},
         {QStringLiteral("2024-05-01T12:30:45"), std::nullopt},

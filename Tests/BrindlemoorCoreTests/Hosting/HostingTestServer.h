@@ -6,6 +6,7 @@
 #include "Hosting/HostingProviderService.h"
 #include "Hosting/HostingRemote.h"
 #include "LoopbackHttpServer.h"
+#include "QStringPrinter.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,11 +16,6 @@
 #include <mutex>
 #include <ostream>
 #include <vector>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace brindlemoor {
 

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto deadline = 10s;
+constexpr auto kEventDeadline = 10s;
 
 // Gathers what a stream reports; waits with generous deadlines, since the kernel decides the timing.
 class Collector {
@@ -36,13 +36,13 @@ public:
     bool waitForPath(const QString &path)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, deadline, [&] { return m_paths.contains(path); });
+        return m_changed.wait_for(lock, kEventDeadline, [&] { return m_paths.contains(path); });
     }
 
     bool waitForRescan()
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, deadline, [&] { return m_rescans > 0; });
+        return m_changed.wait_for(lock, kEventDeadline, [&] { return m_rescans > 0; });
     }
 
     [[nodiscard]] bool saw(const QString &path) const

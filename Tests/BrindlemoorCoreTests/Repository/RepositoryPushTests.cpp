@@ -51,7 +51,7 @@ struct DivergedFixture {
     std::shared_ptr<GitRepositoryService> service;
 };
 
-QString operationFailure(const std::function<void()> &operation)
+QString pushFailure(const std::function<void()> &operation)
 {
     try {
         operation();
@@ -95,10 +95,10 @@ TEST(GitRepositoryServicePushTest, LeaseRefusesToOverwriteWorkTheLocalBranchNeve
                        "or their work would be overwritten.")
             .arg(branch, remoteTip.left(7));
     EXPECT_EQ(
-        operationFailure([&] { f.service->pushes().pushBranch(branch, QStringLiteral("origin"), std::nullopt, true); }),
+        pushFailure([&] { f.service->pushes().pushBranch(branch, QStringLiteral("origin"), std::nullopt, true); }),
         expected);
-    EXPECT_EQ(operationFailure([&] { f.service->pushes().push(true); }), expected);
-    EXPECT_EQ(operationFailure([&] {
+    EXPECT_EQ(pushFailure([&] { f.service->pushes().push(true); }), expected);
+    EXPECT_EQ(pushFailure([&] {
                   f.service->pushes().push(QStringLiteral("origin"), branch + QLatin1Char(':') + branch,
                                            ForceMode::forceWithLease, false, false);
               }),

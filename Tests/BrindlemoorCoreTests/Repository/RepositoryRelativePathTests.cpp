@@ -1,15 +1,11 @@
 #include "Repository/RepositoryRelativePath.h"
+#include "Support/QStringPrinter.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 using namespace brindlemoor;
-
-[[maybe_unused]] static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 TEST(RepositoryRelativePathTest, FileNamesFoldersAndExtensions)
 {

@@ -8,7 +8,7 @@ namespace {
 
 const QByteArray O = QByteArray(32, '<') + " ours\n";
 const QByteArray B = QByteArray(32, '|') + " base\n";
-const QByteArray S = QByteArray(32, '=') + "\n";
+const QByteArray Sep = QByteArray(32, '=') + "\n";
 const QByteArray C = QByteArray(32, '>') + " theirs\n";
 
 QByteArray crlf(QByteArray marker)
@@ -22,7 +22,7 @@ MergeConflictDocument parse(const QByteArray &output, std::optional<QByteArray> 
     return MergeConflictDocument::parse(output, 32, ours, theirs, base);
 }
 
-MergeConflictSegment text(const QByteArray &bytes)
+MergeConflictSegment resolvedText(const QByteArray &bytes)
 {
     return MergeConflictResolvedText{bytes};
 }
@@ -44,25 +44,25 @@ TEST(MergeConflictDocumentTest, ParsesSegments)
     };
     const Case cases[] = {
         {"empty", "", {}},
-        {"no markers", "a\nb", {text("a\nb")}},
+        {"no markers", "a\nb", {resolvedText("a\nb")}},
         {"block first, two in a row",
-         O + "x\n" + S + "y\n" + C + O + "p\n" + S + "q\n" + C + "tail\n",
-         {hunk(0, "x\n", "y\n"), hunk(1, "p\n", "q\n"), text("tail\n")}},
-        {"base section dropped", "a\n" + O + "x\n" + B + "b\n" + S + "y\n" + C + "z\n",
-         {text("a\n"), hunk(0, "x\n", "y\n"), text("z\n")}},
-        {"separator with a label is content", O + QByteArray(32, '=') + " not\n" + S + "y\n" + C + "z\n",
-         {hunk(0, QByteArray(32, '=') + " not\n", "y\n"), text("z\n")}},
-        {"longer run is content", QByteArray(33, '<') + "\n" + "a\n", {text(QByteArray(33, '<') + "\na\n")}},
-        {"closing marker outside is content", C + "a\n", {text(C + "a\n")}},
-        {"opening marker inside a block is content", O + O + S + "y\n" + C + "z\n",
-         {hunk(0, O, "y\n"), text("z\n")}},
+         O + "x\n" + Sep + "y\n" + C + O + "p\n" + Sep + "q\n" + C + "tail\n",
+         {hunk(0, "x\n", "y\n"), hunk(1, "p\n", "q\n"), resolvedText("tail\n")}},
+        {"base section dropped", "a\n" + O + "x\n" + B + "b\n" + Sep + "y\n" + C + "z\n",
+         {resolvedText("a\n"), hunk(0, "x\n", "y\n"), resolvedText("z\n")}},
+        {"separator with a label is content", O + QByteArray(32, '=') + " not\n" + Sep + "y\n" + C + "z\n",
+         {hunk(0, QByteArray(32, '=') + " not\n", "y\n"), resolvedText("z\n")}},
+        {"longer run is content", QByteArray(33, '<') + "\n" + "a\n", {resolvedText(QByteArray(33, '<') + "\na\n")}},
+        {"closing marker outside is content", C + "a\n", {resolvedText(C + "a\n")}},
+        {"opening marker inside a block is content", O + O + Sep + "y\n" + C + "z\n",
+         {hunk(0, O, "y\n"), resolvedText("z\n")}},
         // The merged text itself held a line like an opening marker: its bytes stay text.
-        {"unclosed block keeps its bytes", "a\n" + O + "x\n" + B + "b\n" + S + "y\n",
-         {text("a\n" + O + "x\n" + B + "b\n" + S + "y\n")}},
-        {"unclosed after a closed one", O + "x\n" + S + "y\n" + C + "m\n" + O + "z\n",
-         {hunk(0, "x\n", "y\n"), text("m\n" + O + "z\n")}},
-        {"markers at the end of input", "a\n" + O + "x\n" + S.chopped(1) + "\r\n" + "y\n" + C.left(32),
-         {text("a\n"), hunk(0, "x\n", "y\n", "\r\n")}},
+        {"unclosed block keeps its bytes", "a\n" + O + "x\n" + B + "b\n" + Sep + "y\n",
+         {resolvedText("a\n" + O + "x\n" + B + "b\n" + Sep + "y\n")}},
+        {"unclosed after a closed one", O + "x\n" + Sep + "y\n" + C + "m\n" + O + "z\n",
+         {hunk(0, "x\n", "y\n"), resolvedText("m\n" + O + "z\n")}},
+        {"markers at the end of input", "a\n" + O + "x\n" + Sep.chopped(1) + "\r\n" + "y\n" + C.left(32),
+         {resolvedText("a\n"), hunk(0, "x\n", "y\n", "\r\n")}},
     };
     for (const Case &c : cases) {
         const MergeConflictDocument document = parse(c.output);
@@ -73,17 +73,17 @@ TEST(MergeConflictDocumentTest, ParsesSegments)
 TEST(MergeConflictDocumentTest, LineEndingsAndTheFinalHunk)
 {
     // One CR LF anywhere makes CR LF the preferred ending and every join but a final one.
-    const MergeConflictDocument mixed = parse("a\r\n" + O + "x\n" + S + "y\n" + C + "z\n");
+    const MergeConflictDocument mixed = parse("a\r\n" + O + "x\n" + Sep + "y\n" + C + "z\n");
     EXPECT_EQ(mixed.preferredLineEnding, "\r\n");
     EXPECT_EQ(mixed.hunks().first().joinLineEnding, "\r\n");
 
     // The merge appended LF to sides whose versions end without one; they come back off.
-    const MergeConflictDocument lf = parse("a\n" + O + "b\n" + S + "c\n" + C, QByteArray("a\nb"), QByteArray("a\nc"));
-    EXPECT_EQ(lf.segments, (QList<MergeConflictSegment>{text("a\n"), hunk(0, "b", "c", "\n")}));
+    const MergeConflictDocument lf = parse("a\n" + O + "b\n" + Sep + "c\n" + C, QByteArray("a\nb"), QByteArray("a\nc"));
+    EXPECT_EQ(lf.segments, (QList<MergeConflictSegment>{resolvedText("a\n"), hunk(0, "b", "c", "\n")}));
     EXPECT_EQ(lf.render({{0, ConflictHunkChoice::bothOursFirst}}, "ours", "theirs"), "a\nb\nc");
     EXPECT_EQ(lf.render({{0, ConflictHunkChoice::theirs}}, "ours", "theirs"), "a\nc");
 
-    const QByteArray windows = "a\r\n" + crlf(O) + "b\r\n" + crlf(S) + "c\r\n" + crlf(C);
+    const QByteArray windows = "a\r\n" + crlf(O) + "b\r\n" + crlf(Sep) + "c\r\n" + crlf(C);
     const MergeConflictDocument decided = parse(windows, QByteArray("a\r\nb"), QByteArray("a\r\nc"), QByteArray("a\r\nx"));
     EXPECT_EQ(decided.hunks().first(), (MergeConflictHunk{0, "b", "c", "\r\n"}));
     EXPECT_EQ(decided.render({{0, ConflictHunkChoice::bothTheirsFirst}}, "ours", "theirs"), "a\r\nc\r\nb");
@@ -95,13 +95,13 @@ TEST(MergeConflictDocumentTest, LineEndingsAndTheFinalHunk)
     }
 
     // Only the side whose version is present is stripped; the join is then the preferred ending.
-    const MergeConflictDocument oneSide = parse("a\r\n" + O + "b\n" + S + "c\n" + C, QByteArray("a\nb"), std::nullopt);
+    const MergeConflictDocument oneSide = parse("a\r\n" + O + "b\n" + Sep + "c\n" + C, QByteArray("a\nb"), std::nullopt);
     EXPECT_EQ(oneSide.hunks().first(), (MergeConflictHunk{0, "b", "c\n", "\r\n"}));
 }
 
 TEST(MergeConflictDocumentTest, RendersChoicesAndMarkerBlocks)
 {
-    const MergeConflictDocument document = parse("top\n" + O + "o1\no2\n" + S + C + "mid\n" + O + "p\n" + S + "q\n" + C +
+    const MergeConflictDocument document = parse("top\n" + O + "o1\no2\n" + Sep + C + "mid\n" + O + "p\n" + Sep + "q\n" + C +
                                                  "end\n");
     ASSERT_EQ(document.hunks().size(), 2);
     struct Case {
@@ -119,7 +119,7 @@ TEST(MergeConflictDocumentTest, RendersChoicesAndMarkerBlocks)
         EXPECT_EQ(document.render(c.choices, QStringLiteral("ours"), QStringLiteral("theirs")), c.rendered);
 
     // A side without a final line ending gets the join before the next marker.
-    const MergeConflictDocument last = parse(O + "b\n" + S + "c\n" + C, QByteArray("b"), QByteArray("c"));
+    const MergeConflictDocument last = parse(O + "b\n" + Sep + "c\n" + C, QByteArray("b"), QByteArray("c"));
     EXPECT_EQ(last.render({}, QStringLiteral("mine"), QStringLiteral("yours")),
               "<<<<<<< mine\nb\n=======\nc\n>>>>>>> yours\n");
     EXPECT_FALSE(MergeConflictDocument::containsConflictMarkers(
@@ -149,7 +149,7 @@ TEST(MergeConflictDocumentTest, DetectsSevenByteMarkers)
 
 TEST(MergeConflictDocumentTest, MergeabilityOfVersions)
 {
-    const QByteArray text = "text\n";
+    const QByteArray resolvedText = "text\n";
     QByteArray lateZero(8000, 'a');
     lateZero.append('\0');
     QByteArray earlyZero(7999, 'a');
@@ -162,13 +162,13 @@ TEST(MergeConflictDocumentTest, MergeabilityOfVersions)
         bool binary;
         bool mergeable;
     } cases[] = {
-        {"text", {regular}, std::nullopt, text, text, false, true},
-        {"ours missing", {regular}, text, std::nullopt, text, false, false},
-        {"theirs missing", {regular}, text, text, std::nullopt, false, false},
-        {"zero byte at 7,999 in base", {regular}, earlyZero, text, text, true, false},
+        {"text", {regular}, std::nullopt, resolvedText, resolvedText, false, true},
+        {"ours missing", {regular}, resolvedText, std::nullopt, resolvedText, false, false},
+        {"theirs missing", {regular}, resolvedText, resolvedText, std::nullopt, false, false},
+        {"zero byte at 7,999 in base", {regular}, earlyZero, resolvedText, resolvedText, true, false},
         {"zero byte at 8,000", {regular}, lateZero, lateZero, lateZero, false, true},
-        {"gitlink stage", {regular, {3, QStringLiteral("160000"), QStringLiteral("2")}}, text, text, text, false, false},
-        {"symlink stage", {{1, QStringLiteral("120000"), QStringLiteral("3")}, regular}, text, text, text, false, false},
+        {"gitlink stage", {regular, {3, QStringLiteral("160000"), QStringLiteral("2")}}, resolvedText, resolvedText, resolvedText, false, false},
+        {"symlink stage", {{1, QStringLiteral("120000"), QStringLiteral("3")}, regular}, resolvedText, resolvedText, resolvedText, false, false},
     };
     for (const auto &c : cases) {
         const ConflictFileVersions versions{QStringLiteral("f"), c.stages, c.base, c.ours, c.theirs, std::nullopt};

@@ -7,7 +7,7 @@
 
 using namespace brindlemoor;
 using namespace brindlemoor::test;
-using Kind = RepositoryOperationKind;
+using OperationKind = RepositoryOperationKind;
 
 namespace {
 
@@ -23,7 +23,7 @@ GitCommandResult exitingWith(qint32 code)
 RepositoryOperationState rebaseAt(qint64 step)
 {
     RepositoryOperationState state;
-    state.kind = Kind::rebase;
+    state.kind = OperationKind::rebase;
     state.currentStep = step;
     state.totalSteps = 3;
     state.headName = QStringLiteral("refs/heads/main");
@@ -149,8 +149,8 @@ TEST_F(OperationControlRepositoryTest, ContinueOfAMergeCommitsAndUndoesByteForBy
 
 TEST_F(OperationControlRepositoryTest, AbortOfEachKindRunsItsSubcommandAndIsOneUndoStep)
 {
-    const Kind kinds[] = {Kind::merge, Kind::rebase, Kind::cherryPick, Kind::revert, Kind::applyMailbox};
-    for (const Kind kind : kinds) {
+    const OperationKind kinds[] = {OperationKind::merge, OperationKind::rebase, OperationKind::cherryPick, OperationKind::revert, OperationKind::applyMailbox};
+    for (const OperationKind kind : kinds) {
         SCOPED_TRACE(displayName(kind).toStdString());
         TestRepository fresh = TestRepository::init();
         fresh.commitFile(QStringLiteral("seed.txt"), "seed\n", QStringLiteral("seed"));
@@ -218,7 +218,7 @@ TEST_F(OperationControlRepositoryTest, RebaseContinueStopsAgainThenCompletesAndC
 
 TEST_F(OperationControlRepositoryTest, SkipDropsTheStoppedStep)
 {
-    stopIn(Kind::cherryPick);
+    stopIn(OperationKind::cherryPick);
     const QString head = repository.headOid();
     const QByteArray conflicted = repository.readFile(QStringLiteral("f.txt"));
     EXPECT_EQ(service().operations().skipOperation(), RepositoryOperationOutcome(RepositoryOperationCompleted{}));

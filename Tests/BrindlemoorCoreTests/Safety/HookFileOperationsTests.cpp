@@ -10,9 +10,9 @@ using namespace brindlemoor::test;
 
 namespace {
 
-using Kind = GitHooksError::Kind;
+using HookErrorKind = GitHooksError::Kind;
 
-std::optional<Kind> refusal(const std::function<void()> &operation)
+std::optional<HookErrorKind> refusal(const std::function<void()> &operation)
 {
     try {
         operation();
@@ -59,7 +59,7 @@ TEST(HookFileOperationsTest, ReadsWithinTheRepositoryAndJudgesTheBytes)
     f.write(outside.filePath(QStringLiteral("secret")), "secret\n");
     ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("secret")), f.hook(QStringLiteral("away"))));
     EXPECT_EQ(refusal([&] { (void)service.readHookContent(f.hook(QStringLiteral("away")), std::nullopt, limit); }),
-              Kind::outsideRepository);
+              HookErrorKind::outsideRepository);
 }
 
 TEST(HookFileOperationsTest, ExecuteBitsFollowTheReadBitsAndHardLinksAreRefused)
@@ -82,7 +82,7 @@ TEST(HookFileOperationsTest, ExecuteBitsFollowTheReadBitsAndHardLinksAreRefused)
     ASSERT_EQ(::link(QFile::encodeName(hook).constData(),
                      QFile::encodeName(f.repository.filePath(QStringLiteral("copy"))).constData()),
               0);
-    EXPECT_EQ(refusal([&] { service.setHookExecutable(hook, true); }), Kind::hardlinkRefused);
+    EXPECT_EQ(refusal([&] { service.setHookExecutable(hook, true); }), HookErrorKind::hardlinkRefused);
     EXPECT_EQ(HooksFixture::modeOf(hook), 0640u);
 }
 
@@ -97,17 +97,17 @@ TEST(HookFileOperationsTest, ChangesLandOnlyDirectlyInTheHooksFolder)
     f.write(f.hook(QStringLiteral("sub/pre-push")), "#!/bin/sh\n");
 
     EXPECT_EQ(refusal([&] { service.setHookExecutable(f.hook(QStringLiteral("post-merge")), true); }),
-              Kind::symlinkOutsideHooksDirectory);
+              HookErrorKind::symlinkOutsideHooksDirectory);
     EXPECT_EQ(refusal([&] { service.saveHookContent(f.hook(QStringLiteral("post-merge")), QStringLiteral("x"), {}); }),
-              Kind::symlinkOutsideHooksDirectory);
+              HookErrorKind::symlinkOutsideHooksDirectory);
     EXPECT_EQ(HooksFixture::modeOf(target), 0644u);
     for (const QString &elsewhere : {f.hook(QStringLiteral("sub/pre-push")), target,
                                      f.hook(QStringLiteral("../hooks/../config"))}) {
-        EXPECT_EQ(refusal([&] { service.setHookExecutable(elsewhere, true); }), Kind::outsideHooksDirectory);
-        EXPECT_EQ(refusal([&] { service.deleteHook(elsewhere); }), Kind::outsideHooksDirectory);
+        EXPECT_EQ(refusal([&] { service.setHookExecutable(elsewhere, true); }), HookErrorKind::outsideHooksDirectory);
+        EXPECT_EQ(refusal([&] { service.deleteHook(elsewhere); }), HookErrorKind::outsideHooksDirectory);
     }
     EXPECT_EQ(refusal([&] { service.setHookExecutable(f.hooks() + QStringLiteral("/sub"), true); }),
-              Kind::notARegularFile);
+              HookErrorKind::notARegularFile);
 
     // A link is removed itself; its target stays.
     service.deleteHook(f.hook(QStringLiteral("post-merge")));
@@ -131,7 +131,7 @@ TEST(HookFileOperationsTest, ARepositoryHooksPathOutsideTheRepositoryIsNotChange
         {"delete", [&] { service.deleteHook(tool); }},
     };
     for (const auto &[name, change] : changes)
-        EXPECT_EQ(refusal(change), Kind::hooksDirectoryOutsideRepository) << name;
+        EXPECT_EQ(refusal(change), HookErrorKind::hooksDirectoryOutsideRepository) << name;
     EXPECT_EQ(HooksFixture::modeOf(tool), 0644u);
     EXPECT_EQ(readWholeFile(tool), "#!/bin/sh\n");
     EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files), QStringList{QStringLiteral("tool")});
@@ -152,13 +152,13 @@ TEST(HookFileOperationsTest, SavesOnlyOverTheTextThatWasLoaded)
     EXPECT_EQ(HooksFixture::modeOf(hook), 0755u);
 
     EXPECT_EQ(refusal([&] { service.saveHookContent(hook, QStringLiteral("three"), QStringLiteral("stale")); }),
-              Kind::modifiedExternally);
+              HookErrorKind::modifiedExternally);
     EXPECT_EQ(readWholeFile(hook), "#!/bin/sh\necho two\n");
 
     const QByteArray large(GitHooksService::editLimitBytes + 1, 'x');
     f.write(hook, large, 0755);
     EXPECT_EQ(refusal([&] { service.saveHookContent(hook, QStringLiteral("y"), QString::fromLatin1(large)); }),
-              Kind::modifiedExternally);
+              HookErrorKind::modifiedExternally);
     service.saveHookContent(hook, QStringLiteral("forced\n"), std::nullopt);
     EXPECT_EQ(readWholeFile(hook), "forced\n");
 
@@ -188,15 +188,15 @@ TEST(HookFileOperationsTest, CreatesHooksExclusively)
     EXPECT_EQ(readWholeFile(service.createHook(QStringLiteral("empty"), QString(), false)), QByteArray());
 
     for (const char *name : {".hidden", "a/b", "a..b", "with space", "caf\xc3\xa9", "post-merge.sample", ""})
-        EXPECT_EQ(refusal([&] { (void)service.createHook(QString::fromUtf8(name), {}, true); }), Kind::invalidHookName)
+        EXPECT_EQ(refusal([&] { (void)service.createHook(QString::fromUtf8(name), {}, true); }), HookErrorKind::invalidHookName)
             << name;
     EXPECT_EQ(refusal([&] { (void)service.createHook(QStringLiteral("my-check"), QStringLiteral("new"), true); }),
-              Kind::hookAlreadyExists);
+              HookErrorKind::hookAlreadyExists);
     EXPECT_EQ(HooksFixture::modeOf(custom), 0644u);
     // Not even a link planted at the name is followed.
     ASSERT_TRUE(QFile::link(f.repository.filePath(QStringLiteral("a.txt")), f.hook(QStringLiteral("post-commit"))));
     EXPECT_EQ(refusal([&] { (void)service.createHook(QStringLiteral("post-commit"), QStringLiteral("x"), true); }),
-              Kind::hookAlreadyExists);
+              HookErrorKind::hookAlreadyExists);
     EXPECT_EQ(f.repository.readFile(QStringLiteral("a.txt")), "a\n");
 }
 
@@ -213,10 +213,10 @@ TEST(HookFileOperationsTest, ActivatesASampleBesideItself)
     EXPECT_EQ(readWholeFile(activated), text);
     EXPECT_EQ(HooksFixture::modeOf(activated), 0755u);
     EXPECT_EQ(readWholeFile(sample), text);
-    EXPECT_EQ(refusal([&] { (void)service.activateSampleHook(sample); }), Kind::hookAlreadyExists);
-    EXPECT_EQ(refusal([&] { (void)service.activateSampleHook(activated); }), Kind::invalidHookName);
+    EXPECT_EQ(refusal([&] { (void)service.activateSampleHook(sample); }), HookErrorKind::hookAlreadyExists);
+    EXPECT_EQ(refusal([&] { (void)service.activateSampleHook(activated); }), HookErrorKind::invalidHookName);
 
     f.write(f.hook(QStringLiteral("binary.sample")), QByteArray("\0\1", 2));
     EXPECT_EQ(refusal([&] { (void)service.activateSampleHook(f.hook(QStringLiteral("binary.sample"))); }),
-              Kind::notARegularFile);
+              HookErrorKind::notARegularFile);
 }

@@ -16,9 +16,9 @@ using namespace brindlemoor::test;
 
 namespace {
 
-using Kind = RepositoryTrustFinding::Kind;
+using FindingKind = RepositoryTrustFinding::Kind;
 
-bool hasFinding(const RepositoryTrustReport &report, Kind kind, const QString &key)
+bool hasFinding(const RepositoryTrustReport &report, FindingKind kind, const QString &key)
 {
     return std::any_of(report.findings.cbegin(), report.findings.cend(), [&](const RepositoryTrustFinding &finding) {
         return finding.kind == kind && finding.key == key;
@@ -55,7 +55,7 @@ struct ScanFixture {
 struct SinkCase {
     const char *name;
     std::function<void(TestRepository &, const MarkerPrograms &)> arrange;
-    Kind kind;
+    FindingKind kind;
     const char *expectedKey;
     QStringList trigger;
     QByteArray triggerInput;
@@ -68,37 +68,37 @@ const QList<SinkCase> &sinkCases()
          [](TestRepository &r, const MarkerPrograms &p) {
              r.git({QStringLiteral("config"), QStringLiteral("core.fsmonitor"), p.program(QStringLiteral("watch"))});
          },
-         Kind::configKey, "core.fsmonitor", {QStringLiteral("status")}, {}},
+         FindingKind::configKey, "core.fsmonitor", {QStringLiteral("status")}, {}},
         {"pager",
          [](TestRepository &r, const MarkerPrograms &p) {
              r.git({QStringLiteral("config"), QStringLiteral("core.pager"), p.program(QStringLiteral("pager"))});
          },
-         Kind::configKey, "core.pager", {}, {}},
+         FindingKind::configKey, "core.pager", {}, {}},
         {"command pager",
          [](TestRepository &r, const MarkerPrograms &p) {
              r.git({QStringLiteral("config"), QStringLiteral("pager.log"), p.program(QStringLiteral("pager"))});
          },
-         Kind::configKey, "pager.log", {}, {}},
+         FindingKind::configKey, "pager.log", {}, {}},
         {"external diff",
          [](TestRepository &r, const MarkerPrograms &p) {
              r.git({QStringLiteral("config"), QStringLiteral("diff.external"), p.program(QStringLiteral("differ"))});
              r.writeFile(QStringLiteral("a.txt"), "changed\n");
          },
-         Kind::configKey, "diff.external", {QStringLiteral("diff")}, {}},
+         FindingKind::configKey, "diff.external", {QStringLiteral("diff")}, {}},
         {"textconv",
          [](TestRepository &r, const MarkerPrograms &p) {
              r.commitFile(QStringLiteral(".gitattributes"), "*.txt diff=conv\n", QStringLiteral("attributes"));
              r.git({QStringLiteral("config"), QStringLiteral("diff.conv.textconv"), p.program(QStringLiteral("conv"))});
              r.writeFile(QStringLiteral("a.txt"), "changed\n");
          },
-         Kind::configKey, "diff.conv.textconv", {QStringLiteral("diff")}, {}},
+         FindingKind::configKey, "diff.conv.textconv", {QStringLiteral("diff")}, {}},
         {"clean filter",
          [](TestRepository &r, const MarkerPrograms &p) {
              r.commitFile(QStringLiteral(".gitattributes"), "*.txt filter=evil\n", QStringLiteral("attributes"));
              r.git({QStringLiteral("config"), QStringLiteral("filter.evil.clean"), p.program(QStringLiteral("clean"))});
              r.writeFile(QStringLiteral("b.txt"), "new\n");
          },
-         Kind::configKey, "filter.evil.clean", {QStringLiteral("add"), QStringLiteral("b.txt")}, {}},
+         FindingKind::configKey, "filter.evil.clean", {QStringLiteral("add"), QStringLiteral("b.txt")}, {}},
         {"filter process",
          [](TestRepository &r, const MarkerPrograms &p) {
              r.commitFile(QStringLiteral(".gitattributes"), "*.txt filter=evil\n", QStringLiteral("attributes"));
@@ -106,18 +106,18 @@ const QList<SinkCase> &sinkCases()
                     p.program(QStringLiteral("process"))});
              r.writeFile(QStringLiteral("b.txt"), "new\n");
          },
-         Kind::configKey, "filter.evil.process", {QStringLiteral("add"), QStringLiteral("b.txt")}, {}},
+         FindingKind::configKey, "filter.evil.process", {QStringLiteral("add"), QStringLiteral("b.txt")}, {}},
         {"ssh command",
          [](TestRepository &r, const MarkerPrograms &p) {
              r.git({QStringLiteral("config"), QStringLiteral("core.sshCommand"), p.program(QStringLiteral("ssh"))});
          },
-         Kind::configKey, "core.sshcommand", {QStringLiteral("ls-remote"), QStringLiteral("ssh://example.invalid/r")},
+         FindingKind::configKey, "core.sshcommand", {QStringLiteral("ls-remote"), QStringLiteral("ssh://example.invalid/r")},
          {}},
         {"hook",
          [](TestRepository &r, const MarkerPrograms &p) {
              QFile::copy(p.program(QStringLiteral("hook")), r.gitDir() + QStringLiteral("/hooks/pre-commit"));
          },
-         Kind::executableHook, "pre-commit",
+         FindingKind::executableHook, "pre-commit",
          {QStringLiteral("commit"), QStringLiteral("--allow-empty"), QStringLiteral("-m"), QStringLiteral("x")}, {}},
         {"hooks path",
          [](TestRepository &r, const MarkerPrograms &p) {
@@ -125,23 +125,23 @@ const QList<SinkCase> &sinkCases()
              QFile::copy(p.program(QStringLiteral("hook")), r.filePath(QStringLiteral(".githooks/pre-commit")));
              r.git({QStringLiteral("config"), QStringLiteral("core.hooksPath"), QStringLiteral(".githooks")});
          },
-         Kind::configKey, "core.hookspath",
+         FindingKind::configKey, "core.hookspath",
          {QStringLiteral("commit"), QStringLiteral("--allow-empty"), QStringLiteral("-m"), QStringLiteral("x")}, {}},
         {"editor",
          [](TestRepository &r, const MarkerPrograms &p) {
              r.git({QStringLiteral("config"), QStringLiteral("core.editor"), p.program(QStringLiteral("editor"))});
          },
-         Kind::configKey, "core.editor", {}, {}},
+         FindingKind::configKey, "core.editor", {}, {}},
         {"sequence editor",
          [](TestRepository &r, const MarkerPrograms &p) {
              r.git({QStringLiteral("config"), QStringLiteral("sequence.editor"), p.program(QStringLiteral("editor"))});
          },
-         Kind::configKey, "sequence.editor", {}, {}},
+         FindingKind::configKey, "sequence.editor", {}, {}},
         {"gpg program",
          [](TestRepository &r, const MarkerPrograms &p) {
              r.git({QStringLiteral("config"), QStringLiteral("gpg.program"), p.program(QStringLiteral("gpg"))});
          },
-         Kind::configKey, "gpg.program",
+         FindingKind::configKey, "gpg.program",
          {QStringLiteral("commit"), QStringLiteral("-S"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
           QStringLiteral("x")},
          {}},
@@ -150,33 +150,33 @@ const QList<SinkCase> &sinkCases()
              r.git({QStringLiteral("config"), QStringLiteral("credential.helper"),
                     p.program(QStringLiteral("helper"), "echo username=u\necho password=p")});
          },
-         Kind::configKey, "credential.helper", {QStringLiteral("credential"), QStringLiteral("fill")},
+         FindingKind::configKey, "credential.helper", {QStringLiteral("credential"), QStringLiteral("fill")},
          "protocol=https\nhost=example.invalid\n\n"},
         {"askpass",
          [](TestRepository &r, const MarkerPrograms &p) {
              r.git({QStringLiteral("config"), QStringLiteral("core.askPass"), p.program(QStringLiteral("askpass"))});
          },
-         Kind::configKey, "core.askpass", {}, {}},
+         FindingKind::configKey, "core.askpass", {}, {}},
         {"upload pack",
          [](TestRepository &r, const MarkerPrograms &p) {
              r.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), r.gitDir()});
              r.git({QStringLiteral("config"), QStringLiteral("remote.origin.uploadpack"),
                     p.program(QStringLiteral("upload"))});
          },
-         Kind::configKey, "remote.origin.uploadpack", {QStringLiteral("fetch"), QStringLiteral("origin")}, {}},
+         FindingKind::configKey, "remote.origin.uploadpack", {QStringLiteral("fetch"), QStringLiteral("origin")}, {}},
         {"receive pack",
          [](TestRepository &r, const MarkerPrograms &p) {
              r.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), r.gitDir()});
              r.git({QStringLiteral("config"), QStringLiteral("remote.origin.receivepack"),
                     p.program(QStringLiteral("receive"))});
          },
-         Kind::configKey, "remote.origin.receivepack",
+         FindingKind::configKey, "remote.origin.receivepack",
          {QStringLiteral("push"), QStringLiteral("origin"), QStringLiteral("HEAD:refs/heads/other")}, {}},
         {"alias",
          [](TestRepository &r, const MarkerPrograms &p) {
              r.git({QStringLiteral("config"), QStringLiteral("alias.go"), QLatin1Char('!') + p.program(QStringLiteral("go"))});
          },
-         Kind::configKey, "alias.go", {QStringLiteral("go")}, {}},
+         FindingKind::configKey, "alias.go", {QStringLiteral("go")}, {}},
         {"include",
          [](TestRepository &r, const MarkerPrograms &p) {
              QFile file(r.gitDir() + QStringLiteral("/extra.cfg"));
@@ -185,7 +185,7 @@ const QList<SinkCase> &sinkCases()
              file.close();
              r.git({QStringLiteral("config"), QStringLiteral("include.path"), QStringLiteral("extra.cfg")});
          },
-         Kind::configKey, "core.fsmonitor", {QStringLiteral("status")}, {}},
+         FindingKind::configKey, "core.fsmonitor", {QStringLiteral("status")}, {}},
         {"conditional include",
          [](TestRepository &r, const MarkerPrograms &p) {
              QFile file(r.gitDir() + QStringLiteral("/extra.cfg"));
@@ -195,7 +195,7 @@ const QList<SinkCase> &sinkCases()
              r.git({QStringLiteral("config"), QStringLiteral("includeIf.gitdir:") + r.gitDir() + QStringLiteral(".path"),
                     QStringLiteral("extra.cfg")});
          },
-         Kind::configKey, "core.fsmonitor", {QStringLiteral("status")}, {}},
+         FindingKind::configKey, "core.fsmonitor", {QStringLiteral("status")}, {}},
     };
     return cases;
 }
@@ -262,7 +262,7 @@ TEST(RepositoryTrustScannerTest, FailsClosedWhenItsOwnGitRunFails)
         SCOPED_TRACE(failure.name);
         const RepositoryTrustReport report = RepositoryTrustScanner::scan(f.repository.path(), *failure.runner, failure.token);
         ASSERT_EQ(report.findings.size(), 1);
-        EXPECT_EQ(report.findings[0].kind, Kind::scanError);
+        EXPECT_EQ(report.findings[0].kind, FindingKind::scanError);
         EXPECT_EQ(report.findings[0].key, QStringLiteral("repository"));
         EXPECT_TRUE(report.couldNotBeChecked());
     }
@@ -287,18 +287,18 @@ TEST(RepositoryTrustScannerTest, ReadsConfigListings)
     const QList<ListingCase> cases{
         {"entries without and with values, a value with line breaks",
          nulTerminated({"local", "file:.git/config", "core.pager", "local", "file:.git/config", "alias.x\n!a\nb"}), true,
-         {{Kind::configKey, QStringLiteral("core.pager"), QString(), QStringLiteral("file:.git/config")},
-          {Kind::configKey, QStringLiteral("alias.x"), QStringLiteral("!a\nb"), QStringLiteral("file:.git/config")}}},
+         {{FindingKind::configKey, QStringLiteral("core.pager"), QString(), QStringLiteral("file:.git/config")},
+          {FindingKind::configKey, QStringLiteral("alias.x"), QStringLiteral("!a\nb"), QStringLiteral("file:.git/config")}}},
         {"scopes other than local and worktree are skipped when asked",
          nulTerminated({"global", "file:/h/.gitconfig", "core.pager\nless", "WORKTREE", "file:w", "core.editor\nvi",
                   "command", "command line:", "core.sshcommand\nssh"}),
-         true, {{Kind::configKey, QStringLiteral("core.editor"), QStringLiteral("vi"), QStringLiteral("file:w")}}},
+         true, {{FindingKind::configKey, QStringLiteral("core.editor"), QStringLiteral("vi"), QStringLiteral("file:w")}}},
         {"and kept otherwise", nulTerminated({"global", "file:/h/.gitconfig", "core.pager\nless"}), false,
-         {{Kind::configKey, QStringLiteral("core.pager"), QStringLiteral("less"), QStringLiteral("file:/h/.gitconfig")}}},
+         {{FindingKind::configKey, QStringLiteral("core.pager"), QStringLiteral("less"), QStringLiteral("file:/h/.gitconfig")}}},
         {"safe entries and a trailing incomplete group are left out",
          nulTerminated({"local", "o", "core.bare\nfalse", "local", "o", "user.name\nMe", "local", "o", "core.pager\nx"}) +
              "local",
-         true, {{Kind::configKey, QStringLiteral("core.pager"), QStringLiteral("x"), QStringLiteral("o")}}},
+         true, {{FindingKind::configKey, QStringLiteral("core.pager"), QStringLiteral("x"), QStringLiteral("o")}}},
         {"too short", QByteArray("local\0o", 7), true, {}},
     };
     for (const ListingCase &listingCase : cases) {
@@ -306,7 +306,7 @@ TEST(RepositoryTrustScannerTest, ReadsConfigListings)
         EXPECT_EQ(RepositoryTrustScanner::parseConfigListZ(listingCase.bytes, listingCase.requireLocalScope),
                   listingCase.expected);
     }
-    const RepositoryTrustFinding withoutValue{Kind::configKey, QStringLiteral("core.pager"), {}, {}};
+    const RepositoryTrustFinding withoutValue{FindingKind::configKey, QStringLiteral("core.pager"), {}, {}};
     EXPECT_EQ(withoutValue.summaryLine(), QStringLiteral("core.pager = "));
 }
 
@@ -330,7 +330,7 @@ TEST(RepositoryTrustScannerTest, HooksCountOnlyWhenExecutableAndChangeTheFingerp
     ASSERT_EQ(first.findings.size(), 1);
     const QByteArray content = readWholeFile(hook);
     EXPECT_EQ(first.findings[0],
-              (RepositoryTrustFinding{Kind::executableHook, QStringLiteral("post-merge"),
+              (RepositoryTrustFinding{FindingKind::executableHook, QStringLiteral("post-merge"),
                                       hook + QStringLiteral("#sha256:") +
                                           QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()),
                                       hooks}));
@@ -363,18 +363,18 @@ TEST(RepositoryTrustScannerTest, ReadsTheWorktreeAndSubmoduleConfigurationOfTheC
 
     const RepositoryTrustReport report = f.scan(worktree.path());
     EXPECT_EQ(report.directory, QDir(worktree.path()).canonicalPath());
-    EXPECT_TRUE(hasFinding(report, Kind::configKey, QStringLiteral("core.editor")));
-    EXPECT_TRUE(hasFinding(report, Kind::executableHook, QStringLiteral("post-checkout")));
+    EXPECT_TRUE(hasFinding(report, FindingKind::configKey, QStringLiteral("core.editor")));
+    EXPECT_TRUE(hasFinding(report, FindingKind::executableHook, QStringLiteral("post-checkout")));
     // A submodule's own settings are findings whatever scope git would give them.
-    EXPECT_TRUE(hasFinding(report, Kind::configKey, QStringLiteral("core.pager")));
-    EXPECT_TRUE(hasFinding(report, Kind::configKey, QStringLiteral("core.worktree")));
+    EXPECT_TRUE(hasFinding(report, FindingKind::configKey, QStringLiteral("core.pager")));
+    EXPECT_TRUE(hasFinding(report, FindingKind::configKey, QStringLiteral("core.worktree")));
 
     // Something named "config" below the modules folder that git cannot read.
     QDir().mkpath(f.repository.gitDir() + QStringLiteral("/modules/odd/config"));
     const RepositoryTrustReport odd = f.scan();
     const QString oddPath = f.repository.gitDir() + QStringLiteral("/modules/odd/config");
     EXPECT_TRUE(odd.findings.contains(
-        RepositoryTrustFinding{Kind::scanError, QStringLiteral("submodule-config"), oddPath, oddPath}));
+        RepositoryTrustFinding{FindingKind::scanError, QStringLiteral("submodule-config"), oddPath, oddPath}));
 }
 
 TEST(RepositoryTrustScannerTest, FingerprintCoversThePathAndNotTheOrder)
@@ -415,7 +415,7 @@ TEST(RepositoryTrustScannerTest, AHooksFolderTheRepositoryNamesIsHashedToo)
     f.config(QStringLiteral("core.hooksPath"), QStringLiteral("tools/hooks"));
     const RepositoryTrustReport report = f.scan();
     const auto hook = std::find_if(report.findings.cbegin(), report.findings.cend(),
-                                   [](const RepositoryTrustFinding &finding) { return finding.kind == Kind::executableHook; });
+                                   [](const RepositoryTrustFinding &finding) { return finding.kind == FindingKind::executableHook; });
     ASSERT_NE(hook, report.findings.cend());
     EXPECT_EQ(hook->origin, folder);
 
@@ -485,12 +485,12 @@ TEST(RepositoryTrustScannerTest, NestedRepositoriesGitEntersAreScannedAndRunNoth
 
         const RepositoryTrustReport report = RepositoryTrustScanner::scan(outer.path(), *runner);
         EXPECT_TRUE(report.findings.contains(RepositoryTrustFinding{
-            Kind::executableHook, QStringLiteral("post-checkout"),
+            FindingKind::executableHook, QStringLiteral("post-checkout"),
             hook + QStringLiteral("#sha256:") +
                 QString::fromLatin1(QCryptographicHash::hash(readWholeFile(hook), QCryptographicHash::Sha256).toHex()),
             gitDir + QStringLiteral("/hooks")}))
             << summaries(report).join(u'\n').toStdString();
-        EXPECT_TRUE(hasFinding(report, Kind::configKey, QStringLiteral("core.fsmonitor")))
+        EXPECT_TRUE(hasFinding(report, FindingKind::configKey, QStringLiteral("core.fsmonitor")))
             << summaries(report).join(u'\n').toStdString();
         EXPECT_FALSE(report.couldNotBeChecked()) << summaries(report).join(u'\n').toStdString();
         EXPECT_FALSE(programs.ran());

@@ -12,11 +12,11 @@ using namespace brindlemoor::test;
 
 namespace {
 
-using Kind = RepositoryTrustFinding::Kind;
+using FindingKind = RepositoryTrustFinding::Kind;
 
 RepositoryTrustReport reportOf(const QString &directory, const QString &pagerValue)
 {
-    return {directory, {{Kind::configKey, QStringLiteral("core.pager"), pagerValue, QStringLiteral("file:c")}}};
+    return {directory, {{FindingKind::configKey, QStringLiteral("core.pager"), pagerValue, QStringLiteral("file:c")}}};
 }
 
 struct StoreFixture {
@@ -41,7 +41,7 @@ TEST(RepositoryTrustStoreTest, TrustsExactlyTheAcceptedFindings)
     EXPECT_TRUE(RepositoryTrustStore(f.defaults).isTrusted(accepted));
 
     RepositoryTrustReport added = accepted;
-    added.findings.append({Kind::executableHook, QStringLiteral("pre-commit"), QStringLiteral("p#sha256:00"), {}});
+    added.findings.append({FindingKind::executableHook, QStringLiteral("pre-commit"), QStringLiteral("p#sha256:00"), {}});
     for (const RepositoryTrustReport &changed :
          {reportOf(QStringLiteral("/repos/a"), QStringLiteral("more")), added,
           reportOf(QStringLiteral("/repos/moved"), QStringLiteral("less"))})
@@ -59,7 +59,7 @@ TEST(RepositoryTrustStoreTest, AReportThatCouldNotBeCheckedIsNeverTrusted)
     StoreFixture f;
     const RepositoryTrustReport failed{
         QStringLiteral("/repos/a"),
-        {{Kind::scanError, QStringLiteral("repository"), QStringLiteral("timed out"), QStringLiteral("/repos/a")}}};
+        {{FindingKind::scanError, QStringLiteral("repository"), QStringLiteral("timed out"), QStringLiteral("/repos/a")}}};
     f.store.markTrusted(failed);
     EXPECT_FALSE(f.store.isTrusted(failed));
     EXPECT_FALSE(f.defaults.contains(QString::fromLatin1(RepositoryTrustStore::defaultsKey)));

@@ -12,8 +12,8 @@ namespace {
 using Record = GitModulesParser::Record;
 using Line = SubmoduleStatusParser::Line;
 
-const QString oidA = QStringLiteral("a").repeated(40);
-const QString oidB = QStringLiteral("0123456789ABCDEF").repeated(4); // a 64-digit id, capitals allowed
+const QString kLowerOid = QStringLiteral("a").repeated(40);
+const QString kUpperOid = QStringLiteral("0123456789ABCDEF").repeated(4); // a 64-digit id, capitals allowed
 
 } // namespace
 
@@ -53,18 +53,18 @@ TEST(SubmoduleModelTest, ReadsGitmodulesListings)
 
 TEST(SubmoduleModelTest, ReadsStatusLines)
 {
-    const QString text = QStringLiteral("-") + oidA + QStringLiteral(" libs/one\n") +
-                         QStringLiteral(" ") + oidA + QStringLiteral(" two (v1.0-3-gabc)\r\n") +
-                         QStringLiteral("+") + oidB + QStringLiteral(" three (x) (heads/main)\n") +
-                         QStringLiteral("U") + oidA + QStringLiteral(" four)\n\n") +
-                         QStringLiteral(" ") + oidA.left(39) + QStringLiteral(" short\n") +
-                         QStringLiteral(" ") + oidA.left(39) + QStringLiteral("g bad\n") +
-                         QStringLiteral(" ") + oidA + QStringLiteral("\n");
+    const QString text = QStringLiteral("-") + kLowerOid + QStringLiteral(" libs/one\n") +
+                         QStringLiteral(" ") + kLowerOid + QStringLiteral(" two (v1.0-3-gabc)\r\n") +
+                         QStringLiteral("+") + kUpperOid + QStringLiteral(" three (x) (heads/main)\n") +
+                         QStringLiteral("U") + kLowerOid + QStringLiteral(" four)\n\n") +
+                         QStringLiteral(" ") + kLowerOid.left(39) + QStringLiteral(" short\n") +
+                         QStringLiteral(" ") + kLowerOid.left(39) + QStringLiteral("g bad\n") +
+                         QStringLiteral(" ") + kLowerOid + QStringLiteral("\n");
     EXPECT_EQ(SubmoduleStatusParser::parse(text),
-              (QList<Line>{{SubmoduleState::uninitialized, oidA, QStringLiteral("libs/one"), std::nullopt},
-                           {SubmoduleState::initialized, oidA, QStringLiteral("two"), QStringLiteral("v1.0-3-gabc")},
-                           {SubmoduleState::modified, oidB, QStringLiteral("three (x)"), QStringLiteral("heads/main")},
-                           {SubmoduleState::conflict, oidA, QStringLiteral("four)"), std::nullopt}}));
+              (QList<Line>{{SubmoduleState::uninitialized, kLowerOid, QStringLiteral("libs/one"), std::nullopt},
+                           {SubmoduleState::initialized, kLowerOid, QStringLiteral("two"), QStringLiteral("v1.0-3-gabc")},
+                           {SubmoduleState::modified, kUpperOid, QStringLiteral("three (x)"), QStringLiteral("heads/main")},
+                           {SubmoduleState::conflict, kLowerOid, QStringLiteral("four)"), std::nullopt}}));
     EXPECT_TRUE(SubmoduleStatusParser::parse(QString()).isEmpty());
 }
 
@@ -77,22 +77,22 @@ TEST(SubmoduleModelTest, MergesRecordsWithStatus)
         {QStringLiteral("gone"), QStringLiteral("gone"), QStringLiteral("../gone.git"), std::nullopt},
     };
     const QList<Line> status{
-        {SubmoduleState::initialized, oidB, QStringLiteral("vendor/lib"), std::nullopt},
-        {SubmoduleState::modified, oidA, QStringLiteral("vendor/lib"), QStringLiteral("v2")},
-        {SubmoduleState::initialized, oidA, QStringLiteral("bare-name"), std::nullopt},
-        {SubmoduleState::conflict, oidA, QStringLiteral("extra"), std::nullopt},
+        {SubmoduleState::initialized, kUpperOid, QStringLiteral("vendor/lib"), std::nullopt},
+        {SubmoduleState::modified, kLowerOid, QStringLiteral("vendor/lib"), QStringLiteral("v2")},
+        {SubmoduleState::initialized, kLowerOid, QStringLiteral("bare-name"), std::nullopt},
+        {SubmoduleState::conflict, kLowerOid, QStringLiteral("extra"), std::nullopt},
     };
     const QList<SubmoduleEntry> merged = SubmoduleStatusParser::merge(records, status);
     ASSERT_EQ(merged.size(), 4);
     EXPECT_EQ(merged[0], (SubmoduleEntry{QStringLiteral("lib"), QStringLiteral("vendor/lib"),
                                          QStringLiteral("https://***@example.com/lib.git"), QStringLiteral("main"),
-                                         oidA, SubmoduleState::modified, QStringLiteral("v2")}));
+                                         kLowerOid, SubmoduleState::modified, QStringLiteral("v2")}));
     EXPECT_EQ(merged[1].path, QStringLiteral("bare-name"));
     EXPECT_EQ(merged[1].state, SubmoduleState::initialized);
     EXPECT_EQ(merged[2].state, SubmoduleState::uninitialized);
     EXPECT_TRUE(merged[2].shortOID().isEmpty());
     EXPECT_FALSE(merged[2].canOpenAsRepository());
-    EXPECT_EQ(merged[3], (SubmoduleEntry{QStringLiteral("extra"), QStringLiteral("extra"), QString(), std::nullopt, oidA,
+    EXPECT_EQ(merged[3], (SubmoduleEntry{QStringLiteral("extra"), QStringLiteral("extra"), QString(), std::nullopt, kLowerOid,
                                          SubmoduleState::conflict, std::nullopt}));
-    EXPECT_EQ(merged[3].shortOID(), oidA.left(8));
+    EXPECT_EQ(merged[3].shortOID(), kLowerOid.left(8));
 }

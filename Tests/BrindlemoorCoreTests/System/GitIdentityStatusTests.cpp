@@ -16,12 +16,12 @@ using namespace brindlemoor::test;
 namespace {
 
 // A runner whose global configuration is a file of this test's own.
-struct IsolatedGlobalConfig {
+struct IsolatedIdentityConfig {
     TemporaryDirectory folder;
     QString config = folder.filePath(QStringLiteral("gitconfig"));
     GitRunner runner{std::make_shared<GitTranscriptStore>(50)};
 
-    IsolatedGlobalConfig() { runner.updateRuntimeConfiguration(std::nullopt, std::nullopt, {{"GIT_CONFIG_GLOBAL", config}}); }
+    IsolatedIdentityConfig() { runner.updateRuntimeConfiguration(std::nullopt, std::nullopt, {{"GIT_CONFIG_GLOBAL", config}}); }
 
     QString value(const QString &key) const
     {
@@ -96,7 +96,7 @@ TEST(GitIdentityStatusTest, DerivesCompleteness)
 
 TEST(GitIdentityStatusTest, LoadsAndSavesTheGlobalIdentity)
 {
-    IsolatedGlobalConfig global;
+    IsolatedIdentityConfig global;
     const GitIdentityStatus empty = GitIdentityStatus::load(global.runner);
     EXPECT_EQ(empty, (GitIdentityStatus{"", ""}));
     EXPECT_FALSE(empty.isComplete());
@@ -117,7 +117,7 @@ TEST(GitIdentityStatusTest, LoadsAndSavesTheGlobalIdentity)
 
 TEST(GitIdentityStatusTest, RefusesInvalidValuesBeforeStartingGit)
 {
-    IsolatedGlobalConfig global;
+    IsolatedIdentityConfig global;
     struct Row {
         QString name;
         QString email;

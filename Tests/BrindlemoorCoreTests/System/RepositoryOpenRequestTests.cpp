@@ -10,7 +10,7 @@
 namespace brindlemoor {
 namespace {
 
-using Kind = RepositoryOpenRequestError::Kind;
+using OpenErrorKind = RepositoryOpenRequestError::Kind;
 
 class RepositoryOpenRequestTest : public ::testing::Test {
 protected:
@@ -79,7 +79,7 @@ TEST_F(RepositoryOpenRequestTest, RefusedUrlsQuoteTheWholeUrl)
         SCOPED_TRACE(text.toStdString());
         const QUrl request(text);
         const auto error = failure([&] { (void)RepositoryOpenRequest::resolve(request, m_folder.path()); });
-        EXPECT_EQ(error.kind(), Kind::unsupportedURL);
+        EXPECT_EQ(error.kind(), OpenErrorKind::unsupportedURL);
         EXPECT_EQ(error.description(), QStringLiteral("Brindlemoor cannot open \u201C") + request.toString() +
                                            QStringLiteral("\u201D. Use brindlemoor://open?path=/path/to/repository."));
     }

@@ -19,7 +19,7 @@ using namespace brindlemoor::test;
 
 namespace {
 
-mode_t modeOf(const QString &path)
+mode_t fileModeOf(const QString &path)
 {
     struct stat attributes {};
     if (::lstat(QFile::encodeName(path).constData(), &attributes) != 0)
@@ -205,7 +205,7 @@ TEST_F(UndoManagerEngineTest, FilesModifiedCreatedDeletedAndLinksRoundTrip)
     const UndoOutcome outcome = engine->undoLatest(context, *coordinator);
     EXPECT_EQ(outcome, UndoOutcome::restoredCleanly(QStringLiteral("Discard")));
     EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), "local edit\n");
-    EXPECT_EQ(modeOf(repository.filePath(QStringLiteral("a.txt"))), 0755u);
+    EXPECT_EQ(fileModeOf(repository.filePath(QStringLiteral("a.txt"))), 0755u);
     EXPECT_EQ(repository.readFile(QStringLiteral("dir/sub/deep.txt")), "deep\n");
     EXPECT_EQ(repository.readFile(QStringLiteral("gone.txt")), "gone\n");
     EXPECT_EQ(QFile::symLinkTarget(repository.filePath(QStringLiteral("link"))), repository.filePath(QStringLiteral("a.txt")));
@@ -259,9 +259,9 @@ TEST_F(UndoManagerEngineTest, ExternallyChangedFilesGoToThePrivateRecoveryFolder
     QFile recovered(folder + QStringLiteral("/a.txt"));
     ASSERT_TRUE(recovered.open(QIODevice::ReadOnly));
     EXPECT_EQ(recovered.readAll(), "one\n");
-    EXPECT_EQ(modeOf(folder), 0700u);
-    EXPECT_EQ(modeOf(engine->recoveryBaseDirectory()), 0700u);
-    EXPECT_EQ(modeOf(engine->payloadBaseDirectory()), 0700u);
+    EXPECT_EQ(fileModeOf(folder), 0700u);
+    EXPECT_EQ(fileModeOf(engine->recoveryBaseDirectory()), 0700u);
+    EXPECT_EQ(fileModeOf(engine->payloadBaseDirectory()), 0700u);
 }
 
 TEST_F(UndoManagerEngineTest, AFolderInPlaceOfAFileIsNeverRemoved)

@@ -58,7 +58,7 @@ private:
     ThreadWatcherQueue m_inner{QStringLiteral("held-start")};
 };
 
-bool hasBranch(const AppState &state, const QString &name)
+bool hasLocalBranch(const AppState &state, const QString &name)
 {
     return std::any_of(state.session().branches->cbegin(), state.session().branches->cend(),
                        [&](const BranchInfo &branch) { return branch.name == name; });
@@ -107,7 +107,7 @@ TEST_F(AppStateRefresh, AnOlderSlowerCycleNeitherPublishesNorReportsItsFailure)
         releaseOlder.release();
         ASSERT_TRUE(eventually([&] { return olderDone; }));
 
-        EXPECT_FALSE(hasBranch(*state, QStringLiteral("later"))) << olderFails;
+        EXPECT_FALSE(hasLocalBranch(*state, QStringLiteral("later"))) << olderFails;
         EXPECT_FALSE(state->lastError->has_value()) << olderFails;
         EXPECT_TRUE(state->activeActivities->isEmpty());
         repository.git({QStringLiteral("branch"), QStringLiteral("-D"), QStringLiteral("later")});
