@@ -181,9 +181,6 @@ public:
     // The composer's AI message; writes nothing into the state: the caller shows the message or the failure.
     void generateAICommitMessage(std::function<void(const AICommitMessageResult &)> done);
 
-    // Discards lines of one chunk of the unstaged diff on screen, guarded by the index blob it was read with.
-    void discardLinesInCurrentDiff(qint64 hunkIndex, const std::set<qint64> &lineIndices,
-                                   std::function<void()> done = {});
 
 private:
     using StoppingActionBody = std::function<std::optional<RepositoryOperationState>(GitRepositoryService &service,
@@ -199,9 +196,11 @@ private:
     [[nodiscard]] std::function<HistoryRewriteService()> rewriteServiceFactory() const;
 
     // The session's opening reaches the facade's own repository-scoped values through this; the
-    // operations run their steps through the action path for steps that can stop.
+    // operations' steps that can stop and the working copy's line discards, journaled rewrites,
+    // reach the action path and the rewrite services through these.
     friend class SessionState;
     friend class OperationsState;
+    friend class WorkingCopyState;
     void resetRepositoryScopedState();
 
 signals:

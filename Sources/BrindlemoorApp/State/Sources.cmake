@@ -31,7 +31,6 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StateKey.h
   ${CMAKE_CURRENT_LIST_DIR}/StoredViewSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StoredViewSettings.h
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateConflicts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowActions.h
   ${CMAKE_CURRENT_LIST_DIR}/Accounts/AccountsState.cpp
