@@ -1,4 +1,7 @@
 # Start-up to the first painted window, against an empty Qt Widgets window.
+target_sources(BrindlemoorBenchmarkSupport PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ProgramWindow.h
+                                                   ${CMAKE_CURRENT_LIST_DIR}/ProgramWindow.cpp)
+
 add_executable(ColdStartBaseline ${CMAKE_CURRENT_LIST_DIR}/ColdStartBaseline.cpp)
 target_link_libraries(ColdStartBaseline PRIVATE Qt6::Widgets brindlemoor_warnings)
 

@@ -1,18 +1,16 @@
-// Start-up: from starting the program to its first painted window (offscreen, nothing to open, a
-// fresh home), against a minimal Qt Widgets program that shows an empty main window. Also reported:
-// the start to the first paint of the window's content, which follows the window.
+// Start-up: from starting the program to its window's first paint (nothing to open, a fresh home),
+// against a minimal Qt Widgets program that shows an empty main window of the same size. Both print
+// the moment of the paint; also reported: the start to the first paint of the window's content,
+// which follows the window, and the start to the end of each program right after its first paint.
+// --display=xvfb times real windows on a virtual X display (the full-size run); the default is Qt's
+// offscreen platform, which needs nothing installed.
 
 #include "BenchmarkSupport.h"
+#include "ProgramWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -26,29 +24,22 @@ QString besideMe(const QString &name)
     return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }
 
-// Starts the program and waits for it to end on its own after the first paint; the wall seconds it
-// took, or nothing when it did not end well.
-std::optional<double> runOnce(const QString &program, const QProcessEnvironment &environment, const QString &folder)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(folder);
-    process.start(program, {});
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        process.kill();
-        process.waitForFinished();
-        return std::nullopt;
-    }
-    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
-}
+struct Times {
+    std::vector<double> shown;
+    std::vector<double> exited;
+};
 
-double averagedMedian(std::vector<double> values)
+// One start; false when the program did not end well or printed no paint.
+bool timeOnce(const QString &program, const QProcessEnvironment &environment, const QString &folder,
+              const char *label, Times &times)
 {
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    const ProgramRun run = runProgram(program, {}, environment, folder);
+    const std::optional<double> shown = run.secondsTo(label);
+    if (!run.ok || !shown)
+        return false;
+    times.shown.push_back(*shown);
+    times.exited.push_back(run.secondsToExit);
+    return true;
 }
 
 } // namespace
@@ -56,18 +47,12 @@ double averagedMedian(std::vector<double> values)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    if (!BenchmarkOptions().parse(argc, argv))
+    std::string display = "offscreen";
+    if (!BenchmarkOptions().add("--display", display).parse(argc, argv))
         return 2;
-    QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+    const WindowEnvironment window(display);
+    QProcessEnvironment environment = window.environment();
     environment.insert(QStringLiteral("BRINDLEMOOR_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
-    QDir(home.path()).mkpath(QStringLiteral("run"));
-    QFile::setPermissions(home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcessEnvironment untilContent = environment;
     untilContent.insert(QStringLiteral("BRINDLEMOOR_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("content"));
 
@@ -75,35 +60,33 @@ int main(int argc, char **argv)
     const QString baseline = besideMe(QStringLiteral("ColdStartBaseline"));
     // One round starts each program once, one after the other, so a change of the machine's load
     // falls on all three alike; the ratios are of the medians.
-    std::vector<double> ours;
-    std::vector<double> content;
-    std::vector<double> empty;
+    Times ours;
+    Times content;
+    Times empty;
     benchmark::RegisterBenchmark("start:round", [&](benchmark::State &state) {
         for (auto _ : state) {
-            const std::optional<double> a = runOnce(baseline, environment, home.path());
-            const std::optional<double> b = runOnce(app, environment, home.path());
-            const std::optional<double> c = runOnce(app, untilContent, home.path());
-            if (!a || !b || !c) {
+            if (!timeOnce(baseline, environment, window.home(), "first-paint-ms", empty)
+                || !timeOnce(app, environment, window.home(), "first-paint-ms", ours)
+                || !timeOnce(app, untilContent, window.home(), "first-content-ms", content)) {
                 state.SkipWithError("a program did not end after its first paint");
                 break;
             }
-            empty.push_back(*a);
-            ours.push_back(*b);
-            content.push_back(*c);
         }
     })->Unit(benchmark::kMillisecond)->UseRealTime();
 
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (ours.empty() || empty.size() != ours.size() || content.size() != ours.size())
+    if (ours.shown.empty() || empty.shown.size() != ours.shown.size() || content.shown.size() != ours.shown.size())
         return 1;
-    const double oursMedian = averagedMedian(ours);
-    const double contentMedian = averagedMedian(content);
-    const double emptyMedian = averagedMedian(empty);
-    std::printf("RATIO ColdStart Brindlemoor/emptyWindow %.3f (medians of %zu rounds: %.1f ms against %.1f ms; "
-                "target at most 1.5)\n",
-                oursMedian / emptyMedian, ours.size(), oursMedian * 1000, emptyMedian * 1000);
+    const double oursShown = median(ours.shown);
+    const double emptyShown = median(empty.shown);
+    const char *platform = window.platform() == QStringLiteral("xvfb") ? "xvfb" : "offscreen";
+    std::printf("RATIO ColdStart Brindlemoor/emptyWindow %.3f (window shown, medians of %zu rounds on %s: %.1f ms "
+                "against %.1f ms; target at most 1.3)\n",
+                oursShown / emptyShown, ours.shown.size(), platform, oursShown * 1000, emptyShown * 1000);
     std::printf("FIGURE ColdStart content/emptyWindow %.3f (%.1f ms to the first tab painted against %.1f ms)\n",
-                contentMedian / emptyMedian, contentMedian * 1000, emptyMedian * 1000);
+                median(content.shown) / emptyShown, median(content.shown) * 1000, emptyShown * 1000);
+    std::printf("FIGURE ColdStart exit/emptyWindow %.3f (%.1f ms to the end after the first paint against %.1f ms)\n",
+                median(ours.exited) / median(empty.exited), median(ours.exited) * 1000, median(empty.exited) * 1000);
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 
@@ -40,7 +41,11 @@ protected:
     {
         if (event->type() == QEvent::Paint && !m_reported) {
             m_reported = true;
-            std::fprintf(stdout, "%s %lld\n", m_label, static_cast<long long>(m_started.elapsed()));
+            // The steady clock's own reading too, so a benchmark can time the start before main.
+            const auto clock = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now().time_since_epoch());
+            std::fprintf(stdout, "%s %lld clock-us %lld\n", m_label, static_cast<long long>(m_started.elapsed()),
+                         static_cast<long long>(clock.count()));
             std::fflush(stdout);
             if (m_quit)
                 QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -84,12 +89,11 @@ int main(int argc, char **argv)
                                 << "; later starts open their own window\n";
     }
 
-    const DesktopAppearance desktop = DesktopAppearance::read();
-    const bool paletteIsDark = QApplication::palette().color(QPalette::Window).lightness() < 128;
-    applyAppTheme(chooseAppearance(AppAppearanceMode::automatic, desktop, paletteIsDark));
+    // The desktop's answer does not hold the window back; it follows it when it comes.
+    AppAppearance::start(QApplication::palette().color(QPalette::Window).lightness() < 128);
 
     auto confirmer = std::make_shared<DialogConfirmer>([] { return QApplication::activeWindow(); });
-    auto factory = [confirmer, desktop, paletteIsDark](const std::shared_ptr<UpdateChecks> &shared) {
+    auto factory = [confirmer](const std::shared_ptr<UpdateChecks> &shared) {
         AppStateSetup setup;
         setup.sharedUpdateManager = shared;
         setup.confirmer = confirmer;
@@ -97,12 +101,7 @@ int main(int argc, char **argv)
             return std::make_shared<UpdateManager>(startAutomatically, preferences,
                                                    QApplication::applicationVersion());
         };
-        setup.applyAppearance = [desktop, paletteIsDark](AppAppearanceMode mode) {
-            // The contrast may have changed since the start; the theme in use knows the latest.
-            DesktopAppearance now = desktop;
-            now.highContrast = currentAppTheme().highContrast;
-            applyAppTheme(chooseAppearance(mode, now, paletteIsDark));
-        };
+        setup.applyAppearance = &AppAppearance::setMode;
         return std::make_unique<AppState>(std::move(setup));
     };
     WindowManager::Opening opening;

@@ -97,6 +97,7 @@ void CommitComposerView::build()
     column->addWidget(buildHeader());
 
     auto *stack = new QVBoxLayout;
+    m_fields = stack;
     stack->setContentsMargins(12, 10, 12, 10);
     stack->setSpacing(8);
 
@@ -403,8 +404,10 @@ void CommitComposerView::render()
         openProfilePopover();
     else if (!composer.showProfilePopover && m_profilePopover && m_profilePopover->isVisible())
         m_profilePopover->hide();
-    // A row shown or hidden (the missing-subject hint after a commit, a warning) changes the height the
-    // composer needs, folded or not.
+    // A row shown or hidden (the body on folding, the missing-subject hint after a commit, a warning)
+    // changes the height the composer needs. Hiding a row marks only the outer layout for a new
+    // measure; the rows' own layout would answer with the height it measured before.
+    m_fields->invalidate();
     if (const int needed = preferredHeight(); needed != m_lastPreferredHeight) {
         m_lastPreferredHeight = needed;
         emit preferredHeightChanged();

@@ -19,6 +19,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace brindlemoor {
 
@@ -75,6 +76,7 @@ private:
     StateObserver *m_stateObserver = nullptr;
     StateObserver *m_composerObserver = nullptr;
     int m_lastPreferredHeight = 0;
+    QVBoxLayout *m_fields = nullptr;
 
     ElidedLabel *m_title = nullptr;
     QToolButton *m_optionsButton = nullptr;

@@ -54,9 +54,7 @@ QWidget *makeDiffLayoutPicker(AppState &state, QWidget *parent)
     group->setExclusive(true);
     for (const auto &[title, mode] : {std::pair{QStringLiteral("Unified"), DiffLayoutMode::unified},
                                       std::pair{QStringLiteral("Split"), DiffLayoutMode::sideBySide}}) {
-        auto *segment = new QToolButton(picker);
-        segment->setText(title);
-        segment->setCheckable(true);
+        auto *segment = new SegmentButton(title, picker);
         segment->setAccessibleName(title);
         segment->setToolTip(picker->toolTip());
         segment->setFont(viewFont(11));

@@ -486,7 +486,15 @@ double CoreTextDiffView::pillWidth(const QStringList &titles) const
 
 double CoreTextDiffView::pillRight() const
 {
-    return std::max(m_gutterWidth + 320, double(viewport()->width()) - 14);
+    // Right-aligned to the visible width. The header's text keeps up to 320 beside the gutter, but
+    // gives that room up before a pill is cut; only pills wider than the view run past its edge.
+    double pills = pillWidth(reviewTitles);
+    if (stageOn())
+        pills += pillSpacing + pillWidth(stageTitles);
+    if (discardOn())
+        pills += pillSpacing + pillWidth(discardTitles);
+    const double visible = double(viewport()->width()) - 14;
+    return std::max(std::min(m_gutterWidth + 320, 8 + pills), visible);
 }
 
 static QRectF pillRect(double x, double width, double y, double lineHeight)

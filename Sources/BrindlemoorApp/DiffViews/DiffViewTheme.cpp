@@ -117,7 +117,8 @@ QColor red(bool dark)
 }
 QColor accent(const QPalette &palette)
 {
-    return palette.color(QPalette::Active, QPalette::Highlight);
+    // The accent, not the row-selection fill: marks drawn in it must stand out from the rows around.
+    return ViewColors::from(palette).accent;
 }
 } // namespace DiffTints
 

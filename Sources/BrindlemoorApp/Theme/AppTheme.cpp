@@ -3,13 +3,18 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <array>
 #include <cmath>
+#include <memory>
 
 namespace brindlemoor {
 
@@ -214,31 +219,70 @@ QPalette themePalette(ThemeAppearance appearance)
     return palette;
 }
 
-DesktopAppearance DesktopAppearance::read()
+namespace {
+
+void askOnBus(QObject *context, std::function<void(const DesktopAppearance &)> answered)
 {
-    DesktopAppearance appearance;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return appearance;
-    // Plain calls: an interface object would first ask the portal to describe itself, a round trip
-    // the start of the program waits for.
-    auto readKey = [&bus](const QString &key) -> std::optional<uint> {
+    if (!bus.isConnected()) {
+        answered({});
+        return;
+    }
+    // Plain calls rather than an interface object, which would first ask the portal to describe
+    // itself; both keys are asked at once.
+    auto readKey = [&bus](const QString &key) {
         QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalSettings,
                                                            QStringLiteral("Read"));
         call << appearanceNamespace << key;
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return std::nullopt;
-        return settingNumber(reply.arguments().constFirst());
+        return bus.asyncCall(call, 500);
     };
-    // color-scheme: 0 no preference, 1 prefers dark, 2 prefers light; contrast: 1 high.
-    const std::optional<uint> scheme = readKey(QStringLiteral("color-scheme"));
-    if (!scheme)
-        return appearance; // no portal: the contrast key is not there either
-    if (*scheme != 0)
-        appearance.prefersDark = *scheme == 1;
-    appearance.highContrast = readKey(QStringLiteral("contrast")).value_or(0) == 1;
-    return appearance;
+    struct Asked {
+        QDBusPendingCall scheme;
+        QDBusPendingCall contrast;
+        int waiting = 2;
+    };
+    auto asked = std::make_shared<Asked>(Asked{readKey(QStringLiteral("color-scheme")), readKey(QStringLiteral("contrast"))});
+    auto oneAnswered = [asked, answered = std::move(answered)](QDBusPendingCallWatcher *watcher) {
+        watcher->deleteLater();
+        if (--asked->waiting > 0)
+            return;
+        auto number = [](const QDBusPendingCall &call) -> std::optional<uint> {
+            const QDBusMessage reply = call.reply();
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+                return std::nullopt;
+            return settingNumber(reply.arguments().constFirst());
+        };
+        DesktopAppearance appearance;
+        // color-scheme: 0 no preference, 1 prefers dark, 2 prefers light; contrast: 1 high. Without
+        // the first there is no portal, and the contrast key is not there either.
+        if (const std::optional<uint> scheme = number(asked->scheme)) {
+            if (*scheme != 0)
+                appearance.prefersDark = *scheme == 1;
+            appearance.highContrast = number(asked->contrast).value_or(0) == 1;
+        }
+        answered(appearance);
+    };
+    for (const QDBusPendingCall &call : {asked->scheme, asked->contrast})
+        QObject::connect(new QDBusPendingCallWatcher(call, context), &QDBusPendingCallWatcher::finished, context,
+                         oneAnswered);
+}
+
+} // namespace
+
+void DesktopAppearance::ask(QObject *context, std::function<void(const DesktopAppearance &)> answered)
+{
+    // Connecting to the bus waits for its daemon; a worker waits for it, and the questions are then
+    // asked from the GUI thread without waiting.
+    QThreadPool::globalInstance()->start([guard = QPointer<QObject>(context), answered = std::move(answered)] {
+        (void)QDBusConnection::sessionBus();
+        QMetaObject::invokeMethod(
+            qApp,
+            [guard, answered] {
+                if (guard)
+                    askOnBus(guard, answered);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 ThemeAppearance chooseAppearance(AppAppearanceMode mode, const DesktopAppearance &desktop, bool paletteIsDark)
@@ -274,6 +318,53 @@ ThemeAppearance currentAppTheme()
     return g_current;
 }
 
+namespace {
+
+// Views that paint with the roles resolve them again; the palette change reaches the rest.
+void applyAndRepaint(ThemeAppearance appearance)
+{
+    applyAppTheme(appearance);
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        window->update();
+        for (QWidget *child : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            child->update();
+    }
+}
+
+struct AppearanceInputs {
+    AppAppearanceMode mode = AppAppearanceMode::automatic;
+    DesktopAppearance desktop;
+    bool paletteIsDark = false;
+};
+AppearanceInputs g_inputs;
+
+} // namespace
+
+void AppAppearance::start(bool paletteIsDark)
+{
+    g_inputs.paletteIsDark = paletteIsDark;
+    applyAppTheme(chooseAppearance(g_inputs.mode, g_inputs.desktop, paletteIsDark));
+    DesktopAppearance::ask(qApp, &AppAppearance::desktopAnswered);
+}
+
+void AppAppearance::setMode(AppAppearanceMode mode)
+{
+    g_inputs.mode = mode;
+    // The contrast may have changed since the desktop answered; the theme in use knows the latest.
+    DesktopAppearance now = g_inputs.desktop;
+    now.highContrast = g_current.highContrast;
+    applyAppTheme(chooseAppearance(mode, now, g_inputs.paletteIsDark));
+}
+
+void AppAppearance::desktopAnswered(const DesktopAppearance &desktop)
+{
+    g_inputs.desktop = desktop;
+    g_increaseContrast = desktop.highContrast;
+    const ThemeAppearance chosen = chooseAppearance(g_inputs.mode, desktop, g_inputs.paletteIsDark);
+    if (chosen != g_current)
+        applyAndRepaint(chosen);
+}
+
 bool AccessibilityContrastObserver::increaseContrast()
 {
     return g_increaseContrast;
@@ -281,10 +372,6 @@ bool AccessibilityContrastObserver::increaseContrast()
 
 void AccessibilityContrastObserver::start()
 {
-    const DesktopAppearance desktop = DesktopAppearance::read();
-    g_increaseContrast = desktop.highContrast;
-    if (g_current.highContrast != g_increaseContrast)
-        applyAppTheme({g_current.dark, g_increaseContrast});
     if (g_listener)
         return;
     g_listener = new ContrastListener;
@@ -296,13 +383,7 @@ void AccessibilityContrastObserver::start()
 void AccessibilityContrastObserver::contrastChanged(bool increase)
 {
     g_increaseContrast = increase;
-    applyAppTheme({g_current.dark, increase});
-    // Views that paint with the roles resolve them again; the palette change reaches the rest.
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        window->update();
-        for (QWidget *child : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            child->update();
-    }
+    applyAndRepaint({g_current.dark, increase});
 }
 
 } // namespace brindlemoor

@@ -9,7 +9,10 @@
 #include <QPalette>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace brindlemoor {
 
@@ -64,7 +67,11 @@ struct DesktopAppearance {
     std::optional<bool> prefersDark;
     bool highContrast = false;
 
-    [[nodiscard]] static DesktopAppearance read();
+    bool operator==(const DesktopAppearance &) const = default;
+
+    // Asks the portal without waiting for it: `answered` runs later on the GUI thread with what it
+    // said (nothing without a session bus or a portal), unless `context` has gone by then.
+    static void ask(QObject *context, std::function<void(const DesktopAppearance &)> answered);
 };
 
 // The appearance a preference chooses: light or dark as set, or the desktop's (else the palette's
@@ -76,12 +83,24 @@ struct DesktopAppearance {
 void applyAppTheme(ThemeAppearance appearance);
 [[nodiscard]] ThemeAppearance currentAppTheme();
 
+// The application's appearance from the preference and the desktop. The window shows with the
+// palette's side before the desktop has answered, and follows the answer when it comes.
+namespace AppAppearance {
+// Applies the palette's side and asks the desktop.
+void start(bool paletteIsDark);
+// The preference changed: the appearance it chooses, in the contrast in use.
+void setMode(AppAppearanceMode mode);
+// What the desktop's answer does: the appearance the preference chooses with it, applied when it
+// differs from the one shown.
+void desktopAnswered(const DesktopAppearance &desktop);
+} // namespace AppAppearance
+
 // Follows the desktop's contrast preference: a change turns every role to its high-contrast form or
 // back, in light and dark alike.
 namespace AccessibilityContrastObserver {
 // The last known preference; false until started.
 [[nodiscard]] bool increaseContrast();
-// Reads the preference and applies it; the first call also starts listening for its changes.
+// Starts listening for the preference's changes (the start's question to the desktop read it).
 void start();
 // What a change does: the theme takes the new contrast and every window's content repaints.
 void contrastChanged(bool increase);

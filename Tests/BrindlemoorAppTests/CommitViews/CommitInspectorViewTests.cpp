@@ -20,7 +20,9 @@
 #include "TestRepository.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -341,7 +343,30 @@ TEST_F(Inspector, RendersTheChangeset)
     select(head);
     ASSERT_TRUE(finishes([&](auto done) { state->history().selectCommitFile(QStringLiteral("src/app/main.c"), std::nullopt, done); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(test::saveScreens(*view, QStringLiteral("inspector-changeset"), QSize(640, 760)).size(), 2);
+    const QStringList written = test::saveScreens(*view, QStringLiteral("inspector-changeset"), QSize(640, 760));
+    ASSERT_EQ(written.size(), 2);
+
+    // The chosen half of each two-part toggle stands out from the other, light and dark.
+    const auto segment = [&](const QString &text) -> QAbstractButton * {
+        for (QAbstractButton *button : view->findChildren<QAbstractButton *>())
+            if (button->text() == text && button->isVisibleTo(view.get()))
+                return button;
+        return nullptr;
+    };
+    const QList<std::pair<QString, QString>> toggles{{QStringLiteral("Changeset"), QStringLiteral("Tree")},
+                                                     {QStringLiteral("Unified"), QStringLiteral("Split")}};
+    for (const QString &path : written) {
+        const QImage image(path);
+        const auto fill = [&](QWidget *widget) {
+            return test::dominantColor(image, QRect(widget->mapTo(view.get(), QPoint(0, 0)), widget->size()));
+        };
+        for (const auto &[chosen, other] : toggles) {
+            ASSERT_TRUE(segment(chosen) && segment(other)) << chosen.toStdString();
+            ASSERT_TRUE(segment(chosen)->isChecked()) << chosen.toStdString();
+            EXPECT_GE(test::contrastRatio(fill(segment(chosen)), fill(segment(other))), 3.0)
+                << chosen.toStdString() << " in " << path.toStdString();
+        }
+    }
     EXPECT_EQ(test::saveScreens(*view, QStringLiteral("inspector-changeset"), QSize(380, 480)).size(), 2);
 }
 

@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
@@ -277,18 +278,25 @@ TEST(CoreTextDiffViewDrawing, WordMarksOnlyForPairedLines)
 TEST(CoreTextDiffViewPills, GeometryFollowsTheCallbacks)
 {
     CoreTextDiffView view;
-    view.resize(200, 300);
+    view.resize(300, 300);
     view.show();
+    const double visible = view.viewport()->width() - 14;
     const double review = view.hunkReviewedButtonRect(60).width();
-    EXPECT_EQ(view.hunkReviewedButtonRect(60).right(), 88 + 320); // never closer than 320 to the gutter
+    // Pills that fit end at the visible width, over the header's text if need be, never cut.
+    EXPECT_EQ(view.hunkReviewedButtonRect(60).right(), visible);
     view.stagingReview().setCanStageHunks(true);
     view.stagingReview().setCanDiscardHunks(true);
     using Request = DiffStagingReview::Request;
     view.stagingReview().setHandledRequests(Request::discardHunk);
     // Staging allowed without a stage callback: no stage pill, the others move right.
-    EXPECT_EQ(view.hunkDiscardButtonRect(60).right(), 408);
+    EXPECT_EQ(view.hunkDiscardButtonRect(60).right(), visible);
+    EXPECT_GE(view.hunkReviewedButtonRect(60).left(), 8);
+    // Three pills are wider than this view: they start by its left edge and run past the right one.
     view.stagingReview().setHandledRequests(Request::discardHunk | Request::stageOrUnstageHunk);
-    EXPECT_EQ(view.hunkStageButtonRect(60).right(), 408);
+    EXPECT_EQ(view.hunkReviewedButtonRect(60).left(), 8);
+    EXPECT_GT(view.hunkStageButtonRect(60).right(), visible);
+    view.resize(900, 300);
+    EXPECT_EQ(view.hunkStageButtonRect(60).right(), view.viewport()->width() - 14);
     EXPECT_EQ(view.hunkDiscardButtonRect(60).right(), view.hunkStageButtonRect(60).left() - 8);
     EXPECT_EQ(view.hunkReviewedButtonRect(60).right(), view.hunkDiscardButtonRect(60).left() - 8);
     EXPECT_EQ(view.hunkReviewedButtonRect(60).width(), review);
@@ -563,8 +571,28 @@ TEST(CoreTextDiffViewScreens, RendersLightAndDark)
     view.viewport()->repaint();
     ASSERT_TRUE(eventually([&] { return !view.highlightCache().isEmpty(); }));
     press(view, 4);
-    EXPECT_EQ(test::saveScreens(view, QStringLiteral("unified-diff"), QSize(900, 420)).size(), 2);
+    ASSERT_FALSE(view.selectedLines().empty());
+    const QStringList written = test::saveScreens(view, QStringLiteral("unified-diff"), QSize(900, 420));
+    ASSERT_EQ(written.size(), 2);
+    // The selected line's mark stands out from the rows around it and from its own fill, in both looks.
+    for (const QString &path : written) {
+        const QImage image(path);
+        const auto pixel = [&](qsizetype row, int x) {
+            return image.pixelColor(view.viewport()->mapTo(&view, QPoint(x, int(view.rowTop(row) + view.lineHeight() / 2))));
+        };
+        const QColor mark = pixel(4, 1);
+        for (const QColor &around : {pixel(3, 1), pixel(5, 1), pixel(4, 8)})
+            EXPECT_GE(test::contrastRatio(mark, around), 3.0) << mark.name().toStdString() << " against "
+                                                             << around.name().toStdString() << " in " << path.toStdString();
+    }
     EXPECT_EQ(test::saveScreens(view, QStringLiteral("unified-diff"), QSize(420, 240)).size(), 2);
+    // In a narrow pane the chunk's pills still fit, whole, beside the header.
+    view.resize(420, 240);
+    QCoreApplication::processEvents();
+    for (const QRectF &pill : {view.hunkReviewedButtonRect(0), view.hunkDiscardButtonRect(0), view.hunkStageButtonRect(0)}) {
+        EXPECT_GE(pill.left(), 0);
+        EXPECT_LE(pill.right(), view.viewport()->width());
+    }
     CoreTextDiffView empty;
     EXPECT_EQ(test::saveScreens(empty, QStringLiteral("unified-diff-empty"), QSize(420, 240)).size(), 2);
 }

@@ -420,7 +420,7 @@ TEST_F(WorkingCopyDiff, AnImagesRawDiffShowsGitsNoticeAndLeadsBack)
     EXPECT_FALSE(footerText().contains(QStringLiteral("chunk")));
 }
 
-TEST_F(WorkingCopyDiff, TheSubjectStaysOneLineHighWhenTheComposerFolds)
+TEST_F(WorkingCopyDiff, TheSubjectStaysOneLineHighWhenTheComposerFoldsOrCommits)
 {
     repository.commitFile("a.txt", "a\n", "first");
     repository.writeFile("a.txt", "b\n");
@@ -446,6 +446,17 @@ TEST_F(WorkingCopyDiff, TheSubjectStaysOneLineHighWhenTheComposerFolds)
     ASSERT_TRUE(eventually([&] { return !composer->composer().isExpanded(); }));
     ASSERT_TRUE(settled());
     EXPECT_EQ(box->height(), oneLine) << "after the fold";
+
+    // A commit empties and folds the composer: it shrinks back and the field keeps its one line.
+    subject->setFocus();
+    QTest::keyClicks(subject, "Change a");
+    repository.git({"add", "a.txt"});
+    ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+    ASSERT_TRUE(composer->composer().canCommit());
+    ASSERT_TRUE(test::finishes([&](auto done) { composer->composer().submitCommit([done](const ActionOutcome &) { done(); }); }));
+    EXPECT_EQ(repository.gitText({"log", "-1", "--format=%s"}), "Change a");
+    ASSERT_TRUE(settled()) << composer->height() << " high where " << composer->preferredHeight() << " is needed";
+    EXPECT_EQ(box->height(), oneLine) << "after a commit";
 }
 
 TEST_F(WorkingCopyDiff, TheChosenToggleHalvesStandOut)

@@ -1,13 +1,19 @@
 // The theme: role colours per appearance (high contrast falls back where a role has no value of its
 // own), hex parsing, the contrast-keeping blend, the appearance chosen from the preference and the
-// desktop, the commit views' colours following it, and a contrast change repainting open windows in
-// the high-contrast roles.
+// desktop, the commit views' colours following it, a contrast change repainting open windows in
+// the high-contrast roles, and the desktop's portal asked without waiting for its answer.
 
 #include "Theme/ViewTheme.h"
 #include "Theme/AppTheme.h"
 #include "Theme/WorkspaceHeaderBar.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QEvent>
+#include <QMutex>
 #include <QImage>
 #include <QScopeGuard>
 #include <QTest>
@@ -172,6 +178,90 @@ TEST(AppTheme, ContrastChangeRepaintsOpenWindowsInTheHighContrastRoles)
     EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > paintsBefore; }, 10000));
     EXPECT_EQ(pixel(fill, {10, 10}), QColor(0xC9, 0xD3, 0xE1));
     EXPECT_EQ(pixel(header, {10, 10}), QColor(0xEB, 0xEC, 0xEF));
+}
+
+// A settings portal that holds each question of this process until the test answers it; other
+// programs on the bus (a start benchmark beside the test) are answered no.
+class HeldPortal final : public QDBusVirtualObject {
+public:
+    explicit HeldPortal(QString asker) : m_asker(std::move(asker)) {}
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &) override
+    {
+        if (message.member() != QLatin1String("Read") || message.service() != m_asker)
+            return false;
+        message.setDelayedReply(true);
+        const QMutexLocker lock(&mutex);
+        held.append(message);
+        return true;
+    }
+    qsizetype heldCount()
+    {
+        const QMutexLocker lock(&mutex);
+        return held.size();
+    }
+    // Answers the question for `key` with `value`, wrapped twice as some portals do.
+    void answer(QDBusConnection &connection, const QString &key, uint value)
+    {
+        const QMutexLocker lock(&mutex);
+        for (const QDBusMessage &question : std::as_const(held))
+            if (question.arguments().value(1).toString() == key)
+                connection.send(question.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(value))))));
+    }
+
+private:
+    QString m_asker;
+    QMutex mutex;
+    QList<QDBusMessage> held;
+};
+
+TEST(DesktopAppearance, ThePortalIsAskedWithoutWaitingAndItsAnswerIsFollowed)
+{
+    QDBusConnection portalBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
+    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("portal")); });
+    if (!portalBus.isConnected() || !QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+    if (portalBus.interface()->isServiceRegistered(service))
+        GTEST_SKIP() << "a portal runs on this bus";
+    QObject context;
+    std::optional<DesktopAppearance> answer;
+    auto ask = [&] {
+        answer.reset();
+        DesktopAppearance::ask(&context, [&](const DesktopAppearance &desktop) { answer = desktop; });
+    };
+
+    // Without a portal: no preference.
+    ask();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+    EXPECT_EQ(*answer, DesktopAppearance{});
+
+    HeldPortal portal(QDBusConnection::sessionBus().baseService());
+    ASSERT_TRUE(portalBus.registerService(service));
+    const auto unregister = qScopeGuard([&] { portalBus.unregisterService(service); });
+    ASSERT_TRUE(portalBus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal));
+    ask();
+    // Both questions are out while this thread goes on with its events.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.heldCount() == 2; }, 10000));
+    EXPECT_FALSE(answer);
+    portal.answer(portalBus, QStringLiteral("color-scheme"), 1);
+    portal.answer(portalBus, QStringLiteral("contrast"), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+    EXPECT_EQ(*answer, (DesktopAppearance{true, true}));
+
+    // The application follows the answer in the preference's terms.
+    const auto restore = qScopeGuard([] {
+        AppAppearance::desktopAnswered({});
+        AppAppearance::setMode(AppAppearanceMode::automatic);
+        AccessibilityContrastObserver::contrastChanged(false);
+        applyAppTheme(light);
+    });
+    AppAppearance::setMode(AppAppearanceMode::automatic);
+    AppAppearance::desktopAnswered(*answer);
+    EXPECT_EQ(currentAppTheme(), darkHigh);
+    EXPECT_TRUE(AccessibilityContrastObserver::increaseContrast());
+    AppAppearance::setMode(AppAppearanceMode::light);
+    EXPECT_EQ(currentAppTheme(), lightHigh);
 }
 
 } // namespace
