@@ -18,8 +18,10 @@
 #include "State/WindowActions.h"
 #include "MainWindow/WindowModes.h"
 #include "MainWindow/WindowStatusTexts.h"
+#include "State/Accounts/AccountsState.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
@@ -174,14 +176,15 @@ MainWindowController::MainWindowController(AppState *state, QWidget *parent)
         state,
         {StateKey::activeSection, StateKey::statusMessage, StateKey::lastError,
          StateKey::activeActivities, StateKey::transientStatusMessage, StateKey::latestUndoLabel,
-         StateKey::navBackStack, StateKey::navForwardStack, StateKey::folders, StateKey::bookmarks,
-         StateKey::pullRequests, StateKey::serviceAccounts,
-         StateKey::selectedServiceAccountId, StateKey::serviceReposByAccount},
+         StateKey::navBackStack, StateKey::navForwardStack, StateKey::pullRequests},
         [this] { updateActiveModeAndSectionUI(); }, this);
     m_observer->watch(&state->session(), {SessionKey::activeService, SessionKey::status, SessionKey::totalCommitCount,
                                           SessionKey::isTotalCommitCountKnown, SessionKey::stashes,
                                           SessionKey::worktrees, SessionKey::branches});
     m_observer->watch(&state->history(), {HistoryKey::reflogEntries, HistoryKey::hasLoadedReflog});
+    m_observer->watch(&state->home(), {HomeKey::folders, HomeKey::bookmarks});
+    m_observer->watch(&state->accounts(), {AccountsKey::serviceAccounts, AccountsKey::selectedServiceAccountId,
+                                           AccountsKey::serviceReposByAccount});
     // The sidebar lists the refs, the stashes, the worktrees and the submodules, and counts the
     // changed files.
     new StateObserver(&state->session(),

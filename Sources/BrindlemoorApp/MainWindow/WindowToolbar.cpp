@@ -4,8 +4,10 @@
 #include "Theme/WindowIcons.h"
 #include "State/WindowActions.h"
 #include "MainWindow/WindowStatusTexts.h"
+#include "State/Accounts/AccountsState.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
@@ -300,10 +302,10 @@ void WindowToolbar::searchFieldChanged(const QString &text)
     m_historySearchTimer->disconnect();
     switch (m_state.appMode.get()) {
     case AppViewMode::repositoriesHome:
-        m_state.repoSearchQuery = text;
+        m_state.home().repoSearchQuery = text;
         return;
     case AppViewMode::servicesHub:
-        m_state.serviceRepoSearchQuery = text;
+        m_state.accounts().serviceRepoSearchQuery = text;
         return;
     case AppViewMode::repositoryWorkspace:
         break;
