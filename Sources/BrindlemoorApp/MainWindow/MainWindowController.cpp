@@ -1,5 +1,6 @@
 #include "MainWindow/MainWindowController.h"
 
+#include "Theme/ControlNames.h"
 #include "Theme/ViewTheme.h"
 #include "DiffViews/CoreTextDiffView.h"
 #include "MainWindow/ActivityBar.h"
@@ -163,6 +164,7 @@ private:
 MainWindowController::MainWindowController(AppState *state, QWidget *parent)
     : QWidget(parent), m_state(state), m_screenFactory(buildWorkspaceScreen)
 {
+    nameGeneratedControls();
     setupLayout();
     // The mode, the section and the status bar with the window's titles: one render per turn, as the
     // status bar is part of every mode's render.

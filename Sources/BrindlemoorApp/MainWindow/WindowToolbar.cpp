@@ -1,5 +1,6 @@
 #include "MainWindow/WindowToolbar.h"
 
+#include "Theme/MenuText.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
 #include "State/WindowActions.h"
@@ -101,7 +102,7 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     home->setChecked(true);
     connect(services, &QToolButton::clicked, this, [this] { m_state.showServicesHub(); });
     connect(home, &QToolButton::clicked, this, [this] { m_state.showRepositoriesHome(); });
-    addWidget(hub)->setText(QStringLiteral("Services & Repositories"));
+    addWidget(hub)->setText(menuTitle(QStringLiteral("Services & Repositories")));
 
     QWidget *nav = group(this);
     QToolButton *back = addButton(nav, QStringLiteral("back"), QStringLiteral("chevron.left"), QStringLiteral("Back"));
