@@ -5,7 +5,6 @@
 // and the home, operations and accounts). Built and used on the GUI thread; engine work runs off it
 // through EngineCall and comes back to it.
 
-#include "State/AICommitMessage.h"
 #include "State/AppStateSetup.h"
 #include "State/AppStateTypes.h"
 #include "State/StateKey.h"
@@ -20,6 +19,7 @@
 #include "Preferences/AppPreferences.h"
 #include "Preferences/AppPreferencesPersistence.h"
 #include "Preferences/UserProfiles.h"
+#include "Repository/AICommitMessage.h"
 #include "Repository/PullRequestItem.h"
 #include "Repository/RepositoryRemotes.h"
 #include "Repository/RepositoryStaging.h"

@@ -1,13 +1,11 @@
 # The window state object (its facade and its topic files, and the topic states of the open
-# repository's session, history and working copy, and of the home and the service accounts), the types declared with it, the view settings kept in
-# the user defaults, what start-up learns for later windows, the commit composer's state and message
-# rules, the AI message tool, the safety questions before risky writes, the trust review before a
-# repository opens, the table of repositories the windows show, and the undo, stash, stopped-operation,
-# history-rewrite, line-discard and conflict commands, and the bodies of the window's repository
-# commands.
+# repository's session, history and working copy, the home and the service accounts), the types
+# declared with it, the view settings kept in the user defaults, what start-up learns for later
+# windows, the commit composer's state and message rules, the safety questions before risky writes,
+# the trust review before a repository opens, the table of repositories the windows show, and the
+# undo, stash, stopped-operation, history-rewrite, line-discard and conflict commands, and the bodies
+# of the window's repository commands.
 target_sources(BrindlemoorAppState PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/AICommitMessage.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AICommitMessage.h
   ${CMAKE_CURRENT_LIST_DIR}/AppState.h
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAICommitMessage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActions.cpp

@@ -3,7 +3,7 @@
 # preferences, the automatic fetch, opening a repository and its trust review, the refresh cycle and
 # the watcher, navigation, the home with adding and cloning, service accounts, activities, the action
 # path, the transcript mirror, the commit inspector's loads, the composer's message rules and state,
-# the AI message tool, the history listing's pages, and the undo, stash, stopped-operation, rewrite and
+# the AI message without a repository, the history listing's pages, and the undo, stash, stopped-operation, rewrite and
 # conflict commands.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.cpp
