@@ -109,6 +109,9 @@ int main(int argc, char **argv)
     opening.openInState = [](AppState &state, const QString &root, std::function<void()> done) {
         state.session().openRepository(root, true, std::move(done));
     };
+    opening.openLocatedInState = [](AppState &state, const RepositoryContext &located, std::function<void()> done) {
+        state.session().openRepository(located.worktreeRoot, true, std::move(done), located);
+    };
     WindowManager windowManager(factory, opening, confirmer);
     BrindlemoorAppDelegate delegate(windowManager);
 
