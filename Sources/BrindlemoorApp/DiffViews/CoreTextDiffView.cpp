@@ -1,7 +1,6 @@
 #include "DiffViews/CoreTextDiffView.h"
 
 #include "Theme/ViewTheme.h"
-#include "Diff/DiffAccessibilityText.h"
 #include "Diff/IntraLineDiff.h"
 #include "DiffViews/DiffAccessibility.h"
 #include "DiffViews/SyntaxHighlightedText.h"
@@ -1265,22 +1264,8 @@ void CoreTextDiffView::stageKeyboardSelection()
 
 QString CoreTextDiffView::accessibilityLabelForLine(qint64 lineIndex) const
 {
-    if (!m_document || lineIndex < 0 || lineIndex >= m_document->lineCount())
-        return {};
-    const DiffLineIndex &line = m_document->lines[lineIndex];
-    if (line.kind == DiffLineKind::hunkHeader && line.hunkIndex >= 0 && line.hunkIndex < m_document->hunks.size()) {
-        const DiffHunkDescriptor &hunk = m_document->hunks[line.hunkIndex];
-        return DiffAccessibilityText::hunkLabel(line.hunkIndex + 1, m_document->hunks.size(), hunk.oldStart,
-                                                hunk.oldCount, hunk.newStart, hunk.newCount, m_review->isStagedMode(),
-                                                isReviewed(line.hunkIndex));
-    }
-    QString code = m_document->displayText(lineIndex, 400);
-    if (isCodeKind(line.kind) && !code.isEmpty())
-        code.remove(0, 1);
-    QString label = DiffAccessibilityText::lineLabel(line.kind, line.oldLineNumber, line.newLineNumber, code);
-    if (m_selectedLines.count(lineIndex))
-        label += QStringLiteral(", selected");
-    return label;
+    return m_document ? diffLineLabel(*m_document, lineIndex, *m_review, m_selectedLines.count(lineIndex) > 0)
+                      : QString();
 }
 
 // MARK: accessibility
@@ -1319,18 +1304,7 @@ QString CoreTextDiffView::accessibleLabel() const
 {
     if (!m_document || m_document->lines.isEmpty())
         return m_emptyStateTitle;
-    QString title = QStringLiteral("Diff");
-    if (m_document->files.size() == 1) {
-        const DiffFileDescriptor &file = m_document->files.first();
-        title = QStringLiteral("Diff of ") +
-                (file.newPath == QLatin1String("/dev/null") ? file.oldPath : file.newPath);
-    }
-    QStringList parts{title};
-    for (const QString &line : {m_summaryLine1, m_summaryLine2}) {
-        if (!line.isEmpty())
-            parts.append(line);
-    }
-    return parts.join(QStringLiteral(", "));
+    return diffViewLabel(*m_document, {m_summaryLine1, m_summaryLine2});
 }
 
 QString CoreTextDiffView::accessibleHelp() const

@@ -131,6 +131,7 @@ public:
     [[nodiscard]] QList<qsizetype> accessibleSelectedRows() const;
     // The element of a display row, kept per line for the life of the document.
     [[nodiscard]] QAccessibleInterface *accessibleElement(qsizetype displayRow) const;
+    [[nodiscard]] DiffAccessibilityElements &accessibilityElements() const { return *m_accessibilityElementCache; }
 
 signals:
     // A background colouring pass was stored (tests wait for it).

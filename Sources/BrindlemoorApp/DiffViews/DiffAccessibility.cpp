@@ -1,10 +1,10 @@
 #include "DiffViews/DiffAccessibility.h"
 
+#include "Diff/DiffAccessibilityText.h"
 #include "DiffViews/CoreTextDiffView.h"
+#include "DiffViews/DiffStagingReview.h"
 
-#include <QAccessibleWidget>
 #include <QPointer>
-#include <QScrollBar>
 #include <QWindow>
 
 namespace brindlemoor {
@@ -13,58 +13,45 @@ namespace {
 
 class DiffHunkButtonAccessible;
 
-// One displayed line.
+// One displayed line. The rows answer only while their view exists.
 class DiffRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    DiffRowAccessible(CoreTextDiffView *view, qsizetype displayIndex, qint64 lineIndex)
-        : m_view(view), m_displayIndex(displayIndex), m_lineIndex(lineIndex)
+    DiffRowAccessible(DiffAccessibleRows &rows, qsizetype displayIndex, qint64 lineIndex)
+        : m_widget(rows.widget()), m_rows(rows), m_displayIndex(displayIndex), m_lineIndex(lineIndex)
     {
     }
 
     void setDisplayIndex(qsizetype index) { m_displayIndex = index; }
+    [[nodiscard]] qsizetype displayIndex() const { return m_displayIndex; }
     [[nodiscard]] qint64 lineIndex() const { return m_lineIndex; }
-    [[nodiscard]] CoreTextDiffView *view() const { return m_view; }
-    [[nodiscard]] QRect rowRect(const QRectF &inView) const
-    {
-        if (!m_view || !m_view->window()->windowHandle())
-            return {};
-        const QRectF visible = m_view->visibleRect();
-        const QRect local = inView.translated(-visible.topLeft()).toAlignedRect();
-        return QRect(m_view->viewport()->mapToGlobal(local.topLeft()), local.size());
-    }
-    [[nodiscard]] double rowTop() const { return m_view ? m_view->rowTop(m_displayIndex) : 0; }
+    [[nodiscard]] DiffAccessibleRows *rows() const { return m_widget ? &m_rows : nullptr; }
 
     bool isValid() const override { return true; }
     QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QWindow *window() const override { return m_widget ? m_widget->window()->windowHandle() : nullptr; }
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QAccessibleInterface *parent() const override
     {
-        return m_view ? QAccessible::queryAccessibleInterface(m_view.data()) : nullptr;
+        return m_widget ? QAccessible::queryAccessibleInterface(m_widget.data()) : nullptr;
     }
     QAccessibleInterface *child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QString text(QAccessible::Text t) const override
     {
-        if (t != QAccessible::Name || !m_view)
+        if (t != QAccessible::Name || !rows())
             return {};
-        return m_view->accessibilityLabelForLine(m_lineIndex);
+        return m_rows.labelForLine(m_lineIndex);
     }
     void setText(QAccessible::Text, const QString &) override {}
-    QRect rect() const override
-    {
-        if (!m_view)
-            return {};
-        return rowRect(QRectF(0, rowTop(), m_view->documentSize().width(), m_view->lineHeight()));
-    }
+    QRect rect() const override { return rows() ? m_rows.rowRect(m_displayIndex) : QRect(); }
     QAccessible::Role role() const override { return QAccessible::StaticText; }
     QAccessible::State state() const override
     {
         QAccessible::State s;
-        s.selectable = true;
-        s.selected = m_view && m_view->selectedLines().count(m_lineIndex) > 0;
-        s.invisible = !m_view;
+        s.selectable = rows() && m_rows.selectsLines();
+        s.selected = rows() && m_rows.isSelected(m_lineIndex);
+        s.invisible = !rows();
         return s;
     }
     void *interface_cast(QAccessible::InterfaceType type) override
@@ -74,18 +61,19 @@ public:
     QStringList actionNames() const override { return {pressAction(), toggleAction()}; }
     void doAction(const QString &name) override
     {
-        if (m_view && (name == pressAction() || name == toggleAction()))
-            m_view->selectLineFromAccessibility(m_lineIndex);
+        if (rows() && (name == pressAction() || name == toggleAction()))
+            m_rows.selectLine(m_lineIndex);
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
-protected:
-    QPointer<CoreTextDiffView> m_view;
+private:
+    QPointer<QWidget> m_widget;
+    DiffAccessibleRows &m_rows;
     qsizetype m_displayIndex;
     const qint64 m_lineIndex;
 };
 
-enum class HunkButtonKind { stage, discard, review };
+using HunkButtonKind = DiffHunkButton;
 
 class DiffHunkAccessible;
 
@@ -128,22 +116,19 @@ private:
 // The header line of a chunk: a group of its action buttons.
 class DiffHunkAccessible final : public DiffRowAccessible {
 public:
-    DiffHunkAccessible(CoreTextDiffView *view, qsizetype displayIndex, qint64 lineIndex, qint64 hunkIndex)
-        : DiffRowAccessible(view, displayIndex, lineIndex), m_hunkIndex(hunkIndex)
+    DiffHunkAccessible(DiffAccessibleRows &rows, qsizetype displayIndex, qint64 lineIndex, qint64 hunkIndex)
+        : DiffRowAccessible(rows, displayIndex, lineIndex), m_hunkIndex(hunkIndex)
     {
     }
     ~DiffHunkAccessible() override { dropButtons(); }
 
     [[nodiscard]] qint64 hunkIndex() const { return m_hunkIndex; }
-    using DiffRowAccessible::rowRect;
-    using DiffRowAccessible::rowTop;
-    using DiffRowAccessible::view;
 
     QAccessible::Role role() const override { return QAccessible::Grouping; }
     QAccessible::State state() const override
     {
         QAccessible::State s;
-        s.invisible = !m_view;
+        s.invisible = !rows();
         return s;
     }
     QStringList actionNames() const override { return {}; }
@@ -169,11 +154,12 @@ private:
     const QList<QAccessible::Id> &buttons() const
     {
         QList<HunkButtonKind> wanted;
-        if (m_view) {
+        if (const DiffAccessibleRows *source = rows()) {
+            const DiffStagingReview &review = source->stagingReview();
             wanted.append(HunkButtonKind::review);
-            if (m_view->stagingReview().canDiscardHunks() && m_view->stagingReview().handles(DiffStagingReview::Request::discardHunk))
+            if (review.canDiscardHunks() && review.handles(DiffStagingReview::Request::discardHunk))
                 wanted.append(HunkButtonKind::discard);
-            if (m_view->stagingReview().canStageHunks() && m_view->stagingReview().handles(DiffStagingReview::Request::stageOrUnstageHunk))
+            if (review.canStageHunks() && review.handles(DiffStagingReview::Request::stageOrUnstageHunk))
                 wanted.append(HunkButtonKind::stage);
         }
         if (wanted != m_kinds) {
@@ -211,7 +197,7 @@ QAccessibleInterface *DiffHunkButtonAccessible::parent() const
 
 QString DiffHunkButtonAccessible::text(QAccessible::Text t) const
 {
-    CoreTextDiffView *view = m_owner->view();
+    DiffAccessibleRows *view = m_owner->rows();
     if (t != QAccessible::Name || !view)
         return {};
     const QString n = QString::number(m_owner->hunkIndex() + 1);
@@ -234,30 +220,19 @@ QString DiffHunkButtonAccessible::text(QAccessible::Text t) const
 
 QRect DiffHunkButtonAccessible::rect() const
 {
-    CoreTextDiffView *view = m_owner->view();
-    if (!view)
-        return {};
-    const double y = m_owner->rowTop();
-    switch (m_kind) {
-    case HunkButtonKind::stage:
-        return m_owner->rowRect(view->hunkStageButtonRect(y));
-    case HunkButtonKind::discard:
-        return m_owner->rowRect(view->hunkDiscardButtonRect(y));
-    case HunkButtonKind::review:
-        return m_owner->rowRect(view->hunkReviewedButtonRect(y));
-    }
-    return {};
+    const DiffAccessibleRows *view = m_owner->rows();
+    return view ? view->buttonRect(m_kind, m_owner->displayIndex()) : QRect();
 }
 
 bool DiffHunkButtonAccessible::press()
 {
-    CoreTextDiffView *view = m_owner->view();
+    DiffAccessibleRows *view = m_owner->rows();
     if (!view)
         return false;
     const qint64 hunk = m_owner->hunkIndex();
     switch (m_kind) {
     case HunkButtonKind::stage:
-        return view->stageHunkFromAccessibility(hunk);
+        return view->stageHunk(hunk);
     case HunkButtonKind::discard:
         if (!view->stagingReview().canDiscardHunks() || !view->stagingReview().handles(DiffStagingReview::Request::discardHunk))
             return false;
@@ -274,34 +249,58 @@ bool DiffHunkButtonAccessible::press()
     return false;
 }
 
-// The view: a list of the rows around the visible area, with chunk and selection actions.
-class CoreTextDiffViewAccessible final : public QAccessibleWidget {
+// The unified view's rows: its display index, its selection and its painted chunk pills.
+class CoreTextDiffRows final : public DiffAccessibleRows {
 public:
-    explicit CoreTextDiffViewAccessible(CoreTextDiffView *view) : QAccessibleWidget(view, QAccessible::List) {}
+    explicit CoreTextDiffRows(CoreTextDiffView &view) : m_view(view) {}
+
+    QWidget *widget() const override { return &m_view; }
+    const DiffDocument *document() const override { return m_view.document(); }
+    DiffStagingReview &stagingReview() const override { return m_view.stagingReview(); }
+    const QList<qint64> &displayLines() const override { return m_view.visibleLineIndices(); }
+    std::pair<qsizetype, qsizetype> childRows() const override { return m_view.accessibleChildRows(); }
+    QString labelForLine(qint64 line) const override { return m_view.accessibilityLabelForLine(line); }
+    bool selectsLines() const override { return true; }
+    bool isSelected(qint64 line) const override { return m_view.selectedLines().count(line) > 0; }
+    void selectLine(qint64 line) override { m_view.selectLineFromAccessibility(line); }
+    bool stageHunk(qint64 hunk) override { return m_view.stageHunkFromAccessibility(hunk); }
+    QRect rowRect(qsizetype displayRow) const override
+    {
+        return onScreen(QRectF(0, m_view.rowTop(displayRow), m_view.documentSize().width(), m_view.lineHeight()));
+    }
+    QRect buttonRect(DiffHunkButton button, qsizetype displayRow) const override
+    {
+        const double y = m_view.rowTop(displayRow);
+        switch (button) {
+        case DiffHunkButton::stage:
+            return onScreen(m_view.hunkStageButtonRect(y));
+        case DiffHunkButton::discard:
+            return onScreen(m_view.hunkDiscardButtonRect(y));
+        case DiffHunkButton::review:
+            return onScreen(m_view.hunkReviewedButtonRect(y));
+        }
+        return {};
+    }
+
+private:
+    [[nodiscard]] QRect onScreen(const QRectF &inDocument) const
+    {
+        if (!m_view.window()->windowHandle())
+            return {};
+        const QRect local = inDocument.translated(-m_view.visibleRect().topLeft()).toAlignedRect();
+        return QRect(m_view.viewport()->mapToGlobal(local.topLeft()), local.size());
+    }
+
+    CoreTextDiffView &m_view;
+};
+
+// The unified view: a list of the rows around the visible area, with chunk and selection actions.
+class CoreTextDiffViewAccessible final : public DiffListAccessible {
+public:
+    explicit CoreTextDiffViewAccessible(CoreTextDiffView *view) : DiffListAccessible(view, QAccessible::List) {}
 
     [[nodiscard]] CoreTextDiffView *view() const { return static_cast<CoreTextDiffView *>(object()); }
 
-    int childCount() const override
-    {
-        const auto [first, last] = view()->accessibleChildRows();
-        return int(last - first);
-    }
-    QAccessibleInterface *child(int index) const override
-    {
-        const auto [first, last] = view()->accessibleChildRows();
-        if (index < 0 || first + index >= last)
-            return nullptr;
-        return view()->accessibleElement(first + index);
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        const auto *row = dynamic_cast<const DiffRowAccessible *>(child);
-        if (!row)
-            return -1;
-        const auto [first, last] = view()->accessibleChildRows();
-        const qsizetype displayRow = view()->visibleLineIndices().indexOf(row->lineIndex());
-        return displayRow >= first && displayRow < last ? int(displayRow - first) : -1;
-    }
     QString text(QAccessible::Text t) const override
     {
         switch (t) {
@@ -346,6 +345,9 @@ public:
         else
             v->copy();
     }
+
+protected:
+    DiffAccessibilityElements &elements() const override { return view()->accessibilityElements(); }
 };
 
 QAccessibleInterface *diffViewFactory(const QString &, QObject *object)
@@ -357,15 +359,94 @@ QAccessibleInterface *diffViewFactory(const QString &, QObject *object)
 
 } // namespace
 
+QString diffLineLabel(const DiffDocument &document, qint64 lineIndex, const DiffStagingReview &review, bool selected)
+{
+    if (lineIndex < 0 || lineIndex >= document.lineCount())
+        return {};
+    const DiffLineIndex &line = document.lines[lineIndex];
+    if (line.kind == DiffLineKind::hunkHeader && line.hunkIndex >= 0 && line.hunkIndex < document.hunks.size()) {
+        const DiffHunkDescriptor &hunk = document.hunks[line.hunkIndex];
+        return DiffAccessibilityText::hunkLabel(line.hunkIndex + 1, document.hunks.size(), hunk.oldStart,
+                                                hunk.oldCount, hunk.newStart, hunk.newCount, review.isStagedMode(),
+                                                review.reviewedContentHashes().contains(hunk.contentHash));
+    }
+    QString code = document.displayText(lineIndex, 400);
+    const bool isCode =
+        line.kind == DiffLineKind::context || line.kind == DiffLineKind::addition || line.kind == DiffLineKind::deletion;
+    if (isCode && !code.isEmpty())
+        code.remove(0, 1); // the diff marker
+    QString label = DiffAccessibilityText::lineLabel(line.kind, line.oldLineNumber, line.newLineNumber, code);
+    if (selected)
+        label += QStringLiteral(", selected");
+    return label;
+}
+
+QString diffViewLabel(const DiffDocument &document, const QStringList &summary)
+{
+    QString title = QStringLiteral("Diff");
+    if (document.files.size() == 1) {
+        const DiffFileDescriptor &file = document.files.first();
+        title = QStringLiteral("Diff of ") + (file.newPath == QLatin1String("/dev/null") ? file.oldPath : file.newPath);
+    }
+    QStringList parts{title};
+    for (const QString &line : summary) {
+        if (!line.isEmpty())
+            parts.append(line);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+int DiffListAccessible::childCount() const
+{
+    const auto [first, last] = elements().rows().childRows();
+    return int(last - first);
+}
+
+QAccessibleInterface *DiffListAccessible::child(int index) const
+{
+    const auto [first, last] = elements().rows().childRows();
+    if (index < 0 || first + index >= last)
+        return nullptr;
+    return elements().element(first + index);
+}
+
+int DiffListAccessible::indexOfChild(const QAccessibleInterface *child) const
+{
+    const qsizetype displayRow = elements().displayRowOf(child);
+    const auto [first, last] = elements().rows().childRows();
+    return displayRow >= first && displayRow < last ? int(displayRow - first) : -1;
+}
+
+DiffAccessibilityElements::DiffAccessibilityElements(CoreTextDiffView &view)
+    : DiffAccessibilityElements(std::make_unique<CoreTextDiffRows>(view))
+{
+}
+
+DiffAccessibilityElements::DiffAccessibilityElements(std::unique_ptr<DiffAccessibleRows> rows) : m_rows(std::move(rows))
+{
+}
+
 DiffAccessibilityElements::~DiffAccessibilityElements()
 {
     reset();
 }
 
+qsizetype DiffAccessibilityElements::displayRowOf(const QAccessibleInterface *element) const
+{
+    const auto *row = dynamic_cast<const DiffRowAccessible *>(element);
+    if (!row)
+        return -1;
+    const auto found = m_byLine.constFind(row->lineIndex());
+    if (found == m_byLine.constEnd() || QAccessible::accessibleInterface(*found) != element)
+        return -1;
+    return m_rows->displayLines().indexOf(row->lineIndex());
+}
+
 QAccessibleInterface *DiffAccessibilityElements::element(qsizetype displayRow)
 {
-    const qint64 line = m_view.visibleLineIndices().value(displayRow, -1);
-    if (line < 0 || !m_view.document())
+    const qint64 line = m_rows->displayLines().value(displayRow, -1);
+    const DiffDocument *document = m_rows->document();
+    if (line < 0 || !document)
         return nullptr;
     if (const auto found = m_byLine.constFind(line); found != m_byLine.constEnd()) {
         auto *row = static_cast<DiffRowAccessible *>(QAccessible::accessibleInterface(*found));
@@ -374,10 +455,10 @@ QAccessibleInterface *DiffAccessibilityElements::element(qsizetype displayRow)
             return row;
         }
     }
-    const DiffLineIndex &entry = m_view.document()->lines[line];
+    const DiffLineIndex &entry = document->lines[line];
     DiffRowAccessible *row = entry.kind == DiffLineKind::hunkHeader && entry.hunkIndex >= 0
-                                 ? new DiffHunkAccessible(&m_view, displayRow, line, entry.hunkIndex)
-                                 : new DiffRowAccessible(&m_view, displayRow, line);
+                                 ? new DiffHunkAccessible(*m_rows, displayRow, line, entry.hunkIndex)
+                                 : new DiffRowAccessible(*m_rows, displayRow, line);
     m_byLine.insert(line, QAccessible::registerAccessibleInterface(row));
     return row;
 }

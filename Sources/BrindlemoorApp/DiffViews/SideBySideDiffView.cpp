@@ -1,5 +1,7 @@
 #include "DiffViews/SideBySideDiffView.h"
 
+#include "DiffViews/SideBySideDiffAccessibility.h"
+
 #include "Theme/ViewTheme.h"
 #include "DiffViews/SyntaxHighlightedText.h"
 #include "Support/EngineCall.h"
@@ -108,8 +110,10 @@ SideBySideDiffView::SideBySideDiffView(QWidget *parent)
       m_headerStrip(new SideBySideHeaderStrip(this, this)),
       m_oldColumn(new SideBySideColumnView(*this, Side::oldSide)),
       m_newColumn(new SideBySideColumnView(*this, Side::newSide)),
-      m_centerDivider(new QWidget(this))
+      m_centerDivider(new QWidget(this)),
+      m_accessibility(std::make_unique<SideBySideDiffAccessibility>(*this))
 {
+    SideBySideDiffAccessibility::installFactory();
     m_review = new DiffStagingReview(this);
     connect(m_review, &DiffStagingReview::changed, this, &SideBySideDiffView::redrawAll);
     m_centerDivider->setAutoFillBackground(true);
@@ -211,6 +215,7 @@ void SideBySideDiffView::apply(SideBySideDiffModel model, quint64 generation)
             m_rows.append(row);
     }
     recomputeColumns();
+    m_accessibility->modelApplied();
     // A new model after a stage or discard keeps the reading position: the columns clamp it.
     layoutChildren();
     redrawAll();

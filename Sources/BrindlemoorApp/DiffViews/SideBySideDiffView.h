@@ -21,6 +21,7 @@ class QMenu;
 namespace brindlemoor {
 
 class SideBySideColumnView;
+class SideBySideDiffAccessibility;
 class SideBySideHeaderStrip;
 
 class SideBySideDiffView final : public QWidget {
@@ -75,6 +76,7 @@ public:
         return side == Side::oldSide ? *m_oldColumn : *m_newColumn;
     }
     [[nodiscard]] SideBySideHeaderStrip &headerStrip() const { return *m_headerStrip; }
+    [[nodiscard]] SideBySideDiffAccessibility &accessibility() const { return *m_accessibility; }
 
     // The row menu of a column; nothing when it would be empty.
     [[nodiscard]] std::unique_ptr<QMenu> hunkMenu(qsizetype row, Side side);
@@ -127,6 +129,7 @@ private:
     SideBySideColumnView *m_newColumn;
     QWidget *m_centerDivider;
     bool m_isSyncingScroll = false;
+    std::unique_ptr<SideBySideDiffAccessibility> m_accessibility;
 };
 
 // One column: paints its side of the rows in view; the new column carries the chunk pills.

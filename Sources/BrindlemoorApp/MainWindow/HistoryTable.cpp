@@ -21,13 +21,20 @@ namespace brindlemoor {
 
 namespace {
 
-// The list model with the records the row delegate paints from, made for the rows on screen only.
+// The list model with the records the row delegate paints from, made for the rows on screen only,
+// and a commit row read out as the delegate tells it: subject, author, date, id, refs and graph.
 class HistoryTableItems final : public HistoryListModel {
 public:
-    using HistoryListModel::HistoryListModel;
+    HistoryTableItems(const AppState &state, const HistoryRowDelegate &delegate, QObject *parent)
+        : HistoryListModel(state, parent), m_delegate(delegate)
+    {
+    }
 
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override
     {
+        if (role == Qt::AccessibleTextRole && index.isValid())
+            if (const CommitGraphRow *commit = commitAt(index.row()))
+                return m_delegate.accessibleText(*commit);
         if (role != HistoryRowDelegate::itemRole)
             return HistoryListModel::data(index, role);
         if (!index.isValid())
@@ -41,6 +48,9 @@ public:
         }
         return {};
     }
+
+private:
+    const HistoryRowDelegate &m_delegate;
 };
 
 QSet<QString> remoteNames(const AppState &state)
@@ -57,12 +67,14 @@ HistoryTable::HistoryTable(AppState &state, QWidget *parent) : QTableView(parent
 {
     setObjectName(QStringLiteral("historyTable"));
     setAccessibleName(QStringLiteral("History"));
-    m_model = new HistoryTableItems(state, this);
     m_delegate = new HistoryRowDelegate(this);
+    m_model = new HistoryTableItems(state, *m_delegate, this);
     setModel(m_model);
     setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab goes on to the next pane; the arrows move between rows.
+    setTabKeyNavigation(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(false);
     setFrameShape(QFrame::NoFrame);

@@ -10,6 +10,7 @@
 #include "State/WindowActions.h"
 #include "MainWindow/WindowModes.h"
 #include "State/AppState.h"
+#include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
 #include "Support/EngineCall.h"
 
@@ -100,7 +101,7 @@ void MainWindowController::presentOpenRepositoryDialog(const std::optional<QStri
     const QPointer<MainWindowController> self(this);
     auto chosen = [self, folderId](const QString &folder) {
         if (self && !folder.isEmpty())
-            self->m_state->addLocalRepository(folder, folderId, true);
+            self->m_state->home().addLocalRepository(folder, folderId, true);
     };
     if (m_folderChooser) {
         m_folderChooser(QStringLiteral("Add Git Repository"), std::move(chosen));
@@ -128,7 +129,7 @@ void MainWindowController::presentCloneSheet(const QString &initialURL, const st
     auto *sheet = new CloneSheet(initialURL, destination, window());
     connect(sheet, &CloneSheet::cloneRequested, this, [this, folderId](const QString &remoteURL, const QString &parentFolder) {
         m_sheets->endActiveSheet();
-        m_state->cloneRepository(remoteURL, parentFolder, folderId);
+        m_state->home().cloneRepository(remoteURL, parentFolder, folderId);
     });
     m_sheets->present(sheet);
 }
@@ -144,7 +145,7 @@ void MainWindowController::presentCreateRepoSheet(const std::optional<QString> &
     connect(sheet, &CreateRepositorySheet::createRequested, this,
             [this, folderId](const QString &folder, const QString &defaultBranch) {
                 m_sheets->endActiveSheet();
-                m_state->createNewRepository(folder, defaultBranch, folderId);
+                m_state->home().createNewRepository(folder, defaultBranch, folderId);
             });
     m_sheets->present(sheet);
 }

@@ -1,5 +1,6 @@
 #include "MainWindow/MainWindowController.h"
 
+#include "Theme/ControlNames.h"
 #include "Theme/ViewTheme.h"
 #include "DiffViews/CoreTextDiffView.h"
 #include "MainWindow/ActivityBar.h"
@@ -18,8 +19,10 @@
 #include "State/WindowActions.h"
 #include "MainWindow/WindowModes.h"
 #include "MainWindow/WindowStatusTexts.h"
+#include "State/Accounts/AccountsState.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
@@ -161,6 +164,7 @@ private:
 MainWindowController::MainWindowController(AppState *state, QWidget *parent)
     : QWidget(parent), m_state(state), m_screenFactory(buildWorkspaceScreen)
 {
+    nameGeneratedControls();
     setupLayout();
     // The mode, the section and the status bar with the window's titles: one render per turn, as the
     // status bar is part of every mode's render.
@@ -174,14 +178,15 @@ MainWindowController::MainWindowController(AppState *state, QWidget *parent)
         state,
         {StateKey::activeSection, StateKey::statusMessage, StateKey::lastError,
          StateKey::activeActivities, StateKey::transientStatusMessage, StateKey::latestUndoLabel,
-         StateKey::navBackStack, StateKey::navForwardStack, StateKey::folders, StateKey::bookmarks,
-         StateKey::pullRequests, StateKey::serviceAccounts,
-         StateKey::selectedServiceAccountId, StateKey::serviceReposByAccount},
+         StateKey::navBackStack, StateKey::navForwardStack, StateKey::pullRequests},
         [this] { updateActiveModeAndSectionUI(); }, this);
     m_observer->watch(&state->session(), {SessionKey::activeService, SessionKey::status, SessionKey::totalCommitCount,
                                           SessionKey::isTotalCommitCountKnown, SessionKey::stashes,
                                           SessionKey::worktrees, SessionKey::branches});
     m_observer->watch(&state->history(), {HistoryKey::reflogEntries, HistoryKey::hasLoadedReflog});
+    m_observer->watch(&state->home(), {HomeKey::folders, HomeKey::bookmarks});
+    m_observer->watch(&state->accounts(), {AccountsKey::serviceAccounts, AccountsKey::selectedServiceAccountId,
+                                           AccountsKey::serviceReposByAccount});
     // The sidebar lists the refs, the stashes, the worktrees and the submodules, and counts the
     // changed files.
     new StateObserver(&state->session(),

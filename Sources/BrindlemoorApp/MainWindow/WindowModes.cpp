@@ -1,8 +1,10 @@
 #include "MainWindow/WindowModes.h"
 
 #include "MainWindow/WindowStatusTexts.h"
+#include "State/Accounts/AccountsState.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
@@ -88,9 +90,9 @@ SearchFieldSetup searchFieldSetup(const AppState &state)
 {
     switch (state.appMode.get()) {
     case AppViewMode::repositoriesHome:
-        return {true, QStringLiteral("Search for Repositories"), state.repoSearchQuery.get()};
+        return {true, QStringLiteral("Search for Repositories"), state.home().repoSearchQuery.get()};
     case AppViewMode::servicesHub:
-        return {true, QStringLiteral("Search Remote Repositories"), state.serviceRepoSearchQuery.get()};
+        return {true, QStringLiteral("Search Remote Repositories"), state.accounts().serviceRepoSearchQuery.get()};
     case AppViewMode::repositoryWorkspace:
         break;
     }

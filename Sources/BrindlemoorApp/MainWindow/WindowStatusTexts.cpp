@@ -1,8 +1,10 @@
 #include "MainWindow/WindowStatusTexts.h"
 
 #include "Models/SidebarNodes.h"
+#include "State/Accounts/AccountsState.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
 
 #include "Git/GitTranscript.h"
@@ -87,9 +89,9 @@ std::optional<WindowTitles> workspaceTitles(const AppState &state)
 
 WindowTitles servicesTitles(const AppState &state)
 {
-    const QList<ServiceAccount> &accounts = state.serviceAccounts.get();
+    const QList<ServiceAccount> &accounts = state.accounts().serviceAccounts.get();
     const ServiceAccount *shown = nullptr;
-    if (const auto &selected = state.selectedServiceAccountId.get()) {
+    if (const auto &selected = state.accounts().selectedServiceAccountId.get()) {
         for (const ServiceAccount &account : accounts) {
             if (account.id == *selected)
                 shown = &account;
@@ -100,7 +102,7 @@ WindowTitles servicesTitles(const AppState &state)
     if (!shown)
         return {QStringLiteral("Services"), counted(accounts.size(), "Connected Account", "Connected Accounts"),
                 QStringLiteral("Brindlemoor — Services")};
-    const qint64 repositories = state.serviceReposByAccount.get().value(shown->id).size();
+    const qint64 repositories = state.accounts().serviceReposByAccount.get().value(shown->id).size();
     return {shown->effectiveTitle() + QStringLiteral(" (") + displayName(shown->provider) + QLatin1Char(')'),
             counted(repositories, "Repository", "Repositories"), QStringLiteral("Brindlemoor — ") + shown->effectiveTitle()};
 }
@@ -122,8 +124,8 @@ std::optional<WindowTitles> windowTitles(const AppState &state)
     switch (state.appMode.get()) {
     case AppViewMode::repositoriesHome:
         return WindowTitles{QStringLiteral("Repositories"),
-                            counted(state.bookmarks.get().size(), "repository", "repositories") + QStringLiteral(" · ") +
-                                counted(state.folders.get().size(), "folder", "folders"),
+                            counted(state.home().bookmarks.get().size(), "repository", "repositories") + QStringLiteral(" · ") +
+                                counted(state.home().folders.get().size(), "folder", "folders"),
                             QStringLiteral("Brindlemoor — Repositories")};
     case AppViewMode::servicesHub:
         return servicesTitles(state);

@@ -1,11 +1,14 @@
 #include "MainWindow/WindowToolbar.h"
 
+#include "Theme/MenuText.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
 #include "State/WindowActions.h"
 #include "MainWindow/WindowStatusTexts.h"
+#include "State/Accounts/AccountsState.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
@@ -99,7 +102,7 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     home->setChecked(true);
     connect(services, &QToolButton::clicked, this, [this] { m_state.showServicesHub(); });
     connect(home, &QToolButton::clicked, this, [this] { m_state.showRepositoriesHome(); });
-    addWidget(hub)->setText(QStringLiteral("Services & Repositories"));
+    addWidget(hub)->setText(menuTitle(QStringLiteral("Services & Repositories")));
 
     QWidget *nav = group(this);
     QToolButton *back = addButton(nav, QStringLiteral("back"), QStringLiteral("chevron.left"), QStringLiteral("Back"));
@@ -300,10 +303,10 @@ void WindowToolbar::searchFieldChanged(const QString &text)
     m_historySearchTimer->disconnect();
     switch (m_state.appMode.get()) {
     case AppViewMode::repositoriesHome:
-        m_state.repoSearchQuery = text;
+        m_state.home().repoSearchQuery = text;
         return;
     case AppViewMode::servicesHub:
-        m_state.serviceRepoSearchQuery = text;
+        m_state.accounts().serviceRepoSearchQuery = text;
         return;
     case AppViewMode::repositoryWorkspace:
         break;

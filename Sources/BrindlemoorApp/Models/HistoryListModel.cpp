@@ -1,5 +1,7 @@
 #include "Models/HistoryListModel.h"
 
+#include "Models/HeaderTitles.h"
+
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 
@@ -262,6 +264,11 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+QVariant HistoryListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    return brindlemoor::headerTitle(*this, section, orientation, role, {QStringLiteral("Commits")});
 }
 
 Qt::ItemFlags HistoryListModel::flags(const QModelIndex &index) const

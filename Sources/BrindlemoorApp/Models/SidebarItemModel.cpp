@@ -1,5 +1,7 @@
 #include "Models/SidebarItemModel.h"
 
+#include "Models/HeaderTitles.h"
+
 namespace brindlemoor {
 
 SidebarItemModel::SidebarItemModel(QObject *parent) : QAbstractItemModel(parent) {}
@@ -65,6 +67,11 @@ int SidebarItemModel::rowCount(const QModelIndex &parent) const
         return 0;
     const SidebarNode *node = nodeAt(parent);
     return static_cast<int>(node ? node->children.size() : m_tree.sectionNodes().size());
+}
+
+QVariant SidebarItemModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    return headerTitle(*this, section, orientation, role, {QStringLiteral("Sidebar")});
 }
 
 int SidebarItemModel::columnCount(const QModelIndex &) const

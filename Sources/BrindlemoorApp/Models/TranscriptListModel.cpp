@@ -1,5 +1,7 @@
 #include "Models/TranscriptListModel.h"
 
+#include "Models/HeaderTitles.h"
+
 namespace brindlemoor {
 
 void TranscriptListModel::setEntries(QList<GitTranscriptEntry> entries)
@@ -21,6 +23,11 @@ QString TranscriptListModel::rowText(const GitTranscriptEntry &entry)
 int TranscriptListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
+}
+
+QVariant TranscriptListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    return headerTitle(*this, section, orientation, role, {QStringLiteral("Git Commands")});
 }
 
 int TranscriptListModel::columnCount(const QModelIndex &parent) const

@@ -1,5 +1,7 @@
 #include "Models/WorkingCopyModel.h"
 
+#include "Models/HeaderTitles.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -280,9 +282,8 @@ QVariant WorkingCopyModel::data(const QModelIndex &index, int role) const
 
 QVariant WorkingCopyModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    return section == statusColumn ? QStringLiteral("Status") : QStringLiteral("Filename");
+    return headerTitle(*this, section, orientation, role, {QStringLiteral("Status"), QStringLiteral("Filename")},
+                       fileColumn);
 }
 
 Qt::ItemFlags WorkingCopyModel::flags(const QModelIndex &index) const

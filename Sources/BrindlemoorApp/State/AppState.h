@@ -5,7 +5,6 @@
 // and the home, operations and accounts). Built and used on the GUI thread; engine work runs off it
 // through EngineCall and comes back to it.
 
-#include "State/AICommitMessage.h"
 #include "State/AppStateSetup.h"
 #include "State/AppStateTypes.h"
 #include "State/StateKey.h"
@@ -13,8 +12,6 @@
 #include "Support/TaskHandle.h"
 #include "Support/Tracked.h"
 
-#include "Credentials/ServiceAccount.h"
-#include "Credentials/ServiceAccountsPersistence.h"
 #include "Git/GitStatusParser.h"
 #include "Git/GitTranscript.h"
 #include "Git/RepositoryOperationState.h"
@@ -22,8 +19,8 @@
 #include "Preferences/AppPreferences.h"
 #include "Preferences/AppPreferencesPersistence.h"
 #include "Preferences/UserProfiles.h"
+#include "Repository/AICommitMessage.h"
 #include "Repository/PullRequestItem.h"
-#include "Repository/RepoSummaryStatus.h"
 #include "Repository/RepositoryRemotes.h"
 #include "Repository/RepositoryStaging.h"
 #include "Repository/RepositoryTypes.h"
@@ -31,8 +28,6 @@
 #include "Rewrite/InteractiveRebasePlanner.h"
 #include "Rewrite/MergeConflictDocument.h"
 #include "Store/BrindlemoorStore.h"
-#include "Store/RepoGroupFolder.h"
-#include "System/LocalRepositoryIndexer.h"
 
 #include <QHash>
 #include <QList>
@@ -51,11 +46,13 @@
 
 namespace brindlemoor {
 
+class AccountsState;
 class Clock;
 class GitRepositoryService;
 class GitRunner;
 class HistoryRewriteService;
 class HistoryState;
+class HomeState;
 class SessionState;
 class StartupFindings;
 class WorkingCopyState;
@@ -74,7 +71,6 @@ class AppState final : public TrackedObject {
     std::shared_ptr<Clock> m_clock;
     UserDefaults m_defaults;
     AppPreferencesPersistence m_preferencesPersistence;
-    ServiceAccountsPersistence m_serviceAccountsPersistence;
     std::shared_ptr<GitRunner> m_runner;
     std::shared_ptr<BrindlemoorStore> m_store;
     QString m_undoPayloadDir;
@@ -84,6 +80,8 @@ class AppState final : public TrackedObject {
     std::unique_ptr<SessionState> m_session;
     std::unique_ptr<HistoryState> m_history;
     std::unique_ptr<WorkingCopyState> m_workingCopy;
+    std::unique_ptr<HomeState> m_home;
+    std::unique_ptr<AccountsState> m_accounts;
 
 public:
     using ActivityItem = brindlemoor::ActivityItem;
@@ -103,10 +101,6 @@ public:
     [[nodiscard]] const QString &undoPayloadDir() const { return m_undoPayloadDir; }
     [[nodiscard]] const std::shared_ptr<UpdateChecks> &updateManager() const { return m_updateManager; }
     [[nodiscard]] const AppPreferencesPersistence &preferencesPersistence() const { return m_preferencesPersistence; }
-    [[nodiscard]] const ServiceAccountsPersistence &serviceAccountsPersistence() const
-    {
-        return m_serviceAccountsPersistence;
-    }
     [[nodiscard]] const std::shared_ptr<StartupFindings> &startupFindings() const { return m_findings; }
     [[nodiscard]] const UserDefaults &userDefaults() const { return m_defaults; }
 
@@ -114,18 +108,15 @@ public:
     [[nodiscard]] SessionState &session() const { return *m_session; }
     [[nodiscard]] HistoryState &history() const { return *m_history; }
     [[nodiscard]] WorkingCopyState &workingCopy() const { return *m_workingCopy; }
+    [[nodiscard]] HomeState &home() const { return *m_home; }
+    [[nodiscard]] AccountsState &accounts() const { return *m_accounts; }
 
-    // --- Modes, sections, home and repository state ---
+    // --- Modes, sections and repository state ---
     AlwaysTracked<std::optional<StoreRecoveryIssue>> storeRecoveryIssue{this, StateKey::storeRecoveryIssue};
     Tracked<AppViewMode> appMode{this, StateKey::appMode, AppViewMode::repositoriesHome};
     Tracked<WorkspaceSection> activeSection{this, StateKey::activeSection, WorkspaceSection::history()};
     Tracked<QStringList> navBackStack{this, StateKey::navBackStack};
     Tracked<QStringList> navForwardStack{this, StateKey::navForwardStack};
-    Tracked<QList<RepoGroupFolder>> folders{this, StateKey::folders};
-    Tracked<QList<RepoBookmark>> bookmarks{this, StateKey::bookmarks};
-    Tracked<std::optional<QString>> selectedFolderFilterId{this, StateKey::selectedFolderFilterId};
-    Tracked<QMap<QString, RepoSummaryStatus>> repoSummaries{this, StateKey::repoSummaries};
-    Tracked<QString> repoSearchQuery{this, StateKey::repoSearchQuery};
     Tracked<QString> stashFilterQuery{this, StateKey::stashFilterQuery};
     Tracked<QSet<QString>> selectedStashOIDs{this, StateKey::selectedStashOIDs};
     Tracked<std::optional<StashInfo>> selectedStash{this, StateKey::selectedStash};
@@ -146,23 +137,8 @@ public:
     Tracked<QList<ActivityItem>> activeActivities{this, StateKey::activeActivities};
     Tracked<std::optional<QString>> transientStatusMessage{this, StateKey::transientStatusMessage};
 
-    // --- Local index ---
-    Tracked<QStringList> indexedLocalRepositories{this, StateKey::indexedLocalRepositories};
-    Tracked<qint64> indexedDirectoryCount{this, StateKey::indexedDirectoryCount, 0};
-    Tracked<bool> isIndexingLocalRepos{this, StateKey::isIndexingLocalRepos, false};
-
-    // --- Service accounts ---
-    Tracked<QList<ServiceAccount>> serviceAccounts{this, StateKey::serviceAccounts};
-    Tracked<std::optional<QUuid>> selectedServiceAccountId{this, StateKey::selectedServiceAccountId};
-    Tracked<QMap<QUuid, QList<RemoteServiceRepository>>> serviceReposByAccount{this, StateKey::serviceReposByAccount};
-    Tracked<QMap<QUuid, QList<SSHPublicKeyItem>>> serviceSSHKeysByAccount{this, StateKey::serviceSSHKeysByAccount};
-    Tracked<QMap<QUuid, QString>> serviceErrorsByAccount{this, StateKey::serviceErrorsByAccount};
-    Tracked<QSet<QUuid>> loadingServiceAccountIds{this, StateKey::loadingServiceAccountIds};
-    Tracked<QString> serviceRepoSearchQuery{this, StateKey::serviceRepoSearchQuery};
-
     // --- Background tasks ---
     Tracked<TaskHandle> autoFetchTask{this, StateKey::autoFetchTask};
-    Tracked<TaskHandle> indexerTask{this, StateKey::indexerTask};
     Tracked<QMap<QString, QString>> loginShellEnvCache{this, StateKey::loginShellEnvCache};
     Tracked<TaskHandle> transcriptTask{this, StateKey::transcriptTask};
     Tracked<quint64> stashLoadGeneration{this, StateKey::stashLoadGeneration, 0};
@@ -206,30 +182,6 @@ public:
     // Writes the profile's non-empty fields into the open repository's local config, as an action.
     void applyUserProfile(const UserProfile &profile, std::function<void(const ActionOutcome &)> done = {});
 
-    // --- Adding, creating and cloning (AppStateAdding.cpp). `done` runs when the step has ended,
-    // after the open that follows it. ---
-    // Bookmarks the repository of any folder inside it, in `folderId` or the folder the home is
-    // filtered by.
-    void addLocalRepository(const QString &folder, const std::optional<QString> &folderId, bool openAfter,
-                            std::function<void()> done = {});
-    void createNewRepository(const QString &folder, const QString &defaultBranch,
-                             const std::optional<QString> &folderId, std::function<void()> done = {});
-    // Clones into a new folder, named after the repository, inside `parentFolder`.
-    void cloneRepository(const QString &remoteURL, const QString &parentFolder, const std::optional<QString> &folderId,
-                         std::function<void()> done = {});
-    // The name of the folder a clone of the URL goes into: its last path piece without ".git".
-    [[nodiscard]] static QString cloneFolderName(const QString &remoteURL);
-
-    // --- Home (AppStateHome.cpp) ---
-    void reloadFoldersAndBookmarks();
-    // Folder and bookmark changes: a store failure sets lastError and leaves the lists as they were.
-    void createFolder(const QString &name);
-    void deleteFolder(const QString &id);
-    void assignBookmark(const QString &path, const std::optional<QString> &folderId);
-    void removeBookmark(const QString &path);
-    void refreshAllRepoSummaries(std::function<void()> done = {});
-    void reindexLocalRepositories(std::function<void()> done = {});
-
     // --- Navigation (AppStateNavigation.cpp). `done` runs when the step has ended. ---
     [[nodiscard]] bool canGoBack() const;
     [[nodiscard]] bool canGoForward() const;
@@ -239,16 +191,6 @@ public:
     void showRepositoriesHome(std::function<void()> done = {});
     // Loads the selected account once, the first time the hub shows it.
     void showServicesHub(std::function<void()> done = {});
-
-    // --- Service accounts (AppStateAccounts.cpp) ---
-    void refreshServiceAccount(const ServiceAccount &account, std::function<void()> done = {});
-    // `done` has the keyring's failure, in which case nothing changed.
-    void saveServiceAccount(const ServiceAccount &account, const std::optional<QString> &token,
-                            std::function<void(const std::optional<QString> &error)> done = {});
-    void deleteServiceAccount(const QUuid &id, std::function<void()> done = {});
-    void createRemoteRepository(const ServiceAccount &account, const QString &name, const QString &description,
-                                bool isPrivate, const QString &azureProject,
-                                std::function<void(const EngineOutcome<RemoteServiceRepository> &)> done);
 
     // The branch whose history the current section shows.
     [[nodiscard]] std::optional<QString> historySectionBranch() const;
@@ -348,20 +290,13 @@ private:
     void startTranscriptListener();
     void scheduleAutoFetch(const TaskHandle &task, std::chrono::milliseconds period);
     void autoFetchWake(const TaskHandle &task, std::chrono::milliseconds period);
-    void refreshSummaries(const QStringList &repositoryFolders, const std::optional<QString> &activityTitle,
-                          std::function<void(const RepoSummaryStatus &)> apply, std::function<void()> done);
-    void publishDiskIndex(const LocalRepositoryIndex &index);
     void selectStashes(const QSet<QString> &oids);
     void loadStashDetail(const StashInfo &stash);
-    bool changeHomeLists(const std::function<void(BrindlemoorStore &)> &change);
-    [[nodiscard]] bool hasServiceAccount(const QUuid &id) const;
-    void loadServiceAccount(const QUuid &id, std::function<void()> done);
 
     QHash<QUuid, TaskHandle> m_pendingActivityTasks;
     QHash<QUuid, ActivityItem> m_pendingActivityItems;
     TaskHandle m_transientStatusTask;
     bool m_startupComplete = false;
-    QHash<QUuid, quint64> m_serviceLoadGenerations;
 };
 
 } // namespace brindlemoor

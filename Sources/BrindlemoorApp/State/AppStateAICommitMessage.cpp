@@ -18,8 +18,9 @@ void AppState::generateAICommitMessage(std::function<void(const AICommitMessageR
     }
     EngineCall::start(
         this,
-        [runner = m_runner, root = service->context().worktreeRoot, preferences = preferences.get()](
-            const CancellationToken &token) { return AICommitMessage::generate(*runner, root, preferences, token); },
+        [service, runner = m_runner, preferences = preferences.get()](const CancellationToken &token) {
+            return AICommitMessage::generate(*service, *runner, preferences, token);
+        },
         [done](EngineOutcome<QString> outcome) { done({std::move(outcome.value), std::move(outcome.error)}); });
 }
 

@@ -6,7 +6,9 @@
 #include "Git/GitEnvironment.h"
 #include "Git/GitRunner.h"
 #include "Git/GitTranscript.h"
+#include "State/Accounts/AccountsState.h"
 #include "State/History/HistoryState.h"
+#include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 #include "State/StartupFindings.h"
@@ -48,7 +50,6 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
       m_clock(m_setup.clock),
       m_defaults(m_setup.defaults.value_or(UserDefaults::standard())),
       m_preferencesPersistence(m_defaults),
-      m_serviceAccountsPersistence(m_defaults),
       m_undoPayloadDir(QFileInfo(m_setup.storeURL).absolutePath() + QStringLiteral("/undo-payloads")),
       m_findings(m_setup.sharedFindings ? m_setup.sharedFindings : std::make_shared<StartupFindings>())
 {
@@ -61,7 +62,6 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     lastError.setNormalizer(redactOptional);
     transientStatusMessage.setNormalizer(redactOptional);
 
-    const QList<ServiceAccount> accounts = m_serviceAccountsPersistence.load();
     preferences.initialize(m_preferencesPersistence.load());
 
     if (m_setup.sharedUpdateManager)
@@ -69,21 +69,19 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     else if (m_setup.makeUpdateManager)
         m_updateManager = m_setup.makeUpdateManager(m_setup.enableAutoUpdater, preferences.get());
 
-    serviceAccounts.initialize(accounts);
-    if (!accounts.isEmpty())
-        selectedServiceAccountId.initialize(accounts.first().id);
-
     m_runner = std::make_shared<GitRunner>(std::make_shared<GitTranscriptStore>(transcriptStoreCapacity));
     openStore();
     m_session = std::make_unique<SessionState>(*this, m_setup);
     m_history = std::make_unique<HistoryState>(*this, m_defaults);
     m_workingCopy = std::make_unique<WorkingCopyState>(*this, m_defaults);
+    m_home = std::make_unique<HomeState>(*this, m_setup.beforeQuickSummary);
+    m_accounts = std::make_unique<AccountsState>(*this, ServiceAccountsPersistence(m_defaults));
 
     applyAppearancePreference();
     // The login-shell cache is still empty here: the runner gets the custom variables only.
     applyRunnerEnvironmentPreferences();
     restartAutoFetchTimer();
-    reloadFoldersAndBookmarks();
+    m_home->reloadFoldersAndBookmarks();
     startTranscriptListener();
     // Choosing the reflog section reads the reflog, so its header counts the reflog's own entries.
     connect(this, &TrackedObject::changed, this, [this](int key) {
@@ -101,6 +99,8 @@ AppState::~AppState()
     // the runner alive.
     transcriptTask->cancel();
     // The topics go first, while the collaborators they reach are still there.
+    m_accounts.reset();
+    m_home.reset();
     m_workingCopy.reset();
     m_history.reset();
     m_session.reset();
@@ -176,7 +176,7 @@ void AppState::startupGitVersionStep()
 
 void AppState::startupSummariesStep()
 {
-    refreshAllRepoSummaries([this] { startupIndexStep(); });
+    m_home->refreshAllRepoSummaries([this] { startupIndexStep(); });
 }
 
 void AppState::startupIndexStep()
@@ -186,11 +186,11 @@ void AppState::startupIndexStep()
         return;
     }
     if (const std::optional<LocalRepositoryIndex> known = m_findings->diskIndex(preferences->indexerIgnorePaths)) {
-        publishDiskIndex(*known);
+        m_home->publishDiskIndex(*known);
         finishStartup();
         return;
     }
-    reindexLocalRepositories([this] { finishStartup(); });
+    m_home->reindexLocalRepositories([this] { finishStartup(); });
 }
 
 void AppState::finishStartup()

@@ -4,6 +4,8 @@
 
 #include "State/AppState.h"
 
+#include "State/Accounts/AccountsState.h"
+#include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
 
 namespace brindlemoor {
@@ -64,7 +66,7 @@ void AppState::showRepositoriesHome(std::function<void()> done)
         root && (navForwardStack->isEmpty() || !SessionState::isSameFolder(navForwardStack->last(), *root)))
         navForwardStack.mutate([&](QStringList &stack) { stack.append(*root); });
     appMode = AppViewMode::repositoriesHome;
-    refreshAllRepoSummaries(std::move(done));
+    home().refreshAllRepoSummaries(std::move(done));
 }
 
 void AppState::showServicesHub(std::function<void()> done)
@@ -76,9 +78,9 @@ void AppState::showServicesHub(std::function<void()> done)
         navBackStack.mutate([&](QStringList &stack) { stack.append(*root); });
     if (appMode.get() != AppViewMode::servicesHub)
         appMode = AppViewMode::servicesHub;
-    const std::optional<QUuid> account = selectedServiceAccountId.get();
-    if (account && !serviceReposByAccount->contains(*account)) {
-        loadServiceAccount(*account, std::move(done));
+    const std::optional<QUuid> account = accounts().selectedServiceAccountId.get();
+    if (account && !accounts().serviceReposByAccount->contains(*account)) {
+        accounts().loadServiceAccount(*account, std::move(done));
         return;
     }
     if (done)

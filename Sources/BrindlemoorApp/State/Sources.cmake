@@ -1,22 +1,17 @@
 # The window state object (its facade and its topic files, and the topic states of the open
-# repository's session, history and working copy), the types declared with it, the view settings kept in
-# the user defaults, what start-up learns for later windows, the commit composer's state and message
-# rules, the AI message tool, the safety questions before risky writes, the trust review before a
-# repository opens, the table of repositories the windows show, and the undo, stash, stopped-operation,
-# history-rewrite, line-discard and conflict commands, and the bodies of the window's repository
-# commands.
+# repository's session, history and working copy, the home and the service accounts), the types
+# declared with it, the view settings kept in the user defaults, what start-up learns for later
+# windows, the commit composer's state and message rules, the safety questions before risky writes,
+# the trust review before a repository opens, the table of repositories the windows show, and the
+# undo, stash, stopped-operation, history-rewrite, line-discard and conflict commands, and the bodies
+# of the window's repository commands.
 target_sources(BrindlemoorAppState PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/AICommitMessage.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AICommitMessage.h
   ${CMAKE_CURRENT_LIST_DIR}/AppState.h
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAICommitMessage.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateAccounts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActions.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateAdding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActivities.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAutoFetch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateConstruction.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateHome.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateNavigation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStatePreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateRepositoryScope.cpp
@@ -44,8 +39,13 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateConflicts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowActions.h
+  ${CMAKE_CURRENT_LIST_DIR}/Accounts/AccountsState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Accounts/AccountsState.h
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryState.h
+  ${CMAKE_CURRENT_LIST_DIR}/Home/HomeAdding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Home/HomeState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Home/HomeState.h
   ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryServiceUsers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryServiceUsers.h
   ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryTrustReview.cpp

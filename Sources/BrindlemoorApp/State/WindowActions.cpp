@@ -1,7 +1,9 @@
 #include "State/WindowActions.h"
 
+#include "State/Accounts/AccountsState.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
@@ -89,16 +91,16 @@ void refresh(AppState &state)
 {
     switch (state.appMode.get()) {
     case AppViewMode::repositoriesHome:
-        state.refreshAllRepoSummaries();
+        state.home().refreshAllRepoSummaries();
         return;
     case AppViewMode::servicesHub: {
-        const QList<ServiceAccount> &accounts = state.serviceAccounts.get();
-        std::optional<QUuid> id = state.selectedServiceAccountId.get();
+        const QList<ServiceAccount> &accounts = state.accounts().serviceAccounts.get();
+        std::optional<QUuid> id = state.accounts().selectedServiceAccountId.get();
         if (!id && !accounts.isEmpty())
             id = accounts.first().id;
         for (const ServiceAccount &account : accounts) {
             if (id && account.id == *id) {
-                state.refreshServiceAccount(account);
+                state.accounts().refreshServiceAccount(account);
                 return;
             }
         }

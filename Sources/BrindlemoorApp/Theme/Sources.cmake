@@ -1,7 +1,7 @@
 # What every screen draws with: the application's palette and the colours and fonts of its views, the
 # drawn glyphs and the window's bundled icons, the texts of menus and buttons, the dialogs of alerts,
-# spoken announcements, and the small widgets the screens share (dividers, labels, fields, popups,
-# buttons, the header bar).
+# spoken announcements, names of the controls Qt makes itself, and the small widgets the screens
+# share (dividers, labels, fields, popups, buttons, the header bar).
 target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AccessibilityAnnouncer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AccessibilityAnnouncer.h
@@ -12,6 +12,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppTheme.h
   ${CMAKE_CURRENT_LIST_DIR}/AppearanceAwareFillView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppearanceAwareFillView.h
+  ${CMAKE_CURRENT_LIST_DIR}/ControlNames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ControlNames.h
   ${CMAKE_CURRENT_LIST_DIR}/MenuText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuText.h
   ${CMAKE_CURRENT_LIST_DIR}/SelectableLabel.cpp

@@ -1,5 +1,6 @@
 #include "Windows/AcknowledgementsWindow.h"
 
+#include "Theme/ControlNames.h"
 
 #include <QDesktopServices>
 #include <QFontDatabase>
@@ -34,6 +35,7 @@ QLabel *plainLabel(QWidget *parent, double points, QFont::Weight weight = QFont:
 AcknowledgementsWindow::AcknowledgementsWindow(QList<OpenSourceComponent> components, QWidget *parent)
     : QWidget(parent, Qt::Window), m_components(std::move(components))
 {
+    nameGeneratedControls();
     setWindowTitle(QStringLiteral("Open Source Licenses"));
     setMinimumSize(560, 380);
     resize(760, 540);

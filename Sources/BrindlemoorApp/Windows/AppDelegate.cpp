@@ -2,6 +2,7 @@
 
 #include "MainWindow/MainWindowController.h"
 #include "State/AppState.h"
+#include "State/Home/HomeState.h"
 #include "Support/Confirmer.h"
 #include "Support/EngineCall.h"
 #include "Support/ErrorText.h"
@@ -243,7 +244,7 @@ void BrindlemoorAppDelegate::showNothingToOpen(const QString &currentDirectory)
         }
         emit launchRequestsHandled();
     };
-    if (!state || !state->bookmarks->isEmpty()) {
+    if (!state || !state->home().bookmarks->isEmpty()) {
         showHome();
         return;
     }
@@ -258,7 +259,7 @@ void BrindlemoorAppDelegate::showNothingToOpen(const QString &currentDirectory)
                 const QString name = QFileInfo(*outcome.value).fileName();
                 try {
                     state->store()->upsertBookmark(name, QDir::cleanPath(*outcome.value), std::nullopt);
-                    state->reloadFoldersAndBookmarks();
+                    state->home().reloadFoldersAndBookmarks();
                     state->statusMessage = QStringLiteral("Added ") + name;
                 } catch (...) {
                     state->lastError = ErrorText::of(std::current_exception());

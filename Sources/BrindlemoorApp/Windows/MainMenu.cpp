@@ -2,6 +2,7 @@
 
 #include "Windows/ActiveWindowActionProxy.h"
 #include "Windows/ShortcutKeys.h"
+#include "Theme/MenuText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -142,7 +143,7 @@ void MainMenu::build()
              bind(proxyItem(QStringLiteral("Open in Terminal"), "openInTerminalAction"), S::openInTerminal)});
     addMenu(QStringLiteral("View"),
             {bind(proxyItem(QStringLiteral("Hide Sidebar"), "toggleWorkspaceSidebarAction"), S::toggleSidebar),
-             nullptr, proxyItem(QStringLiteral("Services & Accounts Hub"), "showServicesHubAction"),
+             nullptr, proxyItem(menuTitle(QStringLiteral("Services & Accounts Hub")), "showServicesHubAction"),
              bind(proxyItem(QStringLiteral("Repositories Home"), "showRepositoriesHomeAction"), S::repositoriesHome),
              nullptr,
              bind(callbackItem(QStringLiteral("Working Copy"), section(WorkspaceSection::of(K::workingCopy))),

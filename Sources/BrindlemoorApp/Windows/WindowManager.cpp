@@ -1,8 +1,10 @@
 #include "Windows/WindowManager.h"
 
 #include "MainWindow/MainWindowController.h"
+#include "State/Accounts/AccountsState.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
 #include "Support/Confirmer.h"
 #include "Support/EngineCall.h"
@@ -125,7 +127,7 @@ MainWindowController *WindowManager::makeWindow(Placement placement, std::unique
     }
 
     if (!isPrimary)
-        raw->refreshAllRepoSummaries();
+        raw->home().refreshAllRepoSummaries();
     if (onDidCreateController)
         onDidCreateController(controller);
     return controller;
@@ -272,7 +274,7 @@ bool WindowManager::isKnownRepository(const QString &folder) const
             return true;
     if (!m_primaryState)
         return false;
-    for (const RepoBookmark &bookmark : m_primaryState->bookmarks.get())
+    for (const RepoBookmark &bookmark : m_primaryState->home().bookmarks.get())
         if (isInside(target, resolvedPath(bookmark.path)))
             return true;
     return false;
@@ -336,10 +338,10 @@ void WindowManager::controllerBecameActive(MainWindowController *controller)
         return;
     // Another window may have changed the home list or the accounts since this one last showed them.
     AppState *state = controller->state();
-    state->reloadFoldersAndBookmarks();
-    const QList<ServiceAccount> accounts = state->serviceAccountsPersistence().load();
-    if (accounts != state->serviceAccounts.get())
-        state->serviceAccounts = accounts;
+    state->home().reloadFoldersAndBookmarks();
+    const QList<ServiceAccount> accounts = state->accounts().serviceAccountsPersistence().load();
+    if (accounts != state->accounts().serviceAccounts.get())
+        state->accounts().serviceAccounts = accounts;
 }
 
 void WindowManager::controllerClosing(MainWindowController *controller)

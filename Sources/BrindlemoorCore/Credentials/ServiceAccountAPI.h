@@ -28,6 +28,13 @@ public:
     }
 };
 
+// What the services hub shows of one account: its repositories and its registered SSH keys.
+struct ServiceAccountOverview {
+    QList<RemoteServiceRepository> repositories;
+    QList<SSHPublicKeyItem> keys;
+    bool operator==(const ServiceAccountOverview &) const = default;
+};
+
 struct ServiceEndpoint {
     QString scheme; // "http" or "https"
     QString host; // may carry a port and a path
@@ -71,6 +78,12 @@ public:
     [[nodiscard]] static QList<SSHPublicKeyItem> fetchRemoteSSHPublicKeys(const ServiceAccount &account,
                                                                           const std::optional<QString> &token,
                                                                           const CancellationToken &cancel = {});
+
+    // The repository listing and the registered keys, both requested at once. Throws as
+    // fetchRepositories; the keys are dropped when the listing fails.
+    [[nodiscard]] static ServiceAccountOverview fetchAccountOverview(const ServiceAccount &account,
+                                                                     const std::optional<QString> &token,
+                                                                     const CancellationToken &cancel = {});
 
     // Sends one request over the shared client with the request time-out and returns the body of a
     // 2xx answer; 401 and 403 throw authenticationFailed, other statuses httpError.

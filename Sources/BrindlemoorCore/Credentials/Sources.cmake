@@ -15,6 +15,7 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RemoteRepositoryCreation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemoteRepositoryListing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SSHPublicKeys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountOverview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ServiceAPIRequests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ServiceAPIRequests.h
   ${CMAKE_CURRENT_LIST_DIR}/ServiceAccount.cpp

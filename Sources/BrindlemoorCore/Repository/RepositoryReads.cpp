@@ -246,4 +246,12 @@ QList<SubmoduleInfo> RepositoryReads::listSubmodules(const CancellationToken &to
     return GitOutputParsers::parseSubmoduleStatus(result.stdoutString());
 }
 
+QString RepositoryReads::stagedDiffText(const CancellationToken &token) const
+{
+    const GitCommandResult diff =
+        m_core.run({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--no-color")},
+                   GitRunOptions::read(token).allowingFailure());
+    return diff.stdoutString().trimmed();
+}
+
 } // namespace brindlemoor

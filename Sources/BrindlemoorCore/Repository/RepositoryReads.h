@@ -45,6 +45,10 @@ public:
     [[nodiscard]] DiffDocument diffConflictedFile(const QString &path, const DiffOptions &options, qint64 maxBytes,
                                                   const CancellationToken &token = {}) const;
 
+    // The staged changes as the user's git prints them, without colour and trimmed; "" when nothing is
+    // staged or git cannot say.
+    [[nodiscard]] QString stagedDiffText(const CancellationToken &token = {}) const;
+
     // Empty without a .gitmodules file or when git cannot list them.
     [[nodiscard]] QList<SubmoduleInfo> listSubmodules(const CancellationToken &token = {}) const;
 };

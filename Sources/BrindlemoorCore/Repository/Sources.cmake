@@ -1,5 +1,8 @@
-# The repository service, its shared core and one topic class per concern.
+# The repository service, its shared core and one topic class per concern, and the AI-written
+# commit message from the staged diff.
 target_sources(BrindlemoorCore PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AICommitMessage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AICommitMessage.h
   ${CMAKE_CURRENT_LIST_DIR}/CommitCount.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitCount.h
   ${CMAKE_CURRENT_LIST_DIR}/GitRepositoryService.cpp

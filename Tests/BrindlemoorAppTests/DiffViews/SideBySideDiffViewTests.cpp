@@ -1,7 +1,8 @@
 // The split view on diffs made by real git: the synchronous and background builds around 4,000
 // lines with a stale build dropped, the reading position kept across a new model, the scroll dead
 // band, the summary, the row menu and pills, the staging and review selection shared with the unified
-// view, the background colouring, and the view rendered.
+// view, the accessibility tree equal to the unified view's, the background colouring, and the view
+// rendered.
 
 #include "DiffViews/SideBySideDiffView.h"
 #include "DiffViews/CoreTextDiffView.h"
@@ -11,6 +12,7 @@
 
 #include "ScreenCapture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -128,6 +130,92 @@ TEST(SideBySideDiffViewText, SharesTheUnifiedViewsSelection)
     ASSERT_FALSE(menu->actions().isEmpty());
     EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Unstage Chunk"));
     menu->actions().first()->trigger();
+    EXPECT_EQ(staged, QList<qint64>{0});
+}
+
+// A reader's view of a diff list: each child's role and name, a chunk's buttons after its name.
+QStringList accessibleTree(QWidget &view)
+{
+    QStringList tree;
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&view);
+    if (!list)
+        return tree;
+    tree.append(QString::number(int(list->role())));
+    for (int k = 0; k < list->childCount(); ++k) {
+        QAccessibleInterface *row = list->child(k);
+        if (!row) {
+            tree.append(QStringLiteral("missing"));
+            continue;
+        }
+        EXPECT_EQ(list->indexOfChild(row), k);
+        EXPECT_EQ(row->parent(), list);
+        QString entry = QString::number(int(row->role())) + QLatin1Char(' ') + row->text(QAccessible::Name);
+        for (int b = 0; b < row->childCount(); ++b)
+            entry += QStringLiteral(" [") + row->child(b)->text(QAccessible::Name) + QLatin1Char(']');
+        tree.append(entry);
+    }
+    return tree;
+}
+
+TEST(SideBySideDiffViewAccessibility, GivesTheUnifiedViewsTree)
+{
+    auto twoChunks = test::repositoryWithChange(QStringLiteral("f.c"), test::numberedLines(30),
+                                                test::numberedLines(30).replace("line 3\n", "line three\n")
+                                                    .replace("line 27\n", "line 27\nline 27b\n"));
+    auto noNewline = test::repositoryWithChange(QStringLiteral("n.txt"), "a\nb", "a\nc");
+    auto twoFiles = test::repositoryWithChange(QStringLiteral("one.txt"), "1\n", "one\n");
+    twoFiles.writeFile(QStringLiteral("two.txt"), "2\n");
+    twoFiles.git({QStringLiteral("add"), QStringLiteral("two.txt")});
+    const struct {
+        const char *name;
+        DiffDocument document;
+    } cases[] = {{"two chunks", test::gitDiff(twoChunks)},
+                 {"no newline at the end", test::gitDiff(noNewline)},
+                 {"two files", test::gitDiff(twoFiles, {QStringLiteral("HEAD")})}};
+    for (const auto &item : cases) {
+        CoreTextDiffView unified;
+        SideBySideDiffView split;
+        DiffStagingReview &review = unified.stagingReview();
+        split.setStagingReview(review);
+        review.setHandledRequests(DiffStagingReview::Request::stageOrUnstageHunk | DiffStagingReview::Request::discardHunk |
+                                  DiffStagingReview::Request::toggleHunkReviewed);
+        review.setCanStageHunks(true);
+        review.setCanDiscardHunks(true);
+        for (QWidget *view : {static_cast<QWidget *>(&unified), static_cast<QWidget *>(&split)}) {
+            view->resize(900, 2000);
+            view->show();
+        }
+        unified.setDocument(item.document);
+        split.setDocument(item.document);
+        const QStringList tree = accessibleTree(unified);
+        ASSERT_GT(tree.size(), 3) << item.name;
+        EXPECT_EQ(accessibleTree(split), tree) << item.name;
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(&split)->text(QAccessible::Name).startsWith(QStringLiteral("Diff")))
+            << item.name;
+    }
+
+    // A chunk's stage button stages that chunk from the split view and sits on its pill.
+    CoreTextDiffView unified;
+    SideBySideDiffView split;
+    DiffStagingReview &review = unified.stagingReview();
+    split.setStagingReview(review);
+    review.setHandledRequests(DiffStagingReview::Request::stageOrUnstageHunk);
+    review.setCanStageHunks(true);
+    split.resize(900, 600);
+    split.show();
+    split.setDocument(test::gitDiff(twoChunks));
+    QList<qint64> staged;
+    QObject::connect(&review, &DiffStagingReview::stageOrUnstageHunkRequested, [&](qint64 hunk) { staged.append(hunk); });
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&split);
+    QAccessibleInterface *chunk = nullptr;
+    for (int k = 0; k < list->childCount() && !chunk; ++k)
+        if (list->child(k)->role() == QAccessible::Grouping)
+            chunk = list->child(k);
+    ASSERT_NE(chunk, nullptr);
+    QAccessibleInterface *stage = chunk->child(chunk->childCount() - 1);
+    EXPECT_EQ(stage->text(QAccessible::Name), QStringLiteral("Stage chunk 1"));
+    EXPECT_TRUE(chunk->rect().contains(stage->rect())) << "the button lies on its chunk's row";
+    stage->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(staged, QList<qint64>{0});
 }
 

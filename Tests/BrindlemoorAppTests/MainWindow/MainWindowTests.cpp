@@ -16,8 +16,10 @@
 #include "Git/GitRunner.h"
 #include "TemporaryDirectory.h"
 #include "MainWindow/WindowStatusTexts.h"
+#include "State/Accounts/AccountsState.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
 #include "Theme/AccessibilityAnnouncer.h"
 
@@ -78,10 +80,10 @@ TEST_F(Window, TitlesOfHomeAndServices)
                                                   QStringLiteral("Brindlemoor — Repositories")}));
     RepoBookmark bookmark;
     bookmark.path = QStringLiteral("/tmp/a");
-    state->bookmarks = QList<RepoBookmark>{bookmark};
+    state->home().bookmarks = QList<RepoBookmark>{bookmark};
     RepoGroupFolder folder;
     folder.id = QStringLiteral("f");
-    state->folders = QList<RepoGroupFolder>{folder};
+    state->home().folders = QList<RepoGroupFolder>{folder};
     EXPECT_EQ(windowTitles(*state)->subtitle, QStringLiteral("1 repository · 1 folder"));
 
     state->appMode = AppViewMode::servicesHub;
@@ -90,11 +92,11 @@ TEST_F(Window, TitlesOfHomeAndServices)
     ServiceAccount account = ServiceAccount::make(QUuid::createUuid(), ServiceProviderKind::customServer,
                                                   QStringLiteral("git.example.com"), QStringLiteral("ann"), {},
                                                   QStringLiteral("Work"), CloneProtocolPreference::https, {});
-    state->serviceAccounts = QList<ServiceAccount>{account};
+    state->accounts().serviceAccounts = QList<ServiceAccount>{account};
     const WindowTitles first = *windowTitles(*state);
     EXPECT_EQ(first.title, account.effectiveTitle() + QStringLiteral(" (") + displayName(account.provider) + QLatin1Char(')'));
     EXPECT_EQ(first.subtitle, QStringLiteral("0 Repositories"));
-    state->selectedServiceAccountId = QUuid::createUuid(); // matches no account
+    state->accounts().selectedServiceAccountId = QUuid::createUuid(); // matches no account
     EXPECT_EQ(windowTitles(*state)->title, QStringLiteral("Services"));
     EXPECT_EQ(windowTitles(*state)->subtitle, QStringLiteral("1 Connected Account"));
 }

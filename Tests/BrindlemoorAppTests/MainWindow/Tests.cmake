@@ -1,6 +1,7 @@
 # Tests of the main window: titles, status line, activity bar, git command log, sidebar widths, the
 # sidebar outline, the window's commands with their menu validation, the toolbar, and the diff panes
-# of the working copy and the commit inspector; the screens are rendered to the screens folder.
+# of the working copy and the commit inspector, the window by keyboard and screen reader; the screens
+# are rendered to the screens folder.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarMenuTests.cpp
@@ -11,4 +12,5 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DiffPaneTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitDiffPaneTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyTableTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowKeyboardTests.cpp
 )

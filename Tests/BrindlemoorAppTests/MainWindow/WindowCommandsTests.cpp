@@ -7,6 +7,7 @@
 #include "MainWindow/WindowToolbar.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
@@ -291,7 +292,7 @@ TEST_F(Commands, ToolbarItemsAndSearchRoutingByModeAndSection)
         {AppViewMode::repositoryWorkspace, WorkspaceSection::history(), "Search Message (author: path: code:)",
          [&] { return state->history().historySearchQuery.get(); }},
         {AppViewMode::repositoriesHome, WorkspaceSection::history(), "Search for Repositories",
-         [&] { return state->repoSearchQuery.get(); }},
+         [&] { return state->home().repoSearchQuery.get(); }},
     };
     for (const Case &c : cases) {
         state->appMode = c.mode;

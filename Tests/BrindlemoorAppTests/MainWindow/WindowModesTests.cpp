@@ -10,9 +10,12 @@
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/WindowToolbar.h"
 #include "State/WindowActions.h"
+
+#include "State/Accounts/AccountsState.h"
 #include "MainWindow/WindowModes.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
@@ -90,7 +93,7 @@ TEST_F(Modes, ContainersSearchFieldAndToolbarFollowModeAndSection)
     makeWindow();
     WindowToolbar &toolbar = *window->toolbar();
     QLineEdit &search = *toolbar.searchField();
-    state->repoSearchQuery = QStringLiteral("home query");
+    state->home().repoSearchQuery = QStringLiteral("home query");
     state->stashFilterQuery = QStringLiteral("stash query");
     struct Case {
         AppViewMode mode;
@@ -104,9 +107,9 @@ TEST_F(Modes, ContainersSearchFieldAndToolbarFollowModeAndSection)
     const auto none = std::function<QString()>();
     const QList<Case> cases{
         {AppViewMode::repositoriesHome, WorkspaceSection::history(), true, "Search for Repositories", "home query",
-         [&] { return state->repoSearchQuery.get(); }},
+         [&] { return state->home().repoSearchQuery.get(); }},
         {AppViewMode::servicesHub, WorkspaceSection::history(), true, "Search Remote Repositories", "",
-         [&] { return state->serviceRepoSearchQuery.get(); }},
+         [&] { return state->accounts().serviceRepoSearchQuery.get(); }},
         {AppViewMode::repositoryWorkspace, WorkspaceSection::history(), true, "Search Message (author: path: code:)", "",
          [&] { return state->history().historySearchQuery.get(); }},
         {AppViewMode::repositoryWorkspace, WorkspaceSection::of(Kind::workingCopy), true, "Filter Changed Files", "",
@@ -138,13 +141,13 @@ TEST_F(Modes, ContainersSearchFieldAndToolbarFollowModeAndSection)
         EXPECT_EQ(toolbar.button(QStringLiteral("home"))->isChecked(), c.mode == AppViewMode::repositoriesHome);
 
         const QString before = state->history().historySearchQuery.get() + state->workingCopy().workingCopyFilterQuery.get() +
-                               state->stashFilterQuery.get() + state->repoSearchQuery.get();
+                               state->stashFilterQuery.get() + state->home().repoSearchQuery.get();
         toolbar.searchFieldChanged(QStringLiteral("typed"));
         if (c.query)
             EXPECT_EQ(c.query(), QStringLiteral("typed")) << c.placeholder;
         else
             EXPECT_EQ(state->history().historySearchQuery.get() + state->workingCopy().workingCopyFilterQuery.get() +
-                          state->stashFilterQuery.get() + state->repoSearchQuery.get(),
+                          state->stashFilterQuery.get() + state->home().repoSearchQuery.get(),
                       before)
                 << c.placeholder;
         toolbar.searchFieldChanged(QString::fromUtf8(c.shownText));
@@ -414,7 +417,7 @@ TEST_F(Modes, RepositorySheetsReplaceEachOtherAndRunTheirWork)
     clone->field(QStringLiteral("Repository URL"))->setText(remote.path());
     clone->field(QStringLiteral("Clone Into"))->setText(folder.path());
     clone->confirmButton()->click();
-    const QString cloned = QDir(folder.path()).filePath(AppState::cloneFolderName(remote.path()));
+    const QString cloned = QDir(folder.path()).filePath(HomeState::cloneFolderName(remote.path()));
     ASSERT_TRUE(eventually([&] { return SessionState::isSameFolder(openWorktreeRoot(*state).value_or(QString()), cloned); }));
     EXPECT_EQ(window->sheets()->activeSheet(), nullptr);
 

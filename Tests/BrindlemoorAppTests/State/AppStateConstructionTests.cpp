@@ -2,8 +2,10 @@
 // first window, the accounts' selection, the git check, the login shell's environment and what later
 // windows reuse of the first one's start-up.
 
+#include "State/Accounts/AccountsState.h"
 #include "State/StartupFindings.h"
 #include "State/StateTestSupport.h"
+#include "State/Home/HomeState.h"
 
 #include "Git/GitRunner.h"
 #include "Store/BrindlemoorStore.h"
@@ -117,8 +119,8 @@ TEST(AppStateConstruction, LoadsTheStoredAccountsAndSelectsTheFirst)
         StateHarness harness;
         ServiceAccountsPersistence(harness.defaults()).save(stored);
         const std::unique_ptr<AppState> state = harness.make();
-        EXPECT_EQ(state->serviceAccounts.get(), stored);
-        EXPECT_EQ(state->selectedServiceAccountId.get(),
+        EXPECT_EQ(state->accounts().serviceAccounts.get(), stored);
+        EXPECT_EQ(state->accounts().selectedServiceAccountId.get(),
                   stored.isEmpty() ? std::nullopt : std::optional<QUuid>(stored.first().id));
     }
 }
@@ -216,16 +218,16 @@ TEST(AppStateStartup, LaterWindowsReuseTheShellTheGitCheckAndTheDiskIndex)
     EXPECT_EQ(test::readWholeFile(gitRuns).count("run"), 1);
     EXPECT_EQ(second->gitVersionString.get(), QStringLiteral("git version 2.47.1"));
     EXPECT_EQ(second->loginShellEnvCache.get(), first->loginShellEnvCache.get());
-    ASSERT_EQ(first->indexedLocalRepositories->size(), 1);
-    EXPECT_TRUE(first->indexedLocalRepositories->first().endsWith(QStringLiteral("/projects/alpha")));
-    EXPECT_EQ(second->indexedLocalRepositories.get(), first->indexedLocalRepositories.get());
-    EXPECT_FALSE(second->isIndexingLocalRepos.get());
+    ASSERT_EQ(first->home().indexedLocalRepositories->size(), 1);
+    EXPECT_TRUE(first->home().indexedLocalRepositories->first().endsWith(QStringLiteral("/projects/alpha")));
+    EXPECT_EQ(second->home().indexedLocalRepositories.get(), first->home().indexedLocalRepositories.get());
+    EXPECT_FALSE(second->home().isIndexingLocalRepos.get());
 
     // Asking for a new index walks the disk again.
     bool reindexed = false;
-    second->reindexLocalRepositories([&] { reindexed = true; });
+    second->home().reindexLocalRepositories([&] { reindexed = true; });
     ASSERT_TRUE(test::eventually([&] { return reindexed; }));
-    EXPECT_EQ(second->indexedLocalRepositories->size(), 2);
+    EXPECT_EQ(second->home().indexedLocalRepositories->size(), 2);
 }
 
 TEST(AppStateStartup, RefreshesTheSummariesOfTheBookmarkedRepositories)
@@ -239,8 +241,8 @@ TEST(AppStateStartup, RefreshesTheSummariesOfTheBookmarkedRepositories)
     }
     const std::unique_ptr<AppState> state = harness.started();
 
-    ASSERT_EQ(state->bookmarks->size(), 1);
-    const QMap<QString, RepoSummaryStatus> summaries = state->repoSummaries.get();
+    ASSERT_EQ(state->home().bookmarks->size(), 1);
+    const QMap<QString, RepoSummaryStatus> summaries = state->home().repoSummaries.get();
     ASSERT_EQ(summaries.size(), 1);
     EXPECT_EQ(summaries.first().branchName, repository.currentBranch());
     EXPECT_EQ(summaries.first().commitCount, 1);

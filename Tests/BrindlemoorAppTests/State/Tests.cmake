@@ -1,22 +1,24 @@
-# Tests of the window state object (the session, history and working-copy topics in their folders): its accessor rule and stored settings, construction and start-up,
+# Tests of the window state object (the session, history, working-copy, home and accounts topics in
+# their folders): its accessor rule and stored settings, construction and start-up,
 # preferences, the automatic fetch, opening a repository and its trust review, the refresh cycle and
 # the watcher, navigation, the home with adding and cloning, service accounts, activities, the action
 # path, the transcript mirror, the commit inspector's loads, the composer's message rules and state,
-# the AI message tool, the history listing's pages, and the undo, stash, stopped-operation, rewrite and
+# the AI message without a repository, the history listing's pages, and the undo, stash, stopped-operation, rewrite and
 # conflict commands.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.h
   ${CMAKE_CURRENT_LIST_DIR}/AICommitMessageTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAccessorTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateAccountsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Accounts/AccountsStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActionsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActivitiesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAutoFetchTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/History/InspectorLoadsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Session/OpeningTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateConstructionTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateHomeTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateNavigationTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Home/HomeStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStatePreferencesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Session/RefreshTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTranscriptTests.cpp

@@ -6,6 +6,7 @@
 #include "WindowsTestSupport.h"
 
 #include "MainWindow/MainWindowController.h"
+#include "State/Home/HomeState.h"
 #include "Windows/AppDelegate.h"
 #include "Windows/BrindlemoorCLIInstaller.h"
 #include "Windows/MainMenu.h"
@@ -60,8 +61,8 @@ TEST_F(AppDelegateTest, NothingToOpenInsideARepositoryAddsItToTheHome)
     ASSERT_NE(state, nullptr);
     EXPECT_TRUE(harness.openedRoots.isEmpty());
     EXPECT_EQ(state->appMode.get(), AppViewMode::repositoriesHome);
-    ASSERT_EQ(state->bookmarks->size(), 1);
-    EXPECT_EQ(state->bookmarks->first().path, repository.path());
+    ASSERT_EQ(state->home().bookmarks->size(), 1);
+    EXPECT_EQ(state->home().bookmarks->first().path, repository.path());
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Added ") + QFileInfo(repository.path()).fileName());
 }
 

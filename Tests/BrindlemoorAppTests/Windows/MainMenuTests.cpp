@@ -1,7 +1,8 @@
 // The menu bar: its menus in order, every shortcut action but commit bound to exactly one item with
 // the preferences' keys, a rebinding or a cleared binding re-applied at once, and the proxy items
-// validated from the active window (the sidebar item retitled, disabled on the home), and the section
-// items, which outside a repository say why they show nothing.
+// validated from the active window (the sidebar item retitled, disabled on the home), the section
+// items, which outside a repository say why they show nothing, and titles with an ampersand read
+// and shown as they stand.
 
 #include "WindowsTestSupport.h"
 
@@ -14,6 +15,7 @@
 
 #include "TestRepository.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QMenuBar>
 
@@ -91,6 +93,17 @@ TEST_F(MainMenuTest, MenusAndBoundItemsFollowTheKeyBindings)
     EXPECT_EQ(menu->action(QStringLiteral("Fetch All"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
     EXPECT_TRUE(menu->action(QStringLiteral("Push"))->shortcut().isEmpty());
     EXPECT_NE(menu->action(QStringLiteral("Push")), nullptr);
+}
+
+TEST_F(MainMenuTest, ItemsReadAndShowTheirTitlesWithAnAmpersand)
+{
+    QStringList names;
+    for (QAction *top : harness.manager->windowOf(first)->menuBar()->actions()) {
+        QAccessibleInterface *items = top->menu() ? QAccessible::queryAccessibleInterface(top->menu()) : nullptr;
+        for (int i = 0; items && i < items->childCount(); ++i)
+            names.append(items->child(i)->text(QAccessible::Name));
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("Services & Accounts Hub"))) << names.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(MainMenuTest, ProxyItemsAreValidatedFromTheActiveWindow)

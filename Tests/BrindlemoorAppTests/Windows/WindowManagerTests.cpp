@@ -9,6 +9,7 @@
 #include "MainWindow/WindowToolbar.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
 #include "Windows/RepositoryWindow.h"
 
@@ -173,7 +174,7 @@ TEST(WindowManager, BookmarkedRepositoriesAreKnown)
     MainWindowController *first = harness.manager->makeWindow(WindowManager::Placement::window);
     ASSERT_TRUE(test::waitForStartup(*first->state()));
     first->state()->store()->upsertBookmark(QStringLiteral("repo"), repository.path(), std::nullopt);
-    first->state()->reloadFoldersAndBookmarks();
+    first->state()->home().reloadFoldersAndBookmarks();
     EXPECT_TRUE(harness.manager->isKnownRepository(repository.path() + QStringLiteral("/deep/inside")));
 }
 

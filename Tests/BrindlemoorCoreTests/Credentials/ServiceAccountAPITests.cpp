@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace brindlemoor;
 using namespace brindlemoor::test;
 
@@ -492,6 +494,29 @@ TEST_F(ServiceAccountAPITest, PublicKeysLocalAndRegistered)
     EXPECT_EQ(seen[0].target, "/api/v3/user/keys");
     EXPECT_EQ(seen[1].target, "/gitea/api/v1/user/keys");
     EXPECT_EQ(seen[1].header("Authorization"), QByteArray("token t"));
+}
+
+TEST_F(ServiceAccountAPITest, AccountOverviewHasBothListsOrTheListingsFailure)
+{
+    std::atomic<bool> listingFails{false};
+    LoopbackHttpServer server([&](const ReceivedRequest &request) -> CannedResponse {
+        if (request.path() == "/api/v3/user/keys")
+            return CannedResponse::json(fixtureBytes("ServiceAPI/github-user-keys.json"));
+        if (request.path() == "/api/v3/user/repos" && !listingFails)
+            return CannedResponse::json(fixtureBytes("ServiceAPI/github-user-repos.json"));
+        return {500, {}, "down"};
+    });
+    const ServiceAccount enterprise = account(ServiceProviderKind::githubEnterprise, server.baseURL());
+    const ServiceAccountOverview overview = ServiceAccountAPI::fetchAccountOverview(enterprise, token("t"));
+    EXPECT_FALSE(overview.repositories.isEmpty());
+    EXPECT_EQ(overview.repositories, ServiceAccountAPI::fetchRepositories(enterprise, token("t")));
+    EXPECT_EQ(overview.keys, ServiceAccountAPI::fetchRemoteSSHPublicKeys(enterprise, token("t")));
+    EXPECT_EQ(overview.keys.size(), 2);
+
+    listingFails = true;
+    const ServiceAPIError error
+        = serviceErrorOf([&] { (void)ServiceAccountAPI::fetchAccountOverview(enterprise, token("t")); });
+    EXPECT_EQ(error.kind(), ServiceAPIError::Kind::httpError);
 }
 
 TEST(RemoteRepositoryCloneTest, OnlySafeNetworkURLsReachGit)

@@ -182,6 +182,26 @@ TEST(GitRepositoryServiceReadsTest, WorkingCopyAndUntrackedDiffs)
 }
 
 // A stopped merge: the file's diff shows the conflict as git does, against our side.
+TEST(GitRepositoryServiceReadsTest, StagedDiffTextIsWhatIsStagedOnly)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    // The user's colour setting does not reach the text.
+    repository.git({QStringLiteral("config"), QStringLiteral("color.ui"), QStringLiteral("always")});
+    const auto service = harness.open(repository.path());
+    EXPECT_EQ(service->reads().stagedDiffText(), QString());
+
+    repository.writeFile(QStringLiteral("a.txt"), "staged\n");
+    repository.git({QStringLiteral("add"), QStringLiteral("a.txt")});
+    repository.writeFile(QStringLiteral("a.txt"), "unstaged\n");
+    const QString text = service->reads().stagedDiffText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("diff --git a/a.txt b/a.txt"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("+staged"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("unstaged")));
+    EXPECT_FALSE(text.contains(QChar(0x1b)));
+}
+
 TEST(GitRepositoryServiceReadsTest, AConflictedFileShowsItsCombinedDiffWithTheMarkers)
 {
     ServiceHarness harness;

@@ -1,5 +1,6 @@
-# Tests of the repository service and its topic classes.
+# Tests of the repository service and its topic classes, and of the AI-written commit message.
 target_sources(BrindlemoorCoreTests PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AICommitMessageTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationIndependenceTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitRepositoryServiceTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PathListStagingTests.cpp

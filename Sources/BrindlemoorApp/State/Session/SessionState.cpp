@@ -9,6 +9,7 @@
 // tree on its own thread, and a refresh whose reads began before it watched is caught up with.
 
 #include "State/Session/SessionState.h"
+#include "State/Home/HomeState.h"
 
 #include "Git/GitRunner.h"
 #include "History/HistoryLogStreamer.h"
@@ -312,7 +313,7 @@ void SessionState::installOpenedService(std::shared_ptr<GitRepositoryService> se
                                         std::nullopt);
         },
         CancellationToken());
-    m_app.reloadFoldersAndBookmarks();
+    m_app.home().reloadFoldersAndBookmarks();
     m_app.workingCopy().reviewedContentHashes =
         EngineCall::runHere(
             [&](const CancellationToken &) { return store->reviewedContentHashes(context.commonGitDir); },
@@ -599,7 +600,7 @@ void SessionState::refreshWorktreeSummaries(std::function<void()> done)
         if (!worktree.isBare)
             paths.append(worktree.path);
     }
-    m_app.refreshSummaries(
+    m_app.home().refreshSummaries(
         paths, QStringLiteral("Checking worktrees…"),
         [this](const RepoSummaryStatus &summary) {
             worktreeSummaries.mutate(

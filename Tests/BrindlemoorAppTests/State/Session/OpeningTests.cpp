@@ -5,6 +5,7 @@
 
 #include "State/StateTestSupport.h"
 #include "State/History/HistoryState.h"
+#include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
@@ -94,8 +95,8 @@ TEST_F(AppStateOpening, OpensTheRepositoryOfASubfolderAndResetsTheWindowForIt)
     EXPECT_GT(state->workingCopy().diffLoadGeneration.get(), diffGeneration);
     EXPECT_EQ(modeCalls, 1);
     EXPECT_EQ(state->session().openGeneration.get(), 1U);
-    ASSERT_EQ(state->bookmarks->size(), 1);
-    EXPECT_EQ(state->bookmarks->first().path, app.path());
+    ASSERT_EQ(state->home().bookmarks->size(), 1);
+    EXPECT_EQ(state->home().bookmarks->first().path, app.path());
     EXPECT_TRUE(state->session().status->has_value());
     EXPECT_TRUE(state->history().historyPageContext->has_value());
     ASSERT_TRUE(state->session().watcher.get());
@@ -147,14 +148,14 @@ TEST_F(AppStateOpening, ANewerOpenWinsOverASlowerOlderOneWhoseServiceIsClosed)
     ASSERT_TRUE(eventually([&] { return reachedFirst.tryAcquire(); }));
     ASSERT_TRUE(opened(*state, app.path()));
     const QString statusAfterSecond = state->statusMessage;
-    const QList<RepoBookmark> bookmarksAfterSecond = state->bookmarks;
+    const QList<RepoBookmark> bookmarksAfterSecond = state->home().bookmarks;
     releaseFirst.release();
     ASSERT_TRUE(eventually([&] { return firstDone; }));
 
     EXPECT_EQ(state->session().activeService.get()->context().worktreeRoot, app.path());
     EXPECT_EQ(state->statusMessage.get(), statusAfterSecond);
     EXPECT_FALSE(state->lastError->has_value());
-    EXPECT_EQ(state->bookmarks.get(), bookmarksAfterSecond);
+    EXPECT_EQ(state->home().bookmarks.get(), bookmarksAfterSecond);
     EXPECT_TRUE(eventually([&] { return !slowCoordinator->catFileWorkerProcessIdentifier(); }));
 }
 

@@ -1,8 +1,10 @@
 // Service accounts of a window against a loopback server and the test keyring: the hub loads the
-// selected account once, overlapping loads of one account are ordered, a load that ends after its
-// account was deleted writes nothing, and deleting re-chooses the selection.
+// selected account once, overlapping loads of one account are ordered and a newer one cancels the
+// older, a load that ends after its account was deleted writes nothing, and deleting re-chooses the
+// selection.
 
 #include "State/StateTestSupport.h"
+#include "State/Accounts/AccountsState.h"
 
 #include "Credentials/KeychainHelper.h"
 
@@ -33,7 +35,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             accounts.append(giteaAccount(server.baseURL()));
             std::optional<std::optional<QString>> saved;
-            state->saveServiceAccount(accounts.last(), QStringLiteral("token-%1").arg(i),
+            state->accounts().saveServiceAccount(accounts.last(), QStringLiteral("token-%1").arg(i),
                                       [&](const std::optional<QString> &error) { saved = error; });
             ASSERT_TRUE(eventually([&] { return saved.has_value(); }));
             ASSERT_FALSE(saved->has_value()) << saved->value_or(QString()).toStdString();
@@ -46,7 +48,7 @@ protected:
     }
     bool loaded(const ServiceAccount &account)
     {
-        return test::finishes([&](auto done) { state->refreshServiceAccount(account, done); });
+        return test::finishes([&](auto done) { state->accounts().refreshServiceAccount(account, done); });
     }
 
     // Repository listings wait while `hold` is set; the first `failures` to arrive fail.
@@ -72,17 +74,17 @@ protected:
 
 TEST_F(AppStateAccounts, TheHubLoadsTheSelectedAccountOnlyUntilItHasLoaded)
 {
-    state->selectedServiceAccountId = accounts.first().id;
+    state->accounts().selectedServiceAccountId = accounts.first().id;
     failures = 1;
     ASSERT_TRUE(test::finishes([&](auto done) { state->showServicesHub(done); }));
-    EXPECT_TRUE(state->serviceErrorsByAccount->contains(accounts.first().id));
-    EXPECT_FALSE(state->serviceReposByAccount->contains(accounts.first().id));
+    EXPECT_TRUE(state->accounts().serviceErrorsByAccount->contains(accounts.first().id));
+    EXPECT_FALSE(state->accounts().serviceReposByAccount->contains(accounts.first().id));
     ASSERT_TRUE(test::finishes([&](auto done) { state->showServicesHub(done); }));
-    EXPECT_TRUE(state->serviceReposByAccount->contains(accounts.first().id)) << "a failed load loads again";
-    EXPECT_FALSE(state->serviceErrorsByAccount->contains(accounts.first().id));
+    EXPECT_TRUE(state->accounts().serviceReposByAccount->contains(accounts.first().id)) << "a failed load loads again";
+    EXPECT_FALSE(state->accounts().serviceErrorsByAccount->contains(accounts.first().id));
     ASSERT_TRUE(test::finishes([&](auto done) { state->showServicesHub(done); }));
     EXPECT_EQ(listings.load(), 2);
-    EXPECT_TRUE(state->loadingServiceAccountIds->isEmpty());
+    EXPECT_TRUE(state->accounts().loadingServiceAccountIds->isEmpty());
 }
 
 TEST_F(AppStateAccounts, AnOlderLoadAndALoadOfADeletedAccountWriteNothing)
@@ -91,29 +93,46 @@ TEST_F(AppStateAccounts, AnOlderLoadAndALoadOfADeletedAccountWriteNothing)
     hold = true;
     failures = 1;
     bool olderDone = false;
-    state->refreshServiceAccount(account, [&] { olderDone = true; });
+    state->accounts().refreshServiceAccount(account, [&] { olderDone = true; });
     ASSERT_TRUE(eventually([&] { return listings == 1; }));
     hold = false;
     ASSERT_TRUE(loaded(account));
-    EXPECT_TRUE(state->serviceReposByAccount->contains(account.id));
-    EXPECT_TRUE(state->loadingServiceAccountIds->isEmpty()) << "the newest load has ended";
+    EXPECT_TRUE(state->accounts().serviceReposByAccount->contains(account.id));
+    EXPECT_TRUE(state->accounts().loadingServiceAccountIds->isEmpty()) << "the newest load has ended";
     gate.release();
     ASSERT_TRUE(eventually([&] { return olderDone; }));
-    EXPECT_FALSE(state->serviceErrorsByAccount->contains(account.id)) << "the older failure came last";
-    EXPECT_TRUE(state->serviceReposByAccount->contains(account.id));
+    EXPECT_FALSE(state->accounts().serviceErrorsByAccount->contains(account.id)) << "the older failure came last";
+    EXPECT_TRUE(state->accounts().serviceReposByAccount->contains(account.id));
 
     hold = true;
     bool deletedDone = false;
-    state->refreshServiceAccount(account, [&] { deletedDone = true; });
+    state->accounts().refreshServiceAccount(account, [&] { deletedDone = true; });
     ASSERT_TRUE(eventually([&] { return listings == 3; }));
-    ASSERT_TRUE(test::finishes([&](auto done) { state->deleteServiceAccount(account.id, done); }));
+    ASSERT_TRUE(test::finishes([&](auto done) { state->accounts().deleteServiceAccount(account.id, done); }));
     gate.release();
     ASSERT_TRUE(eventually([&] { return deletedDone; }));
-    EXPECT_FALSE(state->serviceReposByAccount->contains(account.id));
-    EXPECT_FALSE(state->serviceSSHKeysByAccount->contains(account.id));
-    EXPECT_FALSE(state->serviceErrorsByAccount->contains(account.id));
-    EXPECT_FALSE(state->loadingServiceAccountIds->contains(account.id));
+    EXPECT_FALSE(state->accounts().serviceReposByAccount->contains(account.id));
+    EXPECT_FALSE(state->accounts().serviceSSHKeysByAccount->contains(account.id));
+    EXPECT_FALSE(state->accounts().serviceErrorsByAccount->contains(account.id));
+    EXPECT_FALSE(state->accounts().loadingServiceAccountIds->contains(account.id));
     EXPECT_FALSE(KeychainHelper::readToken(account.keychainKey()).has_value());
+}
+
+TEST_F(AppStateAccounts, ANewerLoadOfAnAccountCancelsTheOlderOnesRequest)
+{
+    const ServiceAccount account = accounts.at(0);
+    hold = true;
+    bool olderDone = false;
+    state->accounts().refreshServiceAccount(account, [&] { olderDone = true; });
+    ASSERT_TRUE(eventually([&] { return listings == 1; }));
+    hold = false;
+    ASSERT_TRUE(loaded(account));
+    // The server still holds the older request; the older load has ended all the same.
+    ASSERT_TRUE(eventually([&] { return olderDone; }));
+    EXPECT_TRUE(state->accounts().serviceReposByAccount->contains(account.id));
+    EXPECT_FALSE(state->accounts().serviceErrorsByAccount->contains(account.id));
+    EXPECT_TRUE(state->accounts().loadingServiceAccountIds->isEmpty());
+    gate.release();
 }
 
 TEST_F(AppStateAccounts, DeletingReChoosesTheSelectionAndSavesTheList)
@@ -122,16 +141,16 @@ TEST_F(AppStateAccounts, DeletingReChoosesTheSelectionAndSavesTheList)
         int deleted;
         std::optional<int> selectedAfter; // index into `accounts`
     };
-    state->selectedServiceAccountId = accounts.at(0).id;
+    state->accounts().selectedServiceAccountId = accounts.at(0).id;
     for (const Step &step : {Step{0, 1}, Step{2, 1}, Step{1, std::nullopt}}) {
-        ASSERT_TRUE(test::finishes([&](auto done) { state->deleteServiceAccount(accounts.at(step.deleted).id, done); }));
-        EXPECT_EQ(state->selectedServiceAccountId.get(),
+        ASSERT_TRUE(test::finishes([&](auto done) { state->accounts().deleteServiceAccount(accounts.at(step.deleted).id, done); }));
+        EXPECT_EQ(state->accounts().selectedServiceAccountId.get(),
                   step.selectedAfter ? std::optional<QUuid>(accounts.at(*step.selectedAfter).id) : std::nullopt)
             << step.deleted;
         QList<QUuid> stored, held;
-        for (const ServiceAccount &account : state->serviceAccountsPersistence().load())
+        for (const ServiceAccount &account : state->accounts().serviceAccountsPersistence().load())
             stored.append(account.id);
-        for (const ServiceAccount &account : state->serviceAccounts.get())
+        for (const ServiceAccount &account : state->accounts().serviceAccounts.get())
             held.append(account.id);
         EXPECT_EQ(stored, held);
     }
@@ -143,9 +162,9 @@ TEST_F(AppStateAccounts, SavingWithoutATokenKeepsTheStoredOneAndThePlace)
     ServiceAccount renamed = accounts.at(1);
     renamed.displayName = QStringLiteral("Renamed");
     std::optional<std::optional<QString>> saved;
-    state->saveServiceAccount(renamed, QString(), [&](const std::optional<QString> &error) { saved = error; });
+    state->accounts().saveServiceAccount(renamed, QString(), [&](const std::optional<QString> &error) { saved = error; });
     ASSERT_TRUE(eventually([&] { return saved.has_value(); }));
-    EXPECT_EQ(state->serviceAccounts->at(1).displayName, QStringLiteral("Renamed"));
+    EXPECT_EQ(state->accounts().serviceAccounts->at(1).displayName, QStringLiteral("Renamed"));
     EXPECT_EQ(KeychainHelper::readToken(renamed.keychainKey()), QStringLiteral("token-1"));
 }
 

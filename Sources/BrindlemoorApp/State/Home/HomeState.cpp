@@ -2,15 +2,17 @@
 // bookmarked repositories (at most six read at once), kept under the standardised path they are
 // removed by, and the disk index of local repositories.
 
-#include "State/AppState.h"
+#include "State/Home/HomeState.h"
 
 #include "Git/GitRunner.h"
-#include "Repository/GitRepositoryService.h"
-#include "State/StartupFindings.h"
-#include "Support/EngineCall.h"
-#include "Support/ErrorText.h"
 #include "Platform/FilePaths.h"
-#include "System/LocalRepositoryIndexer.h"
+#include "Repository/GitRepositoryService.h"
+#include "State/AppState.h"
+#include "State/StartupFindings.h"
+#include "Store/BrindlemoorStore.h"
+#include "Support/EngineCall.h"
+
+#include <QUuid>
 
 namespace brindlemoor {
 
@@ -21,45 +23,48 @@ constexpr int diskIndexDepth = 4;
 
 } // namespace
 
-void AppState::reloadFoldersAndBookmarks()
+HomeState::HomeState(AppState &app, BeforeQuickSummary beforeQuickSummary)
+    : m_app(app), m_beforeQuickSummary(std::move(beforeQuickSummary))
 {
-    QList<RepoGroupFolder> storedFolders;
-    QList<RepoBookmark> storedBookmarks;
-    try {
-        storedFolders = m_store->listFolders();
-    } catch (const std::exception &) {
-    }
-    try {
-        storedBookmarks = m_store->listBookmarks();
-    } catch (const std::exception &) {
-    }
-    folders = std::move(storedFolders);
-    bookmarks = std::move(storedBookmarks);
 }
 
-bool AppState::changeHomeLists(const std::function<void(BrindlemoorStore &)> &change)
+HomeState::~HomeState()
 {
-    try {
-        change(*m_store);
-    } catch (...) {
-        lastError = ErrorText::of(std::current_exception());
+    indexerTask->cancel();
+}
+
+void HomeState::reloadFoldersAndBookmarks()
+{
+    BrindlemoorStore &store = *m_app.store();
+    folders = EngineCall::runHere([&](const CancellationToken &) { return store.listFolders(); }, CancellationToken())
+                  .value.value_or(QList<RepoGroupFolder>());
+    bookmarks =
+        EngineCall::runHere([&](const CancellationToken &) { return store.listBookmarks(); }, CancellationToken())
+            .value.value_or(QList<RepoBookmark>());
+}
+
+bool HomeState::changeHomeLists(const std::function<void(BrindlemoorStore &)> &change)
+{
+    const EngineOutcome<std::monostate> changed =
+        EngineCall::runHere([&](const CancellationToken &) { change(*m_app.store()); }, CancellationToken());
+    if (!changed.value) {
+        m_app.lastError = changed.error;
         return false;
     }
     reloadFoldersAndBookmarks();
     return true;
 }
 
-void AppState::createFolder(const QString &name)
+void HomeState::createFolder(const QString &name)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return;
-    if (changeHomeLists([&](BrindlemoorStore &store) { (void)store.createFolder(trimmed); })) {
-        statusMessage = QStringLiteral("Created folder '") + trimmed + QLatin1Char('\'');
-    }
+    if (changeHomeLists([&](BrindlemoorStore &store) { (void)store.createFolder(trimmed); }))
+        m_app.statusMessage = QStringLiteral("Created folder '") + trimmed + QLatin1Char('\'');
 }
 
-void AppState::deleteFolder(const QString &id)
+void HomeState::deleteFolder(const QString &id)
 {
     changeHomeLists([&](BrindlemoorStore &store) {
         store.deleteFolder(id);
@@ -68,12 +73,12 @@ void AppState::deleteFolder(const QString &id)
     });
 }
 
-void AppState::assignBookmark(const QString &path, const std::optional<QString> &folderId)
+void HomeState::assignBookmark(const QString &path, const std::optional<QString> &folderId)
 {
     changeHomeLists([&](BrindlemoorStore &store) { store.assignBookmark(standardizedPath(path), folderId); });
 }
 
-void AppState::removeBookmark(const QString &path)
+void HomeState::removeBookmark(const QString &path)
 {
     changeHomeLists([&](BrindlemoorStore &store) {
         const QString key = standardizedPath(path);
@@ -83,7 +88,7 @@ void AppState::removeBookmark(const QString &path)
     });
 }
 
-void AppState::refreshAllRepoSummaries(std::function<void()> done)
+void HomeState::refreshAllRepoSummaries(std::function<void()> done)
 {
     QStringList paths;
     for (const RepoBookmark &bookmark : bookmarks.get())
@@ -99,8 +104,8 @@ void AppState::refreshAllRepoSummaries(std::function<void()> done)
         std::move(done));
 }
 
-void AppState::refreshSummaries(const QStringList &repositoryFolders, const std::optional<QString> &activityTitle,
-                                std::function<void(const RepoSummaryStatus &)> apply, std::function<void()> done)
+void HomeState::refreshSummaries(const QStringList &repositoryFolders, const std::optional<QString> &activityTitle,
+                                 std::function<void(const RepoSummaryStatus &)> apply, std::function<void()> done)
 {
     if (repositoryFolders.isEmpty()) {
         if (done)
@@ -121,8 +126,8 @@ void AppState::refreshSummaries(const QStringList &repositoryFolders, const std:
     run->apply = std::move(apply);
     run->done = std::move(done);
     if (activityTitle)
-        run->activity = beginActivity(*activityTitle, 0.0, 200);
-    const std::shared_ptr<const GitRunner> runner = m_runner;
+        run->activity = m_app.beginActivity(*activityTitle, 0.0, 200);
+    const std::shared_ptr<const GitRunner> runner = m_app.runner();
     // Each finished summary starts the next folder, so at most six run at any moment. The calls in
     // flight hold the run; the run holds itself only weakly.
     run->startNext = [this, weakRun = std::weak_ptr<Run>(run), runner] {
@@ -132,7 +137,7 @@ void AppState::refreshSummaries(const QStringList &repositoryFolders, const std:
         const QString folder = current->folders.at(current->next++);
         EngineCall::start(
             this,
-            [folder, runner, before = m_setup.beforeQuickSummary](const CancellationToken &token) {
+            [folder, runner, before = m_beforeQuickSummary](const CancellationToken &token) {
                 if (before)
                     before(folder);
                 return GitRepositoryService::quickSummary(folder, *runner, token);
@@ -140,7 +145,8 @@ void AppState::refreshSummaries(const QStringList &repositoryFolders, const std:
             [this, run = current](const EngineOutcome<std::optional<RepoSummaryStatus>> &outcome) {
                 ++run->completed;
                 if (run->activity)
-                    updateActivity(*run->activity, std::nullopt, double(run->completed) / double(run->folders.size()));
+                    m_app.updateActivity(*run->activity, std::nullopt,
+                                         double(run->completed) / double(run->folders.size()));
                 if (outcome.value && *outcome.value)
                     run->apply(**outcome.value);
                 if (run->next < run->folders.size())
@@ -148,7 +154,7 @@ void AppState::refreshSummaries(const QStringList &repositoryFolders, const std:
                 if (run->completed < run->folders.size())
                     return;
                 if (run->activity)
-                    endActivity(*run->activity, std::nullopt);
+                    m_app.endActivity(*run->activity, std::nullopt);
                 if (run->done)
                     run->done();
             });
@@ -157,14 +163,14 @@ void AppState::refreshSummaries(const QStringList &repositoryFolders, const std:
         run->startNext();
 }
 
-void AppState::reindexLocalRepositories(std::function<void()> done)
+void HomeState::reindexLocalRepositories(std::function<void()> done)
 {
     indexerTask->cancel();
     isIndexingLocalRepos = true;
-    const QUuid activity = beginActivity(QStringLiteral("Indexing repositories…"), std::nullopt, 250);
+    const QUuid activity = m_app.beginActivity(QStringLiteral("Indexing repositories…"), std::nullopt, 250);
     const TaskHandle task = TaskHandle::start();
     indexerTask = task;
-    const QStringList ignorePaths = preferences->indexerIgnorePaths;
+    const QStringList ignorePaths = m_app.preferences->indexerIgnorePaths;
     EngineCall::start(
         this,
         [ignorePaths](const CancellationToken &token) {
@@ -173,17 +179,17 @@ void AppState::reindexLocalRepositories(std::function<void()> done)
         // A superseded run publishes nothing; the newest one clears the flag.
         [this, activity, ignorePaths, done](const EngineOutcome<LocalRepositoryIndex> &outcome) {
             if (outcome.value) {
-                m_findings->rememberDiskIndex(ignorePaths, *outcome.value);
+                m_app.startupFindings()->rememberDiskIndex(ignorePaths, *outcome.value);
                 publishDiskIndex(*outcome.value);
             }
-            endActivity(activity, std::nullopt);
+            m_app.endActivity(activity, std::nullopt);
             if (done)
                 done();
         },
         EngineCallOptions::cancelledBy(task.token()));
 }
 
-void AppState::publishDiskIndex(const LocalRepositoryIndex &index)
+void HomeState::publishDiskIndex(const LocalRepositoryIndex &index)
 {
     indexedLocalRepositories = index.repositories;
     indexedDirectoryCount = index.scannedDirectories;

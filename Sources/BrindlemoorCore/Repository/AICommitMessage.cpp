@@ -1,8 +1,9 @@
-#include "State/AICommitMessage.h"
+#include "Repository/AICommitMessage.h"
 
 #include "Git/GitEnvironment.h"
 #include "Git/GitRunner.h"
 #include "Process/ProcessRun.h"
+#include "Repository/GitRepositoryService.h"
 #include "Text/Graphemes.h"
 
 #include <algorithm>
@@ -100,15 +101,12 @@ AIToolLaunch toolLaunch(AIAgentProvider provider, const QString &customCommand, 
     return {QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command}, true};
 }
 
-QString generate(const GitRunner &runner, const QString &worktreeRoot, const AppPreferences &preferences,
+QString generate(const GitRepositoryService &service, const GitRunner &runner, const AppPreferences &preferences,
                  const CancellationToken &token)
 {
     if (!preferences.enableAIAgent)
         throw AICommitMessageError::disabled();
-    const GitCommandResult diff =
-        runner.run({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--no-color")}, worktreeRoot,
-                   GitRunOptions::read(token).allowingFailure());
-    const QString stagedDiff = diff.stdoutString().trimmed();
+    const QString stagedDiff = service.reads().stagedDiffText(token);
     if (stagedDiff.isEmpty())
         throw AICommitMessageError::nothingStaged();
 
@@ -118,7 +116,7 @@ QString generate(const GitRunner &runner, const QString &worktreeRoot, const App
     ProcessLaunchSpec spec;
     spec.executable = launch.executable;
     spec.arguments = launch.arguments;
-    spec.workingDirectory = worktreeRoot;
+    spec.workingDirectory = service.context().worktreeRoot;
     // The variables of a read-only git child, PATH completed, so /usr/bin/env finds the tool.
     spec.environment = encodeEnvironment(runner.makeEnvironment(true, true));
     spec.stdinPipe = launch.promptOnStandardInput;

@@ -1,6 +1,7 @@
 #pragma once
 // A commit message written by an outside AI command-line tool from the staged diff: the prompt, the
-// tool's command line, and the run itself, which goes through the process layer like every child.
+// tool's command line (a custom one is the user's own shell command, run by /bin/sh with the prompt
+// on its standard input), and the run itself, which goes through the process layer like every child.
 
 #include "Concurrency/CancellationToken.h"
 #include "Concurrency/EngineError.h"
@@ -13,6 +14,7 @@
 
 namespace brindlemoor {
 
+class GitRepositoryService;
 class GitRunner;
 
 // What the composer receives: the message (possibly empty), or the text of why there is none.
@@ -55,10 +57,11 @@ inline constexpr qsizetype diffCharacterLimit = 24000;
 // Throws AICommitMessageError::noCustomCommand for a custom tool without a command.
 [[nodiscard]] AIToolLaunch toolLaunch(AIAgentProvider provider, const QString &customCommand, const QString &prompt);
 
-// Reads the staged diff in `worktreeRoot` and runs the chosen tool on it; returns its standard output
-// trimmed. Throws AICommitMessageError, the runner's errors and ProcessLaunchError.
-[[nodiscard]] QString generate(const GitRunner &runner, const QString &worktreeRoot, const AppPreferences &preferences,
-                               const CancellationToken &token = {});
+// Reads the repository's staged diff and runs the chosen tool on it in its worktree, with the
+// environment of the runner's git children; returns the tool's standard output trimmed. Throws
+// AICommitMessageError, the runner's errors and ProcessLaunchError.
+[[nodiscard]] QString generate(const GitRepositoryService &service, const GitRunner &runner,
+                               const AppPreferences &preferences, const CancellationToken &token = {});
 
 } // namespace AICommitMessage
 

@@ -1,37 +1,38 @@
-// The hosting-service accounts of a window and what the services hub shows of them: loading an
-// account's repositories and keys, saving and deleting accounts with their keyring tokens, and
-// creating a remote repository. Loads of one account are ordered by a generation, and one whose
-// account has been deleted meanwhile writes nothing back.
+// The service accounts and the hub's loads. Loads of one account are ordered by a generation and a
+// newer one cancels the older; one whose account has been deleted meanwhile writes nothing back.
 
-#include "State/AppState.h"
+#include "State/Accounts/AccountsState.h"
 
-#include "Concurrency/TaskGroup.h"
 #include "Credentials/KeychainHelper.h"
 #include "Credentials/ServiceAccountAPI.h"
-#include "Support/EngineCall.h"
-
-#include <QPointer>
+#include "State/AppState.h"
 
 #include <algorithm>
 
 namespace brindlemoor {
 
-namespace {
+AccountsState::AccountsState(AppState &app, ServiceAccountsPersistence persistence)
+    : m_app(app), m_persistence(std::move(persistence))
+{
+    const QList<ServiceAccount> accounts = m_persistence.load();
+    serviceAccounts.initialize(accounts);
+    if (!accounts.isEmpty())
+        selectedServiceAccountId.initialize(accounts.first().id);
+}
 
-struct AccountLoad {
-    QList<RemoteServiceRepository> repositories;
-    QList<SSHPublicKeyItem> keys;
-};
+AccountsState::~AccountsState()
+{
+    for (const TaskHandle &task : std::as_const(m_loadTasks))
+        task.cancel();
+}
 
-} // namespace
-
-bool AppState::hasServiceAccount(const QUuid &id) const
+bool AccountsState::hasServiceAccount(const QUuid &id) const
 {
     return std::any_of(serviceAccounts->cbegin(), serviceAccounts->cend(),
                        [&](const ServiceAccount &account) { return account.id == id; });
 }
 
-void AppState::loadServiceAccount(const QUuid &id, std::function<void()> done)
+void AccountsState::loadServiceAccount(const QUuid &id, std::function<void()> done)
 {
     const auto found = std::find_if(serviceAccounts->cbegin(), serviceAccounts->cend(),
                                     [&](const ServiceAccount &account) { return account.id == id; });
@@ -43,31 +44,25 @@ void AppState::loadServiceAccount(const QUuid &id, std::function<void()> done)
     refreshServiceAccount(*found, std::move(done));
 }
 
-void AppState::refreshServiceAccount(const ServiceAccount &account, std::function<void()> done)
+void AccountsState::refreshServiceAccount(const ServiceAccount &account, std::function<void()> done)
 {
     const QUuid id = account.id;
-    const quint64 generation = ++m_serviceLoadGenerations[id];
+    const quint64 generation = ++m_loadGenerations[id];
+    TaskHandle &slot = m_loadTasks[id];
+    slot.cancel();
+    slot = TaskHandle::start();
     loadingServiceAccountIds.mutate([&](QSet<QUuid> &ids) { ids.insert(id); });
     serviceErrorsByAccount.mutate([&](QMap<QUuid, QString> &errors) { errors.remove(id); });
     EngineCall::start(
         this,
         [account](const CancellationToken &token) {
-            const std::optional<QString> secret = KeychainHelper::readToken(account.keychainKey());
-            AccountLoad load;
-            // Both requests at once; the key list never fails, and is dropped when the other fails.
-            TaskGroup group(token);
-            group.spawn([&](const CancellationToken &t) {
-                load.keys = ServiceAccountAPI::fetchRemoteSSHPublicKeys(account, secret, t);
-            });
-            group.spawn([&](const CancellationToken &t) {
-                load.repositories = ServiceAccountAPI::fetchRepositories(account, secret, t);
-            });
-            group.wait();
-            return load;
+            return ServiceAccountAPI::fetchAccountOverview(account, KeychainHelper::readToken(account.keychainKey()),
+                                                           token);
         },
-        [this, id, generation, done](EngineOutcome<AccountLoad> outcome) {
+        [this, id, generation, done](EngineOutcome<ServiceAccountOverview> outcome) {
             // Only the newest load of an account that still exists writes back.
-            if (m_serviceLoadGenerations.value(id) == generation) {
+            if (m_loadGenerations.value(id) == generation) {
+                m_loadTasks.remove(id);
                 loadingServiceAccountIds.mutate([&](QSet<QUuid> &ids) { ids.remove(id); });
                 if (hasServiceAccount(id)) {
                     if (outcome.value) {
@@ -83,11 +78,12 @@ void AppState::refreshServiceAccount(const ServiceAccount &account, std::functio
             }
             if (done)
                 done();
-        });
+        },
+        EngineCallOptions::cancelledBy(slot.token()));
 }
 
-void AppState::saveServiceAccount(const ServiceAccount &account, const std::optional<QString> &token,
-                                  std::function<void(const std::optional<QString> &error)> done)
+void AccountsState::saveServiceAccount(const ServiceAccount &account, const std::optional<QString> &token,
+                                       std::function<void(const std::optional<QString> &error)> done)
 {
     EngineCall::start(
         this,
@@ -105,14 +101,14 @@ void AppState::saveServiceAccount(const ServiceAccount &account, const std::opti
                     else
                         accounts.append(account);
                 });
-                m_serviceAccountsPersistence.save(serviceAccounts);
+                m_persistence.save(serviceAccounts);
             }
             if (done)
                 done(outcome.value ? std::optional<QString>() : std::optional<QString>(outcome.error.value_or(QString())));
         });
 }
 
-void AppState::deleteServiceAccount(const QUuid &id, std::function<void()> done)
+void AccountsState::deleteServiceAccount(const QUuid &id, std::function<void()> done)
 {
     const auto found = std::find_if(serviceAccounts->cbegin(), serviceAccounts->cend(),
                                     [&](const ServiceAccount &account) { return account.id == id; });
@@ -126,11 +122,15 @@ void AppState::deleteServiceAccount(const QUuid &id, std::function<void()> done)
     serviceSSHKeysByAccount.mutate([&](auto &map) { map.remove(id); });
     serviceErrorsByAccount.mutate([&](QMap<QUuid, QString> &errors) { errors.remove(id); });
     loadingServiceAccountIds.mutate([&](QSet<QUuid> &ids) { ids.remove(id); });
-    m_serviceLoadGenerations.remove(id);
+    m_loadGenerations.remove(id);
+    if (const auto task = m_loadTasks.constFind(id); task != m_loadTasks.constEnd()) {
+        task->cancel();
+        m_loadTasks.erase(task);
+    }
     if (selectedServiceAccountId.get() == id)
         selectedServiceAccountId = serviceAccounts->isEmpty() ? std::nullopt
                                                               : std::optional<QUuid>(serviceAccounts->first().id);
-    m_serviceAccountsPersistence.save(serviceAccounts);
+    m_persistence.save(serviceAccounts);
     if (!key) {
         if (done)
             done();
@@ -141,7 +141,7 @@ void AppState::deleteServiceAccount(const QUuid &id, std::function<void()> done)
         this, [key](const CancellationToken &) { KeychainHelper::saveToken(QString(), *key); },
         [this, done](EngineOutcome<std::monostate> outcome) {
             if (outcome.error) {
-                lastError = QStringLiteral("The account's token could not be removed from the keyring: ")
+                m_app.lastError = QStringLiteral("The account's token could not be removed from the keyring: ")
                     + *outcome.error;
             }
             if (done)
@@ -149,9 +149,9 @@ void AppState::deleteServiceAccount(const QUuid &id, std::function<void()> done)
         });
 }
 
-void AppState::createRemoteRepository(const ServiceAccount &account, const QString &name, const QString &description,
-                                      bool isPrivate, const QString &azureProject,
-                                      std::function<void(const EngineOutcome<RemoteServiceRepository> &)> done)
+void AccountsState::createRemoteRepository(const ServiceAccount &account, const QString &name,
+                                           const QString &description, bool isPrivate, const QString &azureProject,
+                                           std::function<void(const EngineOutcome<RemoteServiceRepository> &)> done)
 {
     EngineCall::start(
         this,

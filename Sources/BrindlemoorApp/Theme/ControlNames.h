@@ -1,0 +1,11 @@
+#pragma once
+// Names for the controls Qt makes by itself (scroll bars, a toolbar's overflow button, a field's icon
+// buttons), which a screen reader would otherwise announce as nameless: given as they are polished,
+// from the first of their owners that has a name.
+
+namespace brindlemoor {
+
+// Safe to call more than once; the filter lives as long as the application.
+void nameGeneratedControls();
+
+} // namespace brindlemoor

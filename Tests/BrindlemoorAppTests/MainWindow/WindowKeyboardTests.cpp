@@ -1,0 +1,263 @@
+// The window by keyboard and by screen reader, in history and in working-copy mode: Tab walks from
+// pane to pane and leaves every table (the arrows move inside it), every control that the
+// accessibility tree offers has a name, and a history row reads out its commit graph.
+
+#include "CommitViews/CommitComposerView.h"
+#include "CommitViews/CommitDiffPane.h"
+#include "CommitViews/CommitInspectorView.h"
+#include "DiffViews/CoreTextDiffView.h"
+#include "MainWindow/DiffPane.h"
+#include "MainWindow/HistoryTable.h"
+#include "MainWindow/MainWindowController.h"
+#include "MainWindow/SidebarOutline.h"
+#include "MainWindow/WindowToolbar.h"
+#include "MainWindow/WorkingCopyTable.h"
+#include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
+
+#include "State/StateTestSupport.h"
+
+#include "TestRepository.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace brindlemoor {
+namespace {
+
+struct Pane {
+    const char *name;
+    QWidget *root;
+};
+
+// The innermost pane a widget sits in; empty when it is in none of them.
+QString paneOf(const QWidget *widget, const QList<Pane> &panes)
+{
+    for (; widget; widget = widget->parentWidget())
+        for (const Pane &pane : panes)
+            if (widget == pane.root)
+                return QString::fromLatin1(pane.name);
+    return {};
+}
+
+// The widgets Tab (or Shift+Tab) gives the focus to, from `start` until the focus comes back to it
+// or `limit` presses have been made.
+QList<QWidget *> tabWalk(QWidget *start, bool backwards, int limit = 300)
+{
+    QWidget *window = start->window();
+    start->setFocus(Qt::OtherFocusReason);
+    QList<QWidget *> visited;
+    for (int press = 0; press < limit; ++press) {
+        QWidget *focus = window->focusWidget();
+        if (backwards)
+            QTest::keyClick(focus, Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            QTest::keyClick(focus, Qt::Key_Tab);
+        visited.append(window->focusWidget());
+        if (visited.last() == start)
+            break;
+    }
+    return visited;
+}
+
+QString describe(const QWidget *widget)
+{
+    return widget ? QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName()
+                  : QStringLiteral("nothing");
+}
+
+// Tab and Shift+Tab leave each pane and come round to every pane before returning; a table is left
+// at the first press.
+void expectEveryPaneReachedAndLeft(const QList<Pane> &panes, const QList<QWidget *> &tables)
+{
+    for (const Pane &pane : panes) {
+        ASSERT_NE(pane.root, nullptr) << pane.name;
+        QWidget *start = pane.root->focusPolicy() & Qt::TabFocus ? pane.root : nullptr;
+        if (!start)
+            for (QWidget *child : pane.root->findChildren<QWidget *>())
+                if (child->isVisibleTo(pane.root->window()) && child->isEnabled() && (child->focusPolicy() & Qt::TabFocus)) {
+                    start = child;
+                    break;
+                }
+        ASSERT_NE(start, nullptr) << pane.name << " has nothing the keyboard can reach";
+        for (const bool backwards : {false, true}) {
+            const QList<QWidget *> walk = tabWalk(start, backwards);
+            ASSERT_FALSE(walk.isEmpty());
+            if (tables.contains(pane.root)) {
+                EXPECT_NE(walk.first(), pane.root) << (backwards ? "Shift+Tab" : "Tab") << " stays in " << pane.name;
+            }
+            QStringList trail;
+            for (QWidget *widget : walk.mid(0, 60))
+                trail.append(paneOf(widget, panes) + QLatin1Char(':') + describe(widget));
+            EXPECT_EQ(walk.last(), start) << "the focus does not come back to " << pane.name << ": "
+                                          << trail.join(QStringLiteral(", ")).toStdString();
+            QSet<QString> reached;
+            for (QWidget *widget : walk)
+                reached.insert(paneOf(widget, panes));
+            for (const Pane &other : panes)
+                EXPECT_TRUE(reached.contains(QString::fromLatin1(other.name)))
+                    << other.name << " is not reached from " << pane.name;
+        }
+    }
+}
+
+bool isNumber(const QString &text)
+{
+    bool number = false;
+    text.toInt(&number);
+    return number;
+}
+
+// Controls the reader offers without a name, or with a bare number (an unnamed table header).
+void collectUnnamed(QAccessibleInterface *node, QStringList &found, const QString &path, int depth = 0)
+{
+    if (!node || !node->isValid() || depth > 40)
+        return;
+    static const QSet<QAccessible::Role> mustBeNamed{
+        QAccessible::Button,     QAccessible::PushButton,     QAccessible::CheckBox,   QAccessible::RadioButton,
+        QAccessible::ComboBox,   QAccessible::EditableText,   QAccessible::ScrollBar,  QAccessible::Slider,
+        QAccessible::SpinBox,    QAccessible::ButtonMenu,     QAccessible::ButtonDropDown, QAccessible::PageTab,
+        QAccessible::ColumnHeader, QAccessible::RowHeader,    QAccessible::Table,      QAccessible::List,
+        QAccessible::Tree};
+    const QAccessible::Role role = node->role();
+    const bool header = role == QAccessible::ColumnHeader || role == QAccessible::RowHeader;
+    // A hidden header still names the cells of its table.
+    if (node->state().invisible && !header)
+        return;
+    const QString name = node->text(QAccessible::Name).trimmed();
+    const QString here = path + QLatin1Char('/') + QString::number(int(role), 16) +
+                         (node->object() ? QLatin1Char(':') + describe(qobject_cast<QWidget *>(node->object())) : QString());
+    if (mustBeNamed.contains(role) && (name.isEmpty() || isNumber(name)))
+        found.append(here + QStringLiteral(" \"") + name + QLatin1Char('"'));
+    const int children = std::min(node->childCount(), 120); // rows of a long table repeat themselves
+    for (int i = 0; i < children; ++i)
+        collectUnnamed(node->child(i), found, here, depth + 1);
+}
+
+class WindowKeyboard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        repository.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("first"));
+        // Enough commits for the history to scroll in a small window.
+        for (int change = 0; change < 40; ++change)
+            repository.commitFile(QStringLiteral("c.txt"), QByteArray::number(change), QStringLiteral("change"));
+        repository.commitFile(QStringLiteral("b.txt"), "two\n", QStringLiteral("second"));
+        repository.writeFile(QStringLiteral("a.txt"), "changed\n");
+        state = harness.started();
+        window = std::make_unique<MainWindowController>(state.get());
+        window->resize(1440, 900);
+        window->show();
+        test::showRepository(*state, repository.path());
+        ASSERT_TRUE(test::finishes(
+            [&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+        state->history().reloadHistory(std::nullopt);
+        ASSERT_TRUE(test::eventually([&] {
+            return !state->history().historyRows->isEmpty() && !state->history().isLoadingHistoryPage.get();
+        }));
+        ASSERT_TRUE(test::eventually([&] { return state->history().selectedCommitDetail->has_value(); }));
+        settle();
+    }
+    static void settle()
+    {
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    }
+    void showWorkingCopy()
+    {
+        state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);
+        settle();
+    }
+    template <class T>
+    [[nodiscard]] T *shown() const
+    {
+        for (T *candidate : window->findChildren<T *>())
+            if (candidate->isVisibleTo(window.get()))
+                return candidate;
+        return nullptr;
+    }
+
+    test::TestRepository repository = test::TestRepository::init();
+    test::StateHarness harness;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<MainWindowController> window;
+};
+
+TEST_F(WindowKeyboard, TabReachesAndLeavesEveryPaneOfTheHistory)
+{
+    auto *history = shown<HistoryTable>();
+    ASSERT_NE(history, nullptr);
+    expectEveryPaneReachedAndLeft({{"toolbar", window->toolbar()},
+                                   {"sidebar", window->sidebarOutline()},
+                                   {"history", history},
+                                   {"inspector", shown<CommitInspectorView>()},
+                                   {"commit diff", shown<CommitDiffPane>()}},
+                                  {history});
+
+    // Inside the table the arrows move between commits.
+    history->setFocus();
+    const int before = history->currentIndex().row();
+    QTest::keyClick(history, Qt::Key_Down);
+    EXPECT_NE(history->currentIndex().row(), before);
+    EXPECT_EQ(window->focusWidget(), history);
+}
+
+TEST_F(WindowKeyboard, TabReachesAndLeavesEveryPaneOfTheWorkingCopy)
+{
+    showWorkingCopy();
+    auto *files = shown<WorkingCopyTableView>();
+    ASSERT_NE(files, nullptr);
+    expectEveryPaneReachedAndLeft({{"toolbar", window->toolbar()},
+                                   {"sidebar", window->sidebarOutline()},
+                                   {"files", files},
+                                   {"diff", shown<DiffPane>()},
+                                   {"composer", shown<CommitComposerView>()}},
+                                  {files});
+}
+
+TEST_F(WindowKeyboard, EveryControlOfTheAccessibilityTreeHasAName)
+{
+    const auto expectAllNamed = [&](const char *where) {
+        settle();
+        QStringList unnamed;
+        collectUnnamed(QAccessible::queryAccessibleInterface(window.get()), unnamed, QStringLiteral("window"));
+        EXPECT_TRUE(unnamed.isEmpty()) << where << ":\n" << unnamed.join(QLatin1Char('\n')).toStdString();
+    };
+    expectAllNamed("history");
+    // Small: the history scrolls and the toolbar overflows; with a search the field can be cleared.
+    window->resize(800, 520);
+    window->toolbar()->searchField()->setText(QStringLiteral("c"));
+    expectAllNamed("small history with a search");
+    window->toolbar()->searchField()->clear();
+    window->resize(1440, 900);
+    showWorkingCopy();
+    expectAllNamed("working copy");
+}
+
+TEST_F(WindowKeyboard, AHistoryRowReadsOutItsCommitAndGraph)
+{
+    auto *history = shown<HistoryTable>();
+    ASSERT_NE(history, nullptr);
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(history);
+    ASSERT_NE(table, nullptr);
+    QAccessibleTableInterface *cells = table->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    QStringList names;
+    for (int row = 0; row < cells->rowCount(); ++row)
+        if (QAccessibleInterface *cell = cells->cellAt(row, 0))
+            names.append(cell->text(QAccessible::Name));
+    const QString first = names.filter(QStringLiteral("second")).value(0);
+    EXPECT_TRUE(first.startsWith(QStringLiteral("second, "))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("lane 1 of 1"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("branch tip"))) << first.toStdString();
+    const QString root = names.filter(QStringLiteral("first")).value(0);
+    EXPECT_TRUE(root.contains(QStringLiteral("root commit"))) << root.toStdString();
+}
+
+} // namespace
+} // namespace brindlemoor
