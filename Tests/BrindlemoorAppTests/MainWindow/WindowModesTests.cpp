@@ -11,8 +11,8 @@
 #include "MainWindow/WindowToolbar.h"
 #include "State/WindowActions.h"
 
-#include "State/Accounts/AccountsState.h"
 #include "MainWindow/WindowModes.h"
+#include "State/Accounts/AccountsState.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"

@@ -3,9 +3,9 @@
 // windows reuse of the first one's start-up.
 
 #include "State/Accounts/AccountsState.h"
+#include "State/Home/HomeState.h"
 #include "State/StartupFindings.h"
 #include "State/StateTestSupport.h"
-#include "State/Home/HomeState.h"
 
 #include "Git/GitRunner.h"
 #include "Store/BrindlemoorStore.h"
