@@ -1,5 +1,7 @@
 #include "Theme/AlertDialogs.h"
 
+#include "Theme/MenuText.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -75,7 +77,7 @@ void presentAlertBox(const Alert &alert, QWidget *window, std::function<void(int
     const int cancelIndex = clamped(alert.cancelButton, titles.size());
     QList<QPushButton *> buttons;
     for (int i = 0; i < titles.size(); ++i)
-        buttons.append(box->addButton(titles.at(i), QMessageBox::ButtonRole(roleOf(i, cancelIndex))));
+        buttons.append(box->addButton(menuTitle(titles.at(i)), QMessageBox::ButtonRole(roleOf(i, cancelIndex))));
     box->setDefaultButton(buttons.at(defaultIndex));
     box->setEscapeButton(buttons.at(cancelIndex));
     runDialog(box, window, [box, buttons, cancelIndex, answered = std::move(answered)] {
@@ -110,7 +112,7 @@ void presentAlertWithTextField(const Alert &alert, const QString &placeholder, Q
     const int defaultIndex = clamped(alert.defaultButton, titles.size());
     const int cancelIndex = clamped(alert.cancelButton, titles.size());
     for (int i = 0; i < titles.size(); ++i) {
-        QPushButton *button = box->addButton(titles.at(i), roleOf(i, cancelIndex));
+        QPushButton *button = box->addButton(menuTitle(titles.at(i)), roleOf(i, cancelIndex));
         // Return in the field chooses the default button, never one that happens to be first.
         button->setAutoDefault(false);
         button->setDefault(i == defaultIndex);

@@ -1,9 +1,11 @@
 // Every alert of the program on the real dialogs, answered by the keys a person uses: Return takes
 // the alert's default button and Escape and the window's close button its cancel button, whatever
-// the order of the titles, on a window and without one (the quit question after the last window).
+// the order of the titles, on a window and without one (the quit question after the last window);
+// the form sheets confirm on Return and cancel on Escape and closing.
 
 #include "MainWindow/DiffPane.h"
 #include "MainWindow/OperationBanner.h"
+#include "MainWindow/RepositorySheets.h"
 #include "MainWindow/SidebarMenuItems.h"
 #include "MainWindow/WorkingCopyTable.h"
 #include "State/SafetyConfirmations.h"
@@ -15,8 +17,14 @@
 
 #include "State/StateTestSupport.h"
 
+#include "ScreenCapture.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -33,20 +41,27 @@ struct AlertCase {
     QString onReturn;
     QString onEscapeAndClose;
     bool withTextField = false;
+    // Rendered to the screens folder under this name, when it has one.
+    QString screen = {};
 };
 
 QList<AlertCase> programAlerts()
 {
     RepositoryTrustReport report;
     report.directory = QStringLiteral("/work/project");
-    report.findings.append(RepositoryTrustFinding{});
+    RepositoryTrustFinding finding;
+    finding.key = QStringLiteral("core.fsmonitor");
+    finding.value = QStringLiteral("./watch");
+    report.findings.append(finding);
     const QString cancel = QStringLiteral("Cancel");
     const QString dontQuit = QStringLiteral("Don’t Quit");
     return {
-        {"quit warning", BrindlemoorAppDelegate::quitWarningAlert({QStringLiteral("rebase")}), dontQuit, dontQuit},
+        {"quit warning", BrindlemoorAppDelegate::quitWarningAlert({QStringLiteral("rebase")}), dontQuit, dontQuit,
+         false, QStringLiteral("alert-quit-warning")},
         {"store recovery", BrindlemoorAppDelegate::storeRecoveryAlert({QStringLiteral("/tmp/db"), QStringLiteral("x")}),
          QStringLiteral("Continue"), QStringLiteral("Continue")},
-        {"trust review", RepositoryTrustReview::reviewAlert(report), cancel, cancel},
+        {"trust review", RepositoryTrustReview::reviewAlert(report), cancel, cancel, false,
+         QStringLiteral("alert-trust-review")},
         {"outside link", WindowManager::externalOpenAlert(QStringLiteral("/work/project")), cancel, cancel},
         {"pushed history", *SafetyConfirmations::rewriteAlert(HistoryRewrite::amendLastCommit(), 1), cancel, cancel},
         {"detached HEAD", SafetyConfirmations::detachedHeadAlert(), cancel, cancel},
@@ -59,7 +74,7 @@ QList<AlertCase> programAlerts()
         {"discard chunk", DiffPane::discardAlert(QStringLiteral("a.txt"), 3, true), QStringLiteral("Discard Chunk"),
          cancel},
         {"stash chunk", DiffPane::stashChunkAlert(QStringLiteral("a.txt")), QStringLiteral("Stash Chunk"), cancel,
-         true},
+         true, QStringLiteral("alert-stash-chunk")},
         {"one button", Alert{Alert::Style::warning, QStringLiteral("Brindlemoor cannot open this request"),
                              QString(), {QStringLiteral("OK")}},
          QStringLiteral("OK"), QStringLiteral("OK")},
@@ -107,8 +122,20 @@ std::string answerTitle(const AlertCase &item, Answer how, QWidget *window)
         DialogConfirmer confirmer([window] { return window; });
         confirmer.present(item.alert, answered);
     }
-    if (window)
+    if (window) {
+        QDialog *dialog = shownDialog();
+        if (dialog && how == Answer::returnKey) {
+            // The titles read and show as they stand ("Trust & Open" has no mnemonic).
+            QStringList read;
+            for (QPushButton *button : dialog->findChildren<QPushButton *>())
+                read.append(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name));
+            for (const QString &title : item.alert.buttons)
+                EXPECT_TRUE(read.contains(title)) << item.name << ": " << read.join(QLatin1Char('|')).toStdString();
+            if (!item.screen.isEmpty())
+                test::saveScreens(*dialog, item.screen, dialog->sizeHint());
+        }
         answer(how);
+    }
     if (!test::eventually([&] { return chosen >= 0 && !shownDialog(); }, 5000) || chosen >= item.alert.buttons.size())
         return {};
     return item.alert.buttons.at(chosen).toStdString();
@@ -128,6 +155,52 @@ TEST(DialogConfirmer, EveryAlertAnswersReturnEscapeAndClosingWithItsOwnButtons)
                 << item.name << ", Escape, " << where;
             EXPECT_EQ(answerTitle(item, Answer::closeWindow, parent), item.onEscapeAndClose.toStdString())
                 << item.name << ", closed, " << where;
+        }
+    }
+}
+
+// The sheets with a form: Return in a field confirms the filled form, Escape and closing cancel it.
+TEST(DialogConfirmer, SheetsConfirmOnReturnAndCancelOnEscapeAndClosing)
+{
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    struct SheetCase {
+        const char *name;
+        std::function<RepositoryFormSheet *(int &confirmed)> make;
+    };
+    const QList<SheetCase> sheets{
+        {"clone",
+         [&window](int &confirmed) {
+             auto *sheet = new CloneSheet(QStringLiteral("https://example.com/a.git"), QStringLiteral("/tmp"), &window);
+             QObject::connect(sheet, &CloneSheet::cloneRequested, [&confirmed] { ++confirmed; });
+             return sheet;
+         }},
+        {"create",
+         [&window](int &confirmed) {
+             auto *sheet = new CreateRepositorySheet(QStringLiteral("/tmp"), &window);
+             sheet->field(QStringLiteral("Name"))->setText(QStringLiteral("project"));
+             QObject::connect(sheet, &CreateRepositorySheet::createRequested, [&confirmed] { ++confirmed; });
+             return sheet;
+         }},
+        {"add worktree",
+         [&window](int &confirmed) {
+             auto *sheet = new AddWorktreeSheet(QStringLiteral("/tmp/project"), &window);
+             sheet->field(QStringLiteral("Branch"))->setText(QStringLiteral("topic"));
+             QObject::connect(sheet, &AddWorktreeSheet::addRequested, [&confirmed] { ++confirmed; });
+             return sheet;
+         }},
+    };
+    for (const SheetCase &item : sheets) {
+        for (const Answer how : {Answer::returnKey, Answer::escapeKey, Answer::closeWindow}) {
+            int confirmed = 0;
+            std::unique_ptr<RepositoryFormSheet> sheet(item.make(confirmed));
+            sheet->setWindowModality(Qt::WindowModal);
+            sheet->open();
+            QSignalSpy rejected(sheet.get(), &QDialog::rejected);
+            answer(how);
+            EXPECT_EQ(confirmed, how == Answer::returnKey ? 1 : 0) << item.name << ", answer " << int(how);
+            EXPECT_EQ(rejected.size(), how == Answer::returnKey ? 0 : 1) << item.name << ", answer " << int(how);
         }
     }
 }
