@@ -70,8 +70,6 @@ public:
     void installCommandLineToolAction();
     void selectSection(const WorkspaceSection &section);
 
-    // Called when the window with the acknowledgements is wanted; set by the program.
-    std::function<void()> showAcknowledgements;
     // Installs the terminal command and hands the outcome to `done` on the GUI thread; absent: the
     // real installer.
     std::function<void(QObject *receiver, std::function<void(const CLIInstallResult &)> done)> installCommand;
@@ -81,6 +79,8 @@ public:
 signals:
     // The nothing-to-open decision, or the launch batch, has ended.
     void launchRequestsHandled();
+    // The window with the acknowledgements is wanted; the program shows it.
+    void acknowledgementsRequested();
 
 private:
     struct OpenRequest {

@@ -128,8 +128,7 @@ MainWindowController *WindowManager::makeWindow(Placement placement, std::unique
 
     if (!isPrimary)
         raw->home().refreshAllRepoSummaries();
-    if (onDidCreateController)
-        onDidCreateController(controller);
+    emit didCreateController(controller);
     return controller;
 }
 
@@ -151,8 +150,7 @@ void WindowManager::adopt(RepositoryWindow *window)
             controllerBecameActive(current);
     });
     connect(window, &RepositoryWindow::tabClosing, this, &WindowManager::controllerClosing);
-    if (onDidCreateWindow)
-        onDidCreateWindow(window);
+    emit didCreateWindow(window);
 }
 
 MainWindowController *WindowManager::reusableController() const

@@ -73,9 +73,10 @@ public:
 
     [[nodiscard]] const std::shared_ptr<Confirmer> &confirmer() const { return m_confirmer; }
 
-    // Called for every new controller, and every new window (the menu bar goes on it).
-    std::function<void(MainWindowController *)> onDidCreateController;
-    std::function<void(RepositoryWindow *)> onDidCreateWindow;
+signals:
+    // Every new controller, and every new window (the menu bar goes on it).
+    void didCreateController(MainWindowController *controller);
+    void didCreateWindow(RepositoryWindow *window);
 
 private:
     void adopt(RepositoryWindow *window);
