@@ -3,6 +3,7 @@
 #include "DiffViews/DiffAccessibility.h"
 #include "DiffViews/DiffStagingReview.h"
 #include "DiffViews/SideBySideDiffView.h"
+#include "Theme/AccessibilityAnnouncer.h"
 
 #include <QHash>
 #include <QScrollBar>
@@ -149,12 +150,52 @@ private:
 
 namespace {
 
+// Scrolls the chunk after (or before) the top row to the top and says which it is.
+void jumpToChunk(SideBySideDiffView &view, bool down)
+{
+    const DiffDocument *document = view.document();
+    SideBySideColumnView &column = view.column(SideBySideDiffView::Side::newSide);
+    if (!document)
+        return;
+    const auto top = qsizetype(std::floor(column.verticalOffset() / view.lineHeight() + 0.5));
+    const QList<SideBySideRow> &rows = view.rows();
+    std::optional<qsizetype> target;
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (rows[row].kind != SideBySideRowKind::hunkHeader || !rows[row].headerLineIndex)
+            continue;
+        if (down && row > top) {
+            target = row;
+            break;
+        }
+        if (!down && row < top)
+            target = row;
+    }
+    if (!target)
+        return;
+    column.setVerticalOffset(double(*target) * view.lineHeight());
+    AccessibilityAnnouncer::announce(diffLineLabel(*document, *rows[*target].headerLineIndex, view.stagingReview(), false),
+                                     AnnouncementPriority::medium, &view);
+}
+
 // The split view: a list of the rows around the visible area, its chunks staged through their buttons.
 class SideBySideDiffViewAccessible final : public DiffListAccessible {
 public:
     explicit SideBySideDiffViewAccessible(SideBySideDiffView *view) : DiffListAccessible(view, QAccessible::List) {}
 
     [[nodiscard]] SideBySideDiffView *view() const { return static_cast<SideBySideDiffView *>(object()); }
+
+    // It selects no lines, so of the unified view's actions it offers the chunk jumps.
+    QStringList actionNames() const override
+    {
+        if (!view()->document())
+            return {};
+        return {QStringLiteral("Next Chunk"), QStringLiteral("Previous Chunk")};
+    }
+    void doAction(const QString &name) override
+    {
+        if (actionNames().contains(name))
+            jumpToChunk(*view(), name == QLatin1String("Next Chunk"));
+    }
 
     QString text(QAccessible::Text t) const override
     {

@@ -217,6 +217,18 @@ TEST(SideBySideDiffViewAccessibility, GivesTheUnifiedViewsTree)
     EXPECT_TRUE(chunk->rect().contains(stage->rect())) << "the button lies on its chunk's row";
     stage->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(staged, QList<qint64>{0});
+
+    // The chunk jumps scroll a chunk header to the top, as far as the columns scroll.
+    split.resize(900, 120);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->actionInterface()->actionNames(), (QStringList{QStringLiteral("Next Chunk"), QStringLiteral("Previous Chunk")}));
+    const SideBySideColumnView &column = split.column(Side::newSide);
+    const auto topRow = [&] { return qsizetype(std::floor(column.verticalOffset() / split.lineHeight() + 0.5)); };
+    list->actionInterface()->doAction(QStringLiteral("Next Chunk"));
+    ASSERT_GT(topRow(), 0);
+    EXPECT_EQ(split.rows()[topRow()].hunkIndex, 1);
+    list->actionInterface()->doAction(QStringLiteral("Previous Chunk"));
+    EXPECT_EQ(topRow(), 0);
 }
 
 TEST(SideBySideDiffViewText, SummaryMenuAndPills)

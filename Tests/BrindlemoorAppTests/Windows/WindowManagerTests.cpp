@@ -1,6 +1,7 @@
 // The window manager: new tabs and cascaded windows, the shared update checks and preferences, open
 // routing (an open repository is focused, not opened twice; an empty tab is reused; two quick
-// requests open once), what counts as known, and the primary state outliving its window.
+// requests open once), what counts as known, the primary state outliving its window, and a tabbed
+// window whose every control a reader finds has a name.
 
 #include "WindowsTestSupport.h"
 
@@ -13,6 +14,7 @@
 #include "State/Session/SessionState.h"
 #include "Windows/RepositoryWindow.h"
 
+#include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
 #include "TestRepository.h"
 
@@ -63,6 +65,23 @@ TEST(WindowManager, NewTabJoinsTheActiveWindowAndNewWindowIsCascaded)
     // Every later state borrows the first one's update checks.
     for (const MainWindowController *controller : manager.controllers())
         EXPECT_EQ(controller->state()->updateManager(), first->state()->updateManager());
+}
+
+TEST(WindowManager, ATabbedWindowNamesEveryControlAReaderFinds)
+{
+    test::WindowsHarness harness;
+    WindowManager &manager = *harness.manager;
+    MainWindowController *first = manager.makeWindow(WindowManager::Placement::window);
+    RepositoryWindow *window = manager.windowOf(first);
+    ASSERT_NE(window, nullptr);
+    for (int tab = 0; tab < 12; ++tab) // more tabs than the bar shows: its scroll buttons appear
+        manager.newTabAction();
+    window->resize(700, 500);
+    window->show();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    const QStringList unnamed = test::unnamedControls(*window);
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(WindowManager, TheFirstFrameIsFilledByTheFirstWindowOnly)

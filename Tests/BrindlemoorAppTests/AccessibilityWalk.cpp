@@ -1,0 +1,61 @@
+#include "AccessibilityWalk.h"
+
+#include <QAccessible>
+#include <QSet>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace brindlemoor::test {
+
+namespace {
+
+QString describeWidget(const QWidget *widget)
+{
+    return widget ? QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName()
+                  : QStringLiteral("nothing");
+}
+
+bool isNumber(const QString &text)
+{
+    bool number = false;
+    text.toInt(&number);
+    return number;
+}
+
+// Controls the reader offers without a name, or with a bare number (an unnamed table header).
+void collectUnnamed(QAccessibleInterface *node, QStringList &found, const QString &path, int depth = 0)
+{
+    if (!node || !node->isValid() || depth > 40)
+        return;
+    static const QSet<QAccessible::Role> mustBeNamed{
+        QAccessible::Button,     QAccessible::PushButton,     QAccessible::CheckBox,   QAccessible::RadioButton,
+        QAccessible::ComboBox,   QAccessible::EditableText,   QAccessible::ScrollBar,  QAccessible::Slider,
+        QAccessible::SpinBox,    QAccessible::ButtonMenu,     QAccessible::ButtonDropDown, QAccessible::PageTab,
+        QAccessible::ColumnHeader, QAccessible::RowHeader,    QAccessible::Table,      QAccessible::List,
+        QAccessible::Tree};
+    const QAccessible::Role role = node->role();
+    const bool header = role == QAccessible::ColumnHeader || role == QAccessible::RowHeader;
+    // A hidden header still names the cells of its table.
+    if (node->state().invisible && !header)
+        return;
+    const QString name = node->text(QAccessible::Name).trimmed();
+    const QString here = path + QLatin1Char('/') + QString::number(int(role), 16) +
+                         (node->object() ? QLatin1Char(':') + describeWidget(qobject_cast<QWidget *>(node->object())) : QString());
+    if (mustBeNamed.contains(role) && (name.isEmpty() || isNumber(name)))
+        found.append(here + QStringLiteral(" \"") + name + QLatin1Char('"'));
+    const int children = std::min(node->childCount(), 120); // rows of a long table repeat themselves
+    for (int i = 0; i < children; ++i)
+        collectUnnamed(node->child(i), found, here, depth + 1);
+}
+
+} // namespace
+
+QStringList unnamedControls(QWidget &root)
+{
+    QStringList found;
+    collectUnnamed(QAccessible::queryAccessibleInterface(&root), found, describeWidget(&root));
+    return found;
+}
+
+} // namespace brindlemoor::test
