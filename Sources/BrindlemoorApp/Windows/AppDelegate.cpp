@@ -51,6 +51,11 @@ BrindlemoorAppDelegate::BrindlemoorAppDelegate(WindowManager &windowManager, QOb
 
 BrindlemoorAppDelegate::~BrindlemoorAppDelegate() = default;
 
+AppState *BrindlemoorAppDelegate::state() const
+{
+    return m_state;
+}
+
 AppPreferences BrindlemoorAppDelegate::currentPreferences() const
 {
     if (const MainWindowController *active = m_windowManager.activeController())

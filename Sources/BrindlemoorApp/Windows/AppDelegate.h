@@ -59,7 +59,7 @@ public:
     [[nodiscard]] MainMenu *menu() const { return m_menu; }
     [[nodiscard]] const ActiveWindowActionProxy &activeWindowProxy() const { return *m_proxy; }
     [[nodiscard]] bool isLaunchComplete() const { return m_launchComplete; }
-    [[nodiscard]] AppState *state() const { return m_state; }
+    [[nodiscard]] AppState *state() const;
 
     void cloneMenuAction();
     void createRepoMenuAction();

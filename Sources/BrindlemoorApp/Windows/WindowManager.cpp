@@ -132,6 +132,16 @@ MainWindowController *WindowManager::makeWindow(Placement placement, std::unique
     return controller;
 }
 
+void WindowManager::newWindowAction()
+{
+    makeWindow(Placement::window);
+}
+
+void WindowManager::newTabAction()
+{
+    makeWindow(Placement::tab);
+}
+
 RepositoryWindow *WindowManager::showFirstFrame()
 {
     if (m_frame || !m_controllers.isEmpty())

@@ -47,11 +47,11 @@ public:
 
     // A new window or a tab of the active window, for the given state object or a new one.
     MainWindowController *makeWindow(Placement placement, std::unique_ptr<AppState> state = nullptr);
-    void newWindowAction() { makeWindow(Placement::window); }
+    void newWindowAction();
     // Shows an empty window at once, before any state object or menu exists, so the desktop has a
     // window to paint while the first one is still being made; the next new window fills it.
     RepositoryWindow *showFirstFrame();
-    void newTabAction() { makeWindow(Placement::tab); }
+    void newTabAction();
 
     // The current tab of the active window; else the last active controller; else the newest.
     [[nodiscard]] MainWindowController *activeController() const;
