@@ -4,16 +4,14 @@
 // which of the user's requests the owner takes. The views read it and send those requests through
 // it, so a pane that shows the unified or the split view sets it up once for both.
 
+#include "Diff/DiffDocument.h"
+
 #include <QFlags>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
-#include <set>
-
 namespace brindlemoor {
-
-using DiffLineSet = std::set<qint64>;
 
 class DiffStagingReview final : public QObject {
     Q_OBJECT

@@ -204,7 +204,7 @@ void DiffPane::connectDiffRequests()
     connect(&review, &DiffStagingReview::toggleHunkReviewedRequested, this,
             [this](const QString &contentHash) { m_state.workingCopy().toggleHunkReviewed(contentHash); });
     connect(&review, &DiffStagingReview::stageOrUnstageLinesRequested, this,
-            [this](qint64, const DiffLineSet &) { stageSelectedLines(); });
+            [this](qint64 hunk, const DiffLineSet &lines) { stageLines(hunk, lines); });
     connect(&review, &DiffStagingReview::stageOrUnstageHunkRequested, this, [this](qint64 hunk) {
         if (offersLineStaging())
             m_state.workingCopy().stageOrUnstageHunk(hunk);
@@ -213,10 +213,10 @@ void DiffPane::connectDiffRequests()
         if (!m_state.workingCopy().currentDiff->has_value())
             return;
         // Only the chunk's added and removed lines: its context lines are not changes.
-        const std::optional<QSet<qint64>> changed =
+        const std::optional<DiffLineSet> changed =
             WorkingCopyState::changedLinesOfHunk(*m_state.workingCopy().currentDiff.get(), hunk);
         if (changed)
-            confirmAndDiscard(hunk, std::set<qint64>(changed->cbegin(), changed->cend()), true);
+            confirmAndDiscard(hunk, *changed, true);
     });
     connect(&review, &DiffStagingReview::discardLinesRequested, this,
             [this](qint64 hunk, const DiffLineSet &lines) { confirmAndDiscard(hunk, lines, false); });
@@ -244,10 +244,8 @@ QString DiffPane::footerText(const DiffDocument &document, bool allowsPatching, 
 
 bool DiffPane::offersLineStaging() const
 {
-    // A conflicted file has no index blob to stage lines against: staging it is resolving it.
-    const std::optional<WorkingTreeEntry> &entry = m_state.workingCopy().selectedEntry.get();
-    return m_state.activeSection->kind() == WorkspaceSection::Kind::workingCopy && m_state.workingCopy().currentDiffAllowsPatching &&
-           entry && !entry->isUntracked && !entry->isConflicted;
+    return m_state.activeSection->kind() == WorkspaceSection::Kind::workingCopy &&
+           m_state.workingCopy().allowsLineStaging();
 }
 
 void DiffPane::reloadDiffUI()
@@ -319,7 +317,7 @@ void DiffPane::stagedSegmentChanged(int segment)
     m_stagedButtons->button(m_state.workingCopy().selectedEntryIsStaged ? 0 : 1)->setChecked(true);
 }
 
-void DiffPane::lineSelectionChanged(std::optional<qint64> hunk, const std::set<qint64> &lines)
+void DiffPane::lineSelectionChanged(std::optional<qint64> hunk, const DiffLineSet &lines)
 {
     const bool show = offersLineStaging() && hunk && !lines.empty();
     m_stageLines->setVisible(show);
@@ -332,18 +330,20 @@ void DiffPane::lineSelectionChanged(std::optional<qint64> hunk, const std::set<q
     m_discardLines->setText(QStringLiteral("Discard ") + count + QStringLiteral("…"));
 }
 
-void DiffPane::stageSelectedLines()
+void DiffPane::stageLines(std::optional<qint64> hunk, const DiffLineSet &lines)
 {
-    const std::optional<qint64> hunk = m_diffView->selectedHunkIndex();
-    const DiffLineSet &selected = m_diffView->selectedLines();
-    if (!offersLineStaging() || !m_state.workingCopy().currentDiff->has_value() || !hunk || selected.empty())
+    if (!m_state.workingCopy().canStageLines(hunk, lines))
         return;
     QPointer<CoreTextDiffView> view(m_diffView);
-    m_state.workingCopy().stageOrUnstageLines(*hunk, QSet<qint64>(selected.cbegin(), selected.cend()),
-                                [view](const ActionOutcome &) {
-                                    if (view)
-                                        view->clearSelection();
-                                });
+    m_state.workingCopy().stageOrUnstageLines(*hunk, lines, [view](const ActionOutcome &) {
+        if (view)
+            view->clearSelection();
+    });
+}
+
+void DiffPane::stageSelectedLines()
+{
+    stageLines(m_diffView->selectedHunkIndex(), m_diffView->selectedLines());
 }
 
 void DiffPane::discardSelectedLines()
@@ -353,7 +353,7 @@ void DiffPane::discardSelectedLines()
         confirmAndDiscard(*hunk, m_diffView->selectedLines(), false);
 }
 
-void DiffPane::confirmAndDiscard(qint64 hunkIndex, const std::set<qint64> &lines, bool wholeChunk)
+void DiffPane::confirmAndDiscard(qint64 hunkIndex, const DiffLineSet &lines, bool wholeChunk)
 {
     if (lines.empty() || !m_diffView->stagingReview().canDiscardHunks())
         return;
@@ -365,7 +365,7 @@ void DiffPane::confirmAndDiscard(qint64 hunkIndex, const std::set<qint64> &lines
         if (!self)
             return;
         QPointer<CoreTextDiffView> view(self->m_diffView);
-        self->m_state.discardLinesInCurrentDiff(hunkIndex, lines, [view] {
+        self->m_state.workingCopy().discardLinesInCurrentDiff(hunkIndex, lines, [view] {
             if (view)
                 view->clearSelection();
         });

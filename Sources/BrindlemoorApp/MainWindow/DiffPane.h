@@ -14,7 +14,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -64,11 +63,16 @@ public:
 
     void reloadDiffUI();
     void stagedSegmentChanged(int segment);
-    void lineSelectionChanged(std::optional<qint64> hunk, const std::set<qint64> &lines);
+    void lineSelectionChanged(std::optional<qint64> hunk, const DiffLineSet &lines);
+    // The one road of line staging, from the view, the button, the menu and the keyboard: stages (on
+    // the staged side unstages) the lines, then clears the view's selection; when the state refuses
+    // them, nothing runs and the selection stays.
+    void stageLines(std::optional<qint64> hunk, const DiffLineSet &lines);
+    // stageLines with the view's chosen chunk and lines.
     void stageSelectedLines();
     void discardSelectedLines();
     // The one road of every line or chunk discard: asks first when the preferences say so.
-    void confirmAndDiscard(qint64 hunkIndex, const std::set<qint64> &lines, bool wholeChunk);
+    void confirmAndDiscard(qint64 hunkIndex, const DiffLineSet &lines, bool wholeChunk);
     // Asks for an optional message, then moves the chunk alone into a new stash.
     void promptAndStashHunk(qint64 hunkIndex);
     [[nodiscard]] static Alert discardAlert(const QString &file, qsizetype lineCount, bool wholeChunk);

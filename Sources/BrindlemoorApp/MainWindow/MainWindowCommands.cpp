@@ -3,6 +3,7 @@
 
 #include "MainWindow/MainWindowController.h"
 
+#include "MainWindow/DiffPane.h"
 #include "MainWindow/FeedbackSheet.h"
 #include "MainWindow/RepositorySheets.h"
 #include "MainWindow/SheetPresenter.h"
@@ -17,8 +18,6 @@
 #include "Diagnostics/DiagnosticsBundle.h"
 #include "Diagnostics/FeedbackConfiguration.h"
 #include "Platform/BrindlemoorLog.h"
-
-#include "DiffViews/CoreTextDiffView.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -63,15 +62,8 @@ void MainWindowController::stageSelectedLinesAction()
 {
     // The working copy's diff holds the selection; nothing to stage while that screen is not built.
     QWidget *workingCopy = m_hostedScreens.value(QStringLiteral("workingCopy"));
-    CoreTextDiffView *diff = workingCopy ? workingCopy->findChild<CoreTextDiffView *>() : nullptr;
-    if (!diff)
-        return;
-    const QSet<qint64> lines(diff->selectedLines().begin(), diff->selectedLines().end());
-    const QPointer<CoreTextDiffView> view(diff);
-    WindowActions::stageSelectedLines(*m_state, diff->selectedHunkIndex(), lines, [view] {
-        if (view)
-            view->clearSelection();
-    });
+    if (DiffPane *pane = workingCopy ? workingCopy->findChild<DiffPane *>() : nullptr)
+        pane->stageSelectedLines();
 }
 
 void MainWindowController::openInTerminalAction()

@@ -1,5 +1,6 @@
 #include "MainWindow/MainWindowController.h"
 
+#include "Theme/AlertDialogs.h"
 #include "Theme/ControlNames.h"
 #include "Theme/ViewTheme.h"
 #include "DiffViews/CoreTextDiffView.h"
@@ -27,7 +28,6 @@
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
 #include "Theme/AccessibilityAnnouncer.h"
-#include "Theme/MenuText.h"
 
 #include "Diagnostics/DiagnosticsBundle.h"
 #include "Git/GitRunner.h"
@@ -41,7 +41,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
@@ -116,30 +115,14 @@ QFrame *separator(QWidget *parent)
     return line;
 }
 
-// Alerts as window-modal message boxes; the answer arrives when the box closes.
+// Alerts as message boxes window-modal on this window; the answer arrives when the box closes.
 class WindowMessageBoxes final : public Confirmer {
 public:
     explicit WindowMessageBoxes(QWidget *window) : m_window(window) {}
 
     void present(const Alert &alert, std::function<void(int button)> answered) override
     {
-        auto *box = new QMessageBox(m_window ? m_window->window() : nullptr);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setIcon(alert.style == Alert::Style::critical  ? QMessageBox::Critical
-                     : alert.style == Alert::Style::warning ? QMessageBox::Warning
-                                                            : QMessageBox::Information);
-        box->setTextFormat(Qt::PlainText);
-        box->setText(alert.message);
-        box->setInformativeText(alert.informativeText);
-        QList<QAbstractButton *> buttons;
-        for (const QString &title : alert.buttons)
-            buttons.append(box->addButton(menuTitle(title), QMessageBox::AcceptRole));
-        if (!buttons.isEmpty())
-            box->setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
-        QObject::connect(box, &QMessageBox::finished, box, [box, buttons, answered = std::move(answered)] {
-            answered(static_cast<int>(buttons.indexOf(box->clickedButton())));
-        });
-        box->open();
+        presentAlertBox(alert, m_window ? m_window->window() : nullptr, std::move(answered));
     }
 
 private:

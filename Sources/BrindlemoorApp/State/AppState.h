@@ -231,9 +231,6 @@ public:
     void fixupIntoCommit(const QString &oid, std::function<void()> done = {});
     // The commit's whole message without line breaks at its ends; nothing when git cannot be asked.
     void fullCommitMessage(const QString &oid, std::function<void(const std::optional<QString> &)> done);
-    // Discards lines of one chunk of the unstaged diff on screen, guarded by the index blob it was read with.
-    void discardLinesInCurrentDiff(qint64 hunkIndex, const std::set<qint64> &lineIndices,
-                                   std::function<void()> done = {});
     void loadConflict(const QString &path, std::function<void(const EngineOutcome<ConflictLoad> &)> done);
     void saveConflictResolution(const QString &path, const QByteArray &content, std::function<void()> done = {});
     // The whole file from one side, or the file as it stands marked resolved.
@@ -266,6 +263,8 @@ private:
     // The session's opening and refresh reach the stash selection, the home's summaries and the
     // facade's own repository-scoped values through these.
     friend class SessionState;
+    // Line discards are journaled rewrites run through the action path.
+    friend class WorkingCopyState;
     void resetRepositoryScopedState();
     void repairStashSelection(const QList<StashInfo> &previous, const QSet<QString> &previousSelection);
 

@@ -151,13 +151,10 @@ void confirmRewritingPublishedHistory(AppState &state, const HistoryRewrite &rew
 void confirmCommitOnDetachedHead(AppState &state, std::shared_ptr<Confirmer> confirmer,
                                  std::function<void(bool)> answered)
 {
-    probeThenAsk(
-        state,
-        [](const PushSafeguards &safeguards, const CancellationToken &token) {
-            return safeguards.isDetachedHead(token);
-        },
-        [](bool detached) { return detached ? std::optional<Alert>(detachedHeadAlert()) : std::nullopt; },
-        std::move(confirmer), std::move(answered));
+    // The refresh's status says it: a HEAD on no branch. Before the first refresh nothing is known.
+    const std::optional<RepositoryStatusSnapshot> &status = state.session().status.get();
+    const bool detached = status && !status->branchName;
+    ask(detached ? std::optional<Alert>(detachedHeadAlert()) : std::nullopt, confirmer, answered);
 }
 
 } // namespace brindlemoor::SafetyConfirmations

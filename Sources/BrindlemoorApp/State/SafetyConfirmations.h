@@ -1,7 +1,8 @@
 #pragma once
 // The questions asked before a write that is hard to take back: rewriting commits a remote already
-// has, and committing on a detached HEAD. Each asks the repository first, off the GUI thread, and
-// shows its alert only when the answer calls for one; the caller goes on only on a yes.
+// has, and committing on a detached HEAD. The first asks the repository, off the GUI thread, the
+// second reads the window's status; each shows its alert only when the answer calls for one, and the
+// caller goes on only on a yes.
 
 #include "Support/Confirmer.h"
 

@@ -5,7 +5,6 @@
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
-#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "Repository/GitRepositoryService.h"
 #include "Rewrite/OperationControl.h"
@@ -132,35 +131,6 @@ void unstageAll(AppState &state)
                     [](GitRepositoryService &service, const CancellationToken &token) {
                         service.staging().unstageAll(token);
                     });
-}
-
-bool stageSelectedLines(AppState &state, std::optional<qint64> hunkIndex, const QSet<qint64> &lines,
-                        std::function<void()> finished)
-{
-    const std::optional<DiffDocument> &document = state.workingCopy().currentDiff.get();
-    const std::optional<WorkingTreeEntry> &entry = state.workingCopy().selectedEntry.get();
-    if (!state.workingCopy().currentDiffAllowsPatching.get() || !document || !hunkIndex || lines.isEmpty())
-        return false;
-    // A conflicted file's diff is the combined one of both sides: no line of it maps onto the index.
-    if (entry && entry->isConflicted)
-        return false;
-    const bool staged = state.workingCopy().selectedEntryIsStaged.get();
-    const std::optional<QString> expected = state.workingCopy().currentDiffExpectedIndexOID.get();
-    const std::optional<QString> path = entry ? std::optional(entry->path) : std::nullopt;
-    state.runAction(
-        staged ? QStringLiteral("Unstage Lines") : QStringLiteral("Stage Lines"), false,
-        [document = *document, hunk = *hunkIndex, lines, expected, path,
-         staged](GitRepositoryService &service, const CancellationToken &token) {
-            service.staging().stageOrUnstageLines(document, hunk, lines, expected, path,
-                                                  staged ? PatchStagingEngine::Mode::unstage
-                                                         : PatchStagingEngine::Mode::stage,
-                                                  token);
-        },
-        [finished = std::move(finished)](const ActionOutcome &) {
-            if (finished)
-                finished();
-        });
-    return true;
 }
 
 std::optional<QString> terminalExecutable(const AppState &state)

@@ -4,10 +4,8 @@
 
 #include "Repository/RepositoryStaging.h"
 
-#include <QSet>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace brindlemoor {
@@ -32,12 +30,6 @@ void undoLatest(AppState &state);
 void refresh(AppState &state);
 void stageAll(AppState &state);
 void unstageAll(AppState &state);
-// Stages (or, on the staged side, unstages) the chosen lines of one hunk of the shown diff. Nothing
-// runs without a patchable diff, a hunk and lines, or for a conflicted entry, whose lines cannot be
-// staged; false then, and the selection is the caller's to keep. Otherwise `finished` runs once the
-// step has ended, whatever came of it.
-bool stageSelectedLines(AppState &state, std::optional<qint64> hunkIndex, const QSet<qint64> &lines,
-                        std::function<void()> finished);
 // The terminal that opens a repository: the one the settings name when it is on PATH, else the first
 // known one found there; none without any.
 [[nodiscard]] std::optional<QString> terminalExecutable(const AppState &state);

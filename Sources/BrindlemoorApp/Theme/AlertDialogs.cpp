@@ -59,16 +59,10 @@ void runDialog(QDialog *dialog, QWidget *window, const std::function<void()> &an
     }
 }
 
-QWidget *visibleOrNone(QWidget *window)
-{
-    return window && window->isVisible() ? window : nullptr;
-}
-
 } // namespace
 
 void presentAlertBox(const Alert &alert, QWidget *window, std::function<void(int button)> answered)
 {
-    window = visibleOrNone(window);
     auto *box = new QMessageBox(iconOf(alert.style), QString(), alert.message, QMessageBox::NoButton, window);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(alert.informativeText);
@@ -90,7 +84,6 @@ void presentAlertBox(const Alert &alert, QWidget *window, std::function<void(int
 void presentAlertWithTextField(const Alert &alert, const QString &placeholder, QWidget *window,
                                std::function<void(int button, const QString &text)> answered)
 {
-    window = visibleOrNone(window);
     auto *dialog = new QDialog(window);
     dialog->setWindowTitle(alert.message);
     auto *layout = new QVBoxLayout(dialog);

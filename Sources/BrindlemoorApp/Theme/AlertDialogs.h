@@ -1,6 +1,6 @@
 #pragma once
 // The dialogs that show an alert: Return chooses the alert's default button, Escape and closing the
-// dialog its cancel button, whatever the order of the buttons. Window-modal on a visible window
+// dialog its cancel button, whatever the order of the buttons. Window-modal on the window given
 // (answered when the user chooses), application-modal without one (answered when the call returns).
 
 #include "Support/Confirmer.h"

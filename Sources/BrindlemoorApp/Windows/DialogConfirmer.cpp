@@ -8,7 +8,9 @@ DialogConfirmer::DialogConfirmer(std::function<QWidget *()> window) : m_window(s
 
 void DialogConfirmer::present(const Alert &alert, std::function<void(int button)> answered)
 {
-    presentAlertBox(alert, m_window ? m_window() : nullptr, std::move(answered));
+    QWidget *window = m_window ? m_window() : nullptr;
+    // A hidden window cannot carry a window-modal box: the alert is asked of the whole application.
+    presentAlertBox(alert, window && window->isVisible() ? window : nullptr, std::move(answered));
 }
 
 } // namespace brindlemoor

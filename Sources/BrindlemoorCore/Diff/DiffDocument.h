@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 
 namespace brindlemoor {
 
@@ -19,6 +20,9 @@ enum class DiffLineKind : std::uint8_t {
     deletion = 4,
     noNewlineMarker = 5,
 };
+
+// Chosen lines of a diff, as indices into its `lines`: what a view's selection hands to line staging.
+using DiffLineSet = std::set<qint64>;
 
 [[nodiscard]] std::optional<DiffLineKind> diffLineKindFromRawValue(std::uint8_t raw);
 [[nodiscard]] constexpr std::uint8_t rawValue(DiffLineKind kind)

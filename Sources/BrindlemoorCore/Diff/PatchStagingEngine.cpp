@@ -87,7 +87,7 @@ PatchFileHeader fileHeader(const DiffDocument &document, const DiffFileDescripto
     return header;
 }
 
-QByteArray buildPatch(const DiffDocument &document, qint64 hunkIndex, const std::set<qint64> &selectedLineIndices,
+QByteArray buildPatch(const DiffDocument &document, qint64 hunkIndex, const DiffLineSet &selectedLineIndices,
                       Mode mode)
 {
     if (hunkIndex < 0 || hunkIndex >= document.hunks.size())
@@ -206,16 +206,20 @@ void applyPatchUnlocked(const QByteArray &patch, const QString &path,
         }
     }
 
-    const QStringList arguments = applyArguments(mode);
-    const GitCommandResult dryRun = runner.run(arguments + QStringList{QStringLiteral("--check")},
-                                               context.worktreeRoot, GitRunOptions::probe(token).withStdin(patch));
-    if (!dryRun.succeeded())
-        throw GitError::staleIndex(path, dryRun.stderrString().trimmed());
-
-    (void)runner.run(arguments, context.worktreeRoot, GitRunOptions::write(token).withStdin(patch));
+    // No dry run first: git checks every hunk before it writes anything, and exits 1 when one does
+    // not apply; a lock or a crash keeps the runner's own error.
+    try {
+        (void)runner.run(applyArguments(mode), context.worktreeRoot, GitRunOptions::write(token).withStdin(patch));
+    } catch (const GitError &error) {
+        const std::optional<GitCommandResult> &result = error.result();
+        if (error.kind() != GitError::Kind::commandFailed || !result || result->exitCode != 1 ||
+            result->terminationSignal)
+            throw;
+        throw GitError::staleIndex(path, result->stderrString().trimmed());
+    }
 }
 
-void applyLineSelection(const DiffDocument &document, qint64 hunkIndex, const std::set<qint64> &selectedLineIndices,
+void applyLineSelection(const DiffDocument &document, qint64 hunkIndex, const DiffLineSet &selectedLineIndices,
                         const std::optional<QString> &expectedIndexBlobOID,
                         const std::optional<QString> &overridePath, Mode mode, const RepositoryContext &context,
                         CommonDirCoordinator &coordinator, const GitRunner &runner, const CancellationToken &token)

@@ -1,7 +1,7 @@
 #pragma once
 // Line staging: builds a one-hunk patch holding exactly the selected changes of a diff and applies it
-// to the index (stage, unstage) or the working tree (discard) with `git apply`, after checking that
-// the index still holds what the diff was made from and that the patch applies.
+// to the index (stage, unstage) or the working tree (discard) with one `git apply`, after checking
+// that the index still holds what the diff was made from.
 
 #include "Concurrency/CancellationToken.h"
 #include "Diff/DiffDocument.h"
@@ -10,7 +10,6 @@
 #include <QString>
 
 #include <optional>
-#include <set>
 
 namespace brindlemoor {
 
@@ -39,19 +38,19 @@ struct PatchFileHeader {
 // symbolic link, which is never changed by line. Throws GitError::invalidPatch for a hunk index out
 // of range or a selection without a changed line.
 [[nodiscard]] QByteArray buildPatch(const DiffDocument &document, qint64 hunkIndex,
-                                    const std::set<qint64> &selectedLineIndices, Mode mode);
+                                    const DiffLineSet &selectedLineIndices, Mode mode);
 
 // Builds the patch and applies it while holding the common git directory's mutation slot. `path`
 // of the guard is `overridePath` when given, else the hunk's file's display path.
-void applyLineSelection(const DiffDocument &document, qint64 hunkIndex, const std::set<qint64> &selectedLineIndices,
+void applyLineSelection(const DiffDocument &document, qint64 hunkIndex, const DiffLineSet &selectedLineIndices,
                         const std::optional<QString> &expectedIndexBlobOID,
                         const std::optional<QString> &overridePath, Mode mode, const RepositoryContext &context,
                         CommonDirCoordinator &coordinator, const GitRunner &runner,
                         const CancellationToken &token = {});
 
-// The index guard, the dry run and the apply of a ready patch; the caller holds the mutation slot.
-// Throws GitError::staleIndex when the index moved on or the patch no longer applies (nothing was
-// changed then), and the runner's errors of the real apply.
+// The index guard and the apply of a ready patch; the caller holds the mutation slot. git applies a
+// patch whole or not at all: GitError::staleIndex when the index moved on or git refuses the patch
+// (nothing was changed then), else the runner's errors of the apply.
 void applyPatchUnlocked(const QByteArray &patch, const QString &path,
                         const std::optional<QString> &expectedIndexBlobOID, Mode mode,
                         const RepositoryContext &context, const GitRunner &runner,

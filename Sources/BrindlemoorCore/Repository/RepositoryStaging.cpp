@@ -7,8 +7,7 @@
 #include "Repository/RepositoryWriteSupport.h"
 
 #include <QHash>
-
-#include <set>
+#include <QSet>
 
 namespace brindlemoor {
 
@@ -178,13 +177,12 @@ void RepositoryStaging::resolveConflict(const QStringList &paths, ConflictResolu
 }
 
 void RepositoryStaging::stageOrUnstageLines(const DiffDocument &document, qint64 hunkIndex,
-                                            const QSet<qint64> &selectedLineIndices,
+                                            const DiffLineSet &selectedLineIndices,
                                             const std::optional<QString> &expectedIndexBlobOID,
                                             const std::optional<QString> &overridePath,
                                             PatchStagingEngine::Mode mode, const CancellationToken &token)
 {
-    const std::set<qint64> selected(selectedLineIndices.cbegin(), selectedLineIndices.cend());
-    PatchStagingEngine::applyLineSelection(document, hunkIndex, selected, expectedIndexBlobOID, overridePath, mode,
+    PatchStagingEngine::applyLineSelection(document, hunkIndex, selectedLineIndices, expectedIndexBlobOID, overridePath, mode,
                                            m_core.context, *m_core.coordinator, *m_core.runner, token);
 }
 

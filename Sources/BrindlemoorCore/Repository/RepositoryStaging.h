@@ -8,7 +8,6 @@
 #include "Repository/RepositoryTopic.h"
 #include "Undo/UndoManagerEngine.h"
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -44,7 +43,7 @@ public:
     void resolveConflict(const QStringList &paths, ConflictResolutionSide side, const CancellationToken &token = {});
     // Applies the selected lines of one hunk to the index or the working tree. GitError::staleIndex
     // when the guarded index entry is no longer `expectedIndexBlobOID` or the patch does not apply.
-    void stageOrUnstageLines(const DiffDocument &document, qint64 hunkIndex, const QSet<qint64> &selectedLineIndices,
+    void stageOrUnstageLines(const DiffDocument &document, qint64 hunkIndex, const DiffLineSet &selectedLineIndices,
                              const std::optional<QString> &expectedIndexBlobOID,
                              const std::optional<QString> &overridePath, PatchStagingEngine::Mode mode,
                              const CancellationToken &token = {});

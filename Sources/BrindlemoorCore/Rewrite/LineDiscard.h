@@ -17,7 +17,7 @@ class LineDiscard final {
 public:
     explicit LineDiscard(RewriteContext parts) : m_parts(std::move(parts)) {}
 
-    // The index guard (when an expected blob is given), the dry run and the apply all run inside the
+    // The index guard (when an expected blob is given) and the apply both run inside the
     // step's mutation slot. Throws GitError::invalidPatch for a selection without a changed line,
     // GitError::staleIndex when the index or the file moved on; the working file is then unchanged.
     UndoJournalingResult discardLines(const DiffDocument &document, qint64 hunkIndex,

@@ -211,6 +211,7 @@ void FSEventsWatcher::scheduleCallback()
     const WatcherQueue::Clock::time_point now = m_queue->now();
     if (!m_firstPendingEventTime)
         m_firstPendingEventTime = now;
+    m_newestPendingEventTime = now;
     const WatcherQueue::Clock::time_point first = *m_firstPendingEventTime;
     const auto seconds = [](double value) {
         return std::chrono::duration_cast<WatcherQueue::Clock::duration>(std::chrono::duration<double>(value));

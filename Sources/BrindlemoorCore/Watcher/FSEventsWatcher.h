@@ -59,6 +59,12 @@ public:
     // Whether stop() was the last of the calls above; never waits for the queue.
     [[nodiscard]] bool isStopRequested() const { return m_stopRequested.load(); }
 
+    // The queue's clock, which any thread may read. Inside the callback, newestChangeTime() is when
+    // the newest change of the batch being told was seen there: reads that began later have seen
+    // the whole batch.
+    [[nodiscard]] WatcherQueue::Clock::time_point now() const { return m_queue->now(); }
+    [[nodiscard]] WatcherQueue::Clock::time_point newestChangeTime() const { return m_newestPendingEventTime; }
+
     // Treats the paths, later on the queue, as if the file event stream had reported them.
     void ingest(const QStringList &paths);
 
@@ -92,6 +98,7 @@ private:
     std::unique_ptr<FileEventStream> m_stream;
     std::shared_ptr<bool> m_pendingWorkItem; // the flag cancels the scheduled callback
     std::optional<WatcherQueue::Clock::time_point> m_firstPendingEventTime;
+    WatcherQueue::Clock::time_point m_newestPendingEventTime{};
     bool m_isStopped = false;
     // Read by the walk on the queue while the caller of stop() sets it.
     std::atomic<bool> m_stopRequested{false};

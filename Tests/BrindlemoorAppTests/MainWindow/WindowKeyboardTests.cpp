@@ -1,6 +1,7 @@
 // The window by keyboard and by screen reader, in history and in working-copy mode: Tab walks from
-// pane to pane and leaves every table (the arrows move inside it), every control that the
-// accessibility tree offers has a name, and a history row reads out its commit graph.
+// pane to pane and leaves every table (the arrows move inside it), the window's own alerts cancel on
+// Escape and closing, every control that the accessibility tree offers has a name, and a history
+// row reads out its commit graph.
 
 #include "CommitViews/CommitComposerView.h"
 #include "CommitViews/CommitDiffPane.h"
@@ -15,6 +16,7 @@
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "State/StateTestSupport.h"
 
@@ -23,6 +25,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTest>
 
@@ -186,6 +189,40 @@ TEST_F(WindowKeyboard, TabReachesAndLeavesEveryPaneOfTheWorkingCopy)
                                    {"diff", shown<DiffPane>()},
                                    {"composer", shown<CommitComposerView>()}},
                                   {files});
+}
+
+// The window's own alerts (no confirmer handed in) take the same keys as the program's.
+TEST_F(WindowKeyboard, TheWindowsOwnAlertsCancelOnEscapeAndClosing)
+{
+    showWorkingCopy();
+    WorkingTreeEntry changed;
+    for (const WorkingTreeEntry &entry : state->session().status.get()->entries)
+        if (entry.path == QStringLiteral("a.txt"))
+            changed = entry;
+    ASSERT_TRUE(test::finishes(
+        [&](std::function<void()> done) { state->workingCopy().loadDiff(changed, false, std::move(done)); }));
+    settle();
+    auto *pane = shown<DiffPane>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->diffView()->stagingReview().canDiscardHunks());
+    const auto shownDialog = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
+                return dialog;
+        return static_cast<QDialog *>(nullptr);
+    };
+    for (const bool escape : {true, false}) {
+        pane->diffView()->stagingReview().request(DiffStagingReview::Request::discardHunk, 0);
+        QDialog *alert = shownDialog();
+        ASSERT_NE(alert, nullptr);
+        if (escape)
+            QTest::keyClick(alert->focusWidget() ? alert->focusWidget() : alert, Qt::Key_Escape);
+        else
+            alert->close();
+        EXPECT_TRUE(test::eventually([&] { return !shownDialog(); }, 5000)) << (escape ? "Escape" : "closing");
+        settle();
+        EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), QByteArray("changed\n"));
+    }
 }
 
 TEST_F(WindowKeyboard, EveryControlOfTheAccessibilityTreeHasAName)

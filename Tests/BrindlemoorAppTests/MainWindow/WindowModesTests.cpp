@@ -337,7 +337,7 @@ TEST_F(Modes, StagingCommandsAndStageLinesRefusals)
         const char *why;
         std::function<void()> arrange;
         std::optional<qint64> hunk;
-        QSet<qint64> lines;
+        DiffLineSet lines;
     };
     WorkingTreeEntry conflicted = entry;
     conflicted.isConflicted = true;
@@ -349,16 +349,21 @@ TEST_F(Modes, StagingCommandsAndStageLinesRefusals)
     };
     for (const Refusal &refusal : refusals) {
         refusal.arrange();
-        bool finished = false;
-        EXPECT_FALSE(WindowActions::stageSelectedLines(*state, refusal.hunk, refusal.lines, [&] { finished = true; }))
-            << refusal.why;
-        EXPECT_FALSE(finished) << refusal.why;
+        EXPECT_FALSE(state->workingCopy().canStageLines(refusal.hunk, refusal.lines)) << refusal.why;
+        if (refusal.hunk) {
+            std::optional<ActionOutcome> outcome;
+            state->workingCopy().stageOrUnstageLines(*refusal.hunk, refusal.lines,
+                                                     [&](const ActionOutcome &o) { outcome = o; });
+            ASSERT_TRUE(outcome.has_value()) << refusal.why;
+            EXPECT_EQ(outcome->kind, ActionOutcome::Kind::skipped) << refusal.why;
+        }
         state->workingCopy().currentDiffAllowsPatching = true;
         state->workingCopy().selectedEntry = entry;
     }
 
     bool finished = false;
-    ASSERT_TRUE(WindowActions::stageSelectedLines(*state, 0, {added}, [&] { finished = true; }));
+    ASSERT_TRUE(state->workingCopy().canStageLines(0, {added}));
+    state->workingCopy().stageOrUnstageLines(0, {added}, [&](const ActionOutcome &) { finished = true; });
     ASSERT_TRUE(eventually([&] { return finished; }));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Stage Lines succeeded"));
     EXPECT_EQ(repository.gitText({QStringLiteral("show"), QStringLiteral(":a.txt")}), QStringLiteral("one\ntwo\nthree\nfour"));

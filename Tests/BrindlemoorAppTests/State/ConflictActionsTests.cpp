@@ -90,7 +90,7 @@ TEST_F(ConflictActions, LineDiscardChangesNothingWhereItDoesNotApply)
         state->appMode = AppViewMode::repositoryWorkspace;
         c.arrange();
         statusBarCalls = 0;
-        ASSERT_TRUE(finishes([&](auto done) { state->discardLinesInCurrentDiff(c.hunk, all, done); }));
+        ASSERT_TRUE(finishes([&](auto done) { state->workingCopy().discardLinesInCurrentDiff(c.hunk, all, done); }));
         EXPECT_EQ(statusBarCalls, 0) << c.name;
         EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Ready")) << c.name;
         EXPECT_FALSE(state->lastError->has_value()) << c.name;
@@ -111,7 +111,7 @@ TEST_F(ConflictActions, LineDiscardRefusesADiffWhoseIndexMovedOnAndOtherwiseRefr
     repository.writeFile(QStringLiteral("f.txt"), "one\ntwo\nthree\nfour\n");
     state->session().status = std::nullopt;
 
-    ASSERT_TRUE(finishes([&](auto done) { state->discardLinesInCurrentDiff(0, {added}, done); }));
+    ASSERT_TRUE(finishes([&](auto done) { state->workingCopy().discardLinesInCurrentDiff(0, {added}, done); }));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Discard Lines failed"));
     EXPECT_TRUE(state->lastError->value_or(QString()).contains(QStringLiteral("Expected index blob ") + expected +
                                                                QStringLiteral(", found ") + current + QLatin1Char('.')))
@@ -122,7 +122,7 @@ TEST_F(ConflictActions, LineDiscardRefusesADiffWhoseIndexMovedOnAndOtherwiseRefr
     // Read afresh, the same kind of discard goes through, refreshes and leaves the history alone.
     ASSERT_TRUE(test::showWorkingDiff(*state, QStringLiteral("f.txt")));
     ASSERT_TRUE(finishes([&](auto done) {
-        state->discardLinesInCurrentDiff(0, {state->workingCopy().currentDiff.get()->hunks[0].headerLineIndex + 4}, done);
+        state->workingCopy().discardLinesInCurrentDiff(0, {state->workingCopy().currentDiff.get()->hunks[0].headerLineIndex + 4}, done);
     }));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Discard Lines succeeded"))
         << state->lastError->value_or(QString()).toStdString();

@@ -26,6 +26,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/DiffStagingTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/DiffLoadCancellationTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/LineStagingRunsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryPagesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UndoCommandTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StashActionsTests.cpp

@@ -45,7 +45,7 @@ protected:
         }
         ASSERT_FALSE(selected.empty());
         ASSERT_TRUE(finishes([&](std::function<void()> done) {
-            state->discardLinesInCurrentDiff(0, selected, std::move(done));
+            state->workingCopy().discardLinesInCurrentDiff(0, selected, std::move(done));
         }));
         ASSERT_EQ(state->statusMessage.get(), QStringLiteral("Discard Lines succeeded")) << state->lastError->value_or(QString()).toStdString();
     }

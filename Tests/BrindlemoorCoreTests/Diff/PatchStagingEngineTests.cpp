@@ -230,7 +230,7 @@ TEST_F(PatchStagingEngineRepositoryTest, RefusesWhenTheIndexMovedOnOrThePatchNoL
               QStringLiteral("Expected index blob ") + *blob + QStringLiteral(", found none."));
     repo.git({QStringLiteral("reset"), QStringLiteral("--quiet"), QStringLiteral("--"), QStringLiteral("f.txt")});
 
-    // Without a guard the dry run catches a patch that no longer fits the index, and nothing changes.
+    // Without a guard git refuses a patch that no longer fits the index, and nothing changes.
     repo.writeFile(QStringLiteral("other.txt"), "a\nX\nc\nd\n");
     const QString moved =
         repo.gitText({QStringLiteral("hash-object"), QStringLiteral("-w"), QStringLiteral("other.txt")});

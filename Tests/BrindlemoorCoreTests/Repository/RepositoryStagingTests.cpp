@@ -278,7 +278,7 @@ TEST(GitRepositoryServiceLineStagingTest, StagesUnstagesAndDiscardsSelectedLines
     EXPECT_EQ(repository.readFile(QStringLiteral("f.txt")), QByteArray("one\nadded A\ntwo\nthree\n"));
     EXPECT_EQ(indexContent(), QByteArray("one\ntwo\nthree\n"));
 
-    // The same patch no longer applies: the dry run turns that into a stale index.
+    // The same patch no longer applies: git's refusal is a stale index.
     try {
         service->staging().stageOrUnstageLines(again, again.lines[lineB].hunkIndex, {lineB}, std::nullopt, std::nullopt,
                                                Mode::discard);

@@ -5,8 +5,10 @@
 // over (a failure too), then published with the undo label and the review marks and the repair of
 // the selections that the new lists may have invalidated; then the commit count, which over a long
 // history takes longer than all of them. The watcher turns each debounced change batch into one
-// refresh; it runs only while the window shows the repository's workspace, walks and watches the
-// tree on its own thread, and a refresh whose reads began before it watched is caught up with.
+// refresh, unless a shown refresh began its reads after the batch's newest change (an action's own
+// writes, which the action's refresh reads); it runs only while the window shows the repository's
+// workspace, walks and watches the tree on its own thread, and a refresh whose reads began before
+// it watched is caught up with.
 
 #include "State/Session/SessionState.h"
 #include "State/Home/HomeState.h"
@@ -68,6 +70,9 @@ struct RefreshReads {
     UserIdentity identity;
     std::optional<QString> latestUndoLabel;
     QSet<QString> reviewedContentHashes;
+    // When the reads began, on the clock of the watcher that was running then.
+    std::shared_ptr<FSEventsWatcher> clock;
+    std::optional<WatcherQueue::Clock::time_point> began;
 };
 
 RefreshReads readRepository(const GitRepositoryService &service, const BrindlemoorStore &store,
@@ -340,14 +345,19 @@ void SessionState::refresh(std::function<void()> done, std::shared_ptr<OneShotEv
     EngineCall::start(
         this,
         [service, store = m_app.store(), ticket, beforeReads = m_beforeRefreshReads, heldUntil,
-         watcherStart = m_watcherStart](const CancellationToken &token) {
+         watcherStart = m_watcherStart, clock = watcher.get()](const CancellationToken &token) {
             if (heldUntil)
                 (void)heldUntil->waitFor(openingHoldLimit, token);
             if (beforeReads)
                 beforeReads(ticket);
             if (watcherStart)
                 (void)watcherStart->arrive(readsSide);
-            return readRepository(*service, *store, token);
+            const std::optional<WatcherQueue::Clock::time_point> began =
+                clock ? std::optional(clock->now()) : std::nullopt;
+            RefreshReads reads = readRepository(*service, *store, token);
+            reads.clock = clock;
+            reads.began = began;
+            return reads;
         },
         [this, service, ticket, task, current, pendingParts, partDone](EngineOutcome<RefreshReads> outcome) {
             // Queued after this delivery, so a catch-up it starts does not make this one stale.
@@ -360,6 +370,8 @@ void SessionState::refresh(std::function<void()> done, std::shared_ptr<OneShotEv
                 return;
             }
             RefreshReads &reads = *outcome.value;
+            if (reads.began && reads.clock == watcher.get())
+                m_shownReadsBegan = std::max(m_shownReadsBegan.value_or(*reads.began), *reads.began);
             const QList<StashInfo> previousStashes = stashes.get();
             const QSet<QString> previousStashSelection = m_app.selectedStashOIDs.get();
             status = std::move(reads.status);
@@ -475,20 +487,27 @@ void SessionState::scheduleParentBranchSyncCheck(const std::shared_ptr<GitReposi
 void SessionState::startWatcher(const RepositoryContext &context)
 {
     stopWatcher();
+    // A new watcher keeps its own clock.
+    m_shownReadsBegan.reset();
     QPointer<SessionState> guard(this);
+    const auto told = std::make_shared<std::weak_ptr<FSEventsWatcher>>();
     std::shared_ptr<FSEventsWatcher> started = FSEventsWatcher::create(
         context.worktreeRoot, context.gitDir, context.commonGitDir, watcherDebounceSeconds, watcherMaxWaitSeconds,
-        [guard] {
-            // On the watcher's own thread: only hands the batch to the GUI thread.
+        [guard, told] {
+            // On the watcher's own thread: only hands the batch's newest change to the GUI thread.
+            const std::shared_ptr<FSEventsWatcher> self = told->lock();
+            if (!self)
+                return;
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [guard] {
+                [guard, newest = self->newestChangeTime()] {
                     if (guard)
-                        guard->refreshWorkingCopyAndRefs();
+                        guard->watcherSawChanges(newest);
                 },
                 Qt::QueuedConnection);
         },
         m_makeWatcherQueue ? m_makeWatcherQueue() : nullptr);
+    *told = started;
     const auto race = std::make_shared<ArrivalOrder>();
     m_watcherStart = race;
     started->startInBackground([guard, race] {
@@ -510,6 +529,7 @@ void SessionState::stopWatcher()
 {
     m_watcherStart.reset();
     m_watcherCatchUpDue = false;
+    m_changeAwaitingReads.reset();
     if (const std::shared_ptr<FSEventsWatcher> &current = watcher.get())
         current->stop();
 }
@@ -526,10 +546,29 @@ void SessionState::watcherDidStart(const std::shared_ptr<ArrivalOrder> &race)
     refreshWorkingCopyAndRefs();
 }
 
+void SessionState::watcherSawChanges(WatcherQueue::Clock::time_point newestChange)
+{
+    if (m_refreshReadsInFlight > 0) {
+        m_changeAwaitingReads = std::max(m_changeAwaitingReads.value_or(newestChange), newestChange);
+        return;
+    }
+    if (!shownReadsHaveSeen(newestChange))
+        refreshWorkingCopyAndRefs();
+}
+
+bool SessionState::shownReadsHaveSeen(WatcherQueue::Clock::time_point change) const
+{
+    return m_shownReadsBegan && change < *m_shownReadsBegan;
+}
+
 void SessionState::refreshReadsDidLand()
 {
     --m_refreshReadsInFlight;
-    if (m_refreshReadsInFlight == 0 && std::exchange(m_watcherCatchUpDue, false))
+    if (m_refreshReadsInFlight > 0)
+        return;
+    const bool catchUp = std::exchange(m_watcherCatchUpDue, false);
+    const std::optional<WatcherQueue::Clock::time_point> change = std::exchange(m_changeAwaitingReads, std::nullopt);
+    if (catchUp || (change && !shownReadsHaveSeen(*change)))
         refreshWorkingCopyAndRefs();
 }
 

@@ -14,6 +14,7 @@
 #include "Repository/RepositoryRemotes.h"
 #include "Repository/RepositoryTypes.h"
 #include "Repository/StashInfo.h"
+#include "Watcher/WatcherQueue.h"
 
 #include <QList>
 #include <QMap>
@@ -121,6 +122,11 @@ private:
     // The watcher starts off the GUI thread; refreshes whose reads began before it watched are caught
     // up with once it does.
     void watcherDidStart(const std::shared_ptr<ArrivalOrder> &race);
+    // A watcher batch refreshes unless the reads of a refresh that was shown began after its newest
+    // change, as an action's own refresh does for the action's writes; one told while reads are
+    // under way is decided once they have landed.
+    void watcherSawChanges(WatcherQueue::Clock::time_point newestChange);
+    [[nodiscard]] bool shownReadsHaveSeen(WatcherQueue::Clock::time_point change) const;
     void refreshReadsDidLand();
     void followModeWithWatcher();
 
@@ -142,6 +148,10 @@ private:
     std::shared_ptr<ArrivalOrder> m_watcherStart;
     int m_refreshReadsInFlight = 0;
     bool m_watcherCatchUpDue = false;
+    // On the current watcher's clock: when the reads of the newest shown refresh began, and the
+    // newest change of the batches told while reads were under way.
+    std::optional<WatcherQueue::Clock::time_point> m_shownReadsBegan;
+    std::optional<WatcherQueue::Clock::time_point> m_changeAwaitingReads;
 };
 
 } // namespace brindlemoor

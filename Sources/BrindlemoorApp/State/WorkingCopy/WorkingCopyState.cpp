@@ -1,11 +1,12 @@
 // The working copy's diff: loading the staged or unstaged side of a file (with the index blob that
 // line staging is later checked against), the options that reload it, whole-file, chunk and line
-// staging through the window's action path, review marks and image loads.
+// staging and line discards through the window's action path, review marks and image loads.
 
 #include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "Diff/PatchStagingEngine.h"
 #include "Repository/GitRepositoryService.h"
+#include "Rewrite/HistoryRewriteService.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
@@ -33,18 +34,15 @@ const std::shared_ptr<GitRepositoryService> &openService(const AppState &app)
 }
 
 void stageOrUnstage(WorkingCopyState &state, AppState &app, const QString &title, qint64 hunkIndex,
-                    const QSet<qint64> &lineIndices, std::function<void(const ActionOutcome &)> done)
+                    const DiffLineSet &lineIndices, std::function<void(const ActionOutcome &)> done)
 {
     // Everything the patch is built from is taken now: the diff on screen may change while git runs.
     const PatchStagingEngine::Mode mode =
         state.selectedEntryIsStaged.get() ? PatchStagingEngine::Mode::unstage : PatchStagingEngine::Mode::stage;
-    std::optional<QString> path;
-    if (const std::optional<WorkingTreeEntry> &entry = state.selectedEntry.get())
-        path = entry->path;
     app.runAction(
         title, false,
         [document = *state.currentDiff.get(), hunkIndex, lineIndices, expected = state.currentDiffExpectedIndexOID.get(),
-         path, mode](GitRepositoryService &service, const CancellationToken &token) {
+         path = state.selectedEntry.get()->path, mode](GitRepositoryService &service, const CancellationToken &token) {
             service.staging().stageOrUnstageLines(document, hunkIndex, lineIndices, expected, path, mode, token);
         },
         std::move(done));
@@ -225,13 +223,13 @@ void WorkingCopyState::stageOrUnstageEntry(const WorkingTreeEntry &entry,
         std::move(done));
 }
 
-std::optional<QSet<qint64>> WorkingCopyState::changedLinesOfHunk(const DiffDocument &document, qint64 hunkIndex)
+std::optional<DiffLineSet> WorkingCopyState::changedLinesOfHunk(const DiffDocument &document, qint64 hunkIndex)
 {
     if (hunkIndex < 0 || hunkIndex >= document.hunks.size())
         return std::nullopt;
     const DiffHunkDescriptor &hunk = document.hunks[hunkIndex];
     const qint64 end = std::min<qint64>(hunk.headerLineIndex + hunk.lineCount, document.lines.size());
-    QSet<qint64> changed;
+    DiffLineSet changed;
     for (qint64 line = hunk.firstContentLineIndex; line < end; ++line) {
         const DiffLineKind kind = document.lines[line].kind;
         if (kind == DiffLineKind::addition || kind == DiffLineKind::deletion)
@@ -240,15 +238,26 @@ std::optional<QSet<qint64>> WorkingCopyState::changedLinesOfHunk(const DiffDocum
     return changed;
 }
 
+bool WorkingCopyState::allowsLineStaging() const
+{
+    // The entry is read as well as the diff's flag: a newly selected entry is set before its diff
+    // arrives.
+    const std::optional<WorkingTreeEntry> &entry = selectedEntry.get();
+    return currentDiff->has_value() && currentDiffAllowsPatching.get() && entry && !entry->isUntracked &&
+           !entry->isConflicted;
+}
+
+bool WorkingCopyState::canStageLines(std::optional<qint64> hunkIndex, const DiffLineSet &lineIndices) const
+{
+    return allowsLineStaging() && hunkIndex && *hunkIndex >= 0 && *hunkIndex < currentDiff.get()->hunks.size() &&
+           !lineIndices.empty();
+}
+
 void WorkingCopyState::stageOrUnstageHunk(qint64 hunkIndex, std::function<void(const ActionOutcome &)> done)
 {
-    const std::optional<DiffDocument> &document = currentDiff.get();
-    if (!currentDiffAllowsPatching.get() || !document) {
-        skipped(done);
-        return;
-    }
-    const std::optional<QSet<qint64>> changed = changedLinesOfHunk(*document, hunkIndex);
-    if (!changed) {
+    const std::optional<DiffLineSet> changed =
+        currentDiff->has_value() ? changedLinesOfHunk(*currentDiff.get(), hunkIndex) : std::nullopt;
+    if (!changed || !canStageLines(hunkIndex, *changed)) {
         skipped(done);
         return;
     }
@@ -257,16 +266,35 @@ void WorkingCopyState::stageOrUnstageHunk(qint64 hunkIndex, std::function<void(c
                    *changed, std::move(done));
 }
 
-void WorkingCopyState::stageOrUnstageLines(qint64 hunkIndex, const QSet<qint64> &lineIndices,
+void WorkingCopyState::stageOrUnstageLines(qint64 hunkIndex, const DiffLineSet &lineIndices,
                                            std::function<void(const ActionOutcome &)> done)
 {
-    if (!currentDiffAllowsPatching.get() || !currentDiff->has_value() || lineIndices.isEmpty()) {
+    if (!canStageLines(hunkIndex, lineIndices)) {
         skipped(done);
         return;
     }
     const bool staged = selectedEntryIsStaged.get();
     stageOrUnstage(*this, m_app, staged ? QStringLiteral("Unstage Lines") : QStringLiteral("Stage Lines"), hunkIndex,
                    lineIndices, std::move(done));
+}
+
+void WorkingCopyState::discardLinesInCurrentDiff(qint64 hunkIndex, const DiffLineSet &lineIndices,
+                                                 std::function<void()> done)
+{
+    // Lines are discarded only from the unstaged side, where they are the working file's.
+    if (!canStageLines(hunkIndex, lineIndices) || selectedEntryIsStaged.get()) {
+        if (done)
+            done();
+        return;
+    }
+    m_app.runAction(
+        QStringLiteral("Discard Lines"), false,
+        [rewrites = m_app.rewriteServiceFactory(), document = *currentDiff.get(), hunkIndex, lineIndices,
+         expected = currentDiffExpectedIndexOID.get(),
+         path = selectedEntry.get()->path](GitRepositoryService &, const CancellationToken &token) {
+            (void)rewrites().lines().discardLines(document, hunkIndex, lineIndices, expected, path, token);
+        },
+        AppState::whenEnded(std::move(done)));
 }
 
 void WorkingCopyState::toggleHunkReviewed(const QString &contentHash)

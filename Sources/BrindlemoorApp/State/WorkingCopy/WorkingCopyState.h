@@ -88,15 +88,24 @@ public:
     // else unstages it, through the action path.
     void stageOrUnstageEntry(const WorkingTreeEntry &entry, std::function<void(const ActionOutcome &)> done = {});
     // The added and removed lines of one chunk; nothing for an index outside the document's chunks.
-    [[nodiscard]] static std::optional<QSet<qint64>> changedLinesOfHunk(const DiffDocument &document,
-                                                                        qint64 hunkIndex);
+    [[nodiscard]] static std::optional<DiffLineSet> changedLinesOfHunk(const DiffDocument &document,
+                                                                       qint64 hunkIndex);
+    // Whether chunks and lines of `currentDiff` can be staged, unstaged or discarded: a diff that
+    // allows patching, of a selected entry that is neither untracked (staged whole) nor conflicted
+    // (its combined diff maps onto no index blob; staging it resolves it).
+    [[nodiscard]] bool allowsLineStaging() const;
+    // ... and these lines of that chunk: a chunk the diff has, and at least one line.
+    [[nodiscard]] bool canStageLines(std::optional<qint64> hunkIndex, const DiffLineSet &lineIndices) const;
     // Stages the chunk's changed lines of `currentDiff`, or unstages them when the staged side is
-    // shown; nothing unless the diff allows patching.
+    // shown.
     void stageOrUnstageHunk(qint64 hunkIndex, std::function<void(const ActionOutcome &)> done = {});
     // Stages (unstages, for the staged side) exactly those lines of one chunk of `currentDiff`, taken
     // now, refused by git's side when the index no longer holds the blob the diff was read against.
-    void stageOrUnstageLines(qint64 hunkIndex, const QSet<qint64> &lineIndices,
+    void stageOrUnstageLines(qint64 hunkIndex, const DiffLineSet &lineIndices,
                              std::function<void(const ActionOutcome &)> done = {});
+    // Throws away those lines of one chunk of the unstaged diff on screen, as one undoable step,
+    // guarded by the index blob the diff was read with.
+    void discardLinesInCurrentDiff(qint64 hunkIndex, const DiffLineSet &lineIndices, std::function<void()> done = {});
 
     // --- Review marks and images ---
     void toggleHunkReviewed(const QString &contentHash);

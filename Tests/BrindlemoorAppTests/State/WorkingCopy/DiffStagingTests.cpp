@@ -179,9 +179,9 @@ TEST_F(AppStateDiffStaging, ChangedLinesOfAChunk)
 {
     show(false);
     const DiffDocument &document = *state->workingCopy().currentDiff.get();
-    EXPECT_EQ(WorkingCopyState::changedLinesOfHunk(document, 0), (QSet<qint64>{lineWithText("-2"), lineWithText("+TWO")}));
+    EXPECT_EQ(WorkingCopyState::changedLinesOfHunk(document, 0), (DiffLineSet{lineWithText("-2"), lineWithText("+TWO")}));
     EXPECT_EQ(WorkingCopyState::changedLinesOfHunk(document, 1),
-              (QSet<qint64>{lineWithText("-11"), lineWithText("+ELEVEN"), lineWithText("+13")}));
+              (DiffLineSet{lineWithText("-11"), lineWithText("+ELEVEN"), lineWithText("+13")}));
     EXPECT_EQ(WorkingCopyState::changedLinesOfHunk(document, 2), std::nullopt);
 }
 
