@@ -8,8 +8,10 @@
 //                         [benchmark options]
 //
 // The memory per row is also measured for all refs of HistoryBenchmark's wide repository, a main
-// line with thousands of branches kept open. With --repo the folders (FOLDER and FOLDER-wide) are
-// shared with HistoryBenchmark: a repository built there for the same sizes is reused.
+// line with thousands of branches kept open: loaded in one stream, and paged through by the state as
+// the window pages when scrolled to the end (that figure's state part counts the table's rows too).
+// With --repo the folders (FOLDER and FOLDER-wide) are shared with HistoryBenchmark: a repository
+// built there for the same sizes is reused.
 
 #include "MainWindow/HistoryScreen.h"
 #include "MainWindow/HistoryTable.h"
@@ -126,6 +128,40 @@ LoadedRows loadWholeHistory(const RepositoryContext &context, const std::shared_
     return loaded;
 }
 
+// Opens the repository in the state and pages through all of its refs' history as the window does
+// when scrolled to the end (pages of the preference's size, each laid out on a worker thread), and
+// measures the heap the rows after the first page take in the state and the table together.
+LoadedRows pageWholeHistory(const QString &repo, AppState &state, HistoryScreen &screen)
+{
+    LoadedRows loaded;
+    HistoryState &history = state.history();
+    history.historyAllBranches = true;
+    state.session().openRepository(repo, true);
+    if (!waitFor([&] { return hasPaintedRows(screen) && !history.isLoadingHistoryPage; }))
+        throw std::runtime_error("the first page of the wide history did not end");
+    // The opening's other reads end before the count starts, so it holds the pages alone.
+    if (!waitFor([&] { return state.pendingActivityItems().isEmpty(); }))
+        throw std::runtime_error("the opening's reads did not end");
+    const qint64 firstRows = history.historyRows->size();
+    const qint64 heapBefore = heapInUse();
+    while (!history.historyReachedEnd) {
+        history.loadMoreHistory();
+        if (!waitFor([&] { return !history.isLoadingHistoryPage; }))
+            throw std::runtime_error("a page of the wide history did not end");
+    }
+    QElapsedTimer timer;
+    timer.start();
+    screen.table()->reloadHistoryUI();
+    loaded.rebuildSeconds = double(timer.nsecsElapsed()) / 1e9;
+    // What the pages' runs left behind for deletion goes before the count.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    loaded.stateBytes = heapInUse() - heapBefore;
+    loaded.rows = history.historyRows->size() - firstRows;
+    for (const CommitGraphRow &row : history.historyRows.get())
+        loaded.widest = std::max(loaded.widest, row.maxColumn + 1);
+    return loaded;
+}
+
 void printLoadedRows(const char *figure, const LoadedRows &loaded)
 {
     const double rows = double(std::max<qint64>(1, loaded.rows));
@@ -140,6 +176,8 @@ void printLoadedRows(const char *figure, const LoadedRows &loaded)
 
 int main(int argc, char **argv)
 {
+    // One arena: the allocator's count reads the main arena only, and pages are laid out on workers.
+    ::mallopt(M_ARENA_MAX, 1);
     benchmarks::prepareBenchmarkProcess();
     qint64 commits = 1000000;
     qint64 runs = 3;
@@ -217,6 +255,7 @@ int main(int argc, char **argv)
         // The whole history in one table, first of all refs of a graph thousands of lanes wide.
         const auto runner = std::make_shared<GitRunner>(nullptr);
         LoadedRows wide;
+        LoadedRows paged;
         {
             const qint64 wideSize = wideCommits * 1000000 + wideBranches;
             const QString wideRepo = benchmarks::prepareBenchmarkRepository(
@@ -238,7 +277,20 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             wide = loadWholeHistory(RepositoryContext::resolve(wideRepo, *runner), runner, true,
                                     wideCommits + wideBranches, state, screen);
+
+            AppStateSetup pagedSetup = setup;
+            pagedSetup.storeURL = scratch.filePath(QStringLiteral("store-paged/brindlemoor.sqlite"));
+            AppState pagedState(pagedSetup);
+            if (!waitFor([&] { return pagedState.isStartupComplete(); }))
+                throw std::runtime_error("the state object did not start");
+            HistoryScreen pagedScreen(pagedState, nullptr);
+            pagedScreen.resize(1200, 800);
+            pagedScreen.show();
+            QCoreApplication::processEvents();
+            paged = pageWholeHistory(wideRepo, pagedState, pagedScreen);
         }
+        // What the wide states left for deletion goes before the next count.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const RepositoryContext context = RepositoryContext::resolve(repo, *runner);
         AppStateSetup setup;
         setup.storeURL = scratch.filePath(QStringLiteral("store-deep/brindlemoor.sqlite"));
@@ -291,6 +343,7 @@ int main(int argc, char **argv)
                         *far / *top);
         printLoadedRows("bytes-per-loaded-row", narrow);
         printLoadedRows("wide-graph-bytes-per-loaded-row", wide);
+        printLoadedRows("wide-graph-bytes-per-paged-row", paged);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "HistoryTableBenchmark: %s\n", error.what());
         exitCode = 1;

@@ -1,6 +1,7 @@
 // Times staging a long list of changed files as the program stages a list, against "git add -A" of
 // the same working copy (whose every change is in the list), in alternating rounds that each start
-// from the index of the last commit.
+// from the index of the last commit; and unstaging that list again as the program unstages one,
+// against "git reset" of the whole index, from the index with every change staged.
 //
 //   StagingBenchmark [--files=N] [--repo=FOLDER] [--rounds=R]
 //
@@ -87,15 +88,36 @@ int main(int argc, char **argv)
                 return std::pair{seconds, seconds};
             },
             int(rounds));
+        PairedTimes unstaging;
+        const auto stageAll = [&] { runGit(repo, {QStringLiteral("add"), QStringLiteral("-A")}); };
+        registerPaired(
+            "Unstaging", unstaging,
+            [&] {
+                stageAll();
+                return secondsOf(reset);
+            },
+            [&] {
+                stageAll();
+                const double seconds =
+                    secondsOf([&] { PathListStaging::unstageList(*runner, context, paths, true); });
+                return std::pair{seconds, seconds};
+            },
+            int(rounds));
         RecordingReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();
+        stageAll();
+        PathListStaging::unstageList(*runner, context, paths, true);
+        if (stagedCount() != 0)
+            throw std::runtime_error("unstaging the list left files staged");
         reset();
 
         std::printf("RATIO Staging list/addAll %.3f (target <= 1.2; %lld changed files: the list staged in %.1f ms, "
                     "git add -A %.1f ms; medians of %zu rounds)\n",
                     times.ratio(), static_cast<long long>(paths.size()), median(times.ours) * 1e3,
                     median(times.git) * 1e3, times.git.size());
+        std::printf("RATIO Staging unstage-list/reset %.3f (the list unstaged in %.1f ms, git reset %.1f ms)\n",
+                    unstaging.ratio(), median(unstaging.ours) * 1e3, median(unstaging.git) * 1e3);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "StagingBenchmark: %s\n", error.what());
         exitCode = 1;

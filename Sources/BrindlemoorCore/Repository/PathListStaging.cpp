@@ -15,38 +15,115 @@ namespace brindlemoor::PathListStaging {
 
 namespace {
 
-struct IndexEntry {
-    quint32 mode = 0;
-    bool skipWorktree = false;
-};
-
-// "ls-files -s -t -z": "<tag> <mode> <oid> <stage>\t<path>", unmerged paths once per stage.
-QHash<QString, IndexEntry> readIndex(const GitRunner &runner, const QString &root, const CancellationToken &token)
+// Calls `take` with each NUL-terminated record of `bytes`.
+template <class Take>
+void forEachRecord(const QByteArray &bytes, Take take)
 {
-    const GitCommandResult listing =
-        runner.run({QStringLiteral("ls-files"), QStringLiteral("-s"), QStringLiteral("-t"), QStringLiteral("-z")},
-                   root, GitRunOptions::read(token));
-    QHash<QString, IndexEntry> entries;
-    const QByteArray &bytes = listing.stdoutBytes;
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = bytes.indexOf('\0', start);
         if (end < 0)
             end = bytes.size();
-        const QByteArrayView record = QByteArrayView(bytes).sliced(start, end - start);
+        take(QByteArrayView(bytes).sliced(start, end - start));
         start = end + 1;
+    }
+}
+
+struct IndexEntry {
+    quint32 mode = 0;
+    bool skipWorktree = false;
+    quint8 stages = 0; // bit n: an entry at stage n
+};
+
+// "ls-files -s -t -z": "<tag> <mode> <oid> <stage>\t<path>", unmerged paths once per stage.
+// `oidLength`, where given, receives the length of the entries' ids (0 for an empty index).
+QHash<QString, IndexEntry> readIndex(const GitRunner &runner, const QString &root, const CancellationToken &token,
+                                     qsizetype *oidLength = nullptr)
+{
+    const GitCommandResult listing =
+        runner.run({QStringLiteral("ls-files"), QStringLiteral("-s"), QStringLiteral("-t"), QStringLiteral("-z")},
+                   root, GitRunOptions::read(token));
+    QHash<QString, IndexEntry> entries;
+    forEachRecord(listing.stdoutBytes, [&](const QByteArrayView record) {
         const qsizetype tab = record.indexOf('\t');
         if (tab < 4 || record[1] != ' ')
-            continue;
+            return;
         const QByteArrayView fields = record.first(tab).sliced(2);
         const qsizetype space = fields.indexOf(' ');
         bool ok = false;
         const quint32 mode = fields.first(space < 0 ? fields.size() : space).toUInt(&ok, 8);
         if (!ok)
-            continue;
-        entries.insert(decodePathBytes(record.sliced(tab + 1)), IndexEntry{mode, record[0] == 'S'});
-    }
+            return;
+        const qsizetype stageSpace = fields.lastIndexOf(' ');
+        const int stage = stageSpace > space ? fields.sliced(stageSpace + 1).toInt() : 0;
+        if (oidLength && stageSpace > space)
+            *oidLength = stageSpace - space - 1;
+        IndexEntry &entry = entries[decodePathBytes(record.sliced(tab + 1))];
+        entry.mode = mode;
+        entry.skipWorktree = record[0] == 'S';
+        entry.stages |= quint8(1U << (stage & 3));
+    });
     return entries;
+}
+
+struct TreeEntry {
+    QByteArray mode;
+    QByteArray oid;
+};
+
+// "ls-tree -r -z HEAD": "<mode> <type> <oid>\t<path>" for every file and submodule of HEAD.
+QHash<QString, TreeEntry> readHeadTree(const GitRunner &runner, const QString &root, const CancellationToken &token)
+{
+    const GitCommandResult listing = runner.run(
+        {QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("-z"), QStringLiteral("--full-tree"),
+         QStringLiteral("HEAD")},
+        root, GitRunOptions::read(token));
+    QHash<QString, TreeEntry> entries;
+    forEachRecord(listing.stdoutBytes, [&](const QByteArrayView record) {
+        const qsizetype tab = record.indexOf('\t');
+        const qsizetype space = record.indexOf(' ');
+        const qsizetype lastSpace = tab < 0 ? -1 : record.first(tab).lastIndexOf(' ');
+        if (space <= 0 || lastSpace <= space)
+            return;
+        entries.insert(decodePathBytes(record.sliced(tab + 1)),
+                       TreeEntry{record.first(space).toByteArray(), record.sliced(lastSpace + 1, tab - lastSpace - 1).toByteArray()});
+    });
+    return entries;
+}
+
+// Every folder that holds one of the paths, at any depth.
+template <class Paths>
+QSet<QString> foldersOf(const Paths &paths)
+{
+    QSet<QString> folders;
+    for (const QString &path : paths) {
+        qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        while (slash > 0) {
+            const QString folder = path.first(slash);
+            if (folders.contains(folder))
+                break; // and so are its own parents
+            folders.insert(folder);
+            slash = folder.lastIndexOf(QLatin1Char('/'));
+        }
+    }
+    return folders;
+}
+
+// Whether a folder on the path's way is a file (or submodule) in `entries`: restoring that file
+// replaces what the index holds below it, which only the porcelain command orders alike.
+template <class Entries>
+bool hasFileParent(const QString &path, const Entries &entries)
+{
+    for (qsizetype slash = path.indexOf(QLatin1Char('/')); slash > 0; slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
+        if (entries.contains(path.first(slash)))
+            return true;
+    }
+    return false;
+}
+
+bool isSparse(const RepositoryContext &context)
+{
+    return QFile::exists(context.gitDir + QStringLiteral("/info/sparse-checkout"));
 }
 
 // A path update-index takes as add would: relative, with no empty, "." or ".." component, and
@@ -117,11 +194,47 @@ private:
     QHash<QString, bool> m_parents;
 };
 
+// The porcelain command with the paths on standard input.
+GitCommandResult runPorcelain(const GitRunner &runner, const QString &root, const QStringList &command,
+                              const QStringList &paths, const CancellationToken &token)
+{
+    return runner.run(command + QStringList{QStringLiteral("--pathspec-from-file=-"), QStringLiteral("--pathspec-file-nul")},
+                      root, GitRunOptions::write(token).withStdin(RepositoryWriteSupport::nulSeparatedPaths(paths)));
+}
+
 GitCommandResult runAdd(const GitRunner &runner, const QString &root, const QStringList &paths,
                         const CancellationToken &token)
 {
-    return runner.run({QStringLiteral("add"), QStringLiteral("--pathspec-from-file=-"), QStringLiteral("--pathspec-file-nul")},
-                      root, GitRunOptions::write(token).withStdin(RepositoryWriteSupport::nulSeparatedPaths(paths)));
+    return runPorcelain(runner, root, {QStringLiteral("add")}, paths, token);
+}
+
+void runUpdateIndex(const GitRunner &runner, const QString &root, const QStringList &options, const QByteArray &input,
+                    const CancellationToken &token)
+{
+    (void)runner.run(QStringList{QStringLiteral("update-index"), QStringLiteral("-z")} + options, root,
+                     GitRunOptions::write(token).withStdin(input));
+}
+
+QStringList unstageCommand(bool hasHead)
+{
+    return hasHead ? QStringList{QStringLiteral("restore"), QStringLiteral("--staged")}
+                   : QStringList{QStringLiteral("rm"), QStringLiteral("--cached")};
+}
+
+QStringList untrackCommand()
+{
+    return {QStringLiteral("rm"), QStringLiteral("--cached"), QStringLiteral("-f")};
+}
+
+QStringList checkoutSideCommand(int stage)
+{
+    return {QStringLiteral("checkout"), stage == 2 ? QStringLiteral("--ours") : QStringLiteral("--theirs")};
+}
+
+void appendNulTerminated(QByteArray &bytes, const QString &path)
+{
+    bytes += encodePathBytes(path);
+    bytes += '\0';
 }
 
 } // namespace
@@ -133,7 +246,7 @@ void stage(const GitRunner &runner, const RepositoryContext &context, const QStr
         return;
     const QString &root = context.worktreeRoot;
     // Outside the sparse cone add refuses paths that update-index would take.
-    if (QFile::exists(context.gitDir + QStringLiteral("/info/sparse-checkout"))) {
+    if (isSparse(context)) {
         (void)runAdd(runner, root, paths, token);
         return;
     }
@@ -219,6 +332,148 @@ void stageList(const GitRunner &runner, const RepositoryContext &context, const 
         return;
     }
     stage(runner, context, paths, token);
+}
+
+void unstage(const GitRunner &runner, const RepositoryContext &context, const QStringList &paths, bool hasHead,
+             const CancellationToken &token)
+{
+    const QString &root = context.worktreeRoot;
+    const QStringList porcelain = unstageCommand(hasHead);
+    if (paths.isEmpty())
+        return;
+    // Before the first commit "rm" refuses files changed since they were staged, which is its to decide.
+    if (!hasHead || isSparse(context)) {
+        (void)runPorcelain(runner, root, porcelain, paths, token);
+        return;
+    }
+
+    qsizetype oidLength = 0;
+    const QHash<QString, IndexEntry> index = readIndex(runner, root, token, &oidLength);
+    const QHash<QString, TreeEntry> head = readHeadTree(runner, root, token);
+    const QSet<QString> folders = foldersOf(index.keys()) + foldersOf(head.keys());
+    QStringList byPorcelain;
+    QByteArray entries; // "--index-info" lines
+    for (const QString &path : paths) {
+        token.throwIfCancelled();
+        const auto inIndex = index.constFind(path);
+        // Folders restore walks, and conflicted and sparse entries, restore decides alike.
+        if (!isPlainPath(path) || folders.contains(path) || hasFileParent(path, index) || hasFileParent(path, head)
+            || (inIndex != index.cend() && (inIndex->skipWorktree || inIndex->stages != 1))) {
+            byPorcelain.append(path);
+            continue;
+        }
+        const auto inHead = head.constFind(path);
+        if (inHead != head.cend()) {
+            entries += inHead->mode + ' ' + inHead->oid + '\t';
+        } else if (inIndex != index.cend()) {
+            entries += "0 " + QByteArray(oidLength, '0') + '\t'; // mode 0 takes the entry out
+        } else {
+            byPorcelain.append(path); // names nothing: restore fails on it
+            continue;
+        }
+        appendNulTerminated(entries, path);
+    }
+    // The porcelain first: where it fails it has written nothing, and nothing else is written either.
+    if (!byPorcelain.isEmpty())
+        (void)runPorcelain(runner, root, porcelain, byPorcelain, token);
+    if (!entries.isEmpty())
+        runUpdateIndex(runner, root, {QStringLiteral("--index-info")}, entries, token);
+}
+
+void untrack(const GitRunner &runner, const RepositoryContext &context, const QStringList &paths,
+             const CancellationToken &token)
+{
+    const QString &root = context.worktreeRoot;
+    const QStringList porcelain = untrackCommand();
+    if (paths.isEmpty())
+        return;
+    if (isSparse(context)) {
+        (void)runPorcelain(runner, root, porcelain, paths, token);
+        return;
+    }
+
+    const QHash<QString, IndexEntry> index = readIndex(runner, root, token);
+    const QSet<QString> folders = foldersOf(index.keys());
+    QStringList byPorcelain;
+    QByteArray removals;
+    for (const QString &path : paths) {
+        token.throwIfCancelled();
+        const auto entry = index.constFind(path);
+        // Folders (rm refuses them without -r), submodules, and paths that name nothing (rm fails).
+        if (!isPlainPath(path) || folders.contains(path) || hasFileParent(path, index) || entry == index.cend()
+            || entry->skipWorktree || entry->mode == 0160000) {
+            byPorcelain.append(path);
+            continue;
+        }
+        appendNulTerminated(removals, path);
+    }
+    if (!byPorcelain.isEmpty())
+        (void)runPorcelain(runner, root, porcelain, byPorcelain, token);
+    if (!removals.isEmpty())
+        runUpdateIndex(runner, root, {QStringLiteral("--force-remove"), QStringLiteral("--stdin")}, removals, token);
+}
+
+void checkoutSide(const GitRunner &runner, const RepositoryContext &context, const QStringList &paths, int stage,
+                  const CancellationToken &token)
+{
+    const QString &root = context.worktreeRoot;
+    const QStringList porcelain = checkoutSideCommand(stage);
+    if (paths.isEmpty())
+        return;
+    if (isSparse(context)) {
+        (void)runPorcelain(runner, root, porcelain, paths, token);
+        return;
+    }
+
+    const QHash<QString, IndexEntry> index = readIndex(runner, root, token);
+    Classifier classifier(root, index);
+    QStringList byPorcelain;
+    QByteArray unmerged;
+    for (const QString &path : paths) {
+        token.throwIfCancelled();
+        const auto entry = index.constFind(path);
+        // Paths that are not conflicted, or have no version of that side, checkout decides alike.
+        if (!isPlainPath(path) || entry == index.cend() || entry->skipWorktree || !(entry->stages & (1U << stage))
+            || !classifier.hasPlainParents(path)) {
+            byPorcelain.append(path);
+            continue;
+        }
+        appendNulTerminated(unmerged, path);
+    }
+    if (!byPorcelain.isEmpty())
+        (void)runPorcelain(runner, root, porcelain, byPorcelain, token);
+    if (!unmerged.isEmpty()) {
+        (void)runner.run({QStringLiteral("checkout-index"), QStringLiteral("-f"), QStringLiteral("-z"),
+                          QStringLiteral("--stage=%1").arg(stage), QStringLiteral("--stdin")},
+                         root, GitRunOptions::write(token).withStdin(unmerged));
+    }
+}
+
+void unstageList(const GitRunner &runner, const RepositoryContext &context, const QStringList &paths, bool hasHead,
+                 const CancellationToken &token)
+{
+    if (paths.size() < shortListLimit)
+        (void)runPorcelain(runner, context.worktreeRoot, unstageCommand(hasHead), paths, token);
+    else
+        unstage(runner, context, paths, hasHead, token);
+}
+
+void untrackList(const GitRunner &runner, const RepositoryContext &context, const QStringList &paths,
+                 const CancellationToken &token)
+{
+    if (paths.size() < shortListLimit)
+        (void)runPorcelain(runner, context.worktreeRoot, untrackCommand(), paths, token);
+    else
+        untrack(runner, context, paths, token);
+}
+
+void checkoutSideList(const GitRunner &runner, const RepositoryContext &context, const QStringList &paths, int stage,
+                      const CancellationToken &token)
+{
+    if (paths.size() < shortListLimit)
+        (void)runPorcelain(runner, context.worktreeRoot, checkoutSideCommand(stage), paths, token);
+    else
+        checkoutSide(runner, context, paths, stage, token);
 }
 
 } // namespace brindlemoor::PathListStaging

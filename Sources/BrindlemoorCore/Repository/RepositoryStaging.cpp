@@ -4,7 +4,6 @@
 #include "Repository/PathListStaging.h"
 #include "Repository/RepositoryCore.h"
 #include "Repository/RepositoryStatus.h"
-#include "Repository/RepositoryWriteSupport.h"
 
 #include <QHash>
 #include <QSet>
@@ -13,17 +12,9 @@ namespace brindlemoor {
 
 namespace {
 
-// Well under the system's argument limit, which the environment shares.
-constexpr qsizetype probeBatchBytes = 32 * 1024;
-
 int stageOf(ConflictResolutionSide side)
 {
     return side == ConflictResolutionSide::ours ? 2 : 3;
-}
-
-QString optionOf(ConflictResolutionSide side)
-{
-    return side == ConflictResolutionSide::ours ? QStringLiteral("--ours") : QStringLiteral("--theirs");
 }
 
 QString labelWordOf(ConflictResolutionSide side)
@@ -97,9 +88,9 @@ void RepositoryStaging::unstageFiles(const QStringList &paths, const Cancellatio
 {
     if (paths.isEmpty())
         return;
-    const QStringList arguments = unstageCommand(token);
+    const bool hasCommit = m_status.status(false, token).headOID.has_value();
     const CommonDirCoordinator::MutationLock lock = m_core.coordinator->lockMutation();
-    m_core.runWithPathsOnStdin(arguments, paths, GitRunOptions::write(token));
+    PathListStaging::unstageList(*m_core.runner, m_core.context, paths, hasCommit, token);
 }
 
 void RepositoryStaging::unstageAll(const CancellationToken &token)
@@ -124,11 +115,7 @@ UndoJournalingResult RepositoryStaging::untrackFiles(const QStringList &paths, c
     request.token = token;
     return m_core
         .undoable(request,
-                  [&] {
-                      m_core.runWithPathsOnStdin(
-                          {QStringLiteral("rm"), QStringLiteral("--cached"), QStringLiteral("-f")}, paths,
-                          GitRunOptions::write(token));
-                  })
+                  [&] { PathListStaging::untrackList(*m_core.runner, m_core.context, paths, token); })
         .journal;
 }
 
@@ -144,16 +131,12 @@ void RepositoryStaging::resolveConflict(const QStringList &paths, ConflictResolu
     request.token = token;
 
     (void)m_core.undoable(request, [&] {
-        // ls-files cannot read paths from standard input, so long lists are asked in batches. A
+        // Every unmerged entry at once: ls-files matches each path it is given against every entry. A
         // failing probe still leaves what it printed; unknown paths are then simply checked out.
         QHash<QString, QSet<int>> stages;
-        for (const QStringList &batch : RepositoryWriteSupport::batchesOfPaths(paths, probeBatchBytes)) {
-            const GitCommandResult probe = m_core.run(QStringList{QStringLiteral("ls-files"), QStringLiteral("-u"),
-                                                                  QStringLiteral("-z"), QStringLiteral("--")} +
-                                                          batch,
-                                                      GitRunOptions::probe(token));
-            collectUnmergedStages(probe.stdoutBytes, stages);
-        }
+        const GitCommandResult probe = m_core.run(
+            {QStringLiteral("ls-files"), QStringLiteral("-u"), QStringLiteral("-z")}, GitRunOptions::probe(token));
+        collectUnmergedStages(probe.stdoutBytes, stages);
 
         QStringList checkoutList;
         QStringList removalList;
@@ -168,7 +151,7 @@ void RepositoryStaging::resolveConflict(const QStringList &paths, ConflictResolu
 
         const GitRunOptions write = GitRunOptions::write(token);
         if (!checkoutList.isEmpty()) {
-            m_core.runWithPathsOnStdin({QStringLiteral("checkout"), optionOf(side)}, checkoutList, write);
+            PathListStaging::checkoutSideList(*m_core.runner, m_core.context, checkoutList, wanted, token);
             PathListStaging::stageList(*m_core.runner, m_core.context, checkoutList, token);
         }
         if (!removalList.isEmpty())

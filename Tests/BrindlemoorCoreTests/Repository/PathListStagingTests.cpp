@@ -203,3 +203,201 @@ TEST(PathListStagingTest, LongListsGoToUpdateIndexAndShortOnesToAdd)
     EXPECT_EQ(repository.gitText({QStringLiteral("ls-files")}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(),
               PathListStaging::shortListLimit);
 }
+
+namespace {
+
+// The file bytes at the paths, "-" where nothing is.
+std::string contentsOf(const QString &repository, const QStringList &paths)
+{
+    std::string contents;
+    for (const QString &path : paths) {
+        QFile file(repository + QLatin1Char('/') + path);
+        contents += path.toStdString() + '=' + (file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "-") + ';';
+    }
+    return contents;
+}
+
+// Runs the porcelain command on one copy of `fixture` and `linear` on another, and compares the
+// exit, the index, the status and the listed files' bytes.
+void expectSameAsPorcelain(const GitRunner &runner, const TestRepository &fixture, const QStringList &porcelain,
+                           const std::function<void(const RepositoryContext &, const QStringList &)> &linear,
+                           const QStringList &paths, int number)
+{
+    const TemporaryDirectory copies(QStringLiteral("list-copies"));
+    const QString today = copyOf(fixture, copies, QStringLiteral("today-%1").arg(number));
+    const QString ours = copyOf(fixture, copies, QStringLiteral("linear-%1").arg(number));
+    const GitCommandResult expected = runner.run(
+        porcelain + QStringList{QStringLiteral("--pathspec-from-file=-"), QStringLiteral("--pathspec-file-nul")}, today,
+        GitRunOptions::write().allowingFailure().withStdin(RepositoryWriteSupport::nulSeparatedPaths(paths)));
+    int exitCode = 0;
+    try {
+        linear(RepositoryContext::resolve(ours, runner), paths);
+    } catch (const GitError &error) {
+        ASSERT_TRUE(error.result()) << error.what();
+        exitCode = error.result()->exitCode;
+    }
+    EXPECT_EQ(outcomeOf(ours, exitCode), outcomeOf(today, expected.exitCode)) << expected.stderrString().toStdString();
+    EXPECT_EQ(contentsOf(ours, paths), contentsOf(today, paths));
+}
+
+} // namespace
+
+TEST(PathListStagingTest, UnstagesAndUntracksAsRestoreAndRmDoForTheSameList)
+{
+    ServiceHarness harness;
+    const GitRunner &runner = *harness.runner();
+    TestRepository library = TestRepository::init();
+    library.commitFile(QStringLiteral("lib.c"), "int one;\n", QStringLiteral("one"));
+    library.commitFile(QStringLiteral("lib.c"), "int two;\n", QStringLiteral("two"));
+
+    // Every kind of change staged, an ignored file given explicitly, an intent to add, and a name
+    // that a wildcard would match beside the one with the wildcard.
+    Fixture staged(library, {});
+    TestRepository &repo = staged.repository;
+    repo.writeFile(QStringLiteral("starX.txt"), "matched by the wildcard\n");
+    repo.git({QStringLiteral("add"), QStringLiteral("-A")});
+    repo.git({QStringLiteral("add"), QStringLiteral("-f"), QStringLiteral("debug.log")});
+    repo.writeFile(QStringLiteral("later.txt"), "intent\n");
+    repo.git({QStringLiteral("add"), QStringLiteral("-N"), QStringLiteral("later.txt")});
+    const QString stray = decodePathBytes(strayName);
+
+    const QStringList everyFile{
+        QStringLiteral("tracked.txt"), QStringLiteral("renamed-from.txt"), QStringLiteral("renamed-to.txt"),
+        QStringLiteral("deleted.txt"), QStringLiteral("deleted-dir/a.txt"), QStringLiteral("tool.sh"),
+        QStringLiteral("typechange/inner.txt"), QStringLiteral("kept.log"),
+        QStringLiteral("new.txt"), QStringLiteral("star*.txt"), QStringLiteral("what?.txt"), QStringLiteral("[br].txt"),
+        QStringLiteral("line\nbreak.txt"), QStringLiteral("with space.txt"), stray, QStringLiteral("link"),
+        QStringLiteral("linkdir"), QStringLiteral("sub"), QStringLiteral("newdir/x.txt"), QStringLiteral("debug.log"),
+        QStringLiteral("later.txt"), QStringLiteral("folder/one.txt")};
+    QStringList inIndex = everyFile;
+    for (const char *gone : {"renamed-from.txt", "deleted.txt", "deleted-dir/a.txt"})
+        inIndex.removeOne(QString::fromUtf8(gone));
+    const std::vector<std::pair<const char *, QStringList>> lists = {
+        {"every kind of staged change, file by file", everyFile},
+        {"every kind of entry the index holds", inIndex},
+        // restore puts HEAD's file back over the folder first, and then finds nothing of the second.
+        {"a file and the folder that replaced it", {QStringLiteral("typechange"), QStringLiteral("typechange/inner.txt")}},
+        {"a wildcard name is only itself", {QStringLiteral("star*.txt"), QStringLiteral("tracked.txt")}},
+        {"folders", {QStringLiteral("newdir"), QStringLiteral("deleted-dir"), QStringLiteral("typechange"),
+                     QStringLiteral("new.txt")}},
+        {"a path that names nothing", {QStringLiteral("tracked.txt"), QStringLiteral("nothing-here.txt")}},
+        {"paths that are not plain", {QStringLiteral("./new.txt"), QStringLiteral("newdir/../tracked.txt")}},
+    };
+    const QStringList restore{QStringLiteral("restore"), QStringLiteral("--staged")};
+    const QStringList rm{QStringLiteral("rm"), QStringLiteral("--cached"), QStringLiteral("-f")};
+    int number = 0;
+    for (const auto &[name, paths] : lists) {
+        SCOPED_TRACE(name);
+        {
+            SCOPED_TRACE("unstage");
+            expectSameAsPorcelain(runner, repo, restore,
+                                  [&](const RepositoryContext &context, const QStringList &list) {
+                                      PathListStaging::unstage(runner, context, list, true);
+                                  },
+                                  paths, number++);
+        }
+        SCOPED_TRACE("untrack");
+        expectSameAsPorcelain(runner, repo, rm,
+                              [&](const RepositoryContext &context, const QStringList &list) {
+                                  PathListStaging::untrack(runner, context, list);
+                              },
+                              paths, number++);
+    }
+
+    // A conflicted file among the list.
+    TestRepository conflicted = TestRepository::init();
+    conflicted.makeMergeConflict(QStringLiteral("conflict.txt"));
+    conflicted.writeFile(QStringLiteral("staged.txt"), "staged\n");
+    conflicted.git({QStringLiteral("add"), QStringLiteral("staged.txt")});
+    const QStringList withConflict{QStringLiteral("conflict.txt"), QStringLiteral("staged.txt")};
+    expectSameAsPorcelain(runner, conflicted, restore,
+                          [&](const RepositoryContext &context, const QStringList &list) {
+                              PathListStaging::unstage(runner, context, list, true);
+                          },
+                          withConflict, number++);
+    expectSameAsPorcelain(runner, conflicted, rm,
+                          [&](const RepositoryContext &context, const QStringList &list) {
+                              PathListStaging::untrack(runner, context, list);
+                          },
+                          withConflict, number++);
+}
+
+TEST(PathListStagingTest, ChecksOutASideAsCheckoutDoesForTheSameList)
+{
+    ServiceHarness harness;
+    const GitRunner &runner = *harness.runner();
+    TestRepository repo = TestRepository::init();
+    const QStringList both{QStringLiteral("both.txt"), QStringLiteral("star*.txt"), QStringLiteral("dir/deep.txt"),
+                           QStringLiteral("with space.txt")};
+    for (const QString &path : both + QStringList{QStringLiteral("starX.txt"), QStringLiteral("gone-theirs.txt"),
+                                                  QStringLiteral("gone-ours.txt"), QStringLiteral("clean.txt")})
+        repo.writeFile(path, "base\n");
+    repo.commitAll(QStringLiteral("base"));
+    const QString mainBranch = repo.currentBranch();
+    repo.createBranch(QStringLiteral("other"));
+    for (const QString &path : both + QStringList{QStringLiteral("starX.txt"), QStringLiteral("gone-ours.txt")})
+        repo.writeFile(path, "ours " + path.toUtf8() + '\n');
+    repo.removeFile(QStringLiteral("gone-theirs.txt"));
+    repo.commitAll(QStringLiteral("ours"));
+    repo.checkout(QStringLiteral("other"));
+    for (const QString &path : both + QStringList{QStringLiteral("starX.txt"), QStringLiteral("gone-theirs.txt")})
+        repo.writeFile(path, "theirs " + path.toUtf8() + '\n');
+    repo.removeFile(QStringLiteral("gone-ours.txt"));
+    repo.commitAll(QStringLiteral("theirs"));
+    repo.checkout(mainBranch);
+    ASSERT_NE(repo.gitAllowingFailure({QStringLiteral("merge"), QStringLiteral("other")}).exitCode, 0);
+    for (const QString &path : both)
+        repo.writeFile(path, "settled by hand\n");
+    repo.writeFile(QStringLiteral("clean.txt"), "edited\n");
+
+    const std::vector<std::pair<const char *, QStringList>> lists = {
+        {"conflicted files", both},
+        {"with a path that is not conflicted", both + QStringList{QStringLiteral("clean.txt")}},
+        // "theirs" has no version of what theirs deleted, nor "ours" of what ours deleted.
+        {"with deletions", both + QStringList{QStringLiteral("gone-theirs.txt"), QStringLiteral("gone-ours.txt")}},
+        {"a path that names nothing", {QStringLiteral("both.txt"), QStringLiteral("nothing-here.txt")}},
+    };
+    int number = 0;
+    for (const int stage : {2, 3}) {
+        for (const auto &[name, paths] : lists) {
+            SCOPED_TRACE(std::string(name) + (stage == 2 ? " (ours)" : " (theirs)"));
+            expectSameAsPorcelain(
+                runner, repo, {QStringLiteral("checkout"), stage == 2 ? QStringLiteral("--ours") : QStringLiteral("--theirs")},
+                [&](const RepositoryContext &context, const QStringList &list) {
+                    PathListStaging::checkoutSide(runner, context, list, stage);
+                },
+                paths, number++);
+        }
+    }
+}
+
+TEST(PathListStagingTest, LongUnstageUntrackAndCheckoutListsGoToTheIndexCommands)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("keep.txt"), "k\n", QStringLiteral("one"));
+    QStringList paths;
+    for (int i = 0; i < PathListStaging::shortListLimit; ++i) {
+        paths.append(QStringLiteral("files/%1.txt").arg(i));
+        repository.writeFile(paths.last(), "x\n");
+    }
+    const auto service = harness.open(repository.path());
+    const auto indexSize = [&] {
+        return repository.gitText({QStringLiteral("ls-files")}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size();
+    };
+
+    service->staging().stageFiles(paths);
+    service->staging().unstageFiles(paths.first(3));
+    EXPECT_TRUE(loggedArguments(harness, QStringLiteral("--index-info")).isEmpty());
+    EXPECT_EQ(indexSize(), PathListStaging::shortListLimit - 2);
+    service->staging().stageFiles(paths);
+    service->staging().unstageFiles(paths);
+    EXPECT_FALSE(loggedArguments(harness, QStringLiteral("--index-info")).isEmpty());
+    EXPECT_EQ(indexSize(), 1);
+
+    service->staging().stageFiles(paths);
+    repository.git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("many")});
+    ASSERT_TRUE(service->staging().untrackFiles(paths).record);
+    EXPECT_FALSE(loggedArguments(harness, QStringLiteral("--force-remove")).isEmpty());
+    EXPECT_EQ(indexSize(), 1);
+}

@@ -162,6 +162,11 @@ void applyRows(HistoryState &state, HistoryPageRun &run, std::vector<CommitGraph
     if (selectFirst)
         first = used.front();
     state.historyRows.mutate([&](QList<CommitGraphRow> &rows) {
+        // The rows stay for the window's life: the list grows by a quarter, where doubling would
+        // leave up to half of it unused on a long history.
+        const qsizetype needed = rows.size() + qsizetype(used.size());
+        if (needed > rows.capacity())
+            rows.reserve(std::max(needed, rows.size() + rows.size() / 4));
         for (CommitGraphRow &row : used)
             rows.append(std::move(row));
     });
