@@ -79,10 +79,11 @@ void ensureRepositoryTrusted(QObject *context, const QString &folder, std::share
 
 void reviewRepository(QObject *context, const QString &folder, std::shared_ptr<const GitRunner> runner,
                       const UserDefaults &defaults, std::shared_ptr<Confirmer> confirmer,
-                      std::function<void(bool, const std::optional<RepositoryContext> &)> answered)
+                      std::function<void(bool, const std::optional<RepositoryContext> &)> answered,
+                      const CancellationToken &token)
 {
     EngineCall::start(
-        context, [folder, runner](const CancellationToken &token) { return review(folder, *runner, token); },
+        context, [folder, runner](const CancellationToken &running) { return review(folder, *runner, running); },
         [guard = QPointer<QObject>(context), defaults, confirmer, answered](EngineOutcome<Review> outcome) {
             if (!outcome.value) {
                 answered(false, std::nullopt);
@@ -109,7 +110,8 @@ void reviewRepository(QObject *context, const QString &folder, std::shared_ptr<c
                 RepositoryTrustStore(defaults).markTrusted(report);
                 answered(true, std::nullopt);
             });
-        });
+        },
+        EngineCallOptions::cancelledBy(token));
 }
 
 } // namespace brindlemoor::RepositoryTrustReview

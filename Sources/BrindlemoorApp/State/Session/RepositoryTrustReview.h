@@ -32,10 +32,12 @@ void ensureRepositoryTrusted(QObject *context, const QString &folder, std::share
                              const UserDefaults &defaults, std::shared_ptr<Confirmer> confirmer,
                              std::function<void(bool)> answered);
 // The same review, answering also with the repository's location as the review found it when it
-// passed without asking, so an open need not ask git again; absent when it asked or found none.
+// passed without asking, so an open need not ask git again; absent when it asked or found none. A
+// review whose `token` is cancelled stops its git children and is answered no.
 void reviewRepository(QObject *context, const QString &folder, std::shared_ptr<const GitRunner> runner,
                       const UserDefaults &defaults, std::shared_ptr<Confirmer> confirmer,
-                      std::function<void(bool trusted, const std::optional<RepositoryContext> &context)> answered);
+                      std::function<void(bool trusted, const std::optional<RepositoryContext> &context)> answered,
+                      const CancellationToken &token = {});
 
 } // namespace RepositoryTrustReview
 

@@ -115,6 +115,7 @@ SessionState::SessionState(AppState &app, const AppStateSetup &setup)
 
 SessionState::~SessionState()
 {
+    m_reviewTask.cancel();
     m_openTask.cancel();
     m_openedRepositoryTask.cancel();
     m_refreshTask.cancel();
@@ -156,6 +157,9 @@ void SessionState::openRepository(const QString &folder, bool recordHistory, std
             done();
     };
     const quint64 request = ++m_openRequests;
+    // The review of the folder asked for before stops its git children now.
+    m_reviewTask.cancel();
+    m_reviewTask = TaskHandle::start();
     RepositoryTrustReview::reviewRepository(
         this, folder, m_app.runner(), m_app.userDefaults(), m_confirmer,
         [this, guard = QPointer<SessionState>(this), folder, recordHistory, request,
@@ -165,7 +169,8 @@ void SessionState::openRepository(const QString &folder, bool recordHistory, std
                 return;
             }
             openTrustedRepository(folder, reviewed, recordHistory, finish);
-        });
+        },
+        m_reviewTask.token());
 }
 
 void SessionState::openTrustedRepository(const QString &folder, const std::optional<RepositoryContext> &reviewed,
@@ -600,7 +605,7 @@ void SessionState::refreshWorktreeSummaries(std::function<void()> done)
             paths.append(worktree.path);
     }
     m_app.home().refreshSummaries(
-        paths, QStringLiteral("Checking worktrees…"),
+        HomeState::SummaryKind::worktrees, paths, QStringLiteral("Checking worktrees…"),
         [this](const RepoSummaryStatus &summary) {
             worktreeSummaries.mutate(
                 [&](QMap<QString, RepoSummaryStatus> &summaries) { summaries.insert(summary.path, summary); });
