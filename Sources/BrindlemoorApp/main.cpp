@@ -1,7 +1,9 @@
 // The program: one per user (a second start hands its request to the first), the theme, the shared
 // services and the window manager with the application's delegate.
 
+#include "MainWindow/HistoryTable.h"
 #include "MainWindow/MainWindowController.h"
+#include "Models/HistoryListModel.h"
 #include "Platform/AllocatorTuning.h"
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
@@ -28,6 +30,47 @@ using namespace brindlemoor;
 
 namespace {
 
+// What the start-up and opening benchmarks read: the time since main and the steady clock's own
+// reading, so a benchmark can time the start before main too.
+void reportMoment(const char *label, const QElapsedTimer &started)
+{
+    const auto clock =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    std::fprintf(stdout, "%s %lld clock-us %lld\n", label, static_cast<long long>(started.elapsed()),
+                 static_cast<long long>(clock.count()));
+    std::fflush(stdout);
+}
+
+// For the opening benchmark: once the history table has painted rows, report it and end.
+class HistoryRowsProbe final : public QObject {
+public:
+    explicit HistoryRowsProbe(QElapsedTimer started) : m_started(started) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_reported) {
+            const auto *table = qobject_cast<HistoryTable *>(watched->parent());
+            if (table && watched == table->viewport() && table->historyModel()->renderedCommitCount() > 0) {
+                m_reported = true;
+                // Queued: the paint in progress reaches the screen first.
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [started = m_started] {
+                        reportMoment("first-history-rows-ms", started);
+                        QCoreApplication::quit();
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QElapsedTimer m_started;
+    bool m_reported = false;
+};
+
 // For the start-up benchmark: report the time to a widget's first paint, and end there if asked.
 class FirstPaintProbe final : public QObject {
 public:
@@ -41,12 +84,7 @@ protected:
     {
         if (event->type() == QEvent::Paint && !m_reported) {
             m_reported = true;
-            // The steady clock's own reading too, so a benchmark can time the start before main.
-            const auto clock = std::chrono::duration_cast<std::chrono::microseconds>(
-                std::chrono::steady_clock::now().time_since_epoch());
-            std::fprintf(stdout, "%s %lld clock-us %lld\n", m_label, static_cast<long long>(m_started.elapsed()),
-                         static_cast<long long>(clock.count()));
-            std::fflush(stdout);
+            reportMoment(m_label, m_started);
             if (m_quit)
                 QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         }
@@ -75,10 +113,12 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("brindlemoor"));
     const QStringList arguments = QApplication::arguments().mid(1);
     const QString currentDirectory = QDir::currentPath();
-    // Set: end after the first paint; "content": after the first tab's first paint.
+    // Set: end after the first paint; "content": after the first tab's first paint; "history": after
+    // the first history rows painted.
     const QByteArray exitAfter = qgetenv("BRINDLEMOOR_EXIT_AFTER_FIRST_PAINT");
     const bool exitAfterFirstPaint = !exitAfter.isEmpty();
     const bool exitAfterContent = exitAfter == "content";
+    const bool exitAfterHistory = exitAfter == "history";
 
     SingleInstance instance;
     if (!exitAfterFirstPaint) {
@@ -109,6 +149,9 @@ int main(int argc, char **argv)
     opening.openInState = [](AppState &state, const QString &root, std::function<void()> done) {
         state.session().openRepository(root, true, std::move(done));
     };
+    opening.openLocatedInState = [](AppState &state, const RepositoryContext &located, std::function<void()> done) {
+        state.session().openRepository(located.worktreeRoot, true, std::move(done), located);
+    };
     WindowManager windowManager(factory, opening, confirmer);
     BrindlemoorAppDelegate delegate(windowManager);
 
@@ -128,10 +171,13 @@ int main(int argc, char **argv)
     // The window is on the screen before its state object, the database and the launch's open
     // requests are made; they fill it right after its first paint.
     RepositoryWindow *frame = windowManager.showFirstFrame();
-    FirstPaintProbe framePainted(started, "first-paint-ms", !exitAfterContent);
+    FirstPaintProbe framePainted(started, "first-paint-ms", !exitAfterContent && !exitAfterHistory);
     FirstPaintProbe contentPainted(started, "first-content-ms", true);
+    HistoryRowsProbe historyPainted(started);
+    if (exitAfterHistory)
+        application.installEventFilter(&historyPainted);
     FirstPaint::runAfter(*frame, [&] {
-        if (exitAfterFirstPaint && !exitAfterContent)
+        if (exitAfterFirstPaint && !exitAfterContent && !exitAfterHistory)
             return; // the measured start ends at the first paint
         delegate.launch(arguments, currentDirectory);
         if (exitAfterContent && !windowManager.controllers().isEmpty())

@@ -196,9 +196,9 @@ void WindowManager::openRepository(const QString &folder, std::function<void()> 
         }
         EngineCall::start(
             this, [folder, runner](const CancellationToken &token) {
-                return RepositoryContext::resolve(folder, *runner, token).worktreeRoot;
+                return RepositoryContext::resolve(folder, *runner, token);
             },
-            [this, folder, finish](const EngineOutcome<QString> &outcome) {
+            [this, folder, finish](const EngineOutcome<RepositoryContext> &outcome) {
                 if (!outcome.value) {
                     if (outcome.error) {
                         presentOpenError(QStringLiteral("“") + QFileInfo(folder).fileName() +
@@ -210,7 +210,7 @@ void WindowManager::openRepository(const QString &folder, std::function<void()> 
                     finish();
                     return;
                 }
-                routeResolvedRoot(QDir::cleanPath(*outcome.value), finish);
+                routeResolvedRoot(*outcome.value, finish);
             });
     };
     if (m_opening.ensureTrusted)
@@ -219,8 +219,17 @@ void WindowManager::openRepository(const QString &folder, std::function<void()> 
         resolve(true);
 }
 
-void WindowManager::routeResolvedRoot(const QString &root, std::function<void()> done)
+void WindowManager::openInState(AppState &state, const RepositoryContext &located, std::function<void()> done)
 {
+    if (m_opening.openLocatedInState)
+        m_opening.openLocatedInState(state, located, std::move(done));
+    else
+        m_opening.openInState(state, QDir::cleanPath(located.worktreeRoot), std::move(done));
+}
+
+void WindowManager::routeResolvedRoot(const RepositoryContext &located, std::function<void()> done)
+{
+    const QString root = QDir::cleanPath(located.worktreeRoot);
     if (m_inFlightRoots.contains(root)) {
         done();
         return;
@@ -231,7 +240,7 @@ void WindowManager::routeResolvedRoot(const QString &root, std::function<void()>
             continue;
         focus(controller);
         if (controller->state()->appMode.get() != AppViewMode::repositoryWorkspace && m_opening.openInState)
-            m_opening.openInState(*controller->state(), root, done);
+            openInState(*controller->state(), located, done);
         else
             done();
         return;
@@ -248,7 +257,7 @@ void WindowManager::routeResolvedRoot(const QString &root, std::function<void()>
     m_reserved.insert(controller);
     m_inFlightRoots.insert(root);
     const QPointer<WindowManager> self(this);
-    m_opening.openInState(*controller->state(), root, [self, controller, root, done] {
+    openInState(*controller->state(), located, [self, controller, root, done] {
         if (self) {
             self->m_reserved.remove(controller);
             self->m_inFlightRoots.remove(root);

@@ -7,6 +7,8 @@
 #include "State/AppStateSetup.h"
 #include "Support/Confirmer.h"
 
+#include "Git/RepositoryContext.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -39,6 +41,10 @@ public:
         std::function<void(const QString &folder, std::function<void(bool)> answered)> ensureTrusted;
         // Opens the worktree root in the state object and calls `done` when it ended either way.
         std::function<void(AppState &state, const QString &root, std::function<void()> done)> openInState;
+        // The same, handed where git has just placed the root, so the open need not ask again; used
+        // in place of openInState when set.
+        std::function<void(AppState &state, const RepositoryContext &located, std::function<void()> done)>
+            openLocatedInState;
     };
 
     WindowManager(StateFactory factory, Opening opening, std::shared_ptr<Confirmer> confirmer,
@@ -83,7 +89,8 @@ private:
     void controllerBecameActive(MainWindowController *controller);
     void controllerClosing(MainWindowController *controller);
     void focus(MainWindowController *controller);
-    void routeResolvedRoot(const QString &root, std::function<void()> done);
+    void routeResolvedRoot(const RepositoryContext &located, std::function<void()> done);
+    void openInState(AppState &state, const RepositoryContext &located, std::function<void()> done);
     [[nodiscard]] std::optional<QString> openRootOf(const MainWindowController *controller) const;
 
     StateFactory m_factory;

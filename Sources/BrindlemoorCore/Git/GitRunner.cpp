@@ -136,6 +136,22 @@ GitRunner::GitRunner(std::shared_ptr<GitTranscriptStore> transcript, const GitRu
 {
 }
 
+std::shared_ptr<GitRunner> GitRunner::constrained(const QStringList &arguments, const GitEnvironment &environment) const
+{
+    auto runner = std::make_shared<GitRunner>(m_transcript, GitRunnerConfiguration{m_defaultGitExecutable, m_askpass,
+                                                                                  m_sshAskpass, m_sequenceEditor});
+    runner->m_activityMonitor = m_activityMonitor;
+    {
+        std::lock_guard lock(m_configMutex);
+        runner->m_config = m_config;
+    }
+    runner->m_leadingArguments = m_leadingArguments + arguments;
+    runner->m_fixedEnvironment = m_fixedEnvironment;
+    for (const auto &[name, value] : environment)
+        runner->m_fixedEnvironment[name] = value;
+    return runner;
+}
+
 QString GitRunner::resolveDefaultGitURL()
 {
     for (const char *candidate : {"/usr/local/bin/git", "/usr/bin/git"}) {
@@ -214,6 +230,8 @@ GitEnvironment GitRunner::makeEnvironment(bool readOnly, bool literalPathspecs, 
     inputs.readOnly = readOnly;
     inputs.literalPathspecs = literalPathspecs;
     inputs.extra = extra;
+    for (const auto &[name, value] : m_fixedEnvironment)
+        inputs.extra[name] = value;
     inputs.homeDirectory = homeDirectory();
     return buildGitEnvironment(inputs);
 }
@@ -245,9 +263,10 @@ void GitRunner::recordAttempt(const GitCommandResult &result, const QString &tag
                                                       GitTranscriptEntry::runSnippet(result.stderrBytes, tag)));
 }
 
-GitCommandResult GitRunner::run(const QStringList &arguments, const QString &workingDirectory,
+GitCommandResult GitRunner::run(const QStringList &commandArguments, const QString &workingDirectory,
                                 const GitRunOptions &options) const
 {
+    const QStringList arguments = m_leadingArguments + commandArguments;
     const QString executable = gitExecutableURL();
     if (!isExecutableFile(executable))
         throw GitError::executableNotFound(executable);

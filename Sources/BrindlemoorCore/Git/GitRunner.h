@@ -130,6 +130,13 @@ public:
     // For tests: the activity monitor runs register with (the process-wide one by default).
     void setActivityMonitor(GitActivityMonitor *monitor) { m_activityMonitor = monitor; }
 
+    // A runner of the same git, helpers and settings whose every command carries `arguments` before
+    // its own and `environment` over the usual one: reads of a repository that is not trusted yet.
+    [[nodiscard]] std::shared_ptr<GitRunner> constrained(const QStringList &arguments,
+                                                         const GitEnvironment &environment) const;
+    // The arguments every command of this runner begins with; empty but for a constrained runner.
+    [[nodiscard]] const QStringList &leadingArguments() const { return m_leadingArguments; }
+
 private:
     struct RuntimeConfig {
         std::optional<QString> gitExecutableOverride;
@@ -147,6 +154,8 @@ private:
     GitActivityMonitor *m_activityMonitor;
     mutable std::mutex m_configMutex;
     RuntimeConfig m_config;
+    QStringList m_leadingArguments;
+    GitEnvironment m_fixedEnvironment;
 };
 
 } // namespace brindlemoor

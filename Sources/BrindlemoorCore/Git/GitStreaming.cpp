@@ -91,7 +91,7 @@ ProcessLaunchSpec streamSpec(const GitRunner &runner, const QStringList &argumen
 {
     ProcessLaunchSpec spec;
     spec.executable = runner.gitExecutableURL();
-    spec.arguments = arguments;
+    spec.arguments = runner.leadingArguments() + arguments;
     spec.workingDirectory = workingDirectory;
     spec.environment = encodeEnvironment(runner.makeEnvironment(true, options.literalPathspecs));
     spec.stdinPipe = options.stdinData.has_value();

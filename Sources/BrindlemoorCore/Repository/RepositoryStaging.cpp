@@ -159,6 +159,11 @@ void RepositoryStaging::resolveConflict(const QStringList &paths, ConflictResolu
     });
 }
 
+std::optional<QString> RepositoryStaging::indexBlobOID(const QString &path, const CancellationToken &token) const
+{
+    return PatchStagingEngine::currentIndexBlobOID(path, m_core.context, *m_core.runner, token);
+}
+
 void RepositoryStaging::stageOrUnstageLines(const DiffDocument &document, qint64 hunkIndex,
                                             const DiffLineSet &selectedLineIndices,
                                             const std::optional<QString> &expectedIndexBlobOID,

@@ -41,6 +41,9 @@ public:
 
     // Takes one side for each path (removing it where that side deleted it), as one undoable step.
     void resolveConflict(const QStringList &paths, ConflictResolutionSide side, const CancellationToken &token = {});
+    // The object id of the path's index entry, which a diff is read together with so that staging its
+    // lines can be guarded; nothing when the index has no entry for it.
+    [[nodiscard]] std::optional<QString> indexBlobOID(const QString &path, const CancellationToken &token = {}) const;
     // Applies the selected lines of one hunk to the index or the working tree. GitError::staleIndex
     // when the guarded index entry is no longer `expectedIndexBlobOID` or the patch does not apply.
     void stageOrUnstageLines(const DiffDocument &document, qint64 hunkIndex, const DiffLineSet &selectedLineIndices,

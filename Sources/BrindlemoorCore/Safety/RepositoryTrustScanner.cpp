@@ -1,5 +1,6 @@
 #include "Safety/RepositoryTrustScanner.h"
 
+#include "Concurrency/ThreadPool.h"
 #include "Git/GitRunner.h"
 #include "Git/UntrustedRead.h"
 #include "Platform/FilePaths.h"
@@ -15,6 +16,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <future>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -194,6 +196,42 @@ QString commonDirOf(const QString &gitDir)
     return pathInGitFile(file, gitDir, "").value_or(gitDir);
 }
 
+// The index of a worktree with each entry's mode, or why git could not list it.
+struct IndexListing {
+    std::optional<GitCommandResult> result;
+    QString error;
+};
+
+IndexListing listIndex(const GitRunner &runner, const QString &worktree, const CancellationToken &token)
+{
+    try {
+        return {runner.run(inspectionSettings() + QStringList{QStringLiteral("ls-files"), QStringLiteral("--stage"),
+                                                              QStringLiteral("-z")},
+                           worktree, GitRunOptions::probe(token)),
+                {}};
+    } catch (const std::exception &error) {
+        return {std::nullopt, errorText(error)};
+    }
+}
+
+// Waits for a job run ahead on every way out, since the job holds references to the scan's runner.
+template <class Result>
+class AheadJob final {
+public:
+    explicit AheadJob(std::future<Result> job) : m_job(std::move(job)) {}
+    AheadJob(const AheadJob &) = delete;
+    AheadJob &operator=(const AheadJob &) = delete;
+    ~AheadJob()
+    {
+        if (m_job.valid())
+            m_job.wait();
+    }
+    Result take() { return m_job.get(); }
+
+private:
+    std::future<Result> m_job;
+};
+
 class Scan final {
 public:
     Scan(const GitRunner &runner, const CancellationToken &token) : m_runner(runner), m_token(token) {}
@@ -258,10 +296,10 @@ public:
         m_findings += scanExecutableHooks(folder);
     }
 
-    void addNestedRepositories(const QString &worktree, const QString &gitDir)
+    void addNestedRepositories(const QString &worktree, const QString &gitDir, std::optional<IndexListing> listed)
     {
         m_repositories.insert(SafetySupport::resolvedPath(gitDir));
-        addGitlinks(worktree, 1);
+        addGitlinks(worktree, 1, std::move(listed));
     }
 
     void addError(const QString &key, const QString &value, const QString &origin)
@@ -298,18 +336,16 @@ private:
     }
 
     // The paths of the gitlinks in the index of the worktree, each once; nothing when git cannot
-    // list them, which is a finding.
-    std::optional<QStringList> listGitlinks(const QString &worktree)
+    // list them, which is a finding. `listed`: the listing, when it was run ahead.
+    std::optional<QStringList> listGitlinks(const QString &worktree, std::optional<IndexListing> listed = std::nullopt)
     {
-        GitCommandResult result;
-        try {
-            result = m_runner.run(inspectionSettings() + QStringList{QStringLiteral("ls-files"),
-                                                                     QStringLiteral("--stage"), QStringLiteral("-z")},
-                                  worktree, GitRunOptions::probe(m_token));
-        } catch (const std::exception &error) {
-            addError(QStringLiteral("repository"), errorText(error), worktree);
+        if (!listed)
+            listed = listIndex(m_runner, worktree, m_token);
+        if (!listed->result) {
+            addError(QStringLiteral("repository"), listed->error, worktree);
             return std::nullopt;
         }
+        const GitCommandResult &result = *listed->result;
         if (!result.succeeded()) {
             addError(QStringLiteral("repository"),
                      trimmedOr(result.stderrString(), QStringLiteral("git ls-files failed")), worktree);
@@ -328,9 +364,9 @@ private:
         return paths;
     }
 
-    void addGitlinks(const QString &worktree, int depth)
+    void addGitlinks(const QString &worktree, int depth, std::optional<IndexListing> listed = std::nullopt)
     {
-        const std::optional<QStringList> paths = listGitlinks(worktree);
+        const std::optional<QStringList> paths = listGitlinks(worktree, std::move(listed));
         if (!paths || paths->isEmpty())
             return;
         if (depth > maxNestingDepth) {
@@ -497,9 +533,18 @@ RepositoryTrustReport scan(const QString &directory, const GitRunner &runner, co
         return report;
     };
 
+    // Where the worktree is, asked beside where the git directories are.
+    AheadJob<std::optional<QString>> worktreeJob(ThreadPool::io().async(
+        [&runner, folder = report.directory, token] { return worktreeRoot(runner, folder, token); }));
     const std::optional<Scan::Location> location = scan.locate(report.directory);
+    const std::optional<QString> worktree = worktreeJob.take();
     if (!location)
         return finish();
+    // The index is listed for its gitlinks while the configuration is read.
+    std::optional<AheadJob<IndexListing>> indexJob;
+    if (worktree && !scan.stopped())
+        indexJob.emplace(ThreadPool::io().async(
+            [&runner, folder = *worktree, token] { return listIndex(runner, folder, token); }));
 
     // The repository's own files: the common configuration and, where present, this worktree's.
     QList<ConfigEntry> repositoryEntries;
@@ -516,8 +561,6 @@ RepositoryTrustReport scan(const QString &directory, const GitRunner &runner, co
     }
 
     scan.addHooks(location->commonDir + QStringLiteral("/hooks"));
-    const std::optional<QString> worktree =
-        scan.stopped() ? std::nullopt : worktreeRoot(runner, report.directory, token);
     // A hooks folder the repository names itself is hashed too, so an edited script there asks again.
     if (const auto folder = hooksPathFolder(repositoryEntries, worktree.value_or(location->gitDir)))
         scan.addHooks(*folder);
@@ -542,8 +585,8 @@ RepositoryTrustReport scan(const QString &directory, const GitRunner &runner, co
 
     // Repositories inside the worktree that git enters on its own, such as status does to see
     // whether a submodule is modified: absorbed or not, or wherever a ".git" file points.
-    if (worktree && !scan.stopped())
-        scan.addNestedRepositories(*worktree, location->gitDir);
+    if (indexJob && !scan.stopped())
+        scan.addNestedRepositories(*worktree, location->gitDir, indexJob->take());
     return finish();
 }
 

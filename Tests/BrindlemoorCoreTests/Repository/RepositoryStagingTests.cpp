@@ -240,6 +240,8 @@ TEST(GitRepositoryServiceLineStagingTest, StagesUnstagesAndDiscardsSelectedLines
     const std::optional<QString> blob =
         PatchStagingEngine::currentIndexBlobOID(QStringLiteral("f.txt"), service->context(), *harness.runner());
     ASSERT_TRUE(blob);
+    EXPECT_EQ(service->staging().indexBlobOID(QStringLiteral("f.txt")), blob);
+    EXPECT_EQ(service->staging().indexBlobOID(QStringLiteral("elsewhere.txt")), std::nullopt);
 
     // A moved index is refused before anything applies; the detail names what was found.
     try {

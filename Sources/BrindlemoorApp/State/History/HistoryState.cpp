@@ -19,6 +19,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 #include <variant>
 
 namespace brindlemoor {
@@ -302,6 +303,20 @@ void HistoryState::reloadHistory(const std::optional<QString> &ref)
     startHistoryPage(service, *historyPageContext.get(), previous, true);
 }
 
+HistoryPageContext HistoryState::openingPageContext() const
+{
+    // The open lists HEAD's history in the history section, after its reset has cleared the search.
+    return HistoryPageContext{std::nullopt, historyAllBranches.get(),
+                              HistorySearchQuery::parse(QString(), historySearchScope), historyFirstParentOnly,
+                              historySortByDate};
+}
+
+void HistoryState::holdOpeningPage(const QString &worktreeRoot, const HistoryPageContext &context,
+                                   qint64 commitLimit, std::shared_ptr<HistoryPageStream> stream)
+{
+    m_openingPage = OpeningPage{worktreeRoot, context, commitLimit, std::move(stream)};
+}
+
 void HistoryState::loadMoreHistory()
 {
     const std::shared_ptr<GitRepositoryService> service = openService(m_app);
@@ -326,10 +341,17 @@ void HistoryState::startHistoryPage(const std::shared_ptr<GitRepositoryService> 
     run->task = TaskHandle::start();
     historyTask = run->task;
 
-    std::shared_ptr<HistoryPageStream> stream = service->history().streamHistoryPage(
-        context.ref, context.allRefs, context.search, context.firstParentOnly, context.sortByDate, run->skip,
-        isInitial ? std::nullopt : historyPageCursor.get(), static_cast<qint64>(m_app.preferences->historyCommitLimit),
-        historyPageLayout.get());
+    const auto commitLimit = static_cast<qint64>(m_app.preferences->historyCommitLimit);
+    std::shared_ptr<HistoryPageStream> stream;
+    if (const std::optional<OpeningPage> opening = std::exchange(m_openingPage, std::nullopt);
+        opening && isInitial && run->skip == 0 && opening->worktreeRoot == service->context().worktreeRoot
+        && opening->context == context && opening->commitLimit == commitLimit)
+        stream = opening->stream;
+    if (!stream)
+        stream = service->history().streamHistoryPage(context.ref, context.allRefs, context.search,
+                                                      context.firstParentOnly, context.sortByDate, run->skip,
+                                                      isInitial ? std::nullopt : historyPageCursor.get(), commitLimit,
+                                                      historyPageLayout.get());
     // The reader never stops before the page's end or failure, so the GUI side always hears how the
     // page ended; a cancelled task stops git through the token and is then only told to end.
     auto readerDone = std::make_shared<bool>(false);

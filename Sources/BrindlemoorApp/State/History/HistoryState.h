@@ -10,6 +10,7 @@
 #include "Git/CommitDetail.h"
 #include "Git/GitTreeEntry.h"
 #include "History/CommitGraph.h"
+#include "History/HistoryLogStreamer.h"
 #include "History/HistorySearch.h"
 #include "History/Reflog.h"
 #include "Platform/UserDefaults.h"
@@ -138,6 +139,14 @@ public:
     // nothing while no listing runs.
     [[nodiscard]] std::shared_ptr<OneShotEvent> firstRowsOfListing() const { return m_firstRows; }
 
+    // The page the first listing after an open asks for, with the settings of this moment.
+    [[nodiscard]] HistoryPageContext openingPageContext() const;
+    // A first page started before the repository's service existed, beside the open's trust review:
+    // the next listing takes it when it lists that page of that repository with `commitLimit`, and
+    // drops it (and its git run) otherwise.
+    void holdOpeningPage(const QString &worktreeRoot, const HistoryPageContext &context, qint64 commitLimit,
+                         std::shared_ptr<HistoryPageStream> stream);
+
 signals:
     void fileHistoryRequested(const QString &path, const std::optional<QString> &revision);
     void blameRequested(const QString &path, const std::optional<QString> &revision);
@@ -147,9 +156,17 @@ private:
                           const std::optional<QString> &previousSelectedOID, bool isInitial);
     void readStoredSettings();
 
+    struct OpeningPage {
+        QString worktreeRoot;
+        HistoryPageContext context;
+        qint64 commitLimit = 0;
+        std::shared_ptr<HistoryPageStream> stream;
+    };
+
     AppState &m_app;
     UserDefaults m_defaults;
     std::shared_ptr<OneShotEvent> m_firstRows;
+    std::optional<OpeningPage> m_openingPage;
     TaskHandle m_detailTask;
     TaskHandle m_fileDiffTask;
     TaskHandle m_treeTask;

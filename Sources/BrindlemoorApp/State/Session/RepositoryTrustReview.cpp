@@ -2,6 +2,7 @@
 
 #include "Git/GitRunner.h"
 #include "Git/RepositoryContext.h"
+#include "Git/UntrustedRead.h"
 #include "Safety/RepositoryTrustScanner.h"
 #include "Safety/RepositoryTrustStore.h"
 #include "Support/EngineCall.h"
@@ -21,8 +22,15 @@ struct Review {
 // Asking git where the worktree root is runs nothing the repository configures; a folder outside
 // any repository is scanned as it is, finds nothing, and its open then fails on its own. The folder
 // is scanned while git is asked, since it mostly is the root; a subfolder is scanned again at its root.
-Review review(const QString &folder, const GitRunner &runner, const CancellationToken &token)
+Review review(const QString &folder, const std::optional<RepositoryContext> &located,
+              const std::function<void(const RepositoryContext &)> &onLocated, const GitRunner &runner,
+              const CancellationToken &token)
 {
+    if (located) {
+        if (onLocated)
+            onLocated(*located);
+        return {RepositoryTrustScanner::scan(located->worktreeRoot, runner, token), located};
+    }
     std::optional<RepositoryContext> context;
     std::optional<RepositoryTrustReport> folderReport;
     // A folder git cannot place is no failure of the review; a cancellation still ends it, as the
@@ -33,6 +41,8 @@ Review review(const QString &folder, const GitRunner &runner, const Cancellation
             context = EngineCall::runHere([&](const CancellationToken &u) { return RepositoryContext::resolve(folder, runner, u); },
                                           t)
                           .value;
+            if (context && onLocated)
+                onLocated(*context);
         },
         [&](const CancellationToken &t) { folderReport = RepositoryTrustScanner::scan(folder, runner, t); });
     if (!context || (folderReport && folderReport->directory == context->worktreeRoot))
@@ -77,13 +87,25 @@ void ensureRepositoryTrusted(QObject *context, const QString &folder, std::share
                      });
 }
 
+std::shared_ptr<GitRunner> untrustedReadRunner(const GitRunner &runner)
+{
+    const UntrustedRead::Options options = UntrustedRead::options();
+    GitEnvironment environment = options.environment;
+    environment[QStringLiteral("GIT_NO_LAZY_FETCH")] = QStringLiteral("1");
+    return runner.constrained(options.arguments, environment);
+}
+
 void reviewRepository(QObject *context, const QString &folder, std::shared_ptr<const GitRunner> runner,
                       const UserDefaults &defaults, std::shared_ptr<Confirmer> confirmer,
                       std::function<void(bool, const std::optional<RepositoryContext> &)> answered,
-                      const CancellationToken &token)
+                      const std::optional<RepositoryContext> &located,
+                      std::function<void(const RepositoryContext &)> onLocated, const CancellationToken &token)
 {
     EngineCall::start(
-        context, [folder, runner](const CancellationToken &running) { return review(folder, *runner, running); },
+        context,
+        [folder, located, onLocated, runner](const CancellationToken &running) {
+            return review(folder, located, onLocated, *runner, running);
+        },
         [guard = QPointer<QObject>(context), defaults, confirmer, answered](EngineOutcome<Review> outcome) {
             if (!outcome.value) {
                 answered(false, std::nullopt);

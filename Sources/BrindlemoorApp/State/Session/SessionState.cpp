@@ -13,6 +13,8 @@
 #include "State/Session/SessionState.h"
 #include "State/Home/HomeState.h"
 
+#include "Git/GitRunner.h"
+#include "History/HistoryLogStreamer.h"
 #include "Platform/FilePaths.h"
 #include "Repository/GitRepositoryService.h"
 #include "State/AppState.h"
@@ -150,7 +152,17 @@ void SessionState::ensureRepositoryTrusted(const QString &folder, std::function<
                                                    std::move(answered));
 }
 
-void SessionState::openRepository(const QString &folder, bool recordHistory, std::function<void()> done)
+// The first history page, started on the review's thread once git has placed the repository and
+// read by the window only once the review has passed.
+struct SessionState::OpeningPage {
+    HistoryPageContext context;
+    qint64 commitLimit = 0;
+    QString worktreeRoot;
+    std::shared_ptr<HistoryPageStream> stream;
+};
+
+void SessionState::openRepository(const QString &folder, bool recordHistory, std::function<void()> done,
+                                  const std::optional<RepositoryContext> &located)
 {
     auto finish = [done] {
         if (done)
@@ -160,21 +172,45 @@ void SessionState::openRepository(const QString &folder, bool recordHistory, std
     // The review of the folder asked for before stops its git children now.
     m_reviewTask.cancel();
     m_reviewTask = TaskHandle::start();
+    // The page's git run goes beside the review's own, with the overrides that keep everything the
+    // repository configures from running before it is trusted.
+    auto page = std::make_shared<OpeningPage>();
+    page->context = m_app.history().openingPageContext();
+    page->commitLimit = static_cast<qint64>(m_app.preferences->historyCommitLimit);
+    auto startPage = [page, runner = std::shared_ptr<const GitRunner>(
+                                RepositoryTrustReview::untrustedReadRunner(*m_app.runner()))](
+                         const RepositoryContext &context) {
+        const HistoryPageContext &listing = page->context;
+        HistoryPageRequest first;
+        first.ref = listing.ref;
+        first.allRefs = listing.allRefs;
+        first.search = listing.search;
+        first.firstParentOnly = listing.firstParentOnly;
+        first.sortByDate = listing.sortByDate;
+        first.maxCount = page->commitLimit;
+        first.batchSize = RepositoryHistory::historyBatchSize;
+        page->worktreeRoot = context.worktreeRoot;
+        page->stream = CommitLogStreamer::streamHistoryPage(context, runner, std::move(first));
+    };
     RepositoryTrustReview::reviewRepository(
         this, folder, m_app.runner(), m_app.userDefaults(), m_confirmer,
-        [this, guard = QPointer<SessionState>(this), folder, recordHistory, request,
-         finish](bool trusted, const std::optional<RepositoryContext> &reviewed) {
+        [this, guard = QPointer<SessionState>(this), folder, recordHistory, request, finish,
+         page](bool trusted, const std::optional<RepositoryContext> &reviewed) {
             if (!guard || !trusted || request != m_openRequests) {
                 finish();
                 return;
             }
-            openTrustedRepository(folder, reviewed, recordHistory, finish);
+            // A review that asked may have waited long for its answer: the listing starts afresh.
+            if (!reviewed)
+                page->stream.reset();
+            openTrustedRepository(folder, reviewed, recordHistory, finish, page);
         },
-        m_reviewTask.token());
+        located, std::move(startPage), m_reviewTask.token());
 }
 
 void SessionState::openTrustedRepository(const QString &folder, const std::optional<RepositoryContext> &reviewed,
-                                         bool recordHistory, std::function<void()> finish)
+                                         bool recordHistory, std::function<void()> finish,
+                                         const std::shared_ptr<OpeningPage> &openingPage)
 {
     const quint64 generation = bump(openGeneration);
     m_openTask.cancel();
@@ -198,8 +234,8 @@ void SessionState::openTrustedRepository(const QString &folder, const std::optio
                 return GitRepositoryService::open(*reviewed, runner, store, undoDir);
             return GitRepositoryService::open(folder, runner, store, undoDir, token);
         },
-        [this, generation, previousRoot, previousMode, recordHistory, activity,
-         finish](EngineOutcome<std::shared_ptr<GitRepositoryService>> outcome) {
+        [this, generation, previousRoot, previousMode, recordHistory, activity, finish,
+         openingPage](EngineOutcome<std::shared_ptr<GitRepositoryService>> outcome) {
             const bool newest = openGeneration.get() == generation;
             if (!outcome.value) {
                 if (newest && outcome.error) {
@@ -225,6 +261,9 @@ void SessionState::openTrustedRepository(const QString &folder, const std::optio
             // entering the workspace finds it running.
             const std::optional<QString> listedBranch = m_app.activeSection->branchRef();
             HistoryState &history = m_app.history();
+            if (openingPage && openingPage->stream)
+                history.holdOpeningPage(openingPage->worktreeRoot, openingPage->context, openingPage->commitLimit,
+                                        std::exchange(openingPage->stream, nullptr));
             history.reloadHistory(listedBranch);
             startWatcher(activeService.get()->context());
             refresh(

@@ -83,7 +83,9 @@ public:
     // --- Opening ---
     // Shows the repository of any folder inside it, after the trust review; a newer open supersedes
     // an older one still running. `done` runs when the open has ended, also when it changed nothing.
-    void openRepository(const QString &folder, bool recordHistory, std::function<void()> done = {});
+    // `located`: where git has just placed the folder, so the review need not ask again.
+    void openRepository(const QString &folder, bool recordHistory, std::function<void()> done = {},
+                        const std::optional<RepositoryContext> &located = std::nullopt);
     // The trust review of the folder's repository with this window's runner, defaults and confirmer.
     void ensureRepositoryTrusted(const QString &folder, std::function<void(bool trusted)> answered);
     // Two folder paths name the same folder once standardised.
@@ -111,8 +113,10 @@ public:
     void refreshWorktreeSummaries(std::function<void()> done = {});
 
 private:
+    struct OpeningPage;
     void openTrustedRepository(const QString &folder, const std::optional<RepositoryContext> &reviewed,
-                               bool recordHistory, std::function<void()> finish);
+                               bool recordHistory, std::function<void()> finish,
+                               const std::shared_ptr<OpeningPage> &openingPage);
     void installOpenedService(std::shared_ptr<GitRepositoryService> service,
                               const std::optional<QString> &previousRoot, AppViewMode previousMode,
                               bool recordHistory);

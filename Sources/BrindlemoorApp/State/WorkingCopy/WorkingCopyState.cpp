@@ -94,13 +94,12 @@ void WorkingCopyState::startDiffLoad(const std::shared_ptr<GitRepositoryService>
     options.whenDropped = finish;
     EngineCall::start(
         this,
-        [service, runner = m_app.runner(), entry, staged, diff](const CancellationToken &token) {
+        [service, entry, staged, diff](const CancellationToken &token) {
             constexpr qint64 cap = GitRepositoryService::diffHardCapBytes;
             LoadedWorkingCopyDiff loaded;
             // Read before the diff: an index that moves in between makes line staging refuse, never
             // apply lines to a blob they were not read from.
-            loaded.expectedIndexOID =
-                PatchStagingEngine::currentIndexBlobOID(entry.path, service->context(), *runner, token);
+            loaded.expectedIndexOID = service->staging().indexBlobOID(entry.path, token);
             loaded.document =
                 entry.isUntracked && !staged ? service->reads().diffUntrackedFile(entry.path, cap, token)
                 : entry.isConflicted         ? service->reads().diffConflictedFile(entry.path, diff, cap, token)

@@ -1,6 +1,7 @@
 // Opening a repository in a window: the trust review before anything of the repository runs,
-// overlapping opens where the newer wins and the older service is closed, the shared reader of a
-// repository that two windows show, a folder outside any repository, and the back stack.
+// the first history page run beside it and shown only once it passed, overlapping opens where the
+// newer wins and the older service is closed, the shared reader of a repository that two windows
+// show, a folder outside any repository, and the back stack.
 
 #include "State/StateTestSupport.h"
 #include "State/History/HistoryState.h"
@@ -18,10 +19,12 @@
 #include "TestEnvironment.h"
 #include "TestRepository.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSemaphore>
 
 #include <gtest/gtest.h>
@@ -198,6 +201,104 @@ QString writeGitWithASlowLog(const test::TemporaryDirectory &folder)
     return path;
 }
 
+// The state's git runs through a script that notes when each run starts and ends (milliseconds since
+// the epoch), with which arguments and whether lazy fetches were off, and holds the review's own
+// location and index listing back for a moment, so what runs beside them shows.
+QString writeLoggingGit(const test::TemporaryDirectory &folder)
+{
+    const QString path = folder.filePath(QStringLiteral("git"));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray text = R"(#!/bin/sh
+args=$(printf '%s ' "$@" | tr '\n' ' ')
+echo "start $(date +%s%3N) $$ ${GIT_NO_LAZY_FETCH:-0} $args" >> "@LOG@"
+case " $* " in *" ls-files "*|*" safe.bareRepository=explicit "*) sleep 0.3 ;; esac
+"@GIT@" "$@"
+status=$?
+echo "end $(date +%s%3N) $$ 0 $args" >> "@LOG@"
+exit $status
+)";
+    text.replace("@LOG@", folder.filePath(QStringLiteral("runs")).toUtf8());
+    text.replace("@GIT@", test::gitExecutablePath().toUtf8());
+    script.write(text);
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+struct LoggedRun {
+    QString arguments; // each followed by a space
+    qint64 start = 0;
+    qint64 end = 0; // 0 while running
+    bool lazyFetchOff = false;
+};
+
+QList<LoggedRun> loggedRuns(const test::TemporaryDirectory &folder)
+{
+    QFile file(folder.filePath(QStringLiteral("runs")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<LoggedRun> runs;
+    QHash<QByteArray, qsizetype> running;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() < 5)
+            continue;
+        if (words[0] == "start") {
+            running[words[2]] = runs.size();
+            runs.append({QString::fromUtf8(line.mid(words[0].size() + words[1].size() + words[2].size()
+                                                    + words[3].size() + 4)),
+                         words[1].toLongLong(), 0, words[3] == "1"});
+        } else if (const auto found = running.constFind(words[2]); found != running.cend()) {
+            runs[*found].end = words[1].toLongLong();
+        }
+    }
+    return runs;
+}
+
+std::optional<LoggedRun> firstRun(const QList<LoggedRun> &runs, const QString &part)
+{
+    const auto found = std::find_if(runs.cbegin(), runs.cend(), [&](const LoggedRun &run) {
+        return (QLatin1Char(' ') + run.arguments).contains(part);
+    });
+    return found == runs.cend() ? std::nullopt : std::optional(*found);
+}
+
+TEST_F(AppStateOpening, TheFirstPageRunsBesideTheReviewWhoseRunsGoTogetherAndAskNothingTwice)
+{
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    const auto state = harness.make();
+    ASSERT_TRUE(test::waitForStartup(*state));
+    state->runner()->updateRuntimeConfiguration(writeLoggingGit(folder), std::nullopt, {});
+    // As the window manager does: git places the folder first, and the open is told where.
+    const RepositoryContext located = RepositoryContext::resolve(app.filePath(QStringLiteral("src")), *state->runner());
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) {
+        state->session().openRepository(located.worktreeRoot, true, std::move(done), located);
+    }));
+    ASSERT_TRUE(eventually([&] { return !state->history().historyRows->isEmpty(); }));
+
+    const QList<LoggedRun> runs = loggedRuns(folder);
+    const std::optional<LoggedRun> log = firstRun(runs, QStringLiteral(" log "));
+    const std::optional<LoggedRun> index = firstRun(runs, QStringLiteral(" ls-files --stage "));
+    const std::optional<LoggedRun> gitDirs = firstRun(runs, QStringLiteral(" safe.bareRepository=explicit rev-parse "));
+    const std::optional<LoggedRun> top = firstRun(runs, QStringLiteral(" rev-parse --show-toplevel "));
+    const std::optional<LoggedRun> status = firstRun(runs, QStringLiteral(" status "));
+    ASSERT_TRUE(log && index && gitDirs && top && status);
+    EXPECT_LT(log->start, index->end) << "the page waited for the review";
+    EXPECT_LT(top->start, gitDirs->end) << "the review's runs went one after the other";
+    // Before the answer the page runs with nothing the repository configures, nor a lazy fetch.
+    EXPECT_TRUE(log->lazyFetchOff);
+    EXPECT_TRUE(log->arguments.contains(QStringLiteral("-c core.fsmonitor=false -c core.hooksPath=/dev/null ")));
+
+    QStringList revParses;
+    for (const LoggedRun &run : runs)
+        if (run.start < status->start && (QLatin1Char(' ') + run.arguments).contains(QStringLiteral(" rev-parse ")))
+            revParses.append(run.arguments);
+    for (const QString &arguments : std::as_const(revParses))
+        EXPECT_EQ(revParses.count(arguments), 1) << arguments.toStdString();
+}
+
 TEST_F(AppStateOpening, TheFirstRefreshWaitsAMomentForTheFirstHistoryRowsButNotForASlowLog)
 {
     test::TemporaryDirectory folder(QStringLiteral("git"));
@@ -301,6 +402,28 @@ TEST_F(TrustReview, CancelOpensNothingAndRunsNothing)
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Ready"));
     EXPECT_TRUE(state->activeActivities->isEmpty());
     EXPECT_FALSE(QFileInfo::exists(mark));
+}
+
+TEST_F(TrustReview, TheFirstPageRunsWhileTheQuestionIsOpenButItsRowsWaitForTheAnswer)
+{
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    const auto state = harness.make(setup);
+    ASSERT_TRUE(test::waitForStartup(*state));
+    state->runner()->updateRuntimeConfiguration(writeLoggingGit(folder), std::nullopt, {});
+    bool done = false;
+    state->session().openRepository(app.path(), true, [&] { done = true; });
+    ASSERT_TRUE(eventually([&] { return bool(confirmer->pending); }));
+    ASSERT_TRUE(eventually([&] {
+        const std::optional<LoggedRun> log = firstRun(loggedRuns(folder), QStringLiteral(" log "));
+        return log && log->end != 0;
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(state->history().historyRows->isEmpty());
+    EXPECT_FALSE(state->session().activeService.get());
+    EXPECT_FALSE(QFileInfo::exists(mark));
+
+    confirmer->answer(0);
+    ASSERT_TRUE(eventually([&] { return done && !state->history().historyRows->isEmpty(); }));
 }
 
 TEST_F(TrustReview, AnOpenAnsweredAfterANewerOneHasOpenedDoesNotReplaceIt)

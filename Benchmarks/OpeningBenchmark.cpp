@@ -1,0 +1,129 @@
+// Opening a repository in the program's real window: from starting `Brindlemoor REPO` to the first
+// history rows painted, against git's time to print the first page of records the history asks
+// for, on the synthetic history of the history benchmarks (with its commit-graph file). Also
+// reported: the start to the window's first paint, which the rows follow.
+//
+//   OpeningBenchmark [--commits=N] [--runs=N] [--repo=FOLDER] [--display=xvfb] [benchmark options]
+//
+// With --repo the folder is shared with HistoryBenchmark and HistoryTableBenchmark: a repository
+// built there for the same size is reused. --display=xvfb times a real window on a virtual X
+// display; the default is Qt's offscreen platform, which needs nothing installed.
+
+#include "BenchmarkSupport.h"
+#include "ProgramWindow.h"
+
+#include "History/HistoryLogStreamer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+using namespace brindlemoor;
+using namespace brindlemoor::benchmarks;
+
+namespace {
+
+// The marker the other history benchmarks write, so all share one repository.
+const char *const kMarkerName = "brindlemoor-benchmark-commits";
+constexpr qint64 kFirstPage = 64;
+
+// Seconds until git has printed the first page of records the history asks for.
+double gitFirstPageSeconds(const QString &repo)
+{
+    QStringList arguments = CommitLogStreamer::historyArguments(std::nullopt, false, std::nullopt, false, true, 0,
+                                                                kFirstPage, false);
+    arguments << QStringLiteral("HEAD");
+    QElapsedTimer timer;
+    timer.start();
+    runGit(repo, arguments);
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+struct Opened {
+    double shown = 0;
+    double rows = 0;
+};
+
+std::optional<Opened> openOnce(const QString &program, const QString &repo, const WindowEnvironment &window)
+{
+    QProcessEnvironment environment = window.environment();
+    environment.insert(QStringLiteral("BRINDLEMOOR_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("history"));
+    const ProgramRun run = runProgram(program, {repo}, environment, window.home());
+    const std::optional<double> shown = run.secondsTo("first-paint-ms");
+    const std::optional<double> rows = run.secondsTo("first-history-rows-ms");
+    if (!run.ok || !shown || !rows)
+        return std::nullopt;
+    return Opened{*shown, *rows};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    prepareBenchmarkProcess();
+    qint64 commits = 2000;
+    qint64 runs = 5;
+    std::string repoOption;
+    std::string display = "offscreen";
+    if (!BenchmarkOptions()
+             .add("--commits", commits, 2000)
+             .add("--runs", runs, 1)
+             .add("--repo", repoOption)
+             .add("--display", display)
+             .parse(argc, argv))
+        return 2;
+
+    QString temporaryRoot;
+    int exitCode = 0;
+    try {
+        const QString repo = prepareBenchmarkRepository(
+            repoOption, "brindlemoor-opening-benchmark", commits, kMarkerName,
+            [&](const QString &folder) { buildSyntheticHistoryRepository(folder, commits, 0, kMarkerName, commits); },
+            temporaryRoot);
+        const WindowEnvironment window(display);
+        const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Brindlemoor"));
+        // The first start makes the program's database and warms the caches for both sides.
+        (void)gitFirstPageSeconds(repo);
+        if (!openOnce(program, repo, window))
+            throw std::runtime_error("the program painted no history rows");
+
+        std::vector<double> shown, rows, afterShown, git;
+        benchmark::RegisterBenchmark("opening:round", [&](benchmark::State &state) {
+            for (auto _ : state) {
+                git.push_back(gitFirstPageSeconds(repo));
+                const std::optional<Opened> opened = openOnce(program, repo, window);
+                if (!opened) {
+                    state.SkipWithError("the program painted no history rows");
+                    break;
+                }
+                shown.push_back(opened->shown);
+                rows.push_back(opened->rows);
+                afterShown.push_back(opened->rows - opened->shown);
+            }
+        })->Iterations(runs)->Unit(benchmark::kMillisecond)->UseRealTime();
+        RecordingReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        if (rows.empty())
+            throw std::runtime_error("no round ended");
+        const double gitPage = median(git);
+        const char *platform = window.platform() == QStringLiteral("xvfb") ? "xvfb" : "offscreen";
+        std::printf("RATIO Opening rows-after-window/git-first-page %.2f (target <= 1.5; medians of %zu starts on %s: "
+                    "the first rows %.1f ms after the window's first paint, git's first %lld records %.1f ms)\n",
+                    median(afterShown) / gitPage, rows.size(), platform, median(afterShown) * 1e3,
+                    static_cast<long long>(kFirstPage), gitPage * 1e3);
+        std::printf("FIGURE Opening start-to-first-rows %.1f ms (window shown at %.1f ms; %lld commits)\n",
+                    median(rows) * 1e3, median(shown) * 1e3, static_cast<long long>(commits));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "OpeningBenchmark: %s\n", error.what());
+        exitCode = 1;
+    }
+    if (!temporaryRoot.isEmpty())
+        QDir(temporaryRoot).removeRecursively();
+    return exitCode;
+}
