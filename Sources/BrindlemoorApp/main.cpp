@@ -156,11 +156,11 @@ int main(int argc, char **argv)
     BrindlemoorAppDelegate delegate(windowManager);
 
     AcknowledgementsWindow *acknowledgements = nullptr;
-    delegate.showAcknowledgements = [&acknowledgements] {
+    QObject::connect(&delegate, &BrindlemoorAppDelegate::acknowledgementsRequested, &delegate, [&acknowledgements] {
         if (!acknowledgements)
             acknowledgements = new AcknowledgementsWindow;
         acknowledgements->present();
-    };
+    });
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&application, &QApplication::lastWindowClosed, &delegate, [&delegate] {
         if (!QApplication::activeModalWidget())
