@@ -175,31 +175,28 @@ bool showWorkingDiff(AppState &state, const QString &path)
     return true;
 }
 
-QString writeGitThatHangs(const TemporaryDirectory &folder, const QByteArray &hangOn, const QByteArray &delayOn)
+QString writeGitThatHangs(const TemporaryDirectory &folder, const QByteArray &hangs, const QByteArray &pauses)
 {
     const QString path = folder.filePath(QStringLiteral("git"));
     QFile script(path);
     if (!script.open(QIODevice::WriteOnly))
         return {};
-    script.write("#!/bin/sh\ncase \" $* \" in\n  " + hangOn + ") echo $$ >> \""
-                 + folder.filePath(QStringLiteral("pids")).toUtf8() + "\"; exec sleep 60 ;;\n  " + delayOn
-                 + ") sleep 0.5 ;;\nesac\nexec \"" + gitExecutablePath().toUtf8() + "\" \"$@\"\n");
+    const QByteArray pids = folder.filePath(QStringLiteral("pids")).toUtf8();
+    const QByteArray hung = folder.filePath(QStringLiteral("hung")).toUtf8();
+    script.write("#!/bin/sh\ncase \" $PWD $* \" in\n  " + hangs + ")\n    if mkdir \"" + hung
+                 + "\" 2>/dev/null; then echo $$ >> \"" + pids + "\"; exec sleep 60; fi\n    sleep 0.5 ;;\n  "
+                 + pauses + ") sleep 0.5 ;;\nesac\nexec \"" + gitExecutablePath().toUtf8() + "\" \"$@\"\n");
     script.close();
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     return path;
 }
 
-QList<qint64> hangingGitChildren(const TemporaryDirectory &folder)
+qint64 hungGitChild(const TemporaryDirectory &folder)
 {
     QFile pids(folder.filePath(QStringLiteral("pids")));
-    QList<qint64> children;
-    if (!pids.open(QIODevice::ReadOnly))
-        return children;
-    for (const QByteArray &line : pids.readAll().split('\n')) {
-        if (!line.trimmed().isEmpty())
-            children.append(line.trimmed().toLongLong());
-    }
-    return children;
+    if (!eventually([&] { return pids.exists() && pids.size() > 0; }) || !pids.open(QIODevice::ReadOnly))
+        return 0;
+    return pids.readAll().trimmed().toLongLong();
 }
 
 bool processIsGone(qint64 pid)

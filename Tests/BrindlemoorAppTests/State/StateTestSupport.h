@@ -133,13 +133,14 @@ void showRepository(AppState &state, const QString &path);
 // and the index blob that diff was read against.
 [[nodiscard]] bool showWorkingDiff(AppState &state, const QString &path);
 
-// A git in `folder` for the tests of superseded loads: a run whose arguments match the shell case
-// pattern `hangOn` appends its process id to the folder's "pids" and hangs as that very process; one
-// matching `delayOn` waits half a second first, so that a cancelled child has its moment to end.
-[[nodiscard]] QString writeGitThatHangs(const TemporaryDirectory &folder, const QByteArray &hangOn,
-                                        const QByteArray &delayOn);
-// The process ids the hanging runs have recorded so far.
-[[nodiscard]] QList<qint64> hangingGitChildren(const TemporaryDirectory &folder);
+// A git for the state's runner, written into `folder`: the first run whose " $PWD $* " matches the
+// shell pattern `hangs` records its process id and hangs as that very process; every later match,
+// and every run matching `pauses`, waits half a second first, so that a cancelled child has its
+// moment to end before a newer result lands.
+[[nodiscard]] QString writeGitThatHangs(const TemporaryDirectory &folder, const QByteArray &hangs,
+                                        const QByteArray &pauses);
+// The id of the run that hangs, once it does; 0 when none did within the deadline.
+[[nodiscard]] qint64 hungGitChild(const TemporaryDirectory &folder);
 [[nodiscard]] bool processIsGone(qint64 pid);
 
 } // namespace brindlemoor::test

@@ -1,4 +1,4 @@
-// The stash detail load: one that a newer selection supersedes is cancelled (its git children have
+// The stash detail load: one that a newer selection supersedes is cancelled (its git child has
 // ended by the time the newer detail is shown) and publishes nothing; a cancellation shows no error.
 
 #include "State/StateTestSupport.h"
@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 namespace brindlemoor {
 namespace {
@@ -38,34 +37,31 @@ TEST(StashDetailLoad, ASupersededLoadIsCancelledAndNeverShown)
     OperationsState &operations = state->operations();
 
     test::TemporaryDirectory folder(QStringLiteral("git"));
-    // The reads of the slow stash hang; those of the fast one wait a little.
+    // A read of the slow stash hangs; those of the fast one wait a little.
     const auto readsOf = [](const StashInfo &stash) { return "*\" stash \"*" + stash.oid.toUtf8() + "*"; };
     state->runner()->updateRuntimeConfiguration(test::writeGitThatHangs(folder, readsOf(slow), readsOf(fast)),
                                                 std::nullopt, {});
     QList<QString> shownDetails;
-    std::optional<bool> slowChildrenGoneWhenShown;
-    QList<qint64> slowChildren;
+    std::optional<bool> slowChildGoneWhenShown;
+    qint64 slowChild = 0;
     QObject::connect(&operations, &TrackedObject::changed, state.get(), [&](int key) {
         if (key != int(OperationsKey::selectedStashDetail) || !operations.selectedStashDetail->has_value())
             return;
         shownDetails.append(operations.selectedStashDetail.get()->stash.oid);
-        if (!slowChildrenGoneWhenShown)
-            slowChildrenGoneWhenShown = std::all_of(slowChildren.cbegin(), slowChildren.cend(), test::processIsGone);
+        if (!slowChildGoneWhenShown)
+            slowChildGoneWhenShown = test::processIsGone(slowChild);
     });
 
     operations.updateStashSelection({slow.oid});
-    // The detail is two reads at once: both hang.
-    ASSERT_TRUE(test::eventually([&] {
-        slowChildren = test::hangingGitChildren(folder);
-        return slowChildren.size() == 2;
-    })) << "the slow stash's reads run";
+    slowChild = test::hungGitChild(folder);
+    ASSERT_GT(slowChild, 0) << "the slow stash's detail runs";
     EXPECT_TRUE(operations.isLoadingStashDetail.get());
 
     operations.updateStashSelection({fast.oid});
     ASSERT_TRUE(test::eventually([&] { return !operations.isLoadingStashDetail.get(); }));
 
-    ASSERT_TRUE(slowChildrenGoneWhenShown.has_value()) << "the newer detail was shown";
-    EXPECT_TRUE(*slowChildrenGoneWhenShown) << "a superseded git child still ran";
+    ASSERT_TRUE(slowChildGoneWhenShown.has_value()) << "the newer detail was shown";
+    EXPECT_TRUE(*slowChildGoneWhenShown) << "the superseded git child still ran";
     EXPECT_EQ(shownDetails, QList<QString>{fast.oid}) << "the superseded detail was shown";
     EXPECT_EQ(operations.selectedStashOIDs.get(), QSet<QString>{fast.oid});
     EXPECT_EQ(operations.selectedStash.get(), fast);

@@ -8,6 +8,7 @@
 #include "Git/GitRunner.h"
 
 #include "TemporaryDirectory.h"
+#include "TestEnvironment.h"
 #include "TestRepository.h"
 
 #include <gtest/gtest.h>
@@ -33,14 +34,12 @@ TEST(DiffLoadCancellation, TheSupersededLoadsGitChildHasEndedBeforeTheNewerDiffI
     };
 
     test::TemporaryDirectory folder(QStringLiteral("git"));
-    // The diff of slow.txt hangs; that of fast.txt waits a little.
     state->runner()->updateRuntimeConfiguration(
-        test::writeGitThatHangs(folder, "*\" diff \"*slow.txt*", "*\" diff \"*fast.txt*"), std::nullopt, {});
+        test::writeGitThatHangs(folder, R"(*" diff "*slow.txt*)", R"(*" diff "*fast.txt*)"), std::nullopt, {});
     bool slowDone = false;
     state->workingCopy().loadDiff(entryFor(QStringLiteral("slow.txt")), false, [&] { slowDone = true; });
-    ASSERT_TRUE(test::eventually([&] { return !test::hangingGitChildren(folder).isEmpty(); })) << "the slow diff runs";
-    const qint64 slowChild = test::hangingGitChildren(folder).first();
-    ASSERT_GT(slowChild, 0);
+    const qint64 slowChild = test::hungGitChild(folder);
+    ASSERT_GT(slowChild, 0) << "the slow diff runs";
 
     std::optional<bool> slowChildGoneWhenShown;
     QObject::connect(&state->workingCopy(), &TrackedObject::changed, state.get(), [&](int key) {
