@@ -7,6 +7,7 @@
 #include "Platform/AllocatorTuning.h"
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
+#include "Support/EngineCall.h"
 #include "Windows/AcknowledgementsWindow.h"
 #include "Windows/AppDelegate.h"
 #include "Theme/AppTheme.h"
@@ -24,6 +25,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 
 using namespace brindlemoor;
@@ -98,6 +100,24 @@ private:
     bool m_reported = false;
 };
 
+// Declared right after the application object, so that it ends after the windows and their states
+// (which cancel their work) and before the application: engine calls still running then end before
+// the process's statics are destroyed beneath them. One that does not end in time (a git child that
+// ignores its stop) is left behind by ending the process without those destructors.
+struct EngineCallsEndedFirst {
+    EngineCallsEndedFirst() = default;
+    EngineCallsEndedFirst(const EngineCallsEndedFirst &) = delete;
+    EngineCallsEndedFirst &operator=(const EngineCallsEndedFirst &) = delete;
+    ~EngineCallsEndedFirst()
+    {
+        if (!EngineCall::waitUntilAllEnded(std::chrono::seconds(3))) {
+            std::fflush(nullptr);
+            std::_Exit(exitStatus);
+        }
+    }
+    int exitStatus = 0;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -108,6 +128,7 @@ int main(int argc, char **argv)
     // A write to a git child that has already exited must be an error, not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
     QApplication application(argc, argv);
+    EngineCallsEndedFirst engineCallsEnded;
     QApplication::setApplicationName(QStringLiteral("Brindlemoor"));
     QApplication::setApplicationVersion(QStringLiteral(BRINDLEMOOR_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("brindlemoor"));
@@ -156,11 +177,11 @@ int main(int argc, char **argv)
     BrindlemoorAppDelegate delegate(windowManager);
 
     AcknowledgementsWindow *acknowledgements = nullptr;
-    delegate.showAcknowledgements = [&acknowledgements] {
+    QObject::connect(&delegate, &BrindlemoorAppDelegate::acknowledgementsRequested, &delegate, [&acknowledgements] {
         if (!acknowledgements)
             acknowledgements = new AcknowledgementsWindow;
         acknowledgements->present();
-    };
+    });
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&application, &QApplication::lastWindowClosed, &delegate, [&delegate] {
         if (!QApplication::activeModalWidget())
@@ -189,5 +210,6 @@ int main(int argc, char **argv)
         frame->installEventFilter(&framePainted);
     const int status = QApplication::exec();
     delete acknowledgements;
+    engineCallsEnded.exitStatus = status;
     return status;
 }

@@ -217,7 +217,7 @@ void CommitInspectorView::build()
     content->addWidget(buildHeader());
     m_tabPages = new QStackedWidget(m_contentPage);
     m_tabPages->addWidget(buildChangeset());
-    m_tree = new CommitTreeBrowser(m_state, m_tabPages);
+    m_tree = new CommitTreeBrowser(m_state.history(), m_tabPages);
     m_tabPages->addWidget(m_tree);
     content->addWidget(m_tabPages, 1);
     m_pages->addWidget(m_contentPage);

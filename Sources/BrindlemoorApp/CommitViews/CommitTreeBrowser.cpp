@@ -3,7 +3,6 @@
 #include "Models/CommitTreeEntryModel.h"
 #include "Theme/Symbols.h"
 #include "Theme/SharedWidgets.h"
-#include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "Theme/MenuText.h"
 
@@ -62,7 +61,7 @@ QSize CommitTreeEntryDelegate::sizeHint(const QStyleOptionViewItem &option, cons
     return {option.rect.width(), rowHeight};
 }
 
-CommitTreeBrowser::CommitTreeBrowser(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
+CommitTreeBrowser::CommitTreeBrowser(HistoryState &history, QWidget *parent) : QWidget(parent), m_history(history)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -146,14 +145,14 @@ QList<CommitTreeBrowser::PathComponent> CommitTreeBrowser::pathComponents(const 
 void CommitTreeBrowser::render(const CommitDetail &detail)
 {
     m_detail = detail;
-    if (!m_pathBarBuilt || m_shownPath != m_state.history().commitTreePath.get())
+    if (!m_pathBarBuilt || m_shownPath != m_history.commitTreePath.get())
         renderPathBar();
-    m_model->setEntries(m_state.history().commitTreeEntries);
+    m_model->setEntries(m_history.commitTreeEntries);
     const ViewColors colors = ViewColors::from(palette());
     m_previewHeader->setColor(colors.secondaryText);
-    m_previewHeader->setText(m_state.history().selectedBlobPath->value_or(
+    m_previewHeader->setText(m_history.selectedBlobPath->value_or(
         QStringLiteral("Select a file to preview its content at ") + detail.shortOID));
-    const QString text = m_state.history().selectedBlobText->value_or(QString());
+    const QString text = m_history.selectedBlobText->value_or(QString());
     if (m_preview->toPlainText() != text)
         m_preview->setPlainText(text);
 }
@@ -161,7 +160,7 @@ void CommitTreeBrowser::render(const CommitDetail &detail)
 void CommitTreeBrowser::renderPathBar()
 {
     m_pathBarBuilt = true;
-    m_shownPath = m_state.history().commitTreePath;
+    m_shownPath = m_history.commitTreePath;
     while (QLayoutItem *item = m_pathRow->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -177,7 +176,7 @@ void CommitTreeBrowser::renderPathBar()
             component->setIcon(symbolIcon(Symbol::folder, colors.primaryText, 13));
             component->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         }
-        connect(component, &QToolButton::clicked, this, [this, target] { m_state.history().navigateCommitTree(target); });
+        connect(component, &QToolButton::clicked, this, [this, target] { m_history.navigateCommitTree(target); });
         m_pathRow->addWidget(component);
     };
     button(QStringLiteral("Root"), QString(), true);
@@ -207,9 +206,9 @@ void CommitTreeBrowser::activate(const GitTreeEntry &entry)
 {
     // The type is compared exactly: only "tree" is a folder.
     if (entry.type == QLatin1String("tree"))
-        m_state.history().navigateCommitTree(entry.path);
+        m_history.navigateCommitTree(entry.path);
     else
-        m_state.history().previewTreeBlob(entry);
+        m_history.previewTreeBlob(entry);
 }
 
 void CommitTreeBrowser::showEntryMenu(const QPoint &position)
@@ -230,10 +229,10 @@ void CommitTreeBrowser::fillEntryMenu(QMenu &menu, const GitTreeEntry &entry)
     if (entry.type == QLatin1String("blob")) {
         const QString oid = m_detail.oid;
         connect(menu.addAction(QStringLiteral("Show File History…")), &QAction::triggered, this,
-                [this, entry, oid] { m_state.history().requestFileHistory(entry.path, oid); });
+                [this, entry, oid] { m_history.requestFileHistory(entry.path, oid); });
         // The title names the short id; the full one is what is passed.
         connect(menu.addAction(menuTitle(QStringLiteral("Blame at ") + m_detail.shortOID + QChar(0x2026))),
-                &QAction::triggered, this, [this, entry, oid] { m_state.history().requestBlame(entry.path, oid); });
+                &QAction::triggered, this, [this, entry, oid] { m_history.requestBlame(entry.path, oid); });
         menu.addSeparator();
     }
     connect(menu.addAction(QStringLiteral("Copy Path")), &QAction::triggered, this,

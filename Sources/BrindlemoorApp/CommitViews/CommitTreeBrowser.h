@@ -18,7 +18,7 @@ class QPlainTextEdit;
 
 namespace brindlemoor {
 
-class AppState;
+class HistoryState;
 class CommitTreeEntryModel;
 class ElidedLabel;
 
@@ -40,7 +40,7 @@ public:
         bool operator==(const PathComponent &) const = default;
     };
 
-    CommitTreeBrowser(AppState &state, QWidget *parent = nullptr);
+    CommitTreeBrowser(HistoryState &history, QWidget *parent = nullptr);
 
     // The path bar's buttons after "Root" for a folder path.
     [[nodiscard]] static QList<PathComponent> pathComponents(const QString &treePath);
@@ -60,7 +60,7 @@ private:
     void renderPathBar();
     void showEntryMenu(const QPoint &position);
 
-    AppState &m_state;
+    HistoryState &m_history;
     CommitDetail m_detail;
     QString m_shownPath;
     bool m_pathBarBuilt = false;

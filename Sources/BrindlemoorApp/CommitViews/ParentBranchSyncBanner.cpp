@@ -1,5 +1,5 @@
 #include "CommitViews/ParentBranchSyncBanner.h"
-#include "State/Session/SessionState.h"
+#include "State/AppState.h"
 
 #include "Theme/Symbols.h"
 #include "Theme/ViewTheme.h"

@@ -3,7 +3,7 @@
 // the forecast of a conflict, and offers to merge the parent in or to rebase onto it. It can be
 // dismissed for the branch it names.
 
-#include "State/AppState.h"
+#include "State/Session/SessionState.h"
 
 #include <QWidget>
 

@@ -345,12 +345,11 @@ private:
     ImageDiffView &m_owner;
 };
 
-ImageDiffView::ImageDiffView(ImageDiffPayload payload, UserDefaults defaults, std::function<void()> onShowRawDiff,
-                             QWidget *parent)
+ImageDiffView::ImageDiffView(ImageDiffPayload payload, UserDefaults defaults, bool offersRawDiff, QWidget *parent)
     : QWidget(parent),
       m_payload(std::move(payload)),
       m_defaults(std::move(defaults)),
-      m_onShowRawDiff(std::move(onShowRawDiff)),
+      m_offersRawDiff(offersRawDiff),
       m_title(new ElidedLabel(Qt::ElideRight, this)),
       m_delta(new ElidedLabel(Qt::ElideRight, this)),
       m_modePicker(new QWidget(this)),
@@ -412,11 +411,11 @@ ImageDiffView::ImageDiffView(ImageDiffPayload payload, UserDefaults defaults, st
     }
     m_modeMenuButton->setMenu(modeMenu);
     row->addWidget(m_modeMenuButton);
-    if (m_onShowRawDiff) {
+    if (m_offersRawDiff) {
         auto *raw = new QPushButton(QStringLiteral("Raw Diff"), toolbar);
         m_rawDiff = raw;
         raw->setToolTip(QStringLiteral("Show the raw binary diff metadata"));
-        connect(raw, &QPushButton::clicked, this, [this] { m_onShowRawDiff(); });
+        connect(raw, &QPushButton::clicked, this, &ImageDiffView::rawDiffRequested);
         row->addWidget(raw);
     }
     layout->addWidget(toolbar);
@@ -582,8 +581,8 @@ ImageDiffPane::ImageDiffPane(UserDefaults defaults, QWidget *parent)
     auto *raw = new QPushButton(QStringLiteral("Show Raw Diff"), m_failure);
     m_failureRawDiff = raw;
     connect(raw, &QPushButton::clicked, this, [this] {
-        if (m_onShowRawDiff)
-            m_onShowRawDiff();
+        if (m_offersRawDiff)
+            emit rawDiffRequested(m_identity);
     });
     failureLayout->addWidget(raw, 0, Qt::AlignHCenter);
     failureLayout->addStretch(1);
@@ -591,10 +590,10 @@ ImageDiffPane::ImageDiffPane(UserDefaults defaults, QWidget *parent)
     m_stack->addWidget(m_failure);
 }
 
-void ImageDiffPane::show(const QString &identity, Loader load, std::function<void()> onShowRawDiff)
+void ImageDiffPane::show(const QString &identity, Loader load, bool offersRawDiff)
 {
-    m_onShowRawDiff = std::move(onShowRawDiff);
-    m_failureRawDiff->setVisible(bool(m_onShowRawDiff));
+    m_offersRawDiff = offersRawDiff;
+    m_failureRawDiff->setVisible(offersRawDiff);
     if (identity == m_identity && (m_loading || m_view || m_failed))
         return;
     m_identity = identity;
@@ -618,7 +617,9 @@ void ImageDiffPane::show(const QString &identity, Loader load, std::function<voi
             emit self->loaded();
             return;
         }
-        self->m_view = new ImageDiffView(std::move(*payload), self->m_defaults, self->m_onShowRawDiff, self);
+        self->m_view = new ImageDiffView(std::move(*payload), self->m_defaults, self->m_offersRawDiff, self);
+        ImageDiffPane *pane = self.data();
+        connect(self->m_view, &ImageDiffView::rawDiffRequested, pane, [pane] { emit pane->rawDiffRequested(pane->m_identity); });
         self->m_stack->addWidget(self->m_view);
         self->m_stack->setCurrentWidget(self->m_view);
         emit self->loaded();

@@ -69,9 +69,9 @@ class ImageComparisonCanvas;
 class ImageDiffView final : public QWidget {
     Q_OBJECT
 public:
-    // `defaults` holds the mode shared by every comparison; `onShowRawDiff` may be empty.
-    ImageDiffView(ImageDiffPayload payload, UserDefaults defaults, std::function<void()> onShowRawDiff,
-                  QWidget *parent = nullptr);
+    // `defaults` holds the mode shared by every comparison; `offersRawDiff` adds the button that asks
+    // for the raw diff.
+    ImageDiffView(ImageDiffPayload payload, UserDefaults defaults, bool offersRawDiff, QWidget *parent = nullptr);
     ~ImageDiffView() override;
 
     [[nodiscard]] const ImageDiffPayload &payload() const { return m_payload; }
@@ -91,6 +91,7 @@ public:
 
 signals:
     void decoded();
+    void rawDiffRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -101,7 +102,7 @@ private:
 
     ImageDiffPayload m_payload;
     UserDefaults m_defaults;
-    std::function<void()> m_onShowRawDiff;
+    bool m_offersRawDiff;
     std::optional<DecodedImageSide> m_decodedOld;
     std::optional<DecodedImageSide> m_decodedNew;
     bool m_decoded = false;
@@ -124,7 +125,7 @@ public:
 
     ImageDiffPane(UserDefaults defaults, QWidget *parent = nullptr);
     // Starts a load when the identity differs from the shown one; a result for an older identity is dropped.
-    void show(const QString &identity, Loader load, std::function<void()> onShowRawDiff);
+    void show(const QString &identity, Loader load, bool offersRawDiff);
 
     [[nodiscard]] ImageDiffView *comparison() const { return m_view; }
     [[nodiscard]] bool isLoading() const { return m_loading; }
@@ -133,6 +134,8 @@ public:
 signals:
     // The load of the shown identity ended, with a comparison or with the failure message.
     void loaded();
+    // The raw diff of the shown identity is wanted in place of the comparison.
+    void rawDiffRequested(const QString &identity);
 
 private:
     UserDefaults m_defaults;
@@ -145,7 +148,7 @@ private:
     QWidget *m_failure;
     QAbstractButton *m_failureRawDiff;
     ImageDiffView *m_view = nullptr;
-    std::function<void()> m_onShowRawDiff;
+    bool m_offersRawDiff = false;
 };
 
 } // namespace brindlemoor

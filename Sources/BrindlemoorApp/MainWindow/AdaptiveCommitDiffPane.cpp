@@ -30,6 +30,10 @@ public:
         m_stack->addWidget(m_unified);
         m_stack->addWidget(m_split);
         m_stack->addWidget(m_image);
+        connect(m_image, &ImageDiffPane::rawDiffRequested, this, [this](const QString &key) {
+            m_rawDiffKey = key;
+            render();
+        });
         DiffStagingReview &review = m_unified->stagingReview();
         m_split->setStagingReview(review);
         review.setHandledRequests(DiffStagingReview::Request::toggleHunkReviewed);
@@ -88,10 +92,7 @@ private:
                 std::function<void(std::optional<ImageDiffPayload>)> done) {
                 state.workingCopy().imageDiff(commit, path, oldPath, std::move(done));
             },
-            [this, key] {
-                m_rawDiffKey = key;
-                render();
-            });
+            true);
         m_stack->setCurrentWidget(m_image);
         return true;
     }

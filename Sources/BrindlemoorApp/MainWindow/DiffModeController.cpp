@@ -210,6 +210,7 @@ void DiffModeController::showImagePreview(const WorkingTreeEntry &entry, bool st
         m_imageHost = new ImageDiffPane(m_state.userDefaults());
         m_imageHost->setObjectName(QStringLiteral("workingCopyImageDiff"));
         connect(m_imageHost, &ImageDiffPane::loaded, this, &DiffModeController::imageLoaded);
+        connect(m_imageHost, &ImageDiffPane::rawDiffRequested, this, [this] { showRawDiff(); });
         m_content->addWidget(m_imageHost);
     }
     QPointer<DiffModeController> self(this);
@@ -223,10 +224,7 @@ void DiffModeController::showImagePreview(const WorkingTreeEntry &entry, bool st
             }
             self->m_state.workingCopy().imageDiffForSelectedEntry(std::move(deliver));
         },
-        [self] {
-            if (self)
-                self->showRawDiff();
-        });
+        true);
     m_imageIdentity = identity;
     m_content->setCurrentWidget(m_imageHost);
 }

@@ -6,6 +6,7 @@
 #include "Diagnostics/FeedbackConfiguration.h"
 #include "Platform/BrindlemoorLog.h"
 #include "Platform/HttpClient.h"
+#include "System/SystemEnvironmentHelper.h"
 
 #include <QButtonGroup>
 #include <QClipboard>
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -59,17 +59,6 @@ void tint(QLabel *label, const QColor &color)
     label->setPalette(palette);
 }
 
-// A mailto link opens only where the desktop names a program for it.
-bool desktopHasMailHandler()
-{
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"),
-                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
-    if (!query.waitForFinished(3000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
-        return false;
-    return !query.readAllStandardOutput().trimmed().isEmpty();
-}
-
 } // namespace
 
 FeedbackRoads FeedbackRoads::standard()
@@ -87,7 +76,9 @@ FeedbackRoads FeedbackRoads::standard()
             const auto *response = std::get_if<HttpResponse>(&result);
             return response && response->statusCode >= 200 && response->statusCode <= 299;
         },
-        [](const QUrl &mailto) { return desktopHasMailHandler() && QDesktopServices::openUrl(mailto); },
+        // A mailto link opens only where the desktop names a program for it.
+        [](const CancellationToken &token) { return SystemEnvironmentHelper::hasMailtoHandler(token); },
+        [](const QUrl &mailto) { return QDesktopServices::openUrl(mailto); },
     };
 }
 
@@ -105,6 +96,32 @@ FeedbackSheet::FeedbackSheet(DiagnosticsEnvironment environment, FeedbackRoads r
     setFixedWidth(500);
     updateForm();
     m_message->setFocus();
+    if (!m_roads.hasMailHandler) {
+        m_hasMailHandler = true;
+        return;
+    }
+    m_mailQuery = TaskHandle::start();
+    EngineCall::start(
+        this, [ask = m_roads.hasMailHandler](const CancellationToken &token) { return ask(token); },
+        [this](const EngineOutcome<bool> &outcome) {
+            if (outcome.cancelled())
+                return;
+            m_hasMailHandler = outcome.value.value_or(false);
+            if (!m_mailSendWaits)
+                return;
+            m_mailSendWaits = false;
+            m_isSending = false;
+            if (const std::optional<FeedbackReport> current = report())
+                sendByMail(*current);
+            updateForm();
+        },
+        EngineCallOptions::cancelledBy(m_mailQuery.token()));
+}
+
+// The question's child ends with the sheet.
+FeedbackSheet::~FeedbackSheet()
+{
+    m_mailQuery.cancel();
 }
 
 QWidget *FeedbackSheet::buildForm()
@@ -307,7 +324,6 @@ void FeedbackSheet::send()
     if (!current || m_isSending)
         return;
     m_error->hide();
-    const QString recipient = FeedbackConfiguration::recipient();
     if (const std::optional<QUrl> endpoint = FeedbackConfiguration::endpointURL()) {
         m_isSending = true;
         updateForm();
@@ -335,8 +351,19 @@ void FeedbackSheet::send()
             });
         return;
     }
-    const std::optional<QUrl> mailto = current->mailtoURL(recipient);
-    if (mailto && m_roads.openMail && m_roads.openMail(*mailto)) {
+    if (!m_hasMailHandler) {
+        m_mailSendWaits = true;
+        m_isSending = true;
+        updateForm();
+        return;
+    }
+    sendByMail(*current);
+}
+
+void FeedbackSheet::sendByMail(const FeedbackReport &report)
+{
+    const std::optional<QUrl> mailto = report.mailtoURL(FeedbackConfiguration::recipient());
+    if (m_hasMailHandler.value_or(false) && mailto && m_roads.openMail && m_roads.openMail(*mailto)) {
         BrindlemoorLog::ui().notice(QStringLiteral("Feedback opened in mail client"));
         delivered(FeedbackDelivery::openedMail);
         announce(QStringLiteral("Feedback ready. Thank you!"));

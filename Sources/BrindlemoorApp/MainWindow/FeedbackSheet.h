@@ -6,6 +6,7 @@
 
 #include "Diagnostics/DiagnosticsBundle.h"
 #include "Diagnostics/FeedbackReport.h"
+#include "Support/TaskHandle.h"
 
 #include <QDialog>
 
@@ -28,7 +29,10 @@ struct FeedbackRoads {
     // Sends the report's JSON body; false on any failure or a status outside 200 to 299. Runs off the
     // GUI thread.
     std::function<bool(const QUrl &endpoint, const QByteArray &body)> post;
-    // Opens the mail link in the desktop's mail program; false when it has none or it failed.
+    // Whether the desktop has a mail program for mailto links; runs off the GUI thread. None: assume
+    // it has, and let `openMail` say.
+    std::function<bool(const CancellationToken &token)> hasMailHandler;
+    // Opens the mail link in the desktop's mail program; false when it failed.
     std::function<bool(const QUrl &mailto)> openMail;
     [[nodiscard]] static FeedbackRoads standard();
 };
@@ -37,11 +41,14 @@ class FeedbackSheet final : public QDialog {
     Q_OBJECT
 public:
     FeedbackSheet(DiagnosticsEnvironment environment, FeedbackRoads roads, QWidget *parent = nullptr);
+    ~FeedbackSheet() override;
 
     // "To: ", the recipient, "Subject: ", the subject and the body, as the clipboard receives them.
     [[nodiscard]] static QString clipboardText(const FeedbackReport &report, const QString &recipient);
 
     [[nodiscard]] std::optional<FeedbackDelivery> delivery() const { return m_delivery; }
+    // Until the desktop's answer arrives, a send by mail waits for it.
+    [[nodiscard]] bool knowsMailHandler() const { return m_hasMailHandler.has_value(); }
     [[nodiscard]] QPlainTextEdit *messageEditor() const { return m_message; }
     [[nodiscard]] QLineEdit *replyField() const { return m_reply; }
     [[nodiscard]] QPushButton *sendButton() const { return m_send; }
@@ -62,6 +69,7 @@ private:
     QWidget *buildThanks();
     [[nodiscard]] std::optional<FeedbackReport> report() const;
     void updateForm();
+    void sendByMail(const FeedbackReport &report);
     void delivered(FeedbackDelivery delivery);
     void announce(const QString &text);
 
@@ -69,6 +77,9 @@ private:
     FeedbackRoads m_roads;
     FeedbackKind m_kind = FeedbackKind::bug;
     bool m_isSending = false;
+    std::optional<bool> m_hasMailHandler;
+    bool m_mailSendWaits = false;
+    TaskHandle m_mailQuery;
     std::optional<FeedbackDelivery> m_delivery;
     QStackedWidget *m_pages = nullptr;
     QButtonGroup *m_kinds = nullptr;

@@ -295,6 +295,7 @@ private:
     QHash<QUuid, TaskHandle> m_pendingActivityTasks;
     QHash<QUuid, ActivityItem> m_pendingActivityItems;
     TaskHandle m_transientStatusTask;
+    TaskHandle m_stashDetailTask;
     bool m_startupComplete = false;
 };
 

@@ -98,6 +98,7 @@ AppState::~AppState()
     // The listener's job would otherwise wait on the store's stream for as long as a service keeps
     // the runner alive.
     transcriptTask->cancel();
+    m_stashDetailTask.cancel();
     // The topics go first, while the collaborators they reach are still there.
     m_accounts.reset();
     m_home.reset();

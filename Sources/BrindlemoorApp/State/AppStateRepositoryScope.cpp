@@ -20,6 +20,7 @@ void AppState::resetRepositoryScopedState()
     isLoadingStashDetail = false;
     pullRequests = QList<PullRequestItem>();
     bump(stashLoadGeneration);
+    m_stashDetailTask.cancel();
 }
 
 void AppState::repairStashSelection(const QList<StashInfo> &previous, const QSet<QString> &previousSelection)
@@ -56,6 +57,7 @@ void AppState::repairStashSelection(const QList<StashInfo> &previous, const QSet
         return;
     }
     bump(stashLoadGeneration);
+    m_stashDetailTask.cancel();
     selectedStash = std::nullopt;
     selectedStashDetail = std::nullopt;
     isLoadingStashDetail = false;
@@ -70,6 +72,7 @@ void AppState::selectStashes(const QSet<QString> &oids)
                                         : current.cend();
     if (found == current.cend()) {
         bump(stashLoadGeneration);
+        m_stashDetailTask.cancel();
         selectedStash = std::nullopt;
         selectedStashDetail = std::nullopt;
         isLoadingStashDetail = false;
@@ -85,6 +88,9 @@ void AppState::loadStashDetail(const StashInfo &stash)
     if (!service)
         return;
     const quint64 generation = bump(stashLoadGeneration);
+    // The detail of the stash selected before stops its git child now.
+    m_stashDetailTask.cancel();
+    m_stashDetailTask = TaskHandle::start();
     selectedStashDetail = std::nullopt;
     isLoadingStashDetail = true;
     EngineCall::start(
@@ -96,9 +102,13 @@ void AppState::loadStashDetail(const StashInfo &stash)
             else if (outcome.error)
                 lastError = outcome.error;
         },
-        EngineCallOptions::currentWhile([this, service, generation] {
-            return session().activeService.get() == service && stashLoadGeneration.get() == generation;
-        }));
+        [&] {
+            EngineCallOptions options = EngineCallOptions::currentWhile([this, service, generation] {
+                return session().activeService.get() == service && stashLoadGeneration.get() == generation;
+            });
+            options.token = m_stashDetailTask.token();
+            return options;
+        }());
 }
 
 } // namespace brindlemoor

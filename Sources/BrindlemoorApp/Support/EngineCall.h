@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -142,6 +143,14 @@ void startUpkeep(UpkeepPool pool, Work work)
     threads.submit([work = std::move(work)]() mutable {
         (void)runHere([&](const CancellationToken &token) { work(token); }, CancellationToken());
     });
+}
+
+// Waits, at most `limit` for each pool, until no engine call is queued or running; false when one
+// still runs. The program's end asks this after its windows are gone, so that nothing still runs
+// while the process's statics are destroyed.
+[[nodiscard]] inline bool waitUntilAllEnded(std::chrono::milliseconds limit)
+{
+    return ThreadPool::io().waitUntilIdle(limit) && ThreadPool::background().waitUntilIdle(limit);
 }
 
 } // namespace EngineCall

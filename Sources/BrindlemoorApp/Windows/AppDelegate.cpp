@@ -32,7 +32,7 @@ BrindlemoorAppDelegate::BrindlemoorAppDelegate(WindowManager &windowManager, QOb
 {
     // Every window, the first included, re-applies the menu's keys when its key bindings change.
     const QPointer<BrindlemoorAppDelegate> self(this);
-    m_windowManager.onDidCreateController = [self](MainWindowController *controller) {
+    connect(&m_windowManager, &WindowManager::didCreateController, this, [self](MainWindowController *controller) {
         AppState *state = controller->state();
         // Only a change of the bindings themselves re-applies the keys.
         auto bindings = std::make_shared<KeybindingMap>(state->preferences->keybindings);
@@ -44,14 +44,17 @@ BrindlemoorAppDelegate::BrindlemoorAppDelegate(WindowManager &windowManager, QOb
             if (self && self->m_menu)
                 self->m_menu->reapplyKeyEquivalents();
         });
-    };
-    m_windowManager.onDidCreateWindow = [self](RepositoryWindow *window) {
-        if (self)
-            self->setupMainMenu(window);
-    };
+    });
+    connect(&m_windowManager, &WindowManager::didCreateWindow, this,
+            [this](RepositoryWindow *window) { setupMainMenu(window); });
 }
 
 BrindlemoorAppDelegate::~BrindlemoorAppDelegate() = default;
+
+AppState *BrindlemoorAppDelegate::state() const
+{
+    return m_state;
+}
 
 AppPreferences BrindlemoorAppDelegate::currentPreferences() const
 {
@@ -67,41 +70,39 @@ AppPreferences BrindlemoorAppDelegate::currentPreferences() const
 void BrindlemoorAppDelegate::setupMainMenu(RepositoryWindow *window)
 {
     if (!m_menu) {
-        MainMenu::Targets targets;
-        targets.about = [] {
+        m_menu = new MainMenu(*m_proxy, [this] { return currentPreferences(); }, this);
+        connect(m_menu, &MainMenu::aboutRequested, this, [] {
             QMessageBox::about(QApplication::activeWindow(), QStringLiteral("About Brindlemoor"),
                                QStringLiteral("Brindlemoor %1\nA desktop client for Git.")
                                    .arg(QCoreApplication::applicationVersion()));
-        };
-        targets.showAcknowledgements = [this] { showAcknowledgementsAction(); };
-        targets.installCommand = [this] { installCommandLineToolAction(); };
-        targets.quit = [this] { requestQuit(); };
-        targets.newWindow = [this] { m_windowManager.newWindowAction(); };
-        targets.newTab = [this] { m_windowManager.newTabAction(); };
-        targets.clone = [this] { cloneMenuAction(); };
-        targets.createRepository = [this] { createRepoMenuAction(); };
-        targets.showKeyboardShortcuts = [this] { showKeyboardShortcutsMenuAction(); };
-        targets.selectSection = [this](WorkspaceSection section) { selectSection(section); };
-        targets.closeTab = [this] {
+        });
+        connect(m_menu, &MainMenu::acknowledgementsRequested, this, [this] { showAcknowledgementsAction(); });
+        connect(m_menu, &MainMenu::installCommandRequested, this, [this] { installCommandLineToolAction(); });
+        connect(m_menu, &MainMenu::quitRequested, this, [this] { requestQuit(); });
+        connect(m_menu, &MainMenu::newWindowRequested, &m_windowManager, &WindowManager::newWindowAction);
+        connect(m_menu, &MainMenu::newTabRequested, &m_windowManager, &WindowManager::newTabAction);
+        connect(m_menu, &MainMenu::cloneRequested, this, [this] { cloneMenuAction(); });
+        connect(m_menu, &MainMenu::createRepositoryRequested, this, [this] { createRepoMenuAction(); });
+        connect(m_menu, &MainMenu::sectionRequested, this, [this](const WorkspaceSection &section) { selectSection(section); });
+        connect(m_menu, &MainMenu::closeTabRequested, this, [this] {
             MainWindowController *active = m_windowManager.activeController();
             if (RepositoryWindow *owner = m_windowManager.windowOf(active))
                 owner->closeTab(active);
-        };
-        targets.minimize = [] {
+        });
+        connect(m_menu, &MainMenu::minimizeRequested, this, [] {
             if (QWidget *active = QApplication::activeWindow())
                 active->showMinimized();
-        };
-        targets.zoom = [] {
+        });
+        connect(m_menu, &MainMenu::zoomRequested, this, [] {
             if (QWidget *active = QApplication::activeWindow())
                 active->isMaximized() ? active->showNormal() : active->showMaximized();
-        };
-        targets.bringAllToFront = [this] {
+        });
+        connect(m_menu, &MainMenu::bringAllToFrontRequested, this, [this] {
             for (RepositoryWindow *each : m_windowManager.windows()) {
                 each->showNormal();
                 each->raise();
             }
-        };
-        m_menu = new MainMenu(*m_proxy, std::move(targets), [this] { return currentPreferences(); }, this);
+        });
     }
     m_menu->makeMenuBar(window);
 }
@@ -394,8 +395,7 @@ void BrindlemoorAppDelegate::showKeyboardShortcutsMenuAction()
 
 void BrindlemoorAppDelegate::showAcknowledgementsAction()
 {
-    if (showAcknowledgements)
-        showAcknowledgements();
+    emit acknowledgementsRequested();
 }
 
 void BrindlemoorAppDelegate::installCommandLineToolAction()

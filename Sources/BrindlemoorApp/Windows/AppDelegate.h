@@ -59,7 +59,7 @@ public:
     [[nodiscard]] MainMenu *menu() const { return m_menu; }
     [[nodiscard]] const ActiveWindowActionProxy &activeWindowProxy() const { return *m_proxy; }
     [[nodiscard]] bool isLaunchComplete() const { return m_launchComplete; }
-    [[nodiscard]] AppState *state() const { return m_state; }
+    [[nodiscard]] AppState *state() const;
 
     void cloneMenuAction();
     void createRepoMenuAction();
@@ -70,8 +70,6 @@ public:
     void installCommandLineToolAction();
     void selectSection(const WorkspaceSection &section);
 
-    // Called when the window with the acknowledgements is wanted; set by the program.
-    std::function<void()> showAcknowledgements;
     // Installs the terminal command and hands the outcome to `done` on the GUI thread; absent: the
     // real installer.
     std::function<void(QObject *receiver, std::function<void(const CLIInstallResult &)> done)> installCommand;
@@ -81,6 +79,8 @@ public:
 signals:
     // The nothing-to-open decision, or the launch batch, has ended.
     void launchRequestsHandled();
+    // The window with the acknowledgements is wanted; the program shows it.
+    void acknowledgementsRequested();
 
 private:
     struct OpenRequest {

@@ -27,9 +27,9 @@ void sendToFocus(const char *slot)
 
 } // namespace
 
-MainMenu::MainMenu(const ActiveWindowActionProxy &proxy, Targets targets,
-                   std::function<AppPreferences()> currentPreferences, QObject *parent)
-    : QObject(parent), m_proxy(proxy), m_targets(std::move(targets)), m_currentPreferences(std::move(currentPreferences))
+MainMenu::MainMenu(const ActiveWindowActionProxy &proxy, std::function<AppPreferences()> currentPreferences,
+                   QObject *parent)
+    : QObject(parent), m_proxy(proxy), m_currentPreferences(std::move(currentPreferences))
 {
     build();
     reapplyKeyEquivalents();
@@ -66,6 +66,13 @@ QAction *MainMenu::callbackItem(const QString &title, std::function<void()> run)
     return action;
 }
 
+QAction *MainMenu::signalItem(const QString &title, void (MainMenu::*signal)())
+{
+    QAction *action = item(title);
+    connect(action, &QAction::triggered, this, signal);
+    return action;
+}
+
 QAction *MainMenu::bind(QAction *action, ShortcutAction shortcut)
 {
     m_keybound.append({shortcut, action});
@@ -84,34 +91,30 @@ void MainMenu::addMenu(QString title, QList<QAction *> items)
 
 void MainMenu::build()
 {
-    const Targets &t = m_targets;
     auto withKeys = [](QAction *action, const QKeySequence &keys) {
         action->setShortcut(keys);
         return action;
     };
     auto section = [this](WorkspaceSection value) {
-        return [this, value] {
-            if (m_targets.selectSection)
-                m_targets.selectSection(value);
-        };
+        return [this, value] { emit sectionRequested(value); };
     };
     using S = ShortcutAction;
     using K = WorkspaceSection::Kind;
 
     addMenu(QStringLiteral("Brindlemoor"),
-            {callbackItem(QStringLiteral("About Brindlemoor"), t.about),
-             callbackItem(QStringLiteral("Open Source Licenses…"), t.showAcknowledgements),
+            {signalItem(QStringLiteral("About Brindlemoor"), &MainMenu::aboutRequested),
+             signalItem(QStringLiteral("Open Source Licenses…"), &MainMenu::acknowledgementsRequested),
              proxyItem(QStringLiteral("Check for Updates…"), "checkForUpdatesAction"),
-             callbackItem(installCommandTitle, t.installCommand), nullptr,
+             signalItem(installCommandTitle, &MainMenu::installCommandRequested), nullptr,
              bind(proxyItem(QStringLiteral("Settings…"), "showSettingsSheet"), S::openSettings), nullptr,
-             withKeys(callbackItem(QStringLiteral("Quit Brindlemoor"), t.quit), QKeySequence(QStringLiteral("Ctrl+Q")))});
+             withKeys(signalItem(QStringLiteral("Quit Brindlemoor"), &MainMenu::quitRequested), QKeySequence(QStringLiteral("Ctrl+Q")))});
     addMenu(QStringLiteral("File"),
-            {bind(callbackItem(QStringLiteral("New Window"), t.newWindow), S::newWindow),
-             bind(callbackItem(QStringLiteral("New Tab"), t.newTab), S::newTab), nullptr,
+            {bind(signalItem(QStringLiteral("New Window"), &MainMenu::newWindowRequested), S::newWindow),
+             bind(signalItem(QStringLiteral("New Tab"), &MainMenu::newTabRequested), S::newTab), nullptr,
              bind(proxyItem(QStringLiteral("Add Local Repository…"), "openRepositoryDialog"), S::addLocalRepo),
-             bind(callbackItem(QStringLiteral("Clone Repository…"), t.clone), S::cloneRepo),
-             bind(callbackItem(QStringLiteral("Create New Repository…"), t.createRepository), S::createRepo), nullptr,
-             withKeys(callbackItem(QStringLiteral("Close"), t.closeTab), QKeySequence(QStringLiteral("Ctrl+W")))});
+             bind(signalItem(QStringLiteral("Clone Repository…"), &MainMenu::cloneRequested), S::cloneRepo),
+             bind(signalItem(QStringLiteral("Create New Repository…"), &MainMenu::createRepositoryRequested), S::createRepo), nullptr,
+             withKeys(signalItem(QStringLiteral("Close"), &MainMenu::closeTabRequested), QKeySequence(QStringLiteral("Ctrl+W")))});
     addMenu(QStringLiteral("Edit"),
             {withKeys(callbackItem(QStringLiteral("Undo"), [] { sendToFocus("undo"); }), QKeySequence::Undo),
              withKeys(callbackItem(QStringLiteral("Redo"), [] { sendToFocus("redo"); }),
@@ -167,9 +170,9 @@ void MainMenu::build()
              bind(proxyItem(QStringLiteral("Toggle Git Command Transcript"), "toggleTranscriptAction"),
                   S::toggleTranscript)});
     addMenu(QStringLiteral("Window"),
-            {withKeys(callbackItem(QStringLiteral("Minimize"), t.minimize), QKeySequence(QStringLiteral("Ctrl+M"))),
-             callbackItem(QStringLiteral("Zoom"), t.zoom), nullptr,
-             callbackItem(QStringLiteral("Bring All to Front"), t.bringAllToFront)});
+            {withKeys(signalItem(QStringLiteral("Minimize"), &MainMenu::minimizeRequested), QKeySequence(QStringLiteral("Ctrl+M"))),
+             signalItem(QStringLiteral("Zoom"), &MainMenu::zoomRequested), nullptr,
+             signalItem(QStringLiteral("Bring All to Front"), &MainMenu::bringAllToFrontRequested)});
     addMenu(QStringLiteral("Help"),
             {proxyItem(QStringLiteral("Send Feedback…"), "showFeedbackSheetAction"),
              proxyItem(QStringLiteral("Export Diagnostics…"), "exportDiagnosticsAction"),

@@ -26,23 +26,6 @@ class ActiveWindowActionProxy;
 class MainMenu final : public QObject {
     Q_OBJECT
 public:
-    // What the items that do not go to the active window run.
-    struct Targets {
-        std::function<void()> about;
-        std::function<void()> showAcknowledgements;
-        std::function<void()> installCommand;
-        std::function<void()> quit;
-        std::function<void()> newWindow;
-        std::function<void()> newTab;
-        std::function<void()> clone;
-        std::function<void()> createRepository;
-        std::function<void()> closeTab;
-        std::function<void()> showKeyboardShortcuts;
-        std::function<void(WorkspaceSection)> selectSection;
-        std::function<void()> minimize;
-        std::function<void()> zoom;
-        std::function<void()> bringAllToFront;
-    };
     struct Menu {
         QString title;
         QList<QAction *> items; // nullptr: a separator
@@ -51,8 +34,8 @@ public:
     // The item that installs the terminal command; disabled while an installation runs.
     static inline const QString installCommandTitle = QStringLiteral("Install `brindlemoor` Command");
 
-    MainMenu(const ActiveWindowActionProxy &proxy, Targets targets,
-             std::function<AppPreferences()> currentPreferences, QObject *parent = nullptr);
+    MainMenu(const ActiveWindowActionProxy &proxy, std::function<AppPreferences()> currentPreferences,
+             QObject *parent = nullptr);
 
     // A menu bar of the shared actions for one window.
     QMenuBar *makeMenuBar(QMainWindow *window);
@@ -71,8 +54,25 @@ public:
     // Enables and retitles the proxy items of a menu from the active window.
     void validate(const QList<QAction *> &items) const;
 
+signals:
+    // The items that do not go to the active window.
+    void aboutRequested();
+    void acknowledgementsRequested();
+    void installCommandRequested();
+    void quitRequested();
+    void newWindowRequested();
+    void newTabRequested();
+    void cloneRequested();
+    void createRepositoryRequested();
+    void closeTabRequested();
+    void sectionRequested(const WorkspaceSection &section);
+    void minimizeRequested();
+    void zoomRequested();
+    void bringAllToFrontRequested();
+
 private:
     QAction *item(const QString &title);
+    QAction *signalItem(const QString &title, void (MainMenu::*signal)());
     QAction *proxyItem(const QString &title, const char *slot);
     QAction *callbackItem(const QString &title, std::function<void()> run);
     QAction *bind(QAction *item, ShortcutAction shortcut);
@@ -80,7 +80,6 @@ private:
     void addMenu(QString title, QList<QAction *> items);
 
     const ActiveWindowActionProxy &m_proxy;
-    Targets m_targets;
     std::function<AppPreferences()> m_currentPreferences;
     QList<Menu> m_menus;
     QList<std::pair<ShortcutAction, QAction *>> m_keybound;

@@ -211,8 +211,7 @@ void UpdateManager::finished()
     const QString status = m_statusMessage.value_or(QString());
     for (const Answered &answered : std::exchange(m_waiting, {}))
         answered(status);
-    if (onUpdateStateChanged)
-        onUpdateStateChanged();
+    emit updateStateChanged();
 }
 
 void UpdateManager::openAvailableUpdatePage() const

@@ -60,8 +60,9 @@ public:
     [[nodiscard]] const std::optional<QString> &lastStatusMessage() const { return m_statusMessage; }
     [[nodiscard]] int automaticCheckIntervalSeconds() const;
 
-    // Called after every check outcome.
-    std::function<void()> onUpdateStateChanged;
+signals:
+    // After every check outcome.
+    void updateStateChanged();
 
 private:
     void check();

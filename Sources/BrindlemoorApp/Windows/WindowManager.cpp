@@ -128,9 +128,18 @@ MainWindowController *WindowManager::makeWindow(Placement placement, std::unique
 
     if (!isPrimary)
         raw->home().refreshAllRepoSummaries();
-    if (onDidCreateController)
-        onDidCreateController(controller);
+    emit didCreateController(controller);
     return controller;
+}
+
+void WindowManager::newWindowAction()
+{
+    makeWindow(Placement::window);
+}
+
+void WindowManager::newTabAction()
+{
+    makeWindow(Placement::tab);
 }
 
 RepositoryWindow *WindowManager::showFirstFrame()
@@ -151,8 +160,7 @@ void WindowManager::adopt(RepositoryWindow *window)
             controllerBecameActive(current);
     });
     connect(window, &RepositoryWindow::tabClosing, this, &WindowManager::controllerClosing);
-    if (onDidCreateWindow)
-        onDidCreateWindow(window);
+    emit didCreateWindow(window);
 }
 
 MainWindowController *WindowManager::reusableController() const

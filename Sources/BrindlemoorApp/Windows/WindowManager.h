@@ -53,11 +53,11 @@ public:
 
     // A new window or a tab of the active window, for the given state object or a new one.
     MainWindowController *makeWindow(Placement placement, std::unique_ptr<AppState> state = nullptr);
-    void newWindowAction() { makeWindow(Placement::window); }
+    void newWindowAction();
     // Shows an empty window at once, before any state object or menu exists, so the desktop has a
     // window to paint while the first one is still being made; the next new window fills it.
     RepositoryWindow *showFirstFrame();
-    void newTabAction() { makeWindow(Placement::tab); }
+    void newTabAction();
 
     // The current tab of the active window; else the last active controller; else the newest.
     [[nodiscard]] MainWindowController *activeController() const;
@@ -79,9 +79,10 @@ public:
 
     [[nodiscard]] const std::shared_ptr<Confirmer> &confirmer() const { return m_confirmer; }
 
-    // Called for every new controller, and every new window (the menu bar goes on it).
-    std::function<void(MainWindowController *)> onDidCreateController;
-    std::function<void(RepositoryWindow *)> onDidCreateWindow;
+signals:
+    // Every new controller, and every new window (the menu bar goes on it).
+    void didCreateController(MainWindowController *controller);
+    void didCreateWindow(RepositoryWindow *window);
 
 private:
     void adopt(RepositoryWindow *window);

@@ -31,6 +31,12 @@ void ThreadPool::submit(std::function<void()> job)
     }
 }
 
+bool ThreadPool::waitUntilIdle(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_mutex);
+    return m_rested.wait_for(lock, limit, [this] { return isAtRest(); });
+}
+
 std::size_t ThreadPool::threadCount() const
 {
     std::lock_guard lock(m_mutex);
@@ -45,6 +51,8 @@ void ThreadPool::workerLoop()
             if (m_stopping)
                 break;
             ++m_idle;
+            if (isAtRest())
+                m_rested.notify_all();
             const bool woke = m_wake.wait_for(lock, m_idleTimeout, [this] { return !m_jobs.empty() || m_stopping; });
             --m_idle;
             if (!woke)
@@ -66,6 +74,8 @@ void ThreadPool::workerLoop()
     --m_threads;
     if (m_threads == 0)
         m_exited.notify_all();
+    if (isAtRest())
+        m_rested.notify_all();
 }
 
 ThreadPool &ThreadPool::io()

@@ -37,6 +37,10 @@ public:
         return future;
     }
 
+    // Waits until no job is queued or running, at most `limit`; true when the pool came to rest.
+    // The program's end waits so that no job still runs while the process's statics are destroyed.
+    [[nodiscard]] bool waitUntilIdle(std::chrono::milliseconds limit);
+
     [[nodiscard]] std::size_t threadCount() const;
     [[nodiscard]] std::size_t maxThreads() const { return m_maxThreads; }
     [[nodiscard]] const std::string &name() const { return m_name; }
@@ -47,6 +51,7 @@ public:
 
 private:
     void workerLoop();
+    [[nodiscard]] bool isAtRest() const { return m_jobs.empty() && m_idle == m_threads; }
 
     const std::string m_name;
     const std::size_t m_maxThreads;
@@ -54,6 +59,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_exited;
+    std::condition_variable m_rested;
     std::deque<std::function<void()>> m_jobs;
     std::size_t m_threads = 0;
     std::size_t m_idle = 0;

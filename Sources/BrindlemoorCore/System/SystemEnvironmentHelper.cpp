@@ -222,6 +222,40 @@ QString loginShell(const std::optional<QString> &shellVariable)
     return QStringLiteral("/bin/sh");
 }
 
+bool hasMailtoHandler(const CancellationToken &token)
+{
+    return hasMailtoHandler(environmentValue(QStringLiteral("PATH")), token);
+}
+
+bool hasMailtoHandler(const std::optional<QString> &pathVariable, const CancellationToken &token,
+                      double timeoutSeconds)
+{
+    const QString name = QStringLiteral("xdg-mime");
+    std::optional<QString> executable;
+    for (const QString &folder : absolutePathFolders(pathVariable)) {
+        if (isExecutableFile(folder + QLatin1Char('/') + name)) {
+            executable = folder + QLatin1Char('/') + name;
+            break;
+        }
+    }
+    if (!executable)
+        return false;
+    ProcessRunOptions options;
+    options.timeoutSeconds = timeoutSeconds;
+    options.token = token;
+    options.maxStdoutBytes = 64 * 1024;
+    try {
+        const ProcessRunOutcome outcome = runProcess(
+            launchSpec(*executable,
+                       {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")}),
+            options);
+        token.throwIfCancelled();
+        return !outcome.stopReason && outcome.status.exitCode == 0 && !outcome.stdoutBytes.trimmed().isEmpty();
+    } catch (const ProcessLaunchError &) {
+        return false;
+    }
+}
+
 QList<EnvironmentPair> readLoginShellEnvironment()
 {
     return readLoginShellEnvironment(loginShell());

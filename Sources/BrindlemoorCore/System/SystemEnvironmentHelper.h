@@ -2,6 +2,8 @@
 // Blocking probes of the machine: installed git executables and their versions, terminals and diff
 // or merge tools on PATH, and the environment the user's login shell sets up.
 
+#include "Concurrency/CancellationToken.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,6 +37,7 @@ namespace SystemEnvironmentHelper {
 
 inline constexpr double versionTimeoutSeconds = 10;
 inline constexpr double loginShellTimeoutSeconds = 15;
+inline constexpr double mailHandlerTimeoutSeconds = 3;
 
 // In the order they are tried, before the PATH folders.
 [[nodiscard]] QStringList fixedGitLocations();
@@ -53,6 +56,12 @@ inline constexpr double loginShellTimeoutSeconds = 15;
 // "None", then the names of the diff and merge tools found on PATH.
 [[nodiscard]] QStringList detectDiffMergeTools();
 [[nodiscard]] QStringList detectDiffMergeTools(const std::optional<QString> &pathVariable);
+
+// Whether the desktop names a program for mailto links (xdg-mime on PATH answers with one). No
+// xdg-mime, a failing one or one that does not answer in time: no. Throws CancelledError.
+[[nodiscard]] bool hasMailtoHandler(const CancellationToken &token);
+[[nodiscard]] bool hasMailtoHandler(const std::optional<QString> &pathVariable, const CancellationToken &token,
+                                    double timeoutSeconds = mailHandlerTimeoutSeconds);
 
 // $SHELL when set and not empty, else the account's shell, else /bin/sh.
 [[nodiscard]] QString loginShell();

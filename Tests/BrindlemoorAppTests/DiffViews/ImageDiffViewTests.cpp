@@ -156,7 +156,7 @@ TEST(ImageDiffViews, RendersLightAndDark)
     ImageDiffPayload payload{QStringLiteral("icon.png"), std::nullopt,
                              side(encoded(sample({64, 48}, QColor(0x30, 0x80, 0xe0)), "PNG")),
                              side(encoded(sample({64, 64}, QColor(0xe0, 0x60, 0x30)), "PNG"), QStringLiteral("Working Copy"))};
-    ImageDiffView view(payload, defaults, [] {});
+    ImageDiffView view(payload, defaults, true);
     ASSERT_TRUE(eventually([&] { return view.isDecoded(); }));
     EXPECT_EQ(test::saveScreens(view, QStringLiteral("image-diff-side-by-side"), QSize(820, 420)).size(), 2);
     EXPECT_EQ(test::saveScreens(view, QStringLiteral("image-diff-side-by-side"), QSize(360, 240)).size(), 2);

@@ -10,6 +10,7 @@
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/WindowToolbar.h"
 #include "State/WindowActions.h"
+#include "Support/OneShotEvent.h"
 
 #include "MainWindow/WindowModes.h"
 #include "State/Accounts/AccountsState.h"
@@ -45,6 +46,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace brindlemoor {
 namespace {
@@ -512,6 +515,68 @@ TEST_F(Modes, FeedbackSheetValidatesAndDeliversByMailOrClipboard)
     sheet->send();
     EXPECT_EQ(sheet->delivery(), FeedbackDelivery::openedMail);
     EXPECT_EQ(mailed.last().scheme(), QStringLiteral("mailto"));
+}
+
+TEST_F(Modes, FeedbackSheetWorksWhileTheMailQuestionIsPending)
+{
+    makeWindow();
+    window->show();
+    // The desktop's answer arrives only when the test lets it; the question sees the sheet close.
+    struct Question {
+        OneShotEvent answered;
+        std::atomic<bool> answer = false;
+        std::atomic<bool> sawCancel = false;
+    };
+    auto roads = std::make_shared<FeedbackRoads>();
+    QList<QUrl> mailed;
+    roads->openMail = [&](const QUrl &url) {
+        mailed.append(url);
+        return true;
+    };
+    window->setFeedbackRoads(roads);
+    auto open = [&](const std::shared_ptr<Question> &question) {
+        roads->hasMailHandler = [question](const CancellationToken &token) {
+            if (!question->answered.waitFor(std::chrono::seconds(20), token))
+                question->sawCancel = token.isCancelled();
+            token.throwIfCancelled();
+            return question->answer.load();
+        };
+        window->showFeedbackSheetAction();
+        auto *sheet = qobject_cast<FeedbackSheet *>(window->sheets()->activeSheet());
+        EXPECT_TRUE(sheet && !sheet->knowsMailHandler());
+        return QPointer<FeedbackSheet>(sheet);
+    };
+
+    for (const bool hasMailProgram : {true, false}) {
+        const auto question = std::make_shared<Question>();
+        question->answer = hasMailProgram;
+        mailed.clear();
+        QPointer<FeedbackSheet> sheet = open(question);
+        ASSERT_TRUE(sheet);
+        // Pending, the form still takes text and judges it.
+        QTest::keyClicks(sheet->messageEditor(), QStringLiteral("Blame view idea"));
+        EXPECT_EQ(sheet->messageEditor()->toPlainText(), QStringLiteral("Blame view idea"));
+        EXPECT_TRUE(sheet->sendButton()->isEnabled());
+        // A send waits for the answer, and no second send starts meanwhile.
+        sheet->send();
+        sheet->send();
+        EXPECT_FALSE(sheet->sendButton()->isEnabled());
+        EXPECT_FALSE(sheet->delivery().has_value());
+        EXPECT_TRUE(mailed.isEmpty());
+        question->answered.set();
+        ASSERT_TRUE(eventually([&] { return sheet->delivery().has_value(); })) << hasMailProgram;
+        EXPECT_EQ(*sheet->delivery(), hasMailProgram ? FeedbackDelivery::openedMail : FeedbackDelivery::copiedToClipboard);
+        EXPECT_EQ(mailed.size(), hasMailProgram ? 1 : 0);
+        EXPECT_TRUE(sheet->knowsMailHandler());
+    }
+
+    // Closing the sheet ends the question it asked.
+    const auto question = std::make_shared<Question>();
+    QPointer<FeedbackSheet> sheet = open(question);
+    ASSERT_TRUE(sheet);
+    window->sheets()->endActiveSheet();
+    ASSERT_TRUE(eventually([&] { return sheet.isNull(); }));
+    EXPECT_TRUE(eventually([&] { return question->sawCancel.load(); }));
 }
 
 TEST_F(Modes, DiagnosticsAndTranscriptExportsAndCopies)

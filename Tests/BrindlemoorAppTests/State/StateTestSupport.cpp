@@ -5,11 +5,16 @@
 #include "Git/GitRunner.h"
 #include "Repository/GitRepositoryService.h"
 
+#include "TestEnvironment.h"
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QDeadlineTimer>
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <stdexcept>
 
 namespace brindlemoor::test {
@@ -168,6 +173,35 @@ bool showWorkingDiff(AppState &state, const QString &path)
     state.workingCopy().currentDiffExpectedIndexOID =
         blob.succeeded() ? std::optional<QString>(blob.stdoutString().trimmed()) : std::nullopt;
     return true;
+}
+
+QString writeGitThatHangs(const TemporaryDirectory &folder, const QByteArray &hangs, const QByteArray &pauses)
+{
+    const QString path = folder.filePath(QStringLiteral("git"));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    const QByteArray pids = folder.filePath(QStringLiteral("pids")).toUtf8();
+    const QByteArray hung = folder.filePath(QStringLiteral("hung")).toUtf8();
+    script.write("#!/bin/sh\ncase \" $PWD $* \" in\n  " + hangs + ")\n    if mkdir \"" + hung
+                 + "\" 2>/dev/null; then echo $$ >> \"" + pids + "\"; exec sleep 60; fi\n    sleep 0.5 ;;\n  "
+                 + pauses + ") sleep 0.5 ;;\nesac\nexec \"" + gitExecutablePath().toUtf8() + "\" \"$@\"\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+qint64 hungGitChild(const TemporaryDirectory &folder)
+{
+    QFile pids(folder.filePath(QStringLiteral("pids")));
+    if (!eventually([&] { return pids.exists() && pids.size() > 0; }) || !pids.open(QIODevice::ReadOnly))
+        return 0;
+    return pids.readAll().trimmed().toLongLong();
+}
+
+bool processIsGone(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
 } // namespace brindlemoor::test

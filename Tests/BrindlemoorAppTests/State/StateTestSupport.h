@@ -133,4 +133,14 @@ void showRepository(AppState &state, const QString &path);
 // and the index blob that diff was read against.
 [[nodiscard]] bool showWorkingDiff(AppState &state, const QString &path);
 
+// A git for the state's runner, written into `folder`: the first run whose " $PWD $* " matches the
+// shell pattern `hangs` records its process id and hangs as that very process; every later match,
+// and every run matching `pauses`, waits half a second first, so that a cancelled child has its
+// moment to end before a newer result lands.
+[[nodiscard]] QString writeGitThatHangs(const TemporaryDirectory &folder, const QByteArray &hangs,
+                                        const QByteArray &pauses);
+// The id of the run that hangs, once it does; 0 when none did within the deadline.
+[[nodiscard]] qint64 hungGitChild(const TemporaryDirectory &folder);
+[[nodiscard]] bool processIsGone(qint64 pid);
+
 } // namespace brindlemoor::test

@@ -56,7 +56,7 @@ Checked checkAgainst(const QByteArray &body, int status, UpdateReleaseChannel ch
     preferences.updateChannel = channel;
     UpdateManager manager(false, preferences, QStringLiteral("0.2.0"));
     int outcomes = 0;
-    manager.onUpdateStateChanged = [&] { ++outcomes; };
+    QObject::connect(&manager, &UpdateManager::updateStateChanged, [&] { ++outcomes; });
     manager.checkForUpdatesInteractive();
     EXPECT_TRUE(manager.isCheckingForUpdates());
     EXPECT_TRUE(test::eventually([&] { return outcomes == 1; }));

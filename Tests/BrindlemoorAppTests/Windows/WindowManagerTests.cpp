@@ -89,7 +89,7 @@ TEST(WindowManager, TheFirstFrameIsFilledByTheFirstWindowOnly)
     test::WindowsHarness harness;
     WindowManager &manager = *harness.manager;
     QList<RepositoryWindow *> adopted; // each gets its menu bar here
-    manager.onDidCreateWindow = [&](RepositoryWindow *window) { adopted.append(window); };
+    QObject::connect(&manager, &WindowManager::didCreateWindow, [&](RepositoryWindow *window) { adopted.append(window); });
     RepositoryWindow *frame = manager.showFirstFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->isVisible());

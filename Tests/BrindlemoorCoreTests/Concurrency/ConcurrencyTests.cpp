@@ -222,3 +222,27 @@ TEST(CancellationTest, LinkedSourceFollowsItsParent)
     parent.cancel();
     EXPECT_TRUE(child.isCancelled());
 }
+
+TEST(ThreadPoolTest, WaitUntilIdleWaitsForRunningAndQueuedJobs)
+{
+    ThreadPool pool("rest", 1, 30s);
+    EXPECT_TRUE(pool.waitUntilIdle(0ms)); // nothing ever ran
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> finished{0};
+    pool.submit([released, &finished] {
+        released.wait();
+        ++finished;
+    });
+    pool.submit([&finished] { ++finished; }); // queued behind the first on the pool's one thread
+    EXPECT_FALSE(pool.waitUntilIdle(50ms));
+
+    std::thread releaser([&release] {
+        std::this_thread::sleep_for(20ms);
+        release.set_value();
+    });
+    EXPECT_TRUE(pool.waitUntilIdle(10s));
+    EXPECT_EQ(finished.load(), 2);
+    releaser.join();
+}

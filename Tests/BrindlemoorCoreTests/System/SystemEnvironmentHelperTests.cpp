@@ -14,6 +14,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <thread>
+
 using namespace brindlemoor;
 using namespace brindlemoor::test;
 namespace helper = brindlemoor::SystemEnvironmentHelper;
@@ -133,6 +135,52 @@ TEST(SystemEnvironmentHelperTest, FindsTerminalsAndToolsOnPath)
     EXPECT_EQ(helper::detectTerminalApps(none + ":" + relative), QStringList{"Terminal"});
     EXPECT_EQ(helper::detectTerminalApps(std::nullopt), QStringList{"Terminal"});
     EXPECT_EQ(helper::detectDiffMergeTools(none + ":" + relative), QStringList{"None"});
+}
+
+TEST(SystemEnvironmentHelperTest, AsksXdgMimeForAMailHandler)
+{
+    TemporaryDirectory folder;
+    const QString record = folder.filePath(QStringLiteral("record"));
+    struct Case {
+        const char *name;
+        QByteArray body;
+        bool expected;
+    };
+    const QList<Case> cases = {
+        {"names a program", "echo \"$*\" > '" + record.toUtf8() + "'; echo thunderbird.desktop", true},
+        {"names none", "printf '\\n'", false},
+        {"fails", "echo thunderbird.desktop; exit 3", false},
+        {"hangs", "exec sleep 30", false},
+    };
+    for (const Case &item : cases) {
+        const QString bin = folder.filePath(QString::fromUtf8(item.name).replace(QLatin1Char(' '), QLatin1Char('-')));
+        writeFakeExecutable(bin, "xdg-mime", item.body);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(helper::hasMailtoHandler(bin, {}, 0.3), item.expected) << item.name;
+        EXPECT_LT(timer.elapsed(), 5000) << item.name;
+    }
+    EXPECT_EQ(readWholeFile(record), "query default x-scheme-handler/mailto\n");
+    EXPECT_FALSE(helper::hasMailtoHandler(folder.filePath(QStringLiteral("empty")), {}));
+    EXPECT_FALSE(helper::hasMailtoHandler(std::nullopt, {}));
+
+    // A cancelled question ends the child and says so rather than answering no.
+    const QString started = folder.filePath(QStringLiteral("started"));
+    const QString waiting = folder.filePath(QStringLiteral("waiting"));
+    writeFakeExecutable(waiting, "xdg-mime", "touch '" + started.toUtf8() + "'; exec sleep 30");
+    CancellationSource source;
+    std::thread canceller([&] {
+        QElapsedTimer deadline;
+        deadline.start();
+        while (!QFileInfo::exists(started) && deadline.elapsed() < 10000)
+            std::this_thread::yield();
+        source.cancel();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW((void)helper::hasMailtoHandler(waiting, source.token()), CancelledError);
+    canceller.join();
+    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 TEST(SystemEnvironmentHelperTest, ChoosesTheLoginShell)

@@ -264,6 +264,7 @@ HistoryState::~HistoryState()
     m_detailTask.cancel();
     m_fileDiffTask.cancel();
     m_treeTask.cancel();
+    m_reflogTask.cancel();
 }
 
 void HistoryState::readStoredSettings()
@@ -578,6 +579,7 @@ void HistoryState::resetForNewRepository()
     m_detailTask.cancel();
     m_fileDiffTask.cancel();
     m_treeTask.cancel();
+    m_reflogTask.cancel();
     bump(commitDetailGeneration);
     bump(treeLoadGeneration);
     reflogEntries = QList<ReflogEntry>();
@@ -591,6 +593,7 @@ void HistoryState::loadReflog()
     if (!service)
         return;
     const quint64 generation = bump(reflogLoadGeneration);
+    const TaskHandle task = supersede(m_reflogTask);
     EngineCall::start(
         this,
         [service](const CancellationToken &token) {
@@ -604,9 +607,12 @@ void HistoryState::loadReflog()
                 m_app.lastError = outcome.error;
             }
         },
-        EngineCallOptions::currentWhile([this, service, generation] {
-            return m_app.session().activeService.get() == service && reflogLoadGeneration.get() == generation;
-        }));
+        currentWhile(
+            task,
+            [this, service, generation] {
+                return m_app.session().activeService.get() == service && reflogLoadGeneration.get() == generation;
+            },
+            {}));
 }
 
 } // namespace brindlemoor

@@ -173,6 +173,7 @@ private:
     TaskHandle m_detailTask;
     TaskHandle m_fileDiffTask;
     TaskHandle m_treeTask;
+    TaskHandle m_reflogTask;
 };
 
 } // namespace brindlemoor

@@ -14,6 +14,8 @@
 
 #include <QUuid>
 
+#include <utility>
+
 namespace brindlemoor {
 
 namespace {
@@ -23,6 +25,18 @@ constexpr int diskIndexDepth = 4;
 
 } // namespace
 
+struct HomeState::SummaryRun {
+    TaskHandle task = TaskHandle::start();
+    QStringList folders;
+    qsizetype next = 0;
+    qsizetype completed = 0;
+    std::optional<QUuid> activity;
+    std::function<void(const RepoSummaryStatus &)> apply;
+    // This run's own and those of the runs it superseded.
+    QList<std::function<void()>> done;
+    std::function<void()> startNext;
+};
+
 HomeState::HomeState(AppState &app, BeforeQuickSummary beforeQuickSummary)
     : m_app(app), m_beforeQuickSummary(std::move(beforeQuickSummary))
 {
@@ -31,6 +45,10 @@ HomeState::HomeState(AppState &app, BeforeQuickSummary beforeQuickSummary)
 HomeState::~HomeState()
 {
     indexerTask->cancel();
+    for (const std::weak_ptr<SummaryRun> &slot : m_summaryRuns) {
+        if (const std::shared_ptr<SummaryRun> run = slot.lock())
+            run->task.cancel();
+    }
 }
 
 void HomeState::reloadFoldersAndBookmarks()
@@ -95,7 +113,7 @@ void HomeState::refreshAllRepoSummaries(std::function<void()> done)
         paths.append(bookmark.path);
     // Added or replaced, never removed: a folder that yields nothing keeps its previous summary.
     refreshSummaries(
-        paths, QStringLiteral("Refreshing repositories…"),
+        SummaryKind::bookmarks, paths, QStringLiteral("Refreshing repositories…"),
         [this](const RepoSummaryStatus &summary) {
             QMap<QString, RepoSummaryStatus> summaries = repoSummaries.get();
             summaries.insert(standardizedPath(summary.path), summary);
@@ -104,34 +122,36 @@ void HomeState::refreshAllRepoSummaries(std::function<void()> done)
         std::move(done));
 }
 
-void HomeState::refreshSummaries(const QStringList &repositoryFolders, const std::optional<QString> &activityTitle,
+void HomeState::refreshSummaries(SummaryKind kind, const QStringList &repositoryFolders,
+                                 const std::optional<QString> &activityTitle,
                                  std::function<void(const RepoSummaryStatus &)> apply, std::function<void()> done)
 {
+    QList<std::function<void()>> waiting;
+    std::weak_ptr<SummaryRun> &slot = m_summaryRuns[int(kind)];
+    if (const std::shared_ptr<SummaryRun> older = slot.lock()) {
+        older->task.cancel();
+        waiting = std::exchange(older->done, {});
+    }
+    if (done)
+        waiting.append(std::move(done));
+    slot.reset();
     if (repositoryFolders.isEmpty()) {
-        if (done)
-            done();
+        for (const std::function<void()> &finished : std::as_const(waiting))
+            finished();
         return;
     }
-    struct Run {
-        QStringList folders;
-        qsizetype next = 0;
-        qsizetype completed = 0;
-        std::optional<QUuid> activity;
-        std::function<void(const RepoSummaryStatus &)> apply;
-        std::function<void()> done;
-        std::function<void()> startNext;
-    };
-    auto run = std::make_shared<Run>();
+    auto run = std::make_shared<SummaryRun>();
+    slot = run;
     run->folders = repositoryFolders;
     run->apply = std::move(apply);
-    run->done = std::move(done);
+    run->done = std::move(waiting);
     if (activityTitle)
         run->activity = m_app.beginActivity(*activityTitle, 0.0, 200);
     const std::shared_ptr<const GitRunner> runner = m_app.runner();
     // Each finished summary starts the next folder, so at most six run at any moment. The calls in
     // flight hold the run; the run holds itself only weakly.
-    run->startNext = [this, weakRun = std::weak_ptr<Run>(run), runner] {
-        const std::shared_ptr<Run> current = weakRun.lock();
+    run->startNext = [this, weakRun = std::weak_ptr<SummaryRun>(run), runner] {
+        const std::shared_ptr<SummaryRun> current = weakRun.lock();
         if (!current)
             return;
         const QString folder = current->folders.at(current->next++);
@@ -144,20 +164,23 @@ void HomeState::refreshSummaries(const QStringList &repositoryFolders, const std
             },
             [this, run = current](const EngineOutcome<std::optional<RepoSummaryStatus>> &outcome) {
                 ++run->completed;
-                if (run->activity)
+                const bool cancelled = run->task.isCancelled();
+                if (run->activity && !cancelled)
                     m_app.updateActivity(*run->activity, std::nullopt,
                                          double(run->completed) / double(run->folders.size()));
                 if (outcome.value && *outcome.value)
                     run->apply(**outcome.value);
-                if (run->next < run->folders.size())
+                if (!cancelled && run->next < run->folders.size())
                     run->startNext();
-                if (run->completed < run->folders.size())
+                // A cancelled run ends once the calls it had started have.
+                if (run->completed < run->next || (!cancelled && run->next < run->folders.size()))
                     return;
                 if (run->activity)
                     m_app.endActivity(*run->activity, std::nullopt);
-                if (run->done)
-                    run->done();
-            });
+                for (const std::function<void()> &finished : std::exchange(run->done, {}))
+                    finished();
+            },
+            EngineCallOptions::cancelledBy(current->task.token()));
     };
     for (int started = 0; started < summaryConcurrency && run->next < run->folders.size(); ++started)
         run->startNext();

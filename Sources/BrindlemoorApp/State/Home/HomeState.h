@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace brindlemoor {
@@ -66,9 +67,13 @@ public:
 
     // --- Summaries and the disk index ---
     void refreshAllRepoSummaries(std::function<void()> done = {});
+    // The bookmarks' summaries, or the session's worktree summaries: each kind has one run at a time.
+    enum class SummaryKind { bookmarks, worktrees };
     // At most six summaries at once, each applied as it arrives; with a title, under an activity
-    // whose progress counts them. Shared with the session's worktree summaries.
-    void refreshSummaries(const QStringList &repositoryFolders, const std::optional<QString> &activityTitle,
+    // whose progress counts them. A run of the same kind still going is cancelled (its git children
+    // end, it applies nothing more) and its `done` waits for this run's end.
+    void refreshSummaries(SummaryKind kind, const QStringList &repositoryFolders,
+                          const std::optional<QString> &activityTitle,
                           std::function<void(const RepoSummaryStatus &)> apply, std::function<void()> done);
     // A new index cancels the one still running, which then publishes nothing.
     void reindexLocalRepositories(std::function<void()> done = {});
@@ -92,8 +97,11 @@ public:
 private:
     bool changeHomeLists(const std::function<void(BrindlemoorStore &)> &change);
 
+    struct SummaryRun;
+
     AppState &m_app;
     BeforeQuickSummary m_beforeQuickSummary;
+    std::weak_ptr<SummaryRun> m_summaryRuns[2];
 };
 
 } // namespace brindlemoor

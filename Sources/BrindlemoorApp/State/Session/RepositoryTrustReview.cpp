@@ -99,12 +99,12 @@ void reviewRepository(QObject *context, const QString &folder, std::shared_ptr<c
                       const UserDefaults &defaults, std::shared_ptr<Confirmer> confirmer,
                       std::function<void(bool, const std::optional<RepositoryContext> &)> answered,
                       const std::optional<RepositoryContext> &located,
-                      std::function<void(const RepositoryContext &)> onLocated)
+                      std::function<void(const RepositoryContext &)> onLocated, const CancellationToken &token)
 {
     EngineCall::start(
         context,
-        [folder, located, onLocated, runner](const CancellationToken &token) {
-            return review(folder, located, onLocated, *runner, token);
+        [folder, located, onLocated, runner](const CancellationToken &running) {
+            return review(folder, located, onLocated, *runner, running);
         },
         [guard = QPointer<QObject>(context), defaults, confirmer, answered](EngineOutcome<Review> outcome) {
             if (!outcome.value) {
@@ -132,7 +132,8 @@ void reviewRepository(QObject *context, const QString &folder, std::shared_ptr<c
                 RepositoryTrustStore(defaults).markTrusted(report);
                 answered(true, std::nullopt);
             });
-        });
+        },
+        EngineCallOptions::cancelledBy(token));
 }
 
 } // namespace brindlemoor::RepositoryTrustReview

@@ -34,12 +34,14 @@ void ensureRepositoryTrusted(QObject *context, const QString &folder, std::share
 // The same review, answering also with the repository's location as the review found it when it
 // passed without asking, so an open need not ask git again; absent when it asked or found none.
 // A `located` repository (git placed the folder just before) is not asked for again; `onLocated`
-// runs on the review's thread as soon as the location is known, while the scan goes on.
+// runs on the review's thread as soon as the location is known, while the scan goes on. A review
+// whose `token` is cancelled stops its git children and is answered no.
 void reviewRepository(QObject *context, const QString &folder, std::shared_ptr<const GitRunner> runner,
                       const UserDefaults &defaults, std::shared_ptr<Confirmer> confirmer,
                       std::function<void(bool trusted, const std::optional<RepositoryContext> &context)> answered,
                       const std::optional<RepositoryContext> &located = std::nullopt,
-                      std::function<void(const RepositoryContext &)> onLocated = {});
+                      std::function<void(const RepositoryContext &)> onLocated = {},
+                      const CancellationToken &token = {});
 
 // A runner for reads of a repository before its review has passed: the scan's own overrides (no
 // fsmonitor, no hooks, no pager) and no lazy fetch, so a partial clone cannot reach its remote.

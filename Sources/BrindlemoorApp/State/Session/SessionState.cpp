@@ -117,6 +117,7 @@ SessionState::SessionState(AppState &app, const AppStateSetup &setup)
 
 SessionState::~SessionState()
 {
+    m_reviewTask.cancel();
     m_openTask.cancel();
     m_openedRepositoryTask.cancel();
     m_refreshTask.cancel();
@@ -168,6 +169,9 @@ void SessionState::openRepository(const QString &folder, bool recordHistory, std
             done();
     };
     const quint64 request = ++m_openRequests;
+    // The review of the folder asked for before stops its git children now.
+    m_reviewTask.cancel();
+    m_reviewTask = TaskHandle::start();
     // The page's git run goes beside the review's own, with the overrides that keep everything the
     // repository configures from running before it is trusted.
     auto page = std::make_shared<OpeningPage>();
@@ -201,7 +205,7 @@ void SessionState::openRepository(const QString &folder, bool recordHistory, std
                 page->stream.reset();
             openTrustedRepository(folder, reviewed, recordHistory, finish, page);
         },
-        located, std::move(startPage));
+        located, std::move(startPage), m_reviewTask.token());
 }
 
 void SessionState::openTrustedRepository(const QString &folder, const std::optional<RepositoryContext> &reviewed,
@@ -641,7 +645,7 @@ void SessionState::refreshWorktreeSummaries(std::function<void()> done)
             paths.append(worktree.path);
     }
     m_app.home().refreshSummaries(
-        paths, QStringLiteral("Checking worktrees…"),
+        HomeState::SummaryKind::worktrees, paths, QStringLiteral("Checking worktrees…"),
         [this](const RepoSummaryStatus &summary) {
             worktreeSummaries.mutate(
                 [&](QMap<QString, RepoSummaryStatus> &summaries) { summaries.insert(summary.path, summary); });

@@ -142,6 +142,8 @@ private:
     // Counts open requests as they are made, so a trust review that ends late cannot make an older
     // request the newest open.
     quint64 m_openRequests = 0;
+    // The newest open's trust review, cancelled by the next open.
+    TaskHandle m_reviewTask;
     // The service this window counts as a user of its repository (RepositoryServiceUsers).
     std::shared_ptr<GitRepositoryService> m_retainedService;
     // The newest open's service open, cancelled by the next open.

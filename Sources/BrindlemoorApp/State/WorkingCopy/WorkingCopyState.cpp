@@ -61,6 +61,8 @@ WorkingCopyState::WorkingCopyState(AppState &app, UserDefaults defaults)
 WorkingCopyState::~WorkingCopyState()
 {
     m_diffTask.cancel();
+    m_commitImageTask.cancel();
+    m_entryImageTask.cancel();
 }
 
 DiffOptions WorkingCopyState::diffOptions() const
@@ -320,14 +322,18 @@ void WorkingCopyState::toggleHunkReviewed(const QString &contentHash)
 }
 
 void WorkingCopyState::loadImage(
-    std::function<ImageDiffPayload(const ImageDiffLoader &, const CancellationToken &)> read, ImageDiffDone done)
+    TaskHandle &slot, std::function<ImageDiffPayload(const ImageDiffLoader &, const CancellationToken &)> read,
+    ImageDiffDone done)
 {
+    // The image this one replaces stops its git child now.
+    slot.cancel();
     // Both image loads hand their payload back and publish nothing but a failure.
     const std::shared_ptr<GitRepositoryService> service = openService(m_app);
     if (!service) {
         done(std::nullopt);
         return;
     }
+    slot = TaskHandle::start();
     EngineCall::start(
         this,
         [runner = m_app.runner(), root = service->context().worktreeRoot, read = std::move(read)](
@@ -336,13 +342,15 @@ void WorkingCopyState::loadImage(
             if (outcome.error)
                 m_app.lastError = outcome.error;
             done(std::move(outcome.value));
-        });
+        },
+        EngineCallOptions::cancelledBy(slot.token()));
 }
 
 void WorkingCopyState::imageDiff(const QString &commit, const QString &path, const std::optional<QString> &oldPath,
                                  ImageDiffDone done)
 {
     loadImage(
+        m_commitImageTask,
         [commit, path, oldPath](const ImageDiffLoader &loader, const CancellationToken &token) {
             return loader.loadCommitImageDiff(commit, path, oldPath, imageDiffByteLimit, token);
         },
@@ -357,6 +365,7 @@ void WorkingCopyState::imageDiffForSelectedEntry(ImageDiffDone done)
         return;
     }
     loadImage(
+        m_entryImageTask,
         [entry = *entry, staged = selectedEntryIsStaged.get()](const ImageDiffLoader &loader,
                                                                const CancellationToken &token) {
             return loader.loadWorkingCopyImageDiff(entry.path, entry.originalPath, staged, entry.isUntracked,

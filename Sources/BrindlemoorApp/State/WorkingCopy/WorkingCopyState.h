@@ -109,8 +109,8 @@ public:
 
     // --- Review marks and images ---
     void toggleHunkReviewed(const QString &contentHash);
-    // The payload, or nothing without an open repository (or selected entry) or after a failure,
-    // whose text then becomes lastError.
+    // The payload, or nothing without an open repository (or selected entry), after a failure, whose
+    // text then becomes lastError, or once a newer image load of the same kind has cancelled it.
     void imageDiff(const QString &commit, const QString &path, const std::optional<QString> &oldPath,
                    ImageDiffDone done);
     void imageDiffForSelectedEntry(ImageDiffDone done);
@@ -121,12 +121,16 @@ public:
 private:
     void startDiffLoad(const std::shared_ptr<GitRepositoryService> &service, const WorkingTreeEntry &entry,
                        bool staged, std::function<bool()> isCurrent, std::function<void()> done);
-    void loadImage(std::function<ImageDiffPayload(const ImageDiffLoader &, const CancellationToken &)> read,
+    void loadImage(TaskHandle &slot,
+                   std::function<ImageDiffPayload(const ImageDiffLoader &, const CancellationToken &)> read,
                    ImageDiffDone done);
 
     AppState &m_app;
     UserDefaults m_defaults;
     TaskHandle m_diffTask;
+    // One per pane that shows images: a commit's file and the selected working-copy entry.
+    TaskHandle m_commitImageTask;
+    TaskHandle m_entryImageTask;
 };
 
 } // namespace brindlemoor

@@ -11,38 +11,10 @@
 #include "TestEnvironment.h"
 #include "TestRepository.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
-
-#include <cerrno>
-#include <csignal>
 
 namespace brindlemoor {
 namespace {
-
-// A git whose diff of slow.txt records its process id and then hangs as that very process; the
-// diff of fast.txt waits a little, so that a cancelled child has its moment to end first.
-QString writeGitWithAHangingDiff(const test::TemporaryDirectory &folder)
-{
-    const QString path = folder.filePath(QStringLiteral("git"));
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly))
-        return {};
-    script.write("#!/bin/sh\ncase \" $* \" in\n"
-                 "  *\" diff \"*slow.txt*) echo $$ >> \"" + folder.filePath(QStringLiteral("pids")).toUtf8()
-                 + "\"; exec sleep 60 ;;\n"
-                   "  *\" diff \"*fast.txt*) sleep 0.5 ;;\nesac\nexec \"" + test::gitExecutablePath().toUtf8()
-                 + "\" \"$@\"\n");
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    return path;
-}
-
-[[nodiscard]] bool processIsGone(qint64 pid)
-{
-    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
-}
 
 TEST(DiffLoadCancellation, TheSupersededLoadsGitChildHasEndedBeforeTheNewerDiffIsShown)
 {
@@ -62,19 +34,17 @@ TEST(DiffLoadCancellation, TheSupersededLoadsGitChildHasEndedBeforeTheNewerDiffI
     };
 
     test::TemporaryDirectory folder(QStringLiteral("git"));
-    state->runner()->updateRuntimeConfiguration(writeGitWithAHangingDiff(folder), std::nullopt, {});
+    state->runner()->updateRuntimeConfiguration(
+        test::writeGitThatHangs(folder, R"(*" diff "*slow.txt*)", R"(*" diff "*fast.txt*)"), std::nullopt, {});
     bool slowDone = false;
     state->workingCopy().loadDiff(entryFor(QStringLiteral("slow.txt")), false, [&] { slowDone = true; });
-    QFile pids(folder.filePath(QStringLiteral("pids")));
-    ASSERT_TRUE(test::eventually([&] { return pids.exists() && pids.size() > 0; })) << "the slow diff runs";
-    ASSERT_TRUE(pids.open(QIODevice::ReadOnly));
-    const qint64 slowChild = pids.readAll().trimmed().toLongLong();
-    ASSERT_GT(slowChild, 0);
+    const qint64 slowChild = test::hungGitChild(folder);
+    ASSERT_GT(slowChild, 0) << "the slow diff runs";
 
     std::optional<bool> slowChildGoneWhenShown;
     QObject::connect(&state->workingCopy(), &TrackedObject::changed, state.get(), [&](int key) {
         if (key == int(WorkingCopyKey::currentDiff) && !slowChildGoneWhenShown)
-            slowChildGoneWhenShown = processIsGone(slowChild);
+            slowChildGoneWhenShown = test::processIsGone(slowChild);
     });
     bool fastDone = false;
     state->workingCopy().loadDiff(entryFor(QStringLiteral("fast.txt")), false, [&] { fastDone = true; });
