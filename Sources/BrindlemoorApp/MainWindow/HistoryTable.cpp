@@ -261,6 +261,14 @@ void HistoryTable::updateGeometries()
     m_inLayout = wasInLayout;
 }
 
+void HistoryTable::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    // The reads that wait for the first rows on the screen go once they are there.
+    if (m_model->renderedCommitCount() > 0)
+        m_state.history().historyRowsPainted();
+}
+
 QString HistoryTable::selectedRowDescription() const
 {
     const std::optional<int> row = selectedRow();

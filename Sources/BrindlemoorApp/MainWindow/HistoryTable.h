@@ -50,6 +50,7 @@ protected:
                                                                        const QEvent *event) const override;
     void keyPressEvent(QKeyEvent *event) override;
     void updateGeometries() override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void applyRowHeights(bool rebuilt, int firstNewRow);

@@ -17,14 +17,20 @@
 
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 #include <variant>
 
 namespace brindlemoor {
 
 namespace {
+
+// How long what waits for a listing's first rows waits for their paint once they reached the GUI
+// thread.
+constexpr std::chrono::milliseconds firstRowsPaintLimit{100};
 
 // What the page's reader hands the GUI thread: the stream's own events, then its failure or its end.
 struct HistoryPageFailed {
@@ -283,7 +289,9 @@ void HistoryState::readStoredSettings()
 void HistoryState::reloadHistory(const std::optional<QString> &ref)
 {
     historyTask->cancel();
-    m_firstRows = nullptr;
+    // What waited for the overtaken listing's rows waits no more.
+    if (const std::shared_ptr<OneShotEvent> overtaken = std::exchange(m_firstRows, nullptr))
+        overtaken->set();
     const std::shared_ptr<GitRepositoryService> service = openService(m_app);
     if (!service)
         return;
@@ -363,19 +371,33 @@ void HistoryState::startHistoryPage(const std::shared_ptr<GitRepositoryService> 
     }
     StreamPump<HistoryPageEvent>::start(
         this, CancellationToken(),
-        [stream, readerDone, token, firstRows](const CancellationToken &) -> std::optional<HistoryPageEvent> {
-            std::optional<HistoryPageEvent> event = readPageEvent(*stream, *readerDone, token);
-            if (firstRows)
-                firstRows->set();
-            return event;
+        [stream, readerDone, token](const CancellationToken &) -> std::optional<HistoryPageEvent> {
+            return readPageEvent(*stream, *readerDone, token);
         },
-        [this, run](QList<HistoryPageEvent> events) {
+        [this, run, firstRows, paintAwaited = std::make_shared<bool>(false)](QList<HistoryPageEvent> events) {
             for (HistoryPageEvent &event : events) {
                 if (run->stopped)
                     break;
                 applyPageEvent(*this, m_app, *run, event);
             }
+            if (!firstRows || *paintAwaited)
+                return;
+            // What waits for the first rows waits for their paint: a window that paints nothing
+            // (hidden, or showing another screen) lets it go a moment later. A listing that ended
+            // without rows, or that a newer one overtook, holds nothing back.
+            if (m_firstRows == firstRows && !historyRows->isEmpty()) {
+                *paintAwaited = true;
+                QTimer::singleShot(firstRowsPaintLimit, this, [firstRows] { firstRows->set(); });
+            } else if (run->stopped || m_firstRows != firstRows) {
+                firstRows->set();
+            }
         });
+}
+
+void HistoryState::historyRowsPainted()
+{
+    if (m_firstRows)
+        m_firstRows->set();
 }
 
 void HistoryState::selectCommit(const CommitGraphRow &row, std::function<void()> done)

@@ -135,9 +135,12 @@ public:
 
     // Forgets the listing's search, the selection and what its loads would still publish.
     void resetForNewRepository();
-    // Set once the newest listing has handed over its first event (rows, or its end or failure);
-    // nothing while no listing runs.
+    // Set once the newest listing's first rows are painted, or a moment after they reached the GUI
+    // thread when no view paints them, or as soon as it ends or fails without rows; nothing while no
+    // listing runs.
     [[nodiscard]] std::shared_ptr<OneShotEvent> firstRowsOfListing() const { return m_firstRows; }
+    // Told by the view that shows the listing once it has painted rows.
+    void historyRowsPainted();
 
     // The page the first listing after an open asks for, with the settings of this moment.
     [[nodiscard]] HistoryPageContext openingPageContext() const;

@@ -256,8 +256,9 @@ void SessionState::openTrustedRepository(const QString &folder, const std::optio
             installOpenedService(std::move(*outcome.value), previousRoot, previousMode, recordHistory);
             // The first page's git run starts alone: the refresh's dozen runs beside it took the
             // processors it needs and held its first rows back several times over. The refresh's
-            // reads start once the listing has its first rows, or ended, or a moment has passed. Both
-            // start before the window builds the workspace, which need not hold git back. The watcher
+            // reads start once the listing's first rows are painted, or it ended, or a moment has
+            // passed, so the commit-graph upkeep that follows the refresh starts after that paint too.
+            // Both start before the window builds the workspace, which need not hold git back. The watcher
             // walks the tree on its own thread meanwhile, and starts before the mode changes, so that
             // entering the workspace finds it running.
             const std::optional<QString> listedBranch = m_app.activeSection->branchRef();

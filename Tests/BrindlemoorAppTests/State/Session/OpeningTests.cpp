@@ -4,6 +4,9 @@
 // show, a folder outside any repository, and the back stack.
 
 #include "State/StateTestSupport.h"
+#include "MainWindow/HistoryScreen.h"
+#include "MainWindow/HistoryTable.h"
+#include "Models/HistoryListModel.h"
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
 #include "State/Operations/OperationsState.h"
@@ -27,6 +30,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSemaphore>
+#include <QThread>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -298,6 +303,49 @@ TEST_F(AppStateOpening, TheFirstPageRunsBesideTheReviewWhoseRunsGoTogetherAndAsk
             revParses.append(run.arguments);
     for (const QString &arguments : std::as_const(revParses))
         EXPECT_EQ(revParses.count(arguments), 1) << arguments.toStdString();
+}
+
+// Notes when a history table first paints rows.
+class RowsPaintProbe final : public QObject {
+public:
+    explicit RowsPaintProbe(HistoryTable &table) : m_table(table) { table.viewport()->installEventFilter(this); }
+    std::optional<qint64> painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !painted && m_table.historyModel()->renderedCommitCount() > 0)
+            painted = QDateTime::currentMSecsSinceEpoch();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    HistoryTable &m_table;
+};
+
+TEST_F(AppStateOpening, TheFirstRefreshReadsStartOnceTheWindowHasPaintedTheFirstHistoryRows)
+{
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    const auto state = harness.make();
+    ASSERT_TRUE(test::waitForStartup(*state));
+    state->runner()->updateRuntimeConfiguration(writeLoggingGit(folder), std::nullopt, {});
+    HistoryScreen screen(*state, std::make_shared<HeldConfirmer>());
+    screen.resize(900, 500);
+    screen.show();
+    auto *table = screen.findChild<HistoryTable *>();
+    ASSERT_NE(table, nullptr);
+    RowsPaintProbe probe(*table);
+    // As a window building its workspace holds the GUI thread between the rows' read and their paint.
+    QObject::connect(state.get(), &TrackedObject::changed, state.get(), [&](int key) {
+        if (key == int(StateKey::appMode) && state->appMode.get() == AppViewMode::repositoryWorkspace)
+            QThread::msleep(150);
+    });
+    ASSERT_TRUE(opened(*state, app.path()));
+    ASSERT_TRUE(eventually([&] { return probe.painted.has_value(); }));
+
+    const std::optional<LoggedRun> status = firstRun(loggedRuns(folder), QStringLiteral(" status "));
+    ASSERT_TRUE(status);
+    EXPECT_GE(status->start, *probe.painted) << "the refresh's reads ran beside the first rows' delivery";
 }
 
 TEST_F(AppStateOpening, TheFirstRefreshWaitsAMomentForTheFirstHistoryRowsButNotForASlowLog)
