@@ -1,5 +1,7 @@
 #include "Theme/AppTheme.h"
 
+#include "Support/EngineCall.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -9,7 +11,6 @@
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QThreadPool>
 #include <QWidget>
 
 #include <array>
@@ -273,16 +274,11 @@ void DesktopAppearance::ask(QObject *context, std::function<void(const DesktopAp
 {
     // Connecting to the bus waits for its daemon; a worker waits for it, and the questions are then
     // asked from the GUI thread without waiting.
-    QThreadPool::globalInstance()->start([guard = QPointer<QObject>(context), answered = std::move(answered)] {
-        (void)QDBusConnection::sessionBus();
-        QMetaObject::invokeMethod(
-            qApp,
-            [guard, answered] {
-                if (guard)
-                    askOnBus(guard, answered);
-            },
-            Qt::QueuedConnection);
-    });
+    EngineCall::start(
+        context, [](const CancellationToken &) { (void)QDBusConnection::sessionBus(); },
+        [context, answered = std::move(answered)](const EngineOutcome<std::monostate> &) {
+            askOnBus(context, answered);
+        });
 }
 
 ThemeAppearance chooseAppearance(AppAppearanceMode mode, const DesktopAppearance &desktop, bool paletteIsDark)
