@@ -9,7 +9,7 @@
 #include "Platform/BrindlemoorLog.h"
 #include "Platform/FilePaths.h"
 #include "Repository/PartialStash.h"
-#include "Repository/RepositoryWriteSupport.h"
+#include "Repository/PathListsAndFolders.h"
 #include "Undo/UndoManagerEngine.h"
 
 #include <QFileInfo>
@@ -81,7 +81,7 @@ QString GitRepositoryService::initRepository(const QString &folder, const QStrin
                                              const GitRunner &runner, const CancellationToken &token)
 {
     const QString standardized = standardizedPath(folder);
-    RepositoryWriteSupport::createFolders(standardized);
+    PathListsAndFolders::createFolders(standardized);
     runner.run({QStringLiteral("init"), QStringLiteral("-b"), defaultBranch}, standardized,
                GitRunOptions::write(token));
     return standardized;
@@ -92,8 +92,8 @@ QString GitRepositoryService::clone(const QString &url, const QString &destinati
                                     const std::function<void(const QString &line)> &progress)
 {
     const QString standardized = standardizedPath(destination);
-    const QString parent = RepositoryWriteSupport::parentPath(standardized);
-    RepositoryWriteSupport::createFolders(parent);
+    const QString parent = PathListsAndFolders::parentPath(standardized);
+    PathListsAndFolders::createFolders(parent);
     QStringList arguments{QStringLiteral("-c"), QStringLiteral("protocol.ext.allow=never")};
     arguments << RepositoryCore::remoteCommand(QStringLiteral("clone"), progress) << QStringLiteral("--") << url
               << standardized;

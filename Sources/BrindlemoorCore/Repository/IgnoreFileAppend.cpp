@@ -5,7 +5,7 @@
 #include "Git/GitCommandResult.h"
 #include "Platform/PathBytes.h"
 #include "Process/FileDescriptor.h"
-#include "Repository/RepositoryWriteSupport.h"
+#include "Repository/PathListsAndFolders.h"
 #include "Text/LineBreaks.h"
 
 #include <QFileInfo>
@@ -20,7 +20,7 @@ namespace brindlemoor::IgnoreFileAppend {
 
 namespace {
 
-using RepositoryWriteSupport::throwFileError;
+using PathListsAndFolders::throwFileError;
 
 int openFlags(int base, bool refuseNonRegularFile)
 {
@@ -120,7 +120,7 @@ bool containsLine(const QByteArray &content, const QByteArray &line)
 void appendLine(const QString &filePath, const QByteArray &line, bool refuseNonRegularFile)
 {
     const bool existed =
-        refuseNonRegularFile ? RepositoryWriteSupport::somethingExistsAt(filePath) : QFileInfo::exists(filePath);
+        refuseNonRegularFile ? PathListsAndFolders::somethingExistsAt(filePath) : QFileInfo::exists(filePath);
     const QByteArray existing = existed ? readWholeFile(filePath, refuseNonRegularFile) : QByteArray();
     if (containsLine(existing, line))
         return;
@@ -131,7 +131,7 @@ void appendLine(const QString &filePath, const QByteArray &line, bool refuseNonR
     addition += line;
     addition += '\n';
     const bool existsNow =
-        refuseNonRegularFile ? RepositoryWriteSupport::somethingExistsAt(filePath) : QFileInfo::exists(filePath);
+        refuseNonRegularFile ? PathListsAndFolders::somethingExistsAt(filePath) : QFileInfo::exists(filePath);
     if (existsNow)
         appendToExistingFile(filePath, addition, refuseNonRegularFile);
     else

@@ -1,7 +1,7 @@
 #include "Repository/PathListStaging.h"
 
 #include "Platform/PathBytes.h"
-#include "Repository/RepositoryWriteSupport.h"
+#include "Repository/PathListsAndFolders.h"
 
 #include <QFile>
 #include <QHash>
@@ -199,7 +199,7 @@ GitCommandResult runPorcelain(const GitRunner &runner, const QString &root, cons
                               const QStringList &paths, const CancellationToken &token)
 {
     return runner.run(command + QStringList{QStringLiteral("--pathspec-from-file=-"), QStringLiteral("--pathspec-file-nul")},
-                      root, GitRunOptions::write(token).withStdin(RepositoryWriteSupport::nulSeparatedPaths(paths)));
+                      root, GitRunOptions::write(token).withStdin(PathListsAndFolders::nulSeparatedPaths(paths)));
 }
 
 GitCommandResult runAdd(const GitRunner &runner, const QString &root, const QStringList &paths,
@@ -286,7 +286,7 @@ void stage(const GitRunner &runner, const RepositoryContext &context, const QStr
         const GitCommandResult ignored = runner.run(
             {QStringLiteral("check-ignore"), QStringLiteral("--no-index"), QStringLiteral("-z"), QStringLiteral("--stdin")},
             root,
-            GitRunOptions::probe(token).withPathspecMagic().withStdin(RepositoryWriteSupport::nulSeparatedPaths(untracked)));
+            GitRunOptions::probe(token).withPathspecMagic().withStdin(PathListsAndFolders::nulSeparatedPaths(untracked)));
         if (ignored.exitCode != 0 && ignored.exitCode != 1) {
             (void)runAdd(runner, root, paths, token);
             return;
@@ -317,7 +317,7 @@ void stage(const GitRunner &runner, const RepositoryContext &context, const QStr
         // --replace: a file where the index holds a folder, or the other way round, replaces it as add does.
         (void)runner.run({QStringLiteral("update-index"), QStringLiteral("--add"), QStringLiteral("--remove"),
                           QStringLiteral("--replace"), QStringLiteral("-z"), QStringLiteral("--stdin")},
-                         root, GitRunOptions::write(token).withStdin(RepositoryWriteSupport::nulSeparatedPaths(byUpdate)));
+                         root, GitRunOptions::write(token).withStdin(PathListsAndFolders::nulSeparatedPaths(byUpdate)));
     }
     if (refused)
         std::rethrow_exception(refused);

@@ -2,7 +2,7 @@
 
 #include "Platform/PathBytes.h"
 #include "Repository/RepositoryCore.h"
-#include "Repository/RepositoryWriteSupport.h"
+#include "Repository/PathListsAndFolders.h"
 
 #include <filesystem>
 #include <system_error>
@@ -33,13 +33,13 @@ QStringList commitArguments(const CommitOptions &options)
 // Removes what is at `absolutePath` without following a link there; nothing there is no error.
 void removeItem(const QString &absolutePath)
 {
-    if (!RepositoryWriteSupport::somethingExistsAt(absolutePath))
+    if (!PathListsAndFolders::somethingExistsAt(absolutePath))
         return;
     std::error_code error;
     // remove_all removes a link itself and never descends through one.
     std::filesystem::remove_all(std::filesystem::path(encodePathBytes(absolutePath).toStdString()), error);
     if (error)
-        RepositoryWriteSupport::throwFileError("cannot remove the untracked item", absolutePath, error.value());
+        PathListsAndFolders::throwFileError("cannot remove the untracked item", absolutePath, error.value());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "Repository/RepositoryCore.h"
 
 #include "Platform/FilePaths.h"
-#include "Repository/RepositoryWriteSupport.h"
+#include "Repository/PathListsAndFolders.h"
 
 namespace brindlemoor {
 
@@ -27,7 +27,7 @@ GitCommandResult RepositoryCore::runWithPathsOnStdin(const QStringList &argument
                                                      const GitRunOptions &options) const
 {
     return run(arguments + QStringList{QStringLiteral("--pathspec-from-file=-"), QStringLiteral("--pathspec-file-nul")},
-               options.withStdin(RepositoryWriteSupport::nulSeparatedPaths(paths)));
+               options.withStdin(PathListsAndFolders::nulSeparatedPaths(paths)));
 }
 
 UndoJournalingResult RepositoryCore::journaledWrite(const UndoableMutationRequest &request,
@@ -84,7 +84,7 @@ QString RepositoryCore::validatedWorktreePath(const QString &relativePath) const
     if (!candidate.startsWith(prefix))
         throw GitError::operationFailed(outside);
 
-    const QString parent = resolvingExistingSymlinks(RepositoryWriteSupport::parentPath(candidate));
+    const QString parent = resolvingExistingSymlinks(PathListsAndFolders::parentPath(candidate));
     if (parent != root && !parent.startsWith(prefix)) {
         throw GitError::operationFailed(
             QStringLiteral("Refusing symlink-escaped path outside repository worktree: '%1'.").arg(relativePath));

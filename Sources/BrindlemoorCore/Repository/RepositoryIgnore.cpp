@@ -2,7 +2,7 @@
 
 #include "Repository/IgnoreFileAppend.h"
 #include "Repository/RepositoryCore.h"
-#include "Repository/RepositoryWriteSupport.h"
+#include "Repository/PathListsAndFolders.h"
 
 namespace brindlemoor {
 
@@ -28,7 +28,7 @@ void RepositoryIgnore::appendToLocalExclude(const QString &pattern)
     const QString infoFolder = m_core.context.commonGitDir + QStringLiteral("/info");
 
     const CommonDirCoordinator::MutationLock lock = m_core.coordinator->lockMutation();
-    RepositoryWriteSupport::createFolders(infoFolder);
+    PathListsAndFolders::createFolders(infoFolder);
     IgnoreFileAppend::appendLine(infoFolder + QStringLiteral("/exclude"), trimmed.toUtf8(), false);
 }
 

@@ -9,7 +9,7 @@
 #include "Repository/RepositoryCore.h"
 #include "Repository/RepositoryParsers.h"
 #include "Repository/RepositoryRelativePath.h"
-#include "Repository/RepositoryWriteSupport.h"
+#include "Repository/PathListsAndFolders.h"
 #include "Repository/WholeHunkPatch.h"
 
 #include <algorithm>
@@ -350,7 +350,7 @@ StashFileApplyResult RepositoryStashes::applyFileFromStash(const QString &oid, c
         QStringLiteral("Apply %1 from stash %2").arg(RepositoryRelativePath::fileName(path), object.left(7));
 
     const auto restoreUntracked = [&]() {
-        if (RepositoryWriteSupport::somethingExistsAt(m_core.validatedWorktreePath(path)))
+        if (PathListsAndFolders::somethingExistsAt(m_core.validatedWorktreePath(path)))
             throw GitError::operationFailed(
                 path + QStringLiteral(" already exists in the working copy; it was not overwritten."));
         m_core.run({QStringLiteral("restore"), QStringLiteral("--source=") + object + QStringLiteral("^3"),

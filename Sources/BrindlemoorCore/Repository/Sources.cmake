@@ -59,8 +59,8 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryUndo.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryWorktrees.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryWorktrees.h
-  ${CMAKE_CURRENT_LIST_DIR}/RepositoryWriteSupport.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RepositoryWriteSupport.h
+  ${CMAKE_CURRENT_LIST_DIR}/PathListsAndFolders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PathListsAndFolders.h
   ${CMAKE_CURRENT_LIST_DIR}/RevListCountCache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RevListCountCache.h
   ${CMAKE_CURRENT_LIST_DIR}/StashInfo.cpp

@@ -5,7 +5,7 @@
 #include "Git/GitRunner.h"
 #include "Platform/FilePaths.h"
 #include "Platform/PathBytes.h"
-#include "Safety/SafetySupport.h"
+#include "Safety/PathsAndTexts.h"
 
 #include <QDir>
 
@@ -16,7 +16,7 @@ namespace {
 std::optional<GitCommandResult> readOrNothing(const GitRunner &runner, const QStringList &arguments,
                                               const QString &folder, const CancellationToken &token)
 {
-    return SafetySupport::probeOrNothing([&] { return runner.run(arguments, folder, GitRunOptions::probe(token)); });
+    return PathsAndTexts::probeOrNothing([&] { return runner.run(arguments, folder, GitRunOptions::probe(token)); });
 }
 
 } // namespace
@@ -75,11 +75,11 @@ GitHooksService::OriginLabel GitHooksService::formatConfigOrigin(const QString &
     const QString path = origin.startsWith(QLatin1String("file:")) ? origin.mid(5) : origin;
     const QString root = standardizedPath(m_context.worktreeRoot);
     const QString resolved =
-        SafetySupport::resolvedPath(path.startsWith(QLatin1Char('/')) ? path : root + QLatin1Char('/') + path);
-    const QString localConfig = SafetySupport::resolvedPath(m_context.commonGitDir + QStringLiteral("/config"));
+        PathsAndTexts::resolvedPath(path.startsWith(QLatin1Char('/')) ? path : root + QLatin1Char('/') + path);
+    const QString localConfig = PathsAndTexts::resolvedPath(m_context.commonGitDir + QStringLiteral("/config"));
     if (resolved == localConfig || path == QLatin1String(".git/config"))
         return {QStringLiteral("Local (.git/config)"), false};
-    for (const QString &home : {QDir::homePath(), SafetySupport::resolvedPath(QDir::homePath())}) {
+    for (const QString &home : {QDir::homePath(), PathsAndTexts::resolvedPath(QDir::homePath())}) {
         if (resolved.startsWith(home + QLatin1Char('/')))
             return {QStringLiteral("Global (~") + resolved.mid(home.size()) + QLatin1Char(')'), true};
     }
@@ -89,7 +89,7 @@ GitHooksService::OriginLabel GitHooksService::formatConfigOrigin(const QString &
 bool GitHooksService::liesInsideRepository(const QString &resolvedPath) const
 {
     for (const QString &folder : {m_context.worktreeRoot, m_context.gitDir, m_context.commonGitDir}) {
-        if (SafetySupport::isPathInside(resolvedPath, SafetySupport::resolvedPath(folder)))
+        if (PathsAndTexts::isPathInside(resolvedPath, PathsAndTexts::resolvedPath(folder)))
             return true;
     }
     return false;
@@ -98,7 +98,7 @@ bool GitHooksService::liesInsideRepository(const QString &resolvedPath) const
 QString GitHooksService::mutableHooksDir(const QString &subject, const CancellationToken &token) const
 {
     const QString hooksDir = resolveActiveHooksDir(token);
-    if (!liesInsideRepository(SafetySupport::resolvedPath(hooksDir)) && readHooksPathSetting(token).isRepositoryOwn)
+    if (!liesInsideRepository(PathsAndTexts::resolvedPath(hooksDir)) && readHooksPathSetting(token).isRepositoryOwn)
         throw GitHooksError(GitHooksError::Kind::hooksDirectoryOutsideRepository, subject);
     return hooksDir;
 }

@@ -8,7 +8,7 @@
 #include "Platform/PathBytes.h"
 #include "Process/FileDescriptor.h"
 #include "Safety/BoundedFileRead.h"
-#include "Safety/SafetySupport.h"
+#include "Safety/PathsAndTexts.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -65,10 +65,10 @@ GitHookContent GitHooksService::readHookContent(const QString &path, const std::
                                                 qint64 maxBytes, const CancellationToken &token) const
 {
     const QString hooksDir = activeHooksDir ? *activeHooksDir : resolveActiveHooksDir(token);
-    const QString resolved = SafetySupport::resolvedPath(path);
+    const QString resolved = PathsAndTexts::resolvedPath(path);
     bool allowed = false;
     for (const QString &root : {hooksDir, m_context.worktreeRoot, m_context.commonGitDir})
-        allowed = allowed || SafetySupport::isPathInside(resolved, SafetySupport::resolvedPath(root));
+        allowed = allowed || PathsAndTexts::isPathInside(resolved, PathsAndTexts::resolvedPath(root));
     if (!allowed)
         throw GitHooksError(Kind::outsideRepository, path);
 
@@ -79,11 +79,11 @@ GitHookContent GitHooksService::readHookContent(const QString &path, const std::
         content.isBinary = true;
         return content;
     }
-    if (const std::optional<QString> text = SafetySupport::strictUtf8(read.data)) {
+    if (const std::optional<QString> text = PathsAndTexts::strictUtf8(read.data)) {
         content.text = *text;
         content.isLosslessUTF8 = true;
     } else {
-        content.text = SafetySupport::lenientUtf8(read.data);
+        content.text = PathsAndTexts::lenientUtf8(read.data);
     }
     return content;
 }
@@ -92,8 +92,8 @@ QString GitHooksService::validateMutableHookFile(const QString &path, const QStr
                                                  bool allowExternalSymlink) const
 {
     const QString standard = standardizedPath(path);
-    const QString resolvedHooksDir = SafetySupport::resolvedPath(activeHooksDir);
-    if (SafetySupport::resolvedPath(SafetySupport::parentFolder(standard)) != resolvedHooksDir)
+    const QString resolvedHooksDir = PathsAndTexts::resolvedPath(activeHooksDir);
+    if (PathsAndTexts::resolvedPath(PathsAndTexts::parentFolder(standard)) != resolvedHooksDir)
         throw GitHooksError(Kind::outsideHooksDirectory, standard);
 
     struct stat status {};
@@ -103,8 +103,8 @@ QString GitHooksService::validateMutableHookFile(const QString &path, const QStr
         throw GitHooksError(Kind::notARegularFile, standard);
     if (!S_ISLNK(status.st_mode) || allowExternalSymlink)
         return standard;
-    const QString target = SafetySupport::resolvedPath(standard);
-    if (SafetySupport::isPathInside(target, resolvedHooksDir))
+    const QString target = PathsAndTexts::resolvedPath(standard);
+    if (PathsAndTexts::isPathInside(target, resolvedHooksDir))
         return target;
     throw GitHooksError(Kind::symlinkOutsideHooksDirectory, standard);
 }
@@ -134,10 +134,10 @@ void GitHooksService::saveHookContent(const QString &path, const QString &conten
     const QString file = validateMutableHookFile(path, mutableHooksDir(path, token), false);
     if (expectedPreviousContent) {
         const BoundedFileRead read = readRegularFileBounded(file, editLimitBytes);
-        const std::optional<QString> current = read.isTruncated ? std::nullopt : SafetySupport::strictUtf8(read.data);
+        const std::optional<QString> current = read.isTruncated ? std::nullopt : PathsAndTexts::strictUtf8(read.data);
         if (!current || current->normalized(QString::NormalizationForm_C) !=
                             expectedPreviousContent->normalized(QString::NormalizationForm_C))
-            throw GitHooksError(Kind::modifiedExternally, SafetySupport::lastPathComponent(path));
+            throw GitHooksError(Kind::modifiedExternally, PathsAndTexts::lastPathComponent(path));
     }
 
     struct stat status {};
@@ -174,7 +174,7 @@ QString GitHooksService::createHookIn(const QString &hooksDir, const QString &na
         throw GitHooksError(Kind::writeFailed, QStringLiteral("Cannot create the hooks directory ") + hooksDir);
 
     const QString target = standardizedPath(hooksDir + QLatin1Char('/') + name);
-    if (SafetySupport::resolvedPath(SafetySupport::parentFolder(target)) != SafetySupport::resolvedPath(hooksDir))
+    if (PathsAndTexts::resolvedPath(PathsAndTexts::parentFolder(target)) != PathsAndTexts::resolvedPath(hooksDir))
         throw GitHooksError(Kind::outsideHooksDirectory, target);
 
     QString text;
@@ -208,7 +208,7 @@ QString GitHooksService::createHookIn(const QString &hooksDir, const QString &na
 
 QString GitHooksService::activateSampleHook(const QString &path, const CancellationToken &token) const
 {
-    const QString fileName = SafetySupport::lastPathComponent(path);
+    const QString fileName = PathsAndTexts::lastPathComponent(path);
     if (!fileName.endsWith(sampleSuffix))
         throw GitHooksError(Kind::invalidHookName, fileName);
     const QString hooksDir = mutableHooksDir(path, token);

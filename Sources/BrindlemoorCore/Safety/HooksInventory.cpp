@@ -7,7 +7,7 @@
 #include "Platform/FilePaths.h"
 #include "Platform/PathBytes.h"
 #include "Safety/BoundedFileRead.h"
-#include "Safety/SafetySupport.h"
+#include "Safety/PathsAndTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -134,7 +134,7 @@ public:
             const FileFacts own = factsOf(path, false);
             if (own.isDirectory || factsOf(path, true).isDirectory)
                 continue;
-            const QString resolved = SafetySupport::resolvedPath(path);
+            const QString resolved = PathsAndTexts::resolvedPath(path);
             const bool isSample = name.endsWith(QLatin1String(".sample"));
             const QString baseName = isSample ? name.chopped(7) : name;
             const GitHookCatalogEntry *catalog = catalogEntry(baseName);
@@ -154,7 +154,7 @@ public:
             entry.isSymlink = own.isSymlink;
             if (own.isSymlink)
                 entry.symlinkTarget = linkTarget(path);
-            entry.isExternalSymlink = own.isSymlink && !SafetySupport::isPathInside(resolved, m_resolvedHooksDir);
+            entry.isExternalSymlink = own.isSymlink && !PathsAndTexts::isPathInside(resolved, m_resolvedHooksDir);
             entry.isTrackedInRepo = isTracked(resolved);
             const FileFacts sizeSource = own.isSymlink ? factsOf(resolved, true) : own;
             entry.fileSize = sizeSource.exists ? sizeSource.size : 0;
@@ -169,9 +169,9 @@ public:
         for (const ConfigFileRow &row : configFileRows) {
             const QString relative = QString::fromLatin1(row.relativePath);
             const QString path = standardizedPath(m_root + QLatin1Char('/') + relative);
-            const QString resolved = SafetySupport::resolvedPath(path);
+            const QString resolved = PathsAndTexts::resolvedPath(path);
             const FileFacts facts = factsOf(resolved, true);
-            if (!SafetySupport::isPathInside(resolved, m_resolvedRoot) || !facts.isRegular || m_seen.contains(resolved))
+            if (!PathsAndTexts::isPathInside(resolved, m_resolvedRoot) || !facts.isRegular || m_seen.contains(resolved))
                 continue;
             m_seen.insert(resolved);
             const QString manager = QString::fromLatin1(row.manager);
@@ -186,8 +186,8 @@ public:
         for (const NamedManager &folder : managerFolders) {
             const QString folderName = QString::fromLatin1(folder.name);
             const QString path = standardizedPath(m_root + QLatin1Char('/') + folderName);
-            const QString resolvedFolder = SafetySupport::resolvedPath(path);
-            if (!QFileInfo(path).isDir() || !SafetySupport::isPathInside(resolvedFolder, m_resolvedRoot))
+            const QString resolvedFolder = PathsAndTexts::resolvedPath(path);
+            if (!QFileInfo(path).isDir() || !PathsAndTexts::isPathInside(resolvedFolder, m_resolvedRoot))
                 continue;
             const QString manager = QString::fromLatin1(folder.manager);
             detect(manager);
@@ -198,9 +198,9 @@ public:
                 if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char('_')))
                     continue;
                 const QString childPath = standardizedPath(path + QLatin1Char('/') + name);
-                const QString resolved = SafetySupport::resolvedPath(childPath);
+                const QString resolved = PathsAndTexts::resolvedPath(childPath);
                 const FileFacts facts = factsOf(resolved, true);
-                if (!SafetySupport::isPathInside(resolved, m_resolvedRoot) || !facts.isRegular ||
+                if (!PathsAndTexts::isPathInside(resolved, m_resolvedRoot) || !facts.isRegular ||
                     m_seen.contains(resolved))
                     continue;
                 m_seen.insert(resolved);
@@ -219,8 +219,8 @@ public:
     void addPackageJson()
     {
         const QString path = standardizedPath(m_root + QStringLiteral("/package.json"));
-        const QString resolved = SafetySupport::resolvedPath(path);
-        if (!SafetySupport::isPathInside(resolved, m_resolvedRoot))
+        const QString resolved = PathsAndTexts::resolvedPath(path);
+        if (!PathsAndTexts::isPathInside(resolved, m_resolvedRoot))
             return;
         BoundedFileRead read;
         try {
@@ -263,9 +263,9 @@ public:
 private:
     [[nodiscard]] bool isTracked(const QString &resolved) const
     {
-        return SafetySupport::isPathInside(resolved, m_resolvedRoot) &&
-               !SafetySupport::isPathInside(resolved, m_resolvedGitDir) &&
-               !SafetySupport::isPathInside(resolved, m_resolvedCommonDir);
+        return PathsAndTexts::isPathInside(resolved, m_resolvedRoot) &&
+               !PathsAndTexts::isPathInside(resolved, m_resolvedGitDir) &&
+               !PathsAndTexts::isPathInside(resolved, m_resolvedCommonDir);
     }
 
     static GitHookEntry managerEntry(const QString &name, const QString &baseName, const QString &path,
@@ -312,12 +312,12 @@ GitHooksSnapshot GitHooksService::inspectHooks(const CancellationToken &token) c
     snapshot.isGlobalHooksPath = setting.isGlobal;
 
     const QString root = standardizedPath(m_context.worktreeRoot);
-    const QString resolvedHooksDir = SafetySupport::resolvedPath(snapshot.activeHooksDir);
+    const QString resolvedHooksDir = PathsAndTexts::resolvedPath(snapshot.activeHooksDir);
     snapshot.activeHooksDirExists = QFileInfo(snapshot.activeHooksDir).isDir();
     snapshot.isActiveHooksDirOutsideRepository = !liesInsideRepository(resolvedHooksDir);
 
-    Inventory inventory(root, SafetySupport::resolvedPath(root), SafetySupport::resolvedPath(m_context.gitDir),
-                        SafetySupport::resolvedPath(m_context.commonGitDir), resolvedHooksDir);
+    Inventory inventory(root, PathsAndTexts::resolvedPath(root), PathsAndTexts::resolvedPath(m_context.gitDir),
+                        PathsAndTexts::resolvedPath(m_context.commonGitDir), resolvedHooksDir);
     if (setting.path) {
         const QString lower = setting.path->toLower();
         for (const NamedManager &marker : hooksPathMarkers) {

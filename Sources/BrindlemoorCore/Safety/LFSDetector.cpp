@@ -1,7 +1,7 @@
 #include "Safety/LFSDetector.h"
 
 #include "Git/GitRunner.h"
-#include "Safety/SafetySupport.h"
+#include "Safety/PathsAndTexts.h"
 #include "Text/LineBreaks.h"
 
 #include <algorithm>
@@ -82,7 +82,7 @@ const QStringList &pointerSpecURLs()
 
 LFSInstallation detectInstallation(const GitRunner &runner, const QString &folder, const CancellationToken &token)
 {
-    const std::optional<GitCommandResult> result = SafetySupport::probeOrNothing([&] {
+    const std::optional<GitCommandResult> result = PathsAndTexts::probeOrNothing([&] {
         return runner.run({QStringLiteral("lfs"), QStringLiteral("version")}, folder,
                           GitRunOptions::probe(token).withTimeout(GitTimeout::seconds(probeSeconds)));
     });
@@ -113,7 +113,7 @@ std::optional<LFSPointer> parsePointer(QByteArrayView bytes)
     // Refused before decoding, so a large real file is never read as text.
     if (bytes.isEmpty() || bytes.size() > maxPointerSize)
         return std::nullopt;
-    const std::optional<QString> text = SafetySupport::strictUtf8(bytes);
+    const std::optional<QString> text = PathsAndTexts::strictUtf8(bytes);
     return text ? parsePointer(*text) : std::nullopt;
 }
 
@@ -166,7 +166,7 @@ std::optional<LFSPointer> parsePointer(const QString &text)
 QList<LFSTrackPattern> parseGitAttributes(QStringView text, const QString &source)
 {
     QList<LFSTrackPattern> patterns;
-    const QStringList lines = SafetySupport::allLines(text);
+    const QStringList lines = PathsAndTexts::allLines(text);
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const QStringView line = trimBlanks(lines[index]);
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))

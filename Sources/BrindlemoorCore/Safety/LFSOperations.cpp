@@ -4,7 +4,7 @@
 #include "Git/CommonDirCoordinator.h"
 #include "Git/GitRunner.h"
 #include "Platform/PathBytes.h"
-#include "Safety/SafetySupport.h"
+#include "Safety/PathsAndTexts.h"
 #include "Text/LineBreaks.h"
 
 #include <QFile>
@@ -30,7 +30,7 @@ std::optional<QString> readUtf8File(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return SafetySupport::strictUtf8(file.readAll());
+    return PathsAndTexts::strictUtf8(file.readAll());
 }
 
 } // namespace
@@ -82,7 +82,7 @@ LFSRepositoryStatus LFSOperations::lfsRepositoryStatus(const CancellationToken &
 
     LFSRepositoryStatus status;
     status.patterns = lfsTrackPatterns();
-    const std::optional<GitCommandResult> filters = SafetySupport::probeOrNothing([&] {
+    const std::optional<GitCommandResult> filters = PathsAndTexts::probeOrNothing([&] {
         return m_runner->run({QStringLiteral("config"), QStringLiteral("--get-regexp"),
                               QStringLiteral("^filter\\.lfs\\.(process|smudge)$")},
                              m_context.worktreeRoot, GitRunOptions::probe(token));
@@ -92,7 +92,7 @@ LFSRepositoryStatus LFSOperations::lfsRepositoryStatus(const CancellationToken &
     status.installation = tasks.await(probe);
 
     if (status.installation.isInstalled && status.usesLFS()) {
-        const std::optional<GitCommandResult> report = SafetySupport::probeOrNothing([&] {
+        const std::optional<GitCommandResult> report = PathsAndTexts::probeOrNothing([&] {
             return m_runner->run({QStringLiteral("lfs"), QStringLiteral("status")}, m_context.worktreeRoot,
                                  GitRunOptions::probe(token).withTimeout(GitTimeout::seconds(statusSeconds)));
         });

@@ -2,7 +2,7 @@
 
 #include "Platform/PathBytes.h"
 #include "Platform/Sha256.h"
-#include "Safety/SafetySupport.h"
+#include "Safety/PathsAndTexts.h"
 
 #include <algorithm>
 
@@ -62,13 +62,13 @@ QString RepositoryTrustReport::trustFingerprint() const
         for (const auto &[left, right] :
              {std::pair{RepositoryTrustFinding::rawValue(a.kind), RepositoryTrustFinding::rawValue(b.kind)},
               std::pair{a.key, b.key}, std::pair{a.value, b.value}, std::pair{a.origin, b.origin}}) {
-            if (const int order = SafetySupport::compareCanonically(left, right); order != 0)
+            if (const int order = PathsAndTexts::compareCanonically(left, right); order != 0)
                 return order < 0;
         }
         return false;
     });
 
-    QString text = SafetySupport::resolvedPath(directory);
+    QString text = PathsAndTexts::resolvedPath(directory);
     const QChar nul(u'\0');
     for (const RepositoryTrustFinding &finding : sorted) {
         text += QLatin1Char('\n') + RepositoryTrustFinding::rawValue(finding.kind) + nul + finding.key + nul +

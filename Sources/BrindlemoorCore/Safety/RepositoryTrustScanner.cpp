@@ -7,7 +7,7 @@
 #include "Platform/PathBytes.h"
 #include "Platform/Sha256.h"
 #include "Safety/BoundedFileRead.h"
-#include "Safety/SafetySupport.h"
+#include "Safety/PathsAndTexts.h"
 #include "Text/LineBreaks.h"
 
 #include <QDir>
@@ -57,8 +57,8 @@ QString trimmedOr(const QString &text, const QString &fallback)
 // be checked, not that there is nothing to check.
 bool looksLikeRepository(const QString &folder)
 {
-    for (QString current = folder;; current = SafetySupport::parentFolder(current)) {
-        if (SafetySupport::entryExists(current + QStringLiteral("/.git")))
+    for (QString current = folder;; current = PathsAndTexts::parentFolder(current)) {
+        if (PathsAndTexts::entryExists(current + QStringLiteral("/.git")))
             return true;
         if (current == QLatin1String("/"))
             return false;
@@ -137,7 +137,7 @@ QStringList findSubmoduleConfigFiles(const QString &modulesFolder)
             files.append(path);
     }
     std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
-        return SafetySupport::compareCanonically(a, b) < 0;
+        return PathsAndTexts::compareCanonically(a, b) < 0;
     });
     return files;
 }
@@ -191,7 +191,7 @@ std::optional<QString> nestedGitDir(const QString &folder)
 QString commonDirOf(const QString &gitDir)
 {
     const QString file = gitDir + QStringLiteral("/commondir");
-    if (!SafetySupport::entryExists(file))
+    if (!PathsAndTexts::entryExists(file))
         return gitDir;
     return pathInGitFile(file, gitDir, "").value_or(gitDir);
 }
@@ -278,7 +278,7 @@ public:
     // added as a finding; nothing when the file could not be read (`failure` then says why).
     std::optional<QList<ConfigEntry>> readConfigFile(const QString &path, QString &failure)
     {
-        m_visited.insert(SafetySupport::resolvedPath(path));
+        m_visited.insert(PathsAndTexts::resolvedPath(path));
         const std::optional<QList<ConfigEntry>> entries = listConfigFile(path, failure);
         if (!entries)
             return std::nullopt;
@@ -289,7 +289,7 @@ public:
 
     void addHooks(const QString &folder)
     {
-        const QString resolved = SafetySupport::resolvedPath(folder);
+        const QString resolved = PathsAndTexts::resolvedPath(folder);
         if (m_hookFolders.contains(resolved))
             return;
         m_hookFolders.insert(resolved);
@@ -298,7 +298,7 @@ public:
 
     void addNestedRepositories(const QString &worktree, const QString &gitDir, std::optional<IndexListing> listed)
     {
-        m_repositories.insert(SafetySupport::resolvedPath(gitDir));
+        m_repositories.insert(PathsAndTexts::resolvedPath(gitDir));
         addGitlinks(worktree, 1, std::move(listed));
     }
 
@@ -378,9 +378,9 @@ private:
                 return;
             const QString folder = worktree + QLatin1Char('/') + path;
             const std::optional<QString> gitDir = nestedGitDir(folder);
-            if (!gitDir || m_repositories.contains(SafetySupport::resolvedPath(*gitDir)))
+            if (!gitDir || m_repositories.contains(PathsAndTexts::resolvedPath(*gitDir)))
                 continue;
-            m_repositories.insert(SafetySupport::resolvedPath(*gitDir));
+            m_repositories.insert(PathsAndTexts::resolvedPath(*gitDir));
             addNestedRepository(folder, *gitDir, depth);
         }
     }
@@ -393,7 +393,7 @@ private:
         QList<ConfigEntry> entries;
         for (const QString &file :
              {commonDir + QStringLiteral("/config"), gitDir + QStringLiteral("/config.worktree")}) {
-            if (!SafetySupport::entryExists(file) || m_visited.contains(SafetySupport::resolvedPath(file)))
+            if (!PathsAndTexts::entryExists(file) || m_visited.contains(PathsAndTexts::resolvedPath(file)))
                 continue;
             QString failure;
             if (const auto read = readConfigFile(file, failure))
@@ -417,11 +417,11 @@ private:
                 m_findings.append({Kind::configKey, entry.key, entry.value, entry.origin});
             if (!isIncludeKey(entry.key))
                 continue;
-            const std::optional<QString> included = configuredPath(entry.value, SafetySupport::parentFolder(file));
+            const std::optional<QString> included = configuredPath(entry.value, PathsAndTexts::parentFolder(file));
             // git skips an include whose file is missing.
             if (!included || !QFileInfo::exists(*included))
                 continue;
-            const QString resolved = SafetySupport::resolvedPath(*included);
+            const QString resolved = PathsAndTexts::resolvedPath(*included);
             if (m_visited.contains(resolved))
                 continue;
             if (depth + 1 >= maxIncludeDepth) {
@@ -500,7 +500,7 @@ QList<RepositoryTrustFinding> scanExecutableHooks(const QString &folder)
     // Without QDir::Hidden the listing leaves out names that begin with ".".
     QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     std::sort(names.begin(), names.end(),
-              [](const QString &a, const QString &b) { return SafetySupport::compareCanonically(a, b) < 0; });
+              [](const QString &a, const QString &b) { return PathsAndTexts::compareCanonically(a, b) < 0; });
 
     QList<RepositoryTrustFinding> findings;
     for (const QString &name : names) {
@@ -521,7 +521,7 @@ QList<RepositoryTrustFinding> scanExecutableHooks(const QString &folder)
 RepositoryTrustReport scan(const QString &directory, const GitRunner &runner, const CancellationToken &token)
 {
     RepositoryTrustReport report;
-    report.directory = SafetySupport::resolvedPath(directory);
+    report.directory = PathsAndTexts::resolvedPath(directory);
     if (!QFileInfo(report.directory).isDir())
         return report;
 
@@ -551,7 +551,7 @@ RepositoryTrustReport scan(const QString &directory, const GitRunner &runner, co
     const QString commonConfig = location->commonDir + QStringLiteral("/config");
     const QString worktreeConfig = location->gitDir + QStringLiteral("/config.worktree");
     for (const QString &file : {commonConfig, worktreeConfig}) {
-        if (!SafetySupport::entryExists(file) || scan.stopped())
+        if (!PathsAndTexts::entryExists(file) || scan.stopped())
             continue;
         QString failure;
         if (const auto entries = scan.readConfigFile(file, failure))
@@ -568,7 +568,7 @@ RepositoryTrustReport scan(const QString &directory, const GitRunner &runner, co
     for (const QString &configFile : findSubmoduleConfigFiles(location->commonDir + QStringLiteral("/modules"))) {
         if (scan.stopped())
             break;
-        const QString moduleDir = SafetySupport::parentFolder(configFile);
+        const QString moduleDir = PathsAndTexts::parentFolder(configFile);
         QString failure;
         const std::optional<QList<ConfigEntry>> entries = scan.readConfigFile(configFile, failure);
         if (!entries)

@@ -20,8 +20,8 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryTrustScanner.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryTrustStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryTrustStore.h
-  ${CMAKE_CURRENT_LIST_DIR}/SafetySupport.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SafetySupport.h
+  ${CMAKE_CURRENT_LIST_DIR}/PathsAndTexts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PathsAndTexts.h
   ${CMAKE_CURRENT_LIST_DIR}/SubmoduleModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SubmoduleModel.h
   ${CMAKE_CURRENT_LIST_DIR}/SubmoduleOperations.cpp

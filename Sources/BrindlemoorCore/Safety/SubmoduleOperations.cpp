@@ -4,7 +4,7 @@
 #include "Git/CommonDirCoordinator.h"
 #include "Git/GitRunner.h"
 #include "Platform/PathBytes.h"
-#include "Safety/SafetySupport.h"
+#include "Safety/PathsAndTexts.h"
 
 namespace brindlemoor {
 
@@ -36,7 +36,7 @@ SubmoduleOperations::SubmoduleOperations(RepositoryContext context, std::shared_
 
 QList<SubmoduleEntry> SubmoduleOperations::submoduleEntries(const CancellationToken &token) const
 {
-    if (!SafetySupport::entryExists(m_context.worktreeRoot + QStringLiteral("/.gitmodules")))
+    if (!PathsAndTexts::entryExists(m_context.worktreeRoot + QStringLiteral("/.gitmodules")))
         return {};
     ChildTasks tasks(token);
     const auto configRead = tasks.spawn([this](const CancellationToken &childToken) {
@@ -124,11 +124,11 @@ std::optional<QString> SubmoduleOperations::submoduleWorktreeURL(const Submodule
     if (entry.state == SubmoduleState::uninitialized)
         return std::nullopt;
     // Resolved through its links, so a submodule folder that is a link out of the worktree is refused.
-    const QString root = SafetySupport::resolvedPath(m_context.worktreeRoot);
-    const QString candidate = SafetySupport::resolvedPath(m_context.worktreeRoot + QLatin1Char('/') + entry.path);
-    if (candidate == root || !SafetySupport::isPathInside(candidate, root))
+    const QString root = PathsAndTexts::resolvedPath(m_context.worktreeRoot);
+    const QString candidate = PathsAndTexts::resolvedPath(m_context.worktreeRoot + QLatin1Char('/') + entry.path);
+    if (candidate == root || !PathsAndTexts::isPathInside(candidate, root))
         return std::nullopt;
-    if (!SafetySupport::entryExists(candidate + QStringLiteral("/.git")))
+    if (!PathsAndTexts::entryExists(candidate + QStringLiteral("/.git")))
         return std::nullopt;
     return candidate;
 }

@@ -3,7 +3,7 @@
 #include "Git/RepositoryContext.h"
 #include "Platform/PathBytes.h"
 #include "Repository/PathListStaging.h"
-#include "Repository/RepositoryWriteSupport.h"
+#include "Repository/PathListsAndFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,7 +172,7 @@ TEST(PathListStagingTest, StagesWhatGitAddStagesForTheSameList)
 
         const GitCommandResult added = runner.run(
             {QStringLiteral("add"), QStringLiteral("--pathspec-from-file=-"), QStringLiteral("--pathspec-file-nul")}, today,
-            GitRunOptions::write().allowingFailure().withStdin(RepositoryWriteSupport::nulSeparatedPaths(testCase.paths)));
+            GitRunOptions::write().allowingFailure().withStdin(PathListsAndFolders::nulSeparatedPaths(testCase.paths)));
 
         int exitCode = 0;
         try {
@@ -228,7 +228,7 @@ void expectSameAsPorcelain(const GitRunner &runner, const TestRepository &fixtur
     const QString ours = copyOf(fixture, copies, QStringLiteral("linear-%1").arg(number));
     const GitCommandResult expected = runner.run(
         porcelain + QStringList{QStringLiteral("--pathspec-from-file=-"), QStringLiteral("--pathspec-file-nul")}, today,
-        GitRunOptions::write().allowingFailure().withStdin(RepositoryWriteSupport::nulSeparatedPaths(paths)));
+        GitRunOptions::write().allowingFailure().withStdin(PathListsAndFolders::nulSeparatedPaths(paths)));
     int exitCode = 0;
     try {
         linear(RepositoryContext::resolve(ours, runner), paths);

@@ -1,4 +1,4 @@
-#include "Safety/SafetySupport.h"
+#include "Safety/PathsAndTexts.h"
 
 #include "Platform/FilePaths.h"
 #include "Platform/PathBytes.h"
@@ -10,7 +10,7 @@
 
 #include <sys/stat.h>
 
-namespace brindlemoor::SafetySupport {
+namespace brindlemoor::PathsAndTexts {
 
 QString resolvedPath(const QString &path)
 {
@@ -103,4 +103,4 @@ std::optional<GitCommandResult> probeOrNothing(const std::function<GitCommandRes
     }
 }
 
-} // namespace brindlemoor::SafetySupport
+} // namespace brindlemoor::PathsAndTexts

@@ -1,4 +1,4 @@
-#include "Repository/RepositoryWriteSupport.h"
+#include "Repository/PathListsAndFolders.h"
 
 #include "Platform/PathBytes.h"
 
@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <system_error>
 
-namespace brindlemoor::RepositoryWriteSupport {
+namespace brindlemoor::PathListsAndFolders {
 
 QByteArray nulSeparatedPaths(const QStringList &paths)
 {
@@ -61,4 +61,4 @@ void throwFileError(const char *what, const QString &path, int errorNumber)
                                             std::error_code(errorNumber, std::generic_category()));
 }
 
-} // namespace brindlemoor::RepositoryWriteSupport
+} // namespace brindlemoor::PathListsAndFolders

@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-namespace brindlemoor::SafetySupport {
+namespace brindlemoor::PathsAndTexts {
 
 // The standardised path with every symbolic link of its existing leading part resolved; the part
 // that does not exist yet is kept as written.
@@ -45,4 +45,4 @@ namespace brindlemoor::SafetySupport {
 // cancellation is passed on.
 [[nodiscard]] std::optional<GitCommandResult> probeOrNothing(const std::function<GitCommandResult()> &run);
 
-} // namespace brindlemoor::SafetySupport
+} // namespace brindlemoor::PathsAndTexts

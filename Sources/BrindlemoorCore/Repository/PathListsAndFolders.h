@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace brindlemoor::RepositoryWriteSupport {
+namespace brindlemoor::PathListsAndFolders {
 
 // The NUL-terminated bytes of each path, as "--pathspec-file-nul" reads them.
 [[nodiscard]] QByteArray nulSeparatedPaths(const QStringList &paths);
@@ -29,4 +29,4 @@ void createFolders(const QString &folder);
 // Throws std::filesystem::filesystem_error for `errorNumber`, naming `path`.
 [[noreturn]] void throwFileError(const char *what, const QString &path, int errorNumber);
 
-} // namespace brindlemoor::RepositoryWriteSupport
+} // namespace brindlemoor::PathListsAndFolders
