@@ -37,11 +37,12 @@ using namespace brindlemoor;
 using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::median;
 using brindlemoor::benchmarks::waitFor;
+using brindlemoor::benchmarks::gitHistoryFirstPageSeconds;
+using brindlemoor::benchmarks::historyFirstPage;
 
 namespace {
 
 const char *const kMarkerName = "brindlemoor-benchmark-open";
-constexpr qint64 kFirstPage = 64;
 
 QString filePath(qint64 i)
 {
@@ -115,18 +116,6 @@ bool builtFor(const QString &repo, qint64 files, qint64 changed, qint64 commits)
         == QByteArray::number(files) + ' ' + QByteArray::number(changed) + ' ' + QByteArray::number(commits);
 }
 
-// Seconds until git has printed the first page of its log, with the arguments the history uses.
-double gitFirstPageSeconds(const QString &repo)
-{
-    QStringList arguments = CommitLogStreamer::historyArguments(std::nullopt, false, std::nullopt, false, false, 0,
-                                                                kFirstPage, false);
-    arguments << QStringLiteral("HEAD");
-    QElapsedTimer timer;
-    timer.start();
-    benchmarks::runGit(repo, arguments);
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
 double gitStatusSeconds(const QString &repo)
 {
     QElapsedTimer timer;
@@ -196,7 +185,7 @@ int main(int argc, char **argv)
 
         // Settles the index and the caches for both sides.
         (void)gitStatusSeconds(repo);
-        (void)gitFirstPageSeconds(repo);
+        (void)gitHistoryFirstPageSeconds(repo, false);
 
         std::vector<double> statusTimes, pageTimes, gitTimes, refreshTimes, readTimes;
         int statusNotifications = 0;
@@ -231,7 +220,7 @@ int main(int argc, char **argv)
             pageTimes.push_back(*pageAt);
 
             // git's two side by side, as the window runs its reads.
-            auto gitPage = std::async(std::launch::async, [&] { return gitFirstPageSeconds(repo); });
+            auto gitPage = std::async(std::launch::async, [&] { return gitHistoryFirstPageSeconds(repo, false); });
             const double gitStatus = gitStatusSeconds(repo);
             gitTimes.push_back(std::max(gitStatus, gitPage.get()));
 

@@ -2,6 +2,7 @@
 
 #include "Git/GitRunner.h"
 #include "Git/RepositoryContext.h"
+#include "History/HistoryLogStreamer.h"
 #include "Platform/AllocatorTuning.h"
 #include "Repository/PathListStaging.h"
 
@@ -479,6 +480,14 @@ double secondsOf(const std::function<void()> &run)
     const auto start = std::chrono::steady_clock::now();
     run();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double gitHistoryFirstPageSeconds(const QString &repo, bool sortByDate)
+{
+    QStringList arguments = CommitLogStreamer::historyArguments(std::nullopt, false, std::nullopt, false, sortByDate, 0,
+                                                                historyFirstPage, false);
+    arguments << QStringLiteral("HEAD");
+    return secondsOf([&] { runGit(repo, arguments); });
 }
 
 double PairedTimes::ratio() const

@@ -74,6 +74,13 @@ double median(std::vector<double> values);
 // Seconds one call of `run` takes.
 double secondsOf(const std::function<void()> &run);
 
+// The marker the synthetic history repository carries, so the history benchmarks share one.
+inline constexpr const char *historyMarkerName = "brindlemoor-benchmark-commits";
+// The records of the history's first page, and the seconds until git has printed them with the
+// arguments the history uses (by date, the window's default, or in graph order).
+inline constexpr qint64 historyFirstPage = 64;
+double gitHistoryFirstPageSeconds(const QString &repo, bool sortByDate);
+
 // Times of git and of ours taken in alternating rounds, so that a swing of the machine's load hits
 // both alike; the ratio compares their medians.
 struct PairedTimes {

@@ -62,11 +62,10 @@ using brindlemoor::benchmarks::gitExecutable;
 using brindlemoor::benchmarks::PairedTimes;
 using brindlemoor::benchmarks::registerPaired;
 using brindlemoor::benchmarks::secondsOf;
+using brindlemoor::benchmarks::historyFirstPage;
+using brindlemoor::benchmarks::historyMarkerName;
 
 namespace {
-
-const char *const kMarkerName = "brindlemoor-benchmark-commits";
-constexpr qint64 kFirstPage = 64;
 
 // One child spawned directly, so the time measured is the child's, not a wrapper's.
 class Child {
@@ -255,7 +254,7 @@ std::pair<double, double> timeFirstPage(const RepositoryContext &context, const 
 {
     using Clock = std::chrono::steady_clock;
     HistoryPageRequest request;
-    request.maxCount = kFirstPage;
+    request.maxCount = historyFirstPage;
     const auto start = Clock::now();
     auto stream = CommitLogStreamer::streamHistoryPage(context, runner, request);
     double rowsSeconds = 0;
@@ -263,7 +262,7 @@ std::pair<double, double> timeFirstPage(const RepositoryContext &context, const 
     while (auto event = stream->next()) {
         if (auto *batch = std::get_if<HistoryStreamRows>(&*event)) {
             rows += qint64(batch->rows.size());
-            if (rows == kFirstPage)
+            if (rows == historyFirstPage)
                 rowsSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         }
     }
@@ -435,20 +434,20 @@ int main(int argc, char **argv)
         }
     };
     try {
-        repo = prepareBenchmarkRepository(repoOption, "brindlemoor-history-benchmark", commits, kMarkerName,
-                                          [&](const QString &folder) { benchmarks::buildSyntheticHistoryRepository(folder, commits, 0, kMarkerName, commits); },
+        repo = prepareBenchmarkRepository(repoOption, "brindlemoor-history-benchmark", commits, historyMarkerName,
+                                          [&](const QString &folder) { benchmarks::buildSyntheticHistoryRepository(folder, commits, 0, historyMarkerName, commits); },
                                           temporaryRoot);
         const qint64 wideSize = wideCommits * 1000000 + wideBranches;
         wideRepo = prepareBenchmarkRepository(
             repoOption.empty() ? repoOption : repoOption + "-wide", "brindlemoor-history-wide-benchmark", wideSize,
-            kMarkerName, [&](const QString &folder) { benchmarks::buildSyntheticHistoryRepository(folder, wideCommits, wideBranches, kMarkerName, wideSize); },
+            historyMarkerName, [&](const QString &folder) { benchmarks::buildSyntheticHistoryRepository(folder, wideCommits, wideBranches, historyMarkerName, wideSize); },
             wideTemporaryRoot);
         const RepositoryContext wideContext = RepositoryContext::resolve(wideRepo, *std::make_shared<GitRunner>(nullptr));
 
         const auto runner = std::make_shared<GitRunner>(nullptr);
         const RepositoryContext context = RepositoryContext::resolve(repo, *runner);
         const QStringList wholeLog = gitLogArguments(std::nullopt);
-        const QStringList firstLog = gitLogArguments(kFirstPage);
+        const QStringList firstLog = gitLogArguments(historyFirstPage);
 
         // Both sides must see the same history; this run also warms the caches.
         const qint64 gitRecords = readGitLog(repo, wholeLog, std::nullopt);
@@ -475,7 +474,7 @@ int main(int argc, char **argv)
                        3);
         // The rows are what the list paints; the page's end also waits for git to exit.
         registerPaired("HistoryFirst64", firstPage,
-                       [&] { return secondsOf([&] { benchmark::DoNotOptimize(readGitLog(repo, firstLog, kFirstPage)); }); },
+                       [&] { return secondsOf([&] { benchmark::DoNotOptimize(readGitLog(repo, firstLog, historyFirstPage)); }); },
                        [&] { return timeFirstPage(context, runner); }, 31);
 
         const QStringList wideWholeLog = gitAllRefsLogArguments(std::nullopt);

@@ -48,24 +48,18 @@ using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::median;
 using brindlemoor::benchmarks::waitFor;
 using brindlemoor::benchmarks::RecordingReporter;
+using brindlemoor::benchmarks::gitHistoryFirstPageSeconds;
+using brindlemoor::benchmarks::historyFirstPage;
+using brindlemoor::benchmarks::historyMarkerName;
 
 namespace {
 
-// The marker HistoryBenchmark writes, so both can share one repository.
-const char *const kMarkerName = "brindlemoor-benchmark-commits";
-constexpr qint64 kFirstPage = 64;
-
-// Seconds until git has printed the first page of records the history asks for (date order, as the
-// window's default).
-double gitFirstPageSeconds(const QString &repo)
+// The history screen at the window's default size, shown and laid out.
+void showAtWindowSize(HistoryScreen &screen)
 {
-    QStringList arguments = CommitLogStreamer::historyArguments(std::nullopt, false, std::nullopt, false, true, 0,
-                                                                kFirstPage, false);
-    arguments << QStringLiteral("HEAD");
-    QElapsedTimer timer;
-    timer.start();
-    benchmarks::runGit(repo, arguments);
-    return double(timer.nsecsElapsed()) / 1e9;
+    screen.resize(1200, 800);
+    screen.show();
+    QCoreApplication::processEvents();
 }
 
 // Bytes the allocator has handed out and not taken back.
@@ -206,8 +200,8 @@ int main(int argc, char **argv)
     int exitCode = 0;
     try {
         const QString repo = benchmarks::prepareBenchmarkRepository(
-            repoOption, "brindlemoor-history-table-benchmark", commits, kMarkerName,
-            [&](const QString &folder) { benchmarks::buildSyntheticHistoryRepository(folder, commits, 0, kMarkerName, commits); },
+            repoOption, "brindlemoor-history-table-benchmark", commits, historyMarkerName,
+            [&](const QString &folder) { benchmarks::buildSyntheticHistoryRepository(folder, commits, 0, historyMarkerName, commits); },
             temporaryRoot);
 
         UserDefaults defaults(scratch.filePath(QStringLiteral("Brindlemoor.conf")));
@@ -215,22 +209,25 @@ int main(int argc, char **argv)
         quick.requestLoginShellEnvironment = false;
         quick.autoIndexGitRepositories = false;
         AppPreferencesPersistence(defaults).save(quick);
-        (void)gitFirstPageSeconds(repo); // warms the caches for both sides
+        (void)gitHistoryFirstPageSeconds(repo, true); // warms the caches for both sides
+        // Each state has a store of its own, as each window's has.
+        const auto stateSetup = [&](const QString &store) {
+            AppStateSetup setup;
+            setup.storeURL = scratch.filePath(store + QStringLiteral("/brindlemoor.sqlite"));
+            setup.defaults = defaults;
+            setup.exitProcess = [](int) {};
+            return setup;
+        };
 
         // Opening, and a reload, to the first rows on screen.
         std::vector<double> openTimes, reloadTimes, gitTimes;
         for (qint64 run = 0; run < runs; ++run) {
-            AppStateSetup setup;
-            setup.storeURL = scratch.filePath(QStringLiteral("store-%1/brindlemoor.sqlite").arg(run));
-            setup.defaults = defaults;
-            setup.exitProcess = [](int) {};
-            AppState state(setup);
+            AppState state(stateSetup(QStringLiteral("store-%1").arg(run)));
             if (!waitFor([&] { return state.isStartupComplete(); }))
                 throw std::runtime_error("the state object did not start");
             HistoryScreen screen(state, nullptr);
-            screen.resize(1200, 800);
-            screen.show();
             // The window is on screen before a repository is opened in it, as in the program.
+            showAtWindowSize(screen);
             screen.repaint();
             QCoreApplication::processEvents();
             QElapsedTimer timer;
@@ -249,7 +246,7 @@ int main(int argc, char **argv)
             reloadTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
             if (!waitFor([&] { return !state.history().isLoadingHistoryPage; }))
                 throw std::runtime_error("the reloaded page did not end");
-            gitTimes.push_back(gitFirstPageSeconds(repo));
+            gitTimes.push_back(gitHistoryFirstPageSeconds(repo, true));
         }
 
         // The whole history in one table, first of all refs of a graph thousands of lanes wide.
@@ -260,48 +257,32 @@ int main(int argc, char **argv)
             const qint64 wideSize = wideCommits * 1000000 + wideBranches;
             const QString wideRepo = benchmarks::prepareBenchmarkRepository(
                 repoOption.empty() ? repoOption : repoOption + "-wide", "brindlemoor-history-table-wide", wideSize,
-                kMarkerName,
+                historyMarkerName,
                 [&](const QString &folder) {
-                    benchmarks::buildSyntheticHistoryRepository(folder, wideCommits, wideBranches, kMarkerName, wideSize);
+                    benchmarks::buildSyntheticHistoryRepository(folder, wideCommits, wideBranches, historyMarkerName, wideSize);
                 },
                 wideTemporaryRoot);
-            AppStateSetup setup;
-            setup.storeURL = scratch.filePath(QStringLiteral("store-wide/brindlemoor.sqlite"));
-            setup.defaults = defaults;
-            setup.exitProcess = [](int) {};
-            AppState state(setup);
+            AppState state(stateSetup(QStringLiteral("store-wide")));
             state.history().historyReachedEnd = true;
             HistoryScreen screen(state, nullptr);
-            screen.resize(1200, 800);
-            screen.show();
-            QCoreApplication::processEvents();
+            showAtWindowSize(screen);
             wide = loadWholeHistory(RepositoryContext::resolve(wideRepo, *runner), runner, true,
                                     wideCommits + wideBranches, state, screen);
 
-            AppStateSetup pagedSetup = setup;
-            pagedSetup.storeURL = scratch.filePath(QStringLiteral("store-paged/brindlemoor.sqlite"));
-            AppState pagedState(pagedSetup);
+            AppState pagedState(stateSetup(QStringLiteral("store-paged")));
             if (!waitFor([&] { return pagedState.isStartupComplete(); }))
                 throw std::runtime_error("the state object did not start");
             HistoryScreen pagedScreen(pagedState, nullptr);
-            pagedScreen.resize(1200, 800);
-            pagedScreen.show();
-            QCoreApplication::processEvents();
+            showAtWindowSize(pagedScreen);
             paged = pageWholeHistory(wideRepo, pagedState, pagedScreen);
         }
         // What the wide states left for deletion goes before the next count.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const RepositoryContext context = RepositoryContext::resolve(repo, *runner);
-        AppStateSetup setup;
-        setup.storeURL = scratch.filePath(QStringLiteral("store-deep/brindlemoor.sqlite"));
-        setup.defaults = defaults;
-        setup.exitProcess = [](int) {};
-        AppState state(setup);
+        AppState state(stateSetup(QStringLiteral("store-deep")));
         state.history().historyReachedEnd = true;
         HistoryScreen screen(state, nullptr);
-        screen.resize(1200, 800);
-        screen.show();
-        QCoreApplication::processEvents();
+        showAtWindowSize(screen);
 
         const LoadedRows narrow = loadWholeHistory(context, runner, false, commits, state, screen);
         HistoryTable &table = *screen.table();
@@ -333,7 +314,7 @@ int main(int argc, char **argv)
         const double reload = median(reloadTimes);
         std::printf("RATIO HistoryTable open-to-first-rows/git-first-page %.2f (target <= 1.2; open %.1f ms, git's "
                     "first %lld records %.1f ms)\n",
-                    open / git, open * 1e3, static_cast<long long>(kFirstPage), git * 1e3);
+                    open / git, open * 1e3, static_cast<long long>(historyFirstPage), git * 1e3);
         std::printf("RATIO HistoryTable reload-to-first-rows/git-first-page %.2f (reload %.1f ms)\n", reload / git,
                     reload * 1e3);
         const auto top = reporter.secondsPerIteration("screen at row 1000");

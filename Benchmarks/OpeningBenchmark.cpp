@@ -28,22 +28,6 @@ using namespace brindlemoor::benchmarks;
 
 namespace {
 
-// The marker the other history benchmarks write, so all share one repository.
-const char *const kMarkerName = "brindlemoor-benchmark-commits";
-constexpr qint64 kFirstPage = 64;
-
-// Seconds until git has printed the first page of records the history asks for.
-double gitFirstPageSeconds(const QString &repo)
-{
-    QStringList arguments = CommitLogStreamer::historyArguments(std::nullopt, false, std::nullopt, false, true, 0,
-                                                                kFirstPage, false);
-    arguments << QStringLiteral("HEAD");
-    QElapsedTimer timer;
-    timer.start();
-    runGit(repo, arguments);
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
 struct Opened {
     double shown = 0;
     double rows = 0;
@@ -83,20 +67,20 @@ int main(int argc, char **argv)
     int exitCode = 0;
     try {
         const QString repo = prepareBenchmarkRepository(
-            repoOption, "brindlemoor-opening-benchmark", commits, kMarkerName,
-            [&](const QString &folder) { buildSyntheticHistoryRepository(folder, commits, 0, kMarkerName, commits); },
+            repoOption, "brindlemoor-opening-benchmark", commits, historyMarkerName,
+            [&](const QString &folder) { buildSyntheticHistoryRepository(folder, commits, 0, historyMarkerName, commits); },
             temporaryRoot);
         const WindowEnvironment window(display);
         const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Brindlemoor"));
         // The first start makes the program's database and warms the caches for both sides.
-        (void)gitFirstPageSeconds(repo);
+        (void)gitHistoryFirstPageSeconds(repo, true);
         if (!openOnce(program, repo, window))
             throw std::runtime_error("the program painted no history rows");
 
         std::vector<double> shown, rows, afterShown, git;
         benchmark::RegisterBenchmark("opening:round", [&](benchmark::State &state) {
             for (auto _ : state) {
-                git.push_back(gitFirstPageSeconds(repo));
+                git.push_back(gitHistoryFirstPageSeconds(repo, true));
                 const std::optional<Opened> opened = openOnce(program, repo, window);
                 if (!opened) {
                     state.SkipWithError("the program painted no history rows");
@@ -116,7 +100,7 @@ int main(int argc, char **argv)
         std::printf("RATIO Opening rows-after-window/git-first-page %.2f (target <= 1.5; medians of %zu starts on %s: "
                     "the first rows %.1f ms after the window's first paint, git's first %lld records %.1f ms)\n",
                     median(afterShown) / gitPage, rows.size(), platform, median(afterShown) * 1e3,
-                    static_cast<long long>(kFirstPage), gitPage * 1e3);
+                    static_cast<long long>(historyFirstPage), gitPage * 1e3);
         std::printf("FIGURE Opening start-to-first-rows %.1f ms (window shown at %.1f ms; %lld commits)\n",
                     median(rows) * 1e3, median(shown) * 1e3, static_cast<long long>(commits));
     } catch (const std::exception &error) {
