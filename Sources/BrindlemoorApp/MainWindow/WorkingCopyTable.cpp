@@ -4,6 +4,7 @@
 #include "MainWindow/WorkingCopyPreview.h"
 #include "Models/WorkingCopyModel.h"
 #include "State/AppState.h"
+#include "State/Integrations/IntegrationsState.h"
 #include "State/Operations/OperationsState.h"
 #include "State/Session/SessionState.h"
 #include "State/WindowActions.h"
@@ -12,8 +13,6 @@
 #include "Support/StateObserver.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -23,7 +22,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -426,18 +424,12 @@ void WorkingCopyTable::activateRow(int row)
         // Repository files stay inside the program: another program could run them.
         showPreview({entry});
         break;
-    case WorkingCopyDoubleClickAction::revealInFinder: {
-        if (const std::optional<QString> root = m_state.session().currentWorktreeRoot()) {
-            QDBusMessage call = QDBusMessage::createMethodCall(
-                QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-                QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-            call << QStringList{QUrl::fromLocalFile(QDir(*root).filePath(entry.path)).toString()} << QString();
-            (void)QDBusConnection::sessionBus().send(call);
-        }
+    case WorkingCopyDoubleClickAction::revealInFinder:
+        if (const std::optional<QString> root = m_state.session().currentWorktreeRoot())
+            m_state.integrations().revealInFileManager(QDir(*root).filePath(entry.path));
         break;
-    }
     case WorkingCopyDoubleClickAction::openExternalDiff:
-        // The diff shows beside the list already.
+        m_state.integrations().openInExternalDiffTool(entry.path);
         break;
     }
 }

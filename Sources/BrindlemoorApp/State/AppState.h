@@ -2,7 +2,7 @@
 // The state object of one main window, its facade: the mode and navigation, the activities and
 // status texts, the action path, the preferences, the transcript mirror and the automatic fetch, and
 // the topic states that hold the rest (the open repository's session, its history, its working copy
-// and the home, operations and accounts). Built and used on the GUI thread; engine work runs off it
+// and the home, operations, accounts and outside integrations). Built and used on the GUI thread; engine work runs off it
 // through EngineCall and comes back to it.
 
 #include "State/AppStateSetup.h"
@@ -12,6 +12,7 @@
 #include "Support/TaskHandle.h"
 #include "Support/Tracked.h"
 
+#include "Git/GitEnvironment.h"
 #include "Git/GitStatusParser.h"
 #include "Git/GitTranscript.h"
 #include "Git/RepositoryOperationState.h"
@@ -19,7 +20,6 @@
 #include "Preferences/AppPreferences.h"
 #include "Preferences/AppPreferencesPersistence.h"
 #include "Preferences/UserProfiles.h"
-#include "Repository/AICommitMessage.h"
 #include "Repository/PullRequestItem.h"
 #include "Repository/RepositoryRemotes.h"
 #include "Repository/RepositoryStaging.h"
@@ -50,6 +50,7 @@ class GitRunner;
 class HistoryRewriteService;
 class HistoryState;
 class HomeState;
+class IntegrationsState;
 class OperationsState;
 class SessionState;
 class StartupFindings;
@@ -81,6 +82,7 @@ class AppState final : public TrackedObject {
     std::unique_ptr<HomeState> m_home;
     std::unique_ptr<AccountsState> m_accounts;
     std::unique_ptr<OperationsState> m_operations;
+    std::unique_ptr<IntegrationsState> m_integrations;
 
 public:
     using ActivityItem = brindlemoor::ActivityItem;
@@ -110,6 +112,7 @@ public:
     [[nodiscard]] HomeState &home() const { return *m_home; }
     [[nodiscard]] AccountsState &accounts() const { return *m_accounts; }
     [[nodiscard]] OperationsState &operations() const { return *m_operations; }
+    [[nodiscard]] IntegrationsState &integrations() const { return *m_integrations; }
 
     // --- Modes, sections and repository state ---
     AlwaysTracked<std::optional<StoreRecoveryIssue>> storeRecoveryIssue{this, StateKey::storeRecoveryIssue};
@@ -149,6 +152,9 @@ public:
     // The only way to change settings: `edit` changes a copy; nothing happens when the copy equals
     // the current record. Otherwise saves, applies what changed and emits preferencesDidChange.
     void updatePreferences(const std::function<void(AppPreferences &)> &edit);
+    // The login shell's variables (when the settings ask for them) with the custom ones over them:
+    // what git's children and the outside tools get on top of the program's own.
+    [[nodiscard]] GitEnvironment userEnvironmentVariables() const;
 
     // --- Activities and status texts (AppStateActivities.cpp) ---
     QUuid beginActivity(const QString &title, std::optional<double> progress, int delayMilliseconds);
@@ -178,9 +184,6 @@ public:
 
     // The branch whose history the current section shows.
     [[nodiscard]] std::optional<QString> historySectionBranch() const;
-    // The composer's AI message; writes nothing into the state: the caller shows the message or the failure.
-    void generateAICommitMessage(std::function<void(const AICommitMessageResult &)> done);
-
 
 private:
     using StoppingActionBody = std::function<std::optional<RepositoryOperationState>(GitRepositoryService &service,

@@ -3,12 +3,12 @@
 # preferences, the automatic fetch, opening a repository and its trust review, the refresh cycle and
 # the watcher, navigation, the home with adding and cloning, service accounts, activities, the action
 # path, the transcript mirror, the commit inspector's loads, the cancelling of superseded loads, the composer's message rules and state,
-# the AI message without a repository, the history listing's pages, and the undo, stash, stopped-operation, rewrite and
-# conflict commands.
+# the outside tools and the AI message, the history listing's pages, and the undo, stash, stopped-operation, rewrite
+# and conflict commands.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.h
-  ${CMAKE_CURRENT_LIST_DIR}/AICommitMessageTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Integrations/IntegrationsStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAccessorTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Accounts/AccountsStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActionsTests.cpp

@@ -19,6 +19,7 @@
 #include "Repository/GitRepositoryService.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Integrations/IntegrationsState.h"
 #include "State/Operations/OperationsState.h"
 #include "State/Session/RepositoryServiceUsers.h"
 #include "State/Session/RepositoryTrustReview.h"
@@ -342,6 +343,7 @@ void SessionState::resetForNewRepository()
     m_app.workingCopy().resetForNewRepository();
     m_app.history().resetForNewRepository();
     m_app.operations().resetForNewRepository();
+    m_app.integrations().resetForNewRepository();
     m_app.resetRepositoryScopedState();
     isTotalCommitCountKnown = false;
     parentBranchSync = std::nullopt;
