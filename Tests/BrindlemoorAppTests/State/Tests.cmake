@@ -2,7 +2,7 @@
 # topics in their folders): its accessor rule and stored settings, construction and start-up,
 # preferences, the automatic fetch, opening a repository and its trust review, the refresh cycle and
 # the watcher, navigation, the section switch, the home with adding and cloning, service accounts, activities, the action
-# path, the transcript mirror, the commit inspector's loads, the cancelling of superseded loads, the composer's message rules and state,
+# path, the transcript mirror, the commit inspector's loads, the working-copy diff loads and options, the cancelling of superseded loads, the composer's message rules and state,
 # the AI message without a repository, the history listing's pages, commits shown by id, and the undo, stash, stopped-operation, rewrite and
 # conflict commands.
 target_sources(BrindlemoorAppTests PRIVATE
@@ -27,6 +27,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/DiffStagingTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/DiffLoadCancellationTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/DiffLoadsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SupersededLoadsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/LineStagingRunsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryPagesTests.cpp
