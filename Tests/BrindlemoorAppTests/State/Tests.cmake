@@ -5,9 +5,8 @@
 # service accounts, activities, the action path, the transcript mirror, the commit inspector's loads,
 # the working-copy diff loads and options, the cancelling of superseded loads, the composer's message
 # rules and state, the outside tools and the AI message, the history listing's pages, commits shown by
-# id, the submodule and LFS loads and
-# actions, the hooks section's loads and writes, and the undo, stash, stopped-operation, rewrite and
-# conflict commands.
+# id, the submodule and LFS loads and actions, the hooks section's loads and writes, and the undo,
+# stash, stopped-operation, rewrite and conflict commands.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.h
