@@ -1,6 +1,7 @@
 // The inspector's loads on a real repository: a selected commit's detail, root tree and first file
 // diff arrive together; folders, a symlink and a submodule are listed and previewed; previews are
-// cut at 64 KB or refused for binaries; and a load that a newer one overtook publishes nothing.
+// cut at 64 KB or refused for binaries; a load that a newer one overtook publishes nothing; and a
+// failed folder listing leaves the folder and listing shown.
 
 #include "State/StateTestSupport.h"
 #include "State/History/HistoryState.h"
@@ -145,6 +146,16 @@ TEST_F(InspectorLoads, OvertakenLoadsPublishNothing)
     ASSERT_TRUE(eventually([&] { return previewed; }));
     EXPECT_FALSE(state->history().selectedBlobText->has_value());
 
+    // A preview overtaken by another commit's selection.
+    previewed = false;
+    ASSERT_TRUE(finishes([&](auto done) { state->history().navigateCommitTree(QString(), done); }));
+    state->history().previewTreeBlob(*entry(QStringLiteral("README")), [&] { previewed = true; });
+    ASSERT_TRUE(finishes([&](auto done) { state->history().selectCommit(test::commitRow(first), done); }));
+    ASSERT_TRUE(eventually([&] { return previewed; }));
+    EXPECT_FALSE(state->history().selectedBlobPath->has_value());
+    EXPECT_FALSE(state->history().selectedBlobText->has_value());
+    ASSERT_TRUE(finishes([&](auto done) { state->history().selectCommit(test::commitRow(second), done); }));
+
     // A file diff overtaken by another file.
     bool firstFile = false;
     state->history().selectCommitFile(QStringLiteral("big.txt"), std::nullopt, [&] { firstFile = true; });
@@ -160,8 +171,10 @@ TEST_F(InspectorLoads, FailuresKeepWhatIsShown)
     ASSERT_TRUE(finishes([&](auto done) { state->history().selectCommit(test::commitRow(second), done); }));
     const QList<GitTreeEntry> shown = state->history().commitTreeEntries;
     ASSERT_TRUE(finishes([&](auto done) { state->history().navigateCommitTree(QStringLiteral("no/such/folder"), done); }));
-    EXPECT_EQ(state->history().commitTreePath.get(), QStringLiteral("no/such/folder"));
+    EXPECT_TRUE(state->lastError->has_value());
+    EXPECT_TRUE(state->history().commitTreePath->isEmpty()) << "the folder shown stays with its listing";
     EXPECT_EQ(state->history().commitTreeEntries.get(), shown);
+    state->dismissLastError();
 
     const std::optional<CommitDetail> detail = state->history().selectedCommitDetail;
     ASSERT_TRUE(finishes([&](auto done) { state->history().selectCommit(test::commitRow(QStringLiteral("0123456789012345678901234567890123456789")), done); }));
