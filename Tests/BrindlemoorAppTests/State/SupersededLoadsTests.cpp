@@ -78,7 +78,7 @@ TEST(SupersededLoads, TheOlderLoadsGitChildHasEndedBeforeTheNewerResultIsShown)
              f.state->history().reloadCommitFileDiff();
          },
          [](Superseding &f) { return f.state->history().selectedCommitFileDiff->has_value(); }},
-        {"a file's blame", R"(*" blame "*" a.png "*)", "", true,
+        {"a file's blame", R"(*" blame "*" a.png "*)", R"(*" blame "*" base.txt "*)", true,
          [](Superseding &f) { f.state->history().loadBlame(QStringLiteral("a.png"), std::nullopt, false, [](auto) {}); },
          [](Superseding &f, const std::function<void()> &shown) {
              f.state->history().loadBlame(QStringLiteral("base.txt"), std::nullopt, false,

@@ -184,7 +184,8 @@ void applyRows(HistoryState &state, HistoryPageRun &run, std::vector<CommitGraph
         QMetaObject::invokeMethod(
             &state,
             [guard, row = std::move(*first)] {
-                if (guard)
+                // A commit chosen meanwhile (by the user, or shown by its id) stays.
+                if (guard && !guard->selectedCommit->has_value())
                     guard->selectCommit(row);
             },
             Qt::QueuedConnection);
@@ -636,6 +637,18 @@ void HistoryState::inspectCommit(const QString &oid, std::function<void(bool sel
             selectCommit(layout.append(**outcome.value, QStringList()), [answer] { answer(true); });
         },
         std::move(options));
+}
+
+void HistoryState::revealCommitInHistory(const QString &oid, std::function<void()> done)
+{
+    inspectorTab = CommitInspectorTab::changeset;
+    if (!m_app.activeSection->isHistory()) {
+        // The listing starts empty, so the commit is looked up by its id even when it is on the
+        // first page.
+        m_app.activeSection = WorkspaceSection::history();
+        reloadHistory(std::nullopt);
+    }
+    inspectCommit(oid, [done](bool) { finish(done); });
 }
 
 void HistoryState::fileDiff(const QString &oid, const QString &path, const std::optional<QString> &oldPath,

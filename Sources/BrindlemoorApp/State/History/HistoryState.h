@@ -140,6 +140,9 @@ public:
     // repository drops the result.
     void loadReflog();
 
+    // The commit in the history section, on the inspector's changeset tab: another section gives way
+    // to the current branch's history, listed anew; a history section shown stays with its branch.
+    void revealCommitInHistory(const QString &oid, std::function<void()> done = {});
     // The file's change in that commit, for the file history that keeps it: nothing without a
     // repository, after a failure (whose text becomes lastError) or once a newer one replaced it.
     void fileDiff(const QString &oid, const QString &path, const std::optional<QString> &oldPath,

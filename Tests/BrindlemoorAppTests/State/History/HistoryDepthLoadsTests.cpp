@@ -1,7 +1,7 @@
 // Showing a commit by its id: a loaded row when exactly one begins with the id, the commit git knows
 // by it laid out alone when none does, and nothing (with a status saying why) for an empty id, an id
 // that begins several loaded rows or one that names no commit. The loads of the file history and
-// blame sheets over a rename, and one file's diff in a commit.
+// blame sheets over a rename, and one file's diff in a commit. Revealing a commit in the history.
 
 #include "State/StateTestSupport.h"
 #include "State/History/HistoryState.h"
@@ -128,6 +128,42 @@ TEST_F(HistoryDepthLoads, ALookupOfAnotherRepositoryShowsNothing)
     EXPECT_FALSE(state->history().selectedCommit->has_value());
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Ready"));
     EXPECT_FALSE(state->lastError->has_value());
+}
+
+TEST_F(HistoryDepthLoads, RevealingACommitInTheHistory)
+{
+    list();
+    repository.createBranch(QStringLiteral("feature"), oids[10]);
+    struct Case {
+        const char *name;
+        WorkspaceSection from;
+        std::optional<QString> listedRef; // the listing shown before
+    };
+    const QList<Case> cases{
+        {"from the working copy: the current branch, listed anew", WorkspaceSection::of(WorkspaceSection::Kind::workingCopy), std::nullopt},
+        {"from a branch's history: that history stays", WorkspaceSection::history(QStringLiteral("feature")), QStringLiteral("feature")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.listedRef) {
+            state->history().reloadHistory(c.listedRef);
+            ASSERT_TRUE(eventually([&] { return !state->history().isLoadingHistoryPage; }));
+        }
+        const qsizetype listed = state->history().historyRows->size();
+        state->activeSection = c.from;
+        state->history().inspectorTab = CommitInspectorTab::tree;
+        ASSERT_TRUE(test::finishes([&](auto done) { state->history().revealCommitInHistory(oids[3], done); }));
+        ASSERT_TRUE(eventually([&] { return !state->history().isLoadingHistoryPage; }));
+        EXPECT_EQ(state->activeSection.get(), c.from.isHistory() ? c.from : WorkspaceSection::history());
+        EXPECT_EQ(state->history().historyPageContext->value().ref, c.listedRef);
+        EXPECT_EQ(state->history().inspectorTab.get(), CommitInspectorTab::changeset);
+        EXPECT_EQ(selectedOID(), oids[3]);
+        ASSERT_TRUE(eventually([&] { return state->history().selectedCommitDetail->has_value(); }));
+        EXPECT_EQ(state->history().selectedCommitDetail->value().oid, oids[3]);
+        if (c.listedRef) {
+            EXPECT_EQ(state->history().historyRows->size(), listed) << "the listing was not restarted";
+        }
+    }
 }
 
 // Waits for a load that answers through its callback; nothing when it did not answer in time.

@@ -1,12 +1,17 @@
 // The history listing's pages: the paging position over two pages, the guards of a further page, a
-// reload that overtakes a running one, and the selection after a new listing (kept while listed,
-// the first commit when nothing was selected, cleared when nothing is listed).
+// reload that overtakes a running one (whose end, or failure, touches nothing of the newer page), and
+// the selection after a new listing (kept while listed, the first commit when nothing was selected,
+// cleared when nothing is listed).
 
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 
 #include "State/StateTestSupport.h"
 
+#include "Git/GitRunner.h"
+
+#include "TemporaryDirectory.h"
+#include "TestEnvironment.h"
 #include "TestRepository.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +94,31 @@ TEST_F(HistoryPages, AReloadOvertakesTheRunningPage)
     for (const CommitGraphRow &row : state->history().historyRows.get())
         EXPECT_TRUE(row.commit.subject().startsWith(QStringLiteral("Commit 15"))) << row.commit.subject().toStdString();
     EXPECT_TRUE(test::eventually([&] { return state->activeActivities->isEmpty() && state->pendingActivityItems().isEmpty(); }));
+}
+
+TEST_F(HistoryPages, APageCancelledByAReloadLeavesTheNewerPageAlone)
+{
+    // Both pages' git hang; the older one's is ended by the reload.
+    test::TemporaryDirectory olderGit(QStringLiteral("git"));
+    test::TemporaryDirectory newerGit(QStringLiteral("git"));
+    state->runner()->updateRuntimeConfiguration(test::writeGitThatHangs(olderGit, R"(*" log "*)", "-"), std::nullopt, {});
+    state->history().reloadHistory(std::nullopt);
+    const qint64 olderChild = test::hungGitChild(olderGit);
+    ASSERT_GT(olderChild, 0);
+    state->runner()->updateRuntimeConfiguration(test::writeGitThatHangs(newerGit, R"(*" log "*)", "-"), std::nullopt, {});
+    state->history().reloadHistory(std::nullopt);
+    ASSERT_GT(test::hungGitChild(newerGit), 0);
+    // The older page has ended once its activity has.
+    ASSERT_TRUE(test::eventually([&] { return test::processIsGone(olderChild) && state->pendingActivityItems().size() + state->activeActivities->size() == 1; }));
+    EXPECT_TRUE(state->history().isLoadingHistoryPage) << "the newer page still loads";
+    EXPECT_FALSE(state->lastError->has_value());
+    EXPECT_TRUE(state->history().historyRows->isEmpty());
+
+    state->runner()->updateRuntimeConfiguration(test::gitExecutablePath(), std::nullopt, {});
+    state->history().reloadHistory(std::nullopt);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(state->history().historyRows->size(), 100);
+    EXPECT_FALSE(state->lastError->has_value());
 }
 
 TEST_F(HistoryPages, SelectionAfterANewListing)
