@@ -642,12 +642,10 @@ void HistoryState::inspectCommit(const QString &oid, std::function<void(bool sel
 void HistoryState::revealCommitInHistory(const QString &oid, std::function<void()> done)
 {
     inspectorTab = CommitInspectorTab::changeset;
-    if (!m_app.activeSection->isHistory()) {
-        // The listing starts empty, so the commit is looked up by its id even when it is on the
-        // first page.
-        m_app.activeSection = WorkspaceSection::history();
-        reloadHistory(std::nullopt);
-    }
+    // The switch starts the listing empty, so the commit is looked up by its id even when it is on
+    // the first page.
+    if (!m_app.activeSection->isHistory())
+        m_app.selectSection(WorkspaceSection::history());
     inspectCommit(oid, [done](bool) { finish(done); });
 }
 
