@@ -15,8 +15,6 @@
 #include "TestEnvironment.h"
 #include "TestRepository.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 namespace brindlemoor {
@@ -142,17 +140,8 @@ TEST_F(HistoryPages, AListingIsOfTheSettingsOfItsStart)
 TEST_F(HistoryPages, AFailedPageKeepsItsRowsAndIsAskedForAgain)
 {
     test::TemporaryDirectory folder(QStringLiteral("git"));
-    const QString failing = folder.filePath(QStringLiteral("git"));
-    {
-        QFile script(failing);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        const QByteArray git = test::gitExecutablePath().toUtf8();
-        // The listing prints what git prints, then fails.
-        script.write("#!/bin/sh\ncase \" $* \" in *\" log \"*) \"" + git + "\" \"$@\"; echo 'fatal: the listing broke' >&2; exit 128 ;; esac\nexec \"" + git + "\" \"$@\"\n");
-        script.close();
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    }
-    state->runner()->updateRuntimeConfiguration(failing, std::nullopt, {});
+    // The listing prints what git prints, then fails.
+    state->runner()->updateRuntimeConfiguration(test::writeGitThatFails(folder, R"(*" log "*)", true), std::nullopt, {});
     state->history().reloadHistory(std::nullopt);
     ASSERT_TRUE(idle());
     EXPECT_TRUE(state->lastError->has_value());
