@@ -1,9 +1,9 @@
 #pragma once
 // The state object of one main window, its facade: the mode and navigation, the activities and
 // status texts, the action path, the preferences, the transcript mirror and the automatic fetch, and
-// the topic states that hold the rest (the open repository's session, its history, its working copy
-// and the home, operations and accounts). Built and used on the GUI thread; engine work runs off it
-// through EngineCall and comes back to it.
+// the topic states that hold the rest (the open repository's session, its history, its working copy,
+// its ref comparison and the home, operations and accounts). Built and used on the GUI thread; engine
+// work runs off it through EngineCall and comes back to it.
 
 #include "State/AppStateSetup.h"
 #include "State/AppStateTypes.h"
@@ -45,6 +45,7 @@ namespace brindlemoor {
 
 class AccountsState;
 class Clock;
+class CompareState;
 class GitRepositoryService;
 class GitRunner;
 class HistoryRewriteService;
@@ -81,6 +82,7 @@ class AppState final : public TrackedObject {
     std::unique_ptr<HomeState> m_home;
     std::unique_ptr<AccountsState> m_accounts;
     std::unique_ptr<OperationsState> m_operations;
+    std::unique_ptr<CompareState> m_compare;
 
 public:
     using ActivityItem = brindlemoor::ActivityItem;
@@ -110,6 +112,7 @@ public:
     [[nodiscard]] HomeState &home() const { return *m_home; }
     [[nodiscard]] AccountsState &accounts() const { return *m_accounts; }
     [[nodiscard]] OperationsState &operations() const { return *m_operations; }
+    [[nodiscard]] CompareState &compare() const { return *m_compare; }
 
     // --- Modes, sections and repository state ---
     AlwaysTracked<std::optional<StoreRecoveryIssue>> storeRecoveryIssue{this, StateKey::storeRecoveryIssue};

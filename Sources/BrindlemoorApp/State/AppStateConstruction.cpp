@@ -7,6 +7,7 @@
 #include "Git/GitRunner.h"
 #include "Git/GitTranscript.h"
 #include "State/Accounts/AccountsState.h"
+#include "State/Compare/CompareState.h"
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
 #include "State/Operations/OperationsState.h"
@@ -78,6 +79,7 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     m_home = std::make_unique<HomeState>(*this, m_setup.beforeQuickSummary);
     m_accounts = std::make_unique<AccountsState>(*this, ServiceAccountsPersistence(m_defaults));
     m_operations = std::make_unique<OperationsState>(*this);
+    m_compare = std::make_unique<CompareState>(*this);
 
     applyAppearancePreference();
     // The login-shell cache is still empty here: the runner gets the custom variables only.
@@ -101,6 +103,7 @@ AppState::~AppState()
     // the runner alive.
     transcriptTask->cancel();
     // The topics go first, while the collaborators they reach are still there.
+    m_compare.reset();
     m_operations.reset();
     m_accounts.reset();
     m_home.reset();

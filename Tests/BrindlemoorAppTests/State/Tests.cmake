@@ -2,7 +2,7 @@
 # topics in their folders): its accessor rule and stored settings, construction and start-up,
 # preferences, the automatic fetch, opening a repository and its trust review, the refresh cycle and
 # the watcher, navigation, the home with adding and cloning, service accounts, activities, the action
-# path, the transcript mirror, the commit inspector's loads, the cancelling of superseded loads, the composer's message rules and state,
+# path, the transcript mirror, the commit inspector's loads, the compare sheet's reads, the cancelling of superseded loads, the composer's message rules and state,
 # the AI message without a repository, the history listing's pages, and the undo, stash, stopped-operation, rewrite and
 # conflict commands.
 target_sources(BrindlemoorAppTests PRIVATE
@@ -14,6 +14,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActionsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActivitiesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAutoFetchTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Compare/CompareStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/History/InspectorLoadsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Session/OpeningTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateConstructionTests.cpp
