@@ -2,7 +2,7 @@
 // The state object of one main window, its facade: the mode and navigation, the activities and
 // status texts, the action path, the preferences, the transcript mirror and the automatic fetch, and
 // the topic states that hold the rest (the open repository's session, its history, its working copy,
-// its ref comparison and the home, operations and accounts). Built and used on the GUI thread; engine
+// its reflog, its ref comparison and the home, operations and accounts). Built and used on the GUI thread; engine
 // work runs off it through EngineCall and comes back to it.
 
 #include "State/AppStateSetup.h"
@@ -52,6 +52,7 @@ class HistoryRewriteService;
 class HistoryState;
 class HomeState;
 class OperationsState;
+class ReflogState;
 class SessionState;
 class StartupFindings;
 class WorkingCopyState;
@@ -83,6 +84,7 @@ class AppState final : public TrackedObject {
     std::unique_ptr<AccountsState> m_accounts;
     std::unique_ptr<OperationsState> m_operations;
     std::unique_ptr<CompareState> m_compare;
+    std::unique_ptr<ReflogState> m_reflog;
 
 public:
     using ActivityItem = brindlemoor::ActivityItem;
@@ -113,6 +115,7 @@ public:
     [[nodiscard]] AccountsState &accounts() const { return *m_accounts; }
     [[nodiscard]] OperationsState &operations() const { return *m_operations; }
     [[nodiscard]] CompareState &compare() const { return *m_compare; }
+    [[nodiscard]] ReflogState &reflog() const { return *m_reflog; }
 
     // --- Modes, sections and repository state ---
     AlwaysTracked<std::optional<StoreRecoveryIssue>> storeRecoveryIssue{this, StateKey::storeRecoveryIssue};

@@ -11,6 +11,7 @@
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
 #include "State/Operations/OperationsState.h"
+#include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 #include "State/StartupFindings.h"
@@ -80,6 +81,7 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     m_accounts = std::make_unique<AccountsState>(*this, ServiceAccountsPersistence(m_defaults));
     m_operations = std::make_unique<OperationsState>(*this);
     m_compare = std::make_unique<CompareState>(*this);
+    m_reflog = std::make_unique<ReflogState>(*this);
 
     applyAppearancePreference();
     // The login-shell cache is still empty here: the runner gets the custom variables only.
@@ -90,7 +92,7 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     // Choosing the reflog section reads the reflog, so its header counts the reflog's own entries.
     connect(this, &TrackedObject::changed, this, [this](int key) {
         if (key == static_cast<int>(StateKey::activeSection) && activeSection->kind() == WorkspaceSection::Kind::reflog)
-            m_history->loadReflog();
+            m_reflog->loadReflog();
     });
 
     // After the constructor has returned, so the window can connect to what the task reports.
@@ -103,6 +105,7 @@ AppState::~AppState()
     // the runner alive.
     transcriptTask->cancel();
     // The topics go first, while the collaborators they reach are still there.
+    m_reflog.reset();
     m_compare.reset();
     m_operations.reset();
     m_accounts.reset();

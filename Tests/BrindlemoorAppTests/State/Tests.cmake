@@ -3,7 +3,7 @@
 # preferences, the automatic fetch, opening a repository and its trust review, the refresh cycle and
 # the watcher, navigation, the home with adding and cloning, service accounts, activities, the action
 # path, the transcript mirror, the commit inspector's loads, the compare sheet's reads, the cancelling of superseded loads, the composer's message rules and state,
-# the AI message without a repository, the history listing's pages, commits shown by id, and the undo, stash, stopped-operation, rewrite and
+# the AI message without a repository, the history listing's pages, commits shown by id, the reflog, and the undo, stash, stopped-operation, rewrite and
 # conflict commands.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.cpp
@@ -32,6 +32,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryPagesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryDepthLoadsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/UndoCommandTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Reflog/ReflogStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/StashActionsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/StashDetailLoadTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/StoppedOperationTests.cpp

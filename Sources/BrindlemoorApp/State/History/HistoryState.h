@@ -12,7 +12,6 @@
 #include "History/CommitGraph.h"
 #include "History/HistoryLogStreamer.h"
 #include "History/HistorySearch.h"
-#include "History/Reflog.h"
 #include "Platform/UserDefaults.h"
 
 #include <QList>
@@ -58,9 +57,6 @@ enum class HistoryKey : int {
     inspectCommitGeneration,
     commitDetailGeneration,
     treeLoadGeneration,
-    reflogEntries,
-    hasLoadedReflog,
-    reflogLoadGeneration,
 };
 
 class HistoryState final : public TrackedObject {
@@ -102,12 +98,6 @@ public:
     Tracked<std::optional<QString>> selectedBlobPath{this, HistoryKey::selectedBlobPath};
     Tracked<std::optional<QString>> selectedBlobText{this, HistoryKey::selectedBlobText};
 
-    // --- Reflog ---
-    Tracked<QList<ReflogEntry>> reflogEntries{this, HistoryKey::reflogEntries};
-    // A load of the open repository's reflog has landed, so `reflogEntries` is its reflog.
-    Tracked<bool> hasLoadedReflog{this, HistoryKey::hasLoadedReflog, false};
-    Tracked<quint64> reflogLoadGeneration{this, HistoryKey::reflogLoadGeneration, 0};
-
     // --- Tasks and load generations ---
     Tracked<TaskHandle> historyTask{this, HistoryKey::historyTask};
     Tracked<quint64> inspectCommitGeneration{this, HistoryKey::inspectCommitGeneration, 0};
@@ -130,10 +120,6 @@ public:
     // the id, else the commit git knows by it, laid out alone. `done` hears whether one was selected;
     // an empty id, or one that begins several loaded rows, selects nothing and says so.
     void inspectCommit(const QString &oid, std::function<void(bool selected)> done = {});
-
-    // Reads at most 1000 entries of the HEAD reflog into `reflogEntries`; a newer load or another
-    // repository drops the result.
-    void loadReflog();
 
     // Asks the window to present the file's history or blame.
     void requestFileHistory(const QString &path, const std::optional<QString> &revision);
@@ -180,7 +166,6 @@ private:
     TaskHandle m_fileDiffTask;
     TaskHandle m_treeTask;
     TaskHandle m_inspectTask;
-    TaskHandle m_reflogTask;
 };
 
 } // namespace brindlemoor

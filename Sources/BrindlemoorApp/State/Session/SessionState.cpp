@@ -20,6 +20,7 @@
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/Operations/OperationsState.h"
+#include "State/Reflog/ReflogState.h"
 #include "State/Session/RepositoryServiceUsers.h"
 #include "State/Session/RepositoryTrustReview.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
@@ -341,6 +342,7 @@ void SessionState::resetForNewRepository()
 {
     m_app.workingCopy().resetForNewRepository();
     m_app.history().resetForNewRepository();
+    m_app.reflog().resetForNewRepository();
     m_app.operations().resetForNewRepository();
     m_app.resetRepositoryScopedState();
     isTotalCommitCountKnown = false;
@@ -434,7 +436,7 @@ void SessionState::refresh(std::function<void()> done, std::shared_ptr<OneShotEv
             scheduleParentBranchSyncCheck(service, branches.get());
             m_app.operations().repairStashSelection(previousStashes, previousStashSelection);
             if (m_app.activeSection->kind() == WorkspaceSection::Kind::reflog)
-                m_app.history().loadReflog();
+                m_app.reflog().loadReflog();
             // Over a long history the count takes longer than every other read: it starts once the
             // status is shown, so it neither holds the status back nor competes with it for the disk
             // and the processors. A count of an unchanged HEAD comes from the cache.
