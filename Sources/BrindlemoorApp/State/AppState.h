@@ -2,8 +2,8 @@
 // The state object of one main window, its facade: the mode and navigation, the activities and
 // status texts, the action path, the preferences, the transcript mirror and the automatic fetch, and
 // the topic states that hold the rest (the open repository's session, its history, its working copy,
-// its reflog, its ref comparison and the home, operations and accounts). Built and used on the GUI thread; engine
-// work runs off it through EngineCall and comes back to it.
+// its reflog, its ref comparison and the home, operations, accounts, submodules and hooks). Built and
+// used on the GUI thread; engine work runs off it through EngineCall and comes back to it.
 
 #include "State/AppStateSetup.h"
 #include "State/AppStateTypes.h"
@@ -51,10 +51,12 @@ class GitRunner;
 class HistoryRewriteService;
 class HistoryState;
 class HomeState;
+class HooksState;
 class OperationsState;
 class ReflogState;
 class SessionState;
 class StartupFindings;
+class SubmodulesState;
 class WorkingCopyState;
 
 // Thrown by the constructor after a fatal start-up failure when the process did not end (tests).
@@ -85,6 +87,8 @@ class AppState final : public TrackedObject {
     std::unique_ptr<OperationsState> m_operations;
     std::unique_ptr<CompareState> m_compare;
     std::unique_ptr<ReflogState> m_reflog;
+    std::unique_ptr<SubmodulesState> m_submodules;
+    std::unique_ptr<HooksState> m_hooks;
 
 public:
     using ActivityItem = brindlemoor::ActivityItem;
@@ -116,6 +120,8 @@ public:
     [[nodiscard]] OperationsState &operations() const { return *m_operations; }
     [[nodiscard]] CompareState &compare() const { return *m_compare; }
     [[nodiscard]] ReflogState &reflog() const { return *m_reflog; }
+    [[nodiscard]] SubmodulesState &submodules() const { return *m_submodules; }
+    [[nodiscard]] HooksState &hooks() const { return *m_hooks; }
 
     // --- Modes, sections and repository state ---
     AlwaysTracked<std::optional<StoreRecoveryIssue>> storeRecoveryIssue{this, StateKey::storeRecoveryIssue};
@@ -184,7 +190,7 @@ public:
 
     // --- Sections (AppStateSections.cpp) ---
     // Every way into a section: shows it and starts what it shows (the history of its branch, the
-    // stash to show, the worktrees' summaries, the reflog). A switch clears nothing: each section
+    // stash to show, the worktrees' summaries, the hooks, the reflog, the submodules and LFS status). A switch clears nothing: each section
     // keeps what it last showed until its own load replaces it.
     void selectSection(const WorkspaceSection &section);
 

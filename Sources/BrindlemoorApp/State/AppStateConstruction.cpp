@@ -10,9 +10,11 @@
 #include "State/Compare/CompareState.h"
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
+#include "State/Hooks/HooksState.h"
 #include "State/Operations/OperationsState.h"
 #include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
+#include "State/Submodules/SubmodulesState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 #include "State/StartupFindings.h"
 #include "Support/Clock.h"
@@ -80,6 +82,8 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     m_home = std::make_unique<HomeState>(*this, m_setup.beforeQuickSummary);
     m_accounts = std::make_unique<AccountsState>(*this, ServiceAccountsPersistence(m_defaults));
     m_operations = std::make_unique<OperationsState>(*this);
+    m_submodules = std::make_unique<SubmodulesState>(*this);
+    m_hooks = std::make_unique<HooksState>(*this);
     m_compare = std::make_unique<CompareState>(*this);
     m_reflog = std::make_unique<ReflogState>(*this);
 
@@ -102,6 +106,8 @@ AppState::~AppState()
     // The topics go first, while the collaborators they reach are still there.
     m_reflog.reset();
     m_compare.reset();
+    m_hooks.reset();
+    m_submodules.reset();
     m_operations.reset();
     m_accounts.reset();
     m_home.reset();

@@ -6,9 +6,11 @@
 #include "State/Accounts/AccountsState.h"
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
+#include "State/Hooks/HooksState.h"
 #include "State/Operations/OperationsState.h"
 #include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
+#include "State/Submodules/SubmodulesState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "TestRepository.h"
@@ -27,6 +29,8 @@ struct SectionLoads {
     int reflogLoads = 0;
     int stashLoads = 0;
     int worktreeSummaryRuns = 0;
+    int hooksInventories = 0;
+    int lfsStatusLoads = 0;
 
     bool operator==(const SectionLoads &) const = default;
 };
@@ -34,7 +38,8 @@ struct SectionLoads {
 std::ostream &operator<<(std::ostream &out, const SectionLoads &started)
 {
     return out << "{history " << started.historyListings << ", reflog " << started.reflogLoads << ", stash "
-               << started.stashLoads << ", worktrees " << started.worktreeSummaryRuns << '}';
+               << started.stashLoads << ", worktrees " << started.worktreeSummaryRuns << ", hooks "
+               << started.hooksInventories << ", LFS " << started.lfsStatusLoads << '}';
 }
 
 int worktreeSummaryActivityCount(const AppState &state)
@@ -55,10 +60,19 @@ SectionLoads loadsOfSwitch(AppState &state, const WorkspaceSection &section)
     const quint64 reflog = state.reflog().reflogLoadGeneration;
     const quint64 stash = state.operations().stashLoadGeneration;
     const int summaries = worktreeSummaryActivityCount(state);
+    const quint64 hooks = state.hooks().hooksLoadGeneration;
+    int lfsLoads = 0;
+    const QMetaObject::Connection lfsCounting =
+        test::countChanges(state.submodules(), SubmodulesKey::isLoadingLFSStatus, lfsLoads);
     state.selectSection(section);
     QObject::disconnect(counting);
-    return SectionLoads{listings, int(state.reflog().reflogLoadGeneration - reflog),
-                   int(state.operations().stashLoadGeneration - stash), worktreeSummaryActivityCount(state) - summaries};
+    QObject::disconnect(lfsCounting);
+    return SectionLoads{listings,
+                        int(state.reflog().reflogLoadGeneration - reflog),
+                        int(state.operations().stashLoadGeneration - stash),
+                        worktreeSummaryActivityCount(state) - summaries,
+                        int(state.hooks().hooksLoadGeneration - hooks),
+                        lfsLoads};
 }
 
 class SectionSwitch : public ::testing::Test {
@@ -122,8 +136,13 @@ TEST_F(SectionSwitch, EachSectionStartsItsOwnLoadAndSwitchingClearsNothing)
         {"working copy", WorkspaceSection::of(WorkspaceSection::Kind::workingCopy), {}, {}},
         {"branches review", WorkspaceSection::of(WorkspaceSection::Kind::branchesReview), {}, {}},
         {"pull requests", WorkspaceSection::of(WorkspaceSection::Kind::pullRequests), {}, {}},
-        {"hooks", WorkspaceSection::of(WorkspaceSection::Kind::hooks), {}, {}},
-        {"settings", WorkspaceSection::of(WorkspaceSection::Kind::settings), {}, {}},
+        {"hooks", WorkspaceSection::of(WorkspaceSection::Kind::hooks), {.hooksInventories = 1},
+         [&] { return state->hooks().hooksSnapshot->has_value(); }},
+        {"settings", WorkspaceSection::of(WorkspaceSection::Kind::settings), {.lfsStatusLoads = 1},
+         [&] {
+             const SubmodulesState &submodules = state->submodules();
+             return submodules.lfsStatus->has_value() && !submodules.isLoadingLFSStatus.get();
+         }},
         {"history of HEAD", WorkspaceSection::history(), {.historyListings = 1},
          [&] {
              return history.historyPageContext.get()->ref == std::nullopt && !history.historyRows->isEmpty() &&
@@ -195,7 +214,7 @@ TEST_F(SectionSwitch, BranchesReviewOnlyChangesTheSection)
     std::vector<std::unique_ptr<QSignalSpy>> topics;
     for (TrackedObject *topic : std::initializer_list<TrackedObject *>{
              &state->session(), &state->history(), &state->workingCopy(), &state->home(), &state->accounts(),
-             &state->operations()})
+             &state->operations(), &state->submodules(), &state->hooks()})
         topics.push_back(std::make_unique<QSignalSpy>(topic, &TrackedObject::changed));
     QSignalSpy facade(state.get(), &TrackedObject::changed);
 
