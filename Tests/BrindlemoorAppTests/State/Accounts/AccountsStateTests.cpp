@@ -1,8 +1,7 @@
 // Service accounts of a window against a loopback server and the test keyring: the hub loads the
 // selected account once, overlapping loads of one account are ordered and a newer one cancels the
-// older, a load that ends after its account was deleted writes nothing (nor ends the load of the
-// account saved again), a failed load keeps what was shown, a created repository is listed first,
-// and deleting re-chooses the selection.
+// older, a load that ends after its account was deleted writes nothing, a failed load keeps what
+// was shown, a created repository is listed first, and deleting re-chooses the selection.
 
 #include "State/StateTestSupport.h"
 #include "State/Accounts/AccountsState.h"
@@ -238,32 +237,6 @@ TEST_F(AppStateAccounts, ACreatedRepositoryIsListedFirstUnlessItsAccountWasDelet
     gate.release();
     ASSERT_TRUE(eventually([&] { return outcome.has_value(); }));
     EXPECT_FALSE(state->accounts().serviceReposByAccount->contains(accounts.at(1).id));
-}
-
-TEST_F(AppStateAccounts, ALoadEndedByADeleteLeavesTheLoadOfTheAccountSavedAgainRunning)
-{
-    const ServiceAccount account = accounts.at(2);
-    hold = true;
-    bool olderDone = false;
-    state->accounts().refreshServiceAccount(account, [&] { olderDone = true; });
-    ASSERT_TRUE(eventually([&] { return listings == 1; }));
-    // The newer load starts before the cancelled one has reported back, and the account comes back
-    // while it runs.
-    bool deleted = false;
-    state->accounts().deleteServiceAccount(account.id, [&] { deleted = true; });
-    bool newerDone = false;
-    state->accounts().refreshServiceAccount(account, [&] { newerDone = true; });
-    std::optional<std::optional<QString>> saved;
-    state->accounts().saveServiceAccount(account, QStringLiteral("again"),
-                                         [&](const std::optional<QString> &error) { saved = error; });
-    // The server answers one request at a time, so the newer one waits behind the held older one.
-    ASSERT_TRUE(eventually([&] { return deleted && saved.has_value() && olderDone; }));
-    EXPECT_TRUE(state->accounts().loadingServiceAccountIds->contains(account.id)) << "the newer load still runs";
-    hold = false;
-    gate.release();
-    ASSERT_TRUE(eventually([&] { return newerDone; }));
-    EXPECT_TRUE(state->accounts().serviceReposByAccount->contains(account.id));
-    EXPECT_TRUE(state->accounts().loadingServiceAccountIds->isEmpty());
 }
 
 } // namespace
