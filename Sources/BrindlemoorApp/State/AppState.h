@@ -2,7 +2,7 @@
 // The state object of one main window, its facade: the mode and navigation, the activities and
 // status texts, the action path, the preferences, the transcript mirror and the automatic fetch, and
 // the topic states that hold the rest (the open repository's session, its history, its working copy
-// and the home, operations and accounts). Built and used on the GUI thread; engine work runs off it
+// and the home, operations, accounts, submodules and hooks). Built and used on the GUI thread; engine work runs off it
 // through EngineCall and comes back to it.
 
 #include "State/AppStateSetup.h"
@@ -50,9 +50,11 @@ class GitRunner;
 class HistoryRewriteService;
 class HistoryState;
 class HomeState;
+class HooksState;
 class OperationsState;
 class SessionState;
 class StartupFindings;
+class SubmodulesState;
 class WorkingCopyState;
 
 // Thrown by the constructor after a fatal start-up failure when the process did not end (tests).
@@ -81,6 +83,8 @@ class AppState final : public TrackedObject {
     std::unique_ptr<HomeState> m_home;
     std::unique_ptr<AccountsState> m_accounts;
     std::unique_ptr<OperationsState> m_operations;
+    std::unique_ptr<SubmodulesState> m_submodules;
+    std::unique_ptr<HooksState> m_hooks;
 
 public:
     using ActivityItem = brindlemoor::ActivityItem;
@@ -110,6 +114,8 @@ public:
     [[nodiscard]] HomeState &home() const { return *m_home; }
     [[nodiscard]] AccountsState &accounts() const { return *m_accounts; }
     [[nodiscard]] OperationsState &operations() const { return *m_operations; }
+    [[nodiscard]] SubmodulesState &submodules() const { return *m_submodules; }
+    [[nodiscard]] HooksState &hooks() const { return *m_hooks; }
 
     // --- Modes, sections and repository state ---
     AlwaysTracked<std::optional<StoreRecoveryIssue>> storeRecoveryIssue{this, StateKey::storeRecoveryIssue};
@@ -175,6 +181,12 @@ public:
     void showRepositoriesHome(std::function<void()> done = {});
     // Loads the selected account once, the first time the hub shows it.
     void showServicesHub(std::function<void()> done = {});
+
+    // --- Sections (AppStateSections.cpp) ---
+    // Every way into a section: shows it and starts what it shows (the history of its branch, the
+    // stash to show, the worktrees' summaries, the hooks, the reflog, the submodules and LFS status). A switch clears nothing: each section
+    // keeps what it last showed until its own load replaces it.
+    void selectSection(const WorkspaceSection &section);
 
     // The branch whose history the current section shows.
     [[nodiscard]] std::optional<QString> historySectionBranch() const;

@@ -9,8 +9,10 @@
 #include "State/Accounts/AccountsState.h"
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
+#include "State/Hooks/HooksState.h"
 #include "State/Operations/OperationsState.h"
 #include "State/Session/SessionState.h"
+#include "State/Submodules/SubmodulesState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 #include "State/StartupFindings.h"
 #include "Support/Clock.h"
@@ -78,6 +80,8 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     m_home = std::make_unique<HomeState>(*this, m_setup.beforeQuickSummary);
     m_accounts = std::make_unique<AccountsState>(*this, ServiceAccountsPersistence(m_defaults));
     m_operations = std::make_unique<OperationsState>(*this);
+    m_submodules = std::make_unique<SubmodulesState>(*this);
+    m_hooks = std::make_unique<HooksState>(*this);
 
     applyAppearancePreference();
     // The login-shell cache is still empty here: the runner gets the custom variables only.
@@ -85,11 +89,6 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     restartAutoFetchTimer();
     m_home->reloadFoldersAndBookmarks();
     startTranscriptListener();
-    // Choosing the reflog section reads the reflog, so its header counts the reflog's own entries.
-    connect(this, &TrackedObject::changed, this, [this](int key) {
-        if (key == static_cast<int>(StateKey::activeSection) && activeSection->kind() == WorkspaceSection::Kind::reflog)
-            m_history->loadReflog();
-    });
 
     // After the constructor has returned, so the window can connect to what the task reports.
     QMetaObject::invokeMethod(this, &AppState::runStartupTask, Qt::QueuedConnection);
@@ -101,6 +100,8 @@ AppState::~AppState()
     // the runner alive.
     transcriptTask->cancel();
     // The topics go first, while the collaborators they reach are still there.
+    m_hooks.reset();
+    m_submodules.reset();
     m_operations.reset();
     m_accounts.reset();
     m_home.reset();
