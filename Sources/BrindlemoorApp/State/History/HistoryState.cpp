@@ -754,6 +754,10 @@ void HistoryState::resetForNewRepository()
     historySearchQuery = QString();
     m_detailTask.cancel();
     m_fileDiffTask.cancel();
+    // The sheets' loads end with the repository they read.
+    m_fileDiffOfHistoryTask.cancel();
+    m_blameTask.cancel();
+    m_fileHistoryTask.cancel();
     m_treeTask.cancel();
     m_inspectTask.cancel();
     m_reflogTask.cancel();
