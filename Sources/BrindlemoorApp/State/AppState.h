@@ -2,7 +2,7 @@
 // The state object of one main window, its facade: the mode and navigation, the activities and
 // status texts, the action path, the preferences, the transcript mirror and the automatic fetch, and
 // the topic states that hold the rest (the open repository's session, its history, its working copy
-// and the home, operations and accounts). Built and used on the GUI thread; engine work runs off it
+// and the home, operations, accounts and pull requests). Built and used on the GUI thread; engine work runs off it
 // through EngineCall and comes back to it.
 
 #include "State/AppStateSetup.h"
@@ -20,7 +20,6 @@
 #include "Preferences/AppPreferencesPersistence.h"
 #include "Preferences/UserProfiles.h"
 #include "Repository/AICommitMessage.h"
-#include "Repository/PullRequestItem.h"
 #include "Repository/RepositoryRemotes.h"
 #include "Repository/RepositoryStaging.h"
 #include "Repository/RepositoryTypes.h"
@@ -51,6 +50,7 @@ class HistoryRewriteService;
 class HistoryState;
 class HomeState;
 class OperationsState;
+class PullRequestsState;
 class SessionState;
 class StartupFindings;
 class WorkingCopyState;
@@ -81,6 +81,7 @@ class AppState final : public TrackedObject {
     std::unique_ptr<HomeState> m_home;
     std::unique_ptr<AccountsState> m_accounts;
     std::unique_ptr<OperationsState> m_operations;
+    std::unique_ptr<PullRequestsState> m_pullRequests;
 
 public:
     using ActivityItem = brindlemoor::ActivityItem;
@@ -110,6 +111,7 @@ public:
     [[nodiscard]] HomeState &home() const { return *m_home; }
     [[nodiscard]] AccountsState &accounts() const { return *m_accounts; }
     [[nodiscard]] OperationsState &operations() const { return *m_operations; }
+    [[nodiscard]] PullRequestsState &pullRequests() const { return *m_pullRequests; }
 
     // --- Modes, sections and repository state ---
     AlwaysTracked<std::optional<StoreRecoveryIssue>> storeRecoveryIssue{this, StateKey::storeRecoveryIssue};
@@ -117,7 +119,6 @@ public:
     Tracked<WorkspaceSection> activeSection{this, StateKey::activeSection, WorkspaceSection::history()};
     Tracked<QStringList> navBackStack{this, StateKey::navBackStack};
     Tracked<QStringList> navForwardStack{this, StateKey::navForwardStack};
-    Tracked<QList<PullRequestItem>> pullRequests{this, StateKey::pullRequests};
 
     // --- Status, transcript and errors ---
     Tracked<QList<GitTranscriptEntry>> transcriptEntries{this, StateKey::transcriptEntries};
@@ -195,13 +196,10 @@ private:
     // Makes the rewrite topics of the service open now; called on the worker, as it touches files.
     [[nodiscard]] std::function<HistoryRewriteService()> rewriteServiceFactory() const;
 
-    // The session's opening reaches the facade's own repository-scoped values through this; the
-    // operations' steps that can stop and the working copy's line discards, journaled rewrites,
+    // The operations' steps that can stop and the working copy's line discards, journaled rewrites,
     // reach the action path and the rewrite services through these.
-    friend class SessionState;
     friend class OperationsState;
     friend class WorkingCopyState;
-    void resetRepositoryScopedState();
 
 signals:
     // After every effective preference change; the window manager copies the record to the other windows.

@@ -10,6 +10,7 @@
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
 #include "State/Operations/OperationsState.h"
+#include "State/PullRequests/PullRequestsState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 #include "State/StartupFindings.h"
@@ -78,6 +79,7 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     m_home = std::make_unique<HomeState>(*this, m_setup.beforeQuickSummary);
     m_accounts = std::make_unique<AccountsState>(*this, ServiceAccountsPersistence(m_defaults));
     m_operations = std::make_unique<OperationsState>(*this);
+    m_pullRequests = std::make_unique<PullRequestsState>(*this, m_setup.hostingEndpoints.value_or(HostingEndpoints()));
 
     applyAppearancePreference();
     // The login-shell cache is still empty here: the runner gets the custom variables only.
@@ -101,6 +103,7 @@ AppState::~AppState()
     // the runner alive.
     transcriptTask->cancel();
     // The topics go first, while the collaborators they reach are still there.
+    m_pullRequests.reset();
     m_operations.reset();
     m_accounts.reset();
     m_home.reset();

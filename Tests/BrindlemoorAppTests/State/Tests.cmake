@@ -4,7 +4,7 @@
 # the watcher, navigation, the home with adding and cloning, service accounts, activities, the action
 # path, the transcript mirror, the commit inspector's loads, the cancelling of superseded loads, the composer's message rules and state,
 # the AI message without a repository, the history listing's pages, and the undo, stash, stopped-operation, rewrite and
-# conflict commands.
+# conflict commands, and the pull-request list and actions against replayed provider replies.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.h
@@ -35,4 +35,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Operations/StoppedOperationTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/RewriteActionsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/ConflictActionsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequests/PullRequestsTestSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequests/PullRequestsTestSupport.h
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequests/PullRequestListTests.cpp
 )

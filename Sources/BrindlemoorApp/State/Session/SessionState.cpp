@@ -20,6 +20,7 @@
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/Operations/OperationsState.h"
+#include "State/PullRequests/PullRequestsState.h"
 #include "State/Session/RepositoryServiceUsers.h"
 #include "State/Session/RepositoryTrustReview.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
@@ -342,7 +343,7 @@ void SessionState::resetForNewRepository()
     m_app.workingCopy().resetForNewRepository();
     m_app.history().resetForNewRepository();
     m_app.operations().resetForNewRepository();
-    m_app.resetRepositoryScopedState();
+    m_app.pullRequests().resetForNewRepository();
     isTotalCommitCountKnown = false;
     parentBranchSync = std::nullopt;
     dismissedParentSyncBranch = std::nullopt;
@@ -427,6 +428,7 @@ void SessionState::refresh(std::function<void()> done, std::shared_ptr<OneShotEv
             tags = std::move(reads.tags);
             stashes = std::move(reads.stashes);
             remotes = std::move(reads.remotes);
+            m_app.pullRequests().detectedRemote = m_app.pullRequests().hostingService().detect(remotes.get());
             submodules = std::move(reads.submodules);
             userIdentity = reads.identity;
             m_app.operations().latestUndoLabel = reads.latestUndoLabel;
