@@ -563,7 +563,7 @@ Confirmer &MainWindowController::confirmer()
 
 void MainWindowController::selectSection(const WorkspaceSection &section)
 {
-    m_state->activeSection = section;
+    m_state->selectSection(section);
     // The sections are a repository's: on the home or the hub the command says so instead of nothing.
     if (m_state->appMode.get() != AppViewMode::repositoryWorkspace) {
         m_state->statusMessage = QStringLiteral("Open a repository to show its ") + sectionTitle(section);

@@ -177,6 +177,12 @@ public:
     // Loads the selected account once, the first time the hub shows it.
     void showServicesHub(std::function<void()> done = {});
 
+    // --- Sections (AppStateSections.cpp) ---
+    // Every way into a section: shows it and starts what it shows (the history of its branch, the
+    // stash to show, the pull requests, the worktrees' summaries, the reflog). A switch clears nothing: each section
+    // keeps what it last showed until its own load replaces it.
+    void selectSection(const WorkspaceSection &section);
+
     // The branch whose history the current section shows.
     [[nodiscard]] std::optional<QString> historySectionBranch() const;
     // The composer's AI message; writes nothing into the state: the caller shows the message or the failure.

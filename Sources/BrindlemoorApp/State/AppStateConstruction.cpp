@@ -87,11 +87,6 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     restartAutoFetchTimer();
     m_home->reloadFoldersAndBookmarks();
     startTranscriptListener();
-    // Choosing the reflog section reads the reflog, so its header counts the reflog's own entries.
-    connect(this, &TrackedObject::changed, this, [this](int key) {
-        if (key == static_cast<int>(StateKey::activeSection) && activeSection->kind() == WorkspaceSection::Kind::reflog)
-            m_history->loadReflog();
-    });
 
     // After the constructor has returned, so the window can connect to what the task reports.
     QMetaObject::invokeMethod(this, &AppState::runStartupTask, Qt::QueuedConnection);

@@ -13,6 +13,7 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateConstruction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateNavigation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStatePreferences.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateSections.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateSetup.h
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTranscript.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTypes.cpp

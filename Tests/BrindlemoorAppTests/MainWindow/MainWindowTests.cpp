@@ -201,7 +201,7 @@ TEST_F(Window, HeadersClaimNoCountBeforeItIsKnown)
                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                   .size();
     ASSERT_GE(entries, 4);
-    state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::reflog);
+    state->selectSection(WorkspaceSection::of(WorkspaceSection::Kind::reflog));
     EXPECT_EQ(windowTitles(*state)->subtitle, QStringLiteral("Reflog"));
     const QString counted = QStringLiteral("Reflog (%1 Entries)").arg(entries);
     EXPECT_TRUE(test::eventually([&] { return windowTitles(*state)->subtitle == counted; }))

@@ -23,6 +23,7 @@ struct Superseding {
     test::TestRepository first = test::TestRepository::init();
     test::TestRepository second = test::TestRepository::init();
     QString commit;
+    QString base;
 };
 
 // Calls `shown` at the change of `key` on `topic`, once.
@@ -57,6 +58,16 @@ TEST(SupersededLoads, TheOlderLoadsGitChildHasEndedBeforeTheNewerResultIsShown)
              f.state->history().loadReflog();
          },
          [](Superseding &f) { return f.state->history().hasLoadedReflog.get(); }},
+        {"a commit looked up by its id", R"(*" show -s "*)", "", true,
+         [](Superseding &f) { f.state->history().inspectCommit(f.base); },
+         [](Superseding &f, const std::function<void()> &shown) {
+             whenKeyChanges(f.state->history(), HistoryKey::selectedCommit, shown);
+             f.state->history().inspectCommit(f.commit);
+         },
+         [](Superseding &f) {
+             const std::optional<CommitGraphRow> &row = f.state->history().selectedCommit.get();
+             return row && row->commit.oid() == f.commit;
+         }},
         {"a commit's image", R"(*" cat-file "*a.png*)", R"(*" cat-file "*b.png*)", true,
          [](Superseding &f) {
              f.state->workingCopy().imageDiff(f.commit, QStringLiteral("a.png"), std::nullopt, [](auto) {});
@@ -94,9 +105,9 @@ TEST(SupersededLoads, TheOlderLoadsGitChildHasEndedBeforeTheNewerResultIsShown)
     for (const SupersededLoad &c : cases) {
         SCOPED_TRACE(c.name);
         test::StateHarness harness;
-        Superseding f{harness.started(), test::TestRepository::init(), test::TestRepository::init(), {}};
+        Superseding f{harness.started(), test::TestRepository::init(), test::TestRepository::init(), {}, {}};
         ASSERT_TRUE(f.state);
-        f.first.commitFile(QStringLiteral("base.txt"), "base\n", QStringLiteral("base"));
+        f.base = f.first.commitFile(QStringLiteral("base.txt"), "base\n", QStringLiteral("base"));
         f.first.writeFile(QStringLiteral("a.png"), "first image");
         f.first.writeFile(QStringLiteral("b.png"), "second image");
         f.commit = f.first.commitAll(QStringLiteral("images"));

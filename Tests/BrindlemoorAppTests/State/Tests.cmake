@@ -1,9 +1,9 @@
 # Tests of the window state object (the session, history, working-copy, operations, home and accounts
 # topics in their folders): its accessor rule and stored settings, construction and start-up,
 # preferences, the automatic fetch, opening a repository and its trust review, the refresh cycle and
-# the watcher, navigation, the home with adding and cloning, service accounts, activities, the action
+# the watcher, navigation, the section switch, the home with adding and cloning, service accounts, activities, the action
 # path, the transcript mirror, the commit inspector's loads, the cancelling of superseded loads, the composer's message rules and state,
-# the AI message without a repository, the history listing's pages, and the undo, stash, stopped-operation, rewrite and
+# the AI message without a repository, the history listing's pages, commits shown by id, and the undo, stash, stopped-operation, rewrite and
 # conflict commands, and the pull-request list and actions against replayed provider replies.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.cpp
@@ -18,6 +18,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Session/OpeningTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateConstructionTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateNavigationTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStateSectionsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Home/HomeStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStatePreferencesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Session/RefreshTests.cpp
@@ -29,6 +30,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SupersededLoadsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/LineStagingRunsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryPagesTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/History/HistoryDepthLoadsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/UndoCommandTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/StashActionsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/StashDetailLoadTests.cpp

@@ -1,12 +1,15 @@
 // The menu bar: its menus in order, every shortcut action but commit bound to exactly one item with
 // the preferences' keys, a rebinding or a cleared binding re-applied at once, and the proxy items
 // validated from the active window (the sidebar item retitled, disabled on the home), the section
-// items, which outside a repository say why they show nothing, and titles with an ampersand read
-// and shown as they stand.
+// items, which outside a repository say why they show nothing and in one load what they show (as a
+// branch chosen in the sidebar does), and titles with an ampersand read and shown as they stand.
 
 #include "WindowsTestSupport.h"
 
 #include "MainWindow/MainWindowController.h"
+#include "MainWindow/SidebarOutline.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 #include "Windows/ActiveWindowActionProxy.h"
 #include "Windows/AppDelegate.h"
 #include "Windows/MainMenu.h"
@@ -149,6 +152,30 @@ TEST_F(MainMenuTest, SectionItemsSayWhyOutsideARepository)
     EXPECT_EQ(first->state()->activeSection.get(), WorkspaceSection::of(WorkspaceSection::Kind::reflog));
     EXPECT_FALSE(first->state()->statusMessage.get().startsWith(QStringLiteral("Open a repository")))
         << first->state()->statusMessage.get().toStdString();
+}
+
+TEST_F(MainMenuTest, SectionItemsAndTheSidebarLoadWhatTheSectionShows)
+{
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    repository.createBranch(QStringLiteral("topic"));
+    AppState &state = *first->state();
+    test::showRepository(state, repository.path());
+    ASSERT_TRUE(test::finishes([&](auto done) { state.session().refreshWorkingCopyAndRefs(done); }));
+
+    menu->action(QStringLiteral("Reflog"))->trigger();
+    EXPECT_TRUE(test::eventually(
+        [&] { return state.history().hasLoadedReflog.get() && !state.history().reflogEntries->isEmpty(); }));
+
+    const QString topic = QStringLiteral("refs/heads/topic");
+    SidebarOutline *outline = first->sidebarOutline();
+    const QString key = QStringLiteral("local:br:") + topic;
+    ASSERT_TRUE(test::eventually([&] { return outline->sidebarModel().indexOf(key).isValid(); }));
+    outline->setCurrentIndex(outline->sidebarModel().indexOf(key));
+    EXPECT_EQ(state.activeSection.get(), WorkspaceSection::history(topic));
+    ASSERT_TRUE(state.history().historyPageContext->has_value());
+    EXPECT_EQ(state.history().historyPageContext.get()->ref, topic);
+    EXPECT_TRUE(test::eventually([&] { return !state.history().historyRows->isEmpty(); }));
 }
 
 TEST_F(MainMenuTest, SectionItemsMakeAWindowWhenNoneIsOpen)

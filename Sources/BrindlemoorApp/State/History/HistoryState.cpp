@@ -264,6 +264,7 @@ HistoryState::~HistoryState()
     m_detailTask.cancel();
     m_fileDiffTask.cancel();
     m_treeTask.cancel();
+    m_inspectTask.cancel();
     m_reflogTask.cancel();
 }
 
@@ -558,6 +559,77 @@ void HistoryState::reloadCommitFileDiff()
         selectCommitFile(*path, selectedCommitFileOldPath.get());
 }
 
+void HistoryState::inspectCommit(const QString &oid, std::function<void(bool selected)> done)
+{
+    const auto answer = [done](bool selected) {
+        if (done)
+            done(selected);
+    };
+    // A newer request replaces this one, whatever this one would still have shown.
+    const quint64 ticket = bump(inspectCommitGeneration);
+    const TaskHandle task = supersede(m_inspectTask);
+    if (oid.isEmpty()) {
+        m_app.statusMessage = QStringLiteral("No commit id given");
+        answer(false);
+        return;
+    }
+    // Every loaded row is asked: the first one that merely begins with a short id may not be the
+    // commit meant.
+    const CommitGraphRow *match = nullptr;
+    int matches = 0;
+    for (const CommitGraphRow &row : historyRows.get()) {
+        const QString rowOID = row.commit.oid();
+        if (rowOID == oid) {
+            match = &row;
+            matches = 1;
+            break;
+        }
+        if (rowOID.startsWith(oid)) {
+            match = &row;
+            ++matches;
+        }
+    }
+    if (matches > 1) {
+        m_app.statusMessage = QStringLiteral("Commit ") + oid + QStringLiteral(" is ambiguous");
+        answer(false);
+        return;
+    }
+    if (match) {
+        selectCommit(*match, [answer] { answer(true); });
+        return;
+    }
+    const std::shared_ptr<GitRepositoryService> service = openService(m_app);
+    if (!service) {
+        answer(false);
+        return;
+    }
+    EngineCallOptions options = EngineCallOptions::currentWhile([this, service, ticket] {
+        return openService(m_app) == service && inspectCommitGeneration.get() == ticket;
+    });
+    options.token = task.token();
+    options.whenDropped = [answer] { answer(false); };
+    EngineCall::start(
+        this,
+        [service, oid](const CancellationToken &token) { return service->history().commitRecord(oid, token); },
+        [this, oid, answer](EngineOutcome<std::optional<CommitRecord>> outcome) {
+            if (outcome.error)
+                m_app.lastError = outcome.error;
+            if (!outcome.value) {
+                answer(false);
+                return;
+            }
+            if (!*outcome.value) {
+                m_app.statusMessage = QStringLiteral("Commit ") + oid.left(8) + QStringLiteral(" not found");
+                answer(false);
+                return;
+            }
+            // Not in the loaded rows: the commit alone, on the first lane.
+            CommitGraphLayoutEngine layout;
+            selectCommit(layout.append(**outcome.value, QStringList()), [answer] { answer(true); });
+        },
+        std::move(options));
+}
+
 void HistoryState::requestFileHistory(const QString &path, const std::optional<QString> &revision)
 {
     emit fileHistoryRequested(path, revision);
@@ -579,8 +651,10 @@ void HistoryState::resetForNewRepository()
     m_detailTask.cancel();
     m_fileDiffTask.cancel();
     m_treeTask.cancel();
+    m_inspectTask.cancel();
     m_reflogTask.cancel();
     bump(commitDetailGeneration);
+    bump(inspectCommitGeneration);
     bump(treeLoadGeneration);
     reflogEntries = QList<ReflogEntry>();
     hasLoadedReflog = false;

@@ -55,6 +55,7 @@ enum class HistoryKey : int {
     selectedBlobPath,
     selectedBlobText,
     historyTask,
+    inspectCommitGeneration,
     commitDetailGeneration,
     treeLoadGeneration,
     reflogEntries,
@@ -109,6 +110,7 @@ public:
 
     // --- Tasks and load generations ---
     Tracked<TaskHandle> historyTask{this, HistoryKey::historyTask};
+    Tracked<quint64> inspectCommitGeneration{this, HistoryKey::inspectCommitGeneration, 0};
     Tracked<quint64> commitDetailGeneration{this, HistoryKey::commitDetailGeneration, 0};
     Tracked<quint64> treeLoadGeneration{this, HistoryKey::treeLoadGeneration, 0};
 
@@ -124,6 +126,10 @@ public:
     void navigateCommitTree(const QString &subpath, std::function<void()> done = {});
     void previewTreeBlob(const GitTreeEntry &entry, std::function<void()> done = {});
     void reloadCommitFileDiff();
+    // Shows the commit that a full or abbreviated id names: a loaded row when exactly one begins with
+    // the id, else the commit git knows by it, laid out alone. `done` hears whether one was selected;
+    // an empty id, or one that begins several loaded rows, selects nothing and says so.
+    void inspectCommit(const QString &oid, std::function<void(bool selected)> done = {});
 
     // Reads at most 1000 entries of the HEAD reflog into `reflogEntries`; a newer load or another
     // repository drops the result.
@@ -173,6 +179,7 @@ private:
     TaskHandle m_detailTask;
     TaskHandle m_fileDiffTask;
     TaskHandle m_treeTask;
+    TaskHandle m_inspectTask;
     TaskHandle m_reflogTask;
 };
 

@@ -102,8 +102,11 @@ void OperationsState::selectStash(const StashInfo &stash)
     m_stashDetailTask = TaskHandle::start();
     selectedStashOIDs = QSet<QString>{stash.oid};
     selectedStash = stash;
-    selectedStashDetail = std::nullopt;
-    isLoadingStashDetail = true;
+    // The stash shown already stays on screen while it is read again.
+    if (const std::optional<StashDetail> &shown = selectedStashDetail.get(); !shown || shown->stash.oid != stash.oid) {
+        selectedStashDetail = std::nullopt;
+        isLoadingStashDetail = true;
+    }
     EngineCallOptions options = EngineCallOptions::currentWhile([this, service, generation] {
         return m_app.session().activeService.get() == service && stashLoadGeneration.get() == generation;
     });

@@ -102,7 +102,8 @@ public:
     // One stash listed now is shown with its detail (loaded unless it is already shown); any other
     // selection shows no stash. A newer load cancels the one it supersedes.
     void updateStashSelection(const QSet<QString> &oids);
-    // Selects the stash and loads its detail; nothing without an open repository.
+    // Selects the stash and loads its detail, keeping its detail on screen meanwhile when it is the
+    // stash shown; nothing without an open repository.
     void selectStash(const StashInfo &stash);
     // After a refresh: keeps the selected stashes that are still there, and when all are gone from
     // the stash section selects the stash now at the first one's place.

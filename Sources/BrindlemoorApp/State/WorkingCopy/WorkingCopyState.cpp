@@ -6,6 +6,7 @@
 
 #include "Diff/PatchStagingEngine.h"
 #include "Repository/GitRepositoryService.h"
+#include "Repository/RepositoryRelativePath.h"
 #include "Rewrite/HistoryRewriteService.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
@@ -111,6 +112,9 @@ void WorkingCopyState::startDiffLoad(const std::shared_ptr<GitRepositoryService>
                 const bool untrackedSide = entry.isUntracked && !staged;
                 currentDiffAllowsPatching = !outcome.value->document.isTruncated() && !entry.isConflicted &&
                                             (diff.allowsPatchStaging() || untrackedSide);
+                if (const std::optional<QString> notice = largeDiffNotice(outcome.value->document, entry.path,
+                                                                          m_app.preferences->largeDiffWarningKB))
+                    m_app.statusMessage = *notice;
                 currentDiffExpectedIndexOID = outcome.value->expectedIndexOID;
                 currentDiff = std::move(outcome.value->document);
             } else if (outcome.error) {
@@ -180,6 +184,8 @@ void WorkingCopyState::repairSelection(const std::shared_ptr<GitRepositoryServic
 
 void WorkingCopyState::setDiffContextSize(DiffContextSize size)
 {
+    if (size == diffContextSize.get())
+        return;
     diffContextSize = size;
     StoredViewSettings::storeDiffContextSize(m_defaults, size);
     reloadVisibleDiffs();
@@ -187,6 +193,8 @@ void WorkingCopyState::setDiffContextSize(DiffContextSize size)
 
 void WorkingCopyState::setDiffWhitespaceMode(DiffWhitespaceMode mode)
 {
+    if (mode == diffWhitespaceMode.get())
+        return;
     diffWhitespaceMode = mode;
     StoredViewSettings::storeDiffWhitespaceMode(m_defaults, mode);
     reloadVisibleDiffs();
@@ -205,6 +213,21 @@ void WorkingCopyState::reloadVisibleDiffs()
     if (const std::optional<WorkingTreeEntry> entry = selectedEntry.get())
         loadDiff(*entry, selectedEntryIsStaged);
     m_app.history().reloadCommitFileDiff();
+}
+
+std::optional<QString> WorkingCopyState::largeDiffNotice(const DiffDocument &document, const QString &path,
+                                                        qint64 warningKB)
+{
+    const QString name = RepositoryRelativePath::fileName(path);
+    // Whatever cap cut it, the text names the one the working copy reads with.
+    if (document.isTruncated())
+        return QStringLiteral("Diff of ") + name +
+               QStringLiteral(" is larger than 32 MB: showing only the beginning, line staging disabled.");
+    const qint64 sizeKB = document.rawBuffer.size() / 1024;
+    if (warningKB < 1 || sizeKB <= warningKB)
+        return std::nullopt;
+    return QStringLiteral("Large diff: ") + name + QStringLiteral(" is ") + QString::number(sizeKB) +
+           QStringLiteral(" KB (warning threshold ") + QString::number(warningKB) + QStringLiteral(" KB).");
 }
 
 void WorkingCopyState::stageOrUnstageEntry(const WorkingTreeEntry &entry,

@@ -77,11 +77,15 @@ public:
     // has, and clears the selection and diff when it is gone.
     void repairSelection(const std::shared_ptr<GitRepositoryService> &service, quint64 ticket,
                          std::function<void()> done);
-    // Set, store in the user defaults and reload the diffs shown.
+    // Set, store in the user defaults and reload the diffs shown; the value already set does nothing.
     void setDiffContextSize(DiffContextSize size);
     void setDiffWhitespaceMode(DiffWhitespaceMode mode);
     void setDiffLayoutMode(DiffLayoutMode mode);
     void reloadVisibleDiffs();
+    // The status text for a working-copy diff cut at the cap, or larger than `warningKB` (0 or less:
+    // no size warning); nothing otherwise.
+    [[nodiscard]] static std::optional<QString> largeDiffNotice(const DiffDocument &document, const QString &path,
+                                                                qint64 warningKB);
 
     // --- Staging. An action's `done` runs when it has ended, also when it did nothing. ---
     // Stages the entry when it has an unstaged side (a conflicted one is thereby marked resolved),

@@ -1,0 +1,72 @@
+// The section switch: the one place that changes the workspace section, and what each section
+// loads when it is chosen. The loads are the topics' own: each drops what a newer one overtakes.
+
+#include "State/AppState.h"
+
+#include "State/History/HistoryState.h"
+#include "State/Operations/OperationsState.h"
+#include "State/PullRequests/PullRequestsState.h"
+#include "State/Session/SessionState.h"
+
+#include <algorithm>
+
+namespace brindlemoor {
+
+namespace {
+
+// The stashes section shows the first stash when none is chosen, and the detail of the one chosen
+// when it is not loaded yet; several chosen stashes, or one already shown, load nothing.
+void showStashOfSection(OperationsState &operations, const QList<StashInfo> &stashes)
+{
+    const QSet<QString> &selected = operations.selectedStashOIDs.get();
+    if (selected.isEmpty()) {
+        if (!stashes.isEmpty())
+            operations.updateStashSelection({stashes.first().oid});
+        return;
+    }
+    if (selected.size() != 1 || operations.selectedStashDetail->has_value())
+        return;
+    const QString &oid = *selected.cbegin();
+    const auto listed =
+        std::find_if(stashes.cbegin(), stashes.cend(), [&](const StashInfo &stash) { return stash.oid == oid; });
+    if (listed != stashes.cend())
+        operations.selectStash(*listed);
+}
+
+} // namespace
+
+void AppState::selectSection(const WorkspaceSection &section)
+{
+    activeSection = section;
+    // Each load runs off the GUI thread and lands later; none is awaited or cancelled by a later switch.
+    switch (section.kind()) {
+    case WorkspaceSection::Kind::history:
+        history().reloadHistory(section.branchRef());
+        break;
+    case WorkspaceSection::Kind::workingCopy:
+        // The working copy shows what the refresh cycle keeps up to date; its screen observes that.
+        break;
+    case WorkspaceSection::Kind::stashes:
+        showStashOfSection(operations(), session().stashes.get());
+        break;
+    case WorkspaceSection::Kind::pullRequests:
+        pullRequests().loadPullRequests();
+        break;
+    case WorkspaceSection::Kind::branchesReview:
+        break;
+    case WorkspaceSection::Kind::worktrees:
+        session().refreshWorktreeSummaries();
+        break;
+    case WorkspaceSection::Kind::hooks:
+        // The hooks inventory has no loader yet.
+        break;
+    case WorkspaceSection::Kind::reflog:
+        history().loadReflog();
+        break;
+    case WorkspaceSection::Kind::settings:
+        // The submodule and LFS status have no loader yet.
+        break;
+    }
+}
+
+} // namespace brindlemoor
