@@ -2,7 +2,7 @@
 // The state object of one main window, its facade: the mode and navigation, the activities and
 // status texts, the action path, the preferences, the transcript mirror and the automatic fetch, and
 // the topic states that hold the rest (the open repository's session, its history, its working copy
-// and the home, operations, accounts and pull requests). Built and used on the GUI thread; engine work runs off it
+// and the home, operations, accounts, submodules, hooks and pull requests). Built and used on the GUI thread; engine work runs off it
 // through EngineCall and comes back to it.
 
 #include "State/AppStateSetup.h"
@@ -49,10 +49,12 @@ class GitRunner;
 class HistoryRewriteService;
 class HistoryState;
 class HomeState;
+class HooksState;
 class OperationsState;
 class PullRequestsState;
 class SessionState;
 class StartupFindings;
+class SubmodulesState;
 class WorkingCopyState;
 
 // Thrown by the constructor after a fatal start-up failure when the process did not end (tests).
@@ -81,6 +83,8 @@ class AppState final : public TrackedObject {
     std::unique_ptr<HomeState> m_home;
     std::unique_ptr<AccountsState> m_accounts;
     std::unique_ptr<OperationsState> m_operations;
+    std::unique_ptr<SubmodulesState> m_submodules;
+    std::unique_ptr<HooksState> m_hooks;
     std::unique_ptr<PullRequestsState> m_pullRequests;
 
 public:
@@ -111,6 +115,8 @@ public:
     [[nodiscard]] HomeState &home() const { return *m_home; }
     [[nodiscard]] AccountsState &accounts() const { return *m_accounts; }
     [[nodiscard]] OperationsState &operations() const { return *m_operations; }
+    [[nodiscard]] SubmodulesState &submodules() const { return *m_submodules; }
+    [[nodiscard]] HooksState &hooks() const { return *m_hooks; }
     [[nodiscard]] PullRequestsState &pullRequests() const { return *m_pullRequests; }
 
     // --- Modes, sections and repository state ---
@@ -179,7 +185,7 @@ public:
 
     // --- Sections (AppStateSections.cpp) ---
     // Every way into a section: shows it and starts what it shows (the history of its branch, the
-    // stash to show, the pull requests, the worktrees' summaries, the reflog). A switch clears nothing: each section
+    // stash to show, the pull requests, the worktrees' summaries, the hooks, the reflog, the submodules and LFS status). A switch clears nothing: each section
     // keeps what it last showed until its own load replaces it.
     void selectSection(const WorkspaceSection &section);
 

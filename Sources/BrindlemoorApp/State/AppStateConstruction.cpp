@@ -9,9 +9,11 @@
 #include "State/Accounts/AccountsState.h"
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
+#include "State/Hooks/HooksState.h"
 #include "State/Operations/OperationsState.h"
 #include "State/PullRequests/PullRequestsState.h"
 #include "State/Session/SessionState.h"
+#include "State/Submodules/SubmodulesState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 #include "State/StartupFindings.h"
 #include "Support/Clock.h"
@@ -79,6 +81,8 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     m_home = std::make_unique<HomeState>(*this, m_setup.beforeQuickSummary);
     m_accounts = std::make_unique<AccountsState>(*this, ServiceAccountsPersistence(m_defaults));
     m_operations = std::make_unique<OperationsState>(*this);
+    m_submodules = std::make_unique<SubmodulesState>(*this);
+    m_hooks = std::make_unique<HooksState>(*this);
     m_pullRequests = std::make_unique<PullRequestsState>(*this, m_setup.hostingEndpoints.value_or(HostingEndpoints()));
 
     applyAppearancePreference();
@@ -99,6 +103,8 @@ AppState::~AppState()
     transcriptTask->cancel();
     // The topics go first, while the collaborators they reach are still there.
     m_pullRequests.reset();
+    m_hooks.reset();
+    m_submodules.reset();
     m_operations.reset();
     m_accounts.reset();
     m_home.reset();

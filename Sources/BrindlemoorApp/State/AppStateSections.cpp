@@ -4,9 +4,11 @@
 #include "State/AppState.h"
 
 #include "State/History/HistoryState.h"
+#include "State/Hooks/HooksState.h"
 #include "State/Operations/OperationsState.h"
 #include "State/PullRequests/PullRequestsState.h"
 #include "State/Session/SessionState.h"
+#include "State/Submodules/SubmodulesState.h"
 
 #include <algorithm>
 
@@ -58,13 +60,13 @@ void AppState::selectSection(const WorkspaceSection &section)
         session().refreshWorktreeSummaries();
         break;
     case WorkspaceSection::Kind::hooks:
-        // The hooks inventory has no loader yet.
+        hooks().refreshHooks();
         break;
     case WorkspaceSection::Kind::reflog:
         history().loadReflog();
         break;
     case WorkspaceSection::Kind::settings:
-        // The submodule and LFS status have no loader yet.
+        submodules().refreshSubmodulesAndLFS();
         break;
     }
 }

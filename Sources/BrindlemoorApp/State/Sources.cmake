@@ -1,6 +1,6 @@
 # The window state object (its facade and its topic files, and the topic states of the open
-# repository's session, history, working copy, operations and pull requests, the home and the
-# service accounts), the types declared with it, the view settings kept in the user defaults, what start-up learns for
+# repository's session, history, working copy, operations, submodules, hooks and pull requests, the
+# home and the service accounts), the types declared with it, the view settings kept in the user defaults, what start-up learns for
 # later windows, the commit composer's state and message rules, the safety questions before risky
 # writes, the trust review before a repository opens, the table of repositories the windows show,
 # the line-discard command, and the bodies of the window's repository commands.
@@ -40,6 +40,8 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Home/HomeAdding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Home/HomeState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Home/HomeState.h
+  ${CMAKE_CURRENT_LIST_DIR}/Hooks/HooksState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Hooks/HooksState.h
   ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsConflicts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsRewrite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsStash.cpp
@@ -57,6 +59,8 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Session/SessionIdentity.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Session/SessionState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Session/SessionState.h
+  ${CMAKE_CURRENT_LIST_DIR}/Submodules/SubmodulesState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Submodules/SubmodulesState.h
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/WorkingCopyState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/WorkingCopyState.h
 )

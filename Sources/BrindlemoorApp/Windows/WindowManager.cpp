@@ -6,6 +6,7 @@
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
+#include "State/Submodules/SubmodulesState.h"
 #include "Support/Confirmer.h"
 #include "Support/EngineCall.h"
 #include "Windows/RepositoryWindow.h"
@@ -101,6 +102,9 @@ MainWindowController *WindowManager::makeWindow(Placement placement, std::unique
     m_controllers.append(controller);
     m_lastActive = controller;
     connect(raw, &AppState::preferencesDidChange, this, [this, raw] { propagatePreferences(raw); });
+    // A submodule opened as a repository of its own takes the road of every other open request.
+    connect(&raw->submodules(), &SubmodulesState::openRepositoryRequest, this,
+            [this](const QString &folder) { openRepository(folder); });
 
     if (anchor && placement == Placement::tab) {
         anchor->addTab(controller);

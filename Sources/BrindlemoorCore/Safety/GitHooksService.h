@@ -43,6 +43,12 @@ public:
     void saveHookContent(const QString &path, const QString &content,
                          const std::optional<QString> &expectedPreviousContent,
                          const CancellationToken &token = {}) const;
+    // The same, with a file that no longer holds the expected text answered rather than thrown: the
+    // editor offers a choice then, where every other refusal is an error to show.
+    enum class SaveResult { saved, modifiedExternally };
+    SaveResult saveHookContentUnlessModified(const QString &path, const QString &content,
+                                             const std::optional<QString> &expectedPreviousContent,
+                                             const CancellationToken &token = {}) const;
     // Returns the new file's path.
     QString createHook(const QString &name, const std::optional<QString> &content, bool makeExecutable,
                        const CancellationToken &token = {}) const;

@@ -157,6 +157,20 @@ void GitHooksService::saveHookContent(const QString &path, const QString &conten
         throw GitHooksError(Kind::writeFailed, output.errorString());
 }
 
+GitHooksService::SaveResult GitHooksService::saveHookContentUnlessModified(
+    const QString &path, const QString &content, const std::optional<QString> &expectedPreviousContent,
+    const CancellationToken &token) const
+{
+    try {
+        saveHookContent(path, content, expectedPreviousContent, token);
+    } catch (const GitHooksError &error) {
+        if (error.kind() != Kind::modifiedExternally)
+            throw;
+        return SaveResult::modifiedExternally;
+    }
+    return SaveResult::saved;
+}
+
 QString GitHooksService::createHook(const QString &name, const std::optional<QString> &content, bool makeExecutable,
                                     const CancellationToken &token) const
 {

@@ -6,9 +6,11 @@
 #include "State/Accounts/AccountsState.h"
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
+#include "State/Hooks/HooksState.h"
 #include "State/Operations/OperationsState.h"
 #include "State/PullRequests/PullRequestsState.h"
 #include "State/Session/SessionState.h"
+#include "State/Submodules/SubmodulesState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "TestRepository.h"
@@ -26,8 +28,10 @@ struct SectionLoads {
     int historyListings = 0;
     int reflogLoads = 0;
     int stashLoads = 0;
-    int pullRequestLoads = 0;
     int worktreeSummaryRuns = 0;
+    int hooksInventories = 0;
+    int lfsStatusLoads = 0;
+    int pullRequestLoads = 0;
 
     bool operator==(const SectionLoads &) const = default;
 };
@@ -35,7 +39,9 @@ struct SectionLoads {
 std::ostream &operator<<(std::ostream &out, const SectionLoads &started)
 {
     return out << "{history " << started.historyListings << ", reflog " << started.reflogLoads << ", stash "
-               << started.stashLoads << ", pull requests " << started.pullRequestLoads << ", worktrees " << started.worktreeSummaryRuns << '}';
+               << started.stashLoads << ", worktrees " << started.worktreeSummaryRuns << ", hooks "
+               << started.hooksInventories << ", LFS " << started.lfsStatusLoads << ", pull requests "
+               << started.pullRequestLoads << '}';
 }
 
 int worktreeSummaryActivityCount(const AppState &state)
@@ -57,12 +63,20 @@ SectionLoads loadsOfSwitch(AppState &state, const WorkspaceSection &section)
     const quint64 stash = state.operations().stashLoadGeneration;
     const quint64 pullRequests = state.pullRequests().prLoadGeneration;
     const int summaries = worktreeSummaryActivityCount(state);
+    const quint64 hooks = state.hooks().hooksLoadGeneration;
+    int lfsLoads = 0;
+    const QMetaObject::Connection lfsCounting =
+        test::countChanges(state.submodules(), SubmodulesKey::isLoadingLFSStatus, lfsLoads);
     state.selectSection(section);
     QObject::disconnect(counting);
-    return SectionLoads{listings, int(state.history().reflogLoadGeneration - reflog),
+    QObject::disconnect(lfsCounting);
+    return SectionLoads{listings,
+                        int(state.history().reflogLoadGeneration - reflog),
                         int(state.operations().stashLoadGeneration - stash),
-                        int(state.pullRequests().prLoadGeneration - pullRequests),
-                        worktreeSummaryActivityCount(state) - summaries};
+                        worktreeSummaryActivityCount(state) - summaries,
+                        int(state.hooks().hooksLoadGeneration - hooks),
+                        lfsLoads,
+                        int(state.pullRequests().prLoadGeneration - pullRequests)};
 }
 
 class SectionSwitch : public ::testing::Test {
@@ -128,8 +142,13 @@ TEST_F(SectionSwitch, EachSectionStartsItsOwnLoadAndSwitchingClearsNothing)
         // The repository has no remote, which the list says.
         {"pull requests", WorkspaceSection::of(WorkspaceSection::Kind::pullRequests), {.pullRequestLoads = 1},
          [&] { return state->pullRequests().prErrorMessage.get() == PullRequestsState::noRemoteMessage; }},
-        {"hooks", WorkspaceSection::of(WorkspaceSection::Kind::hooks), {}, {}},
-        {"settings", WorkspaceSection::of(WorkspaceSection::Kind::settings), {}, {}},
+        {"hooks", WorkspaceSection::of(WorkspaceSection::Kind::hooks), {.hooksInventories = 1},
+         [&] { return state->hooks().hooksSnapshot->has_value(); }},
+        {"settings", WorkspaceSection::of(WorkspaceSection::Kind::settings), {.lfsStatusLoads = 1},
+         [&] {
+             const SubmodulesState &submodules = state->submodules();
+             return submodules.lfsStatus->has_value() && !submodules.isLoadingLFSStatus.get();
+         }},
         {"history of HEAD", WorkspaceSection::history(), {.historyListings = 1},
          [&] {
              return history.historyPageContext.get()->ref == std::nullopt && !history.historyRows->isEmpty() &&
@@ -201,7 +220,7 @@ TEST_F(SectionSwitch, BranchesReviewOnlyChangesTheSection)
     std::vector<std::unique_ptr<QSignalSpy>> topics;
     for (TrackedObject *topic : std::initializer_list<TrackedObject *>{
              &state->session(), &state->history(), &state->workingCopy(), &state->home(), &state->accounts(),
-             &state->operations(), &state->pullRequests()})
+             &state->operations(), &state->submodules(), &state->hooks(), &state->pullRequests()})
         topics.push_back(std::make_unique<QSignalSpy>(topic, &TrackedObject::changed));
     QSignalSpy facade(state.get(), &TrackedObject::changed);
 

@@ -1,9 +1,11 @@
-# Tests of the window state object (the session, history, working-copy, operations, home and accounts
-# topics in their folders): its accessor rule and stored settings, construction and start-up,
-# preferences, the automatic fetch, opening a repository and its trust review, the refresh cycle and
-# the watcher, navigation, the section switch, the home with adding and cloning, service accounts, activities, the action
-# path, the transcript mirror, the commit inspector's loads, the cancelling of superseded loads, the composer's message rules and state,
-# the AI message without a repository, the history listing's pages, commits shown by id, and the undo, stash, stopped-operation, rewrite and
+# Tests of the window state object (the session, history, working-copy, operations, home, accounts,
+# submodules, hooks and pull-request topics in their folders): its accessor rule and stored settings, construction
+# and start-up, preferences, the automatic fetch, opening a repository and its trust review, the
+# refresh cycle and the watcher, navigation, the section switch, the home with adding and cloning,
+# service accounts, activities, the action path, the transcript mirror, the commit inspector's loads,
+# the cancelling of superseded loads, the composer's message rules and state, the AI message without
+# a repository, the history listing's pages, commits shown by id, the submodule and LFS loads and
+# actions, the hooks section's loads and writes, the undo, stash, stopped-operation, rewrite and
 # conflict commands, and the pull-request list and actions against replayed provider replies.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.cpp
@@ -20,6 +22,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateNavigationTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateSectionsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Home/HomeStateTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Hooks/HooksStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStatePreferencesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Session/RefreshTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTranscriptTests.cpp
@@ -28,6 +31,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/DiffStagingTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/DiffLoadCancellationTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SupersededLoadsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Submodules/SubmodulesStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/LineStagingRunsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryPagesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryDepthLoadsTests.cpp

@@ -1,7 +1,8 @@
 // The window manager: new tabs and cascaded windows, the shared update checks and preferences, open
 // routing (an open repository is focused, not opened twice; an empty tab is reused; two quick
-// requests open once), what counts as known, the primary state outliving its window, and a tabbed
-// window whose every control a reader finds has a name.
+// requests open once; a submodule a state asks for opens in a tab of its own), what counts as
+// known, the primary state outliving its window, and a tabbed window whose every control a reader
+// finds has a name.
 
 #include "WindowsTestSupport.h"
 
@@ -12,6 +13,7 @@
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
+#include "State/Submodules/SubmodulesState.h"
 #include "Windows/RepositoryWindow.h"
 
 #include "AccessibilityWalk.h"
@@ -184,6 +186,28 @@ TEST(WindowManager, AFolderOutsideAnyRepositoryIsReportedAndNotOpened)
     ASSERT_EQ(harness.states.confirmer->alerts.size(), 1);
     EXPECT_EQ(harness.states.confirmer->alerts.first().message,
               QStringLiteral("“") + QFileInfo(plain.path()).fileName() + QStringLiteral("” is not a Git repository"));
+}
+
+TEST(WindowManager, ASubmoduleOpensAsARepositoryOfItsOwnInANewTab)
+{
+    test::WindowsHarness harness;
+    TestRepository library = TestRepository::init();
+    library.commitFile(QStringLiteral("lib.txt"), "lib\n", QStringLiteral("first"));
+    TestRepository superproject = TestRepository::init();
+    superproject.commitFile(QStringLiteral("app.txt"), "app\n", QStringLiteral("first"));
+    superproject.addSubmodule(library, QStringLiteral("lib"));
+    MainWindowController *first = harness.manager->makeWindow(WindowManager::Placement::window);
+    bool done = false;
+    harness.manager->openRepository(superproject.path(), [&] { done = true; });
+    ASSERT_TRUE(eventually([&] { return done; }));
+
+    done = false;
+    first->state()->submodules().openSubmoduleAsRepository(QStringLiteral("lib"), [&] { done = true; });
+    const QString submodule = QDir(superproject.filePath(QStringLiteral("lib"))).canonicalPath();
+    ASSERT_TRUE(eventually([&] { return done && harness.openedRoots.size() == 2; }));
+    EXPECT_EQ(QDir(harness.openedRoots.last()).canonicalPath(), submodule);
+    ASSERT_EQ(harness.manager->controllers().size(), 2);
+    EXPECT_NE(harness.manager->controllers().last(), first);
 }
 
 TEST(WindowManager, BookmarkedRepositoriesAreKnown)

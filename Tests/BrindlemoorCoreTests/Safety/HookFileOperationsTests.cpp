@@ -154,6 +154,16 @@ TEST(HookFileOperationsTest, SavesOnlyOverTheTextThatWasLoaded)
     EXPECT_EQ(refusal([&] { service.saveHookContent(hook, QStringLiteral("three"), QStringLiteral("stale")); }),
               HookErrorKind::modifiedExternally);
     EXPECT_EQ(readWholeFile(hook), "#!/bin/sh\necho two\n");
+    // The editor's save answers the changed file and throws only the other refusals.
+    using SaveResult = GitHooksService::SaveResult;
+    EXPECT_EQ(service.saveHookContentUnlessModified(hook, QStringLiteral("three"), QStringLiteral("stale")),
+              SaveResult::modifiedExternally);
+    EXPECT_EQ(readWholeFile(hook), "#!/bin/sh\necho two\n");
+    EXPECT_EQ(refusal([&] {
+                  (void)service.saveHookContentUnlessModified(f.hooks() + QStringLiteral("/../config"),
+                                                              QStringLiteral("x"), std::nullopt);
+              }),
+              HookErrorKind::outsideHooksDirectory);
 
     const QByteArray large(GitHooksService::editLimitBytes + 1, 'x');
     f.write(hook, large, 0755);

@@ -19,10 +19,12 @@
 #include "Repository/GitRepositoryService.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Hooks/HooksState.h"
 #include "State/Operations/OperationsState.h"
 #include "State/PullRequests/PullRequestsState.h"
 #include "State/Session/RepositoryServiceUsers.h"
 #include "State/Session/RepositoryTrustReview.h"
+#include "State/Submodules/SubmodulesState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 #include "Support/ArrivalOrder.h"
 #include "Support/EngineCall.h"
@@ -103,6 +105,15 @@ RefreshReads readRepository(const GitRepositoryService &service, const Brindlemo
             [&](const CancellationToken &) { return store.reviewedContentHashes(service.context().commonGitDir); }, token)
             .value.value_or(QSet<QString>());
     return reads;
+}
+
+// Whether the new reads change what the sidebar lists: a list, or the number of changed files.
+bool listsChanged(const SessionState &session, const RefreshReads &reads)
+{
+    return session.worktrees.get() != reads.worktrees || session.branches.get() != reads.branches ||
+           session.tags.get() != reads.tags || session.stashes.get() != reads.stashes ||
+           session.remotes.get() != reads.remotes || session.submodules.get() != reads.submodules ||
+           !session.status.get() || session.status->value().dirtyCount() != reads.status.dirtyCount();
 }
 
 } // namespace
@@ -343,6 +354,8 @@ void SessionState::resetForNewRepository()
     m_app.workingCopy().resetForNewRepository();
     m_app.history().resetForNewRepository();
     m_app.operations().resetForNewRepository();
+    m_app.submodules().resetForNewRepository();
+    m_app.hooks().resetForNewRepository();
     m_app.pullRequests().resetForNewRepository();
     isTotalCommitCountKnown = false;
     parentBranchSync = std::nullopt;
@@ -420,6 +433,7 @@ void SessionState::refresh(std::function<void()> done, std::shared_ptr<OneShotEv
             RefreshReads &reads = *outcome.value;
             if (reads.began && reads.clock == watcher.get())
                 m_shownReadsBegan = std::max(m_shownReadsBegan.value_or(*reads.began), *reads.began);
+            const bool listedChanges = listsChanged(*this, reads);
             const QList<StashInfo> previousStashes = stashes.get();
             const QSet<QString> previousStashSelection = m_app.operations().selectedStashOIDs.get();
             status = std::move(reads.status);
@@ -435,8 +449,13 @@ void SessionState::refresh(std::function<void()> done, std::shared_ptr<OneShotEv
             m_app.workingCopy().reviewedContentHashes = std::move(reads.reviewedContentHashes);
             scheduleParentBranchSyncCheck(service, branches.get());
             m_app.operations().repairStashSelection(previousStashes, previousStashSelection);
-            if (m_app.activeSection->kind() == WorkspaceSection::Kind::reflog)
+            const WorkspaceSection::Kind section = m_app.activeSection->kind();
+            if (section == WorkspaceSection::Kind::reflog)
                 m_app.history().loadReflog();
+            if (section == WorkspaceSection::Kind::hooks || !m_app.hooks().hooksSnapshot.get())
+                m_app.hooks().refreshHooks();
+            if (section == WorkspaceSection::Kind::settings || (listedChanges && !submodules->isEmpty()))
+                m_app.submodules().refreshSubmoduleEntries();
             // Over a long history the count takes longer than every other read: it starts once the
             // status is shown, so it neither holds the status back nor competes with it for the disk
             // and the processors. A count of an unchanged HEAD comes from the cache.
