@@ -44,4 +44,5 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PullRequests/PullRequestsTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequests/PullRequestsTestSupport.h
   ${CMAKE_CURRENT_LIST_DIR}/PullRequests/PullRequestListTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequests/PullRequestActionsTests.cpp
 )
