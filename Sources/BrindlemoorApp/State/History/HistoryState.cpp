@@ -13,6 +13,7 @@
 #include "Support/EngineCall.h"
 #include "Support/ErrorText.h"
 #include "Support/OneShotEvent.h"
+#include "Support/OpeningTrace.h"
 #include "Support/StreamPump.h"
 
 #include <QPointer>
@@ -391,6 +392,7 @@ void HistoryState::startHistoryPage(const std::shared_ptr<GitRepositoryService> 
             // (hidden, or showing another screen) lets it go a moment later. A listing that ended
             // without rows, or that a newer one overtook, holds nothing back.
             if (m_firstRows == firstRows && !historyRows->isEmpty()) {
+                OpeningTrace::mark("history: first rows listed");
                 *paintAwaited = true;
                 QTimer::singleShot(firstRowsPaintLimit, this, [firstRows] { firstRows->set(); });
             } else if (run->stopped || m_firstRows != firstRows) {
@@ -401,8 +403,11 @@ void HistoryState::startHistoryPage(const std::shared_ptr<GitRepositoryService> 
 
 void HistoryState::historyRowsPainted()
 {
-    if (m_firstRows)
+    if (m_firstRows) {
+        if (!m_firstRows->isSet())
+            OpeningTrace::mark("history: first rows painted");
         m_firstRows->set();
+    }
 }
 
 void HistoryState::selectCommit(const CommitGraphRow &row, std::function<void()> done)
