@@ -7,11 +7,13 @@
 #include "Git/GitRunner.h"
 #include "Git/GitTranscript.h"
 #include "State/Accounts/AccountsState.h"
+#include "State/Compare/CompareState.h"
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
 #include "State/Hooks/HooksState.h"
 #include "State/Operations/OperationsState.h"
 #include "State/PullRequests/PullRequestsState.h"
+#include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
 #include "State/Submodules/SubmodulesState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
@@ -83,6 +85,8 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     m_operations = std::make_unique<OperationsState>(*this);
     m_submodules = std::make_unique<SubmodulesState>(*this);
     m_hooks = std::make_unique<HooksState>(*this);
+    m_compare = std::make_unique<CompareState>(*this);
+    m_reflog = std::make_unique<ReflogState>(*this);
     m_pullRequests = std::make_unique<PullRequestsState>(*this, m_setup.hostingEndpoints.value_or(HostingEndpoints()));
 
     applyAppearancePreference();
@@ -103,6 +107,8 @@ AppState::~AppState()
     transcriptTask->cancel();
     // The topics go first, while the collaborators they reach are still there.
     m_pullRequests.reset();
+    m_reflog.reset();
+    m_compare.reset();
     m_hooks.reset();
     m_submodules.reset();
     m_operations.reset();

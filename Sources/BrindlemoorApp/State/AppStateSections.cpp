@@ -7,6 +7,7 @@
 #include "State/Hooks/HooksState.h"
 #include "State/Operations/OperationsState.h"
 #include "State/PullRequests/PullRequestsState.h"
+#include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
 #include "State/Submodules/SubmodulesState.h"
 
@@ -63,7 +64,7 @@ void AppState::selectSection(const WorkspaceSection &section)
         hooks().refreshHooks();
         break;
     case WorkspaceSection::Kind::reflog:
-        history().loadReflog();
+        reflog().loadReflog();
         break;
     case WorkspaceSection::Kind::settings:
         submodules().refreshSubmodulesAndLFS();
