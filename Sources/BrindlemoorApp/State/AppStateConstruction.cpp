@@ -13,6 +13,7 @@
 #include "State/Hooks/HooksState.h"
 #include "State/Integrations/IntegrationsState.h"
 #include "State/Operations/OperationsState.h"
+#include "State/PullRequests/PullRequestsState.h"
 #include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
 #include "State/Submodules/SubmodulesState.h"
@@ -87,6 +88,7 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     m_hooks = std::make_unique<HooksState>(*this);
     m_compare = std::make_unique<CompareState>(*this);
     m_reflog = std::make_unique<ReflogState>(*this);
+    m_pullRequests = std::make_unique<PullRequestsState>(*this, m_setup.hostingEndpoints.value_or(HostingEndpoints()));
     m_integrations = std::make_unique<IntegrationsState>(*this);
 
     applyAppearancePreference();
@@ -107,6 +109,7 @@ AppState::~AppState()
     transcriptTask->cancel();
     // The topics go first, while the collaborators they reach are still there.
     m_integrations.reset();
+    m_pullRequests.reset();
     m_reflog.reset();
     m_compare.reset();
     m_hooks.reset();

@@ -22,6 +22,7 @@
 #include "State/Hooks/HooksState.h"
 #include "State/Integrations/IntegrationsState.h"
 #include "State/Operations/OperationsState.h"
+#include "State/PullRequests/PullRequestsState.h"
 #include "State/Reflog/ReflogState.h"
 #include "State/Session/RepositoryServiceUsers.h"
 #include "State/Session/RepositoryTrustReview.h"
@@ -394,8 +395,8 @@ void SessionState::resetForNewRepository()
     m_app.operations().resetForNewRepository();
     m_app.submodules().resetForNewRepository();
     m_app.hooks().resetForNewRepository();
+    m_app.pullRequests().resetForNewRepository();
     m_app.integrations().resetForNewRepository();
-    m_app.resetRepositoryScopedState();
     isTotalCommitCountKnown = false;
     parentBranchSync = std::nullopt;
     dismissedParentSyncBranch = std::nullopt;
@@ -482,6 +483,7 @@ void SessionState::refresh(std::function<void()> done, std::shared_ptr<OneShotEv
             tags = std::move(reads.tags);
             stashes = std::move(reads.stashes);
             remotes = std::move(reads.remotes);
+            m_app.pullRequests().detectedRemote = m_app.pullRequests().hostingService().detect(remotes.get());
             submodules = std::move(reads.submodules);
             userIdentity = reads.identity;
             m_app.operations().latestUndoLabel = reads.latestUndoLabel;
