@@ -8,6 +8,7 @@
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
 #include "Support/EngineCall.h"
+#include "Support/OpeningTrace.h"
 #include "Windows/AcknowledgementsWindow.h"
 #include "Windows/AppDelegate.h"
 #include "Theme/AppTheme.h"
@@ -124,10 +125,12 @@ int main(int argc, char **argv)
 {
     QElapsedTimer started;
     started.start();
+    OpeningTrace::mark("main");
     tuneAllocator();
     // A write to a git child that has already exited must be an error, not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
     QApplication application(argc, argv);
+    OpeningTrace::mark("application made");
     EngineCallsEndedFirst engineCallsEnded;
     QApplication::setApplicationName(QStringLiteral("Brindlemoor"));
     QApplication::setApplicationVersion(QStringLiteral(BRINDLEMOOR_VERSION));
@@ -192,6 +195,7 @@ int main(int argc, char **argv)
     // The window is on the screen before its state object, the database and the launch's open
     // requests are made; they fill it right after its first paint.
     RepositoryWindow *frame = windowManager.showFirstFrame();
+    OpeningTrace::mark("first frame shown");
     FirstPaintProbe framePainted(started, "first-paint-ms", !exitAfterContent && !exitAfterHistory);
     FirstPaintProbe contentPainted(started, "first-content-ms", true);
     HistoryRowsProbe historyPainted(started);
@@ -200,6 +204,7 @@ int main(int argc, char **argv)
     FirstPaint::runAfter(*frame, [&] {
         if (exitAfterFirstPaint && !exitAfterContent && !exitAfterHistory)
             return; // the measured start ends at the first paint
+        OpeningTrace::mark("first frame painted");
         delegate.launch(arguments, currentDirectory);
         if (exitAfterContent && !windowManager.controllers().isEmpty())
             windowManager.controllers().first()->installEventFilter(&contentPainted);

@@ -6,10 +6,13 @@
 #include "CommitViews/ParentBranchSyncBanner.h"
 #include "MainWindow/HistoryTable.h"
 #include "MainWindow/OperationBanner.h"
+#include "Models/HistoryListModel.h"
+#include "Theme/SharedWidgets.h"
 #include "Theme/WindowIcons.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
+#include "Support/OpeningTrace.h"
 #include "Support/StateObserver.h"
 
 #include <QAction>
@@ -21,16 +24,21 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace brindlemoor {
 
 namespace {
 
 constexpr int headerBarHeight = 36;
+// The inspector is built at the latest this long after the screen, for a screen that paints no rows
+// (hidden, or a listing that is slow to start).
+constexpr int inspectorBuildLimitMs = 250;
 
 QAction *addCheckItem(QMenu *menu, const QString &title, bool checked, std::function<void()> triggered)
 {
@@ -93,10 +101,16 @@ HistoryScreen::HistoryScreen(AppState &state, std::shared_ptr<Confirmer> confirm
     columnLayout->addWidget(m_banner);
     m_table = new HistoryTable(state, column);
     columnLayout->addWidget(m_table, 1);
+    OpeningTrace::mark("history screen: table made");
 
-    m_inspector = new CommitInspectorView(state, makeCommitDiffPane(state, nullptr), {}, m_split);
+    // An empty pane of the inspector's colour holds its place in the split and in the Tab order.
+    m_inspectorSlot = new QWidget(m_split);
+    m_inspectorSlot->setObjectName(QStringLiteral("commitInspectorSlot"));
+    fillWithCanvas(*m_inspectorSlot);
     m_split->addWidget(column);
-    m_split->addWidget(m_inspector);
+    m_split->addWidget(m_inspectorSlot);
+    m_table->viewport()->installEventFilter(this);
+    QTimer::singleShot(inspectorBuildLimitMs, this, &HistoryScreen::buildInspector);
     m_split->setStretchFactor(0, 1);
     m_split->setStretchFactor(1, 1);
     if (const std::optional<QByteArray> saved = state.userDefaults().data(splitName); !saved || !m_split->restoreState(*saved))
@@ -123,6 +137,48 @@ HistoryScreen::HistoryScreen(AppState &state, std::shared_ptr<Confirmer> confirm
 }
 
 HistoryScreen::~HistoryScreen() = default;
+
+CommitInspectorView *HistoryScreen::inspector()
+{
+    buildInspector();
+    return m_inspector;
+}
+
+bool HistoryScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // Once the table has painted its rows, or painted a listing that has none, on the next turn: the
+    // paint reaches the screen first.
+    if (!m_inspector && watched == m_table->viewport() && event->type() == QEvent::Paint
+        && (m_table->historyModel()->renderedCommitCount() > 0 || !m_state.history().isLoadingHistoryPage))
+        QTimer::singleShot(0, this, &HistoryScreen::buildInspector);
+    return QWidget::eventFilter(watched, event);
+}
+
+void HistoryScreen::buildInspector()
+{
+    if (m_inspector)
+        return;
+    m_table->viewport()->removeEventFilter(this);
+    auto *inspector = new CommitInspectorView(m_state, makeCommitDiffPane(m_state, nullptr), {}, nullptr);
+    OpeningTrace::mark("history screen: inspector made");
+    // Made apart, its controls' Tab order is its own; in the window they go where the slot was, not
+    // after everything made since.
+    QList<QWidget *> tabStops;
+    QWidget *widget = inspector;
+    do {
+        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
+            tabStops.append(widget);
+        widget = widget->nextInFocusChain();
+    } while (widget != inspector);
+    QWidget *previous = m_inspectorSlot->previousInFocusChain();
+    delete m_split->replaceWidget(m_split->indexOf(m_inspectorSlot), inspector);
+    m_inspectorSlot = nullptr;
+    m_inspector = inspector;
+    for (QWidget *stop : std::as_const(tabStops)) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+}
 
 QWidget *HistoryScreen::makeHeaderBar(QWidget *parent)
 {

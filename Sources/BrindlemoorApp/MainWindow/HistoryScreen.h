@@ -1,8 +1,8 @@
 #pragma once
 // The history screen of a repository window: the history column (a header bar with the title, the
 // first-parent toggle and the view options, the stopped-operation and parent-branch banners and the
-// history table) beside
-// the commit inspector, in a split whose divider is remembered. The options menu changes the state's
+// history table) beside the commit inspector, in a split whose divider is remembered. The inspector
+// is built once the table has painted its first rows, so that they reach the screen sooner. The options menu changes the state's
 // history settings and reloads the list or only redraws it; the search scope menu belongs to the
 // window's search field.
 
@@ -42,7 +42,8 @@ public:
     [[nodiscard]] QSplitter *split() const { return m_split; }
     [[nodiscard]] QToolButton *firstParentButton() const { return m_firstParentButton; }
     [[nodiscard]] QToolButton *optionsButton() const { return m_optionsButton; }
-    [[nodiscard]] CommitInspectorView *inspector() const { return m_inspector; }
+    // Built now if it is not yet.
+    [[nodiscard]] CommitInspectorView *inspector();
     [[nodiscard]] OperationBanner *operationBanner() const { return m_operationBanner; }
 
     // A new options menu for the state as it is now; the caller owns it.
@@ -71,6 +72,8 @@ private:
     [[nodiscard]] std::optional<QString> activeHistoryRef() const;
     void reloadHistoryUI();
     QWidget *makeHeaderBar(QWidget *parent);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void buildInspector();
 
     AppState &m_state;
     std::shared_ptr<Confirmer> m_confirmer;
@@ -82,6 +85,8 @@ private:
     ParentBranchSyncBanner *m_banner = nullptr;
     HistoryTable *m_table = nullptr;
     CommitInspectorView *m_inspector = nullptr;
+    // Where the inspector goes, until it is built.
+    QWidget *m_inspectorSlot = nullptr;
     QLineEdit *m_searchField = nullptr;
 };
 

@@ -217,7 +217,9 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     addWidget(tools);
 
     m_searchField = new QLineEdit(this);
-    m_searchField->setClearButtonEnabled(true);
+    // The clear button shows only over text, so it is made with the first: its style icon loads the
+    // image plugins, which the window's first screen need not wait for.
+    connect(m_searchField, &QLineEdit::textChanged, this, &WindowToolbar::enableSearchClearButton);
     m_searchField->setPlaceholderText(QStringLiteral("Search for Repositories"));
     m_searchField->setAccessibleName(QStringLiteral("Search"));
     m_searchField->setFixedWidth(200);
@@ -227,6 +229,12 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     m_historySearchTimer = new QTimer(this);
     m_historySearchTimer->setSingleShot(true);
     m_historySearchTimer->setInterval(historySearchDebounceMs);
+}
+
+void WindowToolbar::enableSearchClearButton()
+{
+    if (!m_searchField->isClearButtonEnabled())
+        m_searchField->setClearButtonEnabled(true);
 }
 
 QToolButton *WindowToolbar::addButton(QWidget *box, const QString &name, const QString &symbol, const QString &toolTip)

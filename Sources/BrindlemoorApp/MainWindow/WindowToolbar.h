@@ -62,6 +62,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void enableSearchClearButton();
     QToolButton *addButton(QWidget *group, const QString &name, const QString &symbol, const QString &toolTip);
 
     AppState &m_state;

@@ -21,6 +21,12 @@ public:
         m_changed.notify_all();
     }
 
+    [[nodiscard]] bool isSet()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_set;
+    }
+
     // True once set; false when `limit` passed first or the token was cancelled.
     bool waitFor(std::chrono::milliseconds limit, const CancellationToken &token)
     {

@@ -9,6 +9,7 @@
 #include "State/Submodules/SubmodulesState.h"
 #include "Support/Confirmer.h"
 #include "Support/EngineCall.h"
+#include "Support/OpeningTrace.h"
 #include "Windows/RepositoryWindow.h"
 
 #include "Git/GitRunner.h"
@@ -91,10 +92,12 @@ MainWindowController *WindowManager::makeWindow(Placement placement, std::unique
     RepositoryWindow *anchor = windowOf(anchorController);
     if (!state)
         state = m_factory(m_primaryState ? m_primaryState->updateManager() : nullptr);
+    OpeningTrace::mark("window state made");
     AppState *raw = state.get();
     const bool isPrimary = !m_primaryState;
 
     auto *controller = new MainWindowController(raw);
+    OpeningTrace::mark("window controller made");
     if (isPrimary)
         m_primaryState = std::move(state);
     else
@@ -222,6 +225,7 @@ void WindowManager::openRepository(const QString &folder, std::function<void()> 
                     finish();
                     return;
                 }
+                OpeningTrace::mark("repository located");
                 routeResolvedRoot(*outcome.value, finish);
             });
     };

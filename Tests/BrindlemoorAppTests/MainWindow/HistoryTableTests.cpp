@@ -4,6 +4,7 @@
 // toggle; the search scope and the debounced search of the window's search field; the screen with a
 // graph of merges rendered light and dark.
 
+#include "CommitViews/CommitInspectorView.h"
 #include "CommitViews/HistoryRowDelegate.h"
 #include "MainWindow/HistoryScreen.h"
 #include "MainWindow/HistoryTable.h"
@@ -478,6 +479,8 @@ TEST(HistoryScreens, RenderAGraphOfMerges)
     ASSERT_TRUE(test::eventually([&] {
         return !state->history().isLoadingHistoryPage && !state->history().historyRows->isEmpty() && state->history().selectedCommitDetail->has_value();
     }));
+    // The inspector follows the first rows.
+    ASSERT_TRUE(test::eventually([&] { return window.findChild<CommitInspectorView *>() != nullptr; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(test::saveScreens(window, QStringLiteral("history"), QSize(1440, 900)).size(), 2);
     EXPECT_EQ(test::saveScreens(window, QStringLiteral("history"), QSize(720, 480)).size(), 2);

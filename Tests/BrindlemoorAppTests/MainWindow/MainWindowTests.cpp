@@ -3,6 +3,7 @@
 // sidebar's collapse widths per window, one sheet at a time, built screens in place of
 // their titles, and the window rendered in each mode, light and dark.
 
+#include "CommitViews/CommitInspectorView.h"
 #include "MainWindow/ActivityBar.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/SheetPresenter.h"
@@ -591,6 +592,8 @@ TEST_F(Window, ScreensInEachMode)
     EXPECT_EQ(window.workspaceDetailHost()->currentWidget()->objectName(), QStringLiteral("historyScreen"));
     state->history().reloadHistory(std::nullopt);
     ASSERT_TRUE(test::eventually([&] { return !state->history().historyRows->isEmpty() && !state->history().isLoadingHistoryPage.get(); }));
+    // The inspector follows the first rows.
+    ASSERT_TRUE(test::eventually([&] { return window.findChild<CommitInspectorView *>() != nullptr; }));
     state->lastError = QStringLiteral("Push failed: the remote rejected the update");
     state->transcriptEntries = QList<GitTranscriptEntry>{entry(1), entry(2, 1, QStringLiteral("fatal: no")), entry(3)};
     QCoreApplication::processEvents(); // the window renders what changed

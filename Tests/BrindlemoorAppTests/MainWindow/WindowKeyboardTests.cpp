@@ -132,6 +132,8 @@ protected:
             return !state->history().historyRows->isEmpty() && !state->history().isLoadingHistoryPage.get();
         }));
         ASSERT_TRUE(test::eventually([&] { return state->history().selectedCommitDetail->has_value(); }));
+        // The inspector follows the first rows.
+        ASSERT_TRUE(test::eventually([&] { return window->findChild<CommitInspectorView *>() != nullptr; }));
         settle();
     }
     static void settle()

@@ -203,6 +203,20 @@ QString writeGitThatHangs(const TemporaryDirectory &folder, const QByteArray &ha
     return path;
 }
 
+QString writeGitThatFails(const TemporaryDirectory &folder, const QByteArray &fails, bool runsFirst)
+{
+    const QString path = folder.filePath(QStringLiteral("git"));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    const QByteArray git = "\"" + gitExecutablePath().toUtf8() + "\"";
+    script.write("#!/bin/sh\ncase \" $* \" in\n  " + fails + ")\n    " + (runsFirst ? git + " \"$@\"\n    " : QByteArray())
+                 + "echo 'fatal: the run broke' >&2; exit 128 ;;\nesac\nexec " + git + " \"$@\"\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
 qint64 hungGitChild(const TemporaryDirectory &folder)
 {
     QFile pids(folder.filePath(QStringLiteral("pids")));

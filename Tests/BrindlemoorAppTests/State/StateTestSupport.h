@@ -143,6 +143,10 @@ void showRepository(AppState &state, const QString &path);
 // moment to end before a newer result lands.
 [[nodiscard]] QString writeGitThatHangs(const TemporaryDirectory &folder, const QByteArray &hangs,
                                         const QByteArray &pauses);
+// A git for the state's runner, written into `folder`: every run whose " $* " matches the shell
+// pattern `fails` ends with status 128 and a message, after doing what the real git does when
+// `runsFirst` (a listing that breaks after its output).
+[[nodiscard]] QString writeGitThatFails(const TemporaryDirectory &folder, const QByteArray &fails, bool runsFirst);
 // The id of the run that hangs, once it does; 0 when none did within the deadline.
 [[nodiscard]] qint64 hungGitChild(const TemporaryDirectory &folder);
 [[nodiscard]] bool processIsGone(qint64 pid);

@@ -68,6 +68,26 @@ TEST(SupersededLoads, TheOlderLoadsGitChildHasEndedBeforeTheNewerResultIsShown)
              const std::optional<CommitGraphRow> &row = f.state->history().selectedCommit.get();
              return row && row->commit.oid() == f.commit;
          }},
+        {"a commit file's diff, reloaded", R"(*" -- a.png "*)", "", true,
+         [](Superseding &f) {
+             f.state->history().selectedCommit = test::commitRow(f.commit);
+             f.state->history().selectCommitFile(QStringLiteral("a.png"), std::nullopt);
+         },
+         [](Superseding &f, const std::function<void()> &shown) {
+             whenKeyChanges(f.state->history(), HistoryKey::selectedCommitFileDiff, shown);
+             f.state->history().reloadCommitFileDiff();
+         },
+         [](Superseding &f) { return f.state->history().selectedCommitFileDiff->has_value(); }},
+        {"a file's blame", R"(*" blame "*" a.png "*)", R"(*" blame "*" base.txt "*)", true,
+         [](Superseding &f) { f.state->history().loadBlame(QStringLiteral("a.png"), std::nullopt, false, [](auto) {}); },
+         [](Superseding &f, const std::function<void()> &shown) {
+             f.state->history().loadBlame(QStringLiteral("base.txt"), std::nullopt, false,
+                                          [shown](const EngineOutcome<BlameDocument> &outcome) {
+                                              if (outcome.value)
+                                                  shown();
+                                          });
+         },
+         [](Superseding &) { return true; }},
         {"a commit's image", R"(*" cat-file "*a.png*)", R"(*" cat-file "*b.png*)", true,
          [](Superseding &f) {
              f.state->workingCopy().imageDiff(f.commit, QStringLiteral("a.png"), std::nullopt, [](auto) {});

@@ -3,7 +3,7 @@
 # and start-up, preferences, the automatic fetch, opening a repository and its trust review, the
 # refresh cycle and the watcher, navigation, the section switch, the home with adding and cloning,
 # service accounts, activities, the action path, the transcript mirror, the commit inspector's loads,
-# the cancelling of superseded loads, the composer's message rules and state, the AI message without
+# the working-copy diff loads and options, the cancelling of superseded loads, the composer's message rules and state, the AI message without
 # a repository, the history listing's pages, commits shown by id, the submodule and LFS loads and
 # actions, the hooks section's loads and writes, and the undo, stash, stopped-operation, rewrite and
 # conflict commands.
@@ -30,6 +30,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/DiffStagingTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/DiffLoadCancellationTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/DiffLoadsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SupersededLoadsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Submodules/SubmodulesStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/LineStagingRunsTests.cpp

@@ -13,6 +13,7 @@
 #include "Support/EngineCall.h"
 #include "Support/ErrorText.h"
 #include "Support/OneShotEvent.h"
+#include "Support/OpeningTrace.h"
 #include "Support/StreamPump.h"
 
 #include <QPointer>
@@ -184,7 +185,8 @@ void applyRows(HistoryState &state, HistoryPageRun &run, std::vector<CommitGraph
         QMetaObject::invokeMethod(
             &state,
             [guard, row = std::move(*first)] {
-                if (guard)
+                // A commit chosen meanwhile (by the user, or shown by its id) stays.
+                if (guard && !guard->selectedCommit->has_value())
                     guard->selectCommit(row);
             },
             Qt::QueuedConnection);
@@ -265,6 +267,9 @@ HistoryState::~HistoryState()
     m_fileDiffTask.cancel();
     m_treeTask.cancel();
     m_inspectTask.cancel();
+    m_fileDiffOfHistoryTask.cancel();
+    m_blameTask.cancel();
+    m_fileHistoryTask.cancel();
     m_reflogTask.cancel();
 }
 
@@ -387,6 +392,7 @@ void HistoryState::startHistoryPage(const std::shared_ptr<GitRepositoryService> 
             // (hidden, or showing another screen) lets it go a moment later. A listing that ended
             // without rows, or that a newer one overtook, holds nothing back.
             if (m_firstRows == firstRows && !historyRows->isEmpty()) {
+                OpeningTrace::mark("history: first rows listed");
                 *paintAwaited = true;
                 QTimer::singleShot(firstRowsPaintLimit, this, [firstRows] { firstRows->set(); });
             } else if (run->stopped || m_firstRows != firstRows) {
@@ -397,8 +403,11 @@ void HistoryState::startHistoryPage(const std::shared_ptr<GitRepositoryService> 
 
 void HistoryState::historyRowsPainted()
 {
-    if (m_firstRows)
+    if (m_firstRows) {
+        if (!m_firstRows->isSet())
+            OpeningTrace::mark("history: first rows painted");
         m_firstRows->set();
+    }
 }
 
 void HistoryState::selectCommit(const CommitGraphRow &row, std::function<void()> done)
@@ -410,7 +419,12 @@ void HistoryState::selectCommit(const CommitGraphRow &row, std::function<void()>
     }
     const quint64 ticket = bump(commitDetailGeneration);
     const TaskHandle task = supersede(m_detailTask);
+    // What the previous commit's file diff, folder listing or preview would still show is not this
+    // commit's.
     m_fileDiffTask.cancel();
+    bump(commitFileDiffGeneration);
+    m_treeTask.cancel();
+    bump(treeLoadGeneration);
     selectedCommit = row;
     selectedCommitFilePath = std::nullopt;
     selectedCommitFileOldPath = std::nullopt;
@@ -460,6 +474,8 @@ void HistoryState::selectCommitFile(const QString &path, const std::optional<QSt
         return;
     }
     const QString oid = selectedCommit.get()->commit.oid();
+    // A reload of the same file with newer options is a newer load too: only the newest one shows.
+    const quint64 ticket = bump(commitFileDiffGeneration);
     const TaskHandle task = supersede(m_fileDiffTask);
     selectedCommitFilePath = path;
     selectedCommitFileOldPath = oldPath;
@@ -470,21 +486,18 @@ void HistoryState::selectCommitFile(const QString &path, const std::optional<QSt
             return service->reads().diffCommitFile(oid, path, oldPath, options, GitRepositoryService::diffHardCapBytes,
                                                    token);
         },
-        [this, service, oid, path, done](EngineOutcome<DiffDocument> outcome) {
-            if (openService(m_app) != service) {
-                finish(done);
-                return;
-            }
-            if (outcome.error) {
+        [this, oid, path, done](EngineOutcome<DiffDocument> outcome) {
+            if (outcome.error)
                 m_app.lastError = outcome.error;
-            } else if (outcome.value && selectedCommit->has_value() && selectedCommit.get()->commit.oid() == oid
-                       && selectedCommitFilePath.get() == path) {
-                // The selection itself tells whether the diff is still wanted.
+            else if (outcome.value && selectedCommit->has_value() && selectedCommit.get()->commit.oid() == oid
+                     && selectedCommitFilePath.get() == path)
                 selectedCommitFileDiff = std::move(outcome.value);
-            }
             finish(done);
         },
-        EngineCallOptions::cancelledBy(task.token()));
+        currentWhile(
+            task,
+            [this, service, ticket] { return openService(m_app) == service && commitFileDiffGeneration.get() == ticket; },
+            done));
 }
 
 void HistoryState::navigateCommitTree(const QString &subpath, std::function<void()> done)
@@ -497,18 +510,19 @@ void HistoryState::navigateCommitTree(const QString &subpath, std::function<void
     const QString oid = selectedCommit.get()->commit.oid();
     const quint64 ticket = bump(treeLoadGeneration);
     const TaskHandle task = supersede(m_treeTask);
-    commitTreePath = subpath;
     selectedBlobPath = std::nullopt;
     selectedBlobText = std::nullopt;
     EngineCall::start(
         this,
         [service, oid, subpath](const CancellationToken &token) { return service->reads().listTree(oid, subpath, token); },
-        [this, oid, done](EngineOutcome<QList<GitTreeEntry>> outcome) {
-            if (outcome.error)
+        [this, oid, subpath, done](EngineOutcome<QList<GitTreeEntry>> outcome) {
+            // The folder and its listing change together, so a failed listing leaves the folder shown.
+            if (outcome.error) {
                 m_app.lastError = outcome.error;
-            // A listing of a commit that is no longer selected is not shown.
-            else if (outcome.value && selectedCommit->has_value() && selectedCommit.get()->commit.oid() == oid)
+            } else if (outcome.value && selectedCommit->has_value() && selectedCommit.get()->commit.oid() == oid) {
+                commitTreePath = subpath;
                 commitTreeEntries = std::move(*outcome.value);
+            }
             finish(done);
         },
         currentWhile(
@@ -630,6 +644,96 @@ void HistoryState::inspectCommit(const QString &oid, std::function<void(bool sel
         std::move(options));
 }
 
+void HistoryState::revealCommitInHistory(const QString &oid, std::function<void()> done)
+{
+    inspectorTab = CommitInspectorTab::changeset;
+    // The switch starts the listing empty, so the commit is looked up by its id even when it is on
+    // the first page.
+    if (!m_app.activeSection->isHistory())
+        m_app.selectSection(WorkspaceSection::history());
+    inspectCommit(oid, [done](bool) { finish(done); });
+}
+
+void HistoryState::fileDiff(const QString &oid, const QString &path, const std::optional<QString> &oldPath,
+                            std::function<void(std::optional<DiffDocument>)> done)
+{
+    const std::shared_ptr<GitRepositoryService> service = openService(m_app);
+    if (!service) {
+        done(std::nullopt);
+        return;
+    }
+    const TaskHandle task = supersede(m_fileDiffOfHistoryTask);
+    EngineCallOptions options = EngineCallOptions::currentWhile([this, service] { return openService(m_app) == service; });
+    options.token = task.token();
+    options.whenDropped = [done] { done(std::nullopt); };
+    EngineCall::start(
+        this,
+        [service, oid, path, oldPath, diffOptions = m_app.workingCopy().diffOptions()](const CancellationToken &token) {
+            return service->reads().diffCommitFile(oid, path, oldPath, diffOptions,
+                                                   GitRepositoryService::diffHardCapBytes, token);
+        },
+        [this, done](EngineOutcome<DiffDocument> outcome) {
+            if (outcome.error)
+                m_app.lastError = outcome.error;
+            done(std::move(outcome.value));
+        },
+        std::move(options));
+}
+
+namespace {
+
+// A sheet's load: what it read, or its failure, goes to the sheet alone; another repository's
+// answer never reaches it.
+template <class Value, class Work>
+void startSheetLoad(HistoryState &state, const AppState &app, TaskHandle &slot,
+                    const std::shared_ptr<GitRepositoryService> &service, Work work,
+                    std::function<void(EngineOutcome<Value>)> done)
+{
+    const TaskHandle task = supersede(slot);
+    EngineCallOptions options =
+        EngineCallOptions::currentWhile([&app, service] { return openService(app) == service; });
+    options.token = task.token();
+    options.whenDropped = [done] { done(EngineOutcome<Value>{}); };
+    EngineCall::start(
+        &state, [service, work = std::move(work)](const CancellationToken &token) { return work(*service, token); },
+        [done](EngineOutcome<Value> outcome) { done(std::move(outcome)); }, std::move(options));
+}
+
+} // namespace
+
+void HistoryState::loadBlame(const QString &path, const std::optional<QString> &revision, bool ignoreWhitespace,
+                             std::function<void(EngineOutcome<BlameDocument>)> done)
+{
+    const std::shared_ptr<GitRepositoryService> service = openService(m_app);
+    if (!service) {
+        done(EngineOutcome<BlameDocument>{std::nullopt, QStringLiteral("No repository open")});
+        return;
+    }
+    startSheetLoad<BlameDocument>(
+        *this, m_app, m_blameTask, service,
+        [path, revision, ignoreWhitespace](const GitRepositoryService &repository, const CancellationToken &token) {
+            return repository.history().blame(path, revision, ignoreWhitespace, true, token);
+        },
+        std::move(done));
+}
+
+void HistoryState::loadFileHistory(const QString &path, const std::optional<QString> &revision,
+                                   std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done)
+{
+    const std::shared_ptr<GitRepositoryService> service = openService(m_app);
+    if (!service) {
+        done(EngineOutcome<QList<FileHistoryEntry>>{QList<FileHistoryEntry>(), std::nullopt});
+        return;
+    }
+    startSheetLoad<QList<FileHistoryEntry>>(
+        *this, m_app, m_fileHistoryTask, service,
+        [path, revision = revision.value_or(QStringLiteral("HEAD"))](const GitRepositoryService &repository,
+                                                                     const CancellationToken &token) {
+            return repository.history().fileHistory(path, revision, std::nullopt, token);
+        },
+        std::move(done));
+}
+
 void HistoryState::requestFileHistory(const QString &path, const std::optional<QString> &revision)
 {
     emit fileHistoryRequested(path, revision);
@@ -655,6 +759,7 @@ void HistoryState::resetForNewRepository()
     m_reflogTask.cancel();
     bump(commitDetailGeneration);
     bump(inspectCommitGeneration);
+    bump(commitFileDiffGeneration);
     bump(treeLoadGeneration);
     reflogEntries = QList<ReflogEntry>();
     hasLoadedReflog = false;

@@ -3,13 +3,16 @@
 // selected commit and the inspector's loads of its detail, files, tree and blobs.
 
 #include "State/AppStateTypes.h"
+#include "Support/EngineCall.h"
 #include "Support/TaskHandle.h"
 #include "Support/Tracked.h"
 
 #include "Diff/DiffDocument.h"
 #include "Git/CommitDetail.h"
 #include "Git/GitTreeEntry.h"
+#include "History/Blame.h"
 #include "History/CommitGraph.h"
+#include "History/FileHistory.h"
 #include "History/HistoryLogStreamer.h"
 #include "History/HistorySearch.h"
 #include "History/Reflog.h"
@@ -56,6 +59,7 @@ enum class HistoryKey : int {
     selectedBlobText,
     historyTask,
     inspectCommitGeneration,
+    commitFileDiffGeneration,
     commitDetailGeneration,
     treeLoadGeneration,
     reflogEntries,
@@ -111,6 +115,7 @@ public:
     // --- Tasks and load generations ---
     Tracked<TaskHandle> historyTask{this, HistoryKey::historyTask};
     Tracked<quint64> inspectCommitGeneration{this, HistoryKey::inspectCommitGeneration, 0};
+    Tracked<quint64> commitFileDiffGeneration{this, HistoryKey::commitFileDiffGeneration, 0};
     Tracked<quint64> commitDetailGeneration{this, HistoryKey::commitDetailGeneration, 0};
     Tracked<quint64> treeLoadGeneration{this, HistoryKey::treeLoadGeneration, 0};
 
@@ -134,6 +139,22 @@ public:
     // Reads at most 1000 entries of the HEAD reflog into `reflogEntries`; a newer load or another
     // repository drops the result.
     void loadReflog();
+
+    // The commit in the history section, on the inspector's changeset tab: another section gives way
+    // to the current branch's history, listed anew; a history section shown stays with its branch.
+    void revealCommitInHistory(const QString &oid, std::function<void()> done = {});
+    // The file's change in that commit, for the file history that keeps it: nothing without a
+    // repository, after a failure (whose text becomes lastError) or once a newer one replaced it.
+    void fileDiff(const QString &oid, const QString &path, const std::optional<QString> &oldPath,
+                  std::function<void(std::optional<DiffDocument>)> done);
+    // The two sheets' loads hand a failure to the sheet, which shows it, and leave lastError alone; a
+    // newer load of the same kind cancels the older, which then ends with neither value nor error.
+    // Blame detects moved lines; an absent revision blames the working tree.
+    void loadBlame(const QString &path, const std::optional<QString> &revision, bool ignoreWhitespace,
+                   std::function<void(EngineOutcome<BlameDocument>)> done);
+    // Newest first, through renames, from the revision or HEAD; no entries without a repository.
+    void loadFileHistory(const QString &path, const std::optional<QString> &revision,
+                         std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done);
 
     // Asks the window to present the file's history or blame.
     void requestFileHistory(const QString &path, const std::optional<QString> &revision);
@@ -180,6 +201,9 @@ private:
     TaskHandle m_fileDiffTask;
     TaskHandle m_treeTask;
     TaskHandle m_inspectTask;
+    TaskHandle m_fileDiffOfHistoryTask;
+    TaskHandle m_blameTask;
+    TaskHandle m_fileHistoryTask;
     TaskHandle m_reflogTask;
 };
 

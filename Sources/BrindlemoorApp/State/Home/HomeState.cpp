@@ -53,12 +53,25 @@ HomeState::~HomeState()
 
 void HomeState::reloadFoldersAndBookmarks()
 {
-    BrindlemoorStore &store = *m_app.store();
-    folders = EngineCall::runHere([&](const CancellationToken &) { return store.listFolders(); }, CancellationToken())
-                  .value.value_or(QList<RepoGroupFolder>());
-    bookmarks =
+    showFoldersAndBookmarks(readFoldersAndBookmarks(*m_app.store()));
+}
+
+HomeState::StoredLists HomeState::readFoldersAndBookmarks(BrindlemoorStore &store)
+{
+    StoredLists lists;
+    lists.folders =
+        EngineCall::runHere([&](const CancellationToken &) { return store.listFolders(); }, CancellationToken())
+            .value.value_or(QList<RepoGroupFolder>());
+    lists.bookmarks =
         EngineCall::runHere([&](const CancellationToken &) { return store.listBookmarks(); }, CancellationToken())
             .value.value_or(QList<RepoBookmark>());
+    return lists;
+}
+
+void HomeState::showFoldersAndBookmarks(StoredLists lists)
+{
+    folders = std::move(lists.folders);
+    bookmarks = std::move(lists.bookmarks);
 }
 
 bool HomeState::changeHomeLists(const std::function<void(BrindlemoorStore &)> &change)

@@ -60,6 +60,13 @@ public:
     // --- Folders and bookmarks. A store failure sets lastError and leaves the lists as they were. ---
     // Both lists from the store, each empty when the store cannot read it.
     void reloadFoldersAndBookmarks();
+    struct StoredLists {
+        QList<RepoGroupFolder> folders;
+        QList<RepoBookmark> bookmarks;
+    };
+    // The same lists, read on any thread, for showFoldersAndBookmarks.
+    [[nodiscard]] static StoredLists readFoldersAndBookmarks(BrindlemoorStore &store);
+    void showFoldersAndBookmarks(StoredLists lists);
     void createFolder(const QString &name);
     void deleteFolder(const QString &id);
     void assignBookmark(const QString &path, const std::optional<QString> &folderId);

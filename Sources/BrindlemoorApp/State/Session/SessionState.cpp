@@ -28,6 +28,7 @@
 #include "Support/ArrivalOrder.h"
 #include "Support/EngineCall.h"
 #include "Support/OneShotEvent.h"
+#include "Support/OpeningTrace.h"
 #include "Watcher/FSEventsWatcher.h"
 
 #include <QCoreApplication>
@@ -63,6 +64,12 @@ quint64 bump(Tracked<quint64> &generation)
 {
     return generation.mutate([](quint64 &value) { return ++value; });
 }
+
+// What the store holds once an opened repository is bookmarked.
+struct RecordedOpen {
+    HomeState::StoredLists homeLists;
+    QSet<QString> reviewedContentHashes;
+};
 
 struct RefreshReads {
     RepositoryStatusSnapshot status;
@@ -180,6 +187,7 @@ void SessionState::openRepository(const QString &folder, bool recordHistory, std
         if (done)
             done();
     };
+    OpeningTrace::mark("open: review starts");
     const quint64 request = ++m_openRequests;
     // The review of the folder asked for before stops its git children now.
     m_reviewTask.cancel();
@@ -203,6 +211,7 @@ void SessionState::openRepository(const QString &folder, bool recordHistory, std
         first.batchSize = RepositoryHistory::historyBatchSize;
         page->worktreeRoot = context.worktreeRoot;
         page->stream = CommitLogStreamer::streamHistoryPage(context, runner, std::move(first));
+        OpeningTrace::mark("open: history page started");
     };
     RepositoryTrustReview::reviewRepository(
         this, folder, m_app.runner(), m_app.userDefaults(), m_confirmer,
@@ -212,6 +221,7 @@ void SessionState::openRepository(const QString &folder, bool recordHistory, std
                 finish();
                 return;
             }
+            OpeningTrace::mark("open: review answered");
             // A review that asked may have waited long for its answer: the listing starts afresh.
             if (!reviewed)
                 page->stream.reset();
@@ -264,7 +274,15 @@ void SessionState::openTrustedRepository(const QString &folder, const std::optio
                 finish();
                 return;
             }
-            installOpenedService(std::move(*outcome.value), previousRoot, previousMode, recordHistory);
+            OpeningTrace::mark("open: service opened");
+            // The open is done once its refresh and its bookmark are.
+            const auto pendingParts = std::make_shared<int>(2);
+            const auto partDone = [pendingParts, finish] {
+                if (--*pendingParts == 0)
+                    finish();
+            };
+            installOpenedService(std::move(*outcome.value), previousRoot, previousMode, recordHistory, partDone);
+            OpeningTrace::mark("open: service installed");
             // The first page's git run starts alone: the refresh's dozen runs beside it took the
             // processors it needs and held its first rows back several times over. The refresh's
             // reads start once the listing's first rows are painted, or it ended, or a moment has
@@ -280,9 +298,9 @@ void SessionState::openTrustedRepository(const QString &folder, const std::optio
             history.reloadHistory(listedBranch);
             startWatcher(activeService.get()->context());
             refresh(
-                [this, guard = QPointer<SessionState>(this), listedBranch, activity, finish] {
+                [this, guard = QPointer<SessionState>(this), listedBranch, activity, partDone] {
                     if (!guard) {
-                        finish();
+                        partDone();
                         return;
                     }
                     // Another branch's history chosen meanwhile is the one to list.
@@ -296,16 +314,18 @@ void SessionState::openTrustedRepository(const QString &folder, const std::optio
                                                 });
                     }
                     m_app.endActivity(activity, std::nullopt);
-                    finish();
+                    partDone();
                 },
                 history.firstRowsOfListing());
+            OpeningTrace::mark("open: history and refresh started");
             m_app.appMode = AppViewMode::repositoryWorkspace;
+            OpeningTrace::mark("open: workspace shown");
         });
 }
 
 void SessionState::installOpenedService(std::shared_ptr<GitRepositoryService> service,
                                         const std::optional<QString> &previousRoot, AppViewMode previousMode,
-                                        bool recordHistory)
+                                        bool recordHistory, std::function<void()> recorded)
 {
     const RepositoryContext context = service->context();
     if (recordHistory) {
@@ -327,20 +347,36 @@ void SessionState::installOpenedService(std::shared_ptr<GitRepositoryService> se
         RepositoryServiceUsers::discard(previous);
     RepositoryServiceUsers::release(std::exchange(m_retainedService, service));
 
-    const std::shared_ptr<BrindlemoorStore> &store = m_app.store();
-    // A bookmark or marks that cannot be read change nothing about the open.
-    (void)EngineCall::runHere(
-        [&](const CancellationToken &) {
-            (void)store->upsertBookmark(QFileInfo(context.worktreeRoot).fileName(), context.worktreeRoot,
-                                        std::nullopt);
+    // The bookmark and the review marks are the store's, which the GUI thread does not wait on: the
+    // history's first rows do not need them. A bookmark or marks that cannot be read change nothing
+    // about the open.
+    EngineCall::start(
+        this,
+        [store = m_app.store(), context](const CancellationToken &) {
+            (void)EngineCall::runHere(
+                [&](const CancellationToken &) {
+                    (void)store->upsertBookmark(QFileInfo(context.worktreeRoot).fileName(), context.worktreeRoot,
+                                                std::nullopt);
+                },
+                CancellationToken());
+            RecordedOpen recordedOpen;
+            recordedOpen.homeLists = HomeState::readFoldersAndBookmarks(*store);
+            recordedOpen.reviewedContentHashes =
+                EngineCall::runHere(
+                    [&](const CancellationToken &) { return store->reviewedContentHashes(context.commonGitDir); },
+                    CancellationToken())
+                    .value.value_or(QSet<QString>());
+            return recordedOpen;
         },
-        CancellationToken());
-    m_app.home().reloadFoldersAndBookmarks();
-    m_app.workingCopy().reviewedContentHashes =
-        EngineCall::runHere(
-            [&](const CancellationToken &) { return store->reviewedContentHashes(context.commonGitDir); },
-            CancellationToken())
-            .value.value_or(QSet<QString>());
+        [this, service, recorded = std::move(recorded)](EngineOutcome<RecordedOpen> outcome) {
+            if (outcome.value) {
+                m_app.home().showFoldersAndBookmarks(std::move(outcome.value->homeLists));
+                if (activeService.get() == service)
+                    m_app.workingCopy().reviewedContentHashes = std::move(outcome.value->reviewedContentHashes);
+            }
+            if (recorded)
+                recorded();
+        });
 
     resetForNewRepository();
 
@@ -408,6 +444,7 @@ void SessionState::refresh(std::function<void()> done, std::shared_ptr<OneShotEv
          watcherStart = m_watcherStart, clock = watcher.get()](const CancellationToken &token) {
             if (heldUntil)
                 (void)heldUntil->waitFor(openingHoldLimit, token);
+            OpeningTrace::mark("refresh: reads start");
             if (beforeReads)
                 beforeReads(ticket);
             if (watcherStart)

@@ -124,7 +124,7 @@ private:
                                const std::shared_ptr<OpeningPage> &openingPage);
     void installOpenedService(std::shared_ptr<GitRepositoryService> service,
                               const std::optional<QString> &previousRoot, AppViewMode previousMode,
-                              bool recordHistory);
+                              bool recordHistory, std::function<void()> recorded);
     void resetForNewRepository();
     // The opening's refresh held back until the new listing's first rows.
     void refresh(std::function<void()> done, std::shared_ptr<OneShotEvent> heldUntil);

@@ -1,6 +1,7 @@
 // Showing a commit by its id: a loaded row when exactly one begins with the id, the commit git knows
 // by it laid out alone when none does, and nothing (with a status saying why) for an empty id, an id
-// that begins several loaded rows or one that names no commit.
+// that begins several loaded rows or one that names no commit. The loads of the file history and
+// blame sheets over a rename, and one file's diff in a commit. Revealing a commit in the history.
 
 #include "State/StateTestSupport.h"
 #include "State/History/HistoryState.h"
@@ -126,6 +127,115 @@ TEST_F(HistoryDepthLoads, ALookupOfAnotherRepositoryShowsNothing)
     EXPECT_FALSE(*selected);
     EXPECT_FALSE(state->history().selectedCommit->has_value());
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Ready"));
+    EXPECT_FALSE(state->lastError->has_value());
+}
+
+TEST_F(HistoryDepthLoads, RevealingACommitInTheHistory)
+{
+    list();
+    repository.createBranch(QStringLiteral("feature"), oids[10]);
+    struct Case {
+        const char *name;
+        WorkspaceSection from;
+        std::optional<QString> listedRef; // the listing shown before
+    };
+    const QList<Case> cases{
+        {"from the working copy: the current branch, listed anew", WorkspaceSection::of(WorkspaceSection::Kind::workingCopy), std::nullopt},
+        {"from a branch's history: that history stays", WorkspaceSection::history(QStringLiteral("feature")), QStringLiteral("feature")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.listedRef) {
+            state->history().reloadHistory(c.listedRef);
+            ASSERT_TRUE(eventually([&] { return !state->history().isLoadingHistoryPage; }));
+        }
+        const qsizetype listed = state->history().historyRows->size();
+        state->activeSection = c.from;
+        state->history().inspectorTab = CommitInspectorTab::tree;
+        ASSERT_TRUE(test::finishes([&](auto done) { state->history().revealCommitInHistory(oids[3], done); }));
+        ASSERT_TRUE(eventually([&] { return !state->history().isLoadingHistoryPage; }));
+        EXPECT_EQ(state->activeSection.get(), c.from.isHistory() ? c.from : WorkspaceSection::history());
+        EXPECT_EQ(state->history().historyPageContext->value().ref, c.listedRef);
+        EXPECT_EQ(state->history().inspectorTab.get(), CommitInspectorTab::changeset);
+        EXPECT_EQ(selectedOID(), oids[3]);
+        ASSERT_TRUE(eventually([&] { return state->history().selectedCommitDetail->has_value(); }));
+        EXPECT_EQ(state->history().selectedCommitDetail->value().oid, oids[3]);
+        if (c.listedRef) {
+            EXPECT_EQ(state->history().historyRows->size(), listed) << "the listing was not restarted";
+        }
+    }
+}
+
+// Waits for a load that answers through its callback; nothing when it did not answer in time.
+template <class Value>
+[[nodiscard]] std::optional<Value> answer(const std::function<void(std::function<void(Value)>)> &load)
+{
+    std::optional<Value> answered;
+    load([&](Value value) { answered = std::move(value); });
+    if (!eventually([&] { return answered.has_value(); }))
+        return std::nullopt;
+    return answered;
+}
+
+TEST(HistorySheetLoads, FileHistoryBlameAndFileDiffFollowARename)
+{
+    test::StateHarness harness;
+    const std::unique_ptr<AppState> state = harness.started();
+    test::TestRepository repository = test::TestRepository::init();
+    const QString added = repository.commitFile(QStringLiteral("notes.txt"), "one\ntwo\n", QStringLiteral("add"));
+    repository.git({QStringLiteral("mv"), QStringLiteral("notes.txt"), QStringLiteral("renamed.txt")});
+    const QString renamed = repository.commitAll(QStringLiteral("rename"));
+    const QString changed = repository.commitFile(QStringLiteral("renamed.txt"), "one\ntwo\nthree\n", QStringLiteral("change"));
+    test::showRepository(*state, repository.path());
+    HistoryState &history = state->history();
+    using History = EngineOutcome<QList<FileHistoryEntry>>;
+    using Blame = EngineOutcome<BlameDocument>;
+
+    // No revision: from HEAD, newest first, through the rename.
+    const std::optional<History> all = answer<History>([&](auto done) { history.loadFileHistory(QStringLiteral("renamed.txt"), std::nullopt, done); });
+    ASSERT_TRUE(all && all->value);
+    QStringList ids;
+    for (const FileHistoryEntry &entry : *all->value)
+        ids.append(entry.id());
+    EXPECT_EQ(ids, (QStringList{changed, renamed, added}));
+    EXPECT_EQ(all->value->at(1).oldPath, QStringLiteral("notes.txt"));
+    const std::optional<History> fromRename = answer<History>([&](auto done) { history.loadFileHistory(QStringLiteral("renamed.txt"), renamed, done); });
+    ASSERT_TRUE(fromRename && fromRename->value);
+    EXPECT_EQ(fromRename->value->size(), 2);
+
+    const std::optional<Blame> blame = answer<Blame>([&](auto done) { history.loadBlame(QStringLiteral("renamed.txt"), changed, false, done); });
+    ASSERT_TRUE(blame && blame->value);
+    EXPECT_EQ(blame->value->revision, changed);
+    ASSERT_EQ(blame->value->lines.size(), 3);
+    EXPECT_EQ(blame->value->lines[0].oid, added) << "blamed through the rename";
+    EXPECT_EQ(blame->value->lines[2].oid, changed);
+    // A failure goes to the sheet, not to the status bar.
+    const std::optional<Blame> missing = answer<Blame>([&](auto done) { history.loadBlame(QStringLiteral("renamed.txt"), added, false, done); });
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(missing->error.has_value());
+    EXPECT_FALSE(state->lastError->has_value());
+
+    const std::optional<std::optional<DiffDocument>> diff = answer<std::optional<DiffDocument>>([&](auto done) { history.fileDiff(renamed, QStringLiteral("renamed.txt"), QStringLiteral("notes.txt"), done); });
+    ASSERT_TRUE(diff && *diff);
+    EXPECT_TRUE((*diff)->rawBuffer.contains("rename from notes.txt"));
+    const std::optional<std::optional<DiffDocument>> failed = answer<std::optional<DiffDocument>>([&](auto done) { history.fileDiff(QStringLiteral("0123456789012345678901234567890123456789"), QStringLiteral("renamed.txt"), std::nullopt, done); });
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(failed->has_value());
+    EXPECT_TRUE(state->lastError->has_value());
+
+    // Without a repository.
+    state->dismissLastError();
+    state->session().activeService = nullptr;
+    const std::optional<Blame> noBlame = answer<Blame>([&](auto done) { history.loadBlame(QStringLiteral("renamed.txt"), std::nullopt, false, done); });
+    ASSERT_TRUE(noBlame);
+    EXPECT_EQ(noBlame->error, QStringLiteral("No repository open"));
+    const std::optional<History> noHistory = answer<History>([&](auto done) { history.loadFileHistory(QStringLiteral("renamed.txt"), std::nullopt, done); });
+    ASSERT_TRUE(noHistory && noHistory->value);
+    EXPECT_TRUE(noHistory->value->isEmpty());
+    EXPECT_FALSE(noHistory->error.has_value());
+    const std::optional<std::optional<DiffDocument>> noDiff = answer<std::optional<DiffDocument>>([&](auto done) { history.fileDiff(renamed, QStringLiteral("renamed.txt"), std::nullopt, done); });
+    ASSERT_TRUE(noDiff);
+    EXPECT_FALSE(noDiff->has_value());
     EXPECT_FALSE(state->lastError->has_value());
 }
 

@@ -1,12 +1,18 @@
 // The history listing's pages: the paging position over two pages, the guards of a further page, a
-// reload that overtakes a running one, and the selection after a new listing (kept while listed,
-// the first commit when nothing was selected, cleared when nothing is listed).
+// reload that overtakes a running one (whose end, or failure, touches nothing of the newer page), and
+// the selection after a new listing (kept while listed, the first commit when nothing was selected,
+// cleared when nothing is listed).
 
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
 
 #include "State/StateTestSupport.h"
 
+#include "Git/GitRunner.h"
+
+#include "TemporaryDirectory.h"
+#include "TestEnvironment.h"
 #include "TestRepository.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +95,101 @@ TEST_F(HistoryPages, AReloadOvertakesTheRunningPage)
     for (const CommitGraphRow &row : state->history().historyRows.get())
         EXPECT_TRUE(row.commit.subject().startsWith(QStringLiteral("Commit 15"))) << row.commit.subject().toStdString();
     EXPECT_TRUE(test::eventually([&] { return state->activeActivities->isEmpty() && state->pendingActivityItems().isEmpty(); }));
+}
+
+TEST_F(HistoryPages, AListingIsOfTheSettingsOfItsStart)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> ref;
+        bool allBranches;
+        QString search;
+        HistoryPageContext expected;
+    };
+    const auto context = [](std::optional<QString> ref, bool allRefs, std::optional<HistorySearchQuery> search) {
+        return HistoryPageContext{std::move(ref), allRefs, std::move(search), false, true};
+    };
+    const QList<Case> cases{
+        {"the current branch", std::nullopt, false, QString(), context(std::nullopt, false, std::nullopt)},
+        {"all branches", std::nullopt, true, QString(), context(std::nullopt, true, std::nullopt)},
+        {"a branch lists that branch alone", QStringLiteral("main"), true, QString(),
+         context(QStringLiteral("main"), false, std::nullopt)},
+        {"a blank search is none", std::nullopt, false, QStringLiteral("  \t "), context(std::nullopt, false, std::nullopt)},
+        {"a search", std::nullopt, false, QStringLiteral("Commit 1"),
+         context(std::nullopt, false, HistorySearchQuery::parse(QStringLiteral("Commit 1"), HistorySearchScope::message))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        state->history().historyAllBranches = c.allBranches;
+        state->history().historySearchQuery = c.search;
+        state->history().reloadHistory(c.ref);
+        EXPECT_EQ(state->history().historyPageContext.get(), c.expected);
+        ASSERT_TRUE(idle());
+    }
+
+    // Without a repository a reload only stops the page that runs.
+    state->history().reloadHistory(std::nullopt);
+    const TaskHandle running = state->history().historyTask.get();
+    const std::optional<HistoryPageContext> listed = state->history().historyPageContext.get();
+    state->session().activeService = nullptr;
+    state->history().reloadHistory(QStringLiteral("main"));
+    EXPECT_TRUE(running.isCancelled());
+    EXPECT_EQ(state->history().historyPageContext.get(), listed);
+}
+
+TEST_F(HistoryPages, AFailedPageKeepsItsRowsAndIsAskedForAgain)
+{
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    // The listing prints what git prints, then fails.
+    state->runner()->updateRuntimeConfiguration(test::writeGitThatFails(folder, R"(*" log "*)", true), std::nullopt, {});
+    state->history().reloadHistory(std::nullopt);
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(state->lastError->has_value());
+    const QStringList kept = listed();
+    ASSERT_FALSE(kept.isEmpty()) << "the rows read before the failure stay";
+    EXPECT_EQ(state->history().historyLoadedCount.get(), 0);
+    EXPECT_FALSE(state->history().historyPageCursor->has_value());
+    EXPECT_FALSE(state->history().historyReachedEnd);
+
+    // The same page again: the rows listed already are not listed twice, yet the paging moves on by
+    // all of them.
+    state->runner()->updateRuntimeConfiguration(test::gitExecutablePath(), std::nullopt, {});
+    state->dismissLastError();
+    state->history().loadMoreHistory();
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(state->lastError->has_value());
+    EXPECT_EQ(listed().mid(0, kept.size()), kept);
+    EXPECT_EQ(listed(), QStringList(oids.crbegin(), oids.crbegin() + 100));
+    EXPECT_EQ(state->history().historyLoadedCount.get(), 100);
+    state->history().loadMoreHistory();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(state->history().historyRows->size(), 157);
+    EXPECT_TRUE(state->history().historyReachedEnd);
+}
+
+TEST_F(HistoryPages, APageCancelledByAReloadLeavesTheNewerPageAlone)
+{
+    // Both pages' git hang; the older one's is ended by the reload.
+    test::TemporaryDirectory olderGit(QStringLiteral("git"));
+    test::TemporaryDirectory newerGit(QStringLiteral("git"));
+    state->runner()->updateRuntimeConfiguration(test::writeGitThatHangs(olderGit, R"(*" log "*)", "-"), std::nullopt, {});
+    state->history().reloadHistory(std::nullopt);
+    const qint64 olderChild = test::hungGitChild(olderGit);
+    ASSERT_GT(olderChild, 0);
+    state->runner()->updateRuntimeConfiguration(test::writeGitThatHangs(newerGit, R"(*" log "*)", "-"), std::nullopt, {});
+    state->history().reloadHistory(std::nullopt);
+    ASSERT_GT(test::hungGitChild(newerGit), 0);
+    // The older page has ended once its activity has.
+    ASSERT_TRUE(test::eventually([&] { return test::processIsGone(olderChild) && state->pendingActivityItems().size() + state->activeActivities->size() == 1; }));
+    EXPECT_TRUE(state->history().isLoadingHistoryPage) << "the newer page still loads";
+    EXPECT_FALSE(state->lastError->has_value());
+    EXPECT_TRUE(state->history().historyRows->isEmpty());
+
+    state->runner()->updateRuntimeConfiguration(test::gitExecutablePath(), std::nullopt, {});
+    state->history().reloadHistory(std::nullopt);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(state->history().historyRows->size(), 100);
+    EXPECT_FALSE(state->lastError->has_value());
 }
 
 TEST_F(HistoryPages, SelectionAfterANewListing)

@@ -1,12 +1,18 @@
 // The inspector's loads on a real repository: a selected commit's detail, root tree and first file
 // diff arrive together; folders, a symlink and a submodule are listed and previewed; previews are
-// cut at 64 KB or refused for binaries; and a load that a newer one overtook publishes nothing.
+// cut at 64 KB or refused for binaries; a commit without files loads no file diff; a load that a
+// newer one overtook publishes nothing; and a failed read leaves what is shown.
 
 #include "State/StateTestSupport.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
 
+#include "Git/GitRunner.h"
+
+#include "TemporaryDirectory.h"
+#include "TestEnvironment.h"
 #include "TestRepository.h"
+
 
 #include <gtest/gtest.h>
 
@@ -145,6 +151,16 @@ TEST_F(InspectorLoads, OvertakenLoadsPublishNothing)
     ASSERT_TRUE(eventually([&] { return previewed; }));
     EXPECT_FALSE(state->history().selectedBlobText->has_value());
 
+    // A preview overtaken by another commit's selection.
+    previewed = false;
+    ASSERT_TRUE(finishes([&](auto done) { state->history().navigateCommitTree(QString(), done); }));
+    state->history().previewTreeBlob(*entry(QStringLiteral("README")), [&] { previewed = true; });
+    ASSERT_TRUE(finishes([&](auto done) { state->history().selectCommit(test::commitRow(first), done); }));
+    ASSERT_TRUE(eventually([&] { return previewed; }));
+    EXPECT_FALSE(state->history().selectedBlobPath->has_value());
+    EXPECT_FALSE(state->history().selectedBlobText->has_value());
+    ASSERT_TRUE(finishes([&](auto done) { state->history().selectCommit(test::commitRow(second), done); }));
+
     // A file diff overtaken by another file.
     bool firstFile = false;
     state->history().selectCommitFile(QStringLiteral("big.txt"), std::nullopt, [&] { firstFile = true; });
@@ -155,18 +171,43 @@ TEST_F(InspectorLoads, OvertakenLoadsPublishNothing)
     EXPECT_FALSE(state->history().selectedCommitFileDiff->value().rawBuffer.contains("big.txt"));
 }
 
+TEST_F(InspectorLoads, ACommitWithoutFilesLoadsNoFileDiff)
+{
+    ASSERT_TRUE(finishes([&](auto done) { state->history().selectCommit(test::commitRow(second), done); }));
+    ASSERT_TRUE(state->history().selectedCommitFileDiff->has_value());
+    (void)repository.gitAtNextDate({QStringLiteral("commit"), QStringLiteral("--allow-empty"), QStringLiteral("-m"), QStringLiteral("empty")});
+    ASSERT_TRUE(finishes([&](auto done) { state->history().selectCommit(test::commitRow(repository.headOid()), done); }));
+    ASSERT_TRUE(state->history().selectedCommitDetail->has_value());
+    EXPECT_TRUE(state->history().selectedCommitDetail->value().files.isEmpty());
+    EXPECT_FALSE(state->history().selectedCommitFilePath->has_value());
+    EXPECT_FALSE(state->history().selectedCommitFileDiff->has_value());
+    EXPECT_FALSE(state->lastError->has_value());
+}
+
 TEST_F(InspectorLoads, FailuresKeepWhatIsShown)
 {
     ASSERT_TRUE(finishes([&](auto done) { state->history().selectCommit(test::commitRow(second), done); }));
     const QList<GitTreeEntry> shown = state->history().commitTreeEntries;
     ASSERT_TRUE(finishes([&](auto done) { state->history().navigateCommitTree(QStringLiteral("no/such/folder"), done); }));
-    EXPECT_EQ(state->history().commitTreePath.get(), QStringLiteral("no/such/folder"));
+    EXPECT_TRUE(state->lastError->has_value());
+    EXPECT_TRUE(state->history().commitTreePath->isEmpty()) << "the folder shown stays with its listing";
     EXPECT_EQ(state->history().commitTreeEntries.get(), shown);
+    state->dismissLastError();
 
     const std::optional<CommitDetail> detail = state->history().selectedCommitDetail;
     ASSERT_TRUE(finishes([&](auto done) { state->history().selectCommit(test::commitRow(QStringLiteral("0123456789012345678901234567890123456789")), done); }));
     EXPECT_TRUE(state->lastError->has_value());
     EXPECT_EQ(state->history().selectedCommitDetail.get(), detail) << "the previous commit stays on screen";
+
+    // The detail is read, the root folder is not: neither is shown.
+    state->dismissLastError();
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    state->runner()->updateRuntimeConfiguration(test::writeGitThatFails(folder, R"(*" ls-tree "*)", false), std::nullopt, {});
+    ASSERT_TRUE(finishes([&](auto done) { state->history().selectCommit(test::commitRow(first), done); }));
+    EXPECT_TRUE(state->lastError->has_value());
+    EXPECT_EQ(state->history().selectedCommitDetail.get(), detail);
+    EXPECT_EQ(state->history().commitTreeEntries.get(), shown);
+    state->runner()->updateRuntimeConfiguration(test::gitExecutablePath(), std::nullopt, {});
 
     // Without a repository nothing loads and nothing moves.
     state->session().activeService = nullptr;

@@ -1,5 +1,7 @@
-// The stash detail load: one that a newer selection supersedes is cancelled (its git child has
-// ended by the time the newer detail is shown) and publishes nothing; a cancellation shows no error.
+// The stash selection and its detail load: one that a newer selection supersedes is cancelled (its
+// git child has ended by the time the newer detail is shown) and publishes nothing; a cancellation
+// shows no error; one listed stash is shown with its detail, any other selection shows none, and the
+// shown stash read again stays on screen.
 
 #include "State/StateTestSupport.h"
 #include "State/Operations/OperationsState.h"
@@ -76,6 +78,66 @@ TEST(StashDetailLoad, ASupersededLoadIsCancelledAndNeverShown)
     operations.updateStashSelection({fast.oid});
     ASSERT_TRUE(test::eventually([&] { return !operations.isLoadingStashDetail.get(); }));
     EXPECT_EQ(shownDetails, QList<QString>{fast.oid});
+    EXPECT_FALSE(state->lastError->has_value());
+}
+
+TEST(StashSelection, OneListedStashIsShownWithItsDetailAndAnyOtherSelectionShowsNone)
+{
+    test::StateHarness harness;
+    test::TestRepository repository = test::TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("a"));
+    for (const char *content : {"one\n", "two\n"}) {
+        repository.writeFile(QStringLiteral("a.txt"), content);
+        repository.git({QStringLiteral("stash"), QStringLiteral("push")});
+    }
+    const std::unique_ptr<AppState> state = harness.make();
+    test::showRepository(*state, repository.path());
+    ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+    const QList<StashInfo> stashes = state->session().stashes.get();
+    ASSERT_EQ(stashes.size(), 2);
+    const StashInfo &first = stashes.at(0);
+    const StashInfo &second = stashes.at(1);
+    OperationsState &operations = state->operations();
+    const auto shows = [&](const StashInfo &stash) {
+        return !operations.isLoadingStashDetail.get() && operations.selectedStashDetail->has_value() &&
+               operations.selectedStashDetail.get()->stash.oid == stash.oid;
+    };
+    const auto showsNone = [&] {
+        EXPECT_FALSE(operations.selectedStash->has_value());
+        EXPECT_FALSE(operations.selectedStashDetail->has_value());
+        EXPECT_FALSE(operations.isLoadingStashDetail.get());
+    };
+
+    operations.updateStashSelection({first.oid});
+    ASSERT_TRUE(test::eventually([&] { return shows(first); }));
+
+    // The same one again, as a refresh asks: the listed entry is taken, nothing is read.
+    quint64 generation = operations.stashLoadGeneration;
+    operations.updateStashSelection({first.oid});
+    EXPECT_EQ(operations.stashLoadGeneration.get(), generation);
+    EXPECT_EQ(operations.selectedStash.get(), first);
+
+    // Read again on purpose: the detail stays on screen meanwhile.
+    int detailChanges = 0;
+    test::countChanges(operations, OperationsKey::selectedStashDetail, detailChanges);
+    operations.selectStash(first);
+    EXPECT_TRUE(shows(first));
+    EXPECT_TRUE(test::eventually([&] { return detailChanges == 1; }));
+    EXPECT_TRUE(shows(first));
+
+    // Two, then one again, then one that is gone.
+    operations.updateStashSelection({first.oid, second.oid});
+    showsNone();
+    EXPECT_EQ(operations.selectedStashOIDs.get(), (QSet<QString>{first.oid, second.oid}));
+    operations.updateStashSelection({second.oid});
+    EXPECT_TRUE(operations.isLoadingStashDetail.get());
+    EXPECT_FALSE(operations.selectedStashDetail->has_value());
+    ASSERT_TRUE(test::eventually([&] { return shows(second); }));
+    generation = operations.stashLoadGeneration;
+    operations.updateStashSelection({QStringLiteral("0123456789abcdef0123456789abcdef01234567")});
+    showsNone();
+    EXPECT_EQ(operations.stashLoadGeneration.get(), generation + 1);
+
     EXPECT_FALSE(state->lastError->has_value());
 }
 

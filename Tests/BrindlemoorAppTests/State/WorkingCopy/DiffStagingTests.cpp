@@ -1,6 +1,6 @@
 // The diff views' chunk and line actions through the state on real repositories: a chunk staged and
 // unstaged, one chosen line staged, a stale index refused, the actions that must not run, the review
-// marks kept in the local store, and the two image loads.
+// marks kept in the local store (one set for all worktrees of a repository), and the two image loads.
 
 #include "State/StateTestSupport.h"
 #include "State/Session/SessionState.h"
@@ -209,6 +209,17 @@ TEST_F(AppStateDiffStaging, ReviewMarksToggleInTheStoreAndTheState)
     EXPECT_TRUE(state->lastError->has_value());
     EXPECT_EQ(statusBarCalls, 1);
     EXPECT_EQ(diffChanges, 2);
+}
+
+TEST_F(AppStateDiffStaging, ReviewMarksOfALinkedWorktreeAreTheRepositorysMarks)
+{
+    const QString commonDir = state->session().activeService.get()->context().commonGitDir;
+    const test::TestRepository linked = repository.addWorktree(QStringLiteral("side"));
+    test::showRepository(*state, linked.path());
+    ASSERT_NE(state->session().activeService.get()->context().gitDir, commonDir);
+
+    state->workingCopy().toggleHunkReviewed(QStringLiteral("c0ffee"));
+    EXPECT_EQ(state->store()->reviewedContentHashes(commonDir), QSet<QString>{QStringLiteral("c0ffee")});
 }
 
 QByteArray pngBytes(int width, int height, Qt::GlobalColor colour)
