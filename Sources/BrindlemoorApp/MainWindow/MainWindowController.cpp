@@ -25,6 +25,7 @@
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
 #include "State/Operations/OperationsState.h"
+#include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
@@ -167,7 +168,7 @@ MainWindowController::MainWindowController(AppState *state, QWidget *parent)
     m_observer->watch(&state->session(), {SessionKey::activeService, SessionKey::status, SessionKey::totalCommitCount,
                                           SessionKey::isTotalCommitCountKnown, SessionKey::stashes,
                                           SessionKey::worktrees, SessionKey::branches});
-    m_observer->watch(&state->history(), {HistoryKey::reflogEntries, HistoryKey::hasLoadedReflog});
+    m_observer->watch(&state->reflog(), {ReflogKey::reflogEntries, ReflogKey::hasLoadedReflog});
     m_observer->watch(&state->home(), {HomeKey::folders, HomeKey::bookmarks});
     m_observer->watch(&state->accounts(), {AccountsKey::serviceAccounts, AccountsKey::selectedServiceAccountId,
                                            AccountsKey::serviceReposByAccount});

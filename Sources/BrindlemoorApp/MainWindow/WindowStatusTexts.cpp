@@ -3,9 +3,9 @@
 #include "Models/SidebarNodes.h"
 #include "State/Accounts/AccountsState.h"
 #include "State/AppState.h"
-#include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
 #include "State/Operations/OperationsState.h"
+#include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
 
 #include "Git/GitTranscript.h"
@@ -75,9 +75,9 @@ std::optional<WindowTitles> workspaceTitles(const AppState &state)
         subtitle = QStringLiteral("Git Hooks");
         break;
     case Kind::reflog:
-        subtitle = !state.history().hasLoadedReflog.get()
+        subtitle = !state.reflog().hasLoadedReflog.get()
                        ? QStringLiteral("Reflog")
-                       : QStringLiteral("Reflog (") + counted(state.history().reflogEntries.get().size(), "Entry", "Entries") +
+                       : QStringLiteral("Reflog (") + counted(state.reflog().reflogEntries.get().size(), "Entry", "Entries") +
                              QLatin1Char(')');
         break;
     case Kind::settings:

@@ -1,9 +1,9 @@
 #pragma once
 // The state object of one main window, its facade: the mode and navigation, the activities and
 // status texts, the action path, the preferences, the transcript mirror and the automatic fetch, and
-// the topic states that hold the rest (the open repository's session, its history, its working copy
-// and the home, operations, accounts, submodules and hooks). Built and used on the GUI thread; engine work runs off it
-// through EngineCall and comes back to it.
+// the topic states that hold the rest (the open repository's session, its history, its working copy,
+// its reflog, its ref comparison and the home, operations, accounts, submodules and hooks). Built and
+// used on the GUI thread; engine work runs off it through EngineCall and comes back to it.
 
 #include "State/AppStateSetup.h"
 #include "State/AppStateTypes.h"
@@ -45,6 +45,7 @@ namespace brindlemoor {
 
 class AccountsState;
 class Clock;
+class CompareState;
 class GitRepositoryService;
 class GitRunner;
 class HistoryRewriteService;
@@ -52,6 +53,7 @@ class HistoryState;
 class HomeState;
 class HooksState;
 class OperationsState;
+class ReflogState;
 class SessionState;
 class StartupFindings;
 class SubmodulesState;
@@ -83,6 +85,8 @@ class AppState final : public TrackedObject {
     std::unique_ptr<HomeState> m_home;
     std::unique_ptr<AccountsState> m_accounts;
     std::unique_ptr<OperationsState> m_operations;
+    std::unique_ptr<CompareState> m_compare;
+    std::unique_ptr<ReflogState> m_reflog;
     std::unique_ptr<SubmodulesState> m_submodules;
     std::unique_ptr<HooksState> m_hooks;
 
@@ -114,6 +118,8 @@ public:
     [[nodiscard]] HomeState &home() const { return *m_home; }
     [[nodiscard]] AccountsState &accounts() const { return *m_accounts; }
     [[nodiscard]] OperationsState &operations() const { return *m_operations; }
+    [[nodiscard]] CompareState &compare() const { return *m_compare; }
+    [[nodiscard]] ReflogState &reflog() const { return *m_reflog; }
     [[nodiscard]] SubmodulesState &submodules() const { return *m_submodules; }
     [[nodiscard]] HooksState &hooks() const { return *m_hooks; }
 

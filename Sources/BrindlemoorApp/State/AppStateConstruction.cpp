@@ -7,10 +7,12 @@
 #include "Git/GitRunner.h"
 #include "Git/GitTranscript.h"
 #include "State/Accounts/AccountsState.h"
+#include "State/Compare/CompareState.h"
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
 #include "State/Hooks/HooksState.h"
 #include "State/Operations/OperationsState.h"
+#include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
 #include "State/Submodules/SubmodulesState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
@@ -82,6 +84,8 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     m_operations = std::make_unique<OperationsState>(*this);
     m_submodules = std::make_unique<SubmodulesState>(*this);
     m_hooks = std::make_unique<HooksState>(*this);
+    m_compare = std::make_unique<CompareState>(*this);
+    m_reflog = std::make_unique<ReflogState>(*this);
 
     applyAppearancePreference();
     // The login-shell cache is still empty here: the runner gets the custom variables only.
@@ -100,6 +104,8 @@ AppState::~AppState()
     // the runner alive.
     transcriptTask->cancel();
     // The topics go first, while the collaborators they reach are still there.
+    m_reflog.reset();
+    m_compare.reset();
     m_hooks.reset();
     m_submodules.reset();
     m_operations.reset();

@@ -6,6 +6,7 @@
 #include "State/History/HistoryState.h"
 #include "State/Hooks/HooksState.h"
 #include "State/Operations/OperationsState.h"
+#include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
 #include "State/Submodules/SubmodulesState.h"
 
@@ -62,7 +63,7 @@ void AppState::selectSection(const WorkspaceSection &section)
         hooks().refreshHooks();
         break;
     case WorkspaceSection::Kind::reflog:
-        history().loadReflog();
+        reflog().loadReflog();
         break;
     case WorkspaceSection::Kind::settings:
         submodules().refreshSubmodulesAndLFS();

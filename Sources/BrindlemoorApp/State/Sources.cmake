@@ -1,9 +1,10 @@
 # The window state object (its facade and its topic files, and the topic states of the open
-# repository's session, history, working copy, operations, submodules and hooks, the home and the
-# service accounts), the types declared with it, the view settings kept in the user defaults, what start-up learns for
-# later windows, the commit composer's state and message rules, the safety questions before risky
-# writes, the trust review before a repository opens, the table of repositories the windows show,
-# the line-discard command, and the bodies of the window's repository commands.
+# repository's session, history, reflog, working copy, operations, ref comparison, submodules and
+# hooks, the home and the service accounts), the types declared with it, the view settings kept in
+# the user defaults, what start-up learns for later windows, the commit composer's state and message
+# rules, the safety questions before risky writes, the trust review before a repository opens, the
+# table of repositories the windows show, the line-discard command, and the bodies of the window's
+# repository commands.
 target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppState.h
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAICommitMessage.cpp
@@ -36,6 +37,10 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WindowActions.h
   ${CMAKE_CURRENT_LIST_DIR}/Accounts/AccountsState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Accounts/AccountsState.h
+  ${CMAKE_CURRENT_LIST_DIR}/Compare/CompareRefCandidate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Compare/CompareRefCandidate.h
+  ${CMAKE_CURRENT_LIST_DIR}/Compare/CompareState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Compare/CompareState.h
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryState.h
   ${CMAKE_CURRENT_LIST_DIR}/Home/HomeAdding.cpp
@@ -50,6 +55,8 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsState.h
   ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsStoppedOperations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsUndo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Reflog/ReflogState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Reflog/ReflogState.h
   ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryServiceUsers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryServiceUsers.h
   ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryTrustReview.cpp

@@ -97,6 +97,13 @@ GitError GitError::invalidBranchName(const QString &name)
     return error;
 }
 
+GitError GitError::invalidRef(const QString &sentence)
+{
+    GitError error(Kind::invalidBranchName, sentence);
+    error.m_message = sentence;
+    return error;
+}
+
 GitError GitError::operationFailed(const QString &message)
 {
     GitError error(Kind::operationFailed, message);

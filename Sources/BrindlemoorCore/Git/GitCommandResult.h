@@ -57,6 +57,8 @@ public:
     static GitError undoPreconditionFailed(const QString &message);
     static GitError invalidPatch(const QString &message);
     static GitError invalidBranchName(const QString &name);
+    // A refused ref whose whole sentence is the description, for texts that name the ref themselves.
+    static GitError invalidRef(const QString &sentence);
     static GitError operationFailed(const QString &message);
     static GitError timedOut(const QStringList &arguments, double seconds);
     static GitError lockFileExists(const QString &path, const QStringList &arguments);

@@ -136,7 +136,7 @@ QString RepositoryHistory::resolveCompareRef(const QString &ref, const Cancellat
     const QString trimmed = ref.trimmed();
     // ".." would turn one ref into a range.
     if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('-')) || trimmed.contains(QLatin1String("..")))
-        throw GitError::invalidBranchName(quoted(ref) + QStringLiteral(" is not a valid ref to compare."));
+        throw GitError::invalidRef(quoted(ref) + QStringLiteral(" is not a valid ref to compare."));
     const std::optional<QString> oid = m_core.resolveCommitOID(trimmed, token);
     if (!oid)
         throw GitError::operationFailed(quoted(trimmed) +

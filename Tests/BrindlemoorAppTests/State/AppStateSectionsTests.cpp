@@ -8,6 +8,7 @@
 #include "State/Home/HomeState.h"
 #include "State/Hooks/HooksState.h"
 #include "State/Operations/OperationsState.h"
+#include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
 #include "State/Submodules/SubmodulesState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
@@ -56,7 +57,7 @@ SectionLoads loadsOfSwitch(AppState &state, const WorkspaceSection &section)
 {
     int listings = 0;
     const QMetaObject::Connection counting = test::countChanges(state.history(), HistoryKey::historyRows, listings);
-    const quint64 reflog = state.history().reflogLoadGeneration;
+    const quint64 reflog = state.reflog().reflogLoadGeneration;
     const quint64 stash = state.operations().stashLoadGeneration;
     const int summaries = worktreeSummaryActivityCount(state);
     const quint64 hooks = state.hooks().hooksLoadGeneration;
@@ -67,7 +68,7 @@ SectionLoads loadsOfSwitch(AppState &state, const WorkspaceSection &section)
     QObject::disconnect(counting);
     QObject::disconnect(lfsCounting);
     return SectionLoads{listings,
-                        int(state.history().reflogLoadGeneration - reflog),
+                        int(state.reflog().reflogLoadGeneration - reflog),
                         int(state.operations().stashLoadGeneration - stash),
                         worktreeSummaryActivityCount(state) - summaries,
                         int(state.hooks().hooksLoadGeneration - hooks),
@@ -128,7 +129,7 @@ TEST_F(SectionSwitch, EachSectionStartsItsOwnLoadAndSwitchingClearsNothing)
                     history.historyRows->first().commit.oid() == topicHead;
          }},
         {"reflog", WorkspaceSection::of(WorkspaceSection::Kind::reflog), {.reflogLoads = 1},
-         [&] { return history.hasLoadedReflog.get() && !history.reflogEntries->isEmpty(); }},
+         [&] { return state->reflog().hasLoadedReflog.get() && !state->reflog().reflogEntries->isEmpty(); }},
         {"stashes", WorkspaceSection::of(WorkspaceSection::Kind::stashes), {.stashLoads = 1}, [&] { return detailShown(stashes.first()); }},
         {"worktrees", WorkspaceSection::of(WorkspaceSection::Kind::worktrees), {.worktreeSummaryRuns = 1},
          [&] { return state->session().worktreeSummaries->contains(linked->path()); }},
@@ -159,7 +160,7 @@ TEST_F(SectionSwitch, EachSectionStartsItsOwnLoadAndSwitchingClearsNothing)
     EXPECT_FALSE(state->lastError->has_value()) << state->lastError->value_or(QString()).toStdString();
 
     // What the reflog, the stash and the worktrees showed is still there after the other sections.
-    EXPECT_FALSE(history.reflogEntries->isEmpty());
+    EXPECT_FALSE(state->reflog().reflogEntries->isEmpty());
     EXPECT_TRUE(detailShown(stashes.first()));
     EXPECT_EQ(state->operations().selectedStashOIDs.get(), QSet<QString>{stashes.first().oid});
     EXPECT_TRUE(state->session().worktreeSummaries->contains(linked->path()));

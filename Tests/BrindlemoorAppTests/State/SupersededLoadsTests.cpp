@@ -4,6 +4,7 @@
 #include "State/StateTestSupport.h"
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
+#include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
@@ -52,12 +53,12 @@ struct SupersededLoad {
 TEST(SupersededLoads, TheOlderLoadsGitChildHasEndedBeforeTheNewerResultIsShown)
 {
     const QList<SupersededLoad> cases{
-        {"reflog", R"(*" log -g "*)", "", true, [](Superseding &f) { f.state->history().loadReflog(); },
+        {"reflog", R"(*" log -g "*)", "", true, [](Superseding &f) { f.state->reflog().loadReflog(); },
          [](Superseding &f, const std::function<void()> &shown) {
-             whenKeyChanges(f.state->history(), HistoryKey::hasLoadedReflog, shown);
-             f.state->history().loadReflog();
+             whenKeyChanges(f.state->reflog(), ReflogKey::hasLoadedReflog, shown);
+             f.state->reflog().loadReflog();
          },
-         [](Superseding &f) { return f.state->history().hasLoadedReflog.get(); }},
+         [](Superseding &f) { return f.state->reflog().hasLoadedReflog.get(); }},
         {"a commit looked up by its id", R"(*" show -s "*)", "", true,
          [](Superseding &f) { f.state->history().inspectCommit(f.base); },
          [](Superseding &f, const std::function<void()> &shown) {

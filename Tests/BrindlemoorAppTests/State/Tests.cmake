@@ -1,11 +1,13 @@
-# Tests of the window state object (the session, history, working-copy, operations, home, accounts,
-# submodules and hooks topics in their folders): its accessor rule and stored settings, construction
-# and start-up, preferences, the automatic fetch, opening a repository and its trust review, the
-# refresh cycle and the watcher, navigation, the section switch, the home with adding and cloning,
-# service accounts, activities, the action path, the transcript mirror, the commit inspector's loads,
-# the working-copy diff loads and options, the cancelling of superseded loads, the composer's message rules and state, the AI message without
-# a repository, the history listing's pages, commits shown by id, the submodule and LFS loads and
-# actions, the hooks section's loads and writes, and the undo, stash, stopped-operation, rewrite and
+# Tests of the window state object (the session, history, reflog, working-copy, operations, home,
+# accounts, compare, submodules and hooks topics in their folders): its accessor rule and stored
+# settings, construction and start-up, preferences, the automatic fetch, opening a repository and its
+# trust review, the refresh cycle and the watcher, navigation, the section switch, the home with
+# adding and cloning, service accounts, activities, the action path, the transcript mirror, the
+# commit inspector's loads, the working-copy diff loads and options, the compare sheet's reads, the
+# cancelling of superseded loads, the composer's message rules and state, the AI message without a
+# repository, the history listing's pages, commits shown by id, the reflog, the submodule and LFS
+# loads and actions, the hooks section's loads and writes, and the undo, stash, stopped-operation,
+# rewrite and
 # conflict commands.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.cpp
@@ -16,6 +18,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActionsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActivitiesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAutoFetchTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Compare/CompareStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/History/InspectorLoadsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Session/OpeningTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateConstructionTests.cpp
@@ -37,6 +40,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryPagesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryDepthLoadsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/UndoCommandTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Reflog/ReflogStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/StashActionsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/StashDetailLoadTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/StoppedOperationTests.cpp

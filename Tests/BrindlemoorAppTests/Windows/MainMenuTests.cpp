@@ -10,6 +10,7 @@
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/SidebarOutline.h"
 #include "State/History/HistoryState.h"
+#include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
 #include "Windows/ActiveWindowActionProxy.h"
 #include "Windows/AppDelegate.h"
@@ -180,7 +181,7 @@ TEST_F(MainMenuTest, SectionItemsAndTheSidebarLoadWhatTheSectionShows)
 
     menu->action(QStringLiteral("Reflog"))->trigger();
     EXPECT_TRUE(test::eventually(
-        [&] { return state.history().hasLoadedReflog.get() && !state.history().reflogEntries->isEmpty(); }));
+        [&] { return state.reflog().hasLoadedReflog.get() && !state.reflog().reflogEntries->isEmpty(); }));
 
     const QString topic = QStringLiteral("refs/heads/topic");
     SidebarOutline *outline = first->sidebarOutline();

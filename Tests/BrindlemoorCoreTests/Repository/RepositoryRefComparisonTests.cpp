@@ -129,6 +129,7 @@ TEST_F(RepositoryRefComparisonTest, RefusesAndReportsBadRefs)
             } catch (const GitError &error) {
                 EXPECT_EQ(error.kind(), c.kind) << c.ref.toStdString();
                 EXPECT_EQ(error.message(), c.message);
+                EXPECT_EQ(error.description(), c.message) << "what the compare sheet shows";
             }
         }
     }

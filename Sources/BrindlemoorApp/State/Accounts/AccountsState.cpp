@@ -122,7 +122,7 @@ void AccountsState::deleteServiceAccount(const QUuid &id, std::function<void()> 
     serviceSSHKeysByAccount.mutate([&](auto &map) { map.remove(id); });
     serviceErrorsByAccount.mutate([&](QMap<QUuid, QString> &errors) { errors.remove(id); });
     loadingServiceAccountIds.mutate([&](QSet<QUuid> &ids) { ids.remove(id); });
-    m_loadGenerations.remove(id);
+    // The generation stays: a load cancelled here must not pass for a load of the account saved again.
     if (const auto task = m_loadTasks.constFind(id); task != m_loadTasks.constEnd()) {
         task->cancel();
         m_loadTasks.erase(task);

@@ -270,7 +270,6 @@ HistoryState::~HistoryState()
     m_fileDiffOfHistoryTask.cancel();
     m_blameTask.cancel();
     m_fileHistoryTask.cancel();
-    m_reflogTask.cancel();
 }
 
 void HistoryState::readStoredSettings()
@@ -754,44 +753,16 @@ void HistoryState::resetForNewRepository()
     historySearchQuery = QString();
     m_detailTask.cancel();
     m_fileDiffTask.cancel();
+    // The sheets' loads end with the repository they read.
+    m_fileDiffOfHistoryTask.cancel();
+    m_blameTask.cancel();
+    m_fileHistoryTask.cancel();
     m_treeTask.cancel();
     m_inspectTask.cancel();
-    m_reflogTask.cancel();
     bump(commitDetailGeneration);
     bump(inspectCommitGeneration);
     bump(commitFileDiffGeneration);
     bump(treeLoadGeneration);
-    reflogEntries = QList<ReflogEntry>();
-    hasLoadedReflog = false;
-    bump(reflogLoadGeneration);
-}
-
-void HistoryState::loadReflog()
-{
-    const std::shared_ptr<GitRepositoryService> service = m_app.session().activeService.get();
-    if (!service)
-        return;
-    const quint64 generation = bump(reflogLoadGeneration);
-    const TaskHandle task = supersede(m_reflogTask);
-    EngineCall::start(
-        this,
-        [service](const CancellationToken &token) {
-            return service->history().reflog(QStringLiteral("HEAD"), 1000, token);
-        },
-        [this](EngineOutcome<QList<ReflogEntry>> outcome) {
-            if (outcome.value) {
-                reflogEntries = std::move(*outcome.value);
-                hasLoadedReflog = true;
-            } else if (outcome.error) {
-                m_app.lastError = outcome.error;
-            }
-        },
-        currentWhile(
-            task,
-            [this, service, generation] {
-                return m_app.session().activeService.get() == service && reflogLoadGeneration.get() == generation;
-            },
-            {}));
 }
 
 } // namespace brindlemoor

@@ -15,7 +15,6 @@
 #include "History/FileHistory.h"
 #include "History/HistoryLogStreamer.h"
 #include "History/HistorySearch.h"
-#include "History/Reflog.h"
 #include "Platform/UserDefaults.h"
 
 #include <QList>
@@ -62,9 +61,6 @@ enum class HistoryKey : int {
     commitFileDiffGeneration,
     commitDetailGeneration,
     treeLoadGeneration,
-    reflogEntries,
-    hasLoadedReflog,
-    reflogLoadGeneration,
 };
 
 class HistoryState final : public TrackedObject {
@@ -106,12 +102,6 @@ public:
     Tracked<std::optional<QString>> selectedBlobPath{this, HistoryKey::selectedBlobPath};
     Tracked<std::optional<QString>> selectedBlobText{this, HistoryKey::selectedBlobText};
 
-    // --- Reflog ---
-    Tracked<QList<ReflogEntry>> reflogEntries{this, HistoryKey::reflogEntries};
-    // A load of the open repository's reflog has landed, so `reflogEntries` is its reflog.
-    Tracked<bool> hasLoadedReflog{this, HistoryKey::hasLoadedReflog, false};
-    Tracked<quint64> reflogLoadGeneration{this, HistoryKey::reflogLoadGeneration, 0};
-
     // --- Tasks and load generations ---
     Tracked<TaskHandle> historyTask{this, HistoryKey::historyTask};
     Tracked<quint64> inspectCommitGeneration{this, HistoryKey::inspectCommitGeneration, 0};
@@ -135,10 +125,6 @@ public:
     // the id, else the commit git knows by it, laid out alone. `done` hears whether one was selected;
     // an empty id, or one that begins several loaded rows, selects nothing and says so.
     void inspectCommit(const QString &oid, std::function<void(bool selected)> done = {});
-
-    // Reads at most 1000 entries of the HEAD reflog into `reflogEntries`; a newer load or another
-    // repository drops the result.
-    void loadReflog();
 
     // The commit in the history section, on the inspector's changeset tab: another section gives way
     // to the current branch's history, listed anew; a history section shown stays with its branch.
@@ -204,7 +190,6 @@ private:
     TaskHandle m_fileDiffOfHistoryTask;
     TaskHandle m_blameTask;
     TaskHandle m_fileHistoryTask;
-    TaskHandle m_reflogTask;
 };
 
 } // namespace brindlemoor

@@ -21,6 +21,7 @@
 #include "State/History/HistoryState.h"
 #include "State/Hooks/HooksState.h"
 #include "State/Operations/OperationsState.h"
+#include "State/Reflog/ReflogState.h"
 #include "State/Session/RepositoryServiceUsers.h"
 #include "State/Session/RepositoryTrustReview.h"
 #include "State/Submodules/SubmodulesState.h"
@@ -388,6 +389,7 @@ void SessionState::resetForNewRepository()
 {
     m_app.workingCopy().resetForNewRepository();
     m_app.history().resetForNewRepository();
+    m_app.reflog().resetForNewRepository();
     m_app.operations().resetForNewRepository();
     m_app.submodules().resetForNewRepository();
     m_app.hooks().resetForNewRepository();
@@ -486,7 +488,7 @@ void SessionState::refresh(std::function<void()> done, std::shared_ptr<OneShotEv
             m_app.operations().repairStashSelection(previousStashes, previousStashSelection);
             const WorkspaceSection::Kind section = m_app.activeSection->kind();
             if (section == WorkspaceSection::Kind::reflog)
-                m_app.history().loadReflog();
+                m_app.reflog().loadReflog();
             if (section == WorkspaceSection::Kind::hooks || !m_app.hooks().hooksSnapshot.get())
                 m_app.hooks().refreshHooks();
             if (section == WorkspaceSection::Kind::settings || (listedChanges && !submodules->isEmpty()))

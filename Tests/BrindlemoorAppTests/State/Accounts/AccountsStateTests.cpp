@@ -1,7 +1,7 @@
 // Service accounts of a window against a loopback server and the test keyring: the hub loads the
 // selected account once, overlapping loads of one account are ordered and a newer one cancels the
-// older, a load that ends after its account was deleted writes nothing, and deleting re-chooses the
-// selection.
+// older, a load that ends after its account was deleted writes nothing, a failed load keeps what
+// was shown, a created repository is listed first, and deleting re-chooses the selection.
 
 #include "State/StateTestSupport.h"
 #include "State/Accounts/AccountsState.h"
@@ -43,6 +43,9 @@ protected:
     }
     void TearDown() override
     {
+        // A request still held would keep the server from ending.
+        hold = false;
+        gate.release(8);
         for (const ServiceAccount &account : accounts)
             KeychainHelper::saveToken(QString(), account.keychainKey());
     }
@@ -57,15 +60,27 @@ protected:
     std::atomic<int> listings{0};
     QSemaphore gate;
     test::LoopbackHttpServer server{[this](const test::ReceivedRequest &request) -> test::CannedResponse {
+        if (request.path() == "/api/v1/user/keys")
+            return test::CannedResponse::json(R"([{"id": 7, "title": "laptop", "key": "ssh-ed25519 AAAAC3Nza"}])");
         if (request.path() != "/api/v1/user/repos")
             return {404, {}, "no"};
+        if (request.method == "POST") {
+            if (hold)
+                gate.acquire();
+            return test::CannedResponse::json(
+                R"({"id": 9, "name": "fresh", "full_name": "ada/fresh", "description": "", "private": true,
+                    "fork": false, "html_url": "https://tea.example/ada/fresh",
+                    "clone_url": "https://tea.example/ada/fresh.git", "ssh_url": "git@tea.example:ada/fresh.git",
+                    "updated_at": "2024-03-02T11:22:33+01:00"})",
+                201);
+        }
         ++listings;
         const bool fails = failures.fetch_sub(1) > 0;
         if (hold)
             gate.acquire();
         if (fails)
             return {500, {}, "down"};
-        return test::CannedResponse::json("[]");
+        return test::CannedResponse::json(test::fixtureBytes(QStringLiteral("ServiceAPI/gitea-repos.json")));
     }};
     test::StateHarness harness;
     std::unique_ptr<AppState> state;
@@ -166,6 +181,62 @@ TEST_F(AppStateAccounts, SavingWithoutATokenKeepsTheStoredOneAndThePlace)
     ASSERT_TRUE(eventually([&] { return saved.has_value(); }));
     EXPECT_EQ(state->accounts().serviceAccounts->at(1).displayName, QStringLiteral("Renamed"));
     EXPECT_EQ(KeychainHelper::readToken(renamed.keychainKey()), QStringLiteral("token-1"));
+}
+
+TEST_F(AppStateAccounts, TheHubLoadsNothingWithoutASelectedAccount)
+{
+    const std::optional<QUuid> selections[] = {std::nullopt, QUuid::createUuid()};
+    for (const std::optional<QUuid> &selected : selections) {
+        state->accounts().selectedServiceAccountId = selected;
+        ASSERT_TRUE(test::finishes([&](auto done) { state->showServicesHub(done); }));
+        EXPECT_EQ(state->appMode.get(), AppViewMode::servicesHub);
+        EXPECT_TRUE(state->accounts().loadingServiceAccountIds->isEmpty());
+    }
+    EXPECT_EQ(listings.load(), 0);
+    EXPECT_TRUE(state->accounts().serviceReposByAccount->isEmpty());
+}
+
+TEST_F(AppStateAccounts, AFailedRefreshKeepsWhatWasShownAndReportsForThatAccountOnly)
+{
+    ASSERT_TRUE(loaded(accounts.at(0)));
+    ASSERT_TRUE(loaded(accounts.at(1)));
+    const auto repositories = state->accounts().serviceReposByAccount.get();
+    const auto keys = state->accounts().serviceSSHKeysByAccount.get();
+    ASSERT_EQ(repositories.value(accounts.at(0).id).size(), 1);
+    ASSERT_EQ(keys.value(accounts.at(0).id).size(), 1);
+
+    failures = 1;
+    ASSERT_TRUE(loaded(accounts.at(0)));
+    EXPECT_TRUE(state->accounts().serviceErrorsByAccount->contains(accounts.at(0).id));
+    EXPECT_EQ(state->accounts().serviceErrorsByAccount->size(), 1);
+    EXPECT_EQ(state->accounts().serviceReposByAccount.get(), repositories);
+    EXPECT_EQ(state->accounts().serviceSSHKeysByAccount.get(), keys);
+    EXPECT_FALSE(state->lastError->has_value()) << "the hub shows the account's own error";
+}
+
+TEST_F(AppStateAccounts, ACreatedRepositoryIsListedFirstUnlessItsAccountWasDeletedMeanwhile)
+{
+    ASSERT_TRUE(loaded(accounts.at(0)));
+    std::optional<EngineOutcome<RemoteServiceRepository>> outcome;
+    state->accounts().createRemoteRepository(accounts.at(0), QStringLiteral("fresh"), QString(), true, QString(),
+                                             [&](const auto &answer) { outcome = answer; });
+    ASSERT_TRUE(eventually([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->value) << outcome->error.value_or(QString()).toStdString();
+    const QList<RemoteServiceRepository> listed = state->accounts().serviceReposByAccount->value(accounts.at(0).id);
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed.first().fullName, QStringLiteral("ada/fresh"));
+    EXPECT_EQ(listed.last().fullName, QStringLiteral("ada/tea"));
+    EXPECT_EQ(listings.load(), 1) << "no reload";
+
+    hold = true;
+    outcome.reset();
+    state->accounts().createRemoteRepository(accounts.at(1), QStringLiteral("fresh"), QString(), true, QString(),
+                                             [&](const auto &answer) { outcome = answer; });
+    ASSERT_TRUE(eventually([&] { return server.requests().size() >= 4; }));
+    ASSERT_TRUE(test::finishes([&](auto done) { state->accounts().deleteServiceAccount(accounts.at(1).id, done); }));
+    gate.release();
+    ASSERT_TRUE(eventually([&] { return outcome.has_value(); }));
+    EXPECT_FALSE(state->accounts().serviceReposByAccount->contains(accounts.at(1).id));
 }
 
 } // namespace

@@ -1,0 +1,63 @@
+// The compare sheet's ref candidates.
+
+#include "State/Compare/CompareRefCandidate.h"
+
+namespace brindlemoor {
+
+QString CompareRefCandidate::id() const
+{
+    return rawValue(kind) + QLatin1Char(':') + name;
+}
+
+QString rawValue(CompareRefCandidate::Kind kind)
+{
+    using Kind = CompareRefCandidate::Kind;
+    switch (kind) {
+    case Kind::head:
+        return QStringLiteral("HEAD");
+    case Kind::localBranch:
+        return QStringLiteral("Branches");
+    case Kind::remoteBranch:
+        return QStringLiteral("Remote Branches");
+    case Kind::tag:
+        return QStringLiteral("Tags");
+    }
+    return {};
+}
+
+const std::array<CompareRefCandidate::Kind, 4> &allCompareRefCandidateKinds()
+{
+    using Kind = CompareRefCandidate::Kind;
+    static constexpr std::array<Kind, 4> kinds{Kind::head, Kind::localBranch, Kind::remoteBranch, Kind::tag};
+    return kinds;
+}
+
+std::optional<CompareRefCandidate::Kind> compareRefCandidateKindFromRawValue(QStringView raw)
+{
+    for (const CompareRefCandidate::Kind kind : allCompareRefCandidateKinds())
+        if (raw == rawValue(kind))
+            return kind;
+    return std::nullopt;
+}
+
+size_t qHash(const CompareRefCandidate &candidate, size_t seed)
+{
+    return qHashMulti(seed, candidate.name, rawValue(candidate.kind));
+}
+
+QList<CompareRefCandidate> compareRefCandidates(const QList<BranchInfo> &branches, const QList<TagInfo> &tags)
+{
+    using Kind = CompareRefCandidate::Kind;
+    QList<CompareRefCandidate> candidates{{QStringLiteral("HEAD"), Kind::head}};
+    for (const BranchInfo &branch : branches)
+        if (!branch.isRemote)
+            candidates.append({branch.name, Kind::localBranch});
+    for (const BranchInfo &branch : branches)
+        if (branch.isRemote && !branch.name.endsWith(QLatin1String("/HEAD")))
+            candidates.append({branch.name, Kind::remoteBranch});
+    for (const TagInfo &tag : tags)
+        candidates.append({tag.name, Kind::tag});
+    return candidates;
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,111 @@
+// The reflog load and its selection. A load publishes only while it is the newest under the same open
+// repository; an overtaken one is cancelled and changes nothing, not even the loading flag, which the
+// newer load owns.
+
+#include "State/Reflog/ReflogState.h"
+
+#include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Session/SessionState.h"
+#include "Support/EngineCall.h"
+
+#include "Repository/GitRepositoryService.h"
+
+#include <algorithm>
+
+namespace brindlemoor {
+
+namespace {
+
+void finish(const std::function<void()> &done)
+{
+    if (done)
+        done();
+}
+
+} // namespace
+
+ReflogState::ReflogState(AppState &app) : m_app(app) {}
+
+ReflogState::~ReflogState()
+{
+    m_reflogTask.cancel();
+}
+
+void ReflogState::loadReflog(std::function<void()> done)
+{
+    const std::shared_ptr<GitRepositoryService> service = m_app.session().activeService.get();
+    if (!service) {
+        finish(done);
+        return;
+    }
+    const quint64 ticket = reflogLoadGeneration.mutate([](quint64 &value) { return ++value; });
+    m_reflogTask.cancel();
+    m_reflogTask = TaskHandle::start();
+    isLoadingReflog = true;
+
+    EngineCallOptions options = EngineCallOptions::currentWhile([this, service, ticket] {
+        return m_app.session().activeService.get() == service && reflogLoadGeneration.get() == ticket;
+    });
+    options.token = m_reflogTask.token();
+    options.whenDropped = [done] { finish(done); };
+    EngineCall::start(
+        this,
+        [service](const CancellationToken &token) {
+            return service->history().reflog(QStringLiteral("HEAD"), entryLimit, token);
+        },
+        [this, done](EngineOutcome<QList<ReflogEntry>> outcome) {
+            if (outcome.cancelled()) {
+                finish(done);
+                return;
+            }
+            isLoadingReflog = false;
+            if (outcome.error) {
+                m_app.lastError = outcome.error;
+                finish(done);
+                return;
+            }
+            reflogEntries = std::move(*outcome.value);
+            hasLoadedReflog = true;
+            settleSelection(done);
+        },
+        std::move(options));
+}
+
+void ReflogState::settleSelection(std::function<void()> done)
+{
+    const QList<ReflogEntry> &entries = reflogEntries.get();
+    if (const std::optional<QString> &selector = selectedReflogSelector.get()) {
+        const auto entry = std::find_if(entries.cbegin(), entries.cend(),
+                                        [&](const ReflogEntry &candidate) { return candidate.selector == *selector; });
+        const std::optional<CommitGraphRow> &shown = m_app.history().selectedCommit.get();
+        if (entry != entries.cend() && shown && shown->commit.oid() == entry->oid) {
+            finish(done);
+            return;
+        }
+    }
+    if (entries.isEmpty()) {
+        selectedReflogSelector = std::nullopt;
+        finish(done);
+        return;
+    }
+    selectReflogEntry(entries.first(), std::move(done));
+}
+
+void ReflogState::selectReflogEntry(const ReflogEntry &entry, std::function<void()> done)
+{
+    selectedReflogSelector = entry.selector;
+    m_app.history().inspectCommit(entry.oid, [done](bool) { finish(done); });
+}
+
+void ReflogState::resetForNewRepository()
+{
+    m_reflogTask.cancel();
+    reflogLoadGeneration.mutate([](quint64 &value) { ++value; });
+    reflogEntries = QList<ReflogEntry>();
+    hasLoadedReflog = false;
+    selectedReflogSelector = std::nullopt;
+    isLoadingReflog = false;
+}
+
+} // namespace brindlemoor
