@@ -52,43 +52,51 @@ void pushWithOptions(AppState &state, const std::optional<QString> &remote, cons
     const QString title = mode == PushForceMode::forceWithLease ? QStringLiteral("Force Push (Lease)")
                           : mode == PushForceMode::force        ? QStringLiteral("Force Push")
                                                                 : QStringLiteral("Push");
-    state.runAction(title, true,
-                    [remote, branch, mode, pushTags, setUpstream](GitRepositoryService &service,
-                                                                  const CancellationToken &token) {
-                        service.pushes().push(remote, branch, mode, pushTags, setUpstream, token);
-                    });
+    state.runProgressAction(title, true,
+                            [remote, branch, mode, pushTags, setUpstream](
+                                GitRepositoryService &service, const CancellationToken &token,
+                                const AppState::ProgressReader &progress) {
+                                service.pushes().push(remote, branch, mode, pushTags, setUpstream, token, progress);
+                            });
 }
 
 void forcePushWithLease(AppState &state, const QString &title)
 {
-    state.runAction(title, true, [](GitRepositoryService &service, const CancellationToken &token) {
-        service.pushes().push(true, token);
-    });
+    state.runProgressAction(title, true,
+                            [](GitRepositoryService &service, const CancellationToken &token,
+                               const AppState::ProgressReader &progress) {
+                                service.pushes().push(true, token, progress);
+                            });
 }
 
 void syncCurrentBranch(AppState &state)
 {
-    state.runAction(QStringLiteral("Sync (Pull + Push)"), true,
-                    [](GitRepositoryService &service, const CancellationToken &token) {
-                        service.pushes().syncCurrentBranch(false, token);
-                    });
+    state.runProgressAction(QStringLiteral("Sync (Pull + Push)"), true,
+                            [](GitRepositoryService &service, const CancellationToken &token,
+                               const AppState::ProgressReader &progress) {
+                                service.pushes().syncCurrentBranch(false, token, progress);
+                            });
 }
 
 void publishBranch(AppState &state, const QString &branch, const QString &remote)
 {
-    state.runAction(QStringLiteral("Publish ") + branch + QStringLiteral(" to ") + remote, true,
-                    [branch, remote](GitRepositoryService &service, const CancellationToken &token) {
-                        service.pushes().publishBranch(branch, remote, token);
-                    });
+    state.runProgressAction(QStringLiteral("Publish ") + branch + QStringLiteral(" to ") + remote, true,
+                            [branch, remote](GitRepositoryService &service, const CancellationToken &token,
+                                             const AppState::ProgressReader &progress) {
+                                service.pushes().publishBranch(branch, remote, token, progress);
+                            });
 }
 
 void pushBranch(AppState &state, const QString &branch, const QString &remote, const QString &remoteBranch)
 {
-    state.runAction(QStringLiteral("Push ") + branch + QStringLiteral(" \u2192 ") + remote + QLatin1Char('/') +
-                        remoteBranch,
-                    true, [branch, remote, remoteBranch](GitRepositoryService &service, const CancellationToken &token) {
-                        service.pushes().pushBranch(branch, remote, remoteBranch, false, token);
-                    });
+    const QString title =
+        QStringLiteral("Push ") + branch + QStringLiteral(" \u2192 ") + remote + QLatin1Char('/') + remoteBranch;
+    state.runProgressAction(title, true,
+                            [branch, remote, remoteBranch](GitRepositoryService &service,
+                                                           const CancellationToken &token,
+                                                           const AppState::ProgressReader &progress) {
+                                service.pushes().pushBranch(branch, remote, remoteBranch, false, token, progress);
+                            });
 }
 
 void createBranch(AppState &state, const QString &name, bool checkout)
