@@ -31,6 +31,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTranscriptTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerMessageTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerStateTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SafetyConfirmationsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/DiffStagingTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/DiffLoadCancellationTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/DiffLoadsTests.cpp
