@@ -77,13 +77,6 @@ void MainWindowController::showCommandPalette()
     m_sheets->present(SheetPresenter::titledSheet(QStringLiteral("Command Palette"), this));
 }
 
-void MainWindowController::showPushSheet()
-{
-    if (m_state->appMode.get() != AppViewMode::repositoryWorkspace || !m_state->session().activeService.get())
-        return;
-    m_sheets->present(SheetPresenter::titledSheet(QStringLiteral("Push Options"), this));
-}
-
 void MainWindowController::openRepositoryDialog()
 {
     presentOpenRepositoryDialog(std::nullopt);

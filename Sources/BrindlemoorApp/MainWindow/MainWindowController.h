@@ -18,6 +18,7 @@ class QAction;
 class QDialog;
 class QMenu;
 class QUrl;
+class QVariant;
 class QLabel;
 class QSplitter;
 class QStackedWidget;
@@ -30,6 +31,7 @@ class AppState;
 class OperationBanner;
 struct FeedbackRoads;
 class Confirmer;
+struct Alert;
 class SheetPresenter;
 class SidebarNode;
 class SidebarOutline;
@@ -124,6 +126,13 @@ public:
     // worktree opens in the window.
     void openSidebarNode(const SidebarNode &node);
 
+    // The sidebar's push commands of a branch. The payload of publish is the local branch and the
+    // remote, of a push the local branch, the remote and the remote branch; any other shape does nothing.
+    void contextForcePushWithLease();
+    void contextSyncCurrentBranch();
+    void contextPublishBranch(const QVariant &payload);
+    void contextPushSpecificBranch(const QVariant &payload);
+
     // The title of the screen the detail area or the main content shows while it is a stand-in.
     [[nodiscard]] QString shownScreenTitle() const;
 
@@ -160,6 +169,11 @@ public slots:
     void openInTerminalAction();
     void showCommandPalette();
     void showPushSheet();
+    void forcePushWithLeaseAction();
+    void showSwitchBranchSheet();
+    void showMergeBranchSheet();
+    void showRebaseBranchSheet();
+    void showNewBranchSheet();
     void openRepositoryDialog();
     void showCloneSheet();
     void showCreateRepoSheet();
@@ -183,6 +197,10 @@ private:
     // The hosted screen of that name, built once; none without a factory that builds it.
     QWidget *hostedScreen(const QString &screen, QStackedWidget *host);
     Confirmer &confirmer();
+    [[nodiscard]] bool showsOpenRepository() const;
+    void presentBranchPicker(int kind);
+    // Asks the force-push question; `confirmed` runs on the acting answer only.
+    void askForcePush(const Alert &alert, std::function<void()> confirmed);
     void restoreWorkspaceSplit();
     void saveWorkspaceSplit();
     QWidget *setupDetailColumn(QWidget *parent);

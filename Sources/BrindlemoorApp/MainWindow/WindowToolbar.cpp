@@ -179,6 +179,14 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     m_repoOnlyItems.append(addWidget(sync));
     m_repoOnlyItems.last()->setText(QStringLiteral("Sync"));
 
+    QWidget *branchBox = group(this);
+    QToolButton *branch = addButton(branchBox, QStringLiteral("branch"), QStringLiteral("arrow.triangle.branch"),
+                                    QStringLiteral("Create New Branch (Ctrl+B)"));
+    branch->setAccessibleName(QStringLiteral("Branch"));
+    connect(branch, &QToolButton::clicked, this, &WindowToolbar::newBranchSheetRequested);
+    m_repoOnlyItems.append(addWidget(branchBox));
+    m_repoOnlyItems.last()->setText(QStringLiteral("Create New Branch…"));
+
     QWidget *stash = group(this);
     QToolButton *save = addButton(stash, QStringLiteral("stash"), QStringLiteral("tray.and.arrow.down"),
                                   QStringLiteral("Save Current Changes to Stash"));
@@ -277,7 +285,7 @@ void WindowToolbar::refresh()
     const NavigationEnabled enabled = navigationEnabled(m_state);
     const bool inWorkspace = m_state.appMode.get() == AppViewMode::repositoryWorkspace;
     // Stash stays enabled on a clean tree, where it says there is nothing to stash.
-    for (const char *name : {"fetch", "pull", "push", "stash"})
+    for (const char *name : {"fetch", "pull", "push", "branch", "stash"})
         m_buttons.value(QString::fromLatin1(name))->setEnabled(inWorkspace);
     m_buttons.value(QStringLiteral("back"))->setEnabled(enabled.back);
     m_buttons.value(QStringLiteral("forward"))->setEnabled(enabled.forward);

@@ -1,6 +1,6 @@
 #pragma once
 // The window's toolbar: the switch between the services hub and the repositories home, back and
-// forward, the title and subtitle, the command palette, fetch/pull/push, stash/pop, undo, refresh, the git command log and the search field.
+// forward, the title and subtitle, the command palette, fetch/pull/push, a new branch, stash/pop, undo, refresh, the git command log and the search field.
 // The repository commands are shown only in a repository workspace; a Shift-click on Pull pulls
 // with rebase, a Shift-click on Push (or a push of a branch without upstream) opens the push
 // options, and a right click on the sync buttons offers the sync menu.
@@ -56,6 +56,7 @@ signals:
     void transcriptToggleRequested();
     void commandPaletteRequested();
     void pushSheetRequested();
+    void newBranchSheetRequested();
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -185,6 +185,13 @@ public:
     // `done` receives the outcome after the refresh that follows a success.
     void runAction(const QString &title, bool reloadHistoryAfter, ActionBody body,
                    std::function<void(const ActionOutcome &)> done = {});
+    // The same for a body that hands git's progress lines to `progress`: the activity shows the
+    // latest line after the title, with how far git says it is where it gives a percentage.
+    using ProgressReader = std::function<void(const QString &line)>;
+    using ProgressActionBody =
+        std::function<void(GitRepositoryService &service, const CancellationToken &token, const ProgressReader &progress)>;
+    void runProgressAction(const QString &title, bool reloadHistoryAfter, ProgressActionBody body,
+                           std::function<void(const ActionOutcome &)> done = {});
 
     // --- Navigation (AppStateNavigation.cpp). `done` runs when the step has ended. ---
     [[nodiscard]] bool canGoBack() const;
@@ -213,6 +220,11 @@ private:
     void runActionPath(const QString &title, bool reloadHistoryAfter, StoppingActionBody body,
                        std::function<QString(const RepositoryOperationState &)> stoppedText,
                        std::function<void(const ActionOutcome &)> done);
+    using ReportingActionBody = std::function<std::optional<RepositoryOperationState>(
+        GitRepositoryService &service, const CancellationToken &token, const ProgressReader &progress)>;
+    void runReportingActionPath(const QString &title, bool reloadHistoryAfter, ReportingActionBody body,
+                                std::function<QString(const RepositoryOperationState &)> stoppedText,
+                                std::function<void(const ActionOutcome &)> done);
     // An action's end for a caller that needs only to know it ended.
     [[nodiscard]] static std::function<void(const ActionOutcome &)> whenEnded(std::function<void()> done);
     // Makes the rewrite topics of the service open now; called on the worker, as it touches files.

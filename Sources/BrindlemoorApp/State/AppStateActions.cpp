@@ -5,9 +5,13 @@
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
 
+#include "Git/GitProgressLines.h"
 #include "Repository/GitRepositoryService.h"
 #include "Rewrite/HistoryRewriteService.h"
 #include "Support/EngineCall.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 
 namespace brindlemoor {
 
@@ -23,9 +27,33 @@ void AppState::runAction(const QString &title, bool reloadHistoryAfter, ActionBo
         {}, std::move(done));
 }
 
+void AppState::runProgressAction(const QString &title, bool reloadHistoryAfter, ProgressActionBody body,
+                                 std::function<void(const ActionOutcome &)> done)
+{
+    runReportingActionPath(
+        title, reloadHistoryAfter,
+        [body = std::move(body)](GitRepositoryService &service, const CancellationToken &token,
+                                 const ProgressReader &progress) {
+            body(service, token, progress);
+            return std::optional<RepositoryOperationState>();
+        },
+        {}, std::move(done));
+}
+
 void AppState::runActionPath(const QString &title, bool reloadHistoryAfter, StoppingActionBody body,
                              std::function<QString(const RepositoryOperationState &)> stoppedText,
                              std::function<void(const ActionOutcome &)> done)
+{
+    runReportingActionPath(
+        title, reloadHistoryAfter,
+        [body = std::move(body)](GitRepositoryService &service, const CancellationToken &token,
+                                 const ProgressReader &) { return body(service, token); },
+        std::move(stoppedText), std::move(done));
+}
+
+void AppState::runReportingActionPath(const QString &title, bool reloadHistoryAfter, ReportingActionBody body,
+                                      std::function<QString(const RepositoryOperationState &)> stoppedText,
+                                      std::function<void(const ActionOutcome &)> done)
 {
     const auto finish = [done](ActionOutcome outcome) {
         if (done)
@@ -41,8 +69,22 @@ void AppState::runActionPath(const QString &title, bool reloadHistoryAfter, Stop
     statusMessage = running;
     lastError = std::nullopt;
 
+    // Lines arrive on the worker; each is shown on the GUI thread while the activity still runs.
+    const ProgressReader progress = [guard = QPointer<AppState>(this), activity, running](const QString &line) {
+        const std::optional<double> fraction = GitProgressLines::fraction(line);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, activity, title = running + QLatin1Char(' ') + line.trimmed(), fraction] {
+                if (guard)
+                    guard->updateActivity(activity, title, fraction);
+            },
+            Qt::QueuedConnection);
+    };
     EngineCall::start(
-        this, [service, body = std::move(body)](const CancellationToken &token) { return body(*service, token); },
+        this,
+        [service, body = std::move(body), progress](const CancellationToken &token) {
+            return body(*service, token, progress);
+        },
         [this, title, reloadHistoryAfter, activity, stoppedText,
          finish](const EngineOutcome<std::optional<RepositoryOperationState>> &outcome) {
             if (outcome.succeeded()) {

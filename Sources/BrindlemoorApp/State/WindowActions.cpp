@@ -43,6 +43,119 @@ void push(AppState &state)
     });
 }
 
+void pushWithOptions(AppState &state, const std::optional<QString> &remote, const std::optional<QString> &branch,
+                     PushForceMode mode, bool pushTags, bool setUpstream)
+{
+    const QString title = mode == PushForceMode::forceWithLease ? QStringLiteral("Force Push (Lease)")
+                          : mode == PushForceMode::force        ? QStringLiteral("Force Push")
+                                                                : QStringLiteral("Push");
+    state.runProgressAction(title, true,
+                            [remote, branch, mode, pushTags, setUpstream](
+                                GitRepositoryService &service, const CancellationToken &token,
+                                const AppState::ProgressReader &progress) {
+                                service.pushes().push(remote, branch, mode, pushTags, setUpstream, token, progress);
+                            });
+}
+
+void forcePushWithLease(AppState &state, const QString &title)
+{
+    state.runProgressAction(title, true,
+                            [](GitRepositoryService &service, const CancellationToken &token,
+                               const AppState::ProgressReader &progress) {
+                                service.pushes().push(true, token, progress);
+                            });
+}
+
+void syncCurrentBranch(AppState &state)
+{
+    state.runProgressAction(QStringLiteral("Sync (Pull + Push)"), true,
+                            [](GitRepositoryService &service, const CancellationToken &token,
+                               const AppState::ProgressReader &progress) {
+                                service.pushes().syncCurrentBranch(false, token, progress);
+                            });
+}
+
+void publishBranch(AppState &state, const QString &branch, const QString &remote)
+{
+    state.runProgressAction(QStringLiteral("Publish ") + branch + QStringLiteral(" to ") + remote, true,
+                            [branch, remote](GitRepositoryService &service, const CancellationToken &token,
+                                             const AppState::ProgressReader &progress) {
+                                service.pushes().publishBranch(branch, remote, token, progress);
+                            });
+}
+
+void pushBranch(AppState &state, const QString &branch, const QString &remote, const QString &remoteBranch)
+{
+    const QString title =
+        QStringLiteral("Push ") + branch + QStringLiteral(" \u2192 ") + remote + QLatin1Char('/') + remoteBranch;
+    state.runProgressAction(title, true,
+                            [branch, remote, remoteBranch](GitRepositoryService &service,
+                                                           const CancellationToken &token,
+                                                           const AppState::ProgressReader &progress) {
+                                service.pushes().pushBranch(branch, remote, remoteBranch, false, token, progress);
+                            });
+}
+
+void createBranch(AppState &state, const QString &name, bool checkout)
+{
+    state.runAction(QStringLiteral("Create branch ") + name, true,
+                    [name, checkout](GitRepositoryService &service, const CancellationToken &token) {
+                        (void)service.branches().createBranch(name, std::nullopt, checkout, token);
+                    });
+}
+
+QString currentBranchName(const AppState &state)
+{
+    const auto &status = state.session().status.get();
+    return status && status->branchName ? *status->branchName : QStringLiteral("HEAD");
+}
+
+bool currentBranchHasUpstream(const AppState &state)
+{
+    const auto &status = state.session().status.get();
+    return status && status->upstreamName.has_value();
+}
+
+QStringList remoteNames(const AppState &state)
+{
+    QStringList names;
+    for (const RemoteInfo &remote : state.session().remotes.get())
+        names.append(remote.name);
+    return names;
+}
+
+BranchPickerInputs branchPickerInputs(const AppState &state, BranchPickerKind kind)
+{
+    const QString current = currentBranchName(state);
+    BranchPickerInputs inputs;
+    switch (kind) {
+    case BranchPickerKind::switchBranch:
+        inputs = {QStringLiteral("Switch Branch"), QStringLiteral("Current branch: ") + current,
+                  QStringLiteral("Switch"), {}};
+        break;
+    case BranchPickerKind::merge:
+        inputs = {QStringLiteral("Merge Branch into '") + current + QLatin1Char('\''),
+                  QStringLiteral("Select the branch whose commits you want to merge into ") + current +
+                      QLatin1Char('.'),
+                  QStringLiteral("Merge"),
+                  {}};
+        break;
+    case BranchPickerKind::rebase:
+        inputs = {QStringLiteral("Rebase '") + current + QStringLiteral("' Onto Branch"),
+                  QStringLiteral("Select the new base branch to replay ") + current +
+                      QStringLiteral(" commits onto (undoable via Ctrl+Alt+Z)."),
+                  QStringLiteral("Rebase"),
+                  {}};
+        break;
+    }
+    for (const BranchInfo &branch : state.session().branches.get()) {
+        if (branch.isCurrent || branch.isArchived || (kind == BranchPickerKind::switchBranch && branch.isRemote))
+            continue;
+        inputs.branches.append(branch);
+    }
+    return inputs;
+}
+
 void stash(AppState &state)
 {
     // git succeeds without saving anything on a clean tree; that is no stash to report.

@@ -2,9 +2,13 @@
 // The bodies of the window's repository commands: each runs one service operation through the
 // state's action path, which shows the activity, the status texts and the error.
 
+#include "Repository/RepositoryPush.h"
 #include "Repository/RepositoryStaging.h"
+#include "Repository/RepositoryTypes.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -24,6 +28,33 @@ void stash(AppState &state);
 void popLatestStash(AppState &state);
 // Undoes the newest journaled step; without one the status says the undo failed and why.
 void undoLatest(AppState &state);
+
+// The push sheet's choices: a lease or a force by mode, the tags and the upstream when asked.
+void pushWithOptions(AppState &state, const std::optional<QString> &remote, const std::optional<QString> &branch,
+                     PushForceMode mode, bool pushTags, bool setUpstream);
+// The current branch with a lease on its push destination, under the given title.
+void forcePushWithLease(AppState &state, const QString &title);
+void syncCurrentBranch(AppState &state);
+void publishBranch(AppState &state, const QString &branch, const QString &remote);
+void pushBranch(AppState &state, const QString &branch, const QString &remote, const QString &remoteBranch);
+void createBranch(AppState &state, const QString &name, bool checkout);
+
+// What the branch sheets read of the window: the current branch ("HEAD" when detached or unknown),
+// whether it has an upstream, and the remotes' names in their order.
+[[nodiscard]] QString currentBranchName(const AppState &state);
+[[nodiscard]] bool currentBranchHasUpstream(const AppState &state);
+[[nodiscard]] QStringList remoteNames(const AppState &state);
+
+// The texts and candidates of a branch picker: never the current or an archived branch, and no
+// remote-tracking branch to switch to.
+enum class BranchPickerKind { switchBranch, merge, rebase };
+struct BranchPickerInputs {
+    QString title;
+    QString subtitle;
+    QString confirmLabel;
+    QList<BranchInfo> branches;
+};
+[[nodiscard]] BranchPickerInputs branchPickerInputs(const AppState &state, BranchPickerKind kind);
 
 // By mode: the home's summaries, the shown (else first) service account, or the repository and
 // then the history of the section shown once the refresh has ended.

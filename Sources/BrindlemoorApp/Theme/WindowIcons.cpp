@@ -44,6 +44,8 @@ const QHash<QString, QString> &symbolFiles()
         {QStringLiteral("chevron.right"), QStringLiteral("chevron-right")},
         {QStringLiteral("arrow.down.to.line"), QStringLiteral("arrow-down")},
         {QStringLiteral("arrow.up.to.line"), QStringLiteral("arrow-up")},
+        {QStringLiteral("arrow.up.circle.fill"), QStringLiteral("arrow-up-circle")},
+        {QStringLiteral("cloud"), QStringLiteral("cloud")},
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("fetch")},
         {QStringLiteral("tray.and.arrow.down"), QStringLiteral("stash-in")},
         {QStringLiteral("tray.and.arrow.up"), QStringLiteral("stash-out")},

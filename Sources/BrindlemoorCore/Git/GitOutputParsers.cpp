@@ -129,6 +129,41 @@ QString validateOptionSafeRef(const QString &value, const QString &label)
     return trimmed;
 }
 
+std::optional<QString> branchNameProblem(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("Enter a branch name.");
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("\u201C") + name + QStringLiteral("\u201D is not a branch name.");
+    if (name.startsWith(QLatin1Char('-')))
+        return QStringLiteral("A branch name cannot start with \u201C-\u201D.");
+    if (name == QLatin1String("HEAD") || name == QLatin1String("@"))
+        return QStringLiteral("\u201C") + name + QStringLiteral("\u201D is reserved by Git.");
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return QStringLiteral("A branch name cannot hold control characters.");
+        if (c == u' ')
+            return QStringLiteral("A branch name cannot hold spaces.");
+        if (QStringView(u"~^:?*[\\").contains(c))
+            return QStringLiteral("A branch name cannot hold \u201C") + c + QStringLiteral("\u201D.");
+    }
+    if (name.startsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('/')) || name.contains(QLatin1String("//")))
+        return QStringLiteral("A branch name cannot start or end with \u201C/\u201D or hold \u201C//\u201D.");
+    if (name.contains(QLatin1String("..")))
+        return QStringLiteral("A branch name cannot hold \u201C..\u201D.");
+    if (name.contains(QLatin1String("@{")))
+        return QStringLiteral("A branch name cannot hold \u201C@{\u201D.");
+    if (name.endsWith(QLatin1Char('.')))
+        return QStringLiteral("A branch name cannot end with \u201C.\u201D.");
+    for (const QString &part : name.split(QLatin1Char('/'))) {
+        if (part.startsWith(QLatin1Char('.')))
+            return QStringLiteral("No part of a branch name can start with \u201C.\u201D.");
+        if (part.endsWith(QLatin1String(".lock")))
+            return QStringLiteral("No part of a branch name can end with \u201C.lock\u201D.");
+    }
+    return std::nullopt;
+}
+
 std::optional<qint64> parseDecimal(QStringView text)
 {
     qsizetype position = 0;

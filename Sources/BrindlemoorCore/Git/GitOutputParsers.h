@@ -49,6 +49,11 @@ namespace brindlemoor::GitOutputParsers {
 // "Invalid <label>: '<value as given>'.".
 [[nodiscard]] QString validateOptionSafeRef(const QString &value, const QString &label);
 
+// Why git would refuse a typed name as a new branch (its ref-name rules for a branch, and "HEAD"),
+// in a sentence for the person who typed it; nothing for a name git takes. "/" between parts is
+// allowed, as in "feature/login".
+[[nodiscard]] std::optional<QString> branchNameProblem(const QString &name);
+
 // A decimal integer with an optional sign and nothing else around it.
 [[nodiscard]] std::optional<qint64> parseDecimal(QStringView text);
 

@@ -33,3 +33,21 @@ void GitProgressLines::deliver(QByteArrayView piece)
 }
 
 } // namespace brindlemoor
+
+namespace brindlemoor {
+
+std::optional<double> GitProgressLines::fraction(QStringView line)
+{
+    const qsizetype percent = line.indexOf(u'%');
+    if (percent <= 0)
+        return std::nullopt;
+    qsizetype start = percent;
+    while (start > 0 && line[start - 1].isDigit() && percent - start < 3)
+        --start;
+    if (start == percent || (start > 0 && line[start - 1].isDigit()))
+        return std::nullopt;
+    const int value = line.mid(start, percent - start).toInt();
+    return value > 100 ? std::nullopt : std::optional<double>(value / 100.0);
+}
+
+} // namespace brindlemoor

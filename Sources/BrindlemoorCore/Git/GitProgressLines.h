@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
+#include <optional>
 
 namespace brindlemoor {
 
@@ -18,6 +20,10 @@ public:
     void feed(QByteArrayView chunk);
     // Hands over the incomplete last piece, once the output has ended.
     void finish();
+
+    // How far a line says its phase is, from 0 to 1 ("Writing objects:  45% (9/20)" is 0.45); nothing
+    // for a line without a percentage.
+    [[nodiscard]] static std::optional<double> fraction(QStringView line);
 
 private:
     void deliver(QByteArrayView piece);

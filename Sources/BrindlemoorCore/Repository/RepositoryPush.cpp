@@ -93,12 +93,24 @@ void RepositoryPush::push(const std::optional<QString> &remote, const std::optio
 {
     m_core.coordinator->withSerializedMutation([&] {
         QStringList arguments = RepositoryCore::remoteCommand(QStringLiteral("push"), progress);
+        std::optional<QString> namedRemote = remote;
+        std::optional<QString> namedBranch = branch;
         switch (forceMode) {
         case PushForceMode::none:
             break;
-        case PushForceMode::forceWithLease:
-            arguments += forceWithLeaseArguments(remote, branch, token);
+        case PushForceMode::forceWithLease: {
+            // A lease without a refspec would, with push.default=matching, force every matching
+            // branch; the command line always names the one branch the lease is for.
+            const auto [leaseRemote, leaseBranch] = leasedPushTarget(remote, branch, token);
+            const QStringList lease = forceWithLeaseArguments(leaseRemote, leaseBranch, token);
+            if (lease == plainLeaseArguments())
+                throw GitError::operationFailed(QStringLiteral("Cannot force push '") + leaseBranch +
+                                                QStringLiteral("' with a lease: it names no branch to lease."));
+            arguments += lease;
+            namedRemote = leaseRemote;
+            namedBranch = leaseBranch;
             break;
+        }
         case PushForceMode::force:
             arguments.append(QStringLiteral("--force"));
             break;
@@ -107,13 +119,38 @@ void RepositoryPush::push(const std::optional<QString> &remote, const std::optio
             arguments.append(QStringLiteral("--tags"));
         if (setUpstream)
             arguments.append(QStringLiteral("--set-upstream"));
-        if (remote && !remote->isEmpty()) {
-            arguments.append(GitOutputParsers::validateOptionSafeRef(*remote, QStringLiteral("remote")));
-            if (branch && !branch->isEmpty())
-                arguments.append(validatePushRef(*branch, QStringLiteral("branch")));
+        if (namedRemote && !namedRemote->isEmpty()) {
+            arguments.append(GitOutputParsers::validateOptionSafeRef(*namedRemote, QStringLiteral("remote")));
+            if (namedBranch && !namedBranch->isEmpty())
+                arguments.append(validatePushRef(*namedBranch, QStringLiteral("branch")));
         }
         (void)m_core.run(arguments, RepositoryCore::remoteWrite(token, progress));
     });
+}
+
+std::pair<QString, QString> RepositoryPush::leasedPushTarget(const std::optional<QString> &remote,
+                                                             const std::optional<QString> &branch,
+                                                             const CancellationToken &token) const
+{
+    const bool hasRemote = remote && !remote->trimmed().isEmpty();
+    const bool hasBranch = branch && !branch->trimmed().isEmpty() && branch->trimmed() != QLatin1String("HEAD");
+    if (hasRemote && hasBranch)
+        return {*remote, *branch};
+    const std::optional<QString> current = m_core.currentBranchFullRef(token);
+    if (!current || !current->startsWith(headsPrefix))
+        throw GitError::operationFailed(
+            QStringLiteral("Cannot force push with a lease while HEAD is detached: check out the branch to push."));
+    const QString local = withoutHeadsPrefix(*current);
+    if (hasRemote)
+        return {*remote, local};
+    const std::optional<PushDestination> destination = pushDestination(*current, token);
+    if (!destination)
+        throw GitError::operationFailed(QStringLiteral("Cannot force push '") + local +
+                                        QStringLiteral("' with a lease: it has no upstream. Choose a remote."));
+    if (hasBranch)
+        return {destination->remote, *branch};
+    const QString remoteName = withoutHeadsPrefix(destination->remoteRef);
+    return {destination->remote, remoteName == local ? local : local + QLatin1Char(':') + destination->remoteRef};
 }
 
 void RepositoryPush::publishBranch(const QString &name, const QString &remote, const CancellationToken &token,

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace brindlemoor {
 
@@ -50,7 +51,8 @@ public:
     }
 
     // With `progress`, git's progress lines go to it while the push runs. The first is the plain
-    // push of the current branch, the second with neither remote nor branch, with or without a lease.
+    // push of the current branch, the second with neither remote nor branch, with or without a lease;
+    // a push with a lease always names its remote and branch.
     void push(bool forceWithLease, const CancellationToken &token = {},
               const std::function<void(const QString &line)> &progress = {});
     void push(const std::optional<QString> &remote, const std::optional<QString> &branch, PushForceMode forceMode,
@@ -69,6 +71,11 @@ public:
     void syncCurrentBranch(bool rebase, const CancellationToken &token = {},
                            const std::function<void(const QString &line)> &progress = {});
 
+    // The remote and the refspec a push with a lease names: the given ones, else the current branch
+    // and its push destination. GitError::operationFailed on a detached HEAD or without a destination.
+    [[nodiscard]] std::pair<QString, QString> leasedPushTarget(const std::optional<QString> &remote,
+                                                               const std::optional<QString> &branch,
+                                                               const CancellationToken &token = {}) const;
     // Read-only, for the pushes inside their mutation slot. GitError::operationFailed when the
     // remote branch holds work the local branch never contained.
     [[nodiscard]] PushLease resolvePushLease(const QString &localBranch, const QString &remote,

@@ -46,17 +46,7 @@ protected:
         ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
     }
     // Waits for the action's end and answers its status text.
-    QString outcome(const QString &title)
-    {
-        const bool ended = eventually([&] {
-            const QString &status = state->statusMessage.get();
-            return (status == title + QStringLiteral(" succeeded") || status == title + QStringLiteral(" failed")) &&
-                   state->activeActivities.get().isEmpty();
-        });
-        // Let the refresh that follows a success publish before the next step reads the state.
-        refresh();
-        return ended ? state->statusMessage.get() : QStringLiteral("(still running)");
-    }
+    QString outcome(const QString &title) { return test::actionOutcome(*state, title); }
     [[nodiscard]] std::optional<RepositoryOperationKind> operationKind() const
     {
         const auto &status = state->session().status.get();

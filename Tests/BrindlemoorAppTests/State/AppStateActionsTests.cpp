@@ -6,11 +6,16 @@
 #include "State/Session/SessionState.h"
 
 #include "Git/GitCommandResult.h"
+#include "Git/GitProgressLines.h"
 #include "Repository/GitRepositoryService.h"
 
 #include "TestRepository.h"
 
 #include <QFile>
+
+#include <algorithm>
+#include <future>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +62,54 @@ TEST_F(AppStateActions, DoNothingOutsideARepositoryWorkspace)
         EXPECT_TRUE(state->activeActivities->isEmpty());
         EXPECT_EQ(statusBarCalls, 0);
     }
+}
+
+TEST_F(AppStateActions, AProgressActionShowsGitsLatestLineAndHowFarItIs)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::optional<ActionOutcome> outcome;
+    state->runProgressAction(
+        QStringLiteral("Push"), false,
+        [released](Service &, const Token &, const AppState::ProgressReader &progress) {
+            progress(QStringLiteral("Writing objects:  45% (9/20)"));
+            (void)released.wait_for(std::chrono::seconds(20));
+        },
+        [&](const ActionOutcome &o) { outcome = o; });
+    const auto shows = [&](const QString &title, std::optional<double> fraction) {
+        const QList<ActivityItem> &items = state->activeActivities.get();
+        return items.size() == 1 && items[0].title == title && items[0].progress == fraction;
+    };
+    EXPECT_TRUE(eventually([&] { return shows(QStringLiteral("Push\u2026 Writing objects:  45% (9/20)"), 0.45); }));
+    release.set_value();
+    ASSERT_TRUE(eventually([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome->kind, ActionOutcome::Kind::succeeded);
+
+    // A real push hands its lines over as git writes them.
+    test::TestRepository remote = repository.addBareRemote();
+    repository.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("second"));
+    auto lines = std::make_shared<std::pair<std::mutex, QStringList>>();
+    const QString branch = repository.currentBranch();
+    outcome.reset();
+    state->runProgressAction(
+        QStringLiteral("Push"), false,
+        [lines, branch](Service &service, const Token &token, const AppState::ProgressReader &progress) {
+            service.pushes().push(QStringLiteral("origin"), branch, PushForceMode::none, false,
+                                  false, token, [&](const QString &line) {
+                                      {
+                                          const std::lock_guard lock(lines->first);
+                                          lines->second.append(line);
+                                      }
+                                      progress(line);
+                                  });
+        },
+        [&](const ActionOutcome &o) { outcome = o; });
+    ASSERT_TRUE(eventually([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome->kind, ActionOutcome::Kind::succeeded) << state->lastError.get().value_or(QString()).toStdString();
+    const std::lock_guard lock(lines->first);
+    EXPECT_TRUE(std::any_of(lines->second.cbegin(), lines->second.cend(), [](const QString &line) {
+        return GitProgressLines::fraction(line).has_value();
+    })) << lines->second.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(AppStateActions, SuccessClearsTheErrorRefreshesAndReloadsTheShownBranch)

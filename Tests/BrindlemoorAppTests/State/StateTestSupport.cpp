@@ -152,6 +152,18 @@ bool finishes(const std::function<void(std::function<void()> done)> &load)
     return eventually([&] { return done; });
 }
 
+QString actionOutcome(AppState &state, const QString &title)
+{
+    const bool ended = eventually([&] {
+        const QString &status = state.statusMessage.get();
+        return (status == title + QStringLiteral(" succeeded") || status == title + QStringLiteral(" failed")) &&
+               state.activeActivities.get().isEmpty();
+    });
+    // Let the refresh that follows a success publish before the next step reads the state.
+    (void)finishes([&](std::function<void()> done) { state.session().refreshWorkingCopyAndRefs(std::move(done)); });
+    return ended ? state.statusMessage.get() : QStringLiteral("(still running) ") + state.statusMessage.get();
+}
+
 bool showWorkingDiff(AppState &state, const QString &path)
 {
     if (!finishes([&](std::function<void()> done) { state.session().refreshWorkingCopyAndRefs(std::move(done)); }))

@@ -129,6 +129,10 @@ void showRepository(AppState &state, const QString &path);
 // Starts a load that reports its end through the callback it is given, and waits for that end.
 [[nodiscard]] bool finishes(const std::function<void(std::function<void()> done)> &load);
 
+// Waits until the action of that title has ended, lets the refresh after it publish, and answers
+// the status text ("<title> succeeded", "<title> failed", or what the status still says).
+[[nodiscard]] QString actionOutcome(AppState &state, const QString &title);
+
 // Refreshes, then selects `path` in the working copy with its unstaged diff on screen, as read now,
 // and the index blob that diff was read against.
 [[nodiscard]] bool showWorkingDiff(AppState &state, const QString &path);

@@ -7,6 +7,7 @@
 #include "WindowsTestSupport.h"
 
 #include "MainWindow/MainWindowController.h"
+#include "MainWindow/SheetPresenter.h"
 #include "MainWindow/SidebarOutline.h"
 #include "State/History/HistoryState.h"
 #include "State/Reflog/ReflogState.h"
@@ -114,13 +115,13 @@ TEST_F(MainMenuTest, ProxyItemsAreValidatedFromTheActiveWindow)
 {
     QAction *sidebar = menu->action(QStringLiteral("Hide Sidebar"));
     QAction *refresh = menu->action(QStringLiteral("Refresh"));
-    QAction *forcePush = menu->action(QStringLiteral("Force Push with Lease…"));
+    QAction *unbuilt = menu->action(QStringLiteral("Check Git Setup…"));
     QAction *home = menu->action(QStringLiteral("Repositories Home"));
-    menu->validate({sidebar, refresh, forcePush, home});
+    menu->validate({sidebar, refresh, unbuilt, home});
     EXPECT_FALSE(sidebar->isEnabled()); // on the home
     EXPECT_TRUE(refresh->isEnabled());   // checks its own preconditions
-    EXPECT_FALSE(forcePush->isEnabled()); // the controller has no such action
-    EXPECT_FALSE(forcePush->isVisible());  // and so it is not offered
+    EXPECT_FALSE(unbuilt->isEnabled()); // the controller has no such action
+    EXPECT_FALSE(unbuilt->isVisible());  // and so it is not offered
     EXPECT_TRUE(home->isEnabled());
 
     TestRepository repository = TestRepository::init();
@@ -132,6 +133,20 @@ TEST_F(MainMenuTest, ProxyItemsAreValidatedFromTheActiveWindow)
     EXPECT_TRUE(first->isWorkspaceSidebarCollapsed());
     menu->validate({sidebar});
     EXPECT_EQ(sidebar->text(), QStringLiteral("Show Sidebar"));
+
+    // The branch sheets and the lease are offered in a repository, and a menu item opens its sheet.
+    QList<QAction *> branchItems;
+    for (const char *title : {"New Branch…", "Switch Branch…", "Merge Branch…", "Rebase Onto Branch…",
+                              "Push with Options (Force / Tags / Upstream)…", "Force Push with Lease…"})
+        branchItems.append(menu->action(QString::fromUtf8(title)));
+    menu->validate(branchItems);
+    for (const QAction *item : branchItems) {
+        EXPECT_TRUE(item->isVisible() && item->isEnabled()) << item->text().toStdString();
+    }
+    branchItems.first()->trigger();
+    ASSERT_NE(first->sheets()->activeSheet(), nullptr);
+    EXPECT_EQ(first->sheets()->activeSheet()->windowTitle(), QStringLiteral("Create New Branch"));
+    first->sheets()->endActiveSheet();
 
     // A key press on an item that is not valid does nothing.
     home->trigger();

@@ -2,6 +2,8 @@
 #include "Git/GitOutputParsers.h"
 #include "Platform/PathBytes.h"
 
+#include "TestRepository.h"
+
 #include <gtest/gtest.h>
 
 using namespace brindlemoor;
@@ -174,4 +176,34 @@ TEST(GitOutputParsersTest, SmallNumbersAndByteCounts)
     EXPECT_EQ(formatByteCount(12'400), QStringLiteral("12 KB"));
     EXPECT_EQ(formatByteCount(4'230'000), QStringLiteral("4.2 MB"));
     EXPECT_EQ(formatByteCount(2'500'000'000), QStringLiteral("2.50 GB"));
+}
+
+TEST(GitOutputParsersTest, BranchNamesAreRefusedExactlyWhereGitRefusesThem)
+{
+    // Every name is asked of git too, so the rule cannot drift from what a branch command accepts;
+    // "--branch" reads a lone "@" as HEAD, which no branch may be named.
+    const test::TestRepository repository = test::TestRepository::init();
+    const QStringList names{
+        QStringLiteral("feature/login"), QStringLiteral("fix-1.2"), QStringLiteral("a/b/c"), QStringLiteral("caf\u00e9"),
+        QStringLiteral("x@y"), QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("-x"),
+        QStringLiteral("HEAD"), QStringLiteral("@"), QStringLiteral("a b"), QStringLiteral("a\tb"),
+        QStringLiteral("a\x7f"), QStringLiteral("a~1"), QStringLiteral("a^"), QStringLiteral("a:b"),
+        QStringLiteral("a?"), QStringLiteral("a*"), QStringLiteral("a[b"), QStringLiteral("a\\b"),
+        QStringLiteral("/a"), QStringLiteral("a/"), QStringLiteral("a//b"), QStringLiteral("a..b"),
+        QStringLiteral("a@{1}"), QStringLiteral("a."), QStringLiteral(".a"), QStringLiteral("a/.b"),
+        QStringLiteral("a.lock"), QStringLiteral("a.lock/b"),
+    };
+    for (const QString &name : names) {
+        const bool gitTakesIt =
+            test::runGitAllowingFailure(repository.path(), {QStringLiteral("check-ref-format"), QStringLiteral("--branch"),
+                                                           name})
+                .exitCode == 0 &&
+            name != QLatin1String("@");
+        const std::optional<QString> problem = branchNameProblem(name);
+        EXPECT_EQ(!problem.has_value(), gitTakesIt) << name.toStdString();
+        if (problem) {
+            EXPECT_TRUE(problem->endsWith(QLatin1Char('.'))) << problem->toStdString();
+        }
+    }
+    EXPECT_EQ(branchNameProblem(QStringLiteral("-x")), QStringLiteral("A branch name cannot start with \u201C-\u201D."));
 }

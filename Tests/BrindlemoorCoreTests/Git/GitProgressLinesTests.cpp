@@ -40,3 +40,16 @@ TEST(GitProgressLinesTest, SplitsAtCarriageReturnsAndLineFeedsWhereverTheChunksE
             EXPECT_EQ(linesOf(c.output, chunkSize), c.lines) << c.output.toStdString() << " in chunks of " << chunkSize;
     }
 }
+
+TEST(GitProgressLinesTest, APercentageIsHowFarTheLineSaysItsPhaseIs)
+{
+    struct Case {
+        const char *line;
+        std::optional<double> fraction;
+    };
+    for (const Case &c : {Case{"Writing objects:  45% (9/20)", 0.45}, Case{"Receiving objects: 100% (3/3), done.", 1.0},
+                          Case{"remote: Counting objects: 7% (1/14)", 0.07}, Case{"Enumerating objects: 5, done.", std::nullopt},
+                          Case{"odd: 1000%", std::nullopt}, Case{"% alone", std::nullopt}}) {
+        EXPECT_EQ(GitProgressLines::fraction(QString::fromUtf8(c.line)), c.fraction) << c.line;
+    }
+}

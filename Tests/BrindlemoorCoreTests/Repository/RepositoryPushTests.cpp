@@ -232,6 +232,72 @@ TEST(GitRepositoryServicePushTest, LeaseArgumentsFallBackToPlainWhereNoBranchCan
     EXPECT_EQ(f.service->pushes().forceWithLeaseArguments(std::nullopt, std::nullopt), plainLease);
 }
 
+TEST(GitRepositoryServicePushTest, ALeaseAlwaysNamesItsRemoteAndBranchSoMatchingForcesNothingElse)
+{
+    DivergedFixture f;
+    const QString branch = f.cloned.branch;
+    const QString side = QStringLiteral("side");
+    f.git({QStringLiteral("pull"), QStringLiteral("--quiet"), QStringLiteral("--rebase")});
+    f.git({QStringLiteral("branch"), side});
+    f.git({QStringLiteral("push"), QStringLiteral("--quiet"), QStringLiteral("origin"), branch, side});
+    // Both branches rewritten locally: a bare lease with push.default=matching would force both.
+    for (const QString &name : {side, branch}) {
+        f.git({QStringLiteral("switch"), QStringLiteral("--quiet"), name});
+        f.git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--amend"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
+               QStringLiteral("rewritten ") + name});
+    }
+    f.git({QStringLiteral("config"), QStringLiteral("push.default"), QStringLiteral("matching")});
+    const QString remoteMain = f.remoteTip(branch);
+    const QString remoteSide = f.remoteTip(side);
+
+    f.service->pushes().push(true);
+    f.git({QStringLiteral("fetch"), QStringLiteral("--quiet"), QStringLiteral("origin")});
+    const QString pushedMain = f.remoteTip(branch);
+    f.git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--amend"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
+           QStringLiteral("again")});
+    f.service->pushes().push(QStringLiteral("origin"), std::nullopt, ForceMode::forceWithLease, false, false);
+    f.git({QStringLiteral("fetch"), QStringLiteral("--quiet"), QStringLiteral("origin")});
+    const QString pushedAgain = f.remoteTip(branch);
+    f.git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--amend"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
+           QStringLiteral("once more")});
+    // The sheet hands over "HEAD" only on a detached HEAD; on a branch it stands for that branch.
+    f.service->pushes().push(QStringLiteral("origin"), QStringLiteral("HEAD"), ForceMode::forceWithLease, false, true);
+
+    EXPECT_EQ(pushRuns(f.harness),
+              (QList<QStringList>{
+                  QStringList{QStringLiteral("push")} + lease(branch, remoteMain) + QStringList{QStringLiteral("origin"), branch},
+                  QStringList{QStringLiteral("push")} + lease(branch, pushedMain) + QStringList{QStringLiteral("origin"), branch},
+                  QStringList{QStringLiteral("push")} + lease(branch, pushedAgain) +
+                      QStringList{QStringLiteral("--set-upstream"), QStringLiteral("origin"), branch}}));
+    EXPECT_EQ(f.remoteTip(branch), f.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}));
+    EXPECT_EQ(f.remoteTip(side), remoteSide);
+}
+
+TEST(GitRepositoryServicePushTest, ALeaseWithNothingToNameIsRefusedBeforeGitPushes)
+{
+    DivergedFixture f;
+    f.git({QStringLiteral("pull"), QStringLiteral("--quiet"), QStringLiteral("--rebase")});
+    // A branch without upstream and no remote chosen: there is no destination to name.
+    f.git({QStringLiteral("switch"), QStringLiteral("--quiet"), QStringLiteral("-c"), QStringLiteral("loose")});
+    EXPECT_EQ(pushFailure([&] { f.service->pushes().push(true); }),
+              QStringLiteral("Cannot force push 'loose' with a lease: it has no upstream. Choose a remote."));
+    f.git({QStringLiteral("switch"), QStringLiteral("--quiet"), QStringLiteral("--detach")});
+    const QString detached =
+        QStringLiteral("Cannot force push with a lease while HEAD is detached: check out the branch to push.");
+    EXPECT_EQ(pushFailure([&] { f.service->pushes().push(true); }), detached);
+    EXPECT_EQ(pushFailure([&] {
+                  f.service->pushes().push(QStringLiteral("origin"), QStringLiteral("HEAD"), ForceMode::forceWithLease,
+                                           false, false);
+              }),
+              detached);
+    EXPECT_EQ(pushFailure([&] {
+                  f.service->pushes().push(QStringLiteral("origin"), QStringLiteral("HEAD:") + f.cloned.branch,
+                                           ForceMode::forceWithLease, false, false);
+              }),
+              QStringLiteral("Cannot force push 'HEAD:%1' with a lease: it names no branch to lease.").arg(f.cloned.branch));
+    EXPECT_TRUE(pushRuns(f.harness).isEmpty());
+}
+
 TEST(GitRepositoryServicePushTest, PushDestinationFollowsPushConfigurationThenUpstream)
 {
     DivergedFixture f;

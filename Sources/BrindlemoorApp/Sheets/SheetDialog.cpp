@@ -1,0 +1,119 @@
+#include "Sheets/SheetDialog.h"
+
+#include "Theme/SharedWidgets.h"
+#include "Theme/ViewTheme.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace brindlemoor {
+
+SheetDialog::SheetDialog(const QString &windowTitle, int width, int spacing, QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(windowTitle);
+    setAccessibleName(windowTitle);
+    setFixedWidth(width);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(20, 20, 20, 20);
+    m_column->setSpacing(spacing);
+}
+
+ElidedLabel *SheetDialog::addHeadline(const QString &text)
+{
+    auto *label = new ElidedLabel(Qt::ElideMiddle, this);
+    label->setFont(viewFont(13, QFont::DemiBold));
+    label->setText(text);
+    label->setAccessibleName(text);
+    m_column->addWidget(label);
+    return label;
+}
+
+ElidedLabel *SheetDialog::addCaption(const QString &text)
+{
+    auto *label = new ElidedLabel(Qt::ElideMiddle, this);
+    label->setFont(viewFont(11));
+    colorText(label, &ViewColors::secondaryText);
+    label->setText(text);
+    label->setAccessibleName(text);
+    m_column->addWidget(label);
+    return label;
+}
+
+void SheetDialog::addButtonRow(const QString &confirmTitle, std::function<void()> confirmed)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setAccessibleName(QStringLiteral("Cancel"));
+    m_cancel->setAutoDefault(false);
+    m_confirm = new QPushButton(confirmTitle, this);
+    m_confirm->setAccessibleName(confirmTitle);
+    m_confirm->setDefault(true);
+    connect(m_cancel, &QPushButton::clicked, this, &SheetDialog::reject);
+    connect(m_confirm, &QPushButton::clicked, this, [confirmed = std::move(confirmed)] { confirmed(); });
+    row->addWidget(m_cancel);
+    row->addWidget(m_confirm);
+    m_column->addSpacing(4);
+    m_column->addLayout(row);
+}
+
+void SheetDialog::reject()
+{
+    emit cancelRequested();
+}
+
+void SheetDialog::colorText(QWidget *label, QColor ViewColors::*role)
+{
+    auto known = std::find_if(m_textColors.begin(), m_textColors.end(),
+                              [label](const auto &entry) { return entry.first == label; });
+    if (known != m_textColors.end())
+        known->second = role;
+    else
+        m_textColors.append({label, role});
+    applyTextColors();
+}
+
+void SheetDialog::applyTextColors()
+{
+    const ViewColors colors = ViewColors::from(palette());
+    for (const auto &[widget, role] : m_textColors) {
+        if (!widget)
+            continue;
+        if (auto *elided = qobject_cast<ElidedLabel *>(widget.data())) {
+            elided->setColor(colors.*role);
+            continue;
+        }
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, colors.*role);
+        widget->setPalette(palette);
+    }
+}
+
+void SheetDialog::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        applyTextColors();
+}
+
+void SheetDialog::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+}
+
+void tintButton(QPushButton *button, const QColor &tint)
+{
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, tint);
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::Button, mixColors(tint, palette.color(QPalette::Window), 0.35));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, palette.color(QPalette::Window));
+    button->setPalette(palette);
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,63 @@
+#pragma once
+// The frame every small sheet shares: a column of fixed width with a headline, optional caption and
+// a button row of Cancel and one confirming button. Escape and Cancel ask for cancelling and
+// Return presses the confirming button while it is enabled; the sheet never closes itself, the
+// window that presented it ends it.
+
+#include "Theme/ViewTheme.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+
+#include <functional>
+#include <utility>
+
+class QHBoxLayout;
+class QPushButton;
+class QVBoxLayout;
+
+namespace brindlemoor {
+
+class ElidedLabel;
+
+class SheetDialog : public QDialog {
+    Q_OBJECT
+public:
+    [[nodiscard]] QPushButton *confirmButton() const { return m_confirm; }
+    [[nodiscard]] QPushButton *cancelButton() const { return m_cancel; }
+
+signals:
+    void cancelRequested();
+
+protected:
+    SheetDialog(const QString &windowTitle, int width, int spacing, QWidget *parent);
+
+    [[nodiscard]] QVBoxLayout *column() const { return m_column; }
+    // One line each, elided in the middle where a long name does not fit; the whole text is the tooltip.
+    ElidedLabel *addHeadline(const QString &text);
+    ElidedLabel *addCaption(const QString &text);
+    // Ends the column; the confirming button runs `confirmed`.
+    void addButtonRow(const QString &confirmTitle, std::function<void()> confirmed);
+
+    // Keeps `label` in a colour of the theme, again whenever the appearance changes.
+    void colorText(QWidget *label, QColor ViewColors::*role);
+
+    void reject() override;
+    void changeEvent(QEvent *event) override;
+    // The presenter's close (and the title bar's) ends the sheet for good; only Escape and Cancel ask.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void applyTextColors();
+
+    QList<std::pair<QPointer<QWidget>, QColor ViewColors::*>> m_textColors;
+    QVBoxLayout *m_column = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_confirm = nullptr;
+};
+
+// Paints a push button filled with `tint` (white text), as the sheets show their prominent button.
+void tintButton(QPushButton *button, const QColor &tint);
+
+} // namespace brindlemoor
