@@ -5,9 +5,11 @@
 
 #include "MainWindow/DiffPane.h"
 #include "MainWindow/FeedbackSheet.h"
-#include "MainWindow/RepositorySheets.h"
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/WindowToolbar.h"
+#include "Sheets/AddWorktreeSheet.h"
+#include "Sheets/CloneRepositorySheet.h"
+#include "Sheets/CreateRepositorySheet.h"
 #include "State/WindowActions.h"
 #include "MainWindow/WindowModes.h"
 #include "State/AppState.h"
@@ -103,6 +105,15 @@ void MainWindowController::presentOpenRepositoryDialog(const std::optional<QStri
     dialog->open();
 }
 
+void MainWindowController::endSheetOnCancel(SheetDialog *sheet)
+{
+    const QPointer<MainWindowController> self(this);
+    connect(sheet, &SheetDialog::cancelRequested, this, [self] {
+        if (self)
+            self->m_sheets->endActiveSheet();
+    });
+}
+
 void MainWindowController::showCloneSheet()
 {
     presentCloneSheet(QString(), std::nullopt);
@@ -112,11 +123,13 @@ void MainWindowController::presentCloneSheet(const QString &initialURL, const st
 {
     const QString preferred = m_state->preferences.get().defaultCloneDirectory;
     const QString destination = preferred.isEmpty() ? QDir::home().filePath(QStringLiteral("workspace")) : preferred;
-    auto *sheet = new CloneSheet(initialURL, destination, window());
-    connect(sheet, &CloneSheet::cloneRequested, this, [this, folderId](const QString &remoteURL, const QString &parentFolder) {
-        m_sheets->endActiveSheet();
-        m_state->home().cloneRepository(remoteURL, parentFolder, folderId);
-    });
+    auto *sheet = new CloneRepositorySheet(initialURL, destination, window());
+    endSheetOnCancel(sheet);
+    connect(sheet, &CloneRepositorySheet::cloneRequested, this,
+            [this, folderId](const QString &remoteURL, const QString &targetFolder) {
+                m_sheets->endActiveSheet();
+                m_state->home().cloneRepositoryInto(remoteURL, targetFolder, folderId);
+            });
     m_sheets->present(sheet);
 }
 
@@ -127,7 +140,8 @@ void MainWindowController::showCreateRepoSheet()
 
 void MainWindowController::presentCreateRepoSheet(const std::optional<QString> &folderId)
 {
-    auto *sheet = new CreateRepositorySheet(QDir::homePath(), window());
+    auto *sheet = new CreateRepositorySheet(window());
+    endSheetOnCancel(sheet);
     connect(sheet, &CreateRepositorySheet::createRequested, this,
             [this, folderId](const QString &folder, const QString &defaultBranch) {
                 m_sheets->endActiveSheet();
@@ -142,6 +156,7 @@ void MainWindowController::showAddWorktreeSheet()
     if (!root)
         return;
     auto *sheet = new AddWorktreeSheet(*root, window());
+    endSheetOnCancel(sheet);
     connect(sheet, &AddWorktreeSheet::addRequested, this, [this](const QString &folder, const QString &branch, bool createBranch) {
         m_sheets->endActiveSheet();
         WindowActions::addWorktree(*m_state, folder, branch, createBranch);

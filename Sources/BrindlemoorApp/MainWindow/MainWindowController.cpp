@@ -280,6 +280,13 @@ QWidget *MainWindowController::setupSidebar()
     auto *footerLayout = new QHBoxLayout(footer);
     footerLayout->setContentsMargins(10, 0, 10, 0);
     footerLayout->setSpacing(10);
+    m_addButton = footerButton(QStringLiteral("plus"), QStringLiteral("Add"), footer);
+    connect(m_addButton, &QToolButton::clicked, this, [this] {
+        QMenu *menu = makeSidebarAddMenu(m_addButton);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_addButton->mapToGlobal(QPoint(0, m_addButton->height())));
+    });
+    footerLayout->addWidget(m_addButton);
     footerLayout->addStretch(1);
     m_cleanupButton = footerButton(QStringLiteral("trash"), QStringLiteral("Cleanup Branches"), footer);
     m_cleanupButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

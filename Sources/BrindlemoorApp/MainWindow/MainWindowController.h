@@ -32,6 +32,7 @@ class OperationBanner;
 struct FeedbackRoads;
 class Confirmer;
 struct Alert;
+class SheetDialog;
 class SheetPresenter;
 class SidebarNode;
 class SidebarOutline;
@@ -90,6 +91,8 @@ public:
     // the home folder that receives the repository.
     void presentOpenRepositoryDialog(const std::optional<QString> &folderId);
     void presentCloneSheet(const QString &initialURL, const std::optional<QString> &folderId);
+    // Escape and Cancel of a sheet end it: a sheet never closes itself.
+    void endSheetOnCancel(SheetDialog *sheet);
     void presentCreateRepoSheet(const std::optional<QString> &folderId);
 
     // Whether the menu item that forwards to this controller is enabled now; may retitle it.
@@ -111,6 +114,9 @@ public:
     [[nodiscard]] TranscriptPane *transcriptPane() const { return m_transcriptPane; }
     [[nodiscard]] WindowToolbar *toolbar() const { return m_toolbar; }
     [[nodiscard]] QToolButton *sidebarCleanupButton() const { return m_cleanupButton; }
+    [[nodiscard]] QToolButton *sidebarAddButton() const { return m_addButton; }
+    // The footer's add menu: a new branch, a stash, a linked worktree.
+    [[nodiscard]] QMenu *makeSidebarAddMenu(QWidget *parent);
     [[nodiscard]] SheetPresenter *sheets() const { return m_sheets; }
     // The stopped-operation banners of the history and working-copy screens (built when first asked).
     [[nodiscard]] OperationBanner *historyOperationBanner();
@@ -225,6 +231,7 @@ private:
     QWidget *m_sidebarContainer = nullptr;
     SidebarOutline *m_sidebarOutline = nullptr;
     ActivityBar *m_activityBar = nullptr;
+    QToolButton *m_addButton = nullptr;
     QToolButton *m_cleanupButton = nullptr;
     QToolButton *m_settingsButton = nullptr;
     QStackedWidget *m_detailHost = nullptr;

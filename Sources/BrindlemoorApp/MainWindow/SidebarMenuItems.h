@@ -41,6 +41,5 @@ struct SidebarMenuEntry {
 [[nodiscard]] std::optional<QString> preferredRemote(const AppState &state);
 // The entries for the node, without a separator at either end or two in a row.
 [[nodiscard]] QList<SidebarMenuEntry> sidebarMenuEntries(const SidebarNode &node, const AppState &state);
-// The question before a worktree's folder is deleted.
 
 } // namespace brindlemoor

@@ -88,3 +88,17 @@ void MainWindowController::openSidebarNode(const SidebarNode &node)
 }
 
 } // namespace brindlemoor
+
+namespace brindlemoor {
+
+QMenu *MainWindowController::makeSidebarAddMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("sidebarAddMenu"));
+    menu->addAction(QStringLiteral("New Branch…"), this, &MainWindowController::showNewBranchSheet);
+    menu->addAction(QStringLiteral("Save Stash"), this, &MainWindowController::stashAction);
+    menu->addAction(QStringLiteral("Add Worktree…"), this, &MainWindowController::showAddWorktreeSheet);
+    return menu;
+}
+
+} // namespace brindlemoor

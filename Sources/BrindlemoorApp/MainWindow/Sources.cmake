@@ -8,8 +8,6 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AdaptiveCommitDiffPane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AdaptiveCommitDiffPane.h
   ${CMAKE_CURRENT_LIST_DIR}/BranchSheetCommands.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/DesktopFiles.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/DesktopFiles.h
   ${CMAKE_CURRENT_LIST_DIR}/FeedbackSheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FeedbackSheet.h
   ${CMAKE_CURRENT_LIST_DIR}/DiffModeController.cpp
@@ -21,8 +19,6 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationBanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationBanner.h
-  ${CMAKE_CURRENT_LIST_DIR}/RepositorySheets.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RepositorySheets.h
   ${CMAKE_CURRENT_LIST_DIR}/SheetPresenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SheetPresenter.h
   ${CMAKE_CURRENT_LIST_DIR}/SidebarMenuItems.cpp

@@ -1,15 +1,19 @@
 #include "State/SafetyConfirmations.h"
 
 #include "State/AppState.h"
+#include "State/Integrations/IntegrationsState.h"
 #include "State/Session/SessionState.h"
 
 #include "Repository/GitRepositoryService.h"
 #include "Support/EngineCall.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSet>
+#include <QUrl>
 
 namespace brindlemoor::SafetyConfirmations {
 
@@ -190,6 +194,16 @@ bool isPotentiallyExecutable(const QString &path)
     // A script without an extension or bit still runs when a launcher hands it to its interpreter.
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && file.read(2) == "#!";
+}
+
+FileOpener FileOpener::desktop(AppState &state)
+{
+    const QPointer<AppState> window(&state);
+    return {[](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); },
+            [window](const QString &path) {
+                if (window)
+                    window->integrations().revealInFileManager(path);
+            }};
 }
 
 void openSafely(const QString &path, const std::shared_ptr<Confirmer> &confirmer, const FileOpener &opener)

@@ -45,6 +45,9 @@ namespace SafetyConfirmations {
 struct FileOpener {
     std::function<void(const QString &path)> open;
     std::function<void(const QString &path)> reveal;
+
+    // The default application, and the file manager of the window's integrations.
+    [[nodiscard]] static FileOpener desktop(AppState &state);
 };
 
 // Opens the file, asking first when it could run code: Return shows it in the file manager instead.

@@ -44,6 +44,8 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Home/HomeAdding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Home/HomeState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Home/HomeState.h
+  ${CMAKE_CURRENT_LIST_DIR}/Home/RepositoryFolders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Home/RepositoryFolders.h
   ${CMAKE_CURRENT_LIST_DIR}/Hooks/HooksState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Hooks/HooksState.h
   ${CMAKE_CURRENT_LIST_DIR}/Integrations/IntegrationsOutsideTools.cpp

@@ -258,7 +258,8 @@ void switchBranch(AppState &state, const QString &branch)
 
 void checkoutDetached(AppState &state, const QString &revision)
 {
-    state.runAction(QStringLiteral("Checkout ") + revision, true,
+    // A tag or commit id is named by its first eight characters.
+    state.runAction(QStringLiteral("Checkout ") + revision.left(8), true,
                     [revision](GitRepositoryService &service, const CancellationToken &token) {
                         (void)service.branches().checkoutDetached(revision, token);
                     });
@@ -266,7 +267,7 @@ void checkoutDetached(AppState &state, const QString &revision)
 
 void checkoutAndTrack(AppState &state, const QString &remoteBranch, const QString &localName)
 {
-    state.runAction(QStringLiteral("Checkout & Track ") + localName, true,
+    state.runAction(QStringLiteral("Checkout ") + localName, true,
                     [remoteBranch, localName](GitRepositoryService &service, const CancellationToken &token) {
                         (void)service.branches().checkoutRemoteBranch(remoteBranch, localName, token);
                     });

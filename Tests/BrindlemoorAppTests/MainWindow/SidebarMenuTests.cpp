@@ -2,6 +2,7 @@
 // and a linked worktree: which commands each node offers, and that they run through real git.
 
 #include "MainWindow/MainWindowController.h"
+#include "MainWindow/SheetPresenter.h"
 #include "MainWindow/SidebarOutline.h"
 #include "MainWindow/SidebarMenuItems.h"
 #include "Models/SidebarNodes.h"
@@ -15,8 +16,10 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QDialog>
 #include <QDir>
 #include <QMenu>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +170,41 @@ TEST_F(SidebarMenu, CommandsRunThroughGit)
     ASSERT_TRUE(ended(QStringLiteral("Remove Worktree")));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Remove Worktree succeeded"));
     EXPECT_FALSE(QDir(linked->path()).exists());
+}
+
+TEST_F(SidebarMenu, AWorktreeWithChangesIsNotRemovedAndTheQuestionNamesIt)
+{
+    linked->writeFile(QStringLiteral("a.txt"), "changed\n");
+    refresh();
+    QString linkedKey;
+    for (const WorktreeInfo &worktree : state->session().worktrees.get())
+        if (SessionState::isSameFolder(worktree.path, linked->path()))
+            linkedKey = QStringLiteral("wt:") + worktree.path;
+    ASSERT_FALSE(linkedKey.isEmpty());
+    harness.confirmer->answers = {0};
+    choose(linkedKey, QStringLiteral("Remove Worktree…"));
+    ASSERT_EQ(harness.confirmer->alerts.size(), 1);
+    EXPECT_EQ(harness.confirmer->alerts.first().message, QStringLiteral("Remove worktree “side”?"));
+    ASSERT_TRUE(ended(QStringLiteral("Remove Worktree")));
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Remove Worktree failed"));
+    EXPECT_TRUE(state->lastError->has_value());
+    EXPECT_EQ(linked->readFile(QStringLiteral("a.txt")), "changed\n");
+}
+
+TEST_F(SidebarMenu, TheFooterAddMenuOffersABranchAStashAndAWorktree)
+{
+    ASSERT_NE(window->sidebarAddButton(), nullptr);
+    EXPECT_EQ(window->sidebarAddButton()->accessibleName(), QStringLiteral("Add"));
+    const std::unique_ptr<QMenu> menu(window->makeSidebarAddMenu(window.get()));
+    QStringList titles;
+    for (QAction *action : menu->actions())
+        titles.append(action->text());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("New Branch…"), QStringLiteral("Save Stash"),
+                                   QStringLiteral("Add Worktree…")}));
+    window->show();
+    menu->actions().at(2)->trigger();
+    EXPECT_NE(window->sheets()->activeSheet(), nullptr);
+    EXPECT_EQ(window->sheets()->activeSheet()->windowTitle(), QStringLiteral("Add Linked Worktree"));
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 #include "MainWindow/FeedbackSheet.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/OperationBanner.h"
-#include "MainWindow/RepositorySheets.h"
 #include "MainWindow/SheetPresenter.h"
+#include "Sheets/AddWorktreeSheet.h"
+#include "Sheets/CloneRepositorySheet.h"
+#include "Sheets/CreateRepositorySheet.h"
 #include "MainWindow/WindowToolbar.h"
 #include "State/WindowActions.h"
 #include "Support/OneShotEvent.h"
@@ -413,20 +415,20 @@ TEST_F(Modes, RepositorySheetsReplaceEachOtherAndRunTheirWork)
     QPointer<QDialog> create = window->sheets()->activeSheet();
     ASSERT_TRUE(qobject_cast<CreateRepositorySheet *>(create));
     window->presentCloneSheet(QString(), std::nullopt);
-    auto *clone = qobject_cast<CloneSheet *>(window->sheets()->activeSheet());
+    auto *clone = qobject_cast<CloneRepositorySheet *>(window->sheets()->activeSheet());
     ASSERT_TRUE(clone);
     EXPECT_TRUE(eventually([&] { return create.isNull(); })); // the create sheet ended
-    EXPECT_EQ(clone->field(QStringLiteral("Repository URL"))->text(), QString());
-    EXPECT_EQ(clone->field(QStringLiteral("Clone Into"))->text(), state->preferences.get().defaultCloneDirectory);
+    EXPECT_EQ(clone->addressField()->text(), QString());
+    EXPECT_EQ(clone->parentField()->text(), state->preferences.get().defaultCloneDirectory);
     // Without a clone folder in the settings, the sheet proposes ~/workspace.
     state->updatePreferences([](AppPreferences &preferences) { preferences.defaultCloneDirectory.clear(); });
     window->presentCloneSheet(QString(), std::nullopt);
-    clone = qobject_cast<CloneSheet *>(window->sheets()->activeSheet());
+    clone = qobject_cast<CloneRepositorySheet *>(window->sheets()->activeSheet());
     ASSERT_TRUE(clone);
-    EXPECT_EQ(clone->field(QStringLiteral("Clone Into"))->text(), QDir::home().filePath(QStringLiteral("workspace")));
+    EXPECT_EQ(clone->parentField()->text(), QDir::home().filePath(QStringLiteral("workspace")));
     EXPECT_FALSE(clone->confirmButton()->isEnabled());
-    clone->field(QStringLiteral("Repository URL"))->setText(remote.path());
-    clone->field(QStringLiteral("Clone Into"))->setText(folder.path());
+    clone->addressField()->setText(remote.path());
+    clone->parentField()->setText(folder.path());
     clone->confirmButton()->click();
     const QString cloned = QDir(folder.path()).filePath(HomeState::cloneFolderName(remote.path()));
     ASSERT_TRUE(eventually([&] { return SessionState::isSameFolder(openWorktreeRoot(*state).value_or(QString()), cloned); }));
@@ -436,8 +438,8 @@ TEST_F(Modes, RepositorySheetsReplaceEachOtherAndRunTheirWork)
     window->showAddWorktreeSheet();
     auto *add = qobject_cast<AddWorktreeSheet *>(window->sheets()->activeSheet());
     ASSERT_TRUE(add);
-    add->field(QStringLiteral("Branch"))->setText(QStringLiteral("topic/x"));
-    const QString worktree = add->field(QStringLiteral("Folder"))->text();
+    add->branchField()->setText(QStringLiteral("topic/x"));
+    const QString worktree = add->folderField()->text();
     EXPECT_TRUE(worktree.endsWith(QLatin1Char('-') + QStringLiteral("topic-x"))) << worktree.toStdString();
     add->confirmButton()->click();
     ASSERT_TRUE(actionEnded(QStringLiteral("Add Worktree topic/x")));

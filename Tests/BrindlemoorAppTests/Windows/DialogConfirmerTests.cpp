@@ -5,9 +5,11 @@
 
 #include "MainWindow/DiffPane.h"
 #include "MainWindow/OperationBanner.h"
-#include "MainWindow/RepositorySheets.h"
 #include "MainWindow/SidebarMenuItems.h"
 #include "MainWindow/WorkingCopyTable.h"
+#include "Sheets/AddWorktreeSheet.h"
+#include "Sheets/CloneRepositorySheet.h"
+#include "Sheets/CreateRepositorySheet.h"
 #include "State/SafetyConfirmations.h"
 #include "State/Session/RepositoryTrustReview.h"
 #include "Theme/AlertDialogs.h"
@@ -170,26 +172,27 @@ TEST(DialogConfirmer, SheetsConfirmOnReturnAndCancelOnEscapeAndClosing)
     window.show();
     struct SheetCase {
         const char *name;
-        std::function<RepositoryFormSheet *(int &confirmed)> make;
+        std::function<RepositorySheetFrame *(int &confirmed)> make;
     };
     const QList<SheetCase> sheets{
         {"clone",
          [&window](int &confirmed) {
-             auto *sheet = new CloneSheet(QStringLiteral("https://example.com/a.git"), QStringLiteral("/tmp"), &window);
-             QObject::connect(sheet, &CloneSheet::cloneRequested, [&confirmed] { ++confirmed; });
+             auto *sheet = new CloneRepositorySheet(QStringLiteral("https://example.com/a.git"), QStringLiteral("/tmp"),
+                                                    &window);
+             QObject::connect(sheet, &CloneRepositorySheet::cloneRequested, [&confirmed] { ++confirmed; });
              return sheet;
          }},
         {"create",
          [&window](int &confirmed) {
-             auto *sheet = new CreateRepositorySheet(QStringLiteral("/tmp"), &window);
-             sheet->field(QStringLiteral("Name"))->setText(QStringLiteral("project"));
+             auto *sheet = new CreateRepositorySheet(&window);
+             sheet->nameField()->setText(QStringLiteral("project"));
              QObject::connect(sheet, &CreateRepositorySheet::createRequested, [&confirmed] { ++confirmed; });
              return sheet;
          }},
         {"add worktree",
          [&window](int &confirmed) {
              auto *sheet = new AddWorktreeSheet(QStringLiteral("/tmp/project"), &window);
-             sheet->field(QStringLiteral("Branch"))->setText(QStringLiteral("topic"));
+             sheet->branchField()->setText(QStringLiteral("topic"));
              QObject::connect(sheet, &AddWorktreeSheet::addRequested, [&confirmed] { ++confirmed; });
              return sheet;
          }},
@@ -197,7 +200,7 @@ TEST(DialogConfirmer, SheetsConfirmOnReturnAndCancelOnEscapeAndClosing)
     for (const SheetCase &item : sheets) {
         for (const Answer how : {Answer::returnKey, Answer::escapeKey, Answer::closeWindow}) {
             int confirmed = 0;
-            std::unique_ptr<RepositoryFormSheet> sheet(item.make(confirmed));
+            std::unique_ptr<RepositorySheetFrame> sheet(item.make(confirmed));
             sheet->setWindowModality(Qt::WindowModal);
             sheet->open();
             QSignalSpy rejected(sheet.get(), &QDialog::rejected);

@@ -12,19 +12,34 @@
 #include "Platform/FilePaths.h"
 #include "Repository/GitRepositoryService.h"
 #include "State/AppState.h"
+#include "State/Home/RepositoryFolders.h"
 #include "State/Session/SessionState.h"
 #include "Store/BrindlemoorStore.h"
 #include "Support/EngineCall.h"
 
 #include "RecentAutomaticAnswers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
 
 namespace brindlemoor {
 
 namespace {
+
+// The share done of a progress line such as "Receiving objects:  45% (45/100)"; none without a percentage.
+std::optional<double> progressFraction(const QString &line)
+{
+    const qsizetype percent = line.indexOf(u'%');
+    qsizetype start = percent;
+    while (start > 0 && line.at(start - 1).isDigit())
+        --start;
+    if (percent < 0 || start == percent)
+        return std::nullopt;
+    return line.mid(start, percent - start).toDouble() / 100.0;
+}
 
 bool isWebURL(const QUrl &url)
 {
@@ -200,18 +215,42 @@ void HomeState::createNewRepository(const QString &folder, const QString &defaul
 void HomeState::cloneRepository(const QString &remoteURL, const QString &parentFolder,
                                 const std::optional<QString> &folderId, std::function<void()> done)
 {
+    cloneRepositoryInto(remoteURL, QDir(parentFolder).filePath(cloneFolderName(remoteURL)), folderId, std::move(done));
+}
+
+void HomeState::cloneRepositoryInto(const QString &remoteURL, const QString &destination,
+                                    const std::optional<QString> &folderId, std::function<void()> done)
+{
+    if (const std::optional<QString> problem = RepositoryFolders::folderNameProblem(QFileInfo(destination).fileName())) {
+        m_app.lastError = *problem;
+        m_app.statusMessage = QStringLiteral("Clone failed");
+        if (done)
+            done();
+        return;
+    }
     const QUuid activity = m_app.beginActivity(QStringLiteral("Cloning repository…"), std::nullopt, 0);
     m_app.statusMessage =
         QStringLiteral("Cloning ") + GitTranscriptEntry::redactCredentials(remoteURL) + QChar(0x2026);
     m_app.lastError = std::nullopt;
-    const QString destination = QDir(parentFolder).filePath(cloneFolderName(remoteURL));
+    // git's progress lines arrive on the clone's thread; the activity changes on this one.
+    const QPointer<HomeState> self(this);
+    auto progress = [self, activity](const QString &line) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, activity, line] {
+                if (self)
+                    self->m_app.updateActivity(activity, QStringLiteral("Cloning repository… ") + line.simplified(),
+                                               progressFraction(line));
+            },
+            Qt::QueuedConnection);
+    };
     EngineCall::start(
         this,
-        [source = cloneSource(remoteURL), destination, runner = m_app.runner()](const CancellationToken &token) {
+        [source = cloneSource(remoteURL), destination, runner = m_app.runner(), progress](const CancellationToken &token) {
             if (!source.credentialAccount)
-                return GitRepositoryService::clone(source.url, destination, *runner, token);
+                return GitRepositoryService::clone(source.url, destination, *runner, token, progress);
             ClonePassword password(source);
-            QString cloned = GitRepositoryService::clone(source.url, destination, *runner, token);
+            QString cloned = GitRepositoryService::clone(source.url, destination, *runner, token, progress);
             password.keep();
             return cloned;
         },

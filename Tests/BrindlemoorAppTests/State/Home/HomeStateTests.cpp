@@ -3,6 +3,7 @@
 
 #include "State/StateTestSupport.h"
 #include "State/Home/HomeState.h"
+#include "State/Home/RepositoryFolders.h"
 #include "State/Session/SessionState.h"
 
 #include "Repository/GitRepositoryService.h"
@@ -309,6 +310,66 @@ TEST(CloneFolderName, IsTheLastPathPieceWithoutDotGit)
     };
     for (const auto &[url, name] : cases)
         EXPECT_EQ(HomeState::cloneFolderName(url), name) << url.toStdString();
+}
+
+TEST_F(AppStateHome, ACloneIntoAFolderShowsGitsProgressAndARefusedNameRunsNoGit)
+{
+    const ServedOrigin served;
+    test::TemporaryDirectory parent(QStringLiteral("parent"));
+    const auto state = harness.make();
+    ASSERT_TRUE(test::waitForStartup(*state));
+    QList<double> fractions;
+    QObject::connect(state.get(), &TrackedObject::changed, state.get(), [&](int key) {
+        if (key == int(StateKey::activeActivities))
+            for (const ActivityItem &item : state->activeActivities.get())
+                if (item.progress)
+                    fractions.append(*item.progress);
+    });
+    const QString url = QStringLiteral("http://ada:s3cret@127.0.0.1:%1/served.git").arg(served.server.port());
+    const QString target = parent.filePath(QStringLiteral("my copy"));
+    ASSERT_TRUE(test::finishes([&](auto done) { state->home().cloneRepositoryInto(url, target, std::nullopt, done); }));
+    EXPECT_FALSE(state->lastError->has_value()) << state->lastError->value_or(QString()).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/f.txt")));
+    ASSERT_FALSE(fractions.isEmpty()) << "git's percentages reach the activity";
+    EXPECT_DOUBLE_EQ(fractions.last(), 1.0);
+    KeychainGitCredentialStore().remove(served.account);
+
+    const size_t requests = served.server.requests().size();
+    ASSERT_TRUE(test::finishes(
+        [&](auto done) { state->home().cloneRepositoryInto(url, parent.filePath(QStringLiteral("-x")), std::nullopt, done); }));
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Clone failed"));
+    EXPECT_EQ(state->lastError.get(), QStringLiteral("A folder name cannot start with “-”."));
+    EXPECT_EQ(served.server.requests().size(), requests);
+    EXPECT_FALSE(QFileInfo::exists(parent.filePath(QStringLiteral("-x"))));
+}
+
+TEST(RepositoryFolders, TheCloneNameIsTheLastSlashPieceAndOnlyFolderNamesPass)
+{
+    const QList<std::pair<QString, QString>> names{
+        {QStringLiteral(""), QStringLiteral("repository")},
+        {QStringLiteral("  ///  "), QStringLiteral("repository")},
+        {QStringLiteral(" https://example.com/org/repo.git\n"), QStringLiteral("repo")},
+        {QStringLiteral("https://example.com/org/repo.git/"), QStringLiteral("repo")},
+        {QStringLiteral("https://example.com/org/repo.GIT"), QStringLiteral("repo.GIT")},
+        {QStringLiteral("git@example.com:org/repo.git"), QStringLiteral("repo")},
+        {QStringLiteral("git@example.com:repo.git"), QStringLiteral("git@example.com:repo")},
+        {QStringLiteral("https://example.com/org/.git"), QStringLiteral("")},
+        {QStringLiteral("https://example.com/a/b%20c?x=1#y"), QStringLiteral("b%20c?x=1#y")},
+        {QStringLiteral("https://example.com:8443"), QStringLiteral("example.com:8443")},
+    };
+    for (const auto &[url, name] : names)
+        EXPECT_EQ(RepositoryFolders::inferredRepoName(url), name) << url.toStdString();
+
+    for (const QString &refused : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("-rf"),
+                                   QStringLiteral("a/b"), QStringLiteral("tab\there"), QStringLiteral("nul\u0001")})
+        EXPECT_TRUE(RepositoryFolders::folderNameProblem(refused).has_value()) << refused.toStdString();
+    for (const QString &taken : {QStringLiteral("repo"), QStringLiteral("my repo"), QStringLiteral("a-b"),
+                                 QStringLiteral(".hidden"), QStringLiteral("git@example.com:repo")})
+        EXPECT_FALSE(RepositoryFolders::folderNameProblem(taken).has_value()) << taken.toStdString();
+
+    EXPECT_EQ(RepositoryFolders::joinedPath(QStringLiteral("/w/"), QStringLiteral("r")), QStringLiteral("/w/r"));
+    EXPECT_EQ(RepositoryFolders::joinedPath(QStringLiteral("/w"), QStringLiteral("r")), QStringLiteral("/w/r"));
+    EXPECT_EQ(RepositoryFolders::joinedPath(QString(), QStringLiteral("r")), QStringLiteral("r"));
 }
 
 } // namespace
