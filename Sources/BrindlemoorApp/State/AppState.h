@@ -192,6 +192,8 @@ public:
         std::function<void(GitRepositoryService &service, const CancellationToken &token, const ProgressReader &progress)>;
     void runProgressAction(const QString &title, bool reloadHistoryAfter, ProgressActionBody body,
                            std::function<void(const ActionOutcome &)> done = {});
+    // A reader for any thread that shows each line in the activity, after `title`.
+    [[nodiscard]] ProgressReader activityProgress(const QUuid &activity, const QString &title);
 
     // --- Navigation (AppStateNavigation.cpp). `done` runs when the step has ended. ---
     [[nodiscard]] bool canGoBack() const;

@@ -27,6 +27,21 @@ void AppState::runAction(const QString &title, bool reloadHistoryAfter, ActionBo
         {}, std::move(done));
 }
 
+AppState::ProgressReader AppState::activityProgress(const QUuid &activity, const QString &title)
+{
+    // Lines arrive on the worker; each is shown on the GUI thread while the activity still runs.
+    return [guard = QPointer<AppState>(this), activity, title](const QString &line) {
+        const std::optional<double> fraction = GitProgressLines::fraction(line);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, activity, shown = title + QLatin1Char(' ') + line.trimmed(), fraction] {
+                if (guard)
+                    guard->updateActivity(activity, shown, fraction);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
 void AppState::runProgressAction(const QString &title, bool reloadHistoryAfter, ProgressActionBody body,
                                  std::function<void(const ActionOutcome &)> done)
 {
@@ -69,17 +84,7 @@ void AppState::runReportingActionPath(const QString &title, bool reloadHistoryAf
     statusMessage = running;
     lastError = std::nullopt;
 
-    // Lines arrive on the worker; each is shown on the GUI thread while the activity still runs.
-    const ProgressReader progress = [guard = QPointer<AppState>(this), activity, running](const QString &line) {
-        const std::optional<double> fraction = GitProgressLines::fraction(line);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, activity, title = running + QLatin1Char(' ') + line.trimmed(), fraction] {
-                if (guard)
-                    guard->updateActivity(activity, title, fraction);
-            },
-            Qt::QueuedConnection);
-    };
+    const ProgressReader progress = activityProgress(activity, running);
     EngineCall::start(
         this,
         [service, body = std::move(body), progress](const CancellationToken &token) {

@@ -19,27 +19,13 @@
 
 #include "RecentAutomaticAnswers.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QUrl>
 
 namespace brindlemoor {
 
 namespace {
-
-// The share done of a progress line such as "Receiving objects:  45% (45/100)"; none without a percentage.
-std::optional<double> progressFraction(const QString &line)
-{
-    const qsizetype percent = line.indexOf(u'%');
-    qsizetype start = percent;
-    while (start > 0 && line.at(start - 1).isDigit())
-        --start;
-    if (percent < 0 || start == percent)
-        return std::nullopt;
-    return line.mid(start, percent - start).toDouble() / 100.0;
-}
 
 bool isWebURL(const QUrl &url)
 {
@@ -232,18 +218,7 @@ void HomeState::cloneRepositoryInto(const QString &remoteURL, const QString &des
     m_app.statusMessage =
         QStringLiteral("Cloning ") + GitTranscriptEntry::redactCredentials(remoteURL) + QChar(0x2026);
     m_app.lastError = std::nullopt;
-    // git's progress lines arrive on the clone's thread; the activity changes on this one.
-    const QPointer<HomeState> self(this);
-    auto progress = [self, activity](const QString &line) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, activity, line] {
-                if (self)
-                    self->m_app.updateActivity(activity, QStringLiteral("Cloning repository… ") + line.simplified(),
-                                               progressFraction(line));
-            },
-            Qt::QueuedConnection);
-    };
+    const AppState::ProgressReader progress = m_app.activityProgress(activity, QStringLiteral("Cloning repository…"));
     EngineCall::start(
         this,
         [source = cloneSource(remoteURL), destination, runner = m_app.runner(), progress](const CancellationToken &token) {
