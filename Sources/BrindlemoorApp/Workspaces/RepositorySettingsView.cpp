@@ -8,6 +8,8 @@
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WorkspaceHeaderBar.h"
+#include "Workspaces/LFSSection.h"
+#include "Workspaces/SubmodulesSection.h"
 #include "Workspaces/WorkspaceRows.h"
 
 #include "Git/GitRunner.h"
@@ -31,18 +33,6 @@ namespace brindlemoor {
 namespace {
 
 const QString maskedUserInfo = QStringLiteral("***");
-
-QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setAccessibleName(text);
-    return label;
-}
 
 QLineEdit *field(const QString &placeholder, const QString &accessibleName, QWidget *parent)
 {
@@ -131,14 +121,14 @@ RepositorySettingsView::RepositorySettingsView(AppState &state, std::shared_ptr<
     auto *identityColumn = new QVBoxLayout(identity);
     identityColumn->setContentsMargins(8, 8, 8, 8);
     identityColumn->setSpacing(10);
-    auto *note = plainLabel(
+    auto *note = workspaceLabel(
         QStringLiteral("Overrides your global ~/.gitconfig user.name and user.email for this repository only."),
         viewFont(11.5), colors.secondaryText, identity);
     note->setWordWrap(true);
     identityColumn->addWidget(note);
     const auto fieldRow = [&](const QString &label, QLineEdit *edit) {
         auto *row = new QHBoxLayout;
-        auto *caption = plainLabel(label, viewFont(12), colors.primaryText, identity);
+        auto *caption = workspaceLabel(label, viewFont(12), colors.primaryText, identity);
         caption->setFixedWidth(60);
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         caption->setBuddy(edit);
@@ -172,7 +162,7 @@ RepositorySettingsView::RepositorySettingsView(AppState &state, std::shared_ptr<
     remotesColumn->setContentsMargins(8, 8, 8, 8);
     remotesColumn->setSpacing(8);
     auto *remotesHeader = new QHBoxLayout;
-    m_remotesTitle = plainLabel(QString(), viewFont(13, QFont::DemiBold), colors.primaryText, remotes);
+    m_remotesTitle = workspaceLabel(QString(), viewFont(13, QFont::DemiBold), colors.primaryText, remotes);
     remotesHeader->addWidget(m_remotesTitle);
     remotesHeader->addStretch(1);
     auto *addRemote = workspaceButton(QStringLiteral("Add Remote\u2026"), QStringLiteral("Add Remote"), remotes);
@@ -187,6 +177,9 @@ RepositorySettingsView::RepositorySettingsView(AppState &state, std::shared_ptr<
     remotesColumn->addWidget(m_remotesBox);
     columnLayout->addWidget(remotes);
 
+    columnLayout->addWidget(new SubmodulesSection(m_state, column));
+    columnLayout->addWidget(new LFSSection(m_state, column));
+
     // Performance & Engine.
     // A group box reads "&" as a mnemonic mark.
     auto *engine = new QGroupBox(QStringLiteral("Performance && Engine"), column);
@@ -200,7 +193,7 @@ RepositorySettingsView::RepositorySettingsView(AppState &state, std::shared_ptr<
     const auto fact = [&](const QString &label, QLabel *&value) {
         value = factValue(engine);
         value->setAccessibleName(label);
-        facts->addRow(plainLabel(label, viewFont(12), colors.secondaryText, engine), value);
+        facts->addRow(workspaceLabel(label, viewFont(12), colors.secondaryText, engine), value);
     };
     fact(QStringLiteral("Git Executable"), m_gitExecutable);
     fact(QStringLiteral("Git Version"), m_gitVersion);
@@ -300,7 +293,7 @@ void RepositorySettingsView::renderRemotes()
     }
     const ViewColors colors = ViewColors::from(palette());
     if (remotes.isEmpty()) {
-        auto *empty = plainLabel(QStringLiteral("No remotes configured (local repository). Click \"Add Remote\u2026\" "
+        auto *empty = workspaceLabel(QStringLiteral("No remotes configured (local repository). Click \"Add Remote\u2026\" "
                                                 "to connect GitHub, GitLab, Forgejo, or any Git URL."),
                                  viewFont(12), colors.secondaryText, m_remotesBox);
         empty->setObjectName(QStringLiteral("noRemotesText"));
@@ -455,7 +448,7 @@ void RepositorySettingsView::showEditURLSheet(const RemoteInfo &remote)
     const bool hidesUserInfo = shown.contains(QStringLiteral("://") + maskedUserInfo + QLatin1Char('@'));
     QLabel *hint = nullptr;
     if (hidesUserInfo) {
-        hint = plainLabel(QStringLiteral("The sign-in part of this address is hidden. Type it again or leave it out."),
+        hint = workspaceLabel(QStringLiteral("The sign-in part of this address is hidden. Type it again or leave it out."),
                           viewFont(11), ViewColors::from(palette()).secondaryText, sheet);
         hint->setObjectName(QStringLiteral("maskedHint"));
         hint->setWordWrap(true);

@@ -21,6 +21,18 @@ QLabel *workspaceTitle(const QString &text, QWidget *parent)
     return title;
 }
 
+QLabel *workspaceLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setAccessibleName(text);
+    return label;
+}
+
 QPushButton *workspaceButton(const QString &title, const QString &accessibleName, QWidget *parent, ButtonRole role)
 {
     auto *button = new QPushButton(title, parent);

@@ -5,6 +5,7 @@
 
 #include "Workspaces/RepositorySettingsView.h"
 #include "State/Session/SessionState.h"
+#include "State/Submodules/SubmodulesState.h"
 #include "State/WorkspaceActions.h"
 
 #include "State/StateTestSupport.h"
@@ -309,9 +310,13 @@ TEST_F(RepositorySettings, RenderedWithALongRemoteAndNamedControls)
                                    "the-repository-whose-address-must-elide.git")});
     repository.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"),
                     QStringLiteral("git@example.com:team/repo.git")});
+    repository.writeFile(QStringLiteral(".gitattributes"), "*.psd filter=lfs diff=lfs merge=lfs -text\n");
     refresh();
+    ASSERT_TRUE(test::finishes(
+        [&](std::function<void()> done) { state->submodules().refreshSubmodulesAndLFS(std::move(done)); }));
+    settle();
     EXPECT_TRUE(test::unnamedControls(*view).isEmpty()) << test::unnamedControls(*view).join(QLatin1Char('\n')).toStdString();
-    for (const QSize size : {QSize(820, 900), QSize(520, 480)})
+    for (const QSize size : {QSize(820, 1100), QSize(520, 480)})
         EXPECT_EQ(test::saveScreens(*view, QStringLiteral("repository-settings"), size).size(), 2);
 }
 
