@@ -1,8 +1,12 @@
 #include "MainWindow/WorkspaceScreens.h"
 
 #include "MainWindow/HistoryScreen.h"
+#include "MainWindow/MainWindowController.h"
 #include "MainWindow/WindowToolbar.h"
 #include "MainWindow/WorkingCopyScreen.h"
+#include "Workspaces/BranchesReviewView.h"
+#include "Workspaces/RepositorySettingsView.h"
+#include "Workspaces/WorktreesView.h"
 
 namespace brindlemoor {
 
@@ -22,6 +26,21 @@ QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::share
     }
     if (screen == QLatin1String("workingCopy"))
         return new WorkingCopyScreen(state, std::move(confirmer), parent);
+    if (screen == QLatin1String("branches-review"))
+        return new BranchesReviewView(state, std::move(confirmer), parent);
+    if (screen == QLatin1String("worktrees")) {
+        auto *worktrees = new WorktreesView(state, std::move(confirmer), parent);
+        for (QWidget *ancestor = parent; ancestor; ancestor = ancestor->parentWidget()) {
+            if (auto *controller = qobject_cast<MainWindowController *>(ancestor)) {
+                QObject::connect(worktrees, &WorktreesView::addWorktreeRequested, controller,
+                                 &MainWindowController::showAddWorktreeSheet);
+                break;
+            }
+        }
+        return worktrees;
+    }
+    if (screen == QLatin1String("settings"))
+        return new RepositorySettingsView(state, std::move(confirmer), parent);
     return nullptr;
 }
 

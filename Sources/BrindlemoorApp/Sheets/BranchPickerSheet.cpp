@@ -101,8 +101,9 @@ BranchPickerSheet::BranchPickerSheet(const QString &title, const QString &subtit
         else if (m_list->count() > 0)
             emit branchChosen(m_list->item(0)->data(nameRole).toString());
     });
-    // A double click picks that row.
-    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
+    // A double click picks that row. Return in the list is left to the confirm button, so one key
+    // press confirms once.
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
         emit branchChosen(item->data(nameRole).toString());
     });
     connect(m_filter, &QLineEdit::textChanged, this, &BranchPickerSheet::applyFilter);

@@ -31,6 +31,7 @@ NewBranchSheet::NewBranchSheet(const QString &currentBranch, bool autoConvertRef
     column()->addWidget(m_problem);
     m_checkout = new QCheckBox(QStringLiteral("Checkout new branch immediately"), this);
     m_checkout->setChecked(true);
+    m_checkout->setAccessibleName(m_checkout->text());
     column()->addWidget(m_checkout);
     addButtonRow(QStringLiteral("Create"), [this] {
         const QString name = m_name->text().trimmed();

@@ -85,6 +85,8 @@ PushSheet::PushSheet(const QString &currentBranch, const QStringList &remotes, b
     m_upstream = new QCheckBox(QStringLiteral("Set upstream tracking branch (-u)"), this);
     m_upstream->setChecked(!hasUpstream);
     m_tags = new QCheckBox(QStringLiteral("Push all tags (--tags)"), this);
+    for (QCheckBox *box : {m_upstream, m_tags})
+        box->setAccessibleName(box->text());
     options->addWidget(m_upstream);
     options->addWidget(m_tags);
     QHBoxLayout *optionsRow = indented();

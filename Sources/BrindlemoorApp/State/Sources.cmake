@@ -26,6 +26,8 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ParentBranchSyncActions.h
   ${CMAKE_CURRENT_LIST_DIR}/SafetyConfirmations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SafetyConfirmations.h
+  ${CMAKE_CURRENT_LIST_DIR}/WorkspaceActions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkspaceActions.h
   ${CMAKE_CURRENT_LIST_DIR}/StartupFindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StartupFindings.h
   ${CMAKE_CURRENT_LIST_DIR}/StateKey.h
@@ -41,6 +43,8 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Compare/CompareState.h
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryState.h
+  ${CMAKE_CURRENT_LIST_DIR}/History/ListedCommits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/History/ListedCommits.h
   ${CMAKE_CURRENT_LIST_DIR}/Home/HomeAdding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Home/HomeState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Home/HomeState.h

@@ -5,6 +5,7 @@
 #include "Sheets/NewBranchSheet.h"
 #include "Sheets/PushSheet.h"
 
+#include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
 
 #include <QCheckBox>
@@ -37,6 +38,9 @@ void render(QDialog &sheet, const QString &name)
     sheet.adjustSize();
     EXPECT_EQ(test::saveScreens(sheet, name, sheet.size()).size(), 2) << name.toStdString();
     EXPECT_TRUE(test::layoutFaults(sheet).isEmpty()) << test::layoutFaults(sheet).join('\n').toStdString();
+    sheet.show();
+    EXPECT_TRUE(test::unnamedControls(sheet).isEmpty()) << test::unnamedControls(sheet).join('\n').toStdString();
+    sheet.hide();
 }
 
 TEST(PushSheet, PreselectsOriginThenTheFirstRemoteAndTicksTheUpstreamOnlyWhereThereIsNone)
@@ -96,6 +100,23 @@ TEST(PushSheet, ModesChangeTheButtonAndWarningAndReturnPushesTheChoice)
     EXPECT_TRUE(sheet.isVisible()) << "the sheet never closes itself";
 }
 
+TEST(PushSheet, TabWalksEveryControlInOrder)
+{
+    PushSheet sheet(QStringLiteral("main"), {QStringLiteral("origin")}, true);
+    sheet.show();
+    sheet.remoteChooser()->setFocus();
+    QStringList walked;
+    for (int step = 0; step < 6; ++step) {
+        walked.append(sheet.focusWidget() ? sheet.focusWidget()->accessibleName() : QString());
+        QTest::keyClick(sheet.focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(walked, (QStringList{QStringLiteral("Remote"), QStringLiteral("Push Mode"),
+                                   QStringLiteral("Set upstream tracking branch (-u)"),
+                                   QStringLiteral("Push all tags (--tags)"), QStringLiteral("Cancel"),
+                                   QStringLiteral("Push")}));
+    EXPECT_EQ(sheet.focusWidget(), sheet.remoteChooser());
+}
+
 TEST(PushSheet, WithoutRemotesReturnDoesNothingAndEscapeCancels)
 {
     PushSheet sheet(QStringLiteral("main"), {}, false);
@@ -152,12 +173,18 @@ TEST(BranchPickerSheet, FiltersByScoreAndConfirmsOnlyARowItShows)
     ASSERT_EQ(chosen.size(), 2);
     EXPECT_EQ(chosen[1][0].toString(), sheet.shownNames().value(1));
 
+    // Return in the list confirms its selection once.
+    sheet.list()->setFocus();
+    QTest::keyClick(sheet.list(), Qt::Key_Return);
+    ASSERT_EQ(chosen.size(), 3);
+    EXPECT_EQ(chosen[2][0].toString(), sheet.selectedName().value_or(QString()));
+
     // Nothing shown: nothing to confirm.
     sheet.filterField()->setText(QStringLiteral("zzzz"));
     EXPECT_TRUE(sheet.shownNames().isEmpty());
     EXPECT_FALSE(sheet.confirmButton()->isEnabled());
     QTest::keyClick(sheet.filterField(), Qt::Key_Return);
-    EXPECT_EQ(chosen.size(), 2);
+    EXPECT_EQ(chosen.size(), 3);
 }
 
 TEST(BranchPickerSheet, AnEmptyListConfirmsNothingAndEscapeCancels)
