@@ -1,7 +1,9 @@
-# Machine probes, the global git configuration, the disk indexer, open requests and the launcher.
+# Machine probes, showing an item in the file manager, the global git configuration, the disk indexer, open requests and the launcher.
 target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CommandLineLauncher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommandLineLauncher.h
+  ${CMAKE_CURRENT_LIST_DIR}/FileManagerReveal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileManagerReveal.h
   ${CMAKE_CURRENT_LIST_DIR}/GitIdentityStatus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitIdentityStatus.h
   ${CMAKE_CURRENT_LIST_DIR}/GlobalGitConfig.cpp
