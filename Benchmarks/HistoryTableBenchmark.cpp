@@ -241,7 +241,8 @@ int main(int argc, char **argv)
 
             timer.start();
             state.history().reloadHistory(std::nullopt);
-            if (!waitFor([&] { return hasPaintedRows(screen); }))
+            // The reload empties the list at once; the table shows the old rows until it renders that.
+            if (!waitFor([&] { return !state.history().historyRows->isEmpty() && hasPaintedRows(screen); }))
                 throw std::runtime_error("no history rows were painted after a reload");
             reloadTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
             if (!waitFor([&] { return !state.history().isLoadingHistoryPage; }))
@@ -312,11 +313,15 @@ int main(int argc, char **argv)
         const double git = median(gitTimes);
         const double open = median(openTimes);
         const double reload = median(reloadTimes);
-        std::printf("RATIO HistoryTable open-to-first-rows/git-first-page %.2f (target <= 1.2; open %.1f ms, git's "
-                    "first %lld records %.1f ms)\n",
-                    open / git, open * 1e3, static_cast<long long>(historyFirstPage), git * 1e3);
-        std::printf("RATIO HistoryTable reload-to-first-rows/git-first-page %.2f (reload %.1f ms)\n", reload / git,
-                    reload * 1e3);
+        // Both at most git's first page and 20 ms.
+        const double allowance = 0.020;
+        std::printf("RATIO HistoryTable open-to-first-rows/git-first-page %.2f (target <= %.2f, git's first page + "
+                    "%.0f ms: open %.1f ms against %.1f ms; git's first %lld records %.1f ms; medians of %zu)\n",
+                    open / git, (git + allowance) / git, allowance * 1e3, open * 1e3, (git + allowance) * 1e3,
+                    static_cast<long long>(historyFirstPage), git * 1e3, openTimes.size());
+        std::printf("RATIO HistoryTable reload-to-first-rows/git-first-page %.2f (target <= %.2f: reload %.1f ms "
+                    "against %.1f ms)\n",
+                    reload / git, (git + allowance) / git, reload * 1e3, (git + allowance) * 1e3);
         const auto top = reporter.secondsPerIteration("screen at row 1000");
         const auto far = reporter.secondsPerIteration("screen far down");
         if (top && far)

@@ -97,10 +97,11 @@ int main(int argc, char **argv)
             throw std::runtime_error("no round ended");
         const double gitPage = median(git);
         const char *platform = window.platform() == QStringLiteral("xvfb") ? "xvfb" : "offscreen";
-        std::printf("RATIO Opening rows-after-window/git-first-page %.2f (target <= 1.5; medians of %zu starts on %s: "
-                    "the first rows %.1f ms after the window's first paint, git's first %lld records %.1f ms)\n",
-                    median(afterShown) / gitPage, rows.size(), platform, median(afterShown) * 1e3,
-                    static_cast<long long>(historyFirstPage), gitPage * 1e3);
+        std::printf("RATIO Opening rows-after-window/git-first-page %.2f (target <= 1.5: the first rows %.1f ms after "
+                    "the window's first paint against %.1f ms; git's first %lld records %.1f ms; medians of %zu "
+                    "starts on %s)\n",
+                    median(afterShown) / gitPage, median(afterShown) * 1e3, 1.5 * gitPage * 1e3,
+                    static_cast<long long>(historyFirstPage), gitPage * 1e3, rows.size(), platform);
         std::printf("FIGURE Opening start-to-first-rows %.1f ms (window shown at %.1f ms; %lld commits)\n",
                     median(rows) * 1e3, median(shown) * 1e3, static_cast<long long>(commits));
     } catch (const std::exception &error) {

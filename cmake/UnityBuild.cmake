@@ -13,8 +13,8 @@ function(brindlemoor_unity_build batch)
   endif()
   foreach(target IN LISTS ARGN)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
-    # A test fixture in a source's anonymous namespace is no fault when that source is included in a
-    # batch: the batch is still one translation unit of its own.
+    # A class in a source's anonymous namespace (a test fixture, a helper with a file-local member) is
+    # no fault when that source is included in a batch: the batch is still one translation unit.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endforeach()
 endfunction()

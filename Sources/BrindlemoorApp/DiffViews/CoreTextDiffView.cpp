@@ -33,8 +33,6 @@ namespace brindlemoor {
 
 namespace {
 
-constexpr qint64 drawByteLimit = 8192;
-constexpr qint64 lexByteLimit = 2048;
 constexpr qint64 maxHighlightableLineLength = 1024;
 
 bool isCodeKind(DiffLineKind kind)
@@ -79,10 +77,6 @@ qint64 utf8Length(QStringView text)
     }
     return bytes;
 }
-
-const QStringList stageTitles{QStringLiteral("Stage Chunk"), QStringLiteral("Unstage Chunk")};
-const QStringList discardTitles{QStringLiteral("Discard Chunk")};
-const QStringList reviewTitles{QStringLiteral("Review"), QStringLiteral("✓ Reviewed")};
 
 QFont systemFont(double size, QFont::Weight weight)
 {
@@ -361,8 +355,8 @@ void CoreTextDiffView::recomputeContentColumns()
         if (line.kind == DiffLineKind::fileHeader && line.fileIndex >= 0 && line.fileIndex < document.files.size()) {
             columns = utf8Length(document.files[line.fileIndex].displayPath());
         } else {
-            const qint64 n = std::min(line.displayByteLength, drawByteLimit);
-            if (line.displayByteLength > drawByteLimit)
+            const qint64 n = std::min(line.displayByteLength, SyntaxHighlightedText::drawByteLimit);
+            if (line.displayByteLength > SyntaxHighlightedText::drawByteLimit)
                 m_hasTruncatedVisibleLine = true;
             // Even all tabs would not make this line the widest: its tabs need no counting.
             if (n + extra * n <= widest)
@@ -487,11 +481,11 @@ double CoreTextDiffView::pillRight() const
 {
     // Right-aligned to the visible width. The header's text keeps up to 320 beside the gutter, but
     // gives that room up before a pill is cut; only pills wider than the view run past its edge.
-    double pills = pillWidth(reviewTitles);
+    double pills = pillWidth(ChunkPillTitles::review);
     if (stageOn())
-        pills += pillSpacing + pillWidth(stageTitles);
+        pills += pillSpacing + pillWidth(ChunkPillTitles::stage);
     if (discardOn())
-        pills += pillSpacing + pillWidth(discardTitles);
+        pills += pillSpacing + pillWidth(ChunkPillTitles::discard);
     const double visible = double(viewport()->width()) - 14;
     return std::max(std::min(m_gutterWidth + 320, 8 + pills), visible);
 }
@@ -504,22 +498,22 @@ static QRectF pillRect(double x, double width, double y, double lineHeight)
 
 QRectF CoreTextDiffView::hunkStageButtonRect(double y) const
 {
-    const double width = pillWidth(stageTitles);
+    const double width = pillWidth(ChunkPillTitles::stage);
     return pillRect(pillRight() - width, width, y, m_lineHeight);
 }
 
 QRectF CoreTextDiffView::hunkDiscardButtonRect(double y) const
 {
-    const double width = pillWidth(discardTitles);
-    const double x = pillRight() - (stageOn() ? pillWidth(stageTitles) + pillSpacing : 0) - width;
+    const double width = pillWidth(ChunkPillTitles::discard);
+    const double x = pillRight() - (stageOn() ? pillWidth(ChunkPillTitles::stage) + pillSpacing : 0) - width;
     return pillRect(x, width, y, m_lineHeight);
 }
 
 QRectF CoreTextDiffView::hunkReviewedButtonRect(double y) const
 {
-    const double width = pillWidth(reviewTitles);
-    const double x = pillRight() - (stageOn() ? pillWidth(stageTitles) + pillSpacing : 0) -
-                     (discardOn() ? pillWidth(discardTitles) + pillSpacing : 0) - width;
+    const double width = pillWidth(ChunkPillTitles::review);
+    const double x = pillRight() - (stageOn() ? pillWidth(ChunkPillTitles::stage) + pillSpacing : 0) -
+                     (discardOn() ? pillWidth(ChunkPillTitles::discard) + pillSpacing : 0) - width;
     return pillRect(x, width, y, m_lineHeight);
 }
 
@@ -547,7 +541,7 @@ CoreTextDiffView::RowText CoreTextDiffView::rowText(qint64 i) const
         row.text = m_document->files[line.fileIndex].displayPath();
         return row;
     }
-    const DiffRenderedLine rendered = m_document->renderedLine(i, drawByteLimit);
+    const DiffRenderedLine rendered = m_document->renderedLine(i, SyntaxHighlightedText::drawByteLimit);
     row.text = rendered.text;
     row.badge = rendered.truncationBadge();
     if (!isCodeKind(line.kind))
@@ -593,7 +587,7 @@ QList<Utf16Range> CoreTextDiffView::intraLineRanges(qint64 i)
     const qint64 oldLine = isDeletion ? i : *partner;
     const qint64 newLine = isDeletion ? *partner : i;
     auto codeOf = [this](qint64 line) {
-        QString text = m_document->renderedLine(line, drawByteLimit).text.mid(1);
+        QString text = m_document->renderedLine(line, SyntaxHighlightedText::drawByteLimit).text.mid(1);
         if (text.contains(QLatin1Char('\t')))
             text.replace(QLatin1Char('\t'), QString(m_settings.tabWidth, QLatin1Char(' ')));
         return text;
@@ -831,13 +825,13 @@ void CoreTextDiffView::drawHunkHeaderActions(QPainter &painter, qint64 hunkIndex
     const bool dark = m_theme.palette.isDark;
     drawPill(painter, hunkReviewedButtonRect(y),
              reviewed ? blendColor(m_surface.pillFill, DiffTints::teal(dark), 0.32) : m_surface.pillFill,
-             m_surface.hairline, reviewed ? reviewTitles[1] : reviewTitles[0], m_surface.pillText);
+             m_surface.hairline, reviewed ? ChunkPillTitles::review[1] : ChunkPillTitles::review[0], m_surface.pillText);
     if (stageOn())
         drawPill(painter, hunkStageButtonRect(y), m_surface.pillFill, m_surface.hairline,
-                 m_review->isStagedMode() ? stageTitles[1] : stageTitles[0], m_surface.pillText);
+                 m_review->isStagedMode() ? ChunkPillTitles::stage[1] : ChunkPillTitles::stage[0], m_surface.pillText);
     if (discardOn())
         drawPill(painter, hunkDiscardButtonRect(y), blendColor(m_surface.pillFill, m_surface.destructiveText, 0.08),
-                 withAlpha(m_surface.destructiveText, 0.45), discardTitles[0], m_surface.destructiveText);
+                 withAlpha(m_surface.destructiveText, 0.45), ChunkPillTitles::discard[0], m_surface.destructiveText);
 }
 
 void CoreTextDiffView::scheduleViewportHighlighting(const QList<qint64> &lineIndices)
@@ -856,11 +850,11 @@ void CoreTextDiffView::scheduleViewportHighlighting(const QList<qint64> &lineInd
         const DiffLineIndex &line = m_document->lines[i];
         if (!isCodeKind(line.kind))
             continue;
-        if (line.displayByteLength < 2 || line.displayByteLength > lexByteLimit) {
+        if (line.displayByteLength < 2 || line.displayByteLength > SyntaxHighlightedText::lexByteLimit) {
             m_highlightCache.insert(i, {});
             continue;
         }
-        const QString text = m_document->displayText(i, lexByteLimit);
+        const QString text = m_document->displayText(i, SyntaxHighlightedText::lexByteLimit);
         if (text.size() < 2)
             continue;
         requests.append({i, text.mid(1), QFileInfo(filePathForLine(line)).suffix()});

@@ -10,8 +10,16 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace brindlemoor {
+
+// Every title each chunk pill can show, so a pill is as wide as its widest title in either view.
+namespace ChunkPillTitles {
+inline const QStringList stage{QStringLiteral("Stage Chunk"), QStringLiteral("Unstage Chunk")};
+inline const QStringList discard{QStringLiteral("Discard Chunk")};
+inline const QStringList review{QStringLiteral("Review"), QStringLiteral("✓ Reviewed")};
+} // namespace ChunkPillTitles
 
 class DiffStagingReview final : public QObject {
     Q_OBJECT

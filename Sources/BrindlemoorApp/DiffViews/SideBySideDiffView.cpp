@@ -30,18 +30,12 @@ namespace brindlemoor {
 
 namespace {
 
-constexpr qint64 drawByteLimit = 8192;
-constexpr qint64 lexByteLimit = 2048;
 constexpr qint64 lexLineLength = 1024;
 
 QString displayPath(const DiffFileDescriptor &file)
 {
     return file.newPath == QLatin1String("/dev/null") ? file.oldPath : file.newPath;
 }
-
-const QStringList stageTitles{QStringLiteral("Stage Chunk"), QStringLiteral("Unstage Chunk")};
-const QStringList discardTitles{QStringLiteral("Discard Chunk")};
-const QStringList reviewTitles{QStringLiteral("Review"), QStringLiteral("✓ Reviewed")};
 
 double widestTitle(const QFont &font, const QStringList &titles)
 {
@@ -67,8 +61,8 @@ std::optional<SpanMaps> highlightRows(const DiffDocument &document, const QList<
                            QHash<qint64, QList<SyntaxTokenSpan>> &map) {
         QString text;
         if (cell.lineIndex >= 0 && cell.lineIndex < document.lineCount() &&
-            document.lines[cell.lineIndex].displayByteLength <= lexByteLimit) {
-            text = document.displayText(cell.lineIndex, lexByteLimit);
+            document.lines[cell.lineIndex].displayByteLength <= SyntaxHighlightedText::lexByteLimit) {
+            text = document.displayText(cell.lineIndex, SyntaxHighlightedText::lexByteLimit);
             if (!text.isEmpty())
                 text.remove(0, 1);
         }
@@ -266,9 +260,9 @@ void SideBySideDiffView::recomputeColumns()
             return qint64(0);
         const DiffLineIndex &line = document.lines[cell.lineIndex];
         qint64 n = line.displayByteLength;
-        if (n > drawByteLimit) {
+        if (n > SyntaxHighlightedText::drawByteLimit) {
             m_hasTruncatedLine = true;
-            n = drawByteLimit;
+            n = SyntaxHighlightedText::drawByteLimit;
         }
         return n + extra * qint64(std::count(raw + line.byteStart, raw + line.byteStart + n, '\t'));
     };
@@ -283,7 +277,7 @@ void SideBySideDiffView::recomputeColumns()
             break;
         case SideBySideRowKind::hunkHeader:
             if (row.headerLineIndex && *row.headerLineIndex >= 0 && *row.headerLineIndex < document.lineCount())
-                oldMax = std::max(oldMax, std::min(document.lines[*row.headerLineIndex].displayByteLength, drawByteLimit));
+                oldMax = std::max(oldMax, std::min(document.lines[*row.headerLineIndex].displayByteLength, SyntaxHighlightedText::drawByteLimit));
             break;
         default:
             if (row.left)
@@ -560,16 +554,16 @@ QList<SideBySideColumnView::Pill> SideBySideColumnView::pills(double y, bool rev
     QList<std::pair<QString, PillAction>> wanted;
     QList<double> widths;
     if (review.canStageHunks() && review.handles(DiffStagingReview::Request::stageOrUnstageHunk)) {
-        wanted.append({review.isStagedMode() ? stageTitles[1] : stageTitles[0], PillAction::stage});
-        widths.append(widestTitle(font, stageTitles) + 22);
+        wanted.append({review.isStagedMode() ? ChunkPillTitles::stage[1] : ChunkPillTitles::stage[0], PillAction::stage});
+        widths.append(widestTitle(font, ChunkPillTitles::stage) + 22);
     }
     if (review.canDiscardHunks() && review.handles(DiffStagingReview::Request::discardHunk)) {
-        wanted.append({discardTitles[0], PillAction::discard});
-        widths.append(widestTitle(font, discardTitles) + 22);
+        wanted.append({ChunkPillTitles::discard[0], PillAction::discard});
+        widths.append(widestTitle(font, ChunkPillTitles::discard) + 22);
     }
     if (review.handles(DiffStagingReview::Request::toggleHunkReviewed)) {
-        wanted.append({reviewed ? reviewTitles[1] : reviewTitles[0], PillAction::review});
-        widths.append(widestTitle(font, reviewTitles) + 22);
+        wanted.append({reviewed ? ChunkPillTitles::review[1] : ChunkPillTitles::review[0], PillAction::review});
+        widths.append(widestTitle(font, ChunkPillTitles::review) + 22);
     }
     if (wanted.isEmpty())
         return result;
@@ -750,7 +744,7 @@ void SideBySideColumnView::drawHunkHeader(QPainter &painter, const SideBySideRow
     if (m_side == SideBySideDiffView::Side::oldSide) {
         painter.setPen(surface.secondaryText);
         painter.drawText(QPointF(12, rect.top() + metrics.hunkBaseline),
-                         document.renderedLine(hunk.headerLineIndex, drawByteLimit).text);
+                         document.renderedLine(hunk.headerLineIndex, SyntaxHighlightedText::drawByteLimit).text);
         return;
     }
     painter.setPen(surface.tertiaryText);
@@ -847,7 +841,7 @@ void SideBySideColumnView::drawCell(QPainter &painter, const std::optional<SideB
         painter.setPen(DiffTints::red(dark));
         painter.drawText(QPointF(gutter + 4, rect.top() + metrics.monoBaseline), QStringLiteral("−"));
     }
-    const DiffRenderedLine rendered = document.renderedLine(cell->lineIndex, drawByteLimit);
+    const DiffRenderedLine rendered = document.renderedLine(cell->lineIndex, SyntaxHighlightedText::drawByteLimit);
     const QString content = rendered.text.isEmpty() ? QString() : rendered.text.mid(1);
     const qint64 tabWidth = m_owner.tabWidth();
     const bool invisibles = m_owner.showInvisibleCharacters();

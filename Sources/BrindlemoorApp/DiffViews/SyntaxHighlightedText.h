@@ -22,6 +22,10 @@ struct HighlightedLine {
 };
 
 namespace SyntaxHighlightedText {
+// How many bytes of a line the diff views draw, and the longest line they colour.
+inline constexpr qint64 drawByteLimit = 8192;
+inline constexpr qint64 lexByteLimit = 2048;
+
 // `text` starts with `markerOffset` marker characters; `spans` are ranges of the code after them,
 // and when absent the code is lexed here (nothing for a code longer than 1,024 units).
 [[nodiscard]] HighlightedLine attributed(const QString &text, const QString &fileExtension,

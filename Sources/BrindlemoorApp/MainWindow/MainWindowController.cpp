@@ -26,6 +26,7 @@
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
 #include "State/Operations/OperationsState.h"
+#include "State/PullRequests/PullRequestsState.h"
 #include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
 #include "Support/Confirmer.h"
@@ -164,7 +165,7 @@ MainWindowController::MainWindowController(AppState *state, QWidget *parent)
         state,
         {StateKey::activeSection, StateKey::statusMessage, StateKey::lastError,
          StateKey::activeActivities, StateKey::transientStatusMessage,
-         StateKey::navBackStack, StateKey::navForwardStack, StateKey::pullRequests},
+         StateKey::navBackStack, StateKey::navForwardStack},
         [this] { updateActiveModeAndSectionUI(); }, this);
     m_observer->watch(&state->session(), {SessionKey::activeService, SessionKey::status, SessionKey::totalCommitCount,
                                           SessionKey::isTotalCommitCountKnown, SessionKey::stashes,
@@ -174,6 +175,7 @@ MainWindowController::MainWindowController(AppState *state, QWidget *parent)
     m_observer->watch(&state->accounts(), {AccountsKey::serviceAccounts, AccountsKey::selectedServiceAccountId,
                                            AccountsKey::serviceReposByAccount});
     m_observer->watch(&state->operations(), {OperationsKey::latestUndoLabel});
+    m_observer->watch(&state->pullRequests(), {PullRequestsKey::pullRequests});
     // The sidebar lists the refs, the stashes, the worktrees and the submodules, and counts the
     // changed files.
     new StateObserver(&state->session(),

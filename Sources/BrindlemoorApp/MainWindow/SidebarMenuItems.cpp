@@ -125,17 +125,4 @@ QList<SidebarMenuEntry> sidebarMenuEntries(const SidebarNode &node, const AppSta
     return tidy(entries);
 }
 
-Alert removeWorktreeAlert(const QString &folder)
-{
-    Alert alert;
-    alert.style = Alert::Style::warning;
-    alert.message = QStringLiteral("Remove the worktree at ") + folder + QLatin1Char('?');
-    alert.informativeText =
-        QStringLiteral("Its folder is deleted. Changes that are not committed keep it from being removed.");
-    alert.buttons = {QStringLiteral("Remove Worktree"), QStringLiteral("Cancel")};
-    alert.defaultButton = 1;
-    alert.cancelButton = 1;
-    return alert;
-}
-
 } // namespace brindlemoor

@@ -42,6 +42,5 @@ struct SidebarMenuEntry {
 // The entries for the node, without a separator at either end or two in a row.
 [[nodiscard]] QList<SidebarMenuEntry> sidebarMenuEntries(const SidebarNode &node, const AppState &state);
 // The question before a worktree's folder is deleted.
-[[nodiscard]] Alert removeWorktreeAlert(const QString &folder);
 
 } // namespace brindlemoor

@@ -7,6 +7,7 @@
 #include "Models/SidebarNodes.h"
 #include "State/WindowActions.h"
 #include "State/AppState.h"
+#include "State/SafetyConfirmations.h"
 #include "State/Session/SessionState.h"
 #include "Support/Confirmer.h"
 
@@ -63,8 +64,8 @@ std::unique_ptr<QMenu> MainWindowController::makeSidebarMenu(const SidebarNode &
                 self->openURL(QUrl::fromLocalFile(entry.first));
                 break;
             case Command::removeWorktree: {
-                self->confirmer().present(removeWorktreeAlert(entry.first), [self, folder = entry.first](int button) {
-                    if (self && button == 0)
+                SafetyConfirmations::confirmWorktreeRemoval(entry.first, self->confirmer(), [self, folder = entry.first](bool remove) {
+                    if (self && remove)
                         WindowActions::removeWorktree(*self->m_state, folder);
                 });
                 break;

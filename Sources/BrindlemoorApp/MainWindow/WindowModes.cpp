@@ -19,23 +19,23 @@ namespace brindlemoor {
 
 namespace {
 
-using Kind = WorkspaceSection::Kind;
+using SectionKind = WorkspaceSection::Kind;
 
 // The placeholder of a section whose screen takes no search.
-QString idleSectionPlaceholder(Kind kind)
+QString idleSectionPlaceholder(SectionKind kind)
 {
     switch (kind) {
-    case Kind::pullRequests:
+    case SectionKind::pullRequests:
         return QStringLiteral("Pull Requests");
-    case Kind::branchesReview:
+    case SectionKind::branchesReview:
         return QStringLiteral("Branches Review");
-    case Kind::worktrees:
+    case SectionKind::worktrees:
         return QStringLiteral("Worktrees");
-    case Kind::hooks:
+    case SectionKind::hooks:
         return QStringLiteral("Git Hooks");
-    case Kind::reflog:
+    case SectionKind::reflog:
         return QStringLiteral("Reflog");
-    case Kind::settings:
+    case SectionKind::settings:
         return QStringLiteral("Settings");
     default:
         return {};
@@ -47,23 +47,23 @@ QString idleSectionPlaceholder(Kind kind)
 SectionNames sectionNames(WorkspaceSection::Kind kind)
 {
     switch (kind) {
-    case Kind::history:
+    case SectionKind::history:
         return {QStringLiteral("history"), QStringLiteral("history")};
-    case Kind::workingCopy:
+    case SectionKind::workingCopy:
         return {QStringLiteral("workingCopy"), QStringLiteral("working-copy")};
-    case Kind::stashes:
+    case SectionKind::stashes:
         return {QStringLiteral("stashes"), QStringLiteral("stashes")};
-    case Kind::pullRequests:
+    case SectionKind::pullRequests:
         return {QStringLiteral("pullRequests"), QStringLiteral("pull-requests")};
-    case Kind::branchesReview:
+    case SectionKind::branchesReview:
         return {QStringLiteral("branchesReview"), QStringLiteral("branches-review")};
-    case Kind::worktrees:
+    case SectionKind::worktrees:
         return {QStringLiteral("worktrees"), QStringLiteral("worktrees")};
-    case Kind::hooks:
+    case SectionKind::hooks:
         return {QStringLiteral("hooks"), QStringLiteral("hooks")};
-    case Kind::reflog:
+    case SectionKind::reflog:
         return {QStringLiteral("reflog"), QStringLiteral("reflog")};
-    case Kind::settings:
+    case SectionKind::settings:
         return {QStringLiteral("settings"), QStringLiteral("settings")};
     }
     return {};
@@ -97,13 +97,13 @@ SearchFieldSetup searchFieldSetup(const AppState &state)
     case AppViewMode::repositoryWorkspace:
         break;
     }
-    const Kind kind = state.activeSection.get().kind();
+    const SectionKind kind = state.activeSection.get().kind();
     switch (kind) {
-    case Kind::history:
+    case SectionKind::history:
         return {true, placeholder(state.history().historySearchScope.get()), state.history().historySearchQuery.get()};
-    case Kind::workingCopy:
+    case SectionKind::workingCopy:
         return {true, QStringLiteral("Filter Changed Files"), state.workingCopy().workingCopyFilterQuery.get()};
-    case Kind::stashes:
+    case SectionKind::stashes:
         return {true, QStringLiteral("Filter Stashes"), state.operations().stashFilterQuery.get()};
     default:
         return {false, idleSectionPlaceholder(kind), QString()};

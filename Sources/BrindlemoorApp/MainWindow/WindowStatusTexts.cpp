@@ -5,6 +5,7 @@
 #include "State/AppState.h"
 #include "State/Home/HomeState.h"
 #include "State/Operations/OperationsState.h"
+#include "State/PullRequests/PullRequestsState.h"
 #include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
 
@@ -61,7 +62,7 @@ std::optional<WindowTitles> workspaceTitles(const AppState &state)
         subtitle = QStringLiteral("Stashes (") + QString::number(state.session().stashes.get().size()) + QLatin1Char(')');
         break;
     case Kind::pullRequests:
-        subtitle = QStringLiteral("Pull Requests (") + QString::number(state.pullRequests.get().size()) + QLatin1Char(')');
+        subtitle = QStringLiteral("Pull Requests (") + QString::number(state.pullRequests().pullRequests.get().size()) + QLatin1Char(')');
         break;
     case Kind::branchesReview:
         subtitle = QStringLiteral("Branches Review (") + QString::number(state.session().cleanupBranchCount()) +

@@ -1,6 +1,7 @@
 #include "MainWindow/WorkingCopyTable.h"
 
 #include "Theme/ViewTheme.h"
+#include "MainWindow/DesktopFiles.h"
 #include "MainWindow/WorkingCopyPreview.h"
 #include "Models/WorkingCopyModel.h"
 #include "State/AppState.h"
@@ -12,8 +13,6 @@
 #include "Support/StateObserver.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -427,13 +426,8 @@ void WorkingCopyTable::activateRow(int row)
         showPreview({entry});
         break;
     case WorkingCopyDoubleClickAction::revealInFinder: {
-        if (const std::optional<QString> root = m_state.session().currentWorktreeRoot()) {
-            QDBusMessage call = QDBusMessage::createMethodCall(
-                QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-                QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-            call << QStringList{QUrl::fromLocalFile(QDir(*root).filePath(entry.path)).toString()} << QString();
-            (void)QDBusConnection::sessionBus().send(call);
-        }
+        if (const std::optional<QString> root = m_state.session().currentWorktreeRoot())
+            revealInFileManager(QDir(*root).filePath(entry.path));
         break;
     }
     case WorkingCopyDoubleClickAction::openExternalDiff:

@@ -2,8 +2,9 @@
 // The state object of one main window, its facade: the mode and navigation, the activities and
 // status texts, the action path, the preferences, the transcript mirror and the automatic fetch, and
 // the topic states that hold the rest (the open repository's session, its history, its working copy,
-// its reflog, its ref comparison and the home, operations, accounts, submodules and hooks). Built and
-// used on the GUI thread; engine work runs off it through EngineCall and comes back to it.
+// its reflog, its ref comparison, its pull requests and the home, operations, accounts, submodules
+// and hooks). Built and used on the GUI thread; engine work runs off it through EngineCall and comes
+// back to it.
 
 #include "State/AppStateSetup.h"
 #include "State/AppStateTypes.h"
@@ -20,7 +21,6 @@
 #include "Preferences/AppPreferencesPersistence.h"
 #include "Preferences/UserProfiles.h"
 #include "Repository/AICommitMessage.h"
-#include "Repository/PullRequestItem.h"
 #include "Repository/RepositoryRemotes.h"
 #include "Repository/RepositoryStaging.h"
 #include "Repository/RepositoryTypes.h"
@@ -53,6 +53,7 @@ class HistoryState;
 class HomeState;
 class HooksState;
 class OperationsState;
+class PullRequestsState;
 class ReflogState;
 class SessionState;
 class StartupFindings;
@@ -89,6 +90,7 @@ class AppState final : public TrackedObject {
     std::unique_ptr<ReflogState> m_reflog;
     std::unique_ptr<SubmodulesState> m_submodules;
     std::unique_ptr<HooksState> m_hooks;
+    std::unique_ptr<PullRequestsState> m_pullRequests;
 
 public:
     using ActivityItem = brindlemoor::ActivityItem;
@@ -122,6 +124,7 @@ public:
     [[nodiscard]] ReflogState &reflog() const { return *m_reflog; }
     [[nodiscard]] SubmodulesState &submodules() const { return *m_submodules; }
     [[nodiscard]] HooksState &hooks() const { return *m_hooks; }
+    [[nodiscard]] PullRequestsState &pullRequests() const { return *m_pullRequests; }
 
     // --- Modes, sections and repository state ---
     AlwaysTracked<std::optional<StoreRecoveryIssue>> storeRecoveryIssue{this, StateKey::storeRecoveryIssue};
@@ -129,7 +132,6 @@ public:
     Tracked<WorkspaceSection> activeSection{this, StateKey::activeSection, WorkspaceSection::history()};
     Tracked<QStringList> navBackStack{this, StateKey::navBackStack};
     Tracked<QStringList> navForwardStack{this, StateKey::navForwardStack};
-    Tracked<QList<PullRequestItem>> pullRequests{this, StateKey::pullRequests};
 
     // --- Status, transcript and errors ---
     Tracked<QList<GitTranscriptEntry>> transcriptEntries{this, StateKey::transcriptEntries};
@@ -190,7 +192,7 @@ public:
 
     // --- Sections (AppStateSections.cpp) ---
     // Every way into a section: shows it and starts what it shows (the history of its branch, the
-    // stash to show, the worktrees' summaries, the hooks, the reflog, the submodules and LFS status). A switch clears nothing: each section
+    // stash to show, the pull requests, the worktrees' summaries, the hooks, the reflog, the submodules and LFS status). A switch clears nothing: each section
     // keeps what it last showed until its own load replaces it.
     void selectSection(const WorkspaceSection &section);
 
@@ -213,13 +215,10 @@ private:
     // Makes the rewrite topics of the service open now; called on the worker, as it touches files.
     [[nodiscard]] std::function<HistoryRewriteService()> rewriteServiceFactory() const;
 
-    // The session's opening reaches the facade's own repository-scoped values through this; the
-    // operations' steps that can stop and the working copy's line discards, journaled rewrites,
+    // The operations' steps that can stop and the working copy's line discards, journaled rewrites,
     // reach the action path and the rewrite services through these.
-    friend class SessionState;
     friend class OperationsState;
     friend class WorkingCopyState;
-    void resetRepositoryScopedState();
 
 signals:
     // After every effective preference change; the window manager copies the record to the other windows.

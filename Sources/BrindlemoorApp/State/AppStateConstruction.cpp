@@ -12,6 +12,7 @@
 #include "State/Home/HomeState.h"
 #include "State/Hooks/HooksState.h"
 #include "State/Operations/OperationsState.h"
+#include "State/PullRequests/PullRequestsState.h"
 #include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
 #include "State/Submodules/SubmodulesState.h"
@@ -86,6 +87,7 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     m_hooks = std::make_unique<HooksState>(*this);
     m_compare = std::make_unique<CompareState>(*this);
     m_reflog = std::make_unique<ReflogState>(*this);
+    m_pullRequests = std::make_unique<PullRequestsState>(*this, m_setup.hostingEndpoints.value_or(HostingEndpoints()));
 
     applyAppearancePreference();
     // The login-shell cache is still empty here: the runner gets the custom variables only.
@@ -104,6 +106,7 @@ AppState::~AppState()
     // the runner alive.
     transcriptTask->cancel();
     // The topics go first, while the collaborators they reach are still there.
+    m_pullRequests.reset();
     m_reflog.reset();
     m_compare.reset();
     m_hooks.reset();

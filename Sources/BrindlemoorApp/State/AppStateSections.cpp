@@ -6,6 +6,7 @@
 #include "State/History/HistoryState.h"
 #include "State/Hooks/HooksState.h"
 #include "State/Operations/OperationsState.h"
+#include "State/PullRequests/PullRequestsState.h"
 #include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
 #include "State/Submodules/SubmodulesState.h"
@@ -52,7 +53,7 @@ void AppState::selectSection(const WorkspaceSection &section)
         showStashOfSection(operations(), session().stashes.get());
         break;
     case WorkspaceSection::Kind::pullRequests:
-        // The pull-request list has no loader yet; the section shows what the window last held.
+        pullRequests().loadPullRequests();
         break;
     case WorkspaceSection::Kind::branchesReview:
         break;

@@ -3,6 +3,7 @@
 // with the first window, and the parts of the application around it that it reaches through small
 // interfaces, so that tests can build it without windows.
 
+#include "Hosting/HostingEndpoints.h"
 #include "Platform/UserDefaults.h"
 #include "Preferences/AppPreferences.h"
 
@@ -73,6 +74,8 @@ struct AppStateSetup {
     std::function<void(const QString &folder)> beforeServiceOpen;
     std::function<void(quint64 ticket)> beforeRefreshReads;
     std::function<void(const QString &folder)> beforeQuickSummary;
+    // The public hosting services' addresses; absent: the real ones. Tests point them at loopback servers.
+    std::optional<HostingEndpoints> hostingEndpoints;
     // The queue each repository watcher keeps its state on and starts on; absent: a thread of its own.
     std::function<std::shared_ptr<WatcherQueue>()> makeWatcherQueue;
 };

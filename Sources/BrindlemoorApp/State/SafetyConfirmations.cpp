@@ -6,6 +6,11 @@
 #include "Repository/GitRepositoryService.h"
 #include "Support/EngineCall.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
 namespace brindlemoor::SafetyConfirmations {
 
 namespace {
@@ -28,8 +33,10 @@ QString openingWords(const HistoryRewrite &rewrite)
     case Kind::rebaseOnto:
         return QStringLiteral("Rebasing onto ") + rewrite.target;
     case Kind::resetTo:
+        // A full commit id, SHA-1 or SHA-256, is shortened; a ref is shown whole.
         return QStringLiteral("Resetting to ")
-            + (rewrite.target.size() == 40 ? shortened(rewrite.target) : rewrite.target);
+            + (rewrite.target.size() == 40 || rewrite.target.size() == 64 ? shortened(rewrite.target)
+                                                                         : rewrite.target);
     case Kind::amend:
         return QStringLiteral("Amending the last commit");
     }
@@ -133,6 +140,79 @@ Alert detachedHeadAlert()
     alert.defaultButton = 1;
     alert.cancelButton = 1;
     return alert;
+}
+
+Alert executableFileAlert(const QString &path)
+{
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = QStringLiteral("“") + QFileInfo(path).fileName() + QStringLiteral("” can run code when opened.");
+    alert.informativeText = QStringLiteral(
+        "Scripts, programs and desktop launchers from a cloned repository run with your permissions, and Linux "
+        "does not check where they came from. Only open it if you trust where this repository came from.");
+    alert.buttons = {QStringLiteral("Show in File Manager"), QStringLiteral("Open Anyway"), QStringLiteral("Cancel")};
+    alert.defaultButton = 0;
+    alert.cancelButton = 2;
+    return alert;
+}
+
+Alert worktreeRemovalAlert(const QString &folder)
+{
+    const QString path = QDir::cleanPath(folder);
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = QStringLiteral("Remove worktree “") + QFileInfo(path).fileName() + QStringLiteral("”?");
+    alert.informativeText = path + QStringLiteral(
+        "\n\nThe worktree directory is deleted from disk, including ignored files that Git does not track (for "
+        "example .env files, local databases, build caches). They cannot be restored, not even with Undo. Commits "
+        "and branches are not affected.");
+    alert.buttons = {QStringLiteral("Remove Worktree"), QStringLiteral("Cancel")};
+    alert.defaultButton = 1;
+    alert.cancelButton = 1;
+    return alert;
+}
+
+bool isPotentiallyExecutable(const QString &path)
+{
+    static const QSet<QString> executableExtensions{
+        QStringLiteral("desktop"), QStringLiteral("appimage"), QStringLiteral("sh"),  QStringLiteral("bash"),
+        QStringLiteral("zsh"),     QStringLiteral("py"),       QStringLiteral("pl"),  QStringLiteral("rb"),
+        QStringLiteral("run"),     QStringLiteral("bin"),      QStringLiteral("jar"), QStringLiteral("deb"),
+        QStringLiteral("exe"),
+    };
+    const QFileInfo info(path);
+    if (executableExtensions.contains(info.suffix().toLower()))
+        return true;
+    if (!info.exists() || !info.isFile())
+        return false;
+    if (info.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther))
+        return true;
+    // A script without an extension or bit still runs when a launcher hands it to its interpreter.
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(2) == "#!";
+}
+
+void openSafely(const QString &path, const std::shared_ptr<Confirmer> &confirmer, const FileOpener &opener)
+{
+    if (!isPotentiallyExecutable(path)) {
+        opener.open(path);
+        return;
+    }
+    if (!confirmer)
+        return;
+    confirmer->present(executableFileAlert(path), [path, opener](int button) {
+        if (button == 0)
+            opener.reveal(path);
+        else if (button == 1)
+            opener.open(path);
+    });
+}
+
+void confirmWorktreeRemoval(const QString &folder, Confirmer &confirmer, std::function<void(bool)> answered)
+{
+    confirmer.present(worktreeRemovalAlert(folder), [answered = std::move(answered)](int button) {
+        answered(button == 0);
+    });
 }
 
 void confirmRewritingPublishedHistory(AppState &state, const HistoryRewrite &rewrite,

@@ -1,7 +1,7 @@
 # The window state object (its facade and its topic files, and the topic states of the open
-# repository's session, history, reflog, working copy, operations, ref comparison, submodules and
-# hooks, the home and the service accounts), the types declared with it, the view settings kept in
-# the user defaults, what start-up learns for later windows, the commit composer's state and message
+# repository's session, history, reflog, working copy, operations, ref comparison, submodules,
+# hooks and pull requests, the home and the service accounts), the types declared with it, the view
+# settings kept in the user defaults, what start-up learns for later windows, the commit composer's state and message
 # rules, the safety questions before risky writes, the trust review before a repository opens, the
 # table of repositories the windows show, the line-discard command, and the bodies of the window's
 # repository commands.
@@ -14,7 +14,6 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateConstruction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateNavigation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStatePreferences.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateRepositoryScope.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateSections.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateSetup.h
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTranscript.cpp
@@ -55,6 +54,9 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsState.h
   ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsStoppedOperations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsUndo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequests/PullRequestActions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequests/PullRequestsState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequests/PullRequestsState.h
   ${CMAKE_CURRENT_LIST_DIR}/Reflog/ReflogState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Reflog/ReflogState.h
   ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryServiceUsers.cpp

@@ -11,7 +11,6 @@ enum class StateKey : int {
     activeSection,
     navBackStack,
     navForwardStack,
-    pullRequests,
     transcriptEntries,
     isTranscriptVisible,
     statusMessage,

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStyle>
 #include <QStyleOption>
 #include <QSvgRenderer>
@@ -93,6 +94,14 @@ bool hasWindowSymbol(const QString &symbolName)
 
 QPixmap windowSymbolPixmap(const QString &symbolName, const QColor &tint, int size, qreal devicePixelRatio)
 {
+    // Lists paint their rows' symbols on every paint; each is drawn from its drawing once.
+    const QString cacheKey = QStringLiteral("brindlemoor-symbol/%1/%2/%3/%4")
+                                 .arg(symbolName)
+                                 .arg(tint.rgba(), 8, 16, QLatin1Char('0'))
+                                 .arg(size)
+                                 .arg(devicePixelRatio);
+    if (QPixmap cached; QPixmapCache::find(cacheKey, &cached))
+        return cached;
     QByteArray svg = drawing(symbolName);
     if (svg.isEmpty())
         return {};
@@ -108,6 +117,7 @@ QPixmap windowSymbolPixmap(const QString &symbolName, const QColor &tint, int si
         renderer.render(&painter, QRectF(0, 0, pixels, pixels));
     }
     pixmap.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(cacheKey, pixmap);
     return pixmap;
 }
 

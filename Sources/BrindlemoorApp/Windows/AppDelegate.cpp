@@ -108,7 +108,18 @@ void BrindlemoorAppDelegate::setupMainMenu(RepositoryWindow *window)
 
 void BrindlemoorAppDelegate::launch(const QStringList &arguments, const QString &currentDirectory)
 {
-    MainWindowController *first = m_windowManager.makeWindow(WindowManager::Placement::window);
+    // The state first: its git places the repository opened first while the window's controls are
+    // built. That is the command line's first path unless outside requests came before it.
+    std::unique_ptr<AppState> state = m_windowManager.makeState();
+    if (const QStringList paths = RepositoryOpenRequest::commandLinePaths(arguments).paths;
+        m_pendingOpenURLs.isEmpty() && !paths.isEmpty()) {
+        const EngineOutcome<QString> folder = EngineCall::runHere(
+            [&](const CancellationToken &) { return RepositoryOpenRequest::resolve(paths.first(), currentDirectory); },
+            {});
+        if (folder.value)
+            m_windowManager.locateAhead(*folder.value, state->runner());
+    }
+    MainWindowController *first = m_windowManager.makeWindow(WindowManager::Placement::window, std::move(state));
     m_state = first->state();
     presentStoreRecoveryAlertIfNeeded();
 

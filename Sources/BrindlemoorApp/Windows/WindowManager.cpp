@@ -44,6 +44,13 @@ bool isInside(const QString &target, const QString &root)
 
 } // namespace
 
+// Where git placed a folder asked about ahead of its open, or the open waiting for the answer.
+struct WindowManager::LocatedAhead {
+    QString folder;
+    std::optional<EngineOutcome<RepositoryContext>> outcome;
+    std::function<void(const EngineOutcome<RepositoryContext> &)> waiting;
+};
+
 WindowManager::WindowManager(StateFactory factory, Opening opening, std::shared_ptr<Confirmer> confirmer,
                              QObject *parent)
     : QObject(parent), m_factory(std::move(factory)), m_opening(std::move(opening)), m_confirmer(std::move(confirmer))
@@ -91,7 +98,7 @@ MainWindowController *WindowManager::makeWindow(Placement placement, std::unique
     MainWindowController *anchorController = activeController();
     RepositoryWindow *anchor = windowOf(anchorController);
     if (!state)
-        state = m_factory(m_primaryState ? m_primaryState->updateManager() : nullptr);
+        state = makeState();
     OpeningTrace::mark("window state made");
     AppState *raw = state.get();
     const bool isPrimary = !m_primaryState;
@@ -137,6 +144,28 @@ MainWindowController *WindowManager::makeWindow(Placement placement, std::unique
         raw->home().refreshAllRepoSummaries();
     emit didCreateController(controller);
     return controller;
+}
+
+std::unique_ptr<AppState> WindowManager::makeState() const
+{
+    return m_factory(m_primaryState ? m_primaryState->updateManager() : nullptr);
+}
+
+void WindowManager::locateAhead(const QString &folder, std::shared_ptr<GitRunner> runner)
+{
+    if (m_opening.ensureTrusted)
+        return;
+    auto ahead = std::make_shared<LocatedAhead>();
+    ahead->folder = folder;
+    m_locatedAhead = ahead;
+    EngineCall::start(
+        this, [folder, runner](const CancellationToken &token) { return RepositoryContext::resolve(folder, *runner, token); },
+        [ahead](const EngineOutcome<RepositoryContext> &outcome) {
+            if (ahead->waiting)
+                ahead->waiting(outcome);
+            else
+                ahead->outcome = outcome;
+        });
 }
 
 void WindowManager::newWindowAction()
@@ -209,25 +238,36 @@ void WindowManager::openRepository(const QString &folder, std::function<void()> 
             finish();
             return;
         }
+        auto located = [this, folder, finish](const EngineOutcome<RepositoryContext> &outcome) {
+            if (!outcome.value) {
+                if (outcome.error) {
+                    presentOpenError(QStringLiteral("“") + QFileInfo(folder).fileName() +
+                                         QStringLiteral("” is not a Git repository"),
+                                     folder + QStringLiteral("\n\nOpen a folder inside a Git working copy, or "
+                                                             "create a repository with File ▸ Create New "
+                                                             "Repository…"));
+                }
+                finish();
+                return;
+            }
+            OpeningTrace::mark("repository located");
+            routeResolvedRoot(*outcome.value, finish);
+        };
+        // Asked ahead: its answer is taken as it comes, on a later turn as git's own.
+        if (const std::shared_ptr<LocatedAhead> ahead = std::exchange(m_locatedAhead, nullptr);
+            ahead && ahead->folder == folder) {
+            if (!ahead->outcome)
+                ahead->waiting = located;
+            else
+                QMetaObject::invokeMethod(
+                    this, [located, outcome = *ahead->outcome] { located(outcome); }, Qt::QueuedConnection);
+            return;
+        }
         EngineCall::start(
             this, [folder, runner](const CancellationToken &token) {
                 return RepositoryContext::resolve(folder, *runner, token);
             },
-            [this, folder, finish](const EngineOutcome<RepositoryContext> &outcome) {
-                if (!outcome.value) {
-                    if (outcome.error) {
-                        presentOpenError(QStringLiteral("“") + QFileInfo(folder).fileName() +
-                                             QStringLiteral("” is not a Git repository"),
-                                         folder + QStringLiteral("\n\nOpen a folder inside a Git working copy, or "
-                                                                 "create a repository with File ▸ Create New "
-                                                                 "Repository…"));
-                    }
-                    finish();
-                    return;
-                }
-                OpeningTrace::mark("repository located");
-                routeResolvedRoot(*outcome.value, finish);
-            });
+            located);
     };
     if (m_opening.ensureTrusted)
         m_opening.ensureTrusted(folder, resolve);

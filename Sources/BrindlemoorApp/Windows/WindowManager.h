@@ -23,6 +23,7 @@
 namespace brindlemoor {
 
 class AppState;
+class GitRunner;
 class MainWindowController;
 class RepositoryWindow;
 
@@ -53,6 +54,12 @@ public:
 
     // A new window or a tab of the active window, for the given state object or a new one.
     MainWindowController *makeWindow(Placement placement, std::unique_ptr<AppState> state = nullptr);
+    // A new window's state object, for makeWindow.
+    [[nodiscard]] std::unique_ptr<AppState> makeState() const;
+    // Asks git with `runner` where the repository of `folder` is, for the open of `folder` that
+    // follows, which then need not wait for it; an open of another folder lets it go. Nothing when
+    // opens are reviewed before git runs.
+    void locateAhead(const QString &folder, std::shared_ptr<GitRunner> runner);
     void newWindowAction();
     // Shows an empty window at once, before any state object or menu exists, so the desktop has a
     // window to paint while the first one is still being made; the next new window fills it.
@@ -93,6 +100,7 @@ private:
     void routeResolvedRoot(const RepositoryContext &located, std::function<void()> done);
     void openInState(AppState &state, const RepositoryContext &located, std::function<void()> done);
     [[nodiscard]] std::optional<QString> openRootOf(const MainWindowController *controller) const;
+    struct LocatedAhead;
 
     StateFactory m_factory;
     Opening m_opening;
@@ -103,6 +111,7 @@ private:
     QSet<const MainWindowController *> m_reserved;
     QSet<QString> m_inFlightRoots;
     QPointer<RepositoryWindow> m_frame;
+    std::shared_ptr<LocatedAhead> m_locatedAhead;
     bool m_syncingPreferences = false;
 };
 

@@ -1,6 +1,7 @@
 #include "Git/GitInstallationProbe.h"
 
 #include "Git/GitEnvironment.h"
+#include "Platform/FilePaths.h"
 #include "Process/ProcessRun.h"
 
 #include <QDir>
@@ -34,12 +35,6 @@ const KindRow &rowOf(GitInstallationKind kind)
             return row;
     }
     return kindRows.back();
-}
-
-bool isExecutableFile(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
 }
 
 const QString distributionGitPath = QStringLiteral("/usr/bin/git");

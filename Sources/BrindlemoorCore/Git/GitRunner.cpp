@@ -5,6 +5,7 @@
 #include "Git/GitProgressLines.h"
 #include "Git/GitTranscript.h"
 #include "Platform/BrindlemoorLog.h"
+#include "Platform/FilePaths.h"
 #include "Process/ProcessRun.h"
 #include "Text/LineBreaks.h"
 
@@ -16,12 +17,6 @@
 namespace brindlemoor {
 
 namespace {
-
-bool isExecutableFile(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
-}
 
 QString ownExecutableFolder()
 {

@@ -31,11 +31,6 @@ QString gitLabProjectSegment(const QString &path)
     return encoded;
 }
 
-QString numberText(qint64 number)
-{
-    return QString::number(number);
-}
-
 QByteArray credentialHeaderValue(HostingProviderKind provider, const QString &token)
 {
     switch (provider) {
@@ -125,7 +120,7 @@ HttpRequest HostingRequestFactory::request(const QUrl &url, const QByteArray &me
 std::optional<QUrl> HostingRequestFactory::listPullRequestsURL(const DetectedHostingRemote &remote,
                                                                qint64 pageSize) const
 {
-    const QString size = numberText(pageSize);
+    const QString size = QString::number(pageSize);
     QString path;
     switch (remote.provider) {
     case HostingProviderKind::github:
@@ -214,7 +209,7 @@ HttpRequest HostingRequestFactory::commentRequest(const QString &comment, const 
     const QString text = comment.trimmed();
     if (text.isEmpty())
         throw HostingAPIError(remote.provider, 0, QStringLiteral("The comment is empty."));
-    const QString number = numberText(pullRequest.number);
+    const QString number = QString::number(pullRequest.number);
     switch (remote.provider) {
     case HostingProviderKind::gitlab:
         return apiRequest(QStringLiteral("/merge_requests/") + number + QStringLiteral("/notes"), "POST",
@@ -244,7 +239,7 @@ QList<HttpRequest> HostingRequestFactory::reviewRequests(PullRequestReviewEvent 
     // Only an approval may come without words.
     if (event != PullRequestReviewEvent::approve && text.isEmpty())
         throw HostingAPIError(remote.provider, 0, QStringLiteral("Write a review comment first."));
-    const QString number = numberText(pullRequest.number);
+    const QString number = QString::number(pullRequest.number);
 
     switch (remote.provider) {
     case HostingProviderKind::github:
@@ -305,7 +300,7 @@ HttpRequest HostingRequestFactory::mergeRequest(const PullRequestItem &pullReque
     std::optional<QString> message;
     if (commitTitle && !commitTitle->trimmed().isEmpty())
         message = commitTitle->trimmed();
-    const QString number = numberText(pullRequest.number);
+    const QString number = QString::number(pullRequest.number);
 
     QJsonObject json;
     switch (remote.provider) {

@@ -43,16 +43,11 @@ std::optional<QDateTime> parseFixedLayout(const QString &text, bool withFraction
     return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
 }
 
-QString numberText(qint64 number)
-{
-    return QString::number(number);
-}
-
 PullRequestItem itemFrom(const GHPull &pull, HostingProviderKind provider)
 {
     PullRequestItem item;
     item.id = (provider == HostingProviderKind::forgejo ? QStringLiteral("fj-") : QStringLiteral("gh-"))
-        + numberText(pull.number);
+        + QString::number(pull.number);
     item.number = pull.number;
     item.title = pull.title;
     item.author = pull.user ? pull.user->login : QString();
@@ -77,7 +72,7 @@ bool gitLabIsDraft(const GLMergeRequest &request)
 PullRequestItem itemFrom(const GLMergeRequest &request)
 {
     PullRequestItem item;
-    item.id = QStringLiteral("gl-") + numberText(request.iid);
+    item.id = QStringLiteral("gl-") + QString::number(request.iid);
     item.number = request.iid;
     item.title = request.title;
     item.author = request.author ? request.author->username : QString();
@@ -95,7 +90,7 @@ PullRequestItem itemFrom(const GLMergeRequest &request)
 PullRequestItem itemFrom(const BBPull &pull)
 {
     PullRequestItem item;
-    item.id = QStringLiteral("bb-") + numberText(pull.id);
+    item.id = QStringLiteral("bb-") + QString::number(pull.id);
     item.number = pull.id;
     item.title = pull.title;
     item.author = BBUser::nameOf(pull.author);

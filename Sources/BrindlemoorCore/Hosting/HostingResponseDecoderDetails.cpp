@@ -9,11 +9,6 @@ using namespace HostingWire;
 
 namespace {
 
-QString numberText(qint64 number)
-{
-    return QString::number(number);
-}
-
 // Hunk headers and the "+++"/"---" file lines count nothing.
 std::pair<qint64, qint64> countDiffLines(const QString &diff)
 {
@@ -45,7 +40,7 @@ QList<PullRequestComment> decodeGitHubStyleComments(const QByteArray &body, cons
 {
     QList<PullRequestComment> comments;
     for (const GHComment &comment : decodeArray<GHComment>(body)) {
-        comments.append({idPrefix + QLatin1Char('-') + numberText(comment.id),
+        comments.append({idPrefix + QLatin1Char('-') + QString::number(comment.id),
                          comment.user ? comment.user->login : QString(), comment.body.value_or(QString()),
                          parseDate(comment.created_at), comment.html_url, comment.path,
                          comment.line ? comment.line : comment.original_line});
@@ -59,7 +54,7 @@ QList<PullRequestComment> decodeGitLabNotes(const QByteArray &body)
     for (const GLNote &note : decodeArray<GLNote>(body)) {
         if (note.system.value_or(false))
             continue;
-        PullRequestComment comment{QStringLiteral("gl-") + numberText(note.id),
+        PullRequestComment comment{QStringLiteral("gl-") + QString::number(note.id),
                                    note.author ? note.author->username : QString(),
                                    note.body,
                                    parseDate(note.created_at),
@@ -81,7 +76,7 @@ QList<PullRequestComment> decodeBitbucketComments(const QByteArray &body)
     for (const BBComment &comment : decodeDocument<BBPage<BBComment>>(body).values) {
         if (comment.deleted.value_or(false))
             continue;
-        PullRequestComment neutral{QStringLiteral("bb-") + numberText(comment.id),
+        PullRequestComment neutral{QStringLiteral("bb-") + QString::number(comment.id),
                                    BBUser::nameOf(comment.user),
                                    comment.content ? comment.content->raw.value_or(QString()) : QString(),
                                    parseDate(comment.created_on),
@@ -101,7 +96,7 @@ QList<PullRequestReview> decodeGitHubStyleReviews(const QByteArray &body)
 {
     QList<PullRequestReview> reviews;
     for (const GHReview &review : decodeArray<GHReview>(body)) {
-        reviews.append({QStringLiteral("r-") + numberText(review.id), review.user ? review.user->login : QString(),
+        reviews.append({QStringLiteral("r-") + QString::number(review.id), review.user ? review.user->login : QString(),
                         reviewStateFromGitHub(review.state), review.body.value_or(QString()),
                         parseDate(review.submitted_at)});
     }

@@ -3,6 +3,7 @@
 #include "Platform/PathBytes.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QList>
 
 #include <climits>
@@ -57,6 +58,12 @@ QString resolvingExistingSymlinks(const QString &path)
         tail.prepend(head.mid(slash));
         head.truncate(slash);
     }
+}
+
+bool isExecutableFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
 }
 
 } // namespace brindlemoor

@@ -17,4 +17,7 @@ namespace brindlemoor {
 // when no part of it resolves.
 [[nodiscard]] QString resolvingExistingSymlinks(const QString &path);
 
+// A regular file (or a link to one) that the user may run.
+[[nodiscard]] bool isExecutableFile(const QString &path);
+
 } // namespace brindlemoor

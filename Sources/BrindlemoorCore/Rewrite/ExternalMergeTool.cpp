@@ -1,6 +1,6 @@
 #include "Rewrite/ExternalMergeTool.h"
 
-#include <QFileInfo>
+#include "Platform/FilePaths.h"
 
 namespace brindlemoor::ExternalMergeTool {
 
@@ -114,8 +114,7 @@ QList<GraphicalMergeTool> graphicalToolsOnPath(const QString &pathVariable)
     QList<GraphicalMergeTool> found;
     for (const GraphicalMergeTool &tool : knownGraphicalTools()) {
         for (const QString &folder : folders) {
-            const QFileInfo candidate(folder + QLatin1Char('/') + tool.program);
-            if (candidate.isFile() && candidate.isExecutable()) {
+            if (isExecutableFile(folder + QLatin1Char('/') + tool.program)) {
                 found.append(tool);
                 break;
             }

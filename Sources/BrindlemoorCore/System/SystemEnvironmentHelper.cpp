@@ -1,11 +1,11 @@
 #include "System/SystemEnvironmentHelper.h"
 
 #include "Git/GitEnvironment.h"
+#include "Platform/FilePaths.h"
 #include "Platform/PathBytes.h"
 #include "Process/ProcessRun.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -15,12 +15,6 @@
 namespace brindlemoor::SystemEnvironmentHelper {
 
 namespace {
-
-bool isExecutableFile(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
-}
 
 std::optional<QString> environmentValue(const QString &name)
 {

@@ -8,6 +8,7 @@
 #include "State/Home/HomeState.h"
 #include "State/Hooks/HooksState.h"
 #include "State/Operations/OperationsState.h"
+#include "State/PullRequests/PullRequestsState.h"
 #include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
 #include "State/Submodules/SubmodulesState.h"
@@ -31,6 +32,7 @@ struct SectionLoads {
     int worktreeSummaryRuns = 0;
     int hooksInventories = 0;
     int lfsStatusLoads = 0;
+    int pullRequestLoads = 0;
 
     bool operator==(const SectionLoads &) const = default;
 };
@@ -39,7 +41,8 @@ std::ostream &operator<<(std::ostream &out, const SectionLoads &started)
 {
     return out << "{history " << started.historyListings << ", reflog " << started.reflogLoads << ", stash "
                << started.stashLoads << ", worktrees " << started.worktreeSummaryRuns << ", hooks "
-               << started.hooksInventories << ", LFS " << started.lfsStatusLoads << '}';
+               << started.hooksInventories << ", LFS " << started.lfsStatusLoads << ", pull requests "
+               << started.pullRequestLoads << '}';
 }
 
 int worktreeSummaryActivityCount(const AppState &state)
@@ -59,6 +62,7 @@ SectionLoads loadsOfSwitch(AppState &state, const WorkspaceSection &section)
     const QMetaObject::Connection counting = test::countChanges(state.history(), HistoryKey::historyRows, listings);
     const quint64 reflog = state.reflog().reflogLoadGeneration;
     const quint64 stash = state.operations().stashLoadGeneration;
+    const quint64 pullRequests = state.pullRequests().prLoadGeneration;
     const int summaries = worktreeSummaryActivityCount(state);
     const quint64 hooks = state.hooks().hooksLoadGeneration;
     int lfsLoads = 0;
@@ -72,7 +76,8 @@ SectionLoads loadsOfSwitch(AppState &state, const WorkspaceSection &section)
                         int(state.operations().stashLoadGeneration - stash),
                         worktreeSummaryActivityCount(state) - summaries,
                         int(state.hooks().hooksLoadGeneration - hooks),
-                        lfsLoads};
+                        lfsLoads,
+                        int(state.pullRequests().prLoadGeneration - pullRequests)};
 }
 
 class SectionSwitch : public ::testing::Test {
@@ -135,7 +140,9 @@ TEST_F(SectionSwitch, EachSectionStartsItsOwnLoadAndSwitchingClearsNothing)
          [&] { return state->session().worktreeSummaries->contains(linked->path()); }},
         {"working copy", WorkspaceSection::of(WorkspaceSection::Kind::workingCopy), {}, {}},
         {"branches review", WorkspaceSection::of(WorkspaceSection::Kind::branchesReview), {}, {}},
-        {"pull requests", WorkspaceSection::of(WorkspaceSection::Kind::pullRequests), {}, {}},
+        // The repository has no remote, which the list says.
+        {"pull requests", WorkspaceSection::of(WorkspaceSection::Kind::pullRequests), {.pullRequestLoads = 1},
+         [&] { return state->pullRequests().prErrorMessage.get() == PullRequestsState::noRemoteMessage; }},
         {"hooks", WorkspaceSection::of(WorkspaceSection::Kind::hooks), {.hooksInventories = 1},
          [&] { return state->hooks().hooksSnapshot->has_value(); }},
         {"settings", WorkspaceSection::of(WorkspaceSection::Kind::settings), {.lfsStatusLoads = 1},
@@ -214,7 +221,7 @@ TEST_F(SectionSwitch, BranchesReviewOnlyChangesTheSection)
     std::vector<std::unique_ptr<QSignalSpy>> topics;
     for (TrackedObject *topic : std::initializer_list<TrackedObject *>{
              &state->session(), &state->history(), &state->workingCopy(), &state->home(), &state->accounts(),
-             &state->operations(), &state->submodules(), &state->hooks()})
+             &state->operations(), &state->submodules(), &state->hooks(), &state->pullRequests()})
         topics.push_back(std::make_unique<QSignalSpy>(topic, &TrackedObject::changed));
     QSignalSpy facade(state.get(), &TrackedObject::changed);
 

@@ -1,14 +1,14 @@
 # Tests of the window state object (the session, history, reflog, working-copy, operations, home,
-# accounts, compare, submodules and hooks topics in their folders): its accessor rule and stored
-# settings, construction and start-up, preferences, the automatic fetch, opening a repository and its
+# accounts, compare, submodules, hooks and pull-request topics in their folders): its accessor rule
+# and stored settings, construction and start-up, preferences, the automatic fetch, opening a repository and its
 # trust review, the refresh cycle and the watcher, navigation, the section switch, the home with
 # adding and cloning, service accounts, activities, the action path, the transcript mirror, the
 # commit inspector's loads, the working-copy diff loads and options, the compare sheet's reads, the
 # cancelling of superseded loads, the composer's message rules and state, the AI message without a
 # repository, the history listing's pages, commits shown by id, the reflog, the submodule and LFS
-# loads and actions, the hooks section's loads and writes, and the undo, stash, stopped-operation,
-# rewrite and
-# conflict commands.
+# loads and actions, the hooks section's loads and writes, the undo, stash, stopped-operation,
+# rewrite and conflict commands, and the pull-request list and actions against replayed provider
+# replies.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.h
@@ -31,6 +31,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTranscriptTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerMessageTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerStateTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SafetyConfirmationsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/DiffStagingTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/DiffLoadCancellationTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/DiffLoadsTests.cpp
@@ -46,4 +47,8 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Operations/StoppedOperationTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/RewriteActionsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/ConflictActionsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequests/PullRequestsTestSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequests/PullRequestsTestSupport.h
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequests/PullRequestListTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequests/PullRequestActionsTests.cpp
 )

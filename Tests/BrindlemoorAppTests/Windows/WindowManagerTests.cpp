@@ -188,6 +188,39 @@ TEST(WindowManager, AFolderOutsideAnyRepositoryIsReportedAndNotOpened)
               QStringLiteral("“") + QFileInfo(plain.path()).fileName() + QStringLiteral("” is not a Git repository"));
 }
 
+// The start asks git where its first folder's repository is while the window is built: the open
+// of that folder takes the answer, and an open of another folder asks for its own.
+TEST(WindowManager, AnOpenTakesTheAnswerAskedAheadForItsFolder)
+{
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("src/a.txt"), "a\n", QStringLiteral("first"));
+    const TemporaryDirectory plain(QStringLiteral("plain"));
+    const QString inside = repository.path() + QStringLiteral("/src");
+    struct Case {
+        const char *name;
+        QString askedAhead;
+        QString opened;
+        QStringList openedRoots;
+    };
+    const QList<Case> cases{
+        {"the folder asked ahead", inside, inside, {repository.path()}},
+        {"another folder asked ahead", plain.path(), inside, {repository.path()}},
+        {"no repository there", plain.path(), plain.path(), {}},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        test::WindowsHarness harness;
+        std::unique_ptr<AppState> state = harness.manager->makeState();
+        harness.manager->locateAhead(each.askedAhead, state->runner());
+        harness.manager->makeWindow(WindowManager::Placement::window, std::move(state));
+        bool done = false;
+        harness.manager->openRepository(each.opened, [&] { done = true; });
+        ASSERT_TRUE(eventually([&] { return done; }));
+        EXPECT_EQ(harness.openedRoots, each.openedRoots);
+        EXPECT_EQ(harness.states.confirmer->alerts.size(), each.openedRoots.isEmpty() ? 1 : 0);
+    }
+}
+
 TEST(WindowManager, ASubmoduleOpensAsARepositoryOfItsOwnInANewTab)
 {
     test::WindowsHarness harness;

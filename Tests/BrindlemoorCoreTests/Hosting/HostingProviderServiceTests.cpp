@@ -20,18 +20,7 @@ namespace {
 
 QByteArray listTarget(HostingProviderKind provider)
 {
-    const QByteArray api = HostingReplayServer::apiPath(provider);
-    switch (provider) {
-    case HostingProviderKind::github:
-        return api + "/pulls?state=open&per_page=50";
-    case HostingProviderKind::gitlab:
-        return api + "/merge_requests?state=opened&per_page=50";
-    case HostingProviderKind::bitbucket:
-        return api + "/pullrequests?state=OPEN&pagelen=50";
-    case HostingProviderKind::forgejo:
-        break;
-    }
-    return api + "/pulls?state=open&limit=50";
+    return HostingReplayServer::listTarget(provider);
 }
 
 const QString accessHint =

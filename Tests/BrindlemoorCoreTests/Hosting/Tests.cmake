@@ -9,8 +9,6 @@ target_sources(BrindlemoorCoreTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HostingRemoteTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HostingRequestFactoryTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HostingResponseDecoderTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/HostingTestServer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/HostingTestServer.h
   ${CMAKE_CURRENT_LIST_DIR}/HostingWriteTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestRecordsTests.cpp
 )

@@ -1,5 +1,6 @@
 #include "Repository/PushSafeguards.h"
 
+#include "Git/GitTranscript.h"
 #include "ServiceTestSupport.h"
 #include "Support/MarkerPrograms.h"
 

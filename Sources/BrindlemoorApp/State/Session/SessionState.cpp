@@ -21,6 +21,7 @@
 #include "State/History/HistoryState.h"
 #include "State/Hooks/HooksState.h"
 #include "State/Operations/OperationsState.h"
+#include "State/PullRequests/PullRequestsState.h"
 #include "State/Reflog/ReflogState.h"
 #include "State/Session/RepositoryServiceUsers.h"
 #include "State/Session/RepositoryTrustReview.h"
@@ -393,7 +394,7 @@ void SessionState::resetForNewRepository()
     m_app.operations().resetForNewRepository();
     m_app.submodules().resetForNewRepository();
     m_app.hooks().resetForNewRepository();
-    m_app.resetRepositoryScopedState();
+    m_app.pullRequests().resetForNewRepository();
     isTotalCommitCountKnown = false;
     parentBranchSync = std::nullopt;
     dismissedParentSyncBranch = std::nullopt;
@@ -480,6 +481,7 @@ void SessionState::refresh(std::function<void()> done, std::shared_ptr<OneShotEv
             tags = std::move(reads.tags);
             stashes = std::move(reads.stashes);
             remotes = std::move(reads.remotes);
+            m_app.pullRequests().detectedRemote = m_app.pullRequests().hostingService().detect(remotes.get());
             submodules = std::move(reads.submodules);
             userIdentity = reads.identity;
             m_app.operations().latestUndoLabel = reads.latestUndoLabel;

@@ -160,6 +160,22 @@ QByteArray HostingReplayServer::apiPath(HostingProviderKind provider)
     return {};
 }
 
+QByteArray HostingReplayServer::listTarget(HostingProviderKind provider)
+{
+    const QByteArray api = apiPath(provider);
+    switch (provider) {
+    case HostingProviderKind::github:
+        return api + "/pulls?state=open&per_page=50";
+    case HostingProviderKind::gitlab:
+        return api + "/merge_requests?state=opened&per_page=50";
+    case HostingProviderKind::bitbucket:
+        return api + "/pullrequests?state=OPEN&pagelen=50";
+    case HostingProviderKind::forgejo:
+        break;
+    }
+    return api + "/pulls?state=open&limit=50";
+}
+
 DetectedHostingRemote HostingReplayServer::remote(HostingProviderKind provider) const
 {
     return {provider, QStringLiteral("origin"), QStringLiteral("http"), QStringLiteral("127.0.0.1"),

@@ -65,6 +65,8 @@ public:
     [[nodiscard]] HostingProviderService service() const;
     // The path a provider's repository API lives under on this server.
     [[nodiscard]] static QByteArray apiPath(HostingProviderKind provider);
+    // The target of the first page of open pull requests.
+    [[nodiscard]] static QByteArray listTarget(HostingProviderKind provider);
 
 private:
     CannedResponse answer(const ReceivedRequest &request) const;
