@@ -257,6 +257,8 @@ TEST_F(PullRequestsTest, AnOlderLoadPublishesNothingOnceANewerLoadOrAnotherRepos
         QList<qint64> shown;
         std::optional<QString> prError;
         bool stillLoading;
+        // A newer generation cancels the older load: it ends while its reply is still held.
+        bool endsUnanswered = true;
     };
     const Case cases[] = {
         {"a reload during a load", false, githubPage({1}), reloadWith(githubPage({2})), {2}, std::nullopt, false},
@@ -270,7 +272,7 @@ TEST_F(PullRequestsTest, AnOlderLoadPublishesNothingOnceANewerLoadOrAnotherRepos
          {}, std::nullopt, false},
         // The flags are the newer load's to set; here none follows.
         {"a replaced service alone", false, githubPage({1}),
-         [&] { showRepository(*state, other.path()); }, {}, std::nullopt, true},
+         [&] { showRepository(*state, other.path()); }, {}, std::nullopt, true, false},
         {"a load without a remote during a load", false, githubPage({1}),
          [this] {
              prs().detectedRemote = std::nullopt;
@@ -303,6 +305,10 @@ TEST_F(PullRequestsTest, AnOlderLoadPublishesNothingOnceANewerLoadOrAnotherRepos
         }
         ASSERT_TRUE(eventually([&] { return held.waiting() == 1; }));
         c.takeOver();
+        if (c.endsUnanswered) {
+            ASSERT_TRUE(eventually([&] { return olderEnded; }));
+            EXPECT_EQ(held.waiting(), 1);
+        }
         held.release();
         ASSERT_TRUE(eventually([&] { return olderEnded; }));
         QCoreApplication::processEvents();
