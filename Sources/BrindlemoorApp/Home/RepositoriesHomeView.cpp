@@ -8,16 +8,14 @@
 #include "Models/RepositoryListModel.h"
 #include "State/AppState.h"
 #include "State/Home/HomeState.h"
+#include "State/Integrations/IntegrationsState.h"
 #include "State/Session/SessionState.h"
 #include "Support/StateObserver.h"
 #include "Theme/MenuText.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 
-#include "System/FileManagerReveal.h"
-
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -318,11 +316,8 @@ std::unique_ptr<QMenu> RepositoriesHomeView::repoContextMenu(const RepoBookmark 
         move->addAction(menuTitle(folder.name), this, [this, path, id] { m_state.home().assignBookmark(path, id); });
     }
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Show in File Manager"), this, [path] {
-        // Where no file manager shows items selected, the folder around it opens instead.
-        if (!FileManagerReveal::showItem(path))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-    });
+    menu->addAction(QStringLiteral("Show in File Manager"), this,
+                    [this, path] { m_state.integrations().revealInFileManager(path); });
     menu->addAction(QStringLiteral("Remove Bookmark"), this, [this, path] { m_state.home().removeBookmark(path); });
     return menu;
 }

@@ -20,6 +20,7 @@
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/Hooks/HooksState.h"
+#include "State/Integrations/IntegrationsState.h"
 #include "State/Operations/OperationsState.h"
 #include "State/PullRequests/PullRequestsState.h"
 #include "State/Reflog/ReflogState.h"
@@ -395,6 +396,7 @@ void SessionState::resetForNewRepository()
     m_app.submodules().resetForNewRepository();
     m_app.hooks().resetForNewRepository();
     m_app.pullRequests().resetForNewRepository();
+    m_app.integrations().resetForNewRepository();
     isTotalCommitCountKnown = false;
     parentBranchSync = std::nullopt;
     dismissedParentSyncBranch = std::nullopt;
