@@ -229,11 +229,6 @@ signals:
     void startupFinished();
 
 private:
-    static quint64 bump(Tracked<quint64> &generation)
-    {
-        return generation.mutate([](quint64 &value) { return ++value; });
-    }
-
     void applyAppearancePreference();
     void applyRunnerEnvironmentPreferences();
     // The automatic fetch (AppStateAutoFetch.cpp) starts again after every change of its interval.
