@@ -41,6 +41,8 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Compare/CompareState.h
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryState.h
+  ${CMAKE_CURRENT_LIST_DIR}/History/ListedCommits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/History/ListedCommits.h
   ${CMAKE_CURRENT_LIST_DIR}/Home/HomeAdding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Home/HomeState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Home/HomeState.h

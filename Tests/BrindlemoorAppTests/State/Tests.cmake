@@ -20,6 +20,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAutoFetchTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Compare/CompareStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/History/InspectorLoadsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/History/ListedCommitsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Session/OpeningTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateConstructionTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateNavigationTests.cpp

@@ -18,7 +18,6 @@
 #include "Support/LoadSteps.h"
 
 #include <QPointer>
-#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -54,8 +53,6 @@ struct HistoryPageRun {
     // Set once the page stopped applying events: it ended, failed or was overtaken.
     bool stopped = false;
     bool activityEnded = false;
-    // Ids already listed, for a further page only; made when its first batch arrives.
-    std::optional<QSet<QString>> knownOIDs;
 };
 
 // A commit's detail and root tree, read together when it is selected.
@@ -132,19 +129,8 @@ void applyRows(HistoryState &state, HistoryPageRun &run, std::vector<CommitGraph
     if (run.isInitial) {
         used = std::move(batch);
     } else {
-        if (!run.knownOIDs) {
-            run.knownOIDs.emplace();
-            run.knownOIDs->reserve(state.historyRows->size() + qsizetype(batch.size()));
-            for (const CommitGraphRow &row : state.historyRows.get())
-                run.knownOIDs->insert(row.commit.oid());
-        }
-        used.reserve(batch.size());
-        for (CommitGraphRow &row : batch) {
-            if (run.knownOIDs->contains(row.commit.oid()))
-                continue;
-            run.knownOIDs->insert(row.commit.oid());
-            used.push_back(std::move(row));
-        }
+        state.dropListedRows(batch);
+        used = std::move(batch);
     }
     const bool selectFirst = run.isInitial && !run.selectionStarted && !run.previousSelectedOID &&
                              !state.selectedCommit->has_value() && !used.empty();
@@ -284,6 +270,7 @@ void HistoryState::reloadHistory(const std::optional<QString> &ref)
         return;
     // In place, so observers hear of it even when the list was already empty.
     historyRows.mutate([](QList<CommitGraphRow> &rows) { rows.clear(); });
+    m_listedCommits.reset();
     historyReachedEnd = false;
     historyLoadedCount = 0;
     historyPageCursor = std::nullopt;
