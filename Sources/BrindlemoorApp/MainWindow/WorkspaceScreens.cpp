@@ -2,8 +2,12 @@
 
 #include "Home/RepositoriesHomeView.h"
 #include "MainWindow/HistoryScreen.h"
+#include "MainWindow/MainWindowController.h"
 #include "MainWindow/WindowToolbar.h"
 #include "MainWindow/WorkingCopyScreen.h"
+#include "Workspaces/BranchesReviewView.h"
+#include "Workspaces/RepositorySettingsView.h"
+#include "Workspaces/WorktreesView.h"
 
 namespace brindlemoor {
 
@@ -25,6 +29,21 @@ QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::share
         return new RepositoriesHomeView(state, parent);
     if (screen == QLatin1String("workingCopy"))
         return new WorkingCopyScreen(state, std::move(confirmer), parent);
+    if (screen == QLatin1String("branches-review"))
+        return new BranchesReviewView(state, std::move(confirmer), parent);
+    if (screen == QLatin1String("worktrees")) {
+        auto *worktrees = new WorktreesView(state, std::move(confirmer), parent);
+        for (QWidget *ancestor = parent; ancestor; ancestor = ancestor->parentWidget()) {
+            if (auto *controller = qobject_cast<MainWindowController *>(ancestor)) {
+                QObject::connect(worktrees, &WorktreesView::addWorktreeRequested, controller,
+                                 &MainWindowController::showAddWorktreeSheet);
+                break;
+            }
+        }
+        return worktrees;
+    }
+    if (screen == QLatin1String("settings"))
+        return new RepositorySettingsView(state, std::move(confirmer), parent);
     return nullptr;
 }
 
