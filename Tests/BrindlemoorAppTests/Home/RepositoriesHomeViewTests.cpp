@@ -7,7 +7,7 @@
 #include "Home/HomeStatusArea.h"
 #include "Home/RepositoriesHomeView.h"
 #include "MainWindow/MainWindowController.h"
-#include "MainWindow/RepositorySheets.h"
+#include "Sheets/CloneRepositorySheet.h"
 #include "MainWindow/SheetPresenter.h"
 #include "Models/HomeSidebarModel.h"
 #include "Models/RepositoryListModel.h"
@@ -448,9 +448,9 @@ TEST_F(HomeView, TheWindowHostsTheHomeAndItsSheets)
     auto *home = qobject_cast<RepositoriesHomeView *>(window.mainContentHost()->currentWidget());
     ASSERT_TRUE(home);
     emit home->cloneRequested(QStringLiteral("https://git.example.org/a.git"), work.id);
-    auto *sheet = qobject_cast<CloneSheet *>(window.sheets()->activeSheet());
+    auto *sheet = qobject_cast<CloneRepositorySheet *>(window.sheets()->activeSheet());
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->field(QStringLiteral("Repository URL"))->text(), QStringLiteral("https://git.example.org/a.git"));
+    EXPECT_EQ(sheet->addressField()->text(), QStringLiteral("https://git.example.org/a.git"));
     window.sheets()->endActiveSheet();
     test::saveScreens(window, QStringLiteral("main-window-home-built"), QSize(1280, 800));
 }
