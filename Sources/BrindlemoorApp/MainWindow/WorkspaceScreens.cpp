@@ -1,5 +1,7 @@
 #include "MainWindow/WorkspaceScreens.h"
 
+#include "HooksScreen/HooksWorkspaceView.h"
+#include "MainWindow/DesktopFiles.h"
 #include "MainWindow/HistoryScreen.h"
 #include "MainWindow/WindowToolbar.h"
 #include "MainWindow/WorkingCopyScreen.h"
@@ -19,6 +21,12 @@ QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::share
             }
         }
         return history;
+    }
+    if (screen == QLatin1String("hooks")) {
+        auto *hooks = new HooksWorkspaceView(state, std::move(confirmer), parent);
+        QObject::connect(hooks, &HooksWorkspaceView::revealFileRequested, hooks, &revealInFileManager);
+        QObject::connect(hooks, &HooksWorkspaceView::revealFolderRequested, hooks, &showFolderInFileManager);
+        return hooks;
     }
     if (screen == QLatin1String("workingCopy"))
         return new WorkingCopyScreen(state, std::move(confirmer), parent);
