@@ -12,6 +12,7 @@
 #include "MainWindow/WindowModes.h"
 #include "State/AppState.h"
 #include "State/Home/HomeState.h"
+#include "State/Integrations/IntegrationsState.h"
 #include "State/Session/SessionState.h"
 #include "Support/EngineCall.h"
 
@@ -68,7 +69,7 @@ void MainWindowController::stageSelectedLinesAction()
 
 void MainWindowController::openInTerminalAction()
 {
-    WindowActions::openInTerminal(*m_state);
+    m_state->integrations().openActiveRepoInTerminal();
 }
 
 void MainWindowController::showCommandPalette()

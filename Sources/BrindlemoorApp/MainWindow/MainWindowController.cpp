@@ -653,6 +653,11 @@ void MainWindowController::exportTranscriptAction()
     });
 }
 
+void MainWindowController::prepareHistoryScreen()
+{
+    (void)hostedScreen(QStringLiteral("history"), m_detailHost);
+}
+
 QWidget *MainWindowController::hostedScreen(const QString &screen, QStackedWidget *host)
 {
     if (!m_screenFactory)

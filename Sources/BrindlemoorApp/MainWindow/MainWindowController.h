@@ -126,6 +126,9 @@ public:
 
     // The title of the screen the detail area or the main content shows while it is a stand-in.
     [[nodiscard]] QString shownScreenTitle() const;
+    // Builds the history screen, which an open shows first, out of sight: called while the open's
+    // git runs, so that the screen is ready when its rows are.
+    void prepareHistoryScreen();
 
 signals:
     void tabTitleChanged();

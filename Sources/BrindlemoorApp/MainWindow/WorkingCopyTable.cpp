@@ -1,10 +1,10 @@
 #include "MainWindow/WorkingCopyTable.h"
 
 #include "Theme/ViewTheme.h"
-#include "MainWindow/DesktopFiles.h"
 #include "MainWindow/WorkingCopyPreview.h"
 #include "Models/WorkingCopyModel.h"
 #include "State/AppState.h"
+#include "State/Integrations/IntegrationsState.h"
 #include "State/Operations/OperationsState.h"
 #include "State/Session/SessionState.h"
 #include "State/WindowActions.h"
@@ -22,7 +22,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -425,13 +424,12 @@ void WorkingCopyTable::activateRow(int row)
         // Repository files stay inside the program: another program could run them.
         showPreview({entry});
         break;
-    case WorkingCopyDoubleClickAction::revealInFinder: {
+    case WorkingCopyDoubleClickAction::revealInFinder:
         if (const std::optional<QString> root = m_state.session().currentWorktreeRoot())
-            revealInFileManager(QDir(*root).filePath(entry.path));
+            m_state.integrations().revealInFileManager(QDir(*root).filePath(entry.path));
         break;
-    }
     case WorkingCopyDoubleClickAction::openExternalDiff:
-        // The diff shows beside the list already.
+        m_state.integrations().openInExternalDiffTool(entry.path);
         break;
     }
 }

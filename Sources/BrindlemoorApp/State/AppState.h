@@ -2,9 +2,9 @@
 // The state object of one main window, its facade: the mode and navigation, the activities and
 // status texts, the action path, the preferences, the transcript mirror and the automatic fetch, and
 // the topic states that hold the rest (the open repository's session, its history, its working copy,
-// its reflog, its ref comparison, its pull requests and the home, operations, accounts, submodules
-// and hooks). Built and used on the GUI thread; engine work runs off it through EngineCall and comes
-// back to it.
+// its reflog, its ref comparison, its pull requests and the home, operations, accounts, submodules,
+// hooks and outside integrations). Built and used on the GUI thread; engine work runs off it through
+// EngineCall and comes back to it.
 
 #include "State/AppStateSetup.h"
 #include "State/AppStateTypes.h"
@@ -13,6 +13,7 @@
 #include "Support/TaskHandle.h"
 #include "Support/Tracked.h"
 
+#include "Git/GitEnvironment.h"
 #include "Git/GitStatusParser.h"
 #include "Git/GitTranscript.h"
 #include "Git/RepositoryOperationState.h"
@@ -20,7 +21,6 @@
 #include "Preferences/AppPreferences.h"
 #include "Preferences/AppPreferencesPersistence.h"
 #include "Preferences/UserProfiles.h"
-#include "Repository/AICommitMessage.h"
 #include "Repository/RepositoryRemotes.h"
 #include "Repository/RepositoryStaging.h"
 #include "Repository/RepositoryTypes.h"
@@ -52,6 +52,7 @@ class HistoryRewriteService;
 class HistoryState;
 class HomeState;
 class HooksState;
+class IntegrationsState;
 class OperationsState;
 class PullRequestsState;
 class ReflogState;
@@ -91,6 +92,7 @@ class AppState final : public TrackedObject {
     std::unique_ptr<SubmodulesState> m_submodules;
     std::unique_ptr<HooksState> m_hooks;
     std::unique_ptr<PullRequestsState> m_pullRequests;
+    std::unique_ptr<IntegrationsState> m_integrations;
 
 public:
     using ActivityItem = brindlemoor::ActivityItem;
@@ -125,6 +127,7 @@ public:
     [[nodiscard]] SubmodulesState &submodules() const { return *m_submodules; }
     [[nodiscard]] HooksState &hooks() const { return *m_hooks; }
     [[nodiscard]] PullRequestsState &pullRequests() const { return *m_pullRequests; }
+    [[nodiscard]] IntegrationsState &integrations() const { return *m_integrations; }
 
     // --- Modes, sections and repository state ---
     AlwaysTracked<std::optional<StoreRecoveryIssue>> storeRecoveryIssue{this, StateKey::storeRecoveryIssue};
@@ -163,6 +166,9 @@ public:
     // The only way to change settings: `edit` changes a copy; nothing happens when the copy equals
     // the current record. Otherwise saves, applies what changed and emits preferencesDidChange.
     void updatePreferences(const std::function<void(AppPreferences &)> &edit);
+    // The login shell's variables (when the settings ask for them) with the custom ones over them:
+    // what git's children and the outside tools get on top of the program's own.
+    [[nodiscard]] GitEnvironment userEnvironmentVariables() const;
 
     // --- Activities and status texts (AppStateActivities.cpp) ---
     QUuid beginActivity(const QString &title, std::optional<double> progress, int delayMilliseconds);
@@ -198,9 +204,6 @@ public:
 
     // The branch whose history the current section shows.
     [[nodiscard]] std::optional<QString> historySectionBranch() const;
-    // The composer's AI message; writes nothing into the state: the caller shows the message or the failure.
-    void generateAICommitMessage(std::function<void(const AICommitMessageResult &)> done);
-
 
 private:
     using StoppingActionBody = std::function<std::optional<RepositoryOperationState>(GitRepositoryService &service,
@@ -226,11 +229,6 @@ signals:
     void startupFinished();
 
 private:
-    static quint64 bump(Tracked<quint64> &generation)
-    {
-        return generation.mutate([](quint64 &value) { return ++value; });
-    }
-
     void applyAppearancePreference();
     void applyRunnerEnvironmentPreferences();
     // The automatic fetch (AppStateAutoFetch.cpp) starts again after every change of its interval.

@@ -11,6 +11,7 @@
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
 #include "State/Hooks/HooksState.h"
+#include "State/Integrations/IntegrationsState.h"
 #include "State/Operations/OperationsState.h"
 #include "State/PullRequests/PullRequestsState.h"
 #include "State/Reflog/ReflogState.h"
@@ -88,6 +89,7 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     m_compare = std::make_unique<CompareState>(*this);
     m_reflog = std::make_unique<ReflogState>(*this);
     m_pullRequests = std::make_unique<PullRequestsState>(*this, m_setup.hostingEndpoints.value_or(HostingEndpoints()));
+    m_integrations = std::make_unique<IntegrationsState>(*this);
 
     applyAppearancePreference();
     // The login-shell cache is still empty here: the runner gets the custom variables only.
@@ -106,6 +108,7 @@ AppState::~AppState()
     // the runner alive.
     transcriptTask->cancel();
     // The topics go first, while the collaborators they reach are still there.
+    m_integrations.reset();
     m_pullRequests.reset();
     m_reflog.reset();
     m_compare.reset();

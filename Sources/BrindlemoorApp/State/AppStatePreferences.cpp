@@ -62,7 +62,7 @@ void AppState::applyAppearancePreference()
         m_setup.applyAppearance(preferences->appearanceMode);
 }
 
-void AppState::applyRunnerEnvironmentPreferences()
+GitEnvironment AppState::userEnvironmentVariables() const
 {
     const AppPreferences &settings = preferences.get();
     GitEnvironment environment;
@@ -75,6 +75,13 @@ void AppState::applyRunnerEnvironmentPreferences()
         if (!variable.key.isEmpty())
             environment[variable.key] = variable.value;
     }
+    return environment;
+}
+
+void AppState::applyRunnerEnvironmentPreferences()
+{
+    const AppPreferences &settings = preferences.get();
+    const GitEnvironment environment = userEnvironmentVariables();
     std::optional<QString> socket;
     switch (settings.sshAgent) {
     case SSHAgentOption::onePassword:

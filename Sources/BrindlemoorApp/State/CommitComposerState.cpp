@@ -1,6 +1,7 @@
 #include "State/CommitComposerState.h"
 
 #include "State/AppState.h"
+#include "State/Integrations/IntegrationsState.h"
 #include "State/Session/SessionState.h"
 #include "State/SafetyConfirmations.h"
 
@@ -211,7 +212,7 @@ void CommitComposerState::generateAIMessage(const std::function<void()> &showSet
     }
     isGeneratingAI = true;
     const QPointer<CommitComposerState> self(this);
-    m_state.generateAICommitMessage([self, done](const AICommitMessageResult &result) {
+    m_state.integrations().generateAICommitMessage([self, done](const AICommitMessageResult &result) {
         if (self) {
             if (result.message) {
                 const SubjectAndBody parts = splitSubjectAndBody(*result.message);

@@ -1,13 +1,12 @@
 # The window state object (its facade and its topic files, and the topic states of the open
-# repository's session, history, reflog, working copy, operations, ref comparison, submodules,
-# hooks and pull requests, the home and the service accounts), the types declared with it, the view
-# settings kept in the user defaults, what start-up learns for later windows, the commit composer's state and message
-# rules, the safety questions before risky writes, the trust review before a repository opens, the
-# table of repositories the windows show, the line-discard command, and the bodies of the window's
-# repository commands.
+# repository's session, history, reflog, working copy, operations, ref comparison, submodules, hooks
+# and pull requests, the home, the service accounts and the outside tools with the AI message), the
+# types declared with it, the view settings kept in the user defaults, what start-up learns for later
+# windows, the commit composer's state and message rules, the safety questions before risky writes,
+# the trust review before a repository opens, the table of repositories the windows show, the
+# line-discard command, and the bodies of the window's repository commands.
 target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppState.h
-  ${CMAKE_CURRENT_LIST_DIR}/AppStateAICommitMessage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActivities.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAutoFetch.cpp
@@ -42,11 +41,16 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Compare/CompareState.h
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/History/HistoryState.h
+  ${CMAKE_CURRENT_LIST_DIR}/History/ListedCommits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/History/ListedCommits.h
   ${CMAKE_CURRENT_LIST_DIR}/Home/HomeAdding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Home/HomeState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Home/HomeState.h
   ${CMAKE_CURRENT_LIST_DIR}/Hooks/HooksState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Hooks/HooksState.h
+  ${CMAKE_CURRENT_LIST_DIR}/Integrations/IntegrationsOutsideTools.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Integrations/IntegrationsState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Integrations/IntegrationsState.h
   ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsConflicts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsRewrite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsStash.cpp

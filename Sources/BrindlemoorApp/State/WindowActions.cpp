@@ -10,11 +10,8 @@
 #include "Repository/GitRepositoryService.h"
 #include "Rewrite/OperationControl.h"
 #include "Rewrite/RewriteContext.h"
-#include "System/SystemEnvironmentHelper.h"
 
 #include <QPointer>
-#include <QProcess>
-#include <QStandardPaths>
 
 namespace brindlemoor::WindowActions {
 
@@ -122,43 +119,6 @@ void unstageAll(AppState &state)
                     [](GitRepositoryService &service, const CancellationToken &token) {
                         service.staging().unstageAll(token);
                     });
-}
-
-std::optional<QString> terminalExecutable(const AppState &state)
-{
-    const QString preferred = state.preferences.get().terminalApplication;
-    const QList<KnownTool> &known = SystemEnvironmentHelper::knownTerminals();
-    QStringList candidates;
-    for (const KnownTool &tool : known) {
-        if (tool.name == preferred || tool.executable == preferred)
-            candidates.prepend(tool.executable);
-        else
-            candidates.append(tool.executable);
-    }
-    // The desktop's own choice, where Debian's alternatives provide one.
-    candidates.append(QStringLiteral("x-terminal-emulator"));
-    for (const QString &name : candidates) {
-        const QString found = QStandardPaths::findExecutable(name);
-        if (!found.isEmpty())
-            return found;
-    }
-    return std::nullopt;
-}
-
-void openInTerminal(AppState &state)
-{
-    const auto &service = state.session().activeService.get();
-    if (state.appMode.get() != AppViewMode::repositoryWorkspace || !service)
-        return;
-    const QString root = service->context().worktreeRoot;
-    const std::optional<QString> terminal = terminalExecutable(state);
-    if (!terminal) {
-        state.lastError = QStringLiteral("No terminal was found on PATH.");
-        return;
-    }
-    // No arguments: the terminal starts the user's shell in the folder it is started in.
-    if (!QProcess::startDetached(*terminal, {}, root))
-        state.lastError = QStringLiteral("Could not open a terminal in the repository.");
 }
 
 void addWorktree(AppState &state, const QString &folder, const QString &branch, bool createBranch)

@@ -30,11 +30,6 @@ void undoLatest(AppState &state);
 void refresh(AppState &state);
 void stageAll(AppState &state);
 void unstageAll(AppState &state);
-// The terminal that opens a repository: the one the settings name when it is on PATH, else the first
-// known one found there; none without any.
-[[nodiscard]] std::optional<QString> terminalExecutable(const AppState &state);
-// Opens that terminal in the open repository's folder; an error in the status bar without one.
-void openInTerminal(AppState &state);
 
 // Adds a linked worktree for the branch (a new one when asked), then reads the worktrees again.
 void addWorktree(AppState &state, const QString &folder, const QString &branch, bool createBranch);

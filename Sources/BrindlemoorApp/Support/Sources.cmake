@@ -1,5 +1,6 @@
 # The only code of the application that touches threads and engine errors: engine calls, streams,
-# tracked values and their observers, the clock, alerts and error texts.
+# tracked values and their observers, the load steps the topics share, the clock, alerts and error
+# texts.
 target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ArrivalOrder.h
   ${CMAKE_CURRENT_LIST_DIR}/Clock.cpp
@@ -8,6 +9,7 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/EngineCall.h
   ${CMAKE_CURRENT_LIST_DIR}/ErrorText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ErrorText.h
+  ${CMAKE_CURRENT_LIST_DIR}/LoadSteps.h
   ${CMAKE_CURRENT_LIST_DIR}/OneShotEvent.h
   ${CMAKE_CURRENT_LIST_DIR}/OpeningTrace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OpeningTrace.h

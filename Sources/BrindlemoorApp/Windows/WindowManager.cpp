@@ -313,6 +313,7 @@ void WindowManager::routeResolvedRoot(const RepositoryContext &located, std::fun
     m_reserved.insert(controller);
     m_inFlightRoots.insert(root);
     const QPointer<WindowManager> self(this);
+    const QPointer<MainWindowController> opening(controller);
     openInState(*controller->state(), located, [self, controller, root, done] {
         if (self) {
             self->m_reserved.remove(controller);
@@ -320,6 +321,9 @@ void WindowManager::routeResolvedRoot(const RepositoryContext &located, std::fun
         }
         done();
     });
+    // The open's review runs on a worker meanwhile.
+    if (opening)
+        opening->prepareHistoryScreen();
 }
 
 bool WindowManager::isKnownRepository(const QString &folder) const

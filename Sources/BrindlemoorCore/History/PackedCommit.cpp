@@ -3,6 +3,7 @@
 #include <QAnyStringView>
 #include <QUtf8StringView>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -257,6 +258,20 @@ bool PackedCommit::hasOID(QStringView oid) const
             return false;
     }
     return true;
+}
+
+quint64 PackedCommit::idKey() const
+{
+    if (!m_block)
+        return 0;
+    const qsizetype bytes = m_block->idBytes;
+    if (bytes == 0)
+        return qHash(readText(m_block->bytes()));
+    quint64 key = 0;
+    const char *id = m_block->bytes();
+    for (qsizetype i = 0; i < std::min<qsizetype>(bytes, 8); ++i)
+        key = (key << 8) | static_cast<unsigned char>(id[i]);
+    return key;
 }
 
 QString PackedCommit::shortOID() const

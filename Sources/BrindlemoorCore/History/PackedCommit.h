@@ -77,6 +77,9 @@ public:
     [[nodiscard]] QString id() const { return oid(); }
     // Whether the commit's id is `oid`, without building the id's text.
     [[nodiscard]] bool hasOID(QStringView oid) const;
+    // A number for the id, without building its text: equal ids give equal keys, and distinct ids of
+    // git's almost never the same one (the id's first 64 bits; a hash for an id held as text).
+    [[nodiscard]] quint64 idKey() const;
     [[nodiscard]] QString shortOID() const;
     [[nodiscard]] QStringList parentOIDs() const;
     [[nodiscard]] qsizetype parentCount() const;

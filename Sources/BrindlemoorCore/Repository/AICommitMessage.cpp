@@ -12,22 +12,34 @@ namespace brindlemoor {
 
 AICommitMessageError AICommitMessageError::noRepository()
 {
-    return {1, QStringLiteral("No active repository.")};
+    return {Kind::noRepository, 1, QStringLiteral("No active repository.")};
 }
 
 AICommitMessageError AICommitMessageError::disabled()
 {
-    return {2, QStringLiteral("Enable AI Agent support in Settings → AI first.")};
+    return {Kind::disabled, 2, QStringLiteral("Enable AI Agent support in Settings → AI first.")};
 }
 
 AICommitMessageError AICommitMessageError::nothingStaged()
 {
-    return {3, QStringLiteral("Stage at least one file before generating a commit message.")};
+    return {Kind::nothingStaged, 3, QStringLiteral("Stage at least one file before generating a commit message.")};
 }
 
 AICommitMessageError AICommitMessageError::noCustomCommand()
 {
-    return {4, QStringLiteral("Configure a custom CLI command in Settings → AI.")};
+    return {Kind::noCustomCommand, 4, QStringLiteral("Configure a custom CLI command in Settings → AI.")};
+}
+
+AICommitMessageError AICommitMessageError::toolFailed(int exitStatus, const QString &standardError)
+{
+    return {Kind::toolFailed, exitStatus,
+            standardError.isEmpty() ? QStringLiteral("AI CLI exited with code %1").arg(exitStatus) : standardError};
+}
+
+AICommitMessageError AICommitMessageError::toolTimedOut(double seconds)
+{
+    return {Kind::toolTimedOut, 0,
+            QStringLiteral("The AI CLI did not finish within %1 s and was stopped.").arg(static_cast<qint64>(seconds))};
 }
 
 namespace AICommitMessage {
@@ -78,31 +90,42 @@ QString prompt(const AIPromptPreset &preset, const QString &stagedDiff)
     return preset.prompt + QStringLiteral("\n\nStaged git diff:\n") + leadingCharacters(stagedDiff, diffCharacterLimit);
 }
 
-AIToolLaunch toolLaunch(AIAgentProvider provider, const QString &customCommand, const QString &prompt)
+AIToolLaunch toolLaunch(AIAgentProvider provider, const QString &customCommand)
 {
     const QString env = QStringLiteral("/usr/bin/env");
     switch (provider) {
     case AIAgentProvider::claudeCode:
-        return {env, {QStringLiteral("claude"), QStringLiteral("-p"), QStringLiteral("--tools"), QString(), prompt},
-                false};
+        // Without a prompt argument the tool reads its prompt from standard input.
+        return {env, {QStringLiteral("claude"), QStringLiteral("-p"), QStringLiteral("--tools"), QString()}};
     case AIAgentProvider::codex:
+        // "-": the instructions come from standard input.
         return {env,
                 {QStringLiteral("codex"), QStringLiteral("exec"), QStringLiteral("--sandbox"),
-                 QStringLiteral("read-only"), prompt},
-                false};
+                 QStringLiteral("read-only"), QStringLiteral("-")}};
     case AIAgentProvider::geminiCLI:
-        return {env, {QStringLiteral("gemini"), QStringLiteral("-p"), prompt}, false};
+        // The text of -p follows what standard input brings. The explicit approval mode keeps a
+        // user's automatic-edit setting out: without a person to ask, nothing is edited or run.
+        return {env,
+                {QStringLiteral("gemini"), QStringLiteral("--approval-mode"), QStringLiteral("default"),
+                 QStringLiteral("-p"), QStringLiteral("Follow the instructions above.")}};
     case AIAgentProvider::custom:
         break;
     }
     const QString command = customCommand.trimmed();
     if (command.isEmpty())
         throw AICommitMessageError::noCustomCommand();
-    return {QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command}, true};
+    return {QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command}};
+}
+
+GitEnvironment toolEnvironment(const GitRunner &runner)
+{
+    GitEnvironment environment = runner.makeEnvironment(true, true);
+    environment.erase(QStringLiteral("SSH_AUTH_SOCK"));
+    return environment;
 }
 
 QString generate(const GitRepositoryService &service, const GitRunner &runner, const AppPreferences &preferences,
-                 const CancellationToken &token)
+                 const CancellationToken &token, double timeLimitSeconds)
 {
     if (!preferences.enableAIAgent)
         throw AICommitMessageError::disabled();
@@ -110,29 +133,31 @@ QString generate(const GitRepositoryService &service, const GitRunner &runner, c
     if (stagedDiff.isEmpty())
         throw AICommitMessageError::nothingStaged();
 
+    const AIToolLaunch launch = toolLaunch(preferences.aiAgentProvider, preferences.customAICommand);
     const QString fullPrompt = prompt(promptPreset(preferences.aiPromptPresets), stagedDiff);
-    const AIToolLaunch launch = toolLaunch(preferences.aiAgentProvider, preferences.customAICommand, fullPrompt);
 
     ProcessLaunchSpec spec;
     spec.executable = launch.executable;
     spec.arguments = launch.arguments;
     spec.workingDirectory = service.context().worktreeRoot;
-    // The variables of a read-only git child, PATH completed, so /usr/bin/env finds the tool.
-    spec.environment = encodeEnvironment(runner.makeEnvironment(true, true));
-    spec.stdinPipe = launch.promptOnStandardInput;
+    spec.environment = encodeEnvironment(toolEnvironment(runner));
+    spec.stdinPipe = true;
     ProcessRunOptions options;
-    if (launch.promptOnStandardInput)
-        options.stdinData = fullPrompt.toUtf8();
+    // Written from the loop while both outputs are drained; a tool that ends without reading it all
+    // is judged by its exit status alone.
+    options.stdinData = fullPrompt.toUtf8();
+    options.timeoutSeconds = timeLimitSeconds;
     options.token = token;
     const ProcessRunOutcome outcome = runProcess(spec, options);
     if (outcome.stopReason == StopReason::cancelled)
         throw CancelledError();
+    if (outcome.stopReason == StopReason::timedOut)
+        throw AICommitMessageError::toolTimedOut(timeLimitSeconds);
 
     if (outcome.status.exitCode == 0 && !outcome.status.signal)
         return trimmedText(outcome.stdoutBytes);
-    const int code = outcome.status.signal ? 128 + *outcome.status.signal : outcome.status.exitCode;
-    const QString text = trimmedText(outcome.stderrBytes);
-    throw AICommitMessageError(code, text.isEmpty() ? QStringLiteral("AI CLI exited with code %1").arg(code) : text);
+    const int status = outcome.status.signal ? 128 + *outcome.status.signal : outcome.status.exitCode;
+    throw AICommitMessageError::toolFailed(status, trimmedText(outcome.stderrBytes));
 }
 
 } // namespace AICommitMessage

@@ -279,4 +279,15 @@ QString RepositoryReads::stagedDiffText(const CancellationToken &token) const
     return diff.stdoutString().trimmed();
 }
 
+GitCommandResult RepositoryReads::openInDiffTool(const QString &relativePath, const std::optional<QString> &gitTool,
+                                                 const CancellationToken &token) const
+{
+    QStringList arguments{QStringLiteral("difftool"), QStringLiteral("--no-prompt")};
+    if (gitTool)
+        arguments.append(QStringLiteral("--tool=") + *gitTool);
+    arguments << QStringLiteral("--") << relativePath;
+    // Not a read: no time limit while the user looks at the tool.
+    return m_core.run(arguments, GitRunOptions::write(token).allowingFailure());
+}
+
 } // namespace brindlemoor

@@ -1,10 +1,11 @@
 #pragma once
 // Reads of repository content: a commit with its files and its whole message, commit and working-copy diffs, tree
-// listings, blob previews, and the submodules of the worktree.
+// listings, blob previews, the submodules of the worktree, and a file's changes shown in a diff tool.
 
 #include "Concurrency/CancellationToken.h"
 #include "Diff/DiffDocument.h"
 #include "Git/CommitDetail.h"
+#include "Git/GitCommandResult.h"
 #include "Git/GitTreeEntry.h"
 #include "Git/RemotesAndSubmodules.h"
 #include "History/DiffOptions.h"
@@ -51,6 +52,11 @@ public:
     // The staged changes as the user's git prints them, without colour and trimmed; "" when nothing is
     // staged or git cannot say.
     [[nodiscard]] QString stagedDiffText(const CancellationToken &token = {}) const;
+    // Shows a working-copy file's changes in a diff tool (git's configured one unless `gitTool` names
+    // another) and returns once the tool has closed, as long as that takes. Its outcome is returned,
+    // failure included, and the run is in the transcript.
+    GitCommandResult openInDiffTool(const QString &relativePath, const std::optional<QString> &gitTool,
+                                    const CancellationToken &token = {}) const;
 
     // Empty without a .gitmodules file or when git cannot list them.
     [[nodiscard]] QList<SubmoduleInfo> listSubmodules(const CancellationToken &token = {}) const;

@@ -112,6 +112,7 @@ const QList<KnownTool> &knownTerminals()
         {QStringLiteral("Kitty"), QStringLiteral("kitty")},
         {QStringLiteral("Alacritty"), QStringLiteral("alacritty")},
         {QStringLiteral("WezTerm"), QStringLiteral("wezterm")},
+        {QStringLiteral("foot"), QStringLiteral("foot")},
         {QStringLiteral("xterm"), QStringLiteral("xterm")},
     };
     return terminals;

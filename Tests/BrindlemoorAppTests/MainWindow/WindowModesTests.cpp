@@ -15,6 +15,7 @@
 #include "MainWindow/WindowModes.h"
 #include "State/Accounts/AccountsState.h"
 #include "State/AppState.h"
+#include "State/Integrations/IntegrationsState.h"
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
@@ -389,14 +390,15 @@ TEST_F(Modes, OpenInTerminalStartsATerminalFromPathInTheRepository)
     QAction item;
     EXPECT_TRUE(window->validateMenuItem(&item, "openInTerminalAction"));
     state->lastError = std::nullopt;
-    WindowActions::openInTerminal(*state);
+    state->integrations().openActiveRepoInTerminal();
     const std::optional<QString> missing = state->lastError.get();
     qputenv("PATH", path);
     ASSERT_TRUE(eventually([&] { return QFile::exists(marker) && QFile(marker).size() > 0; }));
     QFile started(marker);
     ASSERT_TRUE(started.open(QIODevice::ReadOnly));
     EXPECT_TRUE(SessionState::isSameFolder(QString::fromUtf8(started.readAll().trimmed()), repository.path()));
-    EXPECT_EQ(missing, QStringLiteral("No terminal was found on PATH."));
+    // Without a terminal the folder opens instead, and nothing is reported.
+    EXPECT_EQ(missing, std::nullopt);
 }
 
 TEST_F(Modes, RepositorySheetsReplaceEachOtherAndRunTheirWork)

@@ -1,18 +1,18 @@
 # Tests of the window state object (the session, history, reflog, working-copy, operations, home,
-# accounts, compare, submodules, hooks and pull-request topics in their folders): its accessor rule
-# and stored settings, construction and start-up, preferences, the automatic fetch, opening a repository and its
-# trust review, the refresh cycle and the watcher, navigation, the section switch, the home with
-# adding and cloning, service accounts, activities, the action path, the transcript mirror, the
-# commit inspector's loads, the working-copy diff loads and options, the compare sheet's reads, the
-# cancelling of superseded loads, the composer's message rules and state, the AI message without a
-# repository, the history listing's pages, commits shown by id, the reflog, the submodule and LFS
-# loads and actions, the hooks section's loads and writes, the undo, stash, stopped-operation,
-# rewrite and conflict commands, and the pull-request list and actions against replayed provider
-# replies.
+# accounts, compare, submodules, hooks, pull-request and integrations topics in their folders): its
+# accessor rule and stored settings, construction and start-up, preferences, the automatic fetch,
+# opening a repository and its trust review, the refresh cycle and the watcher, navigation, the
+# section switch, the home with adding and cloning, service accounts, activities, the action path,
+# the transcript mirror, the commit inspector's loads, the working-copy diff loads and options, the
+# compare sheet's reads, the cancelling of superseded loads, the composer's message rules and state,
+# the outside tools and the AI message, the history listing's pages, commits shown by id, the reflog,
+# the submodule and LFS loads and actions, the hooks section's loads and writes, the undo, stash,
+# stopped-operation, rewrite and conflict commands, and the pull-request list and actions against
+# replayed provider replies.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.h
-  ${CMAKE_CURRENT_LIST_DIR}/AICommitMessageTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Integrations/IntegrationsStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAccessorTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Accounts/AccountsStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateActionsTests.cpp
@@ -20,6 +20,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAutoFetchTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Compare/CompareStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/History/InspectorLoadsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/History/ListedCommitsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Session/OpeningTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateConstructionTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateNavigationTests.cpp

@@ -1,6 +1,7 @@
 // The AI commit message: the prompt (preset choice, the diff cut at 24,000 characters), each tool's
-// command line, and real runs of fake tools found on PATH: the prompt on standard input for a custom
-// command, the trimmed answer, and the texts of refusals and failing tools.
+// command line, and real runs of fake tools found on PATH: the prompt on standard input, the tool's
+// environment without the agent socket, the trimmed answer, the texts of refusals and failing tools,
+// and the time limit.
 
 #include "Repository/AICommitMessage.h"
 
@@ -14,6 +15,9 @@
 #include "TestRepository.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
 
 namespace brindlemoor {
 namespace {
@@ -44,25 +48,26 @@ TEST(AICommitMessagePrompt, PresetAndDiffCut)
 
 TEST(AICommitMessagePrompt, CommandLines)
 {
-    const QString prompt = QStringLiteral("the prompt");
+    // No tool gets the prompt as an argument, and each named one is held to answering in text.
     const QString env = QStringLiteral("/usr/bin/env");
-    EXPECT_EQ(AICommitMessage::toolLaunch(AIAgentProvider::claudeCode, {}, prompt),
-              (AIToolLaunch{env, {QStringLiteral("claude"), QStringLiteral("-p"), QStringLiteral("--tools"), QString(), prompt},
-                            false}));
-    EXPECT_EQ(AICommitMessage::toolLaunch(AIAgentProvider::codex, {}, prompt),
+    EXPECT_EQ(AICommitMessage::toolLaunch(AIAgentProvider::claudeCode, {}),
+              (AIToolLaunch{env, {QStringLiteral("claude"), QStringLiteral("-p"), QStringLiteral("--tools"), QString()}}));
+    EXPECT_EQ(AICommitMessage::toolLaunch(AIAgentProvider::codex, {}),
               (AIToolLaunch{env,
                             {QStringLiteral("codex"), QStringLiteral("exec"), QStringLiteral("--sandbox"),
-                             QStringLiteral("read-only"), prompt},
-                            false}));
-    EXPECT_EQ(AICommitMessage::toolLaunch(AIAgentProvider::geminiCLI, {}, prompt),
-              (AIToolLaunch{env, {QStringLiteral("gemini"), QStringLiteral("-p"), prompt}, false}));
-    EXPECT_EQ(AICommitMessage::toolLaunch(AIAgentProvider::custom, QStringLiteral("  my-tool --x \n"), prompt),
-              (AIToolLaunch{QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("my-tool --x")}, true}));
+                             QStringLiteral("read-only"), QStringLiteral("-")}}));
+    EXPECT_EQ(AICommitMessage::toolLaunch(AIAgentProvider::geminiCLI, {}),
+              (AIToolLaunch{env,
+                            {QStringLiteral("gemini"), QStringLiteral("--approval-mode"), QStringLiteral("default"),
+                             QStringLiteral("-p"), QStringLiteral("Follow the instructions above.")}}));
+    EXPECT_EQ(AICommitMessage::toolLaunch(AIAgentProvider::custom, QStringLiteral("  my-tool --x \n")),
+              (AIToolLaunch{QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("my-tool --x")}}));
     try {
-        (void)AICommitMessage::toolLaunch(AIAgentProvider::custom, QStringLiteral(" \n "), prompt);
+        (void)AICommitMessage::toolLaunch(AIAgentProvider::custom, QStringLiteral(" \n "));
         ADD_FAILURE() << "a blank custom command was accepted";
     } catch (const AICommitMessageError &error) {
         EXPECT_EQ(error.code(), 4);
+        EXPECT_TRUE(error.isRefusal());
         EXPECT_EQ(error.description(), QStringLiteral("Configure a custom CLI command in Settings → AI."));
     }
 }
@@ -75,8 +80,9 @@ protected:
         preferences.enableAIAgent = true;
         preferences.aiPromptPresets = {preset(QStringLiteral("mine"), true)};
         // The tools are found through PATH, as the program finds the real ones.
-        runner->updateRuntimeConfiguration(std::nullopt, std::nullopt,
-                                           {{QStringLiteral("PATH"), tools.path() + QStringLiteral(":/usr/bin:/bin")}});
+        runner->updateRuntimeConfiguration(std::nullopt, QStringLiteral("/tmp/agent.sock"),
+                                           {{QStringLiteral("PATH"), tools.path() + QStringLiteral(":/usr/bin:/bin")},
+                                            {QStringLiteral("SSH_AUTH_SOCK"), QStringLiteral("/tmp/agent.sock")}});
         service = GitRepositoryService::open(repository.path(), runner, store, folder.filePath(QStringLiteral("undo")));
     }
     void TearDown() override { service->close(); }
@@ -120,15 +126,21 @@ TEST_F(AICommitMessageRun, RefusesBeforeRunningAnything)
     EXPECT_FALSE(QFile::exists(tools.filePath(QStringLiteral("claude.ran"))));
 }
 
-TEST_F(AICommitMessageRun, NamedToolGetsThePromptAsItsLastArgument)
+TEST_F(AICommitMessageRun, NamedToolReadsThePromptOnStandardInput)
 {
     stage();
     test::writeFakeExecutable(tools.path(), QStringLiteral("claude"),
-                              "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$0.args\"\nprintf '\\n  feat: change a  \\n\\nbody\\n\\n'");
+                              "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$0.args\"\ncat > \"$0.stdin\"\n"
+                              "env > \"$0.env\"\nprintf '\\n  feat: change a  \\n\\nbody\\n\\n'");
     EXPECT_EQ(std::get<0>(generate()), QStringLiteral("feat: change a  \n\nbody"));
-    const QByteArray arguments = test::readWholeFile(tools.filePath(QStringLiteral("claude.args")));
-    EXPECT_TRUE(arguments.startsWith("[-p][--tools][][mine prompt\n\nStaged git diff:\ndiff --git a/a.txt b/a.txt"))
-        << arguments.left(120).toStdString();
+    EXPECT_EQ(test::readWholeFile(tools.filePath(QStringLiteral("claude.args"))), QByteArray("[-p][--tools][]"));
+    const QByteArray prompt = test::readWholeFile(tools.filePath(QStringLiteral("claude.stdin")));
+    EXPECT_TRUE(prompt.startsWith("mine prompt\n\nStaged git diff:\ndiff --git a/a.txt b/a.txt")) << prompt.left(80).toStdString();
+    EXPECT_TRUE(prompt.contains("+changed"));
+    // The agent's socket stays with git; the rest of a read-only git child's variables come along.
+    const QByteArray environment = test::readWholeFile(tools.filePath(QStringLiteral("claude.env")));
+    EXPECT_FALSE(environment.contains("SSH_AUTH_SOCK=")) << environment.toStdString();
+    EXPECT_TRUE(environment.contains("GIT_OPTIONAL_LOCKS=0"));
 }
 
 TEST_F(AICommitMessageRun, CustomCommandReadsThePromptOnStandardInput)
@@ -150,10 +162,36 @@ TEST_F(AICommitMessageRun, FailingToolsGiveTheirErrorText)
     EXPECT_EQ(std::get<1>(generate()), QStringLiteral("AI CLI exited with code 2"));
     test::writeFakeExecutable(tools.path(), QStringLiteral("gemini"), "echo 'quota exceeded' >&2; echo ignored; exit 1");
     EXPECT_EQ(std::get<1>(generate()), QStringLiteral("quota exceeded"));
+    // A status that equals a refusal's code is still the tool's failure, told apart by its kind.
+    try {
+        (void)AICommitMessage::generate(*service, *runner, preferences);
+        ADD_FAILURE() << "the failing tool was not reported";
+    } catch (const AICommitMessageError &error) {
+        EXPECT_EQ(error.kind(), AICommitMessageError::Kind::toolFailed);
+        EXPECT_EQ(error.code(), 1);
+        EXPECT_FALSE(error.isRefusal());
+    }
     // A tool that is not installed makes the launcher fail.
     preferences.aiAgentProvider = AIAgentProvider::codex;
     const QString missing = std::get<1>(generate());
     EXPECT_FALSE(missing.isEmpty());
+}
+
+TEST_F(AICommitMessageRun, ToolThatRunsTooLongIsStopped)
+{
+    stage();
+    preferences.aiAgentProvider = AIAgentProvider::custom;
+    preferences.customAICommand = QStringLiteral("echo $$ > '%1/pid'; exec sleep 60").arg(tools.path());
+    try {
+        (void)AICommitMessage::generate(*service, *runner, preferences, {}, 1);
+        ADD_FAILURE() << "the tool was not stopped";
+    } catch (const AICommitMessageError &error) {
+        EXPECT_EQ(error.kind(), AICommitMessageError::Kind::toolTimedOut);
+        EXPECT_EQ(error.description(), QStringLiteral("The AI CLI did not finish within 1 s and was stopped."));
+    }
+    const pid_t pid = test::readWholeFile(tools.filePath(QStringLiteral("pid"))).trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(::kill(pid, 0) != 0 && errno == ESRCH);
 }
 
 } // namespace

@@ -15,9 +15,9 @@
 #include "Support/OneShotEvent.h"
 #include "Support/OpeningTrace.h"
 #include "Support/StreamPump.h"
+#include "Support/LoadSteps.h"
 
 #include <QPointer>
-#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -53,8 +53,6 @@ struct HistoryPageRun {
     // Set once the page stopped applying events: it ended, failed or was overtaken.
     bool stopped = false;
     bool activityEnded = false;
-    // Ids already listed, for a further page only; made when its first batch arrives.
-    std::optional<QSet<QString>> knownOIDs;
 };
 
 // A commit's detail and root tree, read together when it is selected.
@@ -63,33 +61,14 @@ struct CommitSelectionReads {
     QList<GitTreeEntry> rootEntries;
 };
 
-quint64 bump(Tracked<quint64> &generation)
-{
-    return generation.mutate([](quint64 &value) { return ++value; });
-}
-
-void finish(const std::function<void()> &done)
-{
-    if (done)
-        done();
-}
-
 // A load that is dropped as stale still ends for whoever waits on it.
 EngineCallOptions currentWhile(const TaskHandle &task, std::function<bool()> isCurrent,
                                const std::function<void()> &done)
 {
     EngineCallOptions options = EngineCallOptions::currentWhile(std::move(isCurrent));
     options.token = task.token();
-    options.whenDropped = [done] { finish(done); };
+    options.whenDropped = [done] { LoadSteps::finish(done); };
     return options;
-}
-
-// Cancels the load `slot` holds and starts the one that supersedes it.
-TaskHandle supersede(TaskHandle &slot)
-{
-    slot.cancel();
-    slot = TaskHandle::start();
-    return slot;
 }
 
 const std::shared_ptr<GitRepositoryService> &openService(const AppState &app)
@@ -100,7 +79,7 @@ const std::shared_ptr<GitRepositoryService> &openService(const AppState &app)
 void clearSelection(HistoryState &state)
 {
     // A detail still loading for the commit that was selected must not come back after this.
-    bump(state.commitDetailGeneration);
+    LoadSteps::bump(state.commitDetailGeneration);
     state.selectedCommit = std::nullopt;
     state.selectedCommitDetail = std::nullopt;
 }
@@ -150,19 +129,8 @@ void applyRows(HistoryState &state, HistoryPageRun &run, std::vector<CommitGraph
     if (run.isInitial) {
         used = std::move(batch);
     } else {
-        if (!run.knownOIDs) {
-            run.knownOIDs.emplace();
-            run.knownOIDs->reserve(state.historyRows->size() + qsizetype(batch.size()));
-            for (const CommitGraphRow &row : state.historyRows.get())
-                run.knownOIDs->insert(row.commit.oid());
-        }
-        used.reserve(batch.size());
-        for (CommitGraphRow &row : batch) {
-            if (run.knownOIDs->contains(row.commit.oid()))
-                continue;
-            run.knownOIDs->insert(row.commit.oid());
-            used.push_back(std::move(row));
-        }
+        state.dropListedRows(batch);
+        used = std::move(batch);
     }
     const bool selectFirst = run.isInitial && !run.selectionStarted && !run.previousSelectedOID &&
                              !state.selectedCommit->has_value() && !used.empty();
@@ -302,6 +270,7 @@ void HistoryState::reloadHistory(const std::optional<QString> &ref)
         return;
     // In place, so observers hear of it even when the list was already empty.
     historyRows.mutate([](QList<CommitGraphRow> &rows) { rows.clear(); });
+    m_listedCommits.reset();
     historyReachedEnd = false;
     historyLoadedCount = 0;
     historyPageCursor = std::nullopt;
@@ -413,17 +382,17 @@ void HistoryState::selectCommit(const CommitGraphRow &row, std::function<void()>
 {
     const std::shared_ptr<GitRepositoryService> service = openService(m_app);
     if (!service) {
-        finish(done);
+        LoadSteps::finish(done);
         return;
     }
-    const quint64 ticket = bump(commitDetailGeneration);
-    const TaskHandle task = supersede(m_detailTask);
+    const quint64 ticket = LoadSteps::bump(commitDetailGeneration);
+    const TaskHandle task = LoadSteps::supersede(m_detailTask);
     // What the previous commit's file diff, folder listing or preview would still show is not this
     // commit's.
     m_fileDiffTask.cancel();
-    bump(commitFileDiffGeneration);
+    LoadSteps::bump(commitFileDiffGeneration);
     m_treeTask.cancel();
-    bump(treeLoadGeneration);
+    LoadSteps::bump(treeLoadGeneration);
     selectedCommit = row;
     selectedCommitFilePath = std::nullopt;
     selectedCommitFileOldPath = std::nullopt;
@@ -449,14 +418,14 @@ void HistoryState::selectCommit(const CommitGraphRow &row, std::function<void()>
             if (outcome.error)
                 m_app.lastError = outcome.error;
             if (!outcome.value) {
-                finish(done);
+                LoadSteps::finish(done);
                 return;
             }
             selectedCommitDetail = outcome.value->detail;
             commitTreeEntries = std::move(outcome.value->rootEntries);
             const QList<CommitFileStat> &files = selectedCommitDetail.get()->files;
             if (files.isEmpty()) {
-                finish(done);
+                LoadSteps::finish(done);
                 return;
             }
             selectCommitFile(files.first().path, files.first().oldPath, done);
@@ -469,13 +438,13 @@ void HistoryState::selectCommitFile(const QString &path, const std::optional<QSt
 {
     const std::shared_ptr<GitRepositoryService> service = openService(m_app);
     if (!service || !selectedCommit->has_value()) {
-        finish(done);
+        LoadSteps::finish(done);
         return;
     }
     const QString oid = selectedCommit.get()->commit.oid();
     // A reload of the same file with newer options is a newer load too: only the newest one shows.
-    const quint64 ticket = bump(commitFileDiffGeneration);
-    const TaskHandle task = supersede(m_fileDiffTask);
+    const quint64 ticket = LoadSteps::bump(commitFileDiffGeneration);
+    const TaskHandle task = LoadSteps::supersede(m_fileDiffTask);
     selectedCommitFilePath = path;
     selectedCommitFileOldPath = oldPath;
     const DiffOptions options = m_app.workingCopy().diffOptions();
@@ -491,7 +460,7 @@ void HistoryState::selectCommitFile(const QString &path, const std::optional<QSt
             else if (outcome.value && selectedCommit->has_value() && selectedCommit.get()->commit.oid() == oid
                      && selectedCommitFilePath.get() == path)
                 selectedCommitFileDiff = std::move(outcome.value);
-            finish(done);
+            LoadSteps::finish(done);
         },
         currentWhile(
             task,
@@ -503,12 +472,12 @@ void HistoryState::navigateCommitTree(const QString &subpath, std::function<void
 {
     const std::shared_ptr<GitRepositoryService> service = openService(m_app);
     if (!service || !selectedCommit->has_value()) {
-        finish(done);
+        LoadSteps::finish(done);
         return;
     }
     const QString oid = selectedCommit.get()->commit.oid();
-    const quint64 ticket = bump(treeLoadGeneration);
-    const TaskHandle task = supersede(m_treeTask);
+    const quint64 ticket = LoadSteps::bump(treeLoadGeneration);
+    const TaskHandle task = LoadSteps::supersede(m_treeTask);
     selectedBlobPath = std::nullopt;
     selectedBlobText = std::nullopt;
     EngineCall::start(
@@ -522,7 +491,7 @@ void HistoryState::navigateCommitTree(const QString &subpath, std::function<void
                 commitTreePath = subpath;
                 commitTreeEntries = std::move(*outcome.value);
             }
-            finish(done);
+            LoadSteps::finish(done);
         },
         currentWhile(
             task, [this, service, ticket] { return openService(m_app) == service && treeLoadGeneration.get() == ticket; },
@@ -533,7 +502,7 @@ void HistoryState::previewTreeBlob(const GitTreeEntry &entry, std::function<void
 {
     const std::shared_ptr<GitRepositoryService> service = openService(m_app);
     if (!service || entry.isDirectory()) {
-        finish(done);
+        LoadSteps::finish(done);
         return;
     }
     if (entry.type != QLatin1String("blob")) {
@@ -541,11 +510,11 @@ void HistoryState::previewTreeBlob(const GitTreeEntry &entry, std::function<void
         selectedBlobPath = entry.path;
         selectedBlobText = QStringLiteral("Submodule / ") + entry.type + QStringLiteral(" entry (") + entry.oid
             + QLatin1Char(')');
-        finish(done);
+        LoadSteps::finish(done);
         return;
     }
-    const quint64 ticket = bump(treeLoadGeneration);
-    const TaskHandle task = supersede(m_treeTask);
+    const quint64 ticket = LoadSteps::bump(treeLoadGeneration);
+    const TaskHandle task = LoadSteps::supersede(m_treeTask);
     selectedBlobPath = entry.path;
     const QString oid = entry.oid;
     EngineCall::start(
@@ -558,7 +527,7 @@ void HistoryState::previewTreeBlob(const GitTreeEntry &entry, std::function<void
                 m_app.lastError = outcome.error;
             else if (outcome.value)
                 selectedBlobText = std::move(*outcome.value);
-            finish(done);
+            LoadSteps::finish(done);
         },
         currentWhile(
             task, [this, service, ticket] { return openService(m_app) == service && treeLoadGeneration.get() == ticket; },
@@ -579,8 +548,8 @@ void HistoryState::inspectCommit(const QString &oid, std::function<void(bool sel
             done(selected);
     };
     // A newer request replaces this one, whatever this one would still have shown.
-    const quint64 ticket = bump(inspectCommitGeneration);
-    const TaskHandle task = supersede(m_inspectTask);
+    const quint64 ticket = LoadSteps::bump(inspectCommitGeneration);
+    const TaskHandle task = LoadSteps::supersede(m_inspectTask);
     if (oid.isEmpty()) {
         m_app.statusMessage = QStringLiteral("No commit id given");
         answer(false);
@@ -650,7 +619,7 @@ void HistoryState::revealCommitInHistory(const QString &oid, std::function<void(
     // the first page.
     if (!m_app.activeSection->isHistory())
         m_app.selectSection(WorkspaceSection::history());
-    inspectCommit(oid, [done](bool) { finish(done); });
+    inspectCommit(oid, [done](bool) { LoadSteps::finish(done); });
 }
 
 void HistoryState::fileDiff(const QString &oid, const QString &path, const std::optional<QString> &oldPath,
@@ -661,7 +630,7 @@ void HistoryState::fileDiff(const QString &oid, const QString &path, const std::
         done(std::nullopt);
         return;
     }
-    const TaskHandle task = supersede(m_fileDiffOfHistoryTask);
+    const TaskHandle task = LoadSteps::supersede(m_fileDiffOfHistoryTask);
     EngineCallOptions options = EngineCallOptions::currentWhile([this, service] { return openService(m_app) == service; });
     options.token = task.token();
     options.whenDropped = [done] { done(std::nullopt); };
@@ -688,7 +657,7 @@ void startSheetLoad(HistoryState &state, const AppState &app, TaskHandle &slot,
                     const std::shared_ptr<GitRepositoryService> &service, Work work,
                     std::function<void(EngineOutcome<Value>)> done)
 {
-    const TaskHandle task = supersede(slot);
+    const TaskHandle task = LoadSteps::supersede(slot);
     EngineCallOptions options =
         EngineCallOptions::currentWhile([&app, service] { return openService(app) == service; });
     options.token = task.token();
@@ -759,10 +728,10 @@ void HistoryState::resetForNewRepository()
     m_fileHistoryTask.cancel();
     m_treeTask.cancel();
     m_inspectTask.cancel();
-    bump(commitDetailGeneration);
-    bump(inspectCommitGeneration);
-    bump(commitFileDiffGeneration);
-    bump(treeLoadGeneration);
+    LoadSteps::bump(commitDetailGeneration);
+    LoadSteps::bump(inspectCommitGeneration);
+    LoadSteps::bump(commitFileDiffGeneration);
+    LoadSteps::bump(treeLoadGeneration);
 }
 
 } // namespace brindlemoor

@@ -3,6 +3,7 @@
 // selected commit and the inspector's loads of its detail, files, tree and blobs.
 
 #include "State/AppStateTypes.h"
+#include "State/History/ListedCommits.h"
 #include "Support/EngineCall.h"
 #include "Support/TaskHandle.h"
 #include "Support/Tracked.h"
@@ -154,6 +155,8 @@ public:
     [[nodiscard]] std::shared_ptr<OneShotEvent> firstRowsOfListing() const { return m_firstRows; }
     // Told by the view that shows the listing once it has painted rows.
     void historyRowsPainted();
+    // For a further page of the listing: drops the rows it repeats of those already listed.
+    void dropListedRows(std::vector<CommitGraphRow> &batch) { m_listedCommits.dropListed(historyRows.get(), batch); }
 
     // The page the first listing after an open asks for, with the settings of this moment.
     [[nodiscard]] HistoryPageContext openingPageContext() const;
@@ -182,6 +185,7 @@ private:
     AppState &m_app;
     UserDefaults m_defaults;
     std::shared_ptr<OneShotEvent> m_firstRows;
+    ListedCommits m_listedCommits;
     std::optional<OpeningPage> m_openingPage;
     TaskHandle m_detailTask;
     TaskHandle m_fileDiffTask;

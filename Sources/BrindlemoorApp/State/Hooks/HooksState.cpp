@@ -8,6 +8,7 @@
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
 #include "Support/EngineCall.h"
+#include "Support/LoadSteps.h"
 
 #include "Git/GitRunner.h"
 #include "Repository/GitRepositoryService.h"
@@ -21,24 +22,6 @@
 namespace brindlemoor {
 
 namespace {
-
-void finish(const std::function<void()> &done)
-{
-    if (done)
-        done();
-}
-
-quint64 bump(Tracked<quint64> &generation)
-{
-    return generation.mutate([](quint64 &value) { return ++value; });
-}
-
-TaskHandle supersede(TaskHandle &slot)
-{
-    slot.cancel();
-    slot = TaskHandle::start();
-    return slot;
-}
 
 QString fileName(const QString &path)
 {
@@ -99,8 +82,8 @@ void HooksState::resetForNewRepository()
 {
     m_inventoryTask.cancel();
     m_contentTask.cancel();
-    bump(hooksLoadGeneration);
-    bump(hookContentGeneration);
+    LoadSteps::bump(hooksLoadGeneration);
+    LoadSteps::bump(hookContentGeneration);
     hooksSnapshot = std::nullopt;
     selectedHook = std::nullopt;
     selectedHookContent = std::nullopt;
@@ -114,16 +97,16 @@ void HooksState::refreshHooks(const std::optional<QString> &selectingPath, std::
 {
     const std::shared_ptr<GitRepositoryService> service = m_app.session().activeService.get();
     if (!service) {
-        finish(done);
+        LoadSteps::finish(done);
         return;
     }
-    const quint64 generation = bump(hooksLoadGeneration);
-    const TaskHandle task = supersede(m_inventoryTask);
+    const quint64 generation = LoadSteps::bump(hooksLoadGeneration);
+    const TaskHandle task = LoadSteps::supersede(m_inventoryTask);
     EngineCallOptions options = EngineCallOptions::cancelledBy(task.token());
     options.isCurrent = [this, service, generation] {
         return m_app.session().activeService.get() == service && hooksLoadGeneration.get() == generation;
     };
-    options.whenDropped = [done] { finish(done); };
+    options.whenDropped = [done] { LoadSteps::finish(done); };
     EngineCall::start(
         this,
         [service, runner = m_app.runner()](const CancellationToken &token) {
@@ -132,7 +115,7 @@ void HooksState::refreshHooks(const std::optional<QString> &selectingPath, std::
         [this, service, selectingPath, done](EngineOutcome<GitHooksSnapshot> outcome) {
             // The inventory fails only by its cancellation.
             if (!outcome.value) {
-                finish(done);
+                LoadSteps::finish(done);
                 return;
             }
             hooksSnapshot = std::move(*outcome.value);
@@ -156,13 +139,13 @@ void HooksState::settleSelection(const std::optional<QString> &selectingPath,
                 loadHookContent(entry, snapshot.activeHooksDir, service, std::move(done));
                 return;
             }
-            finish(done);
+            LoadSteps::finish(done);
             return;
         }
     }
     // The editor keeps its hook even when the file has gone, unless a path was asked for.
     if (isEditingHook && !selectingPath) {
-        finish(done);
+        LoadSteps::finish(done);
         return;
     }
     const std::optional<GitHookEntry> first = firstHook(snapshot);
@@ -173,20 +156,20 @@ void HooksState::settleSelection(const std::optional<QString> &selectingPath,
     }
     selectedHookContent = std::nullopt;
     selectedHookError = std::nullopt;
-    finish(done);
+    LoadSteps::finish(done);
 }
 
 void HooksState::loadHookContent(const GitHookEntry &hook, const std::optional<QString> &activeHooksDir,
                                  const std::shared_ptr<GitRepositoryService> &service, std::function<void()> done)
 {
-    const quint64 generation = bump(hookContentGeneration);
-    const TaskHandle task = supersede(m_contentTask);
+    const quint64 generation = LoadSteps::bump(hookContentGeneration);
+    const TaskHandle task = LoadSteps::supersede(m_contentTask);
     EngineCallOptions options = EngineCallOptions::cancelledBy(task.token());
     options.isCurrent = [this, service, generation, path = hook.path] {
         return m_app.session().activeService.get() == service && hookContentGeneration.get() == generation &&
                selectedHook.get() && selectedHook->value().path == path;
     };
-    options.whenDropped = [done] { finish(done); };
+    options.whenDropped = [done] { LoadSteps::finish(done); };
     EngineCall::start(
         this,
         [service, runner = m_app.runner(), path = hook.path, activeHooksDir](const CancellationToken &token) {
@@ -199,7 +182,7 @@ void HooksState::loadHookContent(const GitHookEntry &hook, const std::optional<Q
                 selectedHookContent = outcome.value;
                 selectedHookError = outcome.error;
             }
-            finish(done);
+            LoadSteps::finish(done);
         },
         std::move(options));
 }
@@ -217,9 +200,9 @@ void HooksState::selectHook(const std::optional<GitHookEntry> &hook, std::functi
         return;
     }
     // A text still loading belongs to a hook no longer selected.
-    bump(hookContentGeneration);
+    LoadSteps::bump(hookContentGeneration);
     m_contentTask.cancel();
-    finish(done);
+    LoadSteps::finish(done);
 }
 
 // --- Writes ---
@@ -256,7 +239,7 @@ void HooksState::runWrite(Write write)
 void HooksState::setHookExecutable(const GitHookEntry &hook, bool executable, std::function<void()> done)
 {
     if (!m_app.session().activeService.get()) {
-        finish(done);
+        LoadSteps::finish(done);
         return;
     }
     Write write;
@@ -269,7 +252,7 @@ void HooksState::setHookExecutable(const GitHookEntry &hook, bool executable, st
                           : QStringLiteral("Disabled hook '") + name + QStringLiteral("' (-x)");
     };
     write.endsEditing = false;
-    write.ended = [done](const EngineOutcome<HookWriteResult> &) { finish(done); };
+    write.ended = [done](const EngineOutcome<HookWriteResult> &) { LoadSteps::finish(done); };
     runWrite(std::move(write));
 }
 
@@ -330,7 +313,7 @@ void HooksState::createHook(const QString &name, const std::optional<QString> &c
 void HooksState::activateSampleHook(const GitHookEntry &hook, std::function<void()> done)
 {
     if (!m_app.session().activeService.get()) {
-        finish(done);
+        LoadSteps::finish(done);
         return;
     }
     Write write;
@@ -341,14 +324,14 @@ void HooksState::activateSampleHook(const GitHookEntry &hook, std::function<void
         return QStringLiteral("Activated hook '") + fileName(activated.value_or(QString())) +
                QStringLiteral("' from sample");
     };
-    write.ended = [done](const EngineOutcome<HookWriteResult> &) { finish(done); };
+    write.ended = [done](const EngineOutcome<HookWriteResult> &) { LoadSteps::finish(done); };
     runWrite(std::move(write));
 }
 
 void HooksState::deleteHook(const GitHookEntry &hook, std::function<void()> done)
 {
     if (!m_app.session().activeService.get()) {
-        finish(done);
+        LoadSteps::finish(done);
         return;
     }
     Write write;
@@ -360,7 +343,7 @@ void HooksState::deleteHook(const GitHookEntry &hook, std::function<void()> done
     write.successText = [name = hook.name](const std::optional<QString> &) {
         return QStringLiteral("Deleted hook '") + name + QLatin1Char('\'');
     };
-    write.ended = [done](const EngineOutcome<HookWriteResult> &) { finish(done); };
+    write.ended = [done](const EngineOutcome<HookWriteResult> &) { LoadSteps::finish(done); };
     runWrite(std::move(write));
 }
 

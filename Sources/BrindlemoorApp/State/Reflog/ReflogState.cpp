@@ -8,22 +8,13 @@
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
 #include "Support/EngineCall.h"
+#include "Support/LoadSteps.h"
 
 #include "Repository/GitRepositoryService.h"
 
 #include <algorithm>
 
 namespace brindlemoor {
-
-namespace {
-
-void finish(const std::function<void()> &done)
-{
-    if (done)
-        done();
-}
-
-} // namespace
 
 ReflogState::ReflogState(AppState &app) : m_app(app) {}
 
@@ -36,7 +27,7 @@ void ReflogState::loadReflog(std::function<void()> done)
 {
     const std::shared_ptr<GitRepositoryService> service = m_app.session().activeService.get();
     if (!service) {
-        finish(done);
+        LoadSteps::finish(done);
         return;
     }
     const quint64 ticket = reflogLoadGeneration.mutate([](quint64 &value) { return ++value; });
@@ -48,7 +39,7 @@ void ReflogState::loadReflog(std::function<void()> done)
         return m_app.session().activeService.get() == service && reflogLoadGeneration.get() == ticket;
     });
     options.token = m_reflogTask.token();
-    options.whenDropped = [done] { finish(done); };
+    options.whenDropped = [done] { LoadSteps::finish(done); };
     EngineCall::start(
         this,
         [service](const CancellationToken &token) {
@@ -56,13 +47,13 @@ void ReflogState::loadReflog(std::function<void()> done)
         },
         [this, done](EngineOutcome<QList<ReflogEntry>> outcome) {
             if (outcome.cancelled()) {
-                finish(done);
+                LoadSteps::finish(done);
                 return;
             }
             isLoadingReflog = false;
             if (outcome.error) {
                 m_app.lastError = outcome.error;
-                finish(done);
+                LoadSteps::finish(done);
                 return;
             }
             reflogEntries = std::move(*outcome.value);
@@ -80,13 +71,13 @@ void ReflogState::settleSelection(std::function<void()> done)
                                         [&](const ReflogEntry &candidate) { return candidate.selector == *selector; });
         const std::optional<CommitGraphRow> &shown = m_app.history().selectedCommit.get();
         if (entry != entries.cend() && shown && shown->commit.oid() == entry->oid) {
-            finish(done);
+            LoadSteps::finish(done);
             return;
         }
     }
     if (entries.isEmpty()) {
         selectedReflogSelector = std::nullopt;
-        finish(done);
+        LoadSteps::finish(done);
         return;
     }
     selectReflogEntry(entries.first(), std::move(done));
@@ -95,7 +86,7 @@ void ReflogState::settleSelection(std::function<void()> done)
 void ReflogState::selectReflogEntry(const ReflogEntry &entry, std::function<void()> done)
 {
     selectedReflogSelector = entry.selector;
-    m_app.history().inspectCommit(entry.oid, [done](bool) { finish(done); });
+    m_app.history().inspectCommit(entry.oid, [done](bool) { LoadSteps::finish(done); });
 }
 
 void ReflogState::resetForNewRepository()

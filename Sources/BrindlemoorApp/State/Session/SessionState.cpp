@@ -20,6 +20,7 @@
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/Hooks/HooksState.h"
+#include "State/Integrations/IntegrationsState.h"
 #include "State/Operations/OperationsState.h"
 #include "State/PullRequests/PullRequestsState.h"
 #include "State/Reflog/ReflogState.h"
@@ -31,6 +32,7 @@
 #include "Support/EngineCall.h"
 #include "Support/OneShotEvent.h"
 #include "Support/OpeningTrace.h"
+#include "Support/LoadSteps.h"
 #include "Watcher/FSEventsWatcher.h"
 
 #include <QCoreApplication>
@@ -60,11 +62,6 @@ constexpr ArrivalOrder::Side readsSide = ArrivalOrder::Side::right;
 QString lastComponent(const QString &path)
 {
     return QFileInfo(standardizedPath(path)).fileName();
-}
-
-quint64 bump(Tracked<quint64> &generation)
-{
-    return generation.mutate([](quint64 &value) { return ++value; });
 }
 
 // What the store holds once an opened repository is bookmarked.
@@ -236,7 +233,7 @@ void SessionState::openTrustedRepository(const QString &folder, const std::optio
                                          bool recordHistory, std::function<void()> finish,
                                          const std::shared_ptr<OpeningPage> &openingPage)
 {
-    const quint64 generation = bump(openGeneration);
+    const quint64 generation = LoadSteps::bump(openGeneration);
     m_openTask.cancel();
     m_openTask = TaskHandle::start();
     const std::shared_ptr<GitRepositoryService> previous = activeService.get();
@@ -395,6 +392,7 @@ void SessionState::resetForNewRepository()
     m_app.submodules().resetForNewRepository();
     m_app.hooks().resetForNewRepository();
     m_app.pullRequests().resetForNewRepository();
+    m_app.integrations().resetForNewRepository();
     isTotalCommitCountKnown = false;
     parentBranchSync = std::nullopt;
     dismissedParentSyncBranch = std::nullopt;

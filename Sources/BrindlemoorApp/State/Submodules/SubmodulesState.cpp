@@ -7,6 +7,7 @@
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
 #include "Support/EngineCall.h"
+#include "Support/LoadSteps.h"
 
 #include "Git/CommonDirCoordinator.h"
 #include "Git/GitRunner.h"
@@ -20,19 +21,6 @@
 namespace brindlemoor {
 
 namespace {
-
-void finish(const std::function<void()> &done)
-{
-    if (done)
-        done();
-}
-
-TaskHandle supersede(TaskHandle &slot)
-{
-    slot.cancel();
-    slot = TaskHandle::start();
-    return slot;
-}
 
 // Beside the open service: its repository, the window's runner and the coordinator the registry
 // keeps for the common git directory, which is the service's own.
@@ -123,7 +111,7 @@ EngineCallOptions SubmodulesState::loadOptions(const TaskHandle &task,
     options.isCurrent = [this, service, generation = p2LoadGeneration.get()] {
         return m_app.session().activeService.get() == service && p2LoadGeneration.get() == generation;
     };
-    options.whenDropped = [done = std::move(done)] { finish(done); };
+    options.whenDropped = [done = std::move(done)] { LoadSteps::finish(done); };
     return options;
 }
 
@@ -131,10 +119,10 @@ void SubmodulesState::refreshSubmoduleEntries(std::function<void()> done)
 {
     const std::shared_ptr<GitRepositoryService> service = m_app.session().activeService.get();
     if (!service) {
-        finish(done);
+        LoadSteps::finish(done);
         return;
     }
-    EngineCallOptions options = loadOptions(supersede(m_entriesTask), service, done);
+    EngineCallOptions options = loadOptions(LoadSteps::supersede(m_entriesTask), service, done);
     EngineCall::start(
         this,
         [service, runner = m_app.runner()](const CancellationToken &token) {
@@ -144,7 +132,7 @@ void SubmodulesState::refreshSubmoduleEntries(std::function<void()> done)
             // A failed listing counts as no submodules; equal lists are stored quietly.
             if (!outcome.cancelled())
                 submoduleEntries = outcome.value.value_or(QList<SubmoduleEntry>());
-            finish(done);
+            LoadSteps::finish(done);
         },
         std::move(options));
 }
@@ -153,10 +141,10 @@ void SubmodulesState::refreshLFSStatus(std::function<void()> done)
 {
     const std::shared_ptr<GitRepositoryService> service = m_app.session().activeService.get();
     if (!service) {
-        finish(done);
+        LoadSteps::finish(done);
         return;
     }
-    EngineCallOptions options = loadOptions(supersede(m_lfsTask), service, done);
+    EngineCallOptions options = loadOptions(LoadSteps::supersede(m_lfsTask), service, done);
     isLoadingLFSStatus = true;
     EngineCall::start(
         this,
@@ -169,7 +157,7 @@ void SubmodulesState::refreshLFSStatus(std::function<void()> done)
                 lfsStatus = std::move(*outcome.value);
                 isLoadingLFSStatus = false;
             }
-            finish(done);
+            LoadSteps::finish(done);
         },
         std::move(options));
 }
@@ -179,7 +167,7 @@ void SubmodulesState::refreshSubmodulesAndLFS(std::function<void()> done)
     const auto pending = std::make_shared<int>(2);
     const auto oneEnded = [pending, done] {
         if (--*pending == 0)
-            finish(done);
+            LoadSteps::finish(done);
     };
     refreshSubmoduleEntries(oneEnded);
     refreshLFSStatus(oneEnded);
@@ -206,7 +194,7 @@ void SubmodulesState::performSubmoduleAction(SubmoduleAction action, const QStri
         },
         [this, guard = QPointer<SubmodulesState>(this), done](const ActionOutcome &) {
             if (!guard) {
-                finish(done);
+                LoadSteps::finish(done);
                 return;
             }
             refreshSubmoduleEntries(done);
@@ -236,7 +224,7 @@ void SubmodulesState::performLFSAction(const LFSAction &action, std::function<vo
         },
         [this, guard = QPointer<SubmodulesState>(this), done](const ActionOutcome &) {
             if (!guard) {
-                finish(done);
+                LoadSteps::finish(done);
                 return;
             }
             refreshLFSStatus(done);
@@ -275,7 +263,7 @@ void SubmodulesState::openSubmoduleAsRepository(const QString &path, std::functi
     };
     if (const std::optional<SubmoduleEntry> entry = listed()) {
         openSubmoduleAsRepository(*entry);
-        finish(done);
+        LoadSteps::finish(done);
         return;
     }
     refreshSubmoduleEntries([this, guard = QPointer<SubmodulesState>(this), path, listed, done] {
@@ -285,7 +273,7 @@ void SubmodulesState::openSubmoduleAsRepository(const QString &path, std::functi
             else
                 m_app.lastError = QStringLiteral("Submodule “") + path + QStringLiteral("” was not found.");
         }
-        finish(done);
+        LoadSteps::finish(done);
     });
 }
 
