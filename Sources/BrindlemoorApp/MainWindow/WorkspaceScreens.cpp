@@ -5,6 +5,10 @@
 #include "MainWindow/HistoryScreen.h"
 #include "MainWindow/WindowToolbar.h"
 #include "MainWindow/WorkingCopyScreen.h"
+#include "State/AppState.h"
+#include "State/Integrations/IntegrationsState.h"
+
+#include <QUrl>
 
 namespace brindlemoor {
 
@@ -24,8 +28,15 @@ QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::share
     }
     if (screen == QLatin1String("hooks")) {
         auto *hooks = new HooksWorkspaceView(state, std::move(confirmer), parent);
-        QObject::connect(hooks, &HooksWorkspaceView::revealFileRequested, hooks, &revealInFileManager);
+        IntegrationsState &integrations = state.integrations();
+        QObject::connect(hooks, &HooksWorkspaceView::revealFileRequested, &integrations,
+                         &IntegrationsState::revealInFileManager);
         QObject::connect(hooks, &HooksWorkspaceView::revealFolderRequested, hooks, &showFolderInFileManager);
+        // An editor found among the outside tools, never the desktop's opener, which may run a script.
+        QObject::connect(hooks, &HooksWorkspaceView::openInEditorRequested, &integrations,
+                         [&integrations](const QString &path) {
+                             integrations.openFileInExternalEditor(QUrl::fromLocalFile(path));
+                         });
         return hooks;
     }
     if (screen == QLatin1String("workingCopy"))
