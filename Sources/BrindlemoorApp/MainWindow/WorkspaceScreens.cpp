@@ -1,12 +1,16 @@
 #include "MainWindow/WorkspaceScreens.h"
 
-#include "HooksScreen/HooksWorkspaceView.h"
+#include "Workspaces/HooksWorkspaceView.h"
 #include "MainWindow/DesktopFiles.h"
 #include "MainWindow/HistoryScreen.h"
+#include "MainWindow/MainWindowController.h"
 #include "MainWindow/WindowToolbar.h"
 #include "MainWindow/WorkingCopyScreen.h"
 #include "State/AppState.h"
 #include "State/Integrations/IntegrationsState.h"
+#include "Workspaces/BranchesReviewView.h"
+#include "Workspaces/RepositorySettingsView.h"
+#include "Workspaces/WorktreesView.h"
 
 #include <QUrl>
 
@@ -41,6 +45,21 @@ QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::share
     }
     if (screen == QLatin1String("workingCopy"))
         return new WorkingCopyScreen(state, std::move(confirmer), parent);
+    if (screen == QLatin1String("branches-review"))
+        return new BranchesReviewView(state, std::move(confirmer), parent);
+    if (screen == QLatin1String("worktrees")) {
+        auto *worktrees = new WorktreesView(state, std::move(confirmer), parent);
+        for (QWidget *ancestor = parent; ancestor; ancestor = ancestor->parentWidget()) {
+            if (auto *controller = qobject_cast<MainWindowController *>(ancestor)) {
+                QObject::connect(worktrees, &WorktreesView::addWorktreeRequested, controller,
+                                 &MainWindowController::showAddWorktreeSheet);
+                break;
+            }
+        }
+        return worktrees;
+    }
+    if (screen == QLatin1String("settings"))
+        return new RepositorySettingsView(state, std::move(confirmer), parent);
     return nullptr;
 }
 

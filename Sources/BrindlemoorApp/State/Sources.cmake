@@ -26,6 +26,8 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ParentBranchSyncActions.h
   ${CMAKE_CURRENT_LIST_DIR}/SafetyConfirmations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SafetyConfirmations.h
+  ${CMAKE_CURRENT_LIST_DIR}/WorkspaceActions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkspaceActions.h
   ${CMAKE_CURRENT_LIST_DIR}/StartupFindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StartupFindings.h
   ${CMAKE_CURRENT_LIST_DIR}/StateKey.h

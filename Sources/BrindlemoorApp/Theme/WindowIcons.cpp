@@ -59,6 +59,8 @@ const QHash<QString, QString> &symbolFiles()
         {QStringLiteral("house"), QStringLiteral("house")},
         {QStringLiteral("person.2"), QStringLiteral("people")},
         {QStringLiteral("slider.horizontal.3"), QStringLiteral("sliders")},
+        {QStringLiteral("minus.circle"), QStringLiteral("minus-circle")},
+        {QStringLiteral("info.circle"), QStringLiteral("info-circle")},
     };
     return files;
 }

@@ -4,6 +4,7 @@
 #include "Concurrency/ThreadPool.h"
 #include "Git/GitOutputParsers.h"
 #include "Git/GitRunner.h"
+#include "Git/GitTranscript.h"
 #include "Git/PinnedOutput.h"
 #include "Git/UntrustedRead.h"
 #include "Platform/BrindlemoorLog.h"
@@ -187,15 +188,25 @@ void GitRepositoryService::close()
     m_core.coordinator->shutdown();
 }
 
-void GitRepositoryService::optimizeRepoForSpeed(const CancellationToken &token)
+QStringList GitRepositoryService::optimizeRepoForSpeed(const CancellationToken &token)
 {
-    // Outside the transcript, and git's refusals are answers: a speed-up that git cannot make now is
-    // tried again at the next opening. A cancellation passes on.
-    auto attempt = [this, &token](const QStringList &arguments) {
+    // Outside the transcript. Every step runs even when one before it failed; each failure is told
+    // as the step's command and git's reason. A cancellation passes on.
+    QStringList failures;
+    auto attempt = [this, &token, &failures](const QStringList &arguments) {
+        QString reason;
         try {
-            m_core.run(arguments, GitRunOptions::write(token).allowingFailure().inTranscript(false));
-        } catch (const GitError &) {
+            const GitCommandResult result =
+                m_core.run(arguments, GitRunOptions::write(token).allowingFailure().inTranscript(false));
+            if (result.succeeded())
+                return;
+            reason = GitTranscriptEntry::redactCredentials(QString::fromUtf8(result.stderrBytes).trimmed());
+            if (reason.isEmpty())
+                reason = QStringLiteral("exit code ") + QString::number(result.exitCode);
+        } catch (const GitError &error) {
+            reason = error.errorDescription();
         }
+        failures.append(QStringLiteral("git ") + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ") + reason);
     };
     {
         const CommonDirCoordinator::MutationLock lock = m_core.coordinator->lockMutation();
@@ -208,6 +219,16 @@ void GitRepositoryService::optimizeRepoForSpeed(const CancellationToken &token)
     }
     attempt({QStringLiteral("commit-graph"), QStringLiteral("write"), QStringLiteral("--reachable"),
              QStringLiteral("--changed-paths")});
+    return failures;
+}
+
+bool GitRepositoryService::hasBuiltInFileSystemMonitor()
+{
+#if defined(Q_OS_MACOS) || defined(Q_OS_WIN)
+    return true;
+#else
+    return false;
+#endif
 }
 
 QString GitRepositoryService::validatedWorktreePath(const QString &relativePath) const

@@ -85,8 +85,12 @@ public:
     void waitForStartupPrune() const;
     // Stops the shared object reader; harmless to repeat or to use the service afterwards.
     void close();
-    // Turns on the untracked cache and writes a commit-graph; git's refusals are ignored.
-    void optimizeRepoForSpeed(const CancellationToken &token = {});
+    // Turns on the untracked cache (and, where git has one built in, the file-system monitor) and
+    // writes a commit-graph; every step is tried. Returns one text per step git refused, none when
+    // all succeeded.
+    QStringList optimizeRepoForSpeed(const CancellationToken &token = {});
+    // Whether git has a file-system monitor of its own on this platform, which the optimisation turns on.
+    [[nodiscard]] static bool hasBuiltInFileSystemMonitor();
     // The absolute path of `relativePath` inside the worktree; GitError::operationFailed when it is
     // empty, absolute, climbs out, names the root itself or escapes through a linked folder.
     [[nodiscard]] QString validatedWorktreePath(const QString &relativePath) const;

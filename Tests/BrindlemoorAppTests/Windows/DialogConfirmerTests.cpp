@@ -3,7 +3,7 @@
 // the order of the titles, on a window and without one (the quit question after the last window);
 // the form sheets confirm on Return and cancel on Escape and closing.
 
-#include "HooksScreen/HooksWorkspaceView.h"
+#include "Workspaces/HooksWorkspaceView.h"
 #include "MainWindow/DiffPane.h"
 #include "MainWindow/OperationBanner.h"
 #include "MainWindow/RepositorySheets.h"

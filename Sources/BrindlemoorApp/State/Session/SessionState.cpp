@@ -155,6 +155,12 @@ std::optional<QString> SessionState::currentWorktreeRoot() const
     return service ? std::optional(service->context().worktreeRoot) : std::nullopt;
 }
 
+std::optional<QString> SessionState::currentCommonGitDir() const
+{
+    const std::shared_ptr<GitRepositoryService> &service = activeService.get();
+    return service ? std::optional(service->context().commonGitDir) : std::nullopt;
+}
+
 qint64 SessionState::cleanupBranchCount() const
 {
     return std::count_if(branches->cbegin(), branches->cend(), [](const BranchInfo &branch) {

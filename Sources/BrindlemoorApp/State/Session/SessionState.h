@@ -93,6 +93,8 @@ public:
     [[nodiscard]] static bool isSameFolder(const QString &a, const QString &b);
     // The open repository's worktree folder, where the entries' files are.
     [[nodiscard]] std::optional<QString> currentWorktreeRoot() const;
+    // The git directory all worktrees of the open repository share; none without one.
+    [[nodiscard]] std::optional<QString> currentCommonGitDir() const;
     // Cancelled once another repository is installed in the window: the work of the one open now.
     [[nodiscard]] CancellationToken openedRepositoryToken() const { return m_openedRepositoryTask.token(); }
 

@@ -1,9 +1,9 @@
 // The hook list's rows for an inventory and a filter, the folder shown in the header, the hook a new
 // one starts as, and the script view's text, caret and wrapping.
 
-#include "HooksScreen/HookList.h"
-#include "HooksScreen/HookScriptTextView.h"
-#include "HooksScreen/HooksWorkspaceView.h"
+#include "Workspaces/HookList.h"
+#include "Workspaces/HookScriptTextView.h"
+#include "Workspaces/HooksWorkspaceView.h"
 
 #include "Safety/GitHookCatalog.h"
 

@@ -1,4 +1,4 @@
-#include "HooksScreen/NewHookSheet.h"
+#include "Workspaces/NewHookSheet.h"
 
 #include "State/AppState.h"
 #include "State/Hooks/HooksState.h"

@@ -1,4 +1,4 @@
-#include "HooksScreen/HookScriptTextView.h"
+#include "Workspaces/HookScriptTextView.h"
 
 #include "Theme/ViewTheme.h"
 

@@ -4,10 +4,10 @@
 // when the user says so, saving over a file changed meanwhile, the new-hook sheet, keyboard and
 // screen-reader reach, and the screen rendered to the screens folder.
 
-#include "HooksScreen/HookList.h"
-#include "HooksScreen/HookScriptTextView.h"
-#include "HooksScreen/HooksWorkspaceView.h"
-#include "HooksScreen/NewHookSheet.h"
+#include "Workspaces/HookList.h"
+#include "Workspaces/HookScriptTextView.h"
+#include "Workspaces/HooksWorkspaceView.h"
+#include "Workspaces/NewHookSheet.h"
 #include "State/Hooks/HooksState.h"
 #include "State/Session/SessionState.h"
 

@@ -1,8 +1,8 @@
-#include "HooksScreen/HooksWorkspaceView.h"
+#include "Workspaces/HooksWorkspaceView.h"
 
-#include "HooksScreen/HookList.h"
-#include "HooksScreen/HookScriptTextView.h"
-#include "HooksScreen/NewHookSheet.h"
+#include "Workspaces/HookList.h"
+#include "Workspaces/HookScriptTextView.h"
+#include "Workspaces/NewHookSheet.h"
 #include "Models/SidebarNodes.h"
 #include "State/AppState.h"
 #include "State/Hooks/HooksState.h"

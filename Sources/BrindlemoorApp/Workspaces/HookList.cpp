@@ -1,4 +1,4 @@
-#include "HooksScreen/HookList.h"
+#include "Workspaces/HookList.h"
 
 #include "Theme/Symbols.h"
 #include "Theme/ViewTheme.h"

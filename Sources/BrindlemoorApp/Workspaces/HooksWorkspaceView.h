@@ -4,7 +4,7 @@
 // the right with its actions, its script and the editor. The editor's draft is never dropped
 // silently: choosing another hook, a reload that selects another, or leaving the section asks first.
 
-#include "HooksScreen/NewHookSheet.h"
+#include "Workspaces/NewHookSheet.h"
 #include "State/AppStateTypes.h"
 
 #include "Safety/GitHookModel.h"

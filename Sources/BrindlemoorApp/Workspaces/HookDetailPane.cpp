@@ -1,9 +1,9 @@
 // The detail half of the hooks screen: the selected hook's header with its actions, and its script
 // as a preview, in the editor, or as a message when it cannot be shown as text.
 
-#include "HooksScreen/HookList.h"
-#include "HooksScreen/HookScriptTextView.h"
-#include "HooksScreen/HooksWorkspaceView.h"
+#include "Workspaces/HookList.h"
+#include "Workspaces/HookScriptTextView.h"
+#include "Workspaces/HooksWorkspaceView.h"
 #include "State/AppState.h"
 #include "State/Hooks/HooksState.h"
 #include "Theme/SharedWidgets.h"
