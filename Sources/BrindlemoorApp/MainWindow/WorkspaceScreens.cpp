@@ -1,6 +1,6 @@
 #include "MainWindow/WorkspaceScreens.h"
 
-#include "Workspaces/HooksWorkspaceView.h"
+#include "Home/RepositoriesHomeView.h"
 #include "MainWindow/DesktopFiles.h"
 #include "MainWindow/HistoryScreen.h"
 #include "MainWindow/MainWindowController.h"
@@ -9,6 +9,7 @@
 #include "State/AppState.h"
 #include "State/Integrations/IntegrationsState.h"
 #include "Workspaces/BranchesReviewView.h"
+#include "Workspaces/HooksWorkspaceView.h"
 #include "Workspaces/RepositorySettingsView.h"
 #include "Workspaces/WorktreesView.h"
 
@@ -30,6 +31,8 @@ QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::share
         }
         return history;
     }
+    if (screen == QLatin1String("home"))
+        return new RepositoriesHomeView(state, parent);
     if (screen == QLatin1String("hooks")) {
         auto *hooks = new HooksWorkspaceView(state, std::move(confirmer), parent);
         IntegrationsState &integrations = state.integrations();
