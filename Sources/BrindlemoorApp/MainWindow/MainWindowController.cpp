@@ -4,6 +4,7 @@
 #include "Theme/ControlNames.h"
 #include "Theme/ViewTheme.h"
 #include "DiffViews/CoreTextDiffView.h"
+#include "Home/RepositoriesHomeView.h"
 #include "MainWindow/ActivityBar.h"
 #include "MainWindow/DiffPane.h"
 #include "MainWindow/HistoryScreen.h"
@@ -443,7 +444,9 @@ QString MainWindowController::tabTitle() const
 
 QString MainWindowController::shownScreenTitle() const
 {
-    if (m_mainContentHost->currentWidget() == m_homeHost)
+    // The home is the window's start screen: its title whether it is the stand-in or the built home.
+    if (m_mainContentHost->currentWidget() == m_homeHost ||
+        qobject_cast<RepositoriesHomeView *>(m_mainContentHost->currentWidget()))
         return m_homeHost->text();
     if (m_mainContentHost->currentWidget() == m_servicesHost)
         return m_servicesHost->text();
@@ -671,6 +674,12 @@ QWidget *MainWindowController::hostedScreen(const QString &screen, QStackedWidge
     if (widget)
         host->addWidget(widget);
     m_hostedScreens.insert(screen, widget);
+    if (auto *home = qobject_cast<RepositoriesHomeView *>(widget)) {
+        connect(home, &RepositoriesHomeView::openLocalRequested, this, &MainWindowController::presentOpenRepositoryDialog);
+        connect(home, &RepositoriesHomeView::cloneRequested, this, &MainWindowController::presentCloneSheet);
+        connect(home, &RepositoriesHomeView::createRequested, this, &MainWindowController::presentCreateRepoSheet);
+        connect(home, &RepositoriesHomeView::feedbackRequested, this, &MainWindowController::showFeedbackSheetAction);
+    }
     return widget;
 }
 

@@ -1,5 +1,6 @@
 #include "MainWindow/WorkspaceScreens.h"
 
+#include "Home/RepositoriesHomeView.h"
 #include "MainWindow/HistoryScreen.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/WindowToolbar.h"
@@ -24,6 +25,8 @@ QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::share
         }
         return history;
     }
+    if (screen == QLatin1String("home"))
+        return new RepositoriesHomeView(state, parent);
     if (screen == QLatin1String("workingCopy"))
         return new WorkingCopyScreen(state, std::move(confirmer), parent);
     if (screen == QLatin1String("branches-review"))
