@@ -91,14 +91,18 @@ void RepositoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         const QFont pillFont = viewFont(11, QFont::Medium);
         const QString branch = index.data(RepositoryListModel::BranchRole).toString();
         const QFontMetrics pillMetrics(pillFont);
-        const int pillWidth = qMin(pillMetrics.horizontalAdvance(branch) + 14, 180);
+        const int advance = pillMetrics.horizontalAdvance(branch);
+        const int pillWidth = qMin(advance + 14, 180);
         const QRect pill(right - pillWidth, row.y() + (row.height() - pillMetrics.height() - 4) / 2, pillWidth,
                          pillMetrics.height() + 4);
         fillRounded(*painter, pill, 4, selected ? withAlpha(white, 0.18) : withAlpha(colors.primaryText, 0.06));
         painter->setFont(pillFont);
         painter->setPen(selected ? white : colors.secondaryText);
+        // Elided only when the pill is at its widest: at exactly its own advance a name can come
+        // back as a lone ellipsis.
         painter->drawText(pill.adjusted(7, 0, -7, 0), Qt::AlignCenter,
-                          pillMetrics.elidedText(branch, Qt::ElideMiddle, pill.width() - 14));
+                          advance + 14 > pillWidth ? pillMetrics.elidedText(branch, Qt::ElideMiddle, pillWidth - 14)
+                                                   : branch);
         right = pill.left() - 12;
         const qint64 dirty = index.data(RepositoryListModel::DirtyCountRole).toLongLong();
         if (dirty >= 1) {
