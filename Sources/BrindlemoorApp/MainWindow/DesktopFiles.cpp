@@ -9,18 +9,33 @@
 
 namespace brindlemoor {
 
-void revealInFileManager(const QString &path)
+namespace {
+
+// Asks the file manager over D-Bus; else the folder opens as a location.
+void askFileManager(const QString &method, const QString &path, const QString &fallbackFolder)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString manager = QStringLiteral("org.freedesktop.FileManager1");
     if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(manager)) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(fallbackFolder));
         return;
     }
-    QDBusMessage show = QDBusMessage::createMethodCall(manager, QStringLiteral("/org/freedesktop/FileManager1"), manager,
-                                                       QStringLiteral("ShowItems"));
+    QDBusMessage show =
+        QDBusMessage::createMethodCall(manager, QStringLiteral("/org/freedesktop/FileManager1"), manager, method);
     show << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
     bus.asyncCall(show);
+}
+
+} // namespace
+
+void revealInFileManager(const QString &path)
+{
+    askFileManager(QStringLiteral("ShowItems"), path, QFileInfo(path).absolutePath());
+}
+
+void showFolderInFileManager(const QString &folder)
+{
+    askFileManager(QStringLiteral("ShowFolders"), folder, folder);
 }
 
 SafetyConfirmations::FileOpener desktopFileOpener()

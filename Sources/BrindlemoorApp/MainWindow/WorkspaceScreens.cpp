@@ -1,13 +1,19 @@
 #include "MainWindow/WorkspaceScreens.h"
 
 #include "Home/RepositoriesHomeView.h"
+#include "MainWindow/DesktopFiles.h"
 #include "MainWindow/HistoryScreen.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/WindowToolbar.h"
 #include "MainWindow/WorkingCopyScreen.h"
+#include "State/AppState.h"
+#include "State/Integrations/IntegrationsState.h"
 #include "Workspaces/BranchesReviewView.h"
+#include "Workspaces/HooksWorkspaceView.h"
 #include "Workspaces/RepositorySettingsView.h"
 #include "Workspaces/WorktreesView.h"
+
+#include <QUrl>
 
 namespace brindlemoor {
 
@@ -27,6 +33,19 @@ QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::share
     }
     if (screen == QLatin1String("home"))
         return new RepositoriesHomeView(state, parent);
+    if (screen == QLatin1String("hooks")) {
+        auto *hooks = new HooksWorkspaceView(state, std::move(confirmer), parent);
+        IntegrationsState &integrations = state.integrations();
+        QObject::connect(hooks, &HooksWorkspaceView::revealFileRequested, &integrations,
+                         &IntegrationsState::revealInFileManager);
+        QObject::connect(hooks, &HooksWorkspaceView::revealFolderRequested, hooks, &showFolderInFileManager);
+        // An editor found among the outside tools, never the desktop's opener, which may run a script.
+        QObject::connect(hooks, &HooksWorkspaceView::openInEditorRequested, &integrations,
+                         [&integrations](const QString &path) {
+                             integrations.openFileInExternalEditor(QUrl::fromLocalFile(path));
+                         });
+        return hooks;
+    }
     if (screen == QLatin1String("workingCopy"))
         return new WorkingCopyScreen(state, std::move(confirmer), parent);
     if (screen == QLatin1String("branches-review"))

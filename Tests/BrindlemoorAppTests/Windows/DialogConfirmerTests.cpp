@@ -3,6 +3,7 @@
 // the order of the titles, on a window and without one (the quit question after the last window);
 // the form sheets confirm on Return and cancel on Escape and closing.
 
+#include "Workspaces/HooksWorkspaceView.h"
 #include "MainWindow/DiffPane.h"
 #include "MainWindow/OperationBanner.h"
 #include "MainWindow/RepositorySheets.h"
@@ -53,6 +54,9 @@ QList<AlertCase> programAlerts()
     finding.key = QStringLiteral("core.fsmonitor");
     finding.value = QStringLiteral("./watch");
     report.findings.append(finding);
+    GitHookEntry hook;
+    hook.name = QStringLiteral("pre-commit");
+    hook.path = QStringLiteral("/work/project/.git/hooks/pre-commit");
     const QString cancel = QStringLiteral("Cancel");
     const QString dontQuit = QStringLiteral("Don’t Quit");
     return {
@@ -78,6 +82,12 @@ QList<AlertCase> programAlerts()
          cancel},
         {"stash chunk", DiffPane::stashChunkAlert(QStringLiteral("a.txt")), QStringLiteral("Stash Chunk"), cancel,
          true, QStringLiteral("alert-stash-chunk")},
+        {"delete hook", HooksWorkspaceView::deleteAlert(hook, std::nullopt), cancel, cancel, false,
+         QStringLiteral("alert-delete-hook")},
+        {"discard hook draft", HooksWorkspaceView::discardAlert(hook.name), QStringLiteral("Discard Changes"),
+         QStringLiteral("Keep Editing")},
+        {"hook changed on disk", HooksWorkspaceView::changedOnDiskAlert(hook.name), QStringLiteral("Reload from Disk"),
+         cancel},
         {"one button", Alert{Alert::Style::warning, QStringLiteral("Brindlemoor cannot open this request"),
                              QString(), {QStringLiteral("OK")}},
          QStringLiteral("OK"), QStringLiteral("OK")},
