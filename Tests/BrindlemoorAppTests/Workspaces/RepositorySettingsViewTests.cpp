@@ -123,6 +123,8 @@ TEST_F(RepositorySettings, IdentityFieldsFollowGitAndSaveAndResetTheLocalOverrid
 
     edit(QStringLiteral("Name"))->setText(QStringLiteral("Local Person"));
     edit(QStringLiteral("Email"))->setText(QStringLiteral("local@example.com"));
+    // The status still reads the first save's success: only a fresh one shows the second has ended.
+    state->statusMessage = QStringLiteral("Ready");
     button(QStringLiteral("saveIdentityButton"))->click();
     ASSERT_TRUE(waitForStatus(QStringLiteral("Save Git Identity succeeded")));
     EXPECT_EQ(localConfig(QStringLiteral("user.email")), QStringLiteral("local@example.com"));

@@ -3,6 +3,7 @@
 #include "Platform/AppPaths.h"
 
 #include "RewriteFixture.h"
+#include "TemporaryDirectory.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,19 @@ QStringList mergeFoldersLeft()
 class ConflictResolutionTest : public RewriteFixture {
 protected:
     using Side = std::function<void()>;
+
+    // The merge folders are counted in a private folder of this test's own: tests running beside it
+    // make theirs in the user's shared one.
+    ConflictResolutionTest() { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())); }
+    ~ConflictResolutionTest() override
+    {
+        if (sharedRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", sharedRuntime);
+    }
+    const QByteArray sharedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    TemporaryDirectory runtime{QStringLiteral("runtime")};
 
     // Commits `base` (when given), then `theirs` on a side branch and `ours` here, each a change of
     // the working tree, and merges the side branch, which must stop on a conflict.
