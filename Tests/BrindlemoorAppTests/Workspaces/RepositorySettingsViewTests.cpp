@@ -129,8 +129,11 @@ TEST_F(RepositorySettings, IdentityFieldsFollowGitAndSaveAndResetTheLocalOverrid
     ASSERT_TRUE(waitForStatus(QStringLiteral("Save Git Identity succeeded")));
     EXPECT_EQ(localConfig(QStringLiteral("user.email")), QStringLiteral("local@example.com"));
     ASSERT_TRUE(eventually([&] { return state->session().userIdentity->name == QStringLiteral("Local Person"); }));
-    settle();
-    EXPECT_FALSE(button(QStringLiteral("saveIdentityButton"))->isEnabled());
+    // The fields match git's identity again once the view has taken the refreshed one.
+    EXPECT_TRUE(eventually([&] {
+        settle();
+        return !button(QStringLiteral("saveIdentityButton"))->isEnabled();
+    }));
 
     // An empty name removes the local one: the field then shows the global name.
     edit(QStringLiteral("Name"))->clear();
