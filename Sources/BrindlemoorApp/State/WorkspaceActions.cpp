@@ -6,7 +6,6 @@
 
 #include "Repository/GitRepositoryService.h"
 
-#include <QFileInfo>
 #include <QPointer>
 
 namespace brindlemoor::WorkspaceActions {
@@ -20,22 +19,6 @@ Alert forceDeleteAlert(const QString &branch)
         "This branch has commits that are not merged into HEAD. You can still undo the deletion via Ctrl+Alt+Z.");
     alert.buttons = {QStringLiteral("Force Delete"), QStringLiteral("Cancel")};
     alert.defaultButton = 0;
-    alert.cancelButton = 1;
-    return alert;
-}
-
-Alert worktreeRemovalAlert(const QString &path)
-{
-    Alert alert;
-    alert.style = Alert::Style::warning;
-    alert.message = QStringLiteral("Remove worktree \u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D?");
-    alert.informativeText =
-        path + QStringLiteral("\n\n") +
-        QStringLiteral("The worktree directory is deleted from disk, including ignored files that "
-                       "Git does not track (for example .env files, local databases, build caches). They cannot be "
-                       "restored, not even with Undo. Commits and branches are not affected.");
-    alert.buttons = {QStringLiteral("Remove Worktree"), QStringLiteral("Cancel")};
-    alert.defaultButton = 1;
     alert.cancelButton = 1;
     return alert;
 }

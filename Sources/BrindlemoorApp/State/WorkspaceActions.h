@@ -22,8 +22,6 @@ using Done = std::function<void(const ActionOutcome &)>;
 
 // Asked before an unmerged branch is deleted; "Force Delete" is the first button and Return's.
 [[nodiscard]] Alert forceDeleteAlert(const QString &branch);
-// Asked before a worktree's folder is deleted; Return and Escape choose "Cancel".
-[[nodiscard]] Alert worktreeRemovalAlert(const QString &path);
 // Asked before a remote is removed; "Remove Remote" is the default button.
 [[nodiscard]] Alert remoteRemovalAlert(const RemoteInfo &remote);
 

@@ -3,6 +3,7 @@
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
 #include "State/WindowActions.h"
+#include "State/SafetyConfirmations.h"
 #include "State/WorkspaceActions.h"
 #include "Support/StateObserver.h"
 #include "Theme/SharedWidgets.h"
@@ -174,7 +175,7 @@ void WorktreesView::remove(const WorktreeInfo &worktree)
         return;
     const QPointer<AppState> window(&m_state);
     const QString path = worktree.path;
-    m_confirmer->present(WorkspaceActions::worktreeRemovalAlert(path), [window, path](int button) {
+    m_confirmer->present(SafetyConfirmations::worktreeRemovalAlert(path), [window, path](int button) {
         if (window && button == 0)
             WindowActions::removeWorktree(*window, path);
     });

@@ -5,6 +5,7 @@
 #include "Workspaces/WorktreesView.h"
 #include "Workspaces/WorkspaceRows.h"
 #include "State/Session/SessionState.h"
+#include "State/SafetyConfirmations.h"
 #include "State/WorkspaceActions.h"
 #include "Theme/SharedWidgets.h"
 
@@ -107,7 +108,7 @@ TEST_F(Worktrees, RowsMarkTheCurrentOneAndShowBranchDetachedAndDirtyPills)
 
 TEST_F(Worktrees, RemovalAsksWithCancelOnReturnAndRemovesOnlyAfterRemoveWorktree)
 {
-    const Alert alert = WorkspaceActions::worktreeRemovalAlert(detachedPath);
+    const Alert alert = SafetyConfirmations::worktreeRemovalAlert(detachedPath);
     EXPECT_EQ(alert.message, QStringLiteral("Remove worktree \u201Cdetached-worktree\u201D?"));
     EXPECT_TRUE(alert.informativeText.startsWith(detachedPath + QStringLiteral("\n\nThe worktree directory is deleted")));
     EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("Remove Worktree"), QStringLiteral("Cancel")}));
