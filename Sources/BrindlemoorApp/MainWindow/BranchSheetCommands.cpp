@@ -31,10 +31,7 @@ void MainWindowController::showPushSheet()
     auto *sheet = new PushSheet(WindowActions::currentBranchName(*m_state), WindowActions::remoteNames(*m_state),
                                 WindowActions::currentBranchHasUpstream(*m_state), window());
     const QPointer<MainWindowController> self(this);
-    connect(sheet, &SheetDialog::cancelRequested, this, [self] {
-        if (self)
-            self->m_sheets->endActiveSheet();
-    });
+    endSheetOnCancel(sheet);
     connect(sheet, &PushSheet::pushRequested, this,
             [self](const std::optional<QString> &remote, const std::optional<QString> &branch, PushForceMode mode,
                    bool pushTags, bool setUpstream) {
@@ -125,10 +122,7 @@ void MainWindowController::presentBranchPicker(int kindValue)
     const WindowActions::BranchPickerInputs inputs = WindowActions::branchPickerInputs(*m_state, kind);
     auto *sheet = new BranchPickerSheet(inputs.title, inputs.subtitle, inputs.confirmLabel, inputs.branches, window());
     const QPointer<MainWindowController> self(this);
-    connect(sheet, &SheetDialog::cancelRequested, this, [self] {
-        if (self)
-            self->m_sheets->endActiveSheet();
-    });
+    endSheetOnCancel(sheet);
     connect(sheet, &BranchPickerSheet::branchChosen, this, [self, kind](const QString &name) {
         if (!self)
             return;
@@ -156,10 +150,7 @@ void MainWindowController::showNewBranchSheet()
     auto *sheet = new NewBranchSheet(WindowActions::currentBranchName(*m_state),
                                      m_state->preferences.get().autoConvertRefNames, window());
     const QPointer<MainWindowController> self(this);
-    connect(sheet, &SheetDialog::cancelRequested, this, [self] {
-        if (self)
-            self->m_sheets->endActiveSheet();
-    });
+    endSheetOnCancel(sheet);
     connect(sheet, &NewBranchSheet::createRequested, this, [self](const QString &name, bool checkout) {
         if (!self)
             return;
