@@ -6,6 +6,7 @@
 // the menu's actions, so the proxy finds them (and disables what is missing).
 
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -30,6 +31,7 @@ class ActivityBar;
 class AppState;
 class OperationBanner;
 struct FeedbackRoads;
+struct PaletteCommand;
 class Confirmer;
 struct Alert;
 class SheetDialog;
@@ -86,6 +88,8 @@ public:
     void setFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
     void setURLOpener(std::function<void(const QUrl &)> opener) { m_urlOpener = std::move(opener); }
     void setFeedbackRoads(std::shared_ptr<FeedbackRoads> roads) { m_feedbackRoads = std::move(roads); }
+    // How the palette opens a repository; in this window's state unless replaced.
+    void setRepositoryOpener(std::function<void(const QString &folder)> opener) { m_repositoryOpener = std::move(opener); }
 
     // The sheets that start a repository; each replaces the sheet that is showing. The folder id is
     // the home folder that receives the repository.
@@ -138,6 +142,9 @@ public:
     void contextSyncCurrentBranch();
     void contextPublishBranch(const QVariant &payload);
     void contextPushSpecificBranch(const QVariant &payload);
+
+    // The command palette's entries for the window as it is now, in the palette's order.
+    [[nodiscard]] QList<PaletteCommand> paletteCommands();
 
     // The title of the screen the detail area or the main content shows while it is a stand-in.
     [[nodiscard]] QString shownScreenTitle() const;
@@ -223,6 +230,7 @@ private:
     void showEvent(QShowEvent *event) override;
     void chooseSaveFile(const SaveRequest &request, std::function<void(const QString &path)> chosen);
     void openURL(const QUrl &url);
+    void openRepositoryFromPalette(const QString &folder);
 
     AppState *m_state;
     StateObserver *m_observer = nullptr;
@@ -256,6 +264,7 @@ private:
     FolderChooser m_folderChooser;
     std::function<void(const QUrl &)> m_urlOpener;
     std::shared_ptr<FeedbackRoads> m_feedbackRoads;
+    std::function<void(const QString &folder)> m_repositoryOpener;
 };
 
 } // namespace brindlemoor
