@@ -6,6 +6,7 @@
 #include "Theme/Symbols.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -264,6 +265,14 @@ void OnboardingSheet::setCardReady(QLabel *icon, const QString &title, bool read
                                ready ? colors.green : colors.orange, 18)
                         .pixmap(18, 18));
     icon->setAccessibleName(title + (ready ? QStringLiteral(" ready") : QStringLiteral(" needs attention")));
+}
+
+void OnboardingSheet::changeEvent(QEvent *event)
+{
+    SheetDialog::changeEvent(event);
+    // The card icons are drawn in the look's colours.
+    if (event->type() == QEvent::PaletteChange && m_identityIcon)
+        render();
 }
 
 QStringList OnboardingSheet::gitCardLines() const

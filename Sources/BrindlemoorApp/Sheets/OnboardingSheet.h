@@ -46,6 +46,9 @@ signals:
     void cloneRepositoryRequested();
     void closeRequested();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QWidget *makeCard(const QString &title, QLabel *&icon, QWidget *content);
     void render();
