@@ -179,7 +179,7 @@ void MainWindowController::contextResetCommit(const QString &oid, ResetMode mode
         SafetyConfirmations::confirmRewritingPublishedHistory(
             *self->m_state, {HistoryRewrite::Kind::resetTo, oid}, self->m_confirmer, [self, oid, mode](bool proceed) {
                 if (self && proceed)
-                    CommitActions::reset(*self->m_state, oid, mode);
+                    WindowActions::resetCurrentBranch(*self->m_state, oid, mode);
             });
     };
     if (mode != ResetMode::hard) {
@@ -228,7 +228,7 @@ void MainWindowController::contextCreateBranchFromRef(const QString &revision)
     askForName(refNameAlert(QStringLiteral("Create New Branch"), QStringLiteral("Start point: ") + revision,
                          QStringLiteral("Create & Checkout")),
                QStringLiteral("e.g. feature/my-branch"),
-               [this, revision](const QString &name) { CommitActions::createBranchAt(*m_state, name, revision); });
+               [this, revision](const QString &name) { WindowActions::createBranch(*m_state, name, true, revision); });
 }
 
 void MainWindowController::contextCreateTagFromRef(const QString &revision)

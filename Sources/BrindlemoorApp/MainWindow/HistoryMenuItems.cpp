@@ -1,7 +1,7 @@
 #include "MainWindow/HistoryMenuItems.h"
 
 #include "State/AppState.h"
-#include "State/CommitActions.h"
+#include "State/WindowActions.h"
 #include "State/Session/SessionState.h"
 
 #include "History/PackedCommit.h"

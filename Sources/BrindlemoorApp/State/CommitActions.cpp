@@ -30,22 +30,6 @@ void revertCommit(AppState &state, const QString &oid)
                     });
 }
 
-void reset(AppState &state, const QString &oid, ResetMode mode)
-{
-    state.runAction(QStringLiteral("Reset ") + rawValue(mode) + QStringLiteral(" to ") + sevenCharacterId(oid), true,
-                    [oid, mode](GitRepositoryService &service, const CancellationToken &token) {
-                        (void)service.branches().reset(oid, mode, token);
-                    });
-}
-
-void createBranchAt(AppState &state, const QString &name, const QString &revision)
-{
-    state.runAction(QStringLiteral("Create branch ") + name, true,
-                    [name, revision](GitRepositoryService &service, const CancellationToken &token) {
-                        (void)service.branches().createBranch(name, revision, true, token);
-                    });
-}
-
 void createTagAt(AppState &state, const QString &name, const QString &revision)
 {
     state.runAction(QStringLiteral("Create tag ") + name, true,

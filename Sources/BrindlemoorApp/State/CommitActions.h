@@ -1,8 +1,7 @@
 #pragma once
-// The bodies of the commands on one commit of the history (and on any revision, for a new branch or
-// tag and an export): each runs one service operation through the state's action path.
-
-#include "Repository/RepositoryBranches.h"
+// The bodies of the commands on one commit of the history (and on any revision, for a new tag and an
+// export): each runs one service operation through the state's action path. The resets and a new
+// branch at a commit are the window's shared commands.
 
 #include <QString>
 
@@ -17,9 +16,7 @@ namespace CommitActions {
 
 void cherryPick(AppState &state, const QString &oid);
 void revertCommit(AppState &state, const QString &oid);
-void reset(AppState &state, const QString &oid, ResetMode mode);
-// The new branch is checked out; the tag is a lightweight one. The service checks the name.
-void createBranchAt(AppState &state, const QString &name, const QString &revision);
+// A lightweight tag; the service checks the name.
 void createTagAt(AppState &state, const QString &name, const QString &revision);
 // A zip of the revision's tree at `destination`.
 void exportArchive(AppState &state, const QString &revision, const QString &destination);

@@ -12,6 +12,7 @@
 #include "Models/HistoryListModel.h"
 #include "State/AppState.h"
 #include "State/CommitActions.h"
+#include "State/WindowActions.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
 
