@@ -36,6 +36,7 @@ struct Alert;
 class SheetDialog;
 class SheetPresenter;
 class SidebarNode;
+struct SidebarMenuEntry;
 class SidebarOutline;
 class StateObserver;
 class TranscriptPane;
@@ -158,6 +159,13 @@ public:
     void contextSyncCurrentBranch();
     void contextPublishBranch(const QVariant &payload);
     void contextPushSpecificBranch(const QVariant &payload);
+    // The branch, tag and remote commands that ask first: the rename takes its new name from a field,
+    // an unmerged branch is deleted with force, a rebase asks before it rewrites pushed commits.
+    void contextRenameBranch(const QString &name);
+    void contextDeleteBranch(const QString &name, bool unmerged);
+    void contextDeleteRemoteBranch(const QString &remote, const QString &branch);
+    void contextDeleteTag(const QString &tag);
+    void contextRebaseOnto(const QString &ref);
 
     // The history's context menu for a commit, built from the state as it is now.
     [[nodiscard]] std::unique_ptr<QMenu> makeHistoryMenu(const CommitRecord &commit, QWidget *parent);
@@ -242,8 +250,10 @@ private:
     Confirmer &confirmer();
     [[nodiscard]] bool showsOpenRepository() const;
     void presentBranchPicker(int kind);
-    // Asks the force-push question; `confirmed` runs on the acting answer only.
-    void askForcePush(const Alert &alert, std::function<void()> confirmed);
+    // Runs the command of a sidebar menu item with the names it was built with.
+    void runSidebarEntry(const SidebarMenuEntry &entry);
+    // Asks the question; `confirmed` runs on the acting (first) answer only.
+    void askFirst(const Alert &alert, std::function<void()> confirmed);
     // Asks for a branch or tag name; `named` gets it trimmed, and is not called for a blank one.
     void askForName(const Alert &alert, const QString &placeholder, std::function<void(const QString &name)> named);
     // Opens the history's menu for the row; nothing on a header, the load-more row or past the end.
