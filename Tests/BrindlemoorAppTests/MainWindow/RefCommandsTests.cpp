@@ -9,6 +9,7 @@
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
 
+#include "ScreenCapture.h"
 #include "State/StateTestSupport.h"
 
 #include "QStringPrinter.h"
@@ -230,6 +231,9 @@ TEST_F(RefMenus, EachRefOffersItsCommandsEnabledAsItsStateAllows)
     EXPECT_EQ((QStringList{push.first, push.second, push.third}),
               (QStringList{QStringLiteral("merged"), QStringLiteral("team/a"), QStringLiteral("x")}));
     EXPECT_TRUE(entryTitled(local(QStringLiteral("unmerged")), QStringLiteral("Delete \"unmerged\"…")).flag);
+    const std::unique_ptr<QMenu> menu = window->makeSidebarMenu(node(local(QStringLiteral("unmerged"))), nullptr);
+    EXPECT_EQ(test::saveScreens(*menu, QStringLiteral("sidebar-menu-branch"), menu->sizeHint()).size(), 2);
+    menu->hide();
     EXPECT_FALSE(entryTitled(local(QStringLiteral("merged")), QStringLiteral("Delete \"merged\"…")).flag);
 
     // Without an upstream the current branch's remote commands are off and it offers to publish.
