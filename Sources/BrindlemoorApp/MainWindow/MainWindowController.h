@@ -44,6 +44,7 @@ class StateObserver;
 class TranscriptPane;
 class WindowToolbar;
 class WorkspaceSection;
+enum class ResetMode;
 
 class MainWindowController : public QWidget {
     Q_OBJECT
@@ -145,6 +146,11 @@ public:
     // The file history and blame sheets of a path, at a revision or the working copy; one sheet at a time.
     void presentFileHistory(const QString &path, const std::optional<QString> &revision);
     void presentBlame(const QString &path, const std::optional<QString> &revision);
+    // A commit's recovery commands (the reflog's entry actions): a new branch there, asked for its
+    // name and checked out; a detached checkout; a reset of the current branch behind its questions.
+    void createBranchAt(const QString &oid);
+    void checkoutCommitDetached(const QString &oid);
+    void resetCurrentBranch(const QString &oid, ResetMode mode);
     // The sidebar's context menu for a node: the commands that fit it; empty where none do.
     [[nodiscard]] std::unique_ptr<QMenu> makeSidebarMenu(const SidebarNode &node, QWidget *parent);
     // A double click on a node: a local branch other than the current one is checked out, a

@@ -50,4 +50,5 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HistoryScreen.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryTable.h
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryViewCommands.cpp
 )
