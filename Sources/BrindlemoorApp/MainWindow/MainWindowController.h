@@ -5,6 +5,8 @@
 // answers the menu actions the active-window proxy forwards to it. Menu actions are slots named after
 // the menu's actions, so the proxy finds them (and disables what is missing).
 
+#include "Settings/SettingsTab.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -33,6 +35,7 @@ class OperationBanner;
 struct FeedbackRoads;
 class Confirmer;
 struct Alert;
+class SettingsWindow;
 class SheetDialog;
 class SheetPresenter;
 class SidebarNode;
@@ -110,6 +113,10 @@ public:
     // Shows the set-up sheet over `model`, which then lives as long as the sheet.
     void presentOnboarding(OnboardingModel *model);
     void chooseGitBinary(OnboardingModel *model);
+
+    // The window's settings window, made on first use and kept; shown at `tab`.
+    [[nodiscard]] SettingsWindow *settingsWindow();
+    void showSettings(SettingsTab tab);
 
     // Whether the menu item that forwards to this controller is enabled now; may retitle it.
     [[nodiscard]] virtual bool validateMenuItem(QAction *item, const QByteArray &actionName);
@@ -234,6 +241,8 @@ public slots:
     void openWebsiteAction();
     void openPrivacyPolicyAction();
     void showOnboardingAction();
+    void showSettingsSheet();
+    void showKeybindingsSettings();
 
 protected:
     void updateActiveModeAndSectionUI();
@@ -304,6 +313,7 @@ private:
     SaveChooser m_saveChooser;
     FolderChooser m_folderChooser;
     FileChooser m_fileChooser;
+    QPointer<SettingsWindow> m_settingsWindow;
     std::function<void(const QUrl &)> m_urlOpener;
     std::shared_ptr<FeedbackRoads> m_feedbackRoads;
 };
