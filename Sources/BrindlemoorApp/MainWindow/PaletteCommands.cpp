@@ -102,16 +102,15 @@ QList<PaletteCommand> MainWindowController::paletteCommands()
         key(S::repositoriesHome), QStringLiteral("square.grid.2x2"),
         {QStringLiteral("home"), QStringLiteral("repos"), QStringLiteral("folders"), QStringLiteral("bookmarks")},
         [](MainWindowController &window) { window.showRepositoriesHomeAction(); });
-    addNamed(QStringLiteral("Settings & Preferences…"),
-             QStringLiteral("Configure preferences, themes, profiles, AI & shortcuts"), key(S::openSettings),
-             QStringLiteral("gearshape"),
-             {QStringLiteral("preferences"), QStringLiteral("config"), QStringLiteral("theme"), QStringLiteral("font"),
-              QStringLiteral("ai")},
-             "showSettingsSheet");
-    addNamed(QStringLiteral("Keyboard Shortcuts…"), QStringLiteral("View and customize all keyboard shortcuts"),
-             QStringLiteral("Ctrl+/"), QStringLiteral("keyboard"),
-             {QStringLiteral("keybindings"), QStringLiteral("hotkeys"), QStringLiteral("shortcuts"), QStringLiteral("keys")},
-             "showKeybindingsSettings");
+    add(QStringLiteral("Settings & Preferences…"), QStringLiteral("Configure preferences, themes, profiles, AI & shortcuts"),
+        key(S::openSettings), QStringLiteral("gearshape"),
+        {QStringLiteral("preferences"), QStringLiteral("config"), QStringLiteral("theme"), QStringLiteral("font"),
+         QStringLiteral("ai")},
+        [](MainWindowController &window) { window.showSettingsSheet(); });
+    add(QStringLiteral("Keyboard Shortcuts…"), QStringLiteral("View and customize all keyboard shortcuts"),
+        QStringLiteral("Ctrl+/"), QStringLiteral("keyboard"),
+        {QStringLiteral("keybindings"), QStringLiteral("hotkeys"), QStringLiteral("shortcuts"), QStringLiteral("keys")},
+        [](MainWindowController &window) { window.showSettings(SettingsTab::keybindings); });
     add(QStringLiteral("Add Local Repository…"), QStringLiteral("Add an existing Git folder"), key(S::addLocalRepo),
         QStringLiteral("folder"), {QStringLiteral("open"), QStringLiteral("folder"), QStringLiteral("import")},
         [](MainWindowController &window) {

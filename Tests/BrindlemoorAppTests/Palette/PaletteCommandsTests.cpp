@@ -51,16 +51,13 @@ const PaletteCommand *find(const QList<PaletteCommand> &commands, const QString 
     return nullptr;
 }
 
-// The fixed commands in their order, with the terminal's name; those the window answers by a menu
-// name are listed only once it has that command.
+// The fixed commands in their order, with the terminal's name; comparing refs is listed only once
+// the window has that command.
 QStringList staticTitles(const MainWindowController &window, const QString &terminal)
 {
     auto has = [&window](const char *slot) { return window.metaObject()->indexOfSlot(slot) >= 0; };
-    QStringList list{QStringLiteral("Services & Accounts Hub"), QStringLiteral("Repositories Home")};
-    if (has("showSettingsSheet()"))
-        list.append(QStringLiteral("Settings & Preferences…"));
-    if (has("showKeybindingsSettings()"))
-        list.append(QStringLiteral("Keyboard Shortcuts…"));
+    QStringList list{QStringLiteral("Services & Accounts Hub"), QStringLiteral("Repositories Home"),
+                     QStringLiteral("Settings & Preferences…"), QStringLiteral("Keyboard Shortcuts…")};
     list += {QStringLiteral("Add Local Repository…"), QStringLiteral("Clone Git Repository…"),
              QStringLiteral("Open Repository in ") + terminal, QStringLiteral("Working Copy"),
              QStringLiteral("History & Commit Inspector"), QStringLiteral("Stashes"), QStringLiteral("Pull Requests")};
@@ -167,6 +164,8 @@ TEST_F(PaletteCommands, TheHomeListsTheFixedCommandsThenBookmarksThenIndexedRepo
     };
     for (const Shortcut &c : {Shortcut{QStringLiteral("Services & Accounts Hub"), QString()},
                               Shortcut{QStringLiteral("Repositories Home"), QStringLiteral("Ctrl+0")},
+                              Shortcut{QStringLiteral("Settings & Preferences…"), QStringLiteral("Ctrl+,")},
+                              Shortcut{QStringLiteral("Keyboard Shortcuts…"), QStringLiteral("Ctrl+/")},
                               Shortcut{QStringLiteral("Pull"), QStringLiteral("Ctrl+Shift+P")},
                               Shortcut{QStringLiteral("Pop Latest Stash"), QStringLiteral("Ctrl+Alt+Shift+S")},
                               Shortcut{QStringLiteral("Open Repository in Kitty"), QStringLiteral("Meta+Ctrl+T")},
