@@ -20,6 +20,7 @@
 #include "Repository/RepositoryBranches.h"
 #include "Store/BrindlemoorStore.h"
 
+#include "ScreenCapture.h"
 #include "State/StateTestSupport.h"
 #include "TestRepository.h"
 #include "Windows/WindowsTestSupport.h"
@@ -300,6 +301,8 @@ TEST(PaletteMenu, TheMenuItemAndItsKeysOpenThePaletteOfTheActiveWindow)
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     QTest::keyClick(frame, Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(eventually([&] { return shownPalette(*window) != nullptr; }));
+    CommandPaletteView *palette = shownPalette(*window);
+    EXPECT_EQ(test::saveScreens(*palette, QStringLiteral("command-palette-window"), palette->size()).size(), 2);
     window->sheets()->endActiveSheet();
     item->trigger();
     EXPECT_TRUE(shownPalette(*window));
