@@ -45,6 +45,8 @@ class StateObserver;
 class TranscriptPane;
 class WindowToolbar;
 class WorkspaceSection;
+class HistoryTable;
+struct CommitRecord;
 enum class ResetMode;
 
 class MainWindowController : public QWidget {
@@ -172,6 +174,19 @@ public:
     void contextDeleteTag(const QString &tag);
     void contextRebaseOnto(const QString &ref);
 
+    // The history's context menu for a commit, built from the state as it is now.
+    [[nodiscard]] std::unique_ptr<QMenu> makeHistoryMenu(const CommitRecord &commit, QWidget *parent);
+    // The commands on a commit of the history; those from a branch on down take any revision, so
+    // the other menus share them. An empty id, revision or text does nothing.
+    void contextCherryPick(const QString &oid);
+    void contextRevertCommit(const QString &oid);
+    void contextResetCommit(const QString &oid, ResetMode mode);
+    void contextFixupIntoCommit(const QString &oid);
+    void contextCreateBranchFromRef(const QString &revision);
+    void contextCreateTagFromRef(const QString &revision);
+    void contextExportArchive(const QString &revision);
+    void contextCopyString(const QString &text);
+
     // The title of the screen the detail area or the main content shows while it is a stand-in.
     [[nodiscard]] QString shownScreenTitle() const;
     // Builds the history screen, which an open shows first, out of sight: called while the open's
@@ -248,6 +263,10 @@ private:
     void runSidebarEntry(const SidebarMenuEntry &entry);
     // Asks the question; `confirmed` runs on the acting (first) answer only.
     void askFirst(const Alert &alert, std::function<void()> confirmed);
+    // Asks for a branch or tag name; `named` gets it trimmed, and is not called for a blank one.
+    void askForName(const Alert &alert, const QString &placeholder, std::function<void(const QString &name)> named);
+    // Opens the history's menu for the row; nothing on a header, the load-more row or past the end.
+    void showHistoryMenu(HistoryTable &table, int row, const QPoint &globalPosition);
     void restoreWorkspaceSplit();
     void saveWorkspaceSplit();
     QWidget *setupDetailColumn(QWidget *parent);

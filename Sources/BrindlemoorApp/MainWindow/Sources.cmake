@@ -47,6 +47,9 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyTable.h
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.h
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryMenuItems.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryMenuItems.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryScreen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryScreen.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryTable.cpp
