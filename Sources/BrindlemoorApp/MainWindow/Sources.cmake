@@ -21,6 +21,7 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationBanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationBanner.h
+  ${CMAKE_CURRENT_LIST_DIR}/RewriteCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SheetPresenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SheetPresenter.h
   ${CMAKE_CURRENT_LIST_DIR}/SidebarMenuItems.cpp
