@@ -3,6 +3,7 @@
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BranchSheetsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConflictResolverSheetTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OnboardingTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositorySheetsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RewriteCommandsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RewriteSheetsTests.cpp
