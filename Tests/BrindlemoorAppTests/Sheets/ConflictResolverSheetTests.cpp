@@ -10,6 +10,8 @@
 #include "Theme/ControlNames.h"
 #include "Theme/PlainTextView.h"
 
+#include "Git/GitRunner.h"
+
 #include "State/StateTestSupport.h"
 
 #include "AccessibilityWalk.h"
