@@ -1,6 +1,8 @@
 #include "Settings/SettingsPages.h"
 
 #include "Settings/EditorSettingsTab.h"
+#include "Settings/GeneralSettingsTab.h"
+#include "Settings/RepositoryIndexSettingsTab.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/TemplatesSettingsTab.h"
 
@@ -31,7 +33,8 @@ QList<SettingsSection> settingsSections(SettingsTab tab)
 {
     switch (tab) {
     case SettingsTab::general:
-        return {pending(QStringLiteral("General")), pending(QStringLiteral("Repository Index"))};
+        return {{QStringLiteral("General"), makeGeneralSettingsTab},
+                {QStringLiteral("Repository Index"), makeRepositoryIndexSettingsTab}};
     case SettingsTab::appearance:
         return {pending(settingsTabInfo(tab).title)};
     case SettingsTab::git:

@@ -3,6 +3,10 @@
 target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/EditorSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditorSettingsTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/GeneralSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GeneralSettingsTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryIndexSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryIndexSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsForm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsForm.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsListDetail.cpp
