@@ -6,6 +6,7 @@
 #include "Settings/SettingsListDetail.h"
 #include "State/AppState.h"
 
+#include "Settings/SettingsTestSupport.h"
 #include "State/StateTestSupport.h"
 
 #include <QCheckBox>
@@ -23,16 +24,7 @@ namespace brindlemoor {
 namespace {
 
 using test::eventually;
-
-template <class Widget>
-Widget *named(QWidget &page, const QString &name)
-{
-    for (Widget *widget : page.findChildren<Widget *>())
-        if (widget->accessibleName() == name)
-            return widget;
-    ADD_FAILURE() << "no control " << name.toStdString();
-    return nullptr;
-}
+using test::named;
 
 TEST(AISettings, ToolControlsFollowTheSwitchAndTheCustomCommandKeepsItsText)
 {

@@ -14,6 +14,7 @@
 
 #include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
+#include "Settings/SettingsTestSupport.h"
 #include "State/StateTestSupport.h"
 #include "TemporaryDirectory.h"
 
@@ -40,23 +41,9 @@ namespace brindlemoor {
 namespace {
 
 using test::eventually;
+using test::named;
+using test::choose;
 using test::TemporaryDirectory;
-
-template <class Widget>
-Widget *named(QWidget &page, const QString &name)
-{
-    for (Widget *widget : page.findChildren<Widget *>())
-        if (widget->accessibleName() == name)
-            return widget;
-    ADD_FAILURE() << "no control " << name.toStdString();
-    return nullptr;
-}
-
-void choose(QComboBox *box, int index)
-{
-    box->setCurrentIndex(index);
-    emit box->activated(index);
-}
 
 QFileDialog *shownChooser()
 {
@@ -80,13 +67,13 @@ void answerChooser(const std::optional<QString> &folder)
     ASSERT_TRUE(eventually([&] { return shownChooser() == nullptr; }));
 }
 
-QString readText(const QString &path)
+QString installedText(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-void writeText(const QString &path, const QByteArray &text)
+void writeInstalled(const QString &path, const QByteArray &text)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -118,7 +105,7 @@ TEST(GeneralSettings, EachControlWritesItsPreferenceAndTheValueSurvivesARestart)
     // Two terminals on PATH before the others: the list is what is found there.
     const TemporaryDirectory bin(QStringLiteral("terminals"));
     for (const QString &name : {QStringLiteral("konsole"), QStringLiteral("xterm")}) {
-        writeText(bin.filePath(name), "#!/bin/sh\n");
+        writeInstalled(bin.filePath(name), "#!/bin/sh\n");
         QFile::setPermissions(bin.filePath(name), QFile::ReadOwner | QFile::ExeOwner);
     }
     const QByteArray oldPath = qgetenv("PATH");
@@ -275,18 +262,18 @@ TEST(GeneralSettings, InstallsTheCommandAndLeavesSomeoneElsesFileAlone)
         EXPECT_FALSE(busy->isVisible());
         EXPECT_EQ(result->text(), installed);
         EXPECT_TRUE(result->property("succeeded").toBool());
-        EXPECT_TRUE(CommandLineLauncher::isBrindlemoorLauncher(readText(installer.launcher())));
+        EXPECT_TRUE(CommandLineLauncher::isBrindlemoorLauncher(installedText(installer.launcher())));
     }
 
     // Someone else's file there stays as it was, and the message says so.
     QFile::remove(installer.launcher());
-    writeText(installer.launcher(), "#!/bin/sh\necho mine\n");
+    writeInstalled(installer.launcher(), "#!/bin/sh\necho mine\n");
     install->click();
     installer.pending.takeFirst()();
     EXPECT_FALSE(result->property("succeeded").toBool());
     EXPECT_EQ(result->text(), QStringLiteral("Could not install the command. ") + installer.launcher() +
                                   QStringLiteral(" already exists and was not created by Brindlemoor; remove it first."));
-    EXPECT_EQ(readText(installer.launcher()), QStringLiteral("#!/bin/sh\necho mine\n"));
+    EXPECT_EQ(installedText(installer.launcher()), QStringLiteral("#!/bin/sh\necho mine\n"));
 }
 
 TEST(RepositoryIndexSettings, TheIgnoreListAddsInHomeFormRemovesEveryCopyAndSurvivesARestart)
