@@ -2,7 +2,7 @@
 # in a window whose state has read them all.
 add_executable(HistoryMenuBenchmark ${CMAKE_CURRENT_LIST_DIR}/HistoryMenuBenchmark.cpp)
 target_link_libraries(HistoryMenuBenchmark PRIVATE BrindlemoorAppViews BrindlemoorAppState BrindlemoorCore
-                      BrindlemoorBenchmarkSupport Qt6::Widgets brindlemoor_warnings)
+                      BrindlemoorStateBenchmarkSupport Qt6::Widgets brindlemoor_warnings)
 
 if(BRINDLEMOOR_BUILD_TESTS)
   add_test(NAME benchmark.HistoryMenu COMMAND HistoryMenuBenchmark --refs=200 --runs=5)

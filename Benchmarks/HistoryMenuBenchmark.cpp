@@ -9,7 +9,6 @@
 // folder is reused when it holds a repository built earlier for the same N.
 
 #include "MainWindow/MainWindowController.h"
-#include "Preferences/AppPreferencesPersistence.h"
 #include "Repository/GitRepositoryService.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
@@ -21,6 +20,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 
+#include "BenchmarkStates.h"
 #include "BenchmarkSupport.h"
 
 #include <cstdio>
@@ -83,18 +83,8 @@ int main(int argc, char **argv)
             repoOption, "brindlemoor-history-menu-benchmark", refs, refsMarkerName,
             [&](const QString &folder) { buildRefsRepository(folder, refs); }, temporaryRoot);
 
-        UserDefaults defaults(scratch.filePath(QStringLiteral("Brindlemoor.conf")));
-        AppPreferences quick = AppPreferences::makeDefault();
-        quick.requestLoginShellEnvironment = false;
-        quick.autoIndexGitRepositories = false;
-        AppPreferencesPersistence(defaults).save(quick);
-        AppStateSetup setup;
-        setup.storeURL = scratch.filePath(QStringLiteral("store/brindlemoor.sqlite"));
-        setup.defaults = defaults;
-        setup.exitProcess = [](int) {};
-        AppState state(setup);
-        if (!waitFor([&] { return state.isStartupComplete(); }))
-            throw std::runtime_error("the state object did not start");
+        AppState state(benchmarks::BenchmarkStateSetups(scratch.path())(QStringLiteral("store")));
+        benchmarks::waitForStartup(state);
         state.session().activeService = GitRepositoryService::open(repo, state.runner(), state.store(), state.undoPayloadDir());
         state.appMode = AppViewMode::repositoryWorkspace;
         state.activeSection = WorkspaceSection::history(std::nullopt);
