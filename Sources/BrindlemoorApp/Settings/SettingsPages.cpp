@@ -1,6 +1,7 @@
 #include "Settings/SettingsPages.h"
 
 #include "Settings/EditorSettingsTab.h"
+#include "Settings/KeybindingsSettingsTab.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/TemplatesSettingsTab.h"
 
@@ -42,6 +43,7 @@ QList<SettingsSection> settingsSections(SettingsTab tab)
                 {QStringLiteral("Diff & Text"), makeTextSettingsTab},
                 {QStringLiteral("Templates"), makeTemplatesSettingsTab}};
     case SettingsTab::keybindings:
+        return {{settingsTabInfo(tab).title, makeKeybindingsSettingsTab}};
     case SettingsTab::ai:
     case SettingsTab::updates:
         return {pending(settingsTabInfo(tab).title)};
