@@ -4,6 +4,7 @@
 #include "Settings/KeybindingsSettingsTab.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/TemplatesSettingsTab.h"
+#include "Settings/UpdatesSettingsTab.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -45,8 +46,9 @@ QList<SettingsSection> settingsSections(SettingsTab tab)
     case SettingsTab::keybindings:
         return {{settingsTabInfo(tab).title, makeKeybindingsSettingsTab}};
     case SettingsTab::ai:
-    case SettingsTab::updates:
         return {pending(settingsTabInfo(tab).title)};
+    case SettingsTab::updates:
+        return {{settingsTabInfo(tab).title, makeUpdatesSettingsTab}};
     }
     return {};
 }

@@ -19,4 +19,6 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutRecorder.h
   ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/UpdatesSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UpdatesSettingsTab.h
 )
