@@ -1,5 +1,6 @@
 #include "Settings/SettingsPages.h"
 
+#include "Settings/AISettingsTab.h"
 #include "Settings/EditorSettingsTab.h"
 #include "Settings/KeybindingsSettingsTab.h"
 #include "Settings/SettingsForm.h"
@@ -46,7 +47,7 @@ QList<SettingsSection> settingsSections(SettingsTab tab)
     case SettingsTab::keybindings:
         return {{settingsTabInfo(tab).title, makeKeybindingsSettingsTab}};
     case SettingsTab::ai:
-        return {pending(settingsTabInfo(tab).title)};
+        return {{settingsTabInfo(tab).title, makeAISettingsTab}};
     case SettingsTab::updates:
         return {{settingsTabInfo(tab).title, makeUpdatesSettingsTab}};
     }
