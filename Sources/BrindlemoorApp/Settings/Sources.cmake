@@ -9,6 +9,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GeneralSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryIndexSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryIndexSettingsTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/KeybindingsSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeybindingsSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/NamedTextListEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NamedTextListEditor.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsForm.cpp
@@ -21,6 +23,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsWindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsWindow.h
+  ${CMAKE_CURRENT_LIST_DIR}/ShortcutRecorder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShortcutRecorder.h
   ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/UpdatesSettingsTab.cpp

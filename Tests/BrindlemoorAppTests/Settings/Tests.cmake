@@ -5,6 +5,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/EditorSettingsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GeneralSettingsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsTestSupport.h
+  ${CMAKE_CURRENT_LIST_DIR}/KeybindingsSettingsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsWindowTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UpdatesSettingsTests.cpp
