@@ -1,6 +1,9 @@
 #include "Settings/SettingsPages.h"
 
+#include "Settings/GitConfigSettingsTab.h"
+#include "Settings/SSHAndEnvironmentSettingsTab.h"
 #include "Settings/SettingsForm.h"
+#include "Settings/UserProfilesSettingsTab.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -33,8 +36,12 @@ QList<SettingsSection> settingsSections(SettingsTab tab)
     case SettingsTab::appearance:
         return {pending(settingsTabInfo(tab).title)};
     case SettingsTab::git:
-        return {pending(QStringLiteral("Git Config")), pending(QStringLiteral("User Profiles")),
-                pending(QStringLiteral("SSH & Environment"))};
+        return {{QStringLiteral("Git Config"),
+                 [](AppState &state, QWidget *parent) -> QWidget * { return new GitConfigSettingsTab(state, parent); }},
+                {QStringLiteral("User Profiles"),
+                 [](AppState &state, QWidget *parent) -> QWidget * { return new UserProfilesSettingsTab(state, parent); }},
+                {QStringLiteral("SSH & Environment"),
+                 [](AppState &state, QWidget *parent) -> QWidget * { return new SSHAndEnvironmentSettingsTab(state, parent); }}};
     case SettingsTab::editor:
         return {pending(QStringLiteral("Commit Editor")), pending(QStringLiteral("Diff & Text")),
                 pending(QStringLiteral("Templates"))};

@@ -1,6 +1,12 @@
 # The settings window: its toolbar of tabs, the frame each tab's form shares (sections, labelled
 # rows, controls bound to one preference), and the tabs' views.
 target_sources(BrindlemoorAppViews PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/EnvironmentVariablesEditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EnvironmentVariablesEditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/GitConfigSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GitConfigSettingsTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/InitialsAvatar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InitialsAvatar.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsForm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsForm.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsPages.cpp
@@ -9,4 +15,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsWindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsWindow.h
+  ${CMAKE_CURRENT_LIST_DIR}/SSHAndEnvironmentSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SSHAndEnvironmentSettingsTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/UserProfilesSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UserProfilesSettingsTab.h
 )
