@@ -8,6 +8,7 @@
 #include "Settings/SettingsTab.h"
 
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -33,6 +34,7 @@ class AppState;
 class OnboardingModel;
 class OperationBanner;
 struct FeedbackRoads;
+struct PaletteCommand;
 class Confirmer;
 struct Alert;
 class SettingsWindow;
@@ -98,6 +100,8 @@ public:
     void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
     void setURLOpener(std::function<void(const QUrl &)> opener) { m_urlOpener = std::move(opener); }
     void setFeedbackRoads(std::shared_ptr<FeedbackRoads> roads) { m_feedbackRoads = std::move(roads); }
+    // How the palette opens a repository; in this window's state unless replaced.
+    void setRepositoryOpener(std::function<void(const QString &folder)> opener) { m_repositoryOpener = std::move(opener); }
 
     // The sheets that start a repository; each replaces the sheet that is showing. The folder id is
     // the home folder that receives the repository.
@@ -149,6 +153,14 @@ public:
     // The file history and blame sheets of a path, at a revision or the working copy; one sheet at a time.
     void presentFileHistory(const QString &path, const std::optional<QString> &revision);
     void presentBlame(const QString &path, const std::optional<QString> &revision);
+    // A commit's rewrites from the history, each through its sheet and, where it rewrites pushed
+    // commits, a question first: a new message for the commit, and a plan of the commit and every
+    // later one up to HEAD.
+    void rewordCommit(const QString &oid);
+    void planInteractiveRebase(const QString &oid);
+    // The conflict resolver of a conflicted file; what the banner, the working copy and the
+    // state's resolver requests open.
+    void resolveConflict(const QString &path);
     // A commit's recovery commands (the reflog's entry actions): a new branch there, asked for its
     // name and checked out; a detached checkout; a reset of the current branch behind its questions.
     void createBranchAt(const QString &oid);
@@ -173,6 +185,9 @@ public:
     void contextDeleteRemoteBranch(const QString &remote, const QString &branch);
     void contextDeleteTag(const QString &tag);
     void contextRebaseOnto(const QString &ref);
+
+    // The command palette's entries for the window as it is now, in the palette's order.
+    [[nodiscard]] QList<PaletteCommand> paletteCommands();
 
     // The history's context menu for a commit, built from the state as it is now.
     [[nodiscard]] std::unique_ptr<QMenu> makeHistoryMenu(const CommitRecord &commit, QWidget *parent);
@@ -280,6 +295,7 @@ private:
     void showEvent(QShowEvent *event) override;
     void chooseSaveFile(const SaveRequest &request, std::function<void(const QString &path)> chosen);
     void openURL(const QUrl &url);
+    void openRepositoryFromPalette(const QString &folder);
     void presentOnboardingWhenFree(OnboardingModel *model);
 
     AppState *m_state;
@@ -316,6 +332,7 @@ private:
     QPointer<SettingsWindow> m_settingsWindow;
     std::function<void(const QUrl &)> m_urlOpener;
     std::shared_ptr<FeedbackRoads> m_feedbackRoads;
+    std::function<void(const QString &folder)> m_repositoryOpener;
 };
 
 } // namespace brindlemoor

@@ -1,5 +1,6 @@
 #include "Settings/SettingsPages.h"
 
+#include "Settings/EditorSettingsTab.h"
 #include "Settings/GitConfigSettingsTab.h"
 #include "Settings/SSHAndEnvironmentSettingsTab.h"
 #include "Settings/SettingsForm.h"
@@ -43,7 +44,8 @@ QList<SettingsSection> settingsSections(SettingsTab tab)
                 {QStringLiteral("SSH & Environment"),
                  [](AppState &state, QWidget *parent) -> QWidget * { return new SSHAndEnvironmentSettingsTab(state, parent); }}};
     case SettingsTab::editor:
-        return {pending(QStringLiteral("Commit Editor")), pending(QStringLiteral("Diff & Text")),
+        return {{QStringLiteral("Commit Editor"), makeEditorSettingsTab},
+                {QStringLiteral("Diff & Text"), makeTextSettingsTab},
                 pending(QStringLiteral("Templates"))};
     case SettingsTab::keybindings:
     case SettingsTab::ai:
