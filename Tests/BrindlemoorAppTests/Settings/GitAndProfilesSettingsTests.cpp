@@ -266,6 +266,14 @@ TEST_F(GitAndProfilesSettingsTest, TheGitChooserStartsInUsrBinAndTakesOnlyExecut
     auto *picker = named<QComboBox>(tab, QStringLiteral("Git binary"));
     EXPECT_EQ(picker->currentData().toString(), custom);
     EXPECT_EQ(picker->currentText(), custom + QStringLiteral(" (Custom; 2.46.0)"));
+
+    // The allowed-signers chooser only fills its field; the save writes it.
+    named<QPushButton>(tab, QStringLiteral("Choose allowed signers file"))->click();
+    auto *signers = tab.findChild<QFileDialog *>(QStringLiteral("Choose Allowed Signers File"));
+    ASSERT_TRUE(signers);
+    emit signers->fileSelected(QStringLiteral("/etc/ssh/allowed_signers"));
+    signers->close();
+    EXPECT_EQ(named<QLineEdit>(tab, QStringLiteral("Allowed signers file"))->text(), QStringLiteral("/etc/ssh/allowed_signers"));
 }
 
 TEST_F(GitAndProfilesSettingsTest, AGitThatHangsOrPrintsNothingDoesNotHoldUpTheTab)
@@ -361,7 +369,8 @@ TEST_F(GitAndProfilesSettingsTest, ProfilesSeedFromTheIdentityAndEditTheListOneC
     remove->click();
     ASSERT_EQ(profiles().size(), 4);
     EXPECT_EQ(tab->selectedProfileId(), profiles().first().id);
-    EXPECT_FALSE(std::any_of(profiles().begin(), profiles().end(), [&](const UserProfile &p) { return p.id == third; }));
+    const QList<UserProfile> left = profiles();
+    EXPECT_FALSE(std::any_of(left.begin(), left.end(), [&](const UserProfile &p) { return p.id == third; }));
 
     // Survives a restart; showing the tab again selects the first.
     std::unique_ptr<AppState> reopened = harness.started();
