@@ -4,6 +4,7 @@
 #include "Settings/GitConfigSettingsTab.h"
 #include "Settings/SSHAndEnvironmentSettingsTab.h"
 #include "Settings/SettingsForm.h"
+#include "Settings/TemplatesSettingsTab.h"
 #include "Settings/UserProfilesSettingsTab.h"
 
 #include <QLabel>
@@ -46,7 +47,7 @@ QList<SettingsSection> settingsSections(SettingsTab tab)
     case SettingsTab::editor:
         return {{QStringLiteral("Commit Editor"), makeEditorSettingsTab},
                 {QStringLiteral("Diff & Text"), makeTextSettingsTab},
-                pending(QStringLiteral("Templates"))};
+                {QStringLiteral("Templates"), makeTemplatesSettingsTab}};
     case SettingsTab::keybindings:
     case SettingsTab::ai:
     case SettingsTab::updates:

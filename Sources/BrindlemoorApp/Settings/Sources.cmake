@@ -11,6 +11,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/InitialsAvatar.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsForm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsForm.h
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsListDetail.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsListDetail.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsPages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsPages.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsTab.cpp
@@ -19,6 +21,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SettingsWindow.h
   ${CMAKE_CURRENT_LIST_DIR}/SSHAndEnvironmentSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SSHAndEnvironmentSettingsTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/UserProfilesSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserProfilesSettingsTab.h
 )
