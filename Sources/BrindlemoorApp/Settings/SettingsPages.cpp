@@ -5,6 +5,7 @@
 #include "Settings/SSHAndEnvironmentSettingsTab.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/TemplatesSettingsTab.h"
+#include "Settings/UpdatesSettingsTab.h"
 #include "Settings/UserProfilesSettingsTab.h"
 
 #include <QLabel>
@@ -50,8 +51,9 @@ QList<SettingsSection> settingsSections(SettingsTab tab)
                 {QStringLiteral("Templates"), makeTemplatesSettingsTab}};
     case SettingsTab::keybindings:
     case SettingsTab::ai:
-    case SettingsTab::updates:
         return {pending(settingsTabInfo(tab).title)};
+    case SettingsTab::updates:
+        return {{settingsTabInfo(tab).title, makeUpdatesSettingsTab}};
     }
     return {};
 }

@@ -23,6 +23,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SSHAndEnvironmentSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/UpdatesSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UpdatesSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/UserProfilesSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserProfilesSettingsTab.h
 )
