@@ -11,6 +11,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GitConfigSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/InitialsAvatar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InitialsAvatar.h
+  ${CMAKE_CURRENT_LIST_DIR}/KeybindingsSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeybindingsSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/NamedTextListEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NamedTextListEditor.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsForm.cpp
@@ -23,6 +25,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsWindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsWindow.h
+  ${CMAKE_CURRENT_LIST_DIR}/ShortcutRecorder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShortcutRecorder.h
   ${CMAKE_CURRENT_LIST_DIR}/SSHAndEnvironmentSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SSHAndEnvironmentSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTab.cpp
