@@ -5,14 +5,22 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AISettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/EditorSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditorSettingsTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/EnvironmentVariablesEditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EnvironmentVariablesEditor.h
   ${CMAKE_CURRENT_LIST_DIR}/GeneralSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GeneralSettingsTab.h
-  ${CMAKE_CURRENT_LIST_DIR}/RepositoryIndexSettingsTab.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RepositoryIndexSettingsTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/GitConfigSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GitConfigSettingsTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/InitialsAvatar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InitialsAvatar.h
   ${CMAKE_CURRENT_LIST_DIR}/KeybindingsSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeybindingsSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/NamedTextListEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NamedTextListEditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryIndexSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryIndexSettingsTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/SSHAndEnvironmentSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SSHAndEnvironmentSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsForm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsForm.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsListDetail.cpp
@@ -29,4 +37,6 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/UpdatesSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UpdatesSettingsTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/UserProfilesSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UserProfilesSettingsTab.h
 )
