@@ -1,6 +1,7 @@
 #include "Settings/SettingsPages.h"
 
 #include "Settings/AISettingsTab.h"
+#include "Settings/AppearanceSettingsTab.h"
 #include "Settings/EditorSettingsTab.h"
 #include "Settings/KeybindingsSettingsTab.h"
 #include "Settings/SettingsForm.h"
@@ -36,7 +37,7 @@ QList<SettingsSection> settingsSections(SettingsTab tab)
     case SettingsTab::general:
         return {pending(QStringLiteral("General")), pending(QStringLiteral("Repository Index"))};
     case SettingsTab::appearance:
-        return {pending(settingsTabInfo(tab).title)};
+        return {{settingsTabInfo(tab).title, makeAppearanceSettingsTab}};
     case SettingsTab::git:
         return {pending(QStringLiteral("Git Config")), pending(QStringLiteral("User Profiles")),
                 pending(QStringLiteral("SSH & Environment"))};
