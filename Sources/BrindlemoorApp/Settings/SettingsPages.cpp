@@ -1,6 +1,7 @@
 #include "Settings/SettingsPages.h"
 
 #include "Settings/AISettingsTab.h"
+#include "Settings/AppearanceSettingsTab.h"
 #include "Settings/EditorSettingsTab.h"
 #include "Settings/GeneralSettingsTab.h"
 #include "Settings/GitConfigSettingsTab.h"
@@ -42,7 +43,7 @@ QList<SettingsSection> settingsSections(SettingsTab tab)
         return {{QStringLiteral("General"), makeGeneralSettingsTab},
                 {QStringLiteral("Repository Index"), makeRepositoryIndexSettingsTab}};
     case SettingsTab::appearance:
-        return {pending(settingsTabInfo(tab).title)};
+        return {{settingsTabInfo(tab).title, makeAppearanceSettingsTab}};
     case SettingsTab::git:
         return {{QStringLiteral("Git Config"),
                  [](AppState &state, QWidget *parent) -> QWidget * { return new GitConfigSettingsTab(state, parent); }},
