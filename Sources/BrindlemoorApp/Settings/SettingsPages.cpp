@@ -13,28 +13,7 @@
 #include "Settings/UpdatesSettingsTab.h"
 #include "Settings/UserProfilesSettingsTab.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
-
 namespace brindlemoor {
-
-namespace {
-
-// A section whose controls are not built yet: its title alone.
-SettingsSection pending(const QString &title)
-{
-    return {title, [title](AppState &, QWidget *parent) -> QWidget * {
-                auto *page = new QWidget(parent);
-                auto *column = new QVBoxLayout(page);
-                auto *label = new QLabel(title, page);
-                label->setAccessibleName(title);
-                label->setAlignment(Qt::AlignCenter);
-                column->addWidget(label);
-                return page;
-            }};
-}
-
-} // namespace
 
 QList<SettingsSection> settingsSections(SettingsTab tab)
 {
