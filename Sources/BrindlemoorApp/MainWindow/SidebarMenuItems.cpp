@@ -67,6 +67,41 @@ std::optional<QString> preferredRemote(const AppState &state)
     return remotes.isEmpty() ? std::nullopt : std::optional(remotes.first().name);
 }
 
+QList<SidebarMenuEntry> compareMenuEntries(const QString &ref, bool isHEAD)
+{
+    QList<SidebarMenuEntry> entries;
+    if (!isHEAD)
+        entries.append(entry(Command::compareWithHEAD, QStringLiteral("Compare ") + quoted(ref) + QStringLiteral(" with HEAD…"), ref));
+    entries.append(entry(Command::compareRefs, QStringLiteral("Compare Refs…"), ref));
+    return entries;
+}
+
+QList<SidebarMenuEntry> submoduleMenuEntries(const SubmoduleInfo &submodule)
+{
+    const QString &path = submodule.path;
+    const bool initialized = submodule.statusPrefix != QLatin1Char('-');
+    const auto when = [](SidebarMenuEntry item, bool enabled) {
+        item.enabled = enabled;
+        return item;
+    };
+    return {
+        when(entry(Command::openSubmodule, QStringLiteral("Open Submodule as Repository"), path), initialized),
+        separator(),
+        when(entry(Command::initializeSubmodule,
+                   initialized ? QStringLiteral("Initialize Submodule (Already Initialized)")
+                               : QStringLiteral("Initialize Submodule"),
+                   path),
+             !initialized),
+        entry(Command::updateSubmodule, QStringLiteral("Update Submodule (Recursive)"), path),
+        entry(Command::syncSubmodule, QStringLiteral("Sync Submodule URL"), path),
+        separator(),
+        when(entry(Command::revealSubmodule, QStringLiteral("Show in File Manager"), path), initialized),
+        entry(Command::copyText, QStringLiteral("Copy Submodule Path"), path),
+        separator(),
+        entry(Command::showSubmoduleSettings, QStringLiteral("Submodule Settings…")),
+    };
+}
+
 QList<SidebarMenuEntry> sidebarMenuEntries(const SidebarNode &node, const AppState &state)
 {
     QList<SidebarMenuEntry> entries;
@@ -97,6 +132,8 @@ QList<SidebarMenuEntry> sidebarMenuEntries(const SidebarNode &node, const AppSta
             entries.append(separator());
             entries.append(entry(Command::removeWorktree, QStringLiteral("Remove Worktree…"), worktree->path));
         }
+    } else if (const auto *submodule = std::get_if<SubmoduleInfo>(&node.payload)) {
+        entries = submoduleMenuEntries(*submodule);
     } else if (const auto *branch = std::get_if<SidebarBranch>(&node.payload)) {
         const BranchInfo &info = branch->info;
         const QString &name = info.name;

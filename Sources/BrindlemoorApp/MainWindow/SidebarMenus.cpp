@@ -29,7 +29,7 @@ std::unique_ptr<QMenu> MainWindowController::makeSidebarMenu(const SidebarNode &
             menu->addSeparator();
             continue;
         }
-        menu->addAction(entry.title, this, [self, entry] {
+        QAction *action = menu->addAction(entry.title, this, [self, entry] {
             if (!self)
                 return;
             AppState &state = *self->m_state;
@@ -70,8 +70,33 @@ std::unique_ptr<QMenu> MainWindowController::makeSidebarMenu(const SidebarNode &
                 });
                 break;
             }
+            case Command::compareWithHEAD:
+                self->contextCompareWithHEAD(entry.first);
+                break;
+            case Command::compareRefs:
+                self->contextCompareRefs(entry.first);
+                break;
+            case Command::openSubmodule:
+                self->contextOpenSubmodule(entry.first);
+                break;
+            case Command::initializeSubmodule:
+                self->contextInitializeSubmodule(entry.first);
+                break;
+            case Command::updateSubmodule:
+                self->contextUpdateSubmodule(entry.first);
+                break;
+            case Command::syncSubmodule:
+                self->contextSyncSubmodule(entry.first);
+                break;
+            case Command::revealSubmodule:
+                self->contextRevealSubmodule(entry.first);
+                break;
+            case Command::showSubmoduleSettings:
+                self->contextShowSubmoduleSettings();
+                break;
             }
         });
+        action->setEnabled(entry.enabled);
     }
     return menu;
 }
