@@ -1,5 +1,5 @@
-# The views that read history in depth: comparing two refs with its ref fields and rows, and the date
-# texts the history views share.
+# The views that read history in depth: the reflog workspace, comparing two refs with its ref fields
+# and rows, and the colours, date texts and texts they share.
 target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CommitDateText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitDateText.h
@@ -9,4 +9,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CompareRefsSheet.h
   ${CMAKE_CURRENT_LIST_DIR}/CompareRows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CompareRows.h
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryViewStyle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryViewStyle.h
+  ${CMAKE_CURRENT_LIST_DIR}/ReflogWorkspaceView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ReflogWorkspaceView.h
 )

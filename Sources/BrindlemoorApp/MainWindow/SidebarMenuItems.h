@@ -1,14 +1,13 @@
 #pragma once
 // What the sidebar's context menu offers for a node: the commands that fit a remote's folder, a
-// local or remote branch, a tag and a worktree, each with the names it acts on. The menu builds its
+// local or remote branch, a tag, a submodule and a worktree, each with the names it acts on. The menu builds its
 // items from these and runs them through the window.
-
-#include "Support/Confirmer.h"
 
 #include "Git/RemotesAndSubmodules.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,10 +22,27 @@ struct SidebarMenuEntry {
         fetchRemote,         // first: the remote
         copyText,            // first: the text
         checkoutDetached,    // first: the tag
+        pushTag,             // first: the tag, second: the remote
+        deleteTag,           // first: the tag
+        createBranchFromRef, // first: the ref
+        createTagFromRef,    // first: the ref
+        exportArchive,       // first: the ref
         revealInHistory,     // first: the full ref name
         checkoutAndTrack,    // first: the remote branch, second: the local name
+        mergeBranch,         // first: the branch
+        rebaseOnto,          // first: the ref
+        deleteRemoteBranch,  // first: the remote, second: the branch on it
         switchBranch,        // first: the branch
-        togglePin,           // first: the branch, pin: whether it becomes pinned
+        togglePin,           // first: the branch, flag: whether it becomes pinned
+        toggleArchive,       // first: the branch, flag: whether it becomes archived
+        pushBranch,          // first: the branch, second: the remote, third: the remote's branch
+        publishBranch,       // first: the branch, second: the remote
+        pull,                // the current branch
+        push,
+        forcePushWithLease,
+        syncCurrentBranch,
+        renameBranch,        // first: the branch
+        deleteBranch,        // first: the branch, flag: whether it is unmerged (forced, after asking)
         openWorktree,        // first: the worktree's folder
         revealFolder,        // first: the folder
         removeWorktree,      // first: the worktree's folder
@@ -43,14 +59,22 @@ struct SidebarMenuEntry {
     QString title;
     QString first;
     QString second;
-    bool pin = false;
-    // Shown but not chosen where it cannot act.
+    QString third;
+    bool flag = false;
     bool enabled = true;
     bool operator==(const SidebarMenuEntry &) const = default;
 };
 
 // "origin" when the repository has it, else its first remote; none without remotes.
 [[nodiscard]] std::optional<QString> preferredRemote(const AppState &state);
+// A remote-tracking name as its remote and the branch on it: the longest known remote that prefixes
+// the name with a "/" wins, so "team/a/x" is "x" on "team/a" even while "team" is a remote too. A
+// name of no known remote splits at its first "/", where empty pieces start no part: one part for a
+// name without "/", none for an empty name.
+[[nodiscard]] QStringList splitRemoteRef(const QString &name, const QStringList &remoteNames);
+// The URL without its user name and password, so no embedded token is copied with it; an scp-like
+// address ("git@host:path") names no password and is kept.
+[[nodiscard]] QString urlWithoutUserInfo(const QString &url);
 // The compare items of a branch or tag: against HEAD unless it is the current branch, then the sheet.
 [[nodiscard]] QList<SidebarMenuEntry> compareMenuEntries(const QString &ref, bool isHEAD);
 // The items of a submodule; those that need its folder are disabled until it is initialised.

@@ -138,6 +138,18 @@ TEST_F(CompareCommands, TheWindowAndMenuCommandsOpenTheSheetWithTheirRefs)
     window->contextCompareWithHEAD(QStringLiteral("topic"));
     EXPECT_EQ(opened(), std::make_tuple(QStringLiteral("HEAD"), QStringLiteral("topic"), true));
 
+    // The same from the sidebar's menu of a branch.
+    branches({QStringLiteral("main"), QStringLiteral("topic")}, {});
+    QCoreApplication::processEvents();
+    const SidebarNode *topic = SidebarItemModel::nodeAt(
+        window->sidebarOutline()->sidebarModel().indexOf(QStringLiteral("local:br:refs/heads/topic")));
+    ASSERT_TRUE(topic);
+    const std::unique_ptr<QMenu> menu = window->makeSidebarMenu(*topic, window.get());
+    for (QAction *action : menu->actions())
+        if (action->text() == QStringLiteral("Compare Refs…"))
+            action->trigger();
+    EXPECT_EQ(opened(), std::make_tuple(QStringLiteral("main"), QStringLiteral("topic"), true));
+
     // Another shape of payload does nothing; Close ends the sheet through the window.
     QPointer<CompareRefsSheet> sheet = shownSheet();
     window->contextCompareWithHEAD(QVariant(42));
