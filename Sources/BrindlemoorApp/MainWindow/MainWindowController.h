@@ -5,7 +5,10 @@
 // answers the menu actions the active-window proxy forwards to it. Menu actions are slots named after
 // the menu's actions, so the proxy finds them (and disables what is missing).
 
+#include "Settings/SettingsTab.h"
+
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -31,8 +34,10 @@ class AppState;
 class OnboardingModel;
 class OperationBanner;
 struct FeedbackRoads;
+struct PaletteCommand;
 class Confirmer;
 struct Alert;
+class SettingsWindow;
 class SheetDialog;
 class SheetPresenter;
 class SidebarNode;
@@ -42,6 +47,8 @@ class StateObserver;
 class TranscriptPane;
 class WindowToolbar;
 class WorkspaceSection;
+class HistoryTable;
+struct CommitRecord;
 enum class ResetMode;
 
 class MainWindowController : public QWidget {
@@ -93,6 +100,8 @@ public:
     void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
     void setURLOpener(std::function<void(const QUrl &)> opener) { m_urlOpener = std::move(opener); }
     void setFeedbackRoads(std::shared_ptr<FeedbackRoads> roads) { m_feedbackRoads = std::move(roads); }
+    // How the palette opens a repository; in this window's state unless replaced.
+    void setRepositoryOpener(std::function<void(const QString &folder)> opener) { m_repositoryOpener = std::move(opener); }
 
     // The sheets that start a repository; each replaces the sheet that is showing. The folder id is
     // the home folder that receives the repository.
@@ -108,6 +117,10 @@ public:
     // Shows the set-up sheet over `model`, which then lives as long as the sheet.
     void presentOnboarding(OnboardingModel *model);
     void chooseGitBinary(OnboardingModel *model);
+
+    // The window's settings window, made on first use and kept; shown at `tab`.
+    [[nodiscard]] SettingsWindow *settingsWindow();
+    void showSettings(SettingsTab tab);
 
     // Whether the menu item that forwards to this controller is enabled now; may retitle it.
     [[nodiscard]] virtual bool validateMenuItem(QAction *item, const QByteArray &actionName);
@@ -164,6 +177,22 @@ public:
     void contextDeleteRemoteBranch(const QString &remote, const QString &branch);
     void contextDeleteTag(const QString &tag);
     void contextRebaseOnto(const QString &ref);
+
+    // The command palette's entries for the window as it is now, in the palette's order.
+    [[nodiscard]] QList<PaletteCommand> paletteCommands();
+
+    // The history's context menu for a commit, built from the state as it is now.
+    [[nodiscard]] std::unique_ptr<QMenu> makeHistoryMenu(const CommitRecord &commit, QWidget *parent);
+    // The commands on a commit of the history; those from a branch on down take any revision, so
+    // the other menus share them. An empty id, revision or text does nothing.
+    void contextCherryPick(const QString &oid);
+    void contextRevertCommit(const QString &oid);
+    void contextResetCommit(const QString &oid, ResetMode mode);
+    void contextFixupIntoCommit(const QString &oid);
+    void contextCreateBranchFromRef(const QString &revision);
+    void contextCreateTagFromRef(const QString &revision);
+    void contextExportArchive(const QString &revision);
+    void contextCopyString(const QString &text);
 
     // Comparing refs: the sheet for two refs (comparing at once when asked), the base a ref is
     // compared with by default, and the compare commands of a ref's menu (payload: the ref name).
@@ -234,6 +263,8 @@ public slots:
     void openWebsiteAction();
     void openPrivacyPolicyAction();
     void showOnboardingAction();
+    void showSettingsSheet();
+    void showKeybindingsSettings();
 
 protected:
     void updateActiveModeAndSectionUI();
@@ -254,6 +285,10 @@ private:
     void runSidebarEntry(const SidebarMenuEntry &entry);
     // Asks the question; `confirmed` runs on the acting (first) answer only.
     void askFirst(const Alert &alert, std::function<void()> confirmed);
+    // Asks for a branch or tag name; `named` gets it trimmed, and is not called for a blank one.
+    void askForName(const Alert &alert, const QString &placeholder, std::function<void(const QString &name)> named);
+    // Opens the history's menu for the row; nothing on a header, the load-more row or past the end.
+    void showHistoryMenu(HistoryTable &table, int row, const QPoint &globalPosition);
     void restoreWorkspaceSplit();
     void saveWorkspaceSplit();
     QWidget *setupDetailColumn(QWidget *parent);
@@ -267,6 +302,7 @@ private:
     void showEvent(QShowEvent *event) override;
     void chooseSaveFile(const SaveRequest &request, std::function<void(const QString &path)> chosen);
     void openURL(const QUrl &url);
+    void openRepositoryFromPalette(const QString &folder);
     void presentOnboardingWhenFree(OnboardingModel *model);
 
     AppState *m_state;
@@ -300,8 +336,10 @@ private:
     SaveChooser m_saveChooser;
     FolderChooser m_folderChooser;
     FileChooser m_fileChooser;
+    QPointer<SettingsWindow> m_settingsWindow;
     std::function<void(const QUrl &)> m_urlOpener;
     std::shared_ptr<FeedbackRoads> m_feedbackRoads;
+    std::function<void(const QString &folder)> m_repositoryOpener;
 };
 
 } // namespace brindlemoor
