@@ -194,6 +194,11 @@ TEST_F(CompareSheet, ShowsBothSidesOfDivergedBranchesAndTheirFiles)
                                  QStringLiteral("edit notes"), QStringLiteral("Only in A · ") + main,
                                  QStringLiteral("on main")}));
 
+    // The list selects nothing, but Copy takes the focused commit's short id.
+    sheet->commitsList()->setCurrentIndex(commits->index(1, 0));
+    QTest::keySequence(sheet->commitsList(), QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), comparison.commitsOnlyInHead.first().shortOID);
+
     // The files, each read by a screen reader with its status and counts; the first is selected.
     sheet->tabSegment(Tab::files)->click();
     EXPECT_EQ(sheet->shownContent(), sheet->filesList()->parentWidget());
