@@ -6,7 +6,6 @@
 #include "Settings/SettingsListDetail.h"
 #include "State/AppState.h"
 
-#include "Settings/SettingsTestSupport.h"
 #include "State/StateTestSupport.h"
 
 #include <QCheckBox>
@@ -24,7 +23,16 @@ namespace brindlemoor {
 namespace {
 
 using test::eventually;
-using test::named;
+
+template <class Widget>
+Widget *aiControl(QWidget &page, const QString &name)
+{
+    for (Widget *widget : page.findChildren<Widget *>())
+        if (widget->accessibleName() == name)
+            return widget;
+    ADD_FAILURE() << "no control " << name.toStdString();
+    return nullptr;
+}
 
 TEST(AISettings, ToolControlsFollowTheSwitchAndTheCustomCommandKeepsItsText)
 {
@@ -33,10 +41,10 @@ TEST(AISettings, ToolControlsFollowTheSwitchAndTheCustomCommandKeepsItsText)
     std::unique_ptr<QWidget> page(makeAISettingsTab(*state, nullptr));
     page->resize(900, 620);
     page->show();
-    auto *enabled = named<QCheckBox>(*page, QStringLiteral("Enable AI agent support:"));
-    auto *provider = named<QComboBox>(*page, QStringLiteral("AI tool"));
-    auto *command = named<QLineEdit>(*page, QStringLiteral("Custom command"));
-    auto *button = named<QCheckBox>(*page, QStringLiteral("Show Generate button in Commit Composer"));
+    auto *enabled = aiControl<QCheckBox>(*page, QStringLiteral("Enable AI agent support:"));
+    auto *provider = aiControl<QComboBox>(*page, QStringLiteral("AI tool"));
+    auto *command = aiControl<QLineEdit>(*page, QStringLiteral("Custom command"));
+    auto *button = aiControl<QCheckBox>(*page, QStringLiteral("Show Generate button in Commit Composer"));
     ASSERT_TRUE(enabled && provider && command && button);
     EXPECT_FALSE(enabled->isChecked());
     EXPECT_FALSE(provider->isEnabled());
