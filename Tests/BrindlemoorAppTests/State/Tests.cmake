@@ -44,7 +44,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Operations/UndoCommandTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Reflog/ReflogStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/StashActionsTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Operations/StashDetailLoadTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Stash/StashDetailLoadTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/StoppedOperationTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/RewriteActionsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/ConflictActionsTests.cpp
