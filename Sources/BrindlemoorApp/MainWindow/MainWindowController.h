@@ -37,6 +37,7 @@ class SheetPresenter;
 class SidebarNode;
 class SidebarOutline;
 class StateObserver;
+struct StashInfo;
 class TranscriptPane;
 class WindowToolbar;
 class WorkspaceSection;
@@ -138,6 +139,11 @@ public:
     void contextSyncCurrentBranch();
     void contextPublishBranch(const QVariant &payload);
     void contextPushSpecificBranch(const QVariant &payload);
+
+    // The stash screen's window parts: the sheet that makes a branch of a stash, and the save dialog
+    // that exports a stash's patch (StashCommands.cpp).
+    void presentCreateBranchFromStash(const StashInfo &stash);
+    void exportStashPatch(const StashInfo &stash);
 
     // The title of the screen the detail area or the main content shows while it is a stand-in.
     [[nodiscard]] QString shownScreenTitle() const;
