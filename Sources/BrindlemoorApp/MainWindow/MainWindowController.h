@@ -5,6 +5,8 @@
 // answers the menu actions the active-window proxy forwards to it. Menu actions are slots named after
 // the menu's actions, so the proxy finds them (and disables what is missing).
 
+#include "Settings/SettingsTab.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -28,19 +30,23 @@ namespace brindlemoor {
 
 class ActivityBar;
 class AppState;
+class OnboardingModel;
 class OperationBanner;
 struct FeedbackRoads;
 class Confirmer;
 struct Alert;
+class SettingsWindow;
 class SheetDialog;
 class SheetPresenter;
 class SidebarNode;
+struct SidebarMenuEntry;
 class SidebarOutline;
 class StateObserver;
 struct StashInfo;
 class TranscriptPane;
 class WindowToolbar;
 class WorkspaceSection;
+enum class ResetMode;
 
 class MainWindowController : public QWidget {
     Q_OBJECT
@@ -85,6 +91,10 @@ public:
     using FolderChooser = std::function<void(const QString &prompt, std::function<void(const QString &folder)> chosen)>;
     void setSaveChooser(SaveChooser chooser) { m_saveChooser = std::move(chooser); }
     void setFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
+    // Asks for an existing file, starting in `startFolder`.
+    using FileChooser = std::function<void(const QString &title, const QString &startFolder,
+                                           std::function<void(const QString &path)> chosen)>;
+    void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
     void setURLOpener(std::function<void(const QUrl &)> opener) { m_urlOpener = std::move(opener); }
     void setFeedbackRoads(std::shared_ptr<FeedbackRoads> roads) { m_feedbackRoads = std::move(roads); }
 
@@ -95,6 +105,17 @@ public:
     // Escape and Cancel of a sheet end it: a sheet never closes itself.
     void endSheetOnCancel(SheetDialog *sheet);
     void presentCreateRepoSheet(const std::optional<QString> &folderId);
+
+    // The git set-up check the end of launch runs once: the sheet shows only when git or the
+    // identity needs fixing, after any sheet that is showing has closed.
+    void runLaunchOnboardingCheck();
+    // Shows the set-up sheet over `model`, which then lives as long as the sheet.
+    void presentOnboarding(OnboardingModel *model);
+    void chooseGitBinary(OnboardingModel *model);
+
+    // The window's settings window, made on first use and kept; shown at `tab`.
+    [[nodiscard]] SettingsWindow *settingsWindow();
+    void showSettings(SettingsTab tab);
 
     // Whether the menu item that forwards to this controller is enabled now; may retitle it.
     [[nodiscard]] virtual bool validateMenuItem(QAction *item, const QByteArray &actionName);
@@ -127,6 +148,11 @@ public:
     // The file history and blame sheets of a path, at a revision or the working copy; one sheet at a time.
     void presentFileHistory(const QString &path, const std::optional<QString> &revision);
     void presentBlame(const QString &path, const std::optional<QString> &revision);
+    // A commit's recovery commands (the reflog's entry actions): a new branch there, asked for its
+    // name and checked out; a detached checkout; a reset of the current branch behind its questions.
+    void createBranchAt(const QString &oid);
+    void checkoutCommitDetached(const QString &oid);
+    void resetCurrentBranch(const QString &oid, ResetMode mode);
     // The sidebar's context menu for a node: the commands that fit it; empty where none do.
     [[nodiscard]] std::unique_ptr<QMenu> makeSidebarMenu(const SidebarNode &node, QWidget *parent);
     // A double click on a node: a local branch other than the current one is checked out, a
@@ -139,6 +165,13 @@ public:
     void contextSyncCurrentBranch();
     void contextPublishBranch(const QVariant &payload);
     void contextPushSpecificBranch(const QVariant &payload);
+    // The branch, tag and remote commands that ask first: the rename takes its new name from a field,
+    // an unmerged branch is deleted with force, a rebase asks before it rewrites pushed commits.
+    void contextRenameBranch(const QString &name);
+    void contextDeleteBranch(const QString &name, bool unmerged);
+    void contextDeleteRemoteBranch(const QString &remote, const QString &branch);
+    void contextDeleteTag(const QString &tag);
+    void contextRebaseOnto(const QString &ref);
 
     // The stash screen's window parts: the sheet that makes a branch of a stash, and the save dialog
     // that exports a stash's patch (StashCommands.cpp).
@@ -198,6 +231,9 @@ public slots:
     void openDocumentationAction();
     void openWebsiteAction();
     void openPrivacyPolicyAction();
+    void showOnboardingAction();
+    void showSettingsSheet();
+    void showKeybindingsSettings();
 
 protected:
     void updateActiveModeAndSectionUI();
@@ -214,8 +250,10 @@ private:
     Confirmer &confirmer();
     [[nodiscard]] bool showsOpenRepository() const;
     void presentBranchPicker(int kind);
-    // Asks the force-push question; `confirmed` runs on the acting answer only.
-    void askForcePush(const Alert &alert, std::function<void()> confirmed);
+    // Runs the command of a sidebar menu item with the names it was built with.
+    void runSidebarEntry(const SidebarMenuEntry &entry);
+    // Asks the question; `confirmed` runs on the acting (first) answer only.
+    void askFirst(const Alert &alert, std::function<void()> confirmed);
     void restoreWorkspaceSplit();
     void saveWorkspaceSplit();
     QWidget *setupDetailColumn(QWidget *parent);
@@ -229,6 +267,7 @@ private:
     void showEvent(QShowEvent *event) override;
     void chooseSaveFile(const SaveRequest &request, std::function<void(const QString &path)> chosen);
     void openURL(const QUrl &url);
+    void presentOnboardingWhenFree(OnboardingModel *model);
 
     AppState *m_state;
     StateObserver *m_observer = nullptr;
@@ -260,6 +299,8 @@ private:
     bool m_initialSplitPositionsPending = false;
     SaveChooser m_saveChooser;
     FolderChooser m_folderChooser;
+    FileChooser m_fileChooser;
+    QPointer<SettingsWindow> m_settingsWindow;
     std::function<void(const QUrl &)> m_urlOpener;
     std::shared_ptr<FeedbackRoads> m_feedbackRoads;
 };

@@ -19,8 +19,11 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowController.h
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OnboardingCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationBanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationBanner.h
+  ${CMAKE_CURRENT_LIST_DIR}/RefCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SheetPresenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SheetPresenter.h
   ${CMAKE_CURRENT_LIST_DIR}/SidebarMenuItems.cpp
@@ -49,4 +52,5 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HistoryScreen.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryTable.h
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryViewCommands.cpp
 )

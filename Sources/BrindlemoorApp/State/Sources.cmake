@@ -24,6 +24,8 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerState.h
   ${CMAKE_CURRENT_LIST_DIR}/ParentBranchSyncActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ParentBranchSyncActions.h
+  ${CMAKE_CURRENT_LIST_DIR}/RefActions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RefActions.h
   ${CMAKE_CURRENT_LIST_DIR}/SafetyConfirmations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SafetyConfirmations.h
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceActions.cpp
@@ -55,6 +57,8 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Integrations/IntegrationsOutsideTools.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Integrations/IntegrationsState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Integrations/IntegrationsState.h
+  ${CMAKE_CURRENT_LIST_DIR}/Onboarding/OnboardingModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Onboarding/OnboardingModel.h
   ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsConflicts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsRewrite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsStash.cpp
