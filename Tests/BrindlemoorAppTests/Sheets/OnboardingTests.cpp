@@ -12,6 +12,8 @@
 #include "ScreenCapture.h"
 #include "State/StateTestSupport.h"
 
+#include "Git/GitRunner.h"
+
 #include "FakeExecutable.h"
 #include "TestEnvironment.h"
 
