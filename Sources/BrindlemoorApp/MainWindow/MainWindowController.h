@@ -8,6 +8,7 @@
 #include "Settings/SettingsTab.h"
 
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -33,6 +34,7 @@ class AppState;
 class OnboardingModel;
 class OperationBanner;
 struct FeedbackRoads;
+struct PaletteCommand;
 class Confirmer;
 struct Alert;
 class SettingsWindow;
@@ -46,6 +48,8 @@ struct StashInfo;
 class TranscriptPane;
 class WindowToolbar;
 class WorkspaceSection;
+class HistoryTable;
+struct CommitRecord;
 enum class ResetMode;
 
 class MainWindowController : public QWidget {
@@ -97,6 +101,8 @@ public:
     void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
     void setURLOpener(std::function<void(const QUrl &)> opener) { m_urlOpener = std::move(opener); }
     void setFeedbackRoads(std::shared_ptr<FeedbackRoads> roads) { m_feedbackRoads = std::move(roads); }
+    // How the palette opens a repository; in this window's state unless replaced.
+    void setRepositoryOpener(std::function<void(const QString &folder)> opener) { m_repositoryOpener = std::move(opener); }
 
     // The sheets that start a repository; each replaces the sheet that is showing. The folder id is
     // the home folder that receives the repository.
@@ -178,6 +184,22 @@ public:
     void presentCreateBranchFromStash(const StashInfo &stash);
     void exportStashPatch(const StashInfo &stash);
 
+    // The command palette's entries for the window as it is now, in the palette's order.
+    [[nodiscard]] QList<PaletteCommand> paletteCommands();
+
+    // The history's context menu for a commit, built from the state as it is now.
+    [[nodiscard]] std::unique_ptr<QMenu> makeHistoryMenu(const CommitRecord &commit, QWidget *parent);
+    // The commands on a commit of the history; those from a branch on down take any revision, so
+    // the other menus share them. An empty id, revision or text does nothing.
+    void contextCherryPick(const QString &oid);
+    void contextRevertCommit(const QString &oid);
+    void contextResetCommit(const QString &oid, ResetMode mode);
+    void contextFixupIntoCommit(const QString &oid);
+    void contextCreateBranchFromRef(const QString &revision);
+    void contextCreateTagFromRef(const QString &revision);
+    void contextExportArchive(const QString &revision);
+    void contextCopyString(const QString &text);
+
     // The title of the screen the detail area or the main content shows while it is a stand-in.
     [[nodiscard]] QString shownScreenTitle() const;
     // Builds the history screen, which an open shows first, out of sight: called while the open's
@@ -254,6 +276,10 @@ private:
     void runSidebarEntry(const SidebarMenuEntry &entry);
     // Asks the question; `confirmed` runs on the acting (first) answer only.
     void askFirst(const Alert &alert, std::function<void()> confirmed);
+    // Asks for a branch or tag name; `named` gets it trimmed, and is not called for a blank one.
+    void askForName(const Alert &alert, const QString &placeholder, std::function<void(const QString &name)> named);
+    // Opens the history's menu for the row; nothing on a header, the load-more row or past the end.
+    void showHistoryMenu(HistoryTable &table, int row, const QPoint &globalPosition);
     void restoreWorkspaceSplit();
     void saveWorkspaceSplit();
     QWidget *setupDetailColumn(QWidget *parent);
@@ -267,6 +293,7 @@ private:
     void showEvent(QShowEvent *event) override;
     void chooseSaveFile(const SaveRequest &request, std::function<void(const QString &path)> chosen);
     void openURL(const QUrl &url);
+    void openRepositoryFromPalette(const QString &folder);
     void presentOnboardingWhenFree(OnboardingModel *model);
 
     AppState *m_state;
@@ -303,6 +330,7 @@ private:
     QPointer<SettingsWindow> m_settingsWindow;
     std::function<void(const QUrl &)> m_urlOpener;
     std::shared_ptr<FeedbackRoads> m_feedbackRoads;
+    std::function<void(const QString &folder)> m_repositoryOpener;
 };
 
 } // namespace brindlemoor

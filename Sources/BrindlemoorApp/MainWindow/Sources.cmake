@@ -8,6 +8,7 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AdaptiveCommitDiffPane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AdaptiveCommitDiffPane.h
   ${CMAKE_CURRENT_LIST_DIR}/BranchSheetCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PaletteCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesktopFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesktopFiles.h
   ${CMAKE_CURRENT_LIST_DIR}/FeedbackSheet.cpp
@@ -48,6 +49,9 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyTable.h
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.h
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryMenuItems.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryMenuItems.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryScreen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryScreen.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryTable.cpp
