@@ -9,6 +9,8 @@
 #include "State/Onboarding/OnboardingModel.h"
 #include "Theme/AccessibilityAnnouncer.h"
 
+#include "Git/GitRunner.h"
+
 #include "ScreenCapture.h"
 #include "State/StateTestSupport.h"
 
