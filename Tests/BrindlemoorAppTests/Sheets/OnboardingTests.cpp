@@ -17,6 +17,7 @@
 #include "Git/GitRunner.h"
 
 #include "FakeExecutable.h"
+#include "Git/GitRunner.h"
 #include "TestEnvironment.h"
 
 #include <QLabel>
