@@ -28,6 +28,7 @@ namespace brindlemoor {
 
 class ActivityBar;
 class AppState;
+class OnboardingModel;
 class OperationBanner;
 struct FeedbackRoads;
 class Confirmer;
@@ -40,6 +41,7 @@ class StateObserver;
 class TranscriptPane;
 class WindowToolbar;
 class WorkspaceSection;
+enum class ResetMode;
 
 class MainWindowController : public QWidget {
     Q_OBJECT
@@ -84,6 +86,10 @@ public:
     using FolderChooser = std::function<void(const QString &prompt, std::function<void(const QString &folder)> chosen)>;
     void setSaveChooser(SaveChooser chooser) { m_saveChooser = std::move(chooser); }
     void setFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
+    // Asks for an existing file, starting in `startFolder`.
+    using FileChooser = std::function<void(const QString &title, const QString &startFolder,
+                                           std::function<void(const QString &path)> chosen)>;
+    void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
     void setURLOpener(std::function<void(const QUrl &)> opener) { m_urlOpener = std::move(opener); }
     void setFeedbackRoads(std::shared_ptr<FeedbackRoads> roads) { m_feedbackRoads = std::move(roads); }
 
@@ -94,6 +100,13 @@ public:
     // Escape and Cancel of a sheet end it: a sheet never closes itself.
     void endSheetOnCancel(SheetDialog *sheet);
     void presentCreateRepoSheet(const std::optional<QString> &folderId);
+
+    // The git set-up check the end of launch runs once: the sheet shows only when git or the
+    // identity needs fixing, after any sheet that is showing has closed.
+    void runLaunchOnboardingCheck();
+    // Shows the set-up sheet over `model`, which then lives as long as the sheet.
+    void presentOnboarding(OnboardingModel *model);
+    void chooseGitBinary(OnboardingModel *model);
 
     // Whether the menu item that forwards to this controller is enabled now; may retitle it.
     [[nodiscard]] virtual bool validateMenuItem(QAction *item, const QByteArray &actionName);
@@ -126,6 +139,11 @@ public:
     // The file history and blame sheets of a path, at a revision or the working copy; one sheet at a time.
     void presentFileHistory(const QString &path, const std::optional<QString> &revision);
     void presentBlame(const QString &path, const std::optional<QString> &revision);
+    // A commit's recovery commands (the reflog's entry actions): a new branch there, asked for its
+    // name and checked out; a detached checkout; a reset of the current branch behind its questions.
+    void createBranchAt(const QString &oid);
+    void checkoutCommitDetached(const QString &oid);
+    void resetCurrentBranch(const QString &oid, ResetMode mode);
     // The sidebar's context menu for a node: the commands that fit it; empty where none do.
     [[nodiscard]] std::unique_ptr<QMenu> makeSidebarMenu(const SidebarNode &node, QWidget *parent);
     // A double click on a node: a local branch other than the current one is checked out, a
@@ -192,6 +210,7 @@ public slots:
     void openDocumentationAction();
     void openWebsiteAction();
     void openPrivacyPolicyAction();
+    void showOnboardingAction();
 
 protected:
     void updateActiveModeAndSectionUI();
@@ -223,6 +242,7 @@ private:
     void showEvent(QShowEvent *event) override;
     void chooseSaveFile(const SaveRequest &request, std::function<void(const QString &path)> chosen);
     void openURL(const QUrl &url);
+    void presentOnboardingWhenFree(OnboardingModel *model);
 
     AppState *m_state;
     StateObserver *m_observer = nullptr;
@@ -254,6 +274,7 @@ private:
     bool m_initialSplitPositionsPending = false;
     SaveChooser m_saveChooser;
     FolderChooser m_folderChooser;
+    FileChooser m_fileChooser;
     std::function<void(const QUrl &)> m_urlOpener;
     std::shared_ptr<FeedbackRoads> m_feedbackRoads;
 };

@@ -19,6 +19,7 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowController.h
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OnboardingCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationBanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationBanner.h
   ${CMAKE_CURRENT_LIST_DIR}/SheetPresenter.cpp
@@ -51,4 +52,5 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HistoryScreen.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryTable.h
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryViewCommands.cpp
 )

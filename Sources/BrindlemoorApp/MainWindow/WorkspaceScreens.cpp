@@ -1,6 +1,9 @@
 #include "MainWindow/WorkspaceScreens.h"
 
+#include "CommitViews/CommitInspectorView.h"
+#include "HistoryViews/ReflogWorkspaceView.h"
 #include "Home/RepositoriesHomeView.h"
+#include "MainWindow/AdaptiveCommitDiffPane.h"
 #include "MainWindow/DesktopFiles.h"
 #include "MainWindow/HistoryScreen.h"
 #include "MainWindow/MainWindowController.h"
@@ -60,6 +63,22 @@ QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::share
             }
         }
         return worktrees;
+    }
+    if (screen == QLatin1String("reflog")) {
+        auto *reflog = new ReflogWorkspaceView(
+            state, new CommitInspectorView(state, makeCommitDiffPane(state, nullptr)), parent);
+        for (QWidget *ancestor = parent; ancestor; ancestor = ancestor->parentWidget()) {
+            if (auto *controller = qobject_cast<MainWindowController *>(ancestor)) {
+                QObject::connect(reflog, &ReflogWorkspaceView::createBranchRequested, controller,
+                                 &MainWindowController::createBranchAt);
+                QObject::connect(reflog, &ReflogWorkspaceView::checkoutDetachedRequested, controller,
+                                 &MainWindowController::checkoutCommitDetached);
+                QObject::connect(reflog, &ReflogWorkspaceView::resetRequested, controller,
+                                 &MainWindowController::resetCurrentBranch);
+                break;
+            }
+        }
+        return reflog;
     }
     if (screen == QLatin1String("settings"))
         return new RepositorySettingsView(state, std::move(confirmer), parent);

@@ -11,6 +11,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CreateRepositorySheet.h
   ${CMAKE_CURRENT_LIST_DIR}/NewBranchSheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NewBranchSheet.h
+  ${CMAKE_CURRENT_LIST_DIR}/OnboardingSheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OnboardingSheet.h
   ${CMAKE_CURRENT_LIST_DIR}/PushSheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PushSheet.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositorySheetFrame.cpp

@@ -55,6 +55,8 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Integrations/IntegrationsOutsideTools.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Integrations/IntegrationsState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Integrations/IntegrationsState.h
+  ${CMAKE_CURRENT_LIST_DIR}/Onboarding/OnboardingModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Onboarding/OnboardingModel.h
   ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsConflicts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsRewrite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/OperationsStash.cpp

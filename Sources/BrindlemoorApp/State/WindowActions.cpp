@@ -96,11 +96,19 @@ void pushBranch(AppState &state, const QString &branch, const QString &remote, c
                             });
 }
 
-void createBranch(AppState &state, const QString &name, bool checkout)
+void createBranch(AppState &state, const QString &name, bool checkout, const std::optional<QString> &startPoint)
 {
     state.runAction(QStringLiteral("Create branch ") + name, true,
-                    [name, checkout](GitRepositoryService &service, const CancellationToken &token) {
-                        (void)service.branches().createBranch(name, std::nullopt, checkout, token);
+                    [name, checkout, startPoint](GitRepositoryService &service, const CancellationToken &token) {
+                        (void)service.branches().createBranch(name, startPoint, checkout, token);
+                    });
+}
+
+void resetCurrentBranch(AppState &state, const QString &oid, ResetMode mode)
+{
+    state.runAction(QStringLiteral("Reset ") + rawValue(mode) + QStringLiteral(" to ") + oid.left(7), true,
+                    [oid, mode](GitRepositoryService &service, const CancellationToken &token) {
+                        (void)service.branches().reset(oid, mode, token);
                     });
 }
 

@@ -2,6 +2,7 @@
 // The bodies of the window's repository commands: each runs one service operation through the
 // state's action path, which shows the activity, the status texts and the error.
 
+#include "Repository/RepositoryBranches.h"
 #include "Repository/RepositoryPush.h"
 #include "Repository/RepositoryStaging.h"
 #include "Repository/RepositoryTypes.h"
@@ -37,7 +38,10 @@ void forcePushWithLease(AppState &state, const QString &title);
 void syncCurrentBranch(AppState &state);
 void publishBranch(AppState &state, const QString &branch, const QString &remote);
 void pushBranch(AppState &state, const QString &branch, const QString &remote, const QString &remoteBranch);
-void createBranch(AppState &state, const QString &name, bool checkout);
+void createBranch(AppState &state, const QString &name, bool checkout,
+                  const std::optional<QString> &startPoint = std::nullopt);
+// Moves the current branch to the commit in the mode, as one undoable step; asks nothing.
+void resetCurrentBranch(AppState &state, const QString &oid, ResetMode mode);
 
 // What the branch sheets read of the window: the current branch ("HEAD" when detached or unknown),
 // whether it has an upstream, and the remotes' names in their order.

@@ -129,6 +129,13 @@ void BrindlemoorAppDelegate::launch(const QStringList &arguments, const QString 
     QList<OpenRequest> paths = resolveArguments(arguments, currentDirectory, argumentURLs);
     m_launchComplete = true;
 
+    // Once the launch's opens are handled, the set-up check of git and the identity.
+    const QPointer<MainWindowController> firstController(first);
+    connect(this, &BrindlemoorAppDelegate::launchRequestsHandled, first, [this, firstController] {
+        if (firstController && !std::exchange(m_onboardingChecked, true))
+            firstController->runLaunchOnboardingCheck();
+    });
+
     // The queued outside requests first, then the command line's paths and its URLs.
     const QPointer<BrindlemoorAppDelegate> self(this);
     auto afterURLs = [self, paths, argumentURLs] {

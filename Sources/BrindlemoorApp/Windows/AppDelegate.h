@@ -105,6 +105,7 @@ private:
     QList<QUrl> m_pendingOpenURLs;
     QList<std::pair<QStringList, QString>> m_pendingArguments;
     bool m_launchComplete = false;
+    bool m_onboardingChecked = false;
     bool m_quitting = false;
     bool m_installingCommand = false;
 };

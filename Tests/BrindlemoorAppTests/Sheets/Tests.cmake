@@ -2,5 +2,6 @@
 # screens folder in light and dark, with short and with long names.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BranchSheetsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OnboardingTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositorySheetsTests.cpp
 )

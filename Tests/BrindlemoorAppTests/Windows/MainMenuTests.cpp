@@ -115,7 +115,7 @@ TEST_F(MainMenuTest, ProxyItemsAreValidatedFromTheActiveWindow)
 {
     QAction *sidebar = menu->action(QStringLiteral("Hide Sidebar"));
     QAction *refresh = menu->action(QStringLiteral("Refresh"));
-    QAction *unbuilt = menu->action(QStringLiteral("Check Git Setup…"));
+    QAction *unbuilt = menu->action(QStringLiteral("Settings…"));
     QAction *home = menu->action(QStringLiteral("Repositories Home"));
     menu->validate({sidebar, refresh, unbuilt, home});
     EXPECT_FALSE(sidebar->isEnabled()); // on the home

@@ -1,0 +1,70 @@
+#include "HistoryViews/HistoryViewStyle.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace brindlemoor::HistoryViewStyle {
+
+QColor heatColor(double heat)
+{
+    const double h = std::isnan(heat) ? 0.0 : std::clamp(heat, 0.0, 1.0);
+    return QColor::fromHsvF(float(0.6 - 0.52 * h), float(0.35 + 0.45 * h), 0.92f, 1.0f);
+}
+
+QColor systemGray()
+{
+    return QColor::fromRgbF(0.56f, 0.56f, 0.58f);
+}
+
+QColor reflogActionColor(const QString &action, const ViewColors &colors)
+{
+    const QString lowered = action.toLower();
+    const auto startsWith = [&](const char *prefix) { return lowered.startsWith(QLatin1String(prefix)); };
+    if (startsWith("commit"))
+        return QColor::fromRgbF(0.2f, 0.62f, 0.35f);
+    if (startsWith("checkout") || startsWith("switch"))
+        return QColor::fromRgbF(0.16f, 0.5f, 0.92f);
+    if (startsWith("reset"))
+        return QColor::fromRgbF(0.88f, 0.36f, 0.24f);
+    if (startsWith("rebase"))
+        return colors.purple;
+    if (startsWith("merge") || startsWith("pull"))
+        return QColor::fromRgbF(0.1f, 0.6f, 0.62f);
+    if (startsWith("cherry-pick") || startsWith("revert"))
+        return QColor::fromRgbF(0.8f, 0.55f, 0.1f);
+    return systemGray();
+}
+
+QString fileStatusLetter(const QString &status)
+{
+    return status.isEmpty() ? QStringLiteral("•") : status.left(1);
+}
+
+QColor fileStatusColor(const QString &status, const ViewColors &colors)
+{
+    if (status.isEmpty())
+        return systemGray();
+    switch (status.at(0).unicode()) {
+    case 'A':
+        return QColor::fromRgbF(0.20f, 0.78f, 0.35f);
+    case 'D':
+        return QColor::fromRgbF(0.96f, 0.28f, 0.25f);
+    case 'R':
+    case 'C':
+        return colors.purple;
+    default:
+        return QColor::fromRgbF(0.16f, 0.56f, 0.98f);
+    }
+}
+
+QString fullDateText(const QDateTime &date)
+{
+    const QLocale locale;
+    const QDateTime local = date.toLocalTime();
+    return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ")
+        + locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+} // namespace brindlemoor::HistoryViewStyle

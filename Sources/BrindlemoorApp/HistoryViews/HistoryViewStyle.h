@@ -1,0 +1,26 @@
+#pragma once
+// The colours and texts the reflog, blame and file-history views share: the age heat of a blame
+// line, the badge colours of a reflog move and of a file's change, and the long date of a tooltip.
+
+#include "Theme/ViewTheme.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QString>
+
+namespace brindlemoor::HistoryViewStyle {
+
+// From a pale blue for 0 (the file's oldest commit) to a strong orange for 1 (its newest); values
+// below 0 and NaN count as 0, above 1 as 1.
+[[nodiscard]] QColor heatColor(double heat);
+// The badge of a reflog entry, by the start of its action in any letter case.
+[[nodiscard]] QColor reflogActionColor(const QString &action, const ViewColors &colors);
+// The badge of a file's change by the first letter of its status ("•" for a merge without one).
+[[nodiscard]] QColor fileStatusColor(const QString &status, const ViewColors &colors);
+[[nodiscard]] QString fileStatusLetter(const QString &status);
+// A medium date and a short time in the user's locale and time zone ("Mar 5, 2024, 14:05").
+[[nodiscard]] QString fullDateText(const QDateTime &date);
+// The neutral grey of badges that name nothing in particular.
+[[nodiscard]] QColor systemGray();
+
+} // namespace brindlemoor::HistoryViewStyle

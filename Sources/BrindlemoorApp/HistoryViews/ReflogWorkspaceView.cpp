@@ -1,0 +1,512 @@
+#include "HistoryViews/ReflogWorkspaceView.h"
+
+#include "HistoryViews/HistoryViewStyle.h"
+#include "State/AppState.h"
+#include "State/Reflog/ReflogState.h"
+#include "State/Session/SessionState.h"
+#include "Support/StateObserver.h"
+#include "Theme/AppTheme.h"
+#include "Theme/MenuText.h"
+#include "Theme/SharedWidgets.h"
+#include "Theme/WindowIcons.h"
+#include "Theme/WorkspaceHeaderBar.h"
+
+#include "History/CommitDateLabels.h"
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace brindlemoor {
+
+// The entries as the state holds them, one row each; a screen reader hears the selector, the action,
+// the description and the short id.
+class ReflogEntryModel final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setEntries(const QList<ReflogEntry> &entries)
+    {
+        if (entries == m_entries)
+            return;
+        beginResetModel();
+        m_entries = entries;
+        endResetModel();
+    }
+    [[nodiscard]] const QList<ReflogEntry> &entries() const { return m_entries; }
+    [[nodiscard]] int rowOf(const QString &selector) const
+    {
+        for (qsizetype row = 0; row < m_entries.size(); ++row)
+            if (m_entries[row].selector == selector)
+                return int(row);
+        return -1;
+    }
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent) const override
+    {
+        return parent.isValid() ? 0 : int(m_entries.size());
+    }
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_entries.size())
+            return {};
+        const ReflogEntry &entry = m_entries[index.row()];
+        switch (role) {
+        case Qt::DisplayRole:
+            return entry.selector;
+        case Qt::AccessibleTextRole:
+            return entry.selector + QStringLiteral(", ") + entry.action + QStringLiteral(", ") +
+                   description(entry) + QStringLiteral(", ") + entry.shortOID;
+        default:
+            return {};
+        }
+    }
+
+    [[nodiscard]] static QString description(const ReflogEntry &entry)
+    {
+        return entry.message.isEmpty() ? entry.commitSubject : entry.message;
+    }
+    // The subject below the description only when it says something the message does not.
+    [[nodiscard]] static bool showsSubject(const ReflogEntry &entry)
+    {
+        return !entry.message.isEmpty() && !entry.commitSubject.isEmpty() && entry.message != entry.commitSubject;
+    }
+
+private:
+    QList<ReflogEntry> m_entries;
+};
+
+namespace {
+
+constexpr int rowInset = 10;
+constexpr int lineSpacing = 3;
+constexpr int verticalPadding = 6;
+
+QFont selectorFont()
+{
+    return monospacedFont(10.5, QFont::DemiBold);
+}
+QFont badgeFont()
+{
+    return viewFont(10, QFont::DemiBold);
+}
+QFont dateFont()
+{
+    return viewFont(10.5);
+}
+QFont descriptionFont()
+{
+    return viewFont(12);
+}
+QFont hashFont()
+{
+    return monospacedFont(10.5);
+}
+
+// Up to two lines of the description, the second ended with an ellipsis when more would follow.
+QStringList descriptionLines(const QString &text, double width)
+{
+    QStringList lines;
+    QTextLayout layout(text, descriptionFont());
+    layout.beginLayout();
+    qsizetype consumed = 0;
+    for (int i = 0; i < 2; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max(1.0, width));
+        if (i == 1) {
+            const QFontMetricsF metrics(descriptionFont());
+            lines.append(metrics.elidedText(text.mid(consumed).trimmed(), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+        consumed = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines.append(QString());
+    return lines;
+}
+
+struct RowGeometry {
+    QRectF selector;
+    QRectF badge;
+    QRectF date;
+    QStringList description;
+    QRectF descriptionBox;
+    QRectF bottom;
+};
+
+RowGeometry rowGeometry(const QRectF &rect, const ReflogEntry &entry, const QDateTime &now)
+{
+    RowGeometry geometry;
+    const QFontMetricsF selectorMetrics(selectorFont());
+    const QFontMetricsF badgeMetrics(badgeFont());
+    const QFontMetricsF dateMetrics(dateFont());
+    const QFontMetricsF descriptionMetrics(descriptionFont());
+    const double left = rect.left() + rowInset;
+    const double right = rect.right() - rowInset;
+    double y = rect.top() + verticalPadding / 2.0;
+    const double firstHeight = std::max(selectorMetrics.height(), badgeMetrics.height() + 2);
+    geometry.selector = QRectF(left, y, selectorMetrics.horizontalAdvance(entry.selector), firstHeight);
+    geometry.badge = QRectF(geometry.selector.right() + 6, y + (firstHeight - badgeMetrics.height() - 2) / 2,
+                            badgeMetrics.horizontalAdvance(entry.action) + 10, badgeMetrics.height() + 2);
+    const double dateWidth = dateMetrics.horizontalAdvance(abbreviatedRelativeDateLabel(entry.date, now));
+    geometry.date = QRectF(right - dateWidth, y, dateWidth, firstHeight);
+    y += firstHeight + lineSpacing;
+    geometry.description = descriptionLines(ReflogEntryModel::description(entry), right - left);
+    geometry.descriptionBox =
+        QRectF(left, y, right - left, descriptionMetrics.lineSpacing() * double(geometry.description.size()));
+    y = geometry.descriptionBox.bottom() + lineSpacing;
+    geometry.bottom = QRectF(left, y, right - left, QFontMetricsF(hashFont()).height());
+    return geometry;
+}
+
+class ReflogRowDelegate final : public QStyledItemDelegate {
+public:
+    explicit ReflogRowDelegate(const ReflogEntryModel &model, QObject *parent)
+        : QStyledItemDelegate(parent), m_model(model)
+    {
+    }
+
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const ReflogEntry *entry = entryAt(index);
+        if (!entry)
+            return {};
+        const int width = option.rect.width() > 0 ? option.rect.width() : ReflogWorkspaceView::listIdealWidth;
+        const RowGeometry geometry = rowGeometry(QRectF(0, 0, width, 0), *entry, QDateTime::currentDateTimeUtc());
+        return {width, int(std::ceil(geometry.bottom.bottom() + verticalPadding / 2.0))};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const ReflogEntry *entry = entryAt(index);
+        if (!entry)
+            return;
+        const ViewColors colors = ViewColors::from(option.palette);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (option.state.testFlag(QStyle::State_Selected)) {
+            const bool emphasized = option.widget && option.widget->hasFocus();
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(emphasized ? colors.selection : colors.selectionUnfocused);
+            painter->drawRoundedRect(QRectF(option.rect).adjusted(4, 1, -4, -1), 6, 6);
+        }
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const RowGeometry geometry = rowGeometry(option.rect, *entry, now);
+
+        painter->setFont(selectorFont());
+        painter->setPen(colors.secondaryText);
+        painter->drawText(geometry.selector, Qt::AlignLeft | Qt::AlignVCenter, entry->selector);
+
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(HistoryViewStyle::reflogActionColor(entry->action, colors));
+        painter->drawRoundedRect(geometry.badge, 3.5, 3.5);
+        painter->setFont(badgeFont());
+        painter->setPen(Qt::white);
+        painter->drawText(geometry.badge, Qt::AlignCenter, entry->action);
+
+        painter->setFont(dateFont());
+        painter->setPen(colors.tertiaryText);
+        painter->drawText(geometry.date, Qt::AlignRight | Qt::AlignVCenter, abbreviatedRelativeDateLabel(entry->date, now));
+
+        painter->setFont(descriptionFont());
+        painter->setPen(colors.primaryText);
+        const double lineHeight = QFontMetricsF(descriptionFont()).lineSpacing();
+        for (qsizetype i = 0; i < geometry.description.size(); ++i)
+            painter->drawText(QRectF(geometry.descriptionBox.left(), geometry.descriptionBox.top() + lineHeight * double(i),
+                                     geometry.descriptionBox.width(), lineHeight),
+                              Qt::AlignLeft | Qt::AlignVCenter, geometry.description[i]);
+
+        painter->setFont(hashFont());
+        painter->setPen(AppThemeColors::resolve(ThemeRole::hashText, AppThemeColors::appearanceOf(option.palette)));
+        const double hashWidth = QFontMetricsF(hashFont()).horizontalAdvance(entry->shortOID);
+        painter->drawText(geometry.bottom, Qt::AlignLeft | Qt::AlignVCenter, entry->shortOID);
+        if (ReflogEntryModel::showsSubject(*entry)) {
+            const QRectF subject = geometry.bottom.adjusted(hashWidth + 6, 0, 0, 0);
+            painter->setFont(dateFont());
+            painter->setPen(colors.tertiaryText);
+            painter->drawText(subject, Qt::AlignLeft | Qt::AlignVCenter,
+                              QFontMetricsF(dateFont()).elidedText(entry->commitSubject, Qt::ElideRight, subject.width()));
+        }
+        painter->restore();
+    }
+
+    // The date's tooltip is the full date and time; the rest of the row has none.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        const ReflogEntry *entry = entryAt(index);
+        if (!entry || event->type() != QEvent::ToolTip)
+            return false;
+        const RowGeometry geometry = rowGeometry(option.rect, *entry, QDateTime::currentDateTimeUtc());
+        if (!geometry.date.contains(event->pos())) {
+            QToolTip::hideText();
+            return true;
+        }
+        QToolTip::showText(event->globalPos(), HistoryViewStyle::fullDateText(entry->date), view);
+        return true;
+    }
+
+private:
+    [[nodiscard]] const ReflogEntry *entryAt(const QModelIndex &index) const
+    {
+        return index.isValid() && index.row() < m_model.entries().size() ? &m_model.entries()[index.row()] : nullptr;
+    }
+
+    const ReflogEntryModel &m_model;
+};
+
+QLabel *makeLabel(const QString &text, const QFont &font, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+ReflogWorkspaceView::ReflogWorkspaceView(AppState &state, QWidget *inspector, QWidget *parent)
+    : QWidget(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("reflogWorkspace"));
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("reflogSplit"));
+    split->setChildrenCollapsible(false);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(split);
+
+    auto *left = new QWidget(split);
+    fillWithCanvas(*left);
+    left->setMinimumWidth(listMinimumWidth);
+    left->setMaximumWidth(listMaximumWidth);
+    auto *column = new QVBoxLayout(left);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new WorkspaceHeaderBar(left);
+    QLabel *title = makeLabel(QStringLiteral("HEAD Reflog"), viewFont(12.5, QFont::Medium), header);
+    title->setObjectName(QStringLiteral("reflogTitle"));
+    title->setToolTip(QStringLiteral("Every position HEAD pointed to — recover lost commits safely"));
+    header->row()->addWidget(title);
+    header->row()->addStretch(1);
+    m_spinner = new BusyIndicator(14, header);
+    m_spinner->setAccessibleName(QStringLiteral("Loading Reflog"));
+    header->row()->addWidget(m_spinner);
+    m_reload = new QToolButton(header);
+    m_reload->setObjectName(QStringLiteral("reloadReflogButton"));
+    m_reload->setAutoRaise(true);
+    m_reload->setToolTip(QStringLiteral("Reload Reflog"));
+    m_reload->setAccessibleName(QStringLiteral("Reload Reflog"));
+    header->row()->addWidget(m_reload);
+    m_actions = new QToolButton(header);
+    m_actions->setObjectName(QStringLiteral("reflogActionsButton"));
+    m_actions->setText(QStringLiteral("Actions"));
+    m_actions->setAccessibleName(QStringLiteral("Actions"));
+    m_actions->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_actions->setAutoRaise(true);
+    m_actions->setPopupMode(QToolButton::InstantPopup);
+    m_actionsMenu = new QMenu(m_actions);
+    m_actions->setMenu(m_actionsMenu);
+    header->row()->addWidget(m_actions);
+    column->addWidget(header);
+
+    m_model = new ReflogEntryModel(this);
+    m_list = new QListView(left);
+    m_list->setObjectName(QStringLiteral("reflogList"));
+    m_list->setAccessibleName(QStringLiteral("Reflog Entries"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new ReflogRowDelegate(*m_model, m_list));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setSpacing(1);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    column->addWidget(m_list, 1);
+
+    m_empty = new QWidget(left);
+    m_empty->setObjectName(QStringLiteral("reflogEmptyState"));
+    auto *emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->setSpacing(8);
+    emptyColumn->addStretch(1);
+    auto *emptyIcon = new QLabel(m_empty);
+    emptyIcon->setObjectName(QStringLiteral("reflogEmptyIcon"));
+    emptyIcon->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(emptyIcon);
+    QLabel *emptyText = makeLabel(QStringLiteral("No reflog entries yet"), viewFont(13), m_empty);
+    emptyText->setObjectName(QStringLiteral("reflogEmptyText"));
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(emptyText);
+    emptyColumn->addStretch(1);
+    column->addWidget(m_empty, 1);
+
+    inspector->setParent(split);
+    inspector->setMinimumWidth(inspectorMinimumWidth);
+    split->addWidget(left);
+    split->addWidget(inspector);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({listIdealWidth, 10000});
+
+    connect(m_reload, &QToolButton::clicked, this, [this] { m_state.reflog().loadReflog(); });
+    connect(m_actionsMenu, &QMenu::aboutToShow, this, [this] {
+        m_actionsMenu->clear();
+        if (const ReflogEntry *entry = selectedEntry())
+            fillEntryMenu(*m_actionsMenu, *entry);
+    });
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = m_list->indexAt(pos);
+        if (!index.isValid())
+            return;
+        // The menu acts on its own copy: a reload may replace the entries while it is open.
+        const ReflogEntry entry = m_model->entries().at(index.row());
+        QMenu menu(this);
+        fillEntryMenu(menu, entry);
+        menu.exec(m_list->viewport()->mapToGlobal(pos));
+    });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ReflogWorkspaceView::listSelectionChanged);
+
+    auto *observer = new StateObserver([this] { render(); }, this);
+    observer->watch(&m_state.reflog(), {ReflogKey::reflogEntries, ReflogKey::isLoadingReflog,
+                                        ReflogKey::selectedReflogSelector});
+    observer->watch(&m_state.session(), {SessionKey::status});
+    render();
+}
+
+ReflogWorkspaceView::~ReflogWorkspaceView() = default;
+
+QWidget *ReflogWorkspaceView::loadingIndicator() const
+{
+    return m_spinner;
+}
+
+const ReflogEntry *ReflogWorkspaceView::selectedEntry() const
+{
+    const std::optional<QString> &selector = m_state.reflog().selectedReflogSelector.get();
+    if (!selector)
+        return nullptr;
+    const QList<ReflogEntry> &entries = m_state.reflog().reflogEntries.get();
+    const auto found = std::find_if(entries.cbegin(), entries.cend(),
+                                    [&](const ReflogEntry &entry) { return entry.selector == *selector; });
+    return found == entries.cend() ? nullptr : &*found;
+}
+
+void ReflogWorkspaceView::fillEntryMenu(QMenu &menu, const ReflogEntry &entry)
+{
+    const QString oid = entry.oid;
+    connect(menu.addAction(QStringLiteral("Create Branch Here…")), &QAction::triggered, this,
+            [this, oid] { emit createBranchRequested(oid); });
+    connect(menu.addAction(QStringLiteral("Checkout ") + menuTitle(entry.shortOID) + QStringLiteral(" (Detached HEAD)")),
+            &QAction::triggered, this, [this, oid] { emit checkoutDetachedRequested(oid); });
+
+    const std::optional<RepositoryStatusSnapshot> &status = m_state.session().status.get();
+    const std::optional<QString> branch = status ? status->branchName : std::nullopt;
+    QMenu *reset = menu.addMenu(branch ? QStringLiteral("Reset \"") + menuTitle(*branch) + QStringLiteral("\" Here")
+                                       : QStringLiteral("Reset Current Branch Here"));
+    const struct {
+        const char *title;
+        ResetMode mode;
+    } modes[] = {{"Soft (Keep Changes Staged)", ResetMode::soft},
+                 {"Mixed (Keep Changes Unstaged)", ResetMode::mixed},
+                 {"Hard (Discard All Changes — Undoable)", ResetMode::hard}};
+    for (const auto &[title, mode] : modes)
+        connect(reset->addAction(QString::fromUtf8(title)), &QAction::triggered, this,
+                [this, oid, mode] { emit resetRequested(oid, mode); });
+    // A reset needs a branch to move, and none while a stopped operation holds the repository.
+    reset->setEnabled(branch.has_value() && !status->operation.has_value());
+
+    menu.addSeparator();
+    connect(menu.addAction(QStringLiteral("Copy Commit SHA")), &QAction::triggered, this,
+            [oid] { QApplication::clipboard()->setText(oid); });
+    const QString selector = entry.selector;
+    connect(menu.addAction(QStringLiteral("Copy Selector (") + menuTitle(selector) + QLatin1Char(')')),
+            &QAction::triggered, this, [selector] { QApplication::clipboard()->setText(selector); });
+}
+
+void ReflogWorkspaceView::render()
+{
+    const ReflogState &reflog = m_state.reflog();
+    m_syncing = true;
+    m_model->setEntries(reflog.reflogEntries.get());
+    m_syncing = false;
+    const bool empty = reflog.reflogEntries->isEmpty();
+    const bool loading = reflog.isLoadingReflog.get();
+    m_empty->setVisible(empty && !loading);
+    m_list->setVisible(!empty || loading);
+    m_spinner->setVisible(loading);
+    m_actions->setEnabled(selectedEntry() != nullptr);
+    const ViewColors colors = ViewColors::from(palette());
+    m_reload->setIcon(windowSymbolIcon(QStringLiteral("arrow.clockwise"), colors.secondaryText, 14));
+    if (auto *icon = m_empty->findChild<QLabel *>(QStringLiteral("reflogEmptyIcon")))
+        icon->setPixmap(windowSymbolPixmap(QStringLiteral("clock.arrow.2.circlepath"), colors.tertiaryText, 28,
+                                           devicePixelRatioF()));
+    if (auto *text = m_empty->findChild<QLabel *>(QStringLiteral("reflogEmptyText"))) {
+        QPalette textPalette = text->palette();
+        textPalette.setColor(QPalette::WindowText, colors.secondaryText);
+        text->setPalette(textPalette);
+    }
+    syncSelection();
+}
+
+void ReflogWorkspaceView::syncSelection()
+{
+    const std::optional<QString> &selector = m_state.reflog().selectedReflogSelector.get();
+    const int row = selector ? m_model->rowOf(*selector) : -1;
+    m_syncing = true;
+    if (row < 0) {
+        m_list->selectionModel()->clearSelection();
+    } else {
+        const QModelIndex index = m_model->index(row);
+        m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    }
+    m_syncing = false;
+}
+
+void ReflogWorkspaceView::listSelectionChanged()
+{
+    if (m_syncing)
+        return;
+    const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
+    // A cleared selection (a click into empty space) leaves the state's selection as it is.
+    if (selected.isEmpty()) {
+        syncSelection();
+        return;
+    }
+    const int row = selected.first().row();
+    if (row >= m_model->entries().size())
+        return;
+    const ReflogEntry entry = m_model->entries().at(row);
+    if (m_state.reflog().selectedReflogSelector.get() == entry.selector)
+        return;
+    m_state.reflog().selectReflogEntry(entry);
+}
+
+void ReflogWorkspaceView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    renderAfterThemeChange(*this, *event, [this] { render(); });
+}
+
+} // namespace brindlemoor
