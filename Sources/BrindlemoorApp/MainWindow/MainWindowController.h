@@ -36,6 +36,7 @@ struct Alert;
 class SheetDialog;
 class SheetPresenter;
 class SidebarNode;
+struct SidebarMenuEntry;
 class SidebarOutline;
 class StateObserver;
 class TranscriptPane;
@@ -156,6 +157,13 @@ public:
     void contextSyncCurrentBranch();
     void contextPublishBranch(const QVariant &payload);
     void contextPushSpecificBranch(const QVariant &payload);
+    // The branch, tag and remote commands that ask first: the rename takes its new name from a field,
+    // an unmerged branch is deleted with force, a rebase asks before it rewrites pushed commits.
+    void contextRenameBranch(const QString &name);
+    void contextDeleteBranch(const QString &name, bool unmerged);
+    void contextDeleteRemoteBranch(const QString &remote, const QString &branch);
+    void contextDeleteTag(const QString &tag);
+    void contextRebaseOnto(const QString &ref);
 
     // The title of the screen the detail area or the main content shows while it is a stand-in.
     [[nodiscard]] QString shownScreenTitle() const;
@@ -227,8 +235,10 @@ private:
     Confirmer &confirmer();
     [[nodiscard]] bool showsOpenRepository() const;
     void presentBranchPicker(int kind);
-    // Asks the force-push question; `confirmed` runs on the acting answer only.
-    void askForcePush(const Alert &alert, std::function<void()> confirmed);
+    // Runs the command of a sidebar menu item with the names it was built with.
+    void runSidebarEntry(const SidebarMenuEntry &entry);
+    // Asks the question; `confirmed` runs on the acting (first) answer only.
+    void askFirst(const Alert &alert, std::function<void()> confirmed);
     void restoreWorkspaceSplit();
     void saveWorkspaceSplit();
     QWidget *setupDetailColumn(QWidget *parent);

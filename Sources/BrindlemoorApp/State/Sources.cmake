@@ -24,6 +24,8 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerState.h
   ${CMAKE_CURRENT_LIST_DIR}/ParentBranchSyncActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ParentBranchSyncActions.h
+  ${CMAKE_CURRENT_LIST_DIR}/RefActions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RefActions.h
   ${CMAKE_CURRENT_LIST_DIR}/SafetyConfirmations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SafetyConfirmations.h
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceActions.cpp
