@@ -80,6 +80,9 @@ void MainWindowController::contextDeleteTag(const QString &tag)
 
 void MainWindowController::contextRebaseOnto(const QString &ref)
 {
+    // Without an open repository there is no history to ask about, and nothing to say.
+    if (!m_state->session().activeService.get())
+        return;
     (void)confirmer();
     ParentBranchSyncActions::rebase(*m_state, ref, m_confirmer);
 }

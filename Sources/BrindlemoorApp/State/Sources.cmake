@@ -18,6 +18,8 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTranscript.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTypes.h
+  ${CMAKE_CURRENT_LIST_DIR}/CommitActions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommitActions.h
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerMessage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerMessage.h
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerState.cpp

@@ -9,6 +9,7 @@
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
 
+#include "ScreenCapture.h"
 #include "State/StateTestSupport.h"
 
 #include "QStringPrinter.h"
@@ -230,6 +231,9 @@ TEST_F(RefMenus, EachRefOffersItsCommandsEnabledAsItsStateAllows)
     EXPECT_EQ((QStringList{push.first, push.second, push.third}),
               (QStringList{QStringLiteral("merged"), QStringLiteral("team/a"), QStringLiteral("x")}));
     EXPECT_TRUE(entryTitled(local(QStringLiteral("unmerged")), QStringLiteral("Delete \"unmerged\"…")).flag);
+    const std::unique_ptr<QMenu> menu = window->makeSidebarMenu(node(local(QStringLiteral("unmerged"))), nullptr);
+    EXPECT_EQ(test::saveScreens(*menu, QStringLiteral("sidebar-menu-branch"), menu->sizeHint()).size(), 2);
+    menu->hide();
     EXPECT_FALSE(entryTitled(local(QStringLiteral("merged")), QStringLiteral("Delete \"merged\"…")).flag);
 
     // Without an upstream the current branch's remote commands are off and it offers to publish.
@@ -306,6 +310,36 @@ TEST_F(RefMenus, RemoteBranchesAndTagsAreDeletedAndPushedOnTheirRemote)
     // The copied address leaves out the token the remote's URL carries.
     choose(QStringLiteral("remote:dir:team"), QStringLiteral("Copy Remote URL"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://127.0.0.1:9/team.git"));
+}
+
+TEST_F(RefMenus, ArchiveMergeAndFetchRunThroughGitWithTheFlagTheItemCarries)
+{
+    const QString key = local(QStringLiteral("unmerged"));
+    const std::unique_ptr<QMenu> builtBefore = window->makeSidebarMenu(node(key), window.get());
+    choose(key, QStringLiteral("Archive \"unmerged\""));
+    EXPECT_EQ(outcome(QStringLiteral("Archive unmerged")), QStringLiteral("Archive unmerged succeeded"));
+    refresh();
+    const QString archived = QStringLiteral("arch:refs/heads/unmerged");
+    EXPECT_TRUE(titles(archived).contains(QStringLiteral("Unarchive \"unmerged\"")));
+    // An item built before the archive still archives: it acts on what the menu showed.
+    for (QAction *action : builtBefore->actions())
+        if (shown(action) == QStringLiteral("Archive \"unmerged\""))
+            action->trigger();
+    EXPECT_EQ(outcome(QStringLiteral("Archive unmerged")), QStringLiteral("Archive unmerged succeeded"));
+    refresh();
+    EXPECT_TRUE(titles(archived).contains(QStringLiteral("Unarchive \"unmerged\"")));
+
+    choose(archived, QStringLiteral("Merge \"unmerged\" into HEAD"));
+    EXPECT_EQ(outcome(QStringLiteral("Merge unmerged")), QStringLiteral("Merge unmerged succeeded"));
+    EXPECT_EQ(repository.readFile(QStringLiteral("b.txt")), QByteArray("two\n"));
+
+    team->git({QStringLiteral("branch"), QStringLiteral("y"), main});
+    choose(QStringLiteral("remote:dir:team/a"), QStringLiteral("Fetch \"team/a\""));
+    EXPECT_EQ(outcome(QStringLiteral("Fetch team/a")), QStringLiteral("Fetch team/a succeeded"));
+    EXPECT_FALSE(repository.git({QStringLiteral("branch"), QStringLiteral("-r"), QStringLiteral("--list"),
+                                 QStringLiteral("team/a/y")})
+                     .trimmed()
+                     .isEmpty());
 }
 
 // The window's own alerts: the force deletion is answered by keys, the rename by typing.
