@@ -9,6 +9,9 @@
 #include "State/Onboarding/OnboardingModel.h"
 #include "Theme/AccessibilityAnnouncer.h"
 
+#include "Git/GitRunner.h"
+
+#include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
 #include "State/StateTestSupport.h"
 
