@@ -445,7 +445,14 @@ void WorkingCopyTable::activateRow(int row)
 {
     if (row < 0 || row >= m_model->entries().size())
         return;
+    if (!m_state.session().activeService.get())
+        return;
     const WorkingTreeEntry entry = m_model->entries().at(row);
+    // A conflict is settled in the resolver, whatever a double click does otherwise.
+    if (entry.isConflicted && m_state.operations().canPresentConflictResolver()) {
+        m_state.operations().requestConflictResolver(entry.path);
+        return;
+    }
     switch (m_state.preferences->workingCopyDoubleClick) {
     case WorkingCopyDoubleClickAction::toggleStaging:
         toggleStagingForEntry(entry);

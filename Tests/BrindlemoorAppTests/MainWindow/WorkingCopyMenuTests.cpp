@@ -353,6 +353,21 @@ TEST_F(WorkingCopyMenu, MouseMenuKeyAndShiftF10OpenTheMenuOfTheirRow)
     EXPECT_FALSE(table->view()->selectionModel()->isRowSelected(row("c.txt")));
 }
 
+TEST_F(WorkingCopyMenu, DoubleClickOnAConflictOpensTheResolverWhateverThePreference)
+{
+    repository.makeMergeConflict("clash.txt");
+    open();
+    state->updatePreferences([](AppPreferences &p) { p.workingCopyDoubleClick = WorkingCopyDoubleClickAction::toggleStaging; });
+    QStringList presented;
+    QObject::connect(&state->operations(), &OperationsState::conflictResolverRequested, table.get(),
+                     [&](const QString &path) { presented.append(path); });
+    const QPoint onClash = table->view()->visualRect(table->model()->index(row("clash.txt"), 1)).center();
+    QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, onClash);
+    QTest::mouseDClick(table->view()->viewport(), Qt::LeftButton, {}, onClash);
+    EXPECT_EQ(presented, QStringList{"clash.txt"});
+    EXPECT_TRUE(harness.confirmer->alerts.isEmpty());
+}
+
 TEST_F(WorkingCopyMenu, DiscardIsUndoneByteForByte)
 {
     const QByteArray tracked("line one\r\nline two\0binary\xff\n", 27);
@@ -419,7 +434,9 @@ TEST_F(WorkingCopyMenu, ADiscardUndoCannotTakeBackAsksFirstAndReturnKeepsTheFile
     ASSERT_EQ(harness.confirmer->alerts.size(), 1);
     EXPECT_EQ(harness.confirmer->alerts[0], WorkingCopyTable::unrecoverableDiscardAlert({"big.bin"}));
     EXPECT_FALSE(QFile::exists(repository.filePath("big.bin")));
-    EXPECT_TRUE(state->lastError.get().value_or(QString()).startsWith("Undo cannot restore big.bin: larger than"))
+    EXPECT_TRUE(eventually([&] {
+        return state->lastError.get().value_or(QString()).startsWith("Undo cannot restore big.bin: larger than");
+    }))
         << state->lastError.get().value_or(QString()).toStdString();
 }
 
@@ -533,7 +550,10 @@ TEST_F(WorkingCopyMenu, StageUnstageUntrackAndStashRunThroughGit)
     choose("stash.txt", "Stash Selected File…");
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts[0].message, "Stash 'stash.txt'?");
-    EXPECT_TRUE(ended("Stash stash.txt").startsWith("Stashed stash.txt"));
+    // The stash's own report replaces the action's once it has ended.
+    EXPECT_TRUE(eventually([&] {
+        return state->statusMessage.get().startsWith("Stashed stash.txt") && state->activeActivities->isEmpty();
+    })) << state->statusMessage.get().toStdString();
     EXPECT_EQ(repository.readFile("stash.txt"), "base\n");
     const QString stashes = repository.gitText({"stash", "list", "--format=%s"});
     EXPECT_FALSE(stashes.contains(QLatin1Char('\n'))) << stashes.toStdString();
