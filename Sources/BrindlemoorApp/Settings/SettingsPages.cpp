@@ -3,6 +3,7 @@
 #include "Settings/EditorSettingsTab.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/TemplatesSettingsTab.h"
+#include "Settings/UpdatesSettingsTab.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -43,8 +44,9 @@ QList<SettingsSection> settingsSections(SettingsTab tab)
                 {QStringLiteral("Templates"), makeTemplatesSettingsTab}};
     case SettingsTab::keybindings:
     case SettingsTab::ai:
-    case SettingsTab::updates:
         return {pending(settingsTabInfo(tab).title)};
+    case SettingsTab::updates:
+        return {{settingsTabInfo(tab).title, makeUpdatesSettingsTab}};
     }
     return {};
 }

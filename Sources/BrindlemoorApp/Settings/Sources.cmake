@@ -15,4 +15,6 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SettingsWindow.h
   ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/UpdatesSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UpdatesSettingsTab.h
 )
