@@ -1,5 +1,6 @@
 #include "Settings/SettingsPages.h"
 
+#include "Settings/AISettingsTab.h"
 #include "Settings/EditorSettingsTab.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/TemplatesSettingsTab.h"
@@ -43,8 +44,9 @@ QList<SettingsSection> settingsSections(SettingsTab tab)
                 {QStringLiteral("Diff & Text"), makeTextSettingsTab},
                 {QStringLiteral("Templates"), makeTemplatesSettingsTab}};
     case SettingsTab::keybindings:
-    case SettingsTab::ai:
         return {pending(settingsTabInfo(tab).title)};
+    case SettingsTab::ai:
+        return {{settingsTabInfo(tab).title, makeAISettingsTab}};
     case SettingsTab::updates:
         return {{settingsTabInfo(tab).title, makeUpdatesSettingsTab}};
     }
