@@ -1,7 +1,5 @@
 #include "HistoryViews/HistoryViewStyle.h"
 
-#include <QLocale>
-
 #include <algorithm>
 #include <cmath>
 
@@ -57,14 +55,6 @@ QColor fileStatusColor(const QString &status, const ViewColors &colors)
     default:
         return QColor::fromRgbF(0.16f, 0.56f, 0.98f);
     }
-}
-
-QString fullDateText(const QDateTime &date)
-{
-    const QLocale locale;
-    const QDateTime local = date.toLocalTime();
-    return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ")
-        + locale.toString(local.time(), QLocale::ShortFormat);
 }
 
 } // namespace brindlemoor::HistoryViewStyle
