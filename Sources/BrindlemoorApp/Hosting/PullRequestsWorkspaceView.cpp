@@ -85,6 +85,13 @@ protected:
         if (index.isValid() && !m_model->isLoadMoreRow(index.row()))
             emit rowMenuRequested(index.row(), event->globalPos());
     }
+    // Moving onto the load-more row keeps the selection where it is.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event) const override
+    {
+        if (index.isValid() && m_model->isLoadMoreRow(index.row()))
+            return QItemSelectionModel::NoUpdate;
+        return QListView::selectionCommand(index, event);
+    }
     void resizeEvent(QResizeEvent *event) override
     {
         QListView::resizeEvent(event);
@@ -107,7 +114,7 @@ namespace {
 
 QPushButton *pullRequestHeaderButton(const QString &title, QWidget *parent)
 {
-    auto *button = new QPushButton(title, parent);
+    auto *button = new QPushButton(menuTitle(title), parent);
     button->setFont(viewFont(11));
     button->setAccessibleName(title);
     button->setAutoDefault(false);

@@ -167,6 +167,8 @@ public:
     void createBranchAt(const QString &oid);
     void checkoutCommitDetached(const QString &oid);
     void resetCurrentBranch(const QString &oid, ResetMode mode);
+    // A web page in the default browser (the opener set for tests instead).
+    void openURL(const QUrl &url);
     // The sidebar's context menu for a node: the commands that fit it; empty where none do.
     [[nodiscard]] std::unique_ptr<QMenu> makeSidebarMenu(const SidebarNode &node, QWidget *parent);
     // A double click on a node: a local branch other than the current one is checked out, a
@@ -315,7 +317,6 @@ private:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void chooseSaveFile(const SaveRequest &request, std::function<void(const QString &path)> chosen);
-    void openURL(const QUrl &url);
     void openRepositoryFromPalette(const QString &folder);
     void presentOnboardingWhenFree(OnboardingModel *model);
 

@@ -2,6 +2,7 @@
 
 #include "CommitViews/CommitInspectorView.h"
 #include "HistoryViews/ReflogWorkspaceView.h"
+#include "Hosting/PullRequestsWorkspaceView.h"
 #include "Home/RepositoriesHomeView.h"
 #include "MainWindow/AdaptiveCommitDiffPane.h"
 #include "MainWindow/DesktopFiles.h"
@@ -81,6 +82,17 @@ QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::share
             }
         }
         return reflog;
+    }
+    if (screen == QLatin1String("pullRequests")) {
+        auto *pullRequests = new PullRequestsWorkspaceView(state, {}, parent);
+        for (QWidget *ancestor = parent; ancestor; ancestor = ancestor->parentWidget()) {
+            if (auto *controller = qobject_cast<MainWindowController *>(ancestor)) {
+                QObject::connect(pullRequests, &PullRequestsWorkspaceView::openURLRequested, controller,
+                                 &MainWindowController::openURL);
+                break;
+            }
+        }
+        return pullRequests;
     }
     if (screen == QLatin1String("settings"))
         return new RepositorySettingsView(state, std::move(confirmer), parent);

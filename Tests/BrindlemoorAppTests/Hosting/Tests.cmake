@@ -5,4 +5,5 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestBadgesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestRowTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestVocabularyTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestsWorkspaceViewTests.cpp
 )
