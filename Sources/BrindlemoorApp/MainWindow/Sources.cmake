@@ -34,6 +34,7 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SidebarMenus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarOutline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarOutline.h
+  ${CMAKE_CURRENT_LIST_DIR}/StashCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TranscriptPane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TranscriptPane.h
   ${CMAKE_CURRENT_LIST_DIR}/WindowModes.cpp
@@ -48,6 +49,9 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyScreen.h
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyTable.h
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyMenuItems.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyMenuItems.h
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryCommands.cpp
