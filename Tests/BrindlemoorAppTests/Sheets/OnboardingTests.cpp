@@ -9,8 +9,7 @@
 #include "State/Onboarding/OnboardingModel.h"
 #include "Theme/AccessibilityAnnouncer.h"
 
-#include "Git/GitRunner.h"
-
+#include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
 #include "State/StateTestSupport.h"
 
