@@ -91,6 +91,13 @@ const QHash<QString, QString> &symbolFiles()
         {QStringLiteral("forward.fill"), QStringLiteral("chevron-right")},
         {QStringLiteral("xmark.octagon"), QStringLiteral("xmark")},
         {QStringLiteral("folder.fill"), QStringLiteral("folder")},
+        // The pull-request views' symbols.
+        {QStringLiteral("person.crop.circle"), QStringLiteral("person-circle")},
+        {QStringLiteral("arrow.up.right.square"), QStringLiteral("arrow-up-right-square")},
+        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("checkmark-circle")},
+        {QStringLiteral("exclamationmark.bubble.fill"), QStringLiteral("bubble-exclamation")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("warning")},
+        {QStringLiteral("checklist"), QStringLiteral("list")},
     };
     return files;
 }

@@ -3,4 +3,5 @@
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BrowserRecorder.h
   ${CMAKE_CURRENT_LIST_DIR}/MarkdownTextTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestConversationTabTests.cpp
 )
