@@ -1,5 +1,5 @@
-# The hosting views: the pull-request workspace with its list, detail pane, tabs and sheets, and the
-# services hub with its accounts.
+# The screens over the hosting services: the pull-request workspace with its rows, badges and
+# vocabularies, its detail pane and sheets, and the services hub with its tabs and sheets.
 target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CommentCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommentCard.h
@@ -7,6 +7,14 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HostingWebLink.h
   ${CMAKE_CURRENT_LIST_DIR}/MarkdownText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MarkdownText.h
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestBadges.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestBadges.h
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestConversationTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestConversationTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestRow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestRow.h
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestVocabulary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestVocabulary.h
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestsWorkspaceView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestsWorkspaceView.h
 )

@@ -108,16 +108,6 @@ void PullRequestsState::fetchPullRequestDetail(const PullRequestItem &item, Done
         callerToken);
 }
 
-void PullRequestsState::checkoutPullRequest(const PullRequestItem &item)
-{
-    const std::optional<DetectedHostingRemote> &remote = detectedRemote.get();
-    const QString remoteName = remote ? remote->remoteName : QStringLiteral("origin");
-    m_app.runAction(QStringLiteral("Checkout PR ") + numbered(item.number), true,
-                    [item, remoteName](GitRepositoryService &service, const CancellationToken &token) {
-                        service.remotes().checkoutPullRequest(item, remoteName, token);
-                    });
-}
-
 void PullRequestsState::createPullRequest(const CreatePullRequestDraft &draft, bool publishSourceBranch,
                                           Done<PullRequestItem> done)
 {

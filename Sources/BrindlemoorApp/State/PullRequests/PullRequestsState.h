@@ -90,9 +90,6 @@ public:
     // --- Actions; the outcome goes to the caller, and success also to the status line. ---
     void fetchPullRequestDetail(const PullRequestItem &item, Done<PullRequestDetail> done,
                                 const CancellationToken &cancel = {});
-    // Fetches the pull request's head into a local branch and switches to it, on the action path
-    // ("Checkout PR #n"), from the detected remote or "origin".
-    void checkoutPullRequest(const PullRequestItem &item);
     // Publishes the source branch first when asked and a repository is open.
     void createPullRequest(const CreatePullRequestDraft &draft, bool publishSourceBranch, Done<PullRequestItem> done);
     void postPullRequestComment(const QString &body, const PullRequestItem &item, Done<std::monostate> done);
@@ -104,6 +101,15 @@ public:
     // The remote's branch names (the local ones when it has none), main, master, develop and trunk first.
     [[nodiscard]] QStringList pullRequestTargetBranchNames() const;
     [[nodiscard]] bool isBranchPublished(const QString &name) const;
+
+    // --- The workspace's token editor and row menu (PullRequestWorkspaceActions.cpp). ---
+    // The token saved under the host key as spelled ("host" or "host:port"); empty when none is.
+    void readSavedHostingToken(const QString &hostKey, Done<QString> done);
+    // Saves the token trimmed under the host key (an empty one removes it), then loads the list
+    // again; a keyring that refuses leaves its description as the list's error.
+    void saveHostingToken(const QString &token, const QString &hostKey, Done<std::monostate> done);
+    // Through the action path, without a question, from the detected remote (else "origin").
+    void checkoutPullRequest(const PullRequestItem &item);
 
 private:
     struct ChecksRun;
