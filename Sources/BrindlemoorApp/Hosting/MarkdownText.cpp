@@ -374,8 +374,11 @@ QList<MarkdownSpan> attributed(const QString &text)
         whole.text = text;
         return {whole};
     }
-    const MarkdownInlineReader reader(text);
-    QList<MarkdownToken> tokens = reader.read(0, text.size());
+    // A line ends with CR LF, LF or CR alike; one line break is shown for each.
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const MarkdownInlineReader reader(lines);
+    QList<MarkdownToken> tokens = reader.read(0, lines.size());
     MarkdownInlineReader::resolveEmphasis(tokens);
     QList<MarkdownSpan> spans;
     for (const MarkdownToken &token : std::as_const(tokens)) {

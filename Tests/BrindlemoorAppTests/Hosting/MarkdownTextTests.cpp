@@ -62,6 +62,7 @@ TEST(MarkdownTextTest, InlineSyntaxBecomesStyleAndEverythingElseStaysAsTyped)
         {"[t](<https://x.example/a b> \"title\")", {linked("t", "https://x.example/a b")}},
         {"<https://x.example/p?q=1>", {linked("https://x.example/p?q=1", "https://x.example/p?q=1")}},
         {"[not a link] (https://x.example)", {plainSpan("[not a link] (https://x.example)")}},
+        {"one\r\n\r\ntwo\rthree", {plainSpan("one\n\ntwo\nthree")}},
         {"", {}},
     };
     for (const Case &c : cases) {
