@@ -2,7 +2,9 @@
 # screen against a loopback server replaying the providers' recorded replies, rendered to the
 # screens folder.
 target_sources(BrindlemoorAppTests PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AddServiceAccountSheetTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BrowserRecorder.h
+  ${CMAKE_CURRENT_LIST_DIR}/CreateRemoteRepositorySheetTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MarkdownTextTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestBadgesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestChecksTabTests.cpp
@@ -11,4 +13,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestFilesTabTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestRowTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestVocabularyTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountEditorTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountViewsSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountViewsSupport.h
 )
