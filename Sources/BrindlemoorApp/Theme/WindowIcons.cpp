@@ -91,6 +91,19 @@ const QHash<QString, QString> &symbolFiles()
         {QStringLiteral("forward.fill"), QStringLiteral("chevron-right")},
         {QStringLiteral("xmark.octagon"), QStringLiteral("xmark")},
         {QStringLiteral("folder.fill"), QStringLiteral("folder")},
+        // The hosting providers' symbols and those of the services hub.
+        {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("code")},
+        {QStringLiteral("leaf.fill"), QStringLiteral("leaf")},
+        {QStringLiteral("shippingbox.fill"), QStringLiteral("shippingbox")},
+        {QStringLiteral("flame.fill"), QStringLiteral("flame")},
+        {QStringLiteral("cloud.fill"), QStringLiteral("cloud-fill")},
+        {QStringLiteral("cup.and.saucer.fill"), QStringLiteral("cup")},
+        {QStringLiteral("triangle.fill"), QStringLiteral("triangle")},
+        {QStringLiteral("server.rack"), QStringLiteral("server")},
+        {QStringLiteral("key.fill"), QStringLiteral("key")},
+        {QStringLiteral("plus.circle.fill"), QStringLiteral("plus-circle")},
+        {QStringLiteral("arrow.up.right.square"), QStringLiteral("arrow-up-right-square")},
+        {QStringLiteral("folder.badge.gearshape"), QStringLiteral("folder")},
         // The pull-request views' CI states and placeholders.
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("xmark-circle-fill")},
         {QStringLiteral("clock.fill"), QStringLiteral("clock-fill")},
@@ -99,7 +112,6 @@ const QHash<QString, QString> &symbolFiles()
         {QStringLiteral("sidebar.right"), QStringLiteral("sidebar-right")},
         // The pull-request views' symbols.
         {QStringLiteral("person.crop.circle"), QStringLiteral("person-circle")},
-        {QStringLiteral("arrow.up.right.square"), QStringLiteral("arrow-up-right-square")},
         {QStringLiteral("checkmark.seal.fill"), QStringLiteral("checkmark-circle")},
         {QStringLiteral("exclamationmark.bubble.fill"), QStringLiteral("bubble-exclamation")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("warning")},
