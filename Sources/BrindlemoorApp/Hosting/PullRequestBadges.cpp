@@ -186,6 +186,9 @@ void PullRequestPlaceholder::setContent(const QString &symbol, const QString &te
     m_symbol = symbol;
     m_text->setText(text);
     m_text->setAccessibleName(text);
+    // Centred, the label gets its size hint, whose height is for one unwrapped line when the text is
+    // wider than the limit: it needs the height of the lines it wraps into.
+    m_text->setMinimumHeight(m_text->heightForWidth(std::min(textWidthLimit, m_text->sizeHint().width())));
     refreshSymbol();
 }
 

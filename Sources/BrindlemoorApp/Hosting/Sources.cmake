@@ -3,10 +3,24 @@
 target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AddServiceAccountSheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AddServiceAccountSheet.h
+  ${CMAKE_CURRENT_LIST_DIR}/CommentCard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommentCard.h
   ${CMAKE_CURRENT_LIST_DIR}/CreateRemoteRepositorySheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CreateRemoteRepositorySheet.h
+  ${CMAKE_CURRENT_LIST_DIR}/HostingWebLink.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HostingWebLink.h
+  ${CMAKE_CURRENT_LIST_DIR}/MarkdownText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MarkdownText.h
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestBadges.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestBadges.h
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestChecksTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestChecksTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestConversationTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestConversationTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestDetailPane.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestDetailPane.h
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestFilesTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestFilesTab.h
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestRow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestRow.h
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestVocabulary.cpp

@@ -110,6 +110,12 @@ const QHash<QString, QString> &symbolFiles()
         {QStringLiteral("minus.circle.fill"), QStringLiteral("minus-circle-fill")},
         {QStringLiteral("network"), QStringLiteral("network")},
         {QStringLiteral("sidebar.right"), QStringLiteral("sidebar-right")},
+        // The pull-request views' symbols.
+        {QStringLiteral("person.crop.circle"), QStringLiteral("person-circle")},
+        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("checkmark-circle")},
+        {QStringLiteral("exclamationmark.bubble.fill"), QStringLiteral("bubble-exclamation")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("warning")},
+        {QStringLiteral("checklist"), QStringLiteral("list")},
     };
     return files;
 }

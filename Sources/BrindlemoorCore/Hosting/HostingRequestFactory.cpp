@@ -236,8 +236,11 @@ QList<HttpRequest> HostingRequestFactory::reviewRequests(PullRequestReviewEvent 
                               QStringLiteral("This review action is not available on ") + rawValue(remote.provider)
                                   + QLatin1Char('.'));
     const QString text = body.trimmed();
-    // Only an approval may come without words.
-    if (event != PullRequestReviewEvent::approve && text.isEmpty())
+    // An approval needs no words anywhere; a Bitbucket request for changes is a verdict of its own
+    // too, with the text only as a comment after it.
+    const bool verdictOnly = event == PullRequestReviewEvent::approve
+        || (event == PullRequestReviewEvent::requestChanges && remote.provider == HostingProviderKind::bitbucket);
+    if (!verdictOnly && text.isEmpty())
         throw HostingAPIError(remote.provider, 0, QStringLiteral("Write a review comment first."));
     const QString number = QString::number(pullRequest.number);
 

@@ -60,19 +60,24 @@ int targetRank(const QString &name)
 } // namespace
 
 template <class T>
-void PullRequestsState::request(Send<T> send, Landed<T> landed)
+void PullRequestsState::request(Send<T> send, Landed<T> landed, const CancellationToken &callerToken)
 {
     const std::optional<DetectedHostingRemote> remote = detectedRemote.get();
+    const auto call = std::make_shared<CancellationSource>(callerToken);
     EngineCall::start(
         this,
-        [remote, send = std::move(send), accounts = m_app.accounts().serviceAccounts.get()](const CancellationToken &cancel) {
+        [remote, send = std::move(send), accounts = m_app.accounts().serviceAccounts.get(), call,
+         window = m_lifetime.token()](const CancellationToken &token) {
+            const CancellationCallback byWindow(window.stopToken(), [call] { call->cancel(); });
             const DetectedHostingRemote &target = requireRemote(remote);
-            return send(target, hostingToken(target, accounts), cancel);
+            return send(target, hostingToken(target, accounts), token);
         },
-        [remote, landed = std::move(landed)](EngineOutcome<T> outcome) { landed(outcome, remote); });
+        [remote, landed = std::move(landed)](EngineOutcome<T> outcome) { landed(outcome, remote); },
+        EngineCallOptions::cancelledBy(call->token()));
 }
 
-void PullRequestsState::fetchPullRequestChecks(const PullRequestItem &item, Done<CIStatusSummary> done)
+void PullRequestsState::fetchPullRequestChecks(const PullRequestItem &item, Done<CIStatusSummary> done,
+                                               const CancellationToken &callerToken)
 {
     request<CIStatusSummary>(
         [hosting = m_hosting, item](const DetectedHostingRemote &remote, const std::optional<QString> &token,
@@ -85,10 +90,12 @@ void PullRequestsState::fetchPullRequestChecks(const PullRequestItem &item, Done
             if (outcome.value && detectedRemote.get() == remote)
                 pullRequestChecks.mutate([&](QMap<QString, CIStatusSummary> &checks) { checks.insert(id, *outcome.value); });
             done(outcome);
-        });
+        },
+        callerToken);
 }
 
-void PullRequestsState::fetchPullRequestDetail(const PullRequestItem &item, Done<PullRequestDetail> done)
+void PullRequestsState::fetchPullRequestDetail(const PullRequestItem &item, Done<PullRequestDetail> done,
+                                               const CancellationToken &callerToken)
 {
     request<PullRequestDetail>(
         [hosting = m_hosting, item](const DetectedHostingRemote &remote, const std::optional<QString> &token,
@@ -97,7 +104,8 @@ void PullRequestsState::fetchPullRequestDetail(const PullRequestItem &item, Done
         },
         [done](const EngineOutcome<PullRequestDetail> &outcome, const std::optional<DetectedHostingRemote> &) {
             done(outcome);
-        });
+        },
+        callerToken);
 }
 
 void PullRequestsState::createPullRequest(const CreatePullRequestDraft &draft, bool publishSourceBranch,

@@ -56,6 +56,7 @@ PullRequestsState::PullRequestsState(AppState &app, HostingEndpoints endpoints)
 PullRequestsState::~PullRequestsState()
 {
     m_generationTask.cancel();
+    m_lifetime.cancel();
 }
 
 std::optional<QString> PullRequestsState::hostingToken(const DetectedHostingRemote &remote,

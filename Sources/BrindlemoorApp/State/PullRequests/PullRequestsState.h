@@ -79,13 +79,17 @@ public:
     // the list generation and the service are still the ones it was started for.
     void loadPullRequestChecks(const QList<PullRequestItem> &items, const DetectedHostingRemote &remote,
                                const std::optional<QString> &token, quint64 generation);
-    // One row's summary, also stored while the detected remote is unchanged.
-    void fetchPullRequestChecks(const PullRequestItem &item, Done<CIStatusSummary> done);
+    // One row's summary, also stored while the detected remote is unchanged. `cancel` belongs to the
+    // caller's load (a newer one, or the view going away, ends the request); closing the window ends
+    // every request of this state.
+    void fetchPullRequestChecks(const PullRequestItem &item, Done<CIStatusSummary> done,
+                                const CancellationToken &cancel = {});
     // Another repository is open: nothing of the previous list stays, nothing of its loads lands.
     void resetForNewRepository();
 
     // --- Actions; the outcome goes to the caller, and success also to the status line. ---
-    void fetchPullRequestDetail(const PullRequestItem &item, Done<PullRequestDetail> done);
+    void fetchPullRequestDetail(const PullRequestItem &item, Done<PullRequestDetail> done,
+                                const CancellationToken &cancel = {});
     // Publishes the source branch first when asked and a repository is open.
     void createPullRequest(const CreatePullRequestDraft &draft, bool publishSourceBranch, Done<PullRequestItem> done);
     void postPullRequestComment(const QString &body, const PullRequestItem &item, Done<std::monostate> done);
@@ -123,7 +127,7 @@ private:
     // Sends with the detected remote and its token, looked up off the GUI thread; without a remote
     // it fails with the no-remote text. `landed` gets the remote it was sent to.
     template <class T>
-    void request(Send<T> send, Landed<T> landed);
+    void request(Send<T> send, Landed<T> landed, const CancellationToken &cancel = {});
     void createAfterPublishing(const CreatePullRequestDraft &draft, const DetectedHostingRemote &remote,
                                const std::optional<QString> &token, Done<PullRequestItem> done);
 
@@ -131,6 +135,8 @@ private:
     std::shared_ptr<const HostingProviderService> m_hosting;
     // The loads of the current list generation: its first page, further pages and checks.
     TaskHandle m_generationTask = TaskHandle::start();
+    // Cancelled with the window: no request of its views outlives it.
+    TaskHandle m_lifetime = TaskHandle::start();
 };
 
 } // namespace brindlemoor
