@@ -232,7 +232,7 @@ void MergePullRequestSheet::closeEvent(QCloseEvent *event)
 void MergePullRequestSheet::changeEvent(QEvent *event)
 {
     SheetDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_warningIcon)
+    if (event->type() == QEvent::PaletteChange && m_busy)
         render();
 }
 
