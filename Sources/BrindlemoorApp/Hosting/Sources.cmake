@@ -3,4 +3,12 @@
 target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MergePullRequestSheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MergePullRequestSheet.h
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestBadges.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestBadges.h
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestRow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestRow.h
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestVocabulary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestVocabulary.h
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestsWorkspaceView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestsWorkspaceView.h
 )

@@ -1,5 +1,9 @@
-# Tests of the hosting screens: each over a window whose hosting client talks to a loopback server
-# replaying the providers' replies, answered by keys and buttons, and rendered to the screens folder.
+# Tests of the hosting screens: the pull-request vocabularies, badges, rows and workspace, and the
+# sheets, each screen against a loopback server replaying the providers' recorded replies, answered
+# by keys and buttons, and rendered to the screens folder.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MergePullRequestSheetTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestBadgesTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestRowTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestVocabularyTests.cpp
 )
