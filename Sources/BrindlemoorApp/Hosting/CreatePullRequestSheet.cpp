@@ -161,13 +161,10 @@ CreatePullRequestSheet::CreatePullRequestSheet(AppState &state, QWidget *parent)
     m_publishWarning = makeWrappingLine(11, &ViewColors::orange);
     m_publishWarning->setText(
         QStringLiteral("The branch is not on the remote yet; the provider will reject the pull request."));
-    m_publishWarning->setAccessibleName(QStringLiteral("Publish warning"));
     column()->addWidget(m_publishWarning);
     m_validation = makeWrappingLine(11.5, &ViewColors::secondaryText);
-    m_validation->setAccessibleName(QStringLiteral("Validation"));
     column()->addWidget(m_validation);
     m_error = makeWrappingLine(11.5, &ViewColors::destructiveText);
-    m_error->setAccessibleName(QStringLiteral("Create error"));
     column()->addWidget(m_error);
 
     addButtonRow(QStringLiteral("Create Pull Request"), [this] { create(); });

@@ -43,7 +43,6 @@ MergePullRequestSheet::MergePullRequestSheet(AppState &state, const PullRequestI
     addHeadline(QStringLiteral("Merge Pull Request #") + QString::number(pr.number) + QLatin1Char('?'));
 
     m_explanation = makeWrappingLine(12, &ViewColors::secondaryText);
-    m_explanation->setAccessibleName(QStringLiteral("Explanation"));
     m_explanation->show();
     column()->addWidget(m_explanation);
 
@@ -78,14 +77,12 @@ MergePullRequestSheet::MergePullRequestSheet(AppState &state, const PullRequestI
     m_warningIcon->setAccessibleName(QStringLiteral("Warning"));
     m_warning = makeWrappingLine(11.5, &ViewColors::orange);
     m_warning->setParent(m_warningRow);
-    m_warning->setAccessibleName(QStringLiteral("Warning"));
     m_warning->show();
     warningLayout->addWidget(m_warningIcon, 0, Qt::AlignTop);
     warningLayout->addWidget(m_warning, 1);
     column()->addWidget(m_warningRow);
 
     m_error = makeWrappingLine(11.5, &ViewColors::destructiveText);
-    m_error->setAccessibleName(QStringLiteral("Merge error"));
     column()->addWidget(m_error);
 
     addButtonRow(title(m_method), [this] { merge(); });
