@@ -2,9 +2,14 @@
 # sheets, each screen against a loopback server replaying the providers' recorded replies, answered
 # by keys and buttons, and rendered to the screens folder.
 target_sources(BrindlemoorAppTests PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AddServiceAccountSheetTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CreatePullRequestSheetTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CreateRemoteRepositorySheetTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MergePullRequestSheetTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestBadgesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestRowTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestVocabularyTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountEditorTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountViewsSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountViewsSupport.h
 )
