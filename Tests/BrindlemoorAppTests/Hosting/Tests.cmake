@@ -1,6 +1,8 @@
 # Tests of the hosting screens: the pull-request vocabularies, badges, rows and workspace, and the
 # sheets, each screen against a loopback server replaying the providers' recorded replies, answered
 # by keys and buttons, and rendered to the screens folder.
+# services hub with its tabs, each screen against a loopback server replaying the providers' replies
+# (and the test keyring), rendered to the screens folder.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AddServiceAccountSheetTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CreatePullRequestSheetTests.cpp
@@ -12,4 +14,8 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountEditorTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountViewsSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountViewsSupport.h
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountsTestSupport.h
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceRepositoriesTabTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceSSHKeysTabTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServicesHubViewTests.cpp
 )
