@@ -5,12 +5,16 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AddServiceAccountSheet.h
   ${CMAKE_CURRENT_LIST_DIR}/CommentCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommentCard.h
+  ${CMAKE_CURRENT_LIST_DIR}/CreatePullRequestSheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CreatePullRequestSheet.h
   ${CMAKE_CURRENT_LIST_DIR}/CreateRemoteRepositorySheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CreateRemoteRepositorySheet.h
   ${CMAKE_CURRENT_LIST_DIR}/HostingWebLink.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HostingWebLink.h
   ${CMAKE_CURRENT_LIST_DIR}/MarkdownText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MarkdownText.h
+  ${CMAKE_CURRENT_LIST_DIR}/MergePullRequestSheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MergePullRequestSheet.h
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestBadges.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestBadges.h
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestChecksTab.cpp

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -44,9 +45,24 @@ ElidedLabel *SheetDialog::addCaption(const QString &text)
     return label;
 }
 
+QLabel *SheetDialog::makeWrappingLine(double points, QColor ViewColors::*role)
+{
+    auto *line = new QLabel(this);
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    line->setFont(viewFont(points));
+    line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    colorText(line, role);
+    line->hide();
+    return line;
+}
+
 void SheetDialog::addButtonRow(const QString &confirmTitle, std::function<void()> confirmed)
 {
     auto *row = new QHBoxLayout;
+    m_buttonRow = row;
     row->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancel->setAccessibleName(QStringLiteral("Cancel"));
@@ -60,6 +76,15 @@ void SheetDialog::addButtonRow(const QString &confirmTitle, std::function<void()
     row->addWidget(m_confirm);
     m_column->addSpacing(4);
     m_column->addLayout(row);
+}
+
+void SheetDialog::fitHeight()
+{
+    // A wrapping label's minimum is its height at the width of one word; as the sheet's minimum that
+    // would pad every such sheet with empty space, so the sheet takes its height from its width.
+    m_column->setSizeConstraint(QLayout::SetNoConstraint);
+    m_column->activate();
+    setFixedHeight(m_column->hasHeightForWidth() ? m_column->totalHeightForWidth(width()) : m_column->sizeHint().height());
 }
 
 void SheetDialog::reject()

@@ -14,6 +14,7 @@
 #include <utility>
 
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
@@ -38,8 +39,16 @@ protected:
     // One line each, elided in the middle where a long name does not fit; the whole text is the tooltip.
     ElidedLabel *addHeadline(const QString &text);
     ElidedLabel *addCaption(const QString &text);
+    // A plain-text line that wraps onto as many lines as it needs, in a colour of the theme; hidden
+    // until given a text. Not added to the column.
+    QLabel *makeWrappingLine(double points, QColor ViewColors::*role);
     // Ends the column; the confirming button runs `confirmed`.
     void addButtonRow(const QString &confirmTitle, std::function<void()> confirmed);
+    // That row, for what stands before its stretch (a busy indicator).
+    [[nodiscard]] QHBoxLayout *buttonRow() const { return m_buttonRow; }
+
+    // Takes the height its content needs at the sheet's width, wrapped lines included, and keeps it.
+    void fitHeight();
 
     // Keeps `label` in a colour of the theme, again whenever the appearance changes.
     void colorText(QWidget *label, QColor ViewColors::*role);
@@ -51,6 +60,7 @@ protected:
 private:
     ThemedTextColors *m_textColors = nullptr;
     QVBoxLayout *m_column = nullptr;
+    QHBoxLayout *m_buttonRow = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_confirm = nullptr;
 };

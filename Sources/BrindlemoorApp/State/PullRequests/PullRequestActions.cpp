@@ -109,7 +109,7 @@ void PullRequestsState::fetchPullRequestDetail(const PullRequestItem &item, Done
 }
 
 void PullRequestsState::createPullRequest(const CreatePullRequestDraft &draft, bool publishSourceBranch,
-                                          Done<PullRequestItem> done)
+                                          Done<PullRequestItem> done, const CancellationToken &stop)
 {
     // Every refusal comes before the keyring is asked, or the branch is pushed, for nothing.
     request<std::optional<QString>>(
@@ -123,8 +123,8 @@ void PullRequestsState::createPullRequest(const CreatePullRequestDraft &draft, b
             }
             return token;
         },
-        [this, draft, publishSourceBranch, done](const EngineOutcome<std::optional<QString>> &looked,
-                                                 const std::optional<DetectedHostingRemote> &remote) {
+        [this, draft, publishSourceBranch, done, stop](const EngineOutcome<std::optional<QString>> &looked,
+                                                         const std::optional<DetectedHostingRemote> &remote) {
             if (!looked.value) {
                 done(failed<PullRequestItem>(looked.error));
                 return;
@@ -132,7 +132,7 @@ void PullRequestsState::createPullRequest(const CreatePullRequestDraft &draft, b
             const std::optional<QString> token = *looked.value;
             const std::shared_ptr<GitRepositoryService> service = m_app.session().activeService.get();
             if (!publishSourceBranch || !service) {
-                createAfterPublishing(draft, *remote, token, done);
+                createAfterPublishing(draft, *remote, token, done, stop);
                 return;
             }
             m_app.statusMessage = QStringLiteral("Publishing ") + draft.sourceBranch + QStringLiteral("…");
@@ -140,21 +140,28 @@ void PullRequestsState::createPullRequest(const CreatePullRequestDraft &draft, b
                 this,
                 [service, name = draft.sourceBranch.trimmed(), remoteName = remote->remoteName](
                     const CancellationToken &cancel) { service->pushes().publishBranch(name, remoteName, cancel); },
-                [this, draft, remote = *remote, token, done](const EngineOutcome<std::monostate> &published) {
+                [this, draft, remote = *remote, token, done, stop](const EngineOutcome<std::monostate> &published) {
                     // A failed push creates nothing, and the status keeps saying what was tried.
                     if (!published.value) {
                         done(failed<PullRequestItem>(published.error));
                         return;
                     }
-                    m_app.session().refreshWorkingCopyAndRefs(
-                        [this, draft, remote, token, done] { createAfterPublishing(draft, remote, token, done); });
-                });
+                    m_app.session().refreshWorkingCopyAndRefs([this, draft, remote, token, done, stop] {
+                        createAfterPublishing(draft, remote, token, done, stop);
+                    });
+                },
+                EngineCallOptions::cancelledBy(stop));
         });
 }
 
 void PullRequestsState::createAfterPublishing(const CreatePullRequestDraft &draft, const DetectedHostingRemote &remote,
-                                              const std::optional<QString> &token, Done<PullRequestItem> done)
+                                              const std::optional<QString> &token, Done<PullRequestItem> done,
+                                              const CancellationToken &stop)
 {
+    if (stop.isCancelled()) {
+        done(EngineOutcome<PullRequestItem>{});
+        return;
+    }
     EngineCall::start(
         this,
         [hosting = m_hosting, draft, remote, token](const CancellationToken &cancel) {
@@ -167,7 +174,8 @@ void PullRequestsState::createAfterPublishing(const CreatePullRequestDraft &draf
             }
             m_app.statusMessage = QStringLiteral("Opened pull request ") + numbered(created.value->number);
             loadPullRequests([done, created] { done(created); });
-        });
+        },
+        EngineCallOptions::cancelledBy(stop));
 }
 
 void PullRequestsState::postPullRequestComment(const QString &body, const PullRequestItem &item,
@@ -205,7 +213,8 @@ void PullRequestsState::submitPullRequestReview(PullRequestReviewEvent event, co
 }
 
 void PullRequestsState::mergePullRequest(const PullRequestItem &item, PullRequestMergeMethod method,
-                                         const std::optional<QString> &commitTitle, Done<std::monostate> done)
+                                         const std::optional<QString> &commitTitle, Done<std::monostate> done,
+                                         const CancellationToken &stop)
 {
     request<std::monostate>(
         [hosting = m_hosting, item, method, commitTitle](const DetectedHostingRemote &remote,
@@ -240,7 +249,8 @@ void PullRequestsState::mergePullRequest(const PullRequestItem &item, PullReques
                     service->remotes().fetchRemote(remoteName, true, cancel);
                 },
                 [afterFetch](const EngineOutcome<std::monostate> &) { afterFetch(); });
-        });
+        },
+        stop);
 }
 
 QString PullRequestsState::remoteBranchPrefix() const

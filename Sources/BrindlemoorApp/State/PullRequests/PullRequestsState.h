@@ -90,14 +90,18 @@ public:
     // --- Actions; the outcome goes to the caller, and success also to the status line. ---
     void fetchPullRequestDetail(const PullRequestItem &item, Done<PullRequestDetail> done,
                                 const CancellationToken &cancel = {});
-    // Publishes the source branch first when asked and a repository is open.
-    void createPullRequest(const CreatePullRequestDraft &draft, bool publishSourceBranch, Done<PullRequestItem> done);
+    // Publishes the source branch first when asked and a repository is open. `stop` (the sheet that
+    // asked being closed) stops whichever step runs and lets nothing further start.
+    void createPullRequest(const CreatePullRequestDraft &draft, bool publishSourceBranch, Done<PullRequestItem> done,
+                           const CancellationToken &stop = {});
     void postPullRequestComment(const QString &body, const PullRequestItem &item, Done<std::monostate> done);
     void submitPullRequestReview(PullRequestReviewEvent event, const QString &body, const PullRequestItem &item,
                                  Done<std::monostate> done);
     // Then fetches the remote with pruning, refreshes, lists the shown history anew and reloads the list.
+    // `stop` cancels the provider's request; once it has merged, what follows runs in any case.
     void mergePullRequest(const PullRequestItem &item, PullRequestMergeMethod method,
-                          const std::optional<QString> &commitTitle, Done<std::monostate> done);
+                          const std::optional<QString> &commitTitle, Done<std::monostate> done,
+                          const CancellationToken &stop = {});
     // The remote's branch names (the local ones when it has none), main, master, develop and trunk first.
     [[nodiscard]] QStringList pullRequestTargetBranchNames() const;
     [[nodiscard]] bool isBranchPublished(const QString &name) const;
@@ -129,7 +133,8 @@ private:
     template <class T>
     void request(Send<T> send, Landed<T> landed, const CancellationToken &cancel = {});
     void createAfterPublishing(const CreatePullRequestDraft &draft, const DetectedHostingRemote &remote,
-                               const std::optional<QString> &token, Done<PullRequestItem> done);
+                               const std::optional<QString> &token, Done<PullRequestItem> done,
+                               const CancellationToken &stop);
 
     AppState &m_app;
     std::shared_ptr<const HostingProviderService> m_hosting;
