@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -224,6 +225,17 @@ void ServiceAccountEditorView::confirmDeletion()
         if (accounts && button == 0)
             accounts->deleteServiceAccount(id);
     });
+}
+
+void ServiceAccountEditorView::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    // A window shown again (restored, back on its desktop) is no new visit of the tab.
+    if (event->spontaneous())
+        return;
+    if (m_shownBefore)
+        loadFields();
+    m_shownBefore = true;
 }
 
 void ServiceAccountEditorView::changeEvent(QEvent *event)

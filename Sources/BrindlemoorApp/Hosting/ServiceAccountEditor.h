@@ -54,6 +54,8 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // Each time the tab comes on screen again the fields load anew, with no token and no banner.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void loadFields();
@@ -87,6 +89,7 @@ private:
     quint64 m_generation = 0;
     quint64 m_running = 0;
     bool m_awaitingLoad = false;
+    bool m_shownBefore = false;
     StateObserver *m_loads = nullptr;
 };
 

@@ -123,6 +123,14 @@ TEST_F(ServiceAccountEditorTest, ASaveStoresTrimmedFieldsAndTheTokenAsTypedOrKee
 
     editor->setAccount(stored(account));
     EXPECT_EQ(editor->usernameField()->text(), QStringLiteral("  grace ")) << "the same account loads nothing";
+
+    // The tab left and opened again loads the fields anew, without a token or banner.
+    test::typeInto(editor->tokenField(), QStringLiteral("typed"));
+    editor->hide();
+    editor->show();
+    EXPECT_EQ(editor->usernameField()->text(), QStringLiteral("grace"));
+    EXPECT_TRUE(editor->tokenField()->text().isEmpty());
+    EXPECT_TRUE(editor->bannerText().isEmpty());
     test::typeInto(editor->tokenField(), QStringLiteral("  "));
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(eventually([&] { return saved.count() == 2; }));
