@@ -20,6 +20,8 @@ namespace brindlemoor::HistoryViewStyle {
 [[nodiscard]] QString fileStatusLetter(const QString &status);
 // A medium date and a short time in the user's locale and time zone ("Mar 5, 2024, 14:05").
 [[nodiscard]] QString fullDateText(const QDateTime &date);
+// The text after the last dot of the path's last part; empty without one.
+[[nodiscard]] QString fileExtension(const QString &path);
 // The neutral grey of badges that name nothing in particular.
 [[nodiscard]] QColor systemGray();
 

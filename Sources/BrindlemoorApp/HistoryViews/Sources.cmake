@@ -1,5 +1,12 @@
-# The views that read history in depth: the reflog workspace, and the colours and texts they share.
+# The views that read history in depth: the reflog workspace, the blame sheet with its painted lines,
+# and the header, colours and texts they share.
 target_sources(BrindlemoorAppViews PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/BlameSheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BlameSheet.h
+  ${CMAKE_CURRENT_LIST_DIR}/BlameView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BlameView.h
+  ${CMAKE_CURRENT_LIST_DIR}/HistorySheetHeader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistorySheetHeader.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryViewStyle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryViewStyle.h
   ${CMAKE_CURRENT_LIST_DIR}/ReflogWorkspaceView.cpp

@@ -1,11 +1,14 @@
-// The window's commands of the history views: the recovery actions of a commit that the reflog
-// offers (a branch there, a detached checkout, a reset of the current branch behind its questions).
+// The window's commands of the history views: the blame and file-history sheets, which hand a
+// commit to the history and each other, and the recovery actions of a commit that the reflog offers
+// (a branch there, a detached checkout, a reset of the current branch behind its questions).
 
 #include "MainWindow/MainWindowController.h"
 
+#include "HistoryViews/BlameSheet.h"
 #include "MainWindow/SheetPresenter.h"
 #include "Sheets/NewBranchSheet.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
 #include "State/SafetyConfirmations.h"
 #include "State/WindowActions.h"
 #include "Support/Confirmer.h"
@@ -13,6 +16,31 @@
 #include <QPointer>
 
 namespace brindlemoor {
+
+void MainWindowController::presentFileHistory(const QString &path, const std::optional<QString> &revision)
+{
+    m_sheets->present(SheetPresenter::titledSheet(
+        QStringLiteral("File History of ") + path + (revision ? QStringLiteral(" at ") + revision->left(7) : QString()),
+        this));
+}
+
+void MainWindowController::presentBlame(const QString &path, const std::optional<QString> &revision)
+{
+    auto *sheet = new BlameSheet(*m_state, path, revision, window());
+    const QPointer<MainWindowController> self(this);
+    endSheetOnCancel(sheet);
+    connect(sheet, &BlameSheet::openCommitRequested, this, [self](const QString &oid) {
+        if (!self)
+            return;
+        self->m_sheets->endActiveSheet();
+        self->m_state->history().revealCommitInHistory(oid);
+    });
+    connect(sheet, &BlameSheet::showHistoryRequested, this, [self, revision](const QString &shownPath) {
+        if (self)
+            self->presentFileHistory(shownPath, revision);
+    });
+    m_sheets->present(sheet);
+}
 
 void MainWindowController::createBranchAt(const QString &oid)
 {

@@ -17,6 +17,7 @@
 #include "State/Session/SessionState.h"
 
 #include "State/StateTestSupport.h"
+#include "HistoryViews/HistoryViewsTestSupport.h"
 
 #include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
@@ -38,14 +39,6 @@ namespace brindlemoor {
 namespace {
 
 using test::eventually;
-
-QStringList titles(const QMenu &menu)
-{
-    QStringList texts;
-    for (const QAction *action : menu.actions())
-        texts.append(action->isSeparator() ? QStringLiteral("—") : action->text());
-    return texts;
-}
 
 QMenu *submenu(const QMenu &menu, int index)
 {
@@ -146,14 +139,14 @@ TEST_F(ReflogWorkspace, EntryActionsNameTheEntryAndResetNeedsABranchWithoutAStop
     QMenu menu;
     view->fillEntryMenu(menu, third);
     const QString branch = repository.currentBranch();
-    EXPECT_EQ(titles(menu), (QStringList{QStringLiteral("Create Branch Here…"),
+    EXPECT_EQ(test::menuTitles(menu), (QStringList{QStringLiteral("Create Branch Here…"),
                                          QStringLiteral("Checkout ") + third.shortOID + QStringLiteral(" (Detached HEAD)"),
                                          QStringLiteral("Reset \"") + branch + QStringLiteral("\" Here"),
                                          QStringLiteral("—"), QStringLiteral("Copy Commit SHA"),
                                          QStringLiteral("Copy Selector (HEAD@{2})")}));
     QMenu *reset = submenu(menu, 2);
     EXPECT_TRUE(reset->isEnabled());
-    EXPECT_EQ(titles(*reset), (QStringList{QStringLiteral("Soft (Keep Changes Staged)"),
+    EXPECT_EQ(test::menuTitles(*reset), (QStringList{QStringLiteral("Soft (Keep Changes Staged)"),
                                            QStringLiteral("Mixed (Keep Changes Unstaged)"),
                                            QStringLiteral("Hard (Discard All Changes — Undoable)")}));
 

@@ -1,5 +1,7 @@
-# Tests of the history views over real repositories: the reflog workspace with its entry actions,
-# each rendered to the screens folder.
+# Tests of the history views over real repositories: the reflog workspace with its entry actions and
+# the blame sheet with its rows and superseded loads, each rendered to the screens folder.
 target_sources(BrindlemoorAppTests PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/BlameSheetTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryViewsTestSupport.h
   ${CMAKE_CURRENT_LIST_DIR}/ReflogWorkspaceTests.cpp
 )

@@ -6,6 +6,7 @@
 #include "State/History/HistoryState.h"
 
 #include "Repository/GitRepositoryService.h"
+#include "Text/SyntaxHighlighter.h"
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
 #include "State/StoredViewSettings.h"
@@ -683,6 +684,18 @@ void HistoryState::loadBlame(const QString &path, const std::optional<QString> &
             return repository.history().blame(path, revision, ignoreWhitespace, true, token);
         },
         std::move(done));
+}
+
+void HistoryState::tokenizeLines(QStringList lines, QString fileExtension, qint64 maxLength,
+                                 std::function<void(EngineOutcome<QList<QList<SyntaxTokenSpan>>>)> done)
+{
+    const TaskHandle task = LoadSteps::supersede(m_tokenizeTask);
+    EngineCall::start(
+        this,
+        [lines = std::move(lines), fileExtension = std::move(fileExtension), maxLength](const CancellationToken &) {
+            return FastNativeSyntaxHighlighter::tokenizeDocument(lines, fileExtension, maxLength);
+        },
+        std::move(done), EngineCallOptions::cancelledBy(task.token()));
 }
 
 void HistoryState::loadFileHistory(const QString &path, const std::optional<QString> &revision,
