@@ -43,7 +43,7 @@ void MainWindowController::showPushSheet()
     m_sheets->present(sheet);
 }
 
-void MainWindowController::askForcePush(const Alert &alert, std::function<void()> confirmed)
+void MainWindowController::askFirst(const Alert &alert, std::function<void()> confirmed)
 {
     const QPointer<MainWindowController> self(this);
     confirmer().present(alert, [self, confirmed = std::move(confirmed)](int button) {
@@ -62,7 +62,7 @@ void MainWindowController::forcePushWithLeaseAction()
     alert.buttons = {QStringLiteral("Force Push"), QStringLiteral("Cancel")};
     alert.defaultButton = 0;
     alert.cancelButton = 1;
-    askForcePush(alert, [this] { WindowActions::forcePushWithLease(*m_state, QStringLiteral("Force Push (lease)")); });
+    askFirst(alert, [this] { WindowActions::forcePushWithLease(*m_state, QStringLiteral("Force Push (lease)")); });
 }
 
 void MainWindowController::contextForcePushWithLease()
@@ -75,7 +75,7 @@ void MainWindowController::contextForcePushWithLease()
     alert.buttons = {QStringLiteral("Force Push with Lease"), QStringLiteral("Cancel")};
     alert.defaultButton = 0;
     alert.cancelButton = 1;
-    askForcePush(alert, [this] {
+    askFirst(alert, [this] {
         WindowActions::forcePushWithLease(*m_state, QStringLiteral("Force Push (--force-with-lease)"));
     });
 }

@@ -9,6 +9,7 @@
 #include "Support/StateObserver.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -315,7 +316,31 @@ void HistoryTable::keyPressEvent(QKeyEvent *event)
         m_state.history().loadMoreHistory();
         return;
     }
+    if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        requestMenuAtCurrentRow();
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+void HistoryTable::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        requestMenuAtCurrentRow();
+        return;
+    }
+    const QModelIndex index = indexAt(event->pos());
+    if (index.isValid())
+        emit rowMenuRequested(index.row(), event->globalPos());
+}
+
+void HistoryTable::requestMenuAtCurrentRow()
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid())
+        emit rowMenuRequested(current.row(), viewport()->mapToGlobal(visualRect(current).bottomLeft()));
 }
 
 } // namespace brindlemoor

@@ -43,12 +43,18 @@ public:
     // The text a screen reader says for the selected commit row.
     [[nodiscard]] QString selectedRowDescription() const;
 
+signals:
+    // The context menu of a row, asked by the mouse at its row or by the keyboard (the menu key,
+    // Shift+F10) at the current row; at a global position.
+    void rowMenuRequested(int row, const QPoint &globalPosition);
+
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     // A click on a header or the load-more row leaves the selection as it was.
     [[nodiscard]] QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                                        const QEvent *event) const override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void updateGeometries() override;
     void paintEvent(QPaintEvent *event) override;
 
@@ -59,6 +65,7 @@ private:
     void historyScrollDidChange();
     void selectionDidChange();
     void selectDisplayRow(int row);
+    void requestMenuAtCurrentRow();
     // Shows the state's selected commit as the selected row when it is listed.
     void followSelectedCommit();
     [[nodiscard]] int commitHeight() const;

@@ -674,6 +674,11 @@ QWidget *MainWindowController::hostedScreen(const QString &screen, QStackedWidge
         connect(home, &RepositoriesHomeView::createRequested, this, &MainWindowController::presentCreateRepoSheet);
         connect(home, &RepositoriesHomeView::feedbackRequested, this, &MainWindowController::showFeedbackSheetAction);
     }
+    if (auto *history = qobject_cast<HistoryScreen *>(widget)) {
+        HistoryTable *table = history->table();
+        connect(table, &HistoryTable::rowMenuRequested, this,
+                [this, table](int row, const QPoint &at) { showHistoryMenu(*table, row, at); });
+    }
     return widget;
 }
 

@@ -5,6 +5,8 @@
 // answers the menu actions the active-window proxy forwards to it. Menu actions are slots named after
 // the menu's actions, so the proxy finds them (and disables what is missing).
 
+#include "Settings/SettingsTab.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -33,14 +35,18 @@ class OperationBanner;
 struct FeedbackRoads;
 class Confirmer;
 struct Alert;
+class SettingsWindow;
 class SheetDialog;
 class SheetPresenter;
 class SidebarNode;
+struct SidebarMenuEntry;
 class SidebarOutline;
 class StateObserver;
 class TranscriptPane;
 class WindowToolbar;
 class WorkspaceSection;
+class HistoryTable;
+struct CommitRecord;
 enum class ResetMode;
 
 class MainWindowController : public QWidget {
@@ -108,6 +114,10 @@ public:
     void presentOnboarding(OnboardingModel *model);
     void chooseGitBinary(OnboardingModel *model);
 
+    // The window's settings window, made on first use and kept; shown at `tab`.
+    [[nodiscard]] SettingsWindow *settingsWindow();
+    void showSettings(SettingsTab tab);
+
     // Whether the menu item that forwards to this controller is enabled now; may retitle it.
     [[nodiscard]] virtual bool validateMenuItem(QAction *item, const QByteArray &actionName);
     // Shows a section of the repository; outside a repository the status line says why it cannot.
@@ -156,6 +166,26 @@ public:
     void contextSyncCurrentBranch();
     void contextPublishBranch(const QVariant &payload);
     void contextPushSpecificBranch(const QVariant &payload);
+    // The branch, tag and remote commands that ask first: the rename takes its new name from a field,
+    // an unmerged branch is deleted with force, a rebase asks before it rewrites pushed commits.
+    void contextRenameBranch(const QString &name);
+    void contextDeleteBranch(const QString &name, bool unmerged);
+    void contextDeleteRemoteBranch(const QString &remote, const QString &branch);
+    void contextDeleteTag(const QString &tag);
+    void contextRebaseOnto(const QString &ref);
+
+    // The history's context menu for a commit, built from the state as it is now.
+    [[nodiscard]] std::unique_ptr<QMenu> makeHistoryMenu(const CommitRecord &commit, QWidget *parent);
+    // The commands on a commit of the history; those from a branch on down take any revision, so
+    // the other menus share them. An empty id, revision or text does nothing.
+    void contextCherryPick(const QString &oid);
+    void contextRevertCommit(const QString &oid);
+    void contextResetCommit(const QString &oid, ResetMode mode);
+    void contextFixupIntoCommit(const QString &oid);
+    void contextCreateBranchFromRef(const QString &revision);
+    void contextCreateTagFromRef(const QString &revision);
+    void contextExportArchive(const QString &revision);
+    void contextCopyString(const QString &text);
 
     // The title of the screen the detail area or the main content shows while it is a stand-in.
     [[nodiscard]] QString shownScreenTitle() const;
@@ -211,6 +241,8 @@ public slots:
     void openWebsiteAction();
     void openPrivacyPolicyAction();
     void showOnboardingAction();
+    void showSettingsSheet();
+    void showKeybindingsSettings();
 
 protected:
     void updateActiveModeAndSectionUI();
@@ -227,8 +259,14 @@ private:
     Confirmer &confirmer();
     [[nodiscard]] bool showsOpenRepository() const;
     void presentBranchPicker(int kind);
-    // Asks the force-push question; `confirmed` runs on the acting answer only.
-    void askForcePush(const Alert &alert, std::function<void()> confirmed);
+    // Runs the command of a sidebar menu item with the names it was built with.
+    void runSidebarEntry(const SidebarMenuEntry &entry);
+    // Asks the question; `confirmed` runs on the acting (first) answer only.
+    void askFirst(const Alert &alert, std::function<void()> confirmed);
+    // Asks for a branch or tag name; `named` gets it trimmed, and is not called for a blank one.
+    void askForName(const Alert &alert, const QString &placeholder, std::function<void(const QString &name)> named);
+    // Opens the history's menu for the row; nothing on a header, the load-more row or past the end.
+    void showHistoryMenu(HistoryTable &table, int row, const QPoint &globalPosition);
     void restoreWorkspaceSplit();
     void saveWorkspaceSplit();
     QWidget *setupDetailColumn(QWidget *parent);
@@ -275,6 +313,7 @@ private:
     SaveChooser m_saveChooser;
     FolderChooser m_folderChooser;
     FileChooser m_fileChooser;
+    QPointer<SettingsWindow> m_settingsWindow;
     std::function<void(const QUrl &)> m_urlOpener;
     std::shared_ptr<FeedbackRoads> m_feedbackRoads;
 };

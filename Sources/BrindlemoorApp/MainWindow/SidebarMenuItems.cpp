@@ -15,9 +15,27 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-SidebarMenuEntry entry(Command command, QString title, QString first = {}, QString second = {})
+SidebarMenuEntry entry(Command command, QString title, QString first = {}, QString second = {}, QString third = {})
 {
-    return {command, std::move(title), std::move(first), std::move(second), false};
+    SidebarMenuEntry result;
+    result.command = command;
+    result.title = std::move(title);
+    result.first = std::move(first);
+    result.second = std::move(second);
+    result.third = std::move(third);
+    return result;
+}
+
+SidebarMenuEntry flagged(SidebarMenuEntry item, bool flag)
+{
+    item.flag = flag;
+    return item;
+}
+
+SidebarMenuEntry enabledIf(SidebarMenuEntry item, bool enabled)
+{
+    item.enabled = enabled;
+    return item;
 }
 
 SidebarMenuEntry separator()
@@ -56,6 +74,176 @@ QList<SidebarMenuEntry> tidy(const QList<SidebarMenuEntry> &entries)
     return result;
 }
 
+QStringList remoteNames(const AppState &state)
+{
+    QStringList names;
+    for (const RemoteInfo &remote : state.session().remotes.get())
+        names.append(remote.name);
+    return names;
+}
+
+// A folder's path below its section ("team/a" for the folder "a" inside "team"), from its key.
+QString folderPath(const SidebarNode &node, const SidebarFolder &folder)
+{
+    const QString marker = QStringLiteral(":dir:");
+    const qsizetype at = node.key().indexOf(marker);
+    return at < 0 ? folder.name : node.key().mid(at + marker.size());
+}
+
+QList<SidebarMenuEntry> remoteFolderEntries(const QString &path, const AppState &state)
+{
+    for (const RemoteInfo &remote : state.session().remotes.get()) {
+        if (remote.name == path)
+            return {entry(Command::fetchRemote, QStringLiteral("Fetch ") + quoted(remote.name), remote.name),
+                    entry(Command::copyText, QStringLiteral("Copy Remote URL"), urlWithoutUserInfo(remote.fetchURL))};
+    }
+    return {};
+}
+
+QList<SidebarMenuEntry> tagEntries(const TagInfo &tag, const AppState &state)
+{
+    const QString &name = tag.name;
+    QList<SidebarMenuEntry> entries{entry(Command::checkoutDetached,
+                                          QStringLiteral("Checkout Tag ") + quoted(name) + QStringLiteral(" (Detached HEAD)"),
+                                          name)};
+    if (const std::optional<QString> remote = preferredRemote(state))
+        entries.append(entry(Command::pushTag, QStringLiteral("Push Tag ") + quoted(name) + QStringLiteral(" to ") +
+                                                   quoted(*remote),
+                             name, *remote));
+    entries += {
+        separator(),
+        entry(Command::createBranchFromRef, QStringLiteral("Create New Branch from ") + quoted(name) + QStringLiteral("…"), name),
+        entry(Command::exportArchive, QStringLiteral("Export Files from ") + quoted(name) + QStringLiteral("…"), name),
+        separator(),
+        entry(Command::deleteTag, QStringLiteral("Delete Tag ") + quoted(name) + QStringLiteral("…"), name),
+        separator(),
+        entry(Command::revealInHistory, QStringLiteral("Reveal in History"), tagRefName(tag)),
+        entry(Command::copyText, QStringLiteral("Copy Tag Name"), name),
+    };
+    return entries;
+}
+
+QList<SidebarMenuEntry> worktreeEntries(const WorktreeInfo &worktree, const AppState &state)
+{
+    QList<SidebarMenuEntry> entries;
+    if (!worktree.isBare)
+        entries.append(entry(Command::openWorktree, QStringLiteral("Open Worktree"), worktree.path));
+    entries.append(entry(Command::revealFolder, QStringLiteral("Show in File Manager"), worktree.path));
+    // The worktree open in this window cannot be removed from it.
+    const std::optional<QString> root = openWorktreeRoot(state);
+    if (!root || !SessionState::isSameFolder(*root, worktree.path)) {
+        entries.append(separator());
+        entries.append(entry(Command::removeWorktree, QStringLiteral("Remove Worktree…"), worktree.path));
+    }
+    return entries;
+}
+
+// The entries every branch ends with, after the ones that fit its kind.
+QList<SidebarMenuEntry> refTail(const BranchInfo &info)
+{
+    return {separator(), entry(Command::revealInHistory, QStringLiteral("Reveal in History"), info.fullRefName),
+            entry(Command::copyText, QStringLiteral("Copy Branch Name"), info.name)};
+}
+
+QList<SidebarMenuEntry> integrateEntries(const QString &name)
+{
+    return {entry(Command::mergeBranch, QStringLiteral("Merge ") + quoted(name) + QStringLiteral(" into HEAD"), name),
+            entry(Command::rebaseOnto, QStringLiteral("Rebase HEAD onto ") + quoted(name), name)};
+}
+
+QList<SidebarMenuEntry> createFromEntries(const QString &name)
+{
+    return {entry(Command::createBranchFromRef, QStringLiteral("Create New Branch from ") + quoted(name) + QStringLiteral("…"),
+                  name),
+            entry(Command::createTagFromRef, QStringLiteral("Create New Tag from ") + quoted(name) + QStringLiteral("…"),
+                  name)};
+}
+
+QList<SidebarMenuEntry> remoteBranchEntries(const BranchInfo &info, const AppState &state)
+{
+    const QString &name = info.name;
+    const QStringList parts = splitRemoteRef(name, remoteNames(state));
+    const QString remote = parts.isEmpty() ? preferredRemote(state).value_or(QStringLiteral("origin")) : parts[0];
+    const QString local = parts.size() == 2 ? parts[1] : name;
+    QList<SidebarMenuEntry> entries{
+        entry(Command::checkoutAndTrack, QStringLiteral("Checkout & Track ") + quoted(local), name, local),
+        separator(),
+    };
+    entries += integrateEntries(name);
+    entries += {
+        separator(),
+        entry(Command::fetchRemote, QStringLiteral("Fetch ") + quoted(remote), remote),
+        entry(Command::deleteRemoteBranch, QStringLiteral("Delete Remote Branch ") + quoted(name) + QStringLiteral("…"),
+              remote, local),
+        separator(),
+    };
+    entries += createFromEntries(name);
+    return entries + refTail(info);
+}
+
+QList<SidebarMenuEntry> localBranchEntries(const BranchInfo &info, const AppState &state)
+{
+    const QString &name = info.name;
+    const std::optional<QString> preferred = preferredRemote(state);
+    QList<SidebarMenuEntry> entries{
+        flagged(entry(Command::togglePin, (info.isPinned ? QStringLiteral("Unpin ") : QStringLiteral("Pin ")) + quoted(name),
+                      name),
+                !info.isPinned),
+        separator(),
+    };
+    const auto publish = [&] {
+        return entry(Command::publishBranch, QStringLiteral("Publish ") + quoted(name) + QStringLiteral(" to ") +
+                                                 quoted(*preferred) + QStringLiteral("…"),
+                     name, *preferred);
+    };
+    const bool hasUpstream = info.upstreamName.has_value();
+    if (!info.isCurrent) {
+        entries.append(entry(Command::switchBranch, QStringLiteral("Checkout ") + quoted(name), name));
+        if (hasUpstream) {
+            const QString &upstream = *info.upstreamName;
+            const QStringList parts = splitRemoteRef(upstream, remoteNames(state));
+            const QString remote = parts.isEmpty() ? preferred.value_or(QStringLiteral("origin")) : parts[0];
+            const QString remoteBranch = parts.size() == 2 ? parts[1] : name;
+            entries.append(entry(Command::pushBranch, QStringLiteral("Push ") + quoted(name) + QStringLiteral(" to ") +
+                                                          quoted(upstream) + QStringLiteral("…"),
+                                 name, remote, remoteBranch));
+        } else if (preferred) {
+            entries.append(publish());
+        }
+        entries.append(separator());
+        entries += integrateEntries(name);
+        entries.append(separator());
+        entries.append(flagged(entry(Command::toggleArchive,
+                                     (info.isArchived ? QStringLiteral("Unarchive ") : QStringLiteral("Archive ")) +
+                                         quoted(name),
+                                     name),
+                               !info.isArchived));
+    } else {
+        entries += {
+            enabledIf(entry(Command::pull, QStringLiteral("Pull…")), hasUpstream),
+            enabledIf(entry(Command::push, QStringLiteral("Push…")), hasUpstream),
+            enabledIf(entry(Command::forcePushWithLease, QStringLiteral("Force Push with Lease…")), hasUpstream),
+            enabledIf(entry(Command::syncCurrentBranch, QStringLiteral("Sync (Pull + Push)…")), hasUpstream),
+            separator(),
+        };
+        if (!hasUpstream && preferred)
+            entries += {publish(), separator()};
+    }
+    entries += {
+        entry(Command::renameBranch, QStringLiteral("Rename ") + quoted(name) + QStringLiteral("…"), name),
+        enabledIf(flagged(entry(Command::deleteBranch, QStringLiteral("Delete ") + quoted(name) + QStringLiteral("…"), name),
+                          !info.isMerged),
+                  !info.isCurrent),
+        separator(),
+    };
+    entries += createFromEntries(name);
+    entries += {
+        separator(),
+        entry(Command::exportArchive, QStringLiteral("Export Files from ") + quoted(name) + QStringLiteral("…"), name),
+    };
+    return entries + refTail(info);
+}
+
 } // namespace
 
 std::optional<QString> preferredRemote(const AppState &state)
@@ -67,61 +255,50 @@ std::optional<QString> preferredRemote(const AppState &state)
     return remotes.isEmpty() ? std::nullopt : std::optional(remotes.first().name);
 }
 
+QStringList splitRemoteRef(const QString &name, const QStringList &remoteNames)
+{
+    const QString *longest = nullptr;
+    for (const QString &remote : remoteNames) {
+        const bool prefixes = !remote.isEmpty() && name.size() > remote.size() + 1 && name.startsWith(remote) &&
+                              name.at(remote.size()) == u'/';
+        if (prefixes && (!longest || remote.size() > longest->size()))
+            longest = &remote;
+    }
+    if (longest)
+        return {*longest, name.mid(longest->size() + 1)};
+    return refSplit(name);
+}
+
+QString urlWithoutUserInfo(const QString &url)
+{
+    const qsizetype scheme = url.indexOf(QStringLiteral("://"));
+    if (scheme < 0)
+        return url;
+    const qsizetype hostStart = scheme + 3;
+    qsizetype hostEnd = url.size();
+    for (const QChar end : {u'/', u'?', u'#'}) {
+        const qsizetype at = url.indexOf(end, hostStart);
+        if (at >= 0 && at < hostEnd)
+            hostEnd = at;
+    }
+    // The last "@" ends the user-info: a password may hold an unescaped "@" of its own.
+    const qsizetype at = url.lastIndexOf(u'@', hostEnd - 1);
+    if (at < hostStart)
+        return url;
+    return url.left(hostStart) + url.mid(at + 1);
+}
+
 QList<SidebarMenuEntry> sidebarMenuEntries(const SidebarNode &node, const AppState &state)
 {
     QList<SidebarMenuEntry> entries;
-    if (const auto *folder = std::get_if<SidebarFolder>(&node.payload)) {
-        for (const RemoteInfo &remote : state.session().remotes.get()) {
-            if (remote.name != folder->name)
-                continue;
-            entries = {entry(Command::fetchRemote, QStringLiteral("Fetch ") + quoted(remote.name), remote.name),
-                       entry(Command::copyText, QStringLiteral("Copy Remote URL"), remote.fetchURL)};
-            break;
-        }
-    } else if (const auto *tag = std::get_if<TagInfo>(&node.payload)) {
-        const QString &name = tag->name;
-        entries = {
-            entry(Command::checkoutDetached,
-                  QStringLiteral("Checkout Tag ") + quoted(name) + QStringLiteral(" (Detached HEAD)"), name),
-            separator(),
-            entry(Command::revealInHistory, QStringLiteral("Reveal in History"), tagRefName(*tag)),
-            entry(Command::copyText, QStringLiteral("Copy Tag Name"), name),
-        };
-    } else if (const auto *worktree = std::get_if<WorktreeInfo>(&node.payload)) {
-        if (!worktree->isBare)
-            entries.append(entry(Command::openWorktree, QStringLiteral("Open Worktree"), worktree->path));
-        entries.append(entry(Command::revealFolder, QStringLiteral("Show in File Manager"), worktree->path));
-        // The worktree open in this window cannot be removed from it.
-        const std::optional<QString> root = openWorktreeRoot(state);
-        if (!root || !SessionState::isSameFolder(*root, worktree->path)) {
-            entries.append(separator());
-            entries.append(entry(Command::removeWorktree, QStringLiteral("Remove Worktree…"), worktree->path));
-        }
-    } else if (const auto *branch = std::get_if<SidebarBranch>(&node.payload)) {
-        const BranchInfo &info = branch->info;
-        const QString &name = info.name;
-        if (info.isRemote) {
-            const QStringList parts = refSplit(name);
-            const QString remote = parts.isEmpty() ? preferredRemote(state).value_or(QStringLiteral("origin")) : parts[0];
-            const QString local = parts.size() == 2 ? parts[1] : name;
-            entries = {
-                entry(Command::checkoutAndTrack, QStringLiteral("Checkout & Track ") + quoted(local), name, local),
-                separator(),
-                entry(Command::fetchRemote, QStringLiteral("Fetch ") + quoted(remote), remote),
-            };
-        } else {
-            SidebarMenuEntry pin = entry(Command::togglePin,
-                                         (info.isPinned ? QStringLiteral("Unpin ") : QStringLiteral("Pin ")) + quoted(name),
-                                         name);
-            pin.pin = !info.isPinned;
-            entries = {pin, separator()};
-            if (!info.isCurrent)
-                entries.append(entry(Command::switchBranch, QStringLiteral("Checkout ") + quoted(name), name));
-        }
-        entries.append(separator());
-        entries.append(entry(Command::revealInHistory, QStringLiteral("Reveal in History"), info.fullRefName));
-        entries.append(entry(Command::copyText, QStringLiteral("Copy Branch Name"), name));
-    }
+    if (const auto *folder = std::get_if<SidebarFolder>(&node.payload))
+        entries = remoteFolderEntries(folderPath(node, *folder), state);
+    else if (const auto *tag = std::get_if<TagInfo>(&node.payload))
+        entries = tagEntries(*tag, state);
+    else if (const auto *worktree = std::get_if<WorktreeInfo>(&node.payload))
+        entries = worktreeEntries(*worktree, state);
+    else if (const auto *branch = std::get_if<SidebarBranch>(&node.payload))
+        entries = branch->info.isRemote ? remoteBranchEntries(branch->info, state) : localBranchEntries(branch->info, state);
     return tidy(entries);
 }
 

@@ -3,10 +3,9 @@
 // local or remote branch, a tag and a worktree, each with the names it acts on. The menu builds its
 // items from these and runs them through the window.
 
-#include "Support/Confirmer.h"
-
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,10 +20,27 @@ struct SidebarMenuEntry {
         fetchRemote,         // first: the remote
         copyText,            // first: the text
         checkoutDetached,    // first: the tag
+        pushTag,             // first: the tag, second: the remote
+        deleteTag,           // first: the tag
+        createBranchFromRef, // first: the ref
+        createTagFromRef,    // first: the ref
+        exportArchive,       // first: the ref
         revealInHistory,     // first: the full ref name
         checkoutAndTrack,    // first: the remote branch, second: the local name
+        mergeBranch,         // first: the branch
+        rebaseOnto,          // first: the ref
+        deleteRemoteBranch,  // first: the remote, second: the branch on it
         switchBranch,        // first: the branch
-        togglePin,           // first: the branch, pin: whether it becomes pinned
+        togglePin,           // first: the branch, flag: whether it becomes pinned
+        toggleArchive,       // first: the branch, flag: whether it becomes archived
+        pushBranch,          // first: the branch, second: the remote, third: the remote's branch
+        publishBranch,       // first: the branch, second: the remote
+        pull,                // the current branch
+        push,
+        forcePushWithLease,
+        syncCurrentBranch,
+        renameBranch,        // first: the branch
+        deleteBranch,        // first: the branch, flag: whether it is unmerged (forced, after asking)
         openWorktree,        // first: the worktree's folder
         revealFolder,        // first: the folder
         removeWorktree,      // first: the worktree's folder
@@ -33,12 +49,22 @@ struct SidebarMenuEntry {
     QString title;
     QString first;
     QString second;
-    bool pin = false;
+    QString third;
+    bool flag = false;
+    bool enabled = true;
     bool operator==(const SidebarMenuEntry &) const = default;
 };
 
 // "origin" when the repository has it, else its first remote; none without remotes.
 [[nodiscard]] std::optional<QString> preferredRemote(const AppState &state);
+// A remote-tracking name as its remote and the branch on it: the longest known remote that prefixes
+// the name with a "/" wins, so "team/a/x" is "x" on "team/a" even while "team" is a remote too. A
+// name of no known remote splits at its first "/", where empty pieces start no part: one part for a
+// name without "/", none for an empty name.
+[[nodiscard]] QStringList splitRemoteRef(const QString &name, const QStringList &remoteNames);
+// The URL without its user name and password, so no embedded token is copied with it; an scp-like
+// address ("git@host:path") names no password and is kept.
+[[nodiscard]] QString urlWithoutUserInfo(const QString &url);
 // The entries for the node, without a separator at either end or two in a row.
 [[nodiscard]] QList<SidebarMenuEntry> sidebarMenuEntries(const SidebarNode &node, const AppState &state);
 

@@ -5,73 +5,154 @@
 
 #include "MainWindow/SidebarMenuItems.h"
 #include "Models/SidebarNodes.h"
-#include "State/WindowActions.h"
 #include "State/AppState.h"
+#include "State/ParentBranchSyncActions.h"
+#include "State/RefActions.h"
 #include "State/SafetyConfirmations.h"
 #include "State/Session/SessionState.h"
+#include "State/WindowActions.h"
+#include "State/WorkspaceActions.h"
 #include "Support/Confirmer.h"
+#include "Theme/MenuText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QUrl>
+#include <QVariant>
 
 namespace brindlemoor {
+
+namespace {
+
+using Command = SidebarMenuEntry::Command;
+
+// The commands whose sheets the window does not have yet: their items show, disabled.
+bool isAvailable(Command command)
+{
+    switch (command) {
+    case Command::createBranchFromRef:
+    case Command::createTagFromRef:
+    case Command::exportArchive:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+void MainWindowController::runSidebarEntry(const SidebarMenuEntry &entry)
+{
+    AppState &state = *m_state;
+    switch (entry.command) {
+    case Command::separator:
+    case Command::createBranchFromRef:
+    case Command::createTagFromRef:
+    case Command::exportArchive:
+        break;
+    case Command::fetchRemote:
+        WindowActions::fetchRemote(state, entry.first);
+        break;
+    case Command::copyText:
+        QGuiApplication::clipboard()->setText(entry.first);
+        break;
+    case Command::checkoutDetached:
+        WindowActions::checkoutDetached(state, entry.first);
+        break;
+    case Command::pushTag:
+        RefActions::pushTag(state, entry.first, entry.second);
+        break;
+    case Command::deleteTag:
+        contextDeleteTag(entry.first);
+        break;
+    case Command::revealInHistory:
+        selectSection(WorkspaceSection::history(entry.first));
+        break;
+    case Command::checkoutAndTrack:
+        WindowActions::checkoutAndTrack(state, entry.first, entry.second);
+        break;
+    case Command::mergeBranch:
+        ParentBranchSyncActions::merge(state, entry.first);
+        break;
+    case Command::rebaseOnto:
+        contextRebaseOnto(entry.first);
+        break;
+    case Command::deleteRemoteBranch:
+        contextDeleteRemoteBranch(entry.first, entry.second);
+        break;
+    case Command::switchBranch:
+        WindowActions::switchBranch(state, entry.first);
+        break;
+    case Command::togglePin:
+        WindowActions::setBranchPinned(state, entry.first, entry.flag);
+        break;
+    case Command::toggleArchive: {
+        BranchInfo branch;
+        branch.name = entry.first;
+        branch.isArchived = !entry.flag;
+        WorkspaceActions::toggleArchived(state, branch);
+        break;
+    }
+    case Command::pushBranch:
+        contextPushSpecificBranch(QStringList{entry.first, entry.second, entry.third});
+        break;
+    case Command::publishBranch:
+        contextPublishBranch(QStringList{entry.first, entry.second});
+        break;
+    case Command::pull:
+        pullAction();
+        break;
+    case Command::push:
+        pushAction();
+        break;
+    case Command::forcePushWithLease:
+        contextForcePushWithLease();
+        break;
+    case Command::syncCurrentBranch:
+        contextSyncCurrentBranch();
+        break;
+    case Command::renameBranch:
+        contextRenameBranch(entry.first);
+        break;
+    case Command::deleteBranch:
+        contextDeleteBranch(entry.first, entry.flag);
+        break;
+    case Command::openWorktree:
+        state.session().openRepository(entry.first, true);
+        break;
+    case Command::revealFolder:
+        openURL(QUrl::fromLocalFile(entry.first));
+        break;
+    case Command::removeWorktree: {
+        const QPointer<MainWindowController> self(this);
+        SafetyConfirmations::confirmWorktreeRemoval(entry.first, confirmer(), [self, folder = entry.first](bool remove) {
+            if (self && remove)
+                WindowActions::removeWorktree(*self->m_state, folder);
+        });
+        break;
+    }
+    }
+}
 
 std::unique_ptr<QMenu> MainWindowController::makeSidebarMenu(const SidebarNode &node, QWidget *parent)
 {
     auto menu = std::make_unique<QMenu>(parent);
     menu->setAccessibleName(QStringLiteral("Sidebar Actions"));
     const QPointer<MainWindowController> self(this);
-    using Command = SidebarMenuEntry::Command;
+    const bool showsRepository = showsOpenRepository();
     for (const SidebarMenuEntry &entry : sidebarMenuEntries(node, *m_state)) {
         if (entry.command == Command::separator) {
             menu->addSeparator();
             continue;
         }
-        menu->addAction(entry.title, this, [self, entry] {
-            if (!self)
-                return;
-            AppState &state = *self->m_state;
-            switch (entry.command) {
-            case Command::separator:
-                break;
-            case Command::fetchRemote:
-                WindowActions::fetchRemote(state, entry.first);
-                break;
-            case Command::copyText:
-                QGuiApplication::clipboard()->setText(entry.first);
-                break;
-            case Command::checkoutDetached:
-                WindowActions::checkoutDetached(state, entry.first);
-                break;
-            case Command::revealInHistory:
-                self->selectSection(WorkspaceSection::history(entry.first));
-                break;
-            case Command::checkoutAndTrack:
-                WindowActions::checkoutAndTrack(state, entry.first, entry.second);
-                break;
-            case Command::switchBranch:
-                WindowActions::switchBranch(state, entry.first);
-                break;
-            case Command::togglePin:
-                WindowActions::setBranchPinned(state, entry.first, entry.pin);
-                break;
-            case Command::openWorktree:
-                state.session().openRepository(entry.first, true);
-                break;
-            case Command::revealFolder:
-                self->openURL(QUrl::fromLocalFile(entry.first));
-                break;
-            case Command::removeWorktree: {
-                SafetyConfirmations::confirmWorktreeRemoval(entry.first, self->confirmer(), [self, folder = entry.first](bool remove) {
-                    if (self && remove)
-                        WindowActions::removeWorktree(*self->m_state, folder);
-                });
-                break;
-            }
-            }
+        // Names come from the repository: an "&" in one is shown, not taken as a mnemonic.
+        QAction *action = menu->addAction(menuTitle(entry.title), this, [self, entry] {
+            if (self)
+                self->runSidebarEntry(entry);
         });
+        const bool needsRepository = entry.command == Command::pull || entry.command == Command::push;
+        action->setEnabled(entry.enabled && isAvailable(entry.command) && (!needsRepository || showsRepository));
     }
     return menu;
 }
@@ -86,10 +167,6 @@ void MainWindowController::openSidebarNode(const SidebarNode &node)
             m_state->session().openRepository(worktree->path, true);
     }
 }
-
-} // namespace brindlemoor
-
-namespace brindlemoor {
 
 QMenu *MainWindowController::makeSidebarAddMenu(QWidget *parent)
 {

@@ -8,7 +8,11 @@
 #include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+
+#include <utility>
 
 namespace brindlemoor {
 
@@ -73,8 +77,14 @@ SidebarOutline::SidebarOutline(AppState &state, QWidget *parent) : QTreeView(par
     });
     connect(this, &QTreeView::clicked, this, [this](const QModelIndex &index) {
         const SidebarNode *node = SidebarItemModel::nodeAt(index);
-        if (node && node->isSection() && m_model.hasChildren(index))
+        if (!node)
+            return;
+        if (node->isSection() && m_model.hasChildren(index))
             setExpanded(index, !isExpanded(index));
+        // A click that changed no selection (the row was selected already, or cannot be) activates
+        // the node itself; one that changed it has activated it through that change.
+        if (!std::exchange(m_clickSelected, false))
+            activateNode(*node);
     });
 }
 
@@ -156,8 +166,30 @@ void SidebarOutline::selectionDidChange()
     const QModelIndexList rows = selectionModel()->selectedRows();
     if (rows.isEmpty())
         return;
-    if (const SidebarNode *node = SidebarItemModel::nodeAt(rows.first()))
+    if (const SidebarNode *node = SidebarItemModel::nodeAt(rows.first())) {
         activateNode(*node);
+        m_clickSelected = true;
+    }
+}
+
+void SidebarOutline::mousePressEvent(QMouseEvent *event)
+{
+    m_clickSelected = false;
+    QTreeView::mousePressEvent(event);
+}
+
+void SidebarOutline::keyPressEvent(QKeyEvent *event)
+{
+    // The menu key and Shift+F10 open the menu of the current row. Where the platform also turns the
+    // menu key into a context-menu event, that event reaches the menu already open, not this view.
+    const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+    if (menuKey || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(), QPoint(), event->modifiers());
+        contextMenuEvent(&menuEvent);
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void SidebarOutline::contextMenuEvent(QContextMenuEvent *event)

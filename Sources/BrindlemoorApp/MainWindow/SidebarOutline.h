@@ -52,6 +52,8 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void selectionDidChange();
@@ -65,6 +67,8 @@ private:
     QSet<QString> m_expandedKeys;
     std::optional<QString> m_lastClickedKey;
     bool m_syncingSelection = false;
+    // Whether the click under way has selected, and so activated, its row.
+    bool m_clickSelected = false;
     QPointer<QAbstractButton> m_cleanupButton;
 };
 

@@ -20,8 +20,10 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowController.h
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OnboardingCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationBanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationBanner.h
+  ${CMAKE_CURRENT_LIST_DIR}/RefCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SheetPresenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SheetPresenter.h
   ${CMAKE_CURRENT_LIST_DIR}/SidebarMenuItems.cpp
@@ -45,6 +47,9 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyTable.h
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.h
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryMenuItems.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryMenuItems.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryScreen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryScreen.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryTable.cpp

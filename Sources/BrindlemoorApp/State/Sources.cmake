@@ -18,12 +18,16 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTranscript.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTypes.h
+  ${CMAKE_CURRENT_LIST_DIR}/CommitActions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommitActions.h
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerMessage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerMessage.h
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerState.h
   ${CMAKE_CURRENT_LIST_DIR}/ParentBranchSyncActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ParentBranchSyncActions.h
+  ${CMAKE_CURRENT_LIST_DIR}/RefActions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RefActions.h
   ${CMAKE_CURRENT_LIST_DIR}/SafetyConfirmations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SafetyConfirmations.h
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceActions.cpp

@@ -82,7 +82,8 @@ void presentAlertBox(const Alert &alert, QWidget *window, std::function<void(int
 }
 
 void presentAlertWithTextField(const Alert &alert, const QString &placeholder, QWidget *window,
-                               std::function<void(int button, const QString &text)> answered)
+                               std::function<void(int button, const QString &text)> answered,
+                               const QString &initialText)
 {
     auto *dialog = new QDialog(window);
     dialog->setWindowTitle(alert.message);
@@ -100,6 +101,8 @@ void presentAlertWithTextField(const Alert &alert, const QString &placeholder, Q
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(placeholder);
     field->setFixedSize(280, 24);
+    field->setText(initialText);
+    field->selectAll();
     auto *box = new QDialogButtonBox(dialog);
     const QStringList titles = titlesOf(alert);
     const int defaultIndex = clamped(alert.defaultButton, titles.size());

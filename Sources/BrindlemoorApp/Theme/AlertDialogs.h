@@ -14,8 +14,10 @@ class QWidget;
 namespace brindlemoor {
 
 void presentAlertBox(const Alert &alert, QWidget *window, std::function<void(int button)> answered);
-// An alert with a one-line text field, which has the focus when it opens.
+// An alert with a one-line text field, which has the focus when it opens; a text it starts with is
+// selected, so typing replaces it.
 void presentAlertWithTextField(const Alert &alert, const QString &placeholder, QWidget *window,
-                               std::function<void(int button, const QString &text)> answered);
+                               std::function<void(int button, const QString &text)> answered,
+                               const QString &initialText = {});
 
 } // namespace brindlemoor

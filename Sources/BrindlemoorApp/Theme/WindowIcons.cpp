@@ -67,6 +67,11 @@ const QHash<QString, QString> &symbolFiles()
         {QStringLiteral("slider.horizontal.3"), QStringLiteral("sliders")},
         {QStringLiteral("minus.circle"), QStringLiteral("minus-circle")},
         {QStringLiteral("info.circle"), QStringLiteral("info-circle")},
+        {QStringLiteral("paintpalette"), QStringLiteral("palette")},
+        {QStringLiteral("square.and.pencil"), QStringLiteral("pencil")},
+        {QStringLiteral("keyboard"), QStringLiteral("keyboard")},
+        {QStringLiteral("sparkles"), QStringLiteral("sparkles")},
+        {QStringLiteral("arrow.down.circle"), QStringLiteral("arrow-down-circle")},
     };
     return files;
 }

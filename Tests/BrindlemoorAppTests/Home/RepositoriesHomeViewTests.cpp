@@ -254,11 +254,16 @@ TEST_F(HomeView, ClicksSelectAndDoubleClicksOpen)
 TEST_F(HomeView, ReturnOpensTheSelectionEvenWhenTheSearchHidesIt)
 {
     QListView *list = view->repositoryList();
-    clickRow(list, listRow(QStringLiteral("plain")));
+    // Bookmarks added within the same instant may list in either order: step towards a neighbour.
+    const int row = listRow(QStringLiteral("plain"));
+    const bool hasRowBelow = row + 1 < listedNames().size();
+    const QString neighbour = listedNames().at(hasRowBelow ? row + 1 : row - 1);
+    clickRow(list, row);
     EXPECT_EQ(view->selectedRepoPath(), plain.path());
-    QTest::keyClick(list, Qt::Key_Down); // the keyboard moves the selection on
-    EXPECT_EQ(view->selectedRepoPath(), notRepository.path());
-    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, hasRowBelow ? Qt::Key_Down : Qt::Key_Up); // the keyboard moves the selection on
+    EXPECT_EQ(view->selectedRepoPath(), bookmarkNamed(neighbour).path);
+    QTest::keyClick(list, hasRowBelow ? Qt::Key_Up : Qt::Key_Down);
+    EXPECT_EQ(view->selectedRepoPath(), plain.path());
     state->home().repoSearchQuery = QStringLiteral("app");
     QCoreApplication::processEvents();
     ASSERT_EQ(listedNames(), QStringList{"app"});

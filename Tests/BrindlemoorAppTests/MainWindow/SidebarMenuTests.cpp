@@ -11,6 +11,7 @@
 
 #include "State/StateTestSupport.h"
 
+#include "QStringPrinter.h"
 #include "TestRepository.h"
 
 #include <QAction>
@@ -65,7 +66,7 @@ protected:
         QStringList result;
         const std::unique_ptr<QMenu> menu = window->makeSidebarMenu(node(key), window.get());
         for (QAction *action : menu->actions())
-            result.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+            result.append(action->isSeparator() ? QStringLiteral("-") : action->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
         return result;
     }
     void choose(const QString &key, const QString &title)
@@ -98,21 +99,41 @@ TEST_F(SidebarMenu, EachNodeOffersTheCommandsThatFitIt)
         QString key;
         QStringList titles;
     };
+    const QString head = QLatin1Char('"') + current + QLatin1Char('"');
+    const auto createFrom = [](const QString &quoted) {
+        return QStringList{QStringLiteral("Create New Branch from ") + quoted + QStringLiteral("…"),
+                           QStringLiteral("Create New Tag from ") + quoted + QStringLiteral("…")};
+    };
+    const QStringList tail{QStringLiteral("-"), QStringLiteral("Reveal in History"), QStringLiteral("Copy Branch Name")};
     const QList<Case> cases{
         {QStringLiteral("remote:dir:origin"), {QStringLiteral("Fetch \"origin\""), QStringLiteral("Copy Remote URL")}},
         {QStringLiteral("local:br:refs/heads/topic"),
-         {QStringLiteral("Pin \"topic\""), QStringLiteral("-"), QStringLiteral("Checkout \"topic\""), QStringLiteral("-"),
-          QStringLiteral("Reveal in History"), QStringLiteral("Copy Branch Name")}},
-        // The current branch cannot be checked out again.
+         QStringList{QStringLiteral("Pin \"topic\""), QStringLiteral("-"), QStringLiteral("Checkout \"topic\""),
+                     QStringLiteral("Publish \"topic\" to \"origin\"…"), QStringLiteral("-"),
+                     QStringLiteral("Merge \"topic\" into HEAD"), QStringLiteral("Rebase HEAD onto \"topic\""),
+                     QStringLiteral("-"), QStringLiteral("Archive \"topic\""), QStringLiteral("Rename \"topic\"…"),
+                     QStringLiteral("Delete \"topic\"…"), QStringLiteral("-")} +
+             createFrom(QStringLiteral("\"topic\"")) +
+             QStringList{QStringLiteral("-"), QStringLiteral("Export Files from \"topic\"…")} + tail},
+        // The current branch cannot be checked out again; it pulls and pushes instead.
         {QStringLiteral("local:br:refs/heads/") + current,
-         {QStringLiteral("Pin \"") + current + QLatin1Char('"'), QStringLiteral("-"), QStringLiteral("Reveal in History"),
-          QStringLiteral("Copy Branch Name")}},
+         QStringList{QStringLiteral("Pin ") + head, QStringLiteral("-"), QStringLiteral("Pull…"), QStringLiteral("Push…"),
+                     QStringLiteral("Force Push with Lease…"), QStringLiteral("Sync (Pull + Push)…"), QStringLiteral("-"),
+                     QStringLiteral("Rename ") + head + QStringLiteral("…"), QStringLiteral("Delete ") + head + QStringLiteral("…"),
+                     QStringLiteral("-")} +
+             createFrom(head) + QStringList{QStringLiteral("-"), QStringLiteral("Export Files from ") + head + QStringLiteral("…")} +
+             tail},
         {QStringLiteral("remote:br:refs/remotes/origin/") + current,
-         {QStringLiteral("Checkout & Track \"") + current + QLatin1Char('"'), QStringLiteral("-"),
-          QStringLiteral("Fetch \"origin\""), QStringLiteral("-"), QStringLiteral("Reveal in History"),
-          QStringLiteral("Copy Branch Name")}},
+         QStringList{QStringLiteral("Checkout & Track ") + head, QStringLiteral("-"),
+                     QStringLiteral("Merge \"origin/") + current + QStringLiteral("\" into HEAD"),
+                     QStringLiteral("Rebase HEAD onto \"origin/") + current + QLatin1Char('"'), QStringLiteral("-"),
+                     QStringLiteral("Fetch \"origin\""),
+                     QStringLiteral("Delete Remote Branch \"origin/") + current + QStringLiteral("\"…"), QStringLiteral("-")} +
+             createFrom(QStringLiteral("\"origin/") + current + QLatin1Char('"')) + tail},
         {QStringLiteral("tag:v1"),
-         {QStringLiteral("Checkout Tag \"v1\" (Detached HEAD)"), QStringLiteral("-"), QStringLiteral("Reveal in History"),
+         {QStringLiteral("Checkout Tag \"v1\" (Detached HEAD)"), QStringLiteral("Push Tag \"v1\" to \"origin\""),
+          QStringLiteral("-"), QStringLiteral("Create New Branch from \"v1\"…"), QStringLiteral("Export Files from \"v1\"…"),
+          QStringLiteral("-"), QStringLiteral("Delete Tag \"v1\"…"), QStringLiteral("-"), QStringLiteral("Reveal in History"),
           QStringLiteral("Copy Tag Name")}},
         {QStringLiteral("ws:wc"), {}},
     };

@@ -5,10 +5,12 @@
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarMenuTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RefCommandsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowCommandsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BranchSheetCommandsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryTableTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryMenuTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowModesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiffPaneTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitDiffPaneTests.cpp

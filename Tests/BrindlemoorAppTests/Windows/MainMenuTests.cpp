@@ -115,7 +115,10 @@ TEST_F(MainMenuTest, ProxyItemsAreValidatedFromTheActiveWindow)
 {
     QAction *sidebar = menu->action(QStringLiteral("Hide Sidebar"));
     QAction *refresh = menu->action(QStringLiteral("Refresh"));
-    QAction *unbuilt = menu->action(QStringLiteral("Settings…"));
+    // An item forwarding to an action no controller has (every real item's action is built).
+    QAction unbuiltItem(QStringLiteral("Not Built"));
+    unbuiltItem.setProperty("brindlemoorProxyAction", QByteArray("noSuchAction"));
+    QAction *unbuilt = &unbuiltItem;
     QAction *home = menu->action(QStringLiteral("Repositories Home"));
     menu->validate({sidebar, refresh, unbuilt, home});
     EXPECT_FALSE(sidebar->isEnabled()); // on the home

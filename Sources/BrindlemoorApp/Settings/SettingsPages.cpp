@@ -1,0 +1,65 @@
+#include "Settings/SettingsPages.h"
+
+#include "Settings/SettingsForm.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace brindlemoor {
+
+namespace {
+
+// A section whose controls are not built yet: its title alone.
+SettingsSection pending(const QString &title)
+{
+    return {title, [title](AppState &, QWidget *parent) -> QWidget * {
+                auto *page = new QWidget(parent);
+                auto *column = new QVBoxLayout(page);
+                auto *label = new QLabel(title, page);
+                label->setAccessibleName(title);
+                label->setAlignment(Qt::AlignCenter);
+                column->addWidget(label);
+                return page;
+            }};
+}
+
+} // namespace
+
+QList<SettingsSection> settingsSections(SettingsTab tab)
+{
+    switch (tab) {
+    case SettingsTab::general:
+        return {pending(QStringLiteral("General")), pending(QStringLiteral("Repository Index"))};
+    case SettingsTab::appearance:
+        return {pending(settingsTabInfo(tab).title)};
+    case SettingsTab::git:
+        return {pending(QStringLiteral("Git Config")), pending(QStringLiteral("User Profiles")),
+                pending(QStringLiteral("SSH & Environment"))};
+    case SettingsTab::editor:
+        return {pending(QStringLiteral("Commit Editor")), pending(QStringLiteral("Diff & Text")),
+                pending(QStringLiteral("Templates"))};
+    case SettingsTab::keybindings:
+    case SettingsTab::ai:
+    case SettingsTab::updates:
+        return {pending(settingsTabInfo(tab).title)};
+    }
+    return {};
+}
+
+QWidget *makeSettingsTabContent(SettingsTab tab, AppState &state, QWidget *parent)
+{
+    const QList<SettingsSection> sections = settingsSections(tab);
+    if (sections.size() == 1)
+        return sections.first().make(state, parent);
+    QStringList titles;
+    for (const SettingsSection &section : sections)
+        titles.append(section.title);
+    return new SettingsSubTabContainer(
+        titles,
+        [&state, sections](int index, QWidget *host) {
+            return sections.at(qBound(0, index, int(sections.size()) - 1)).make(state, host);
+        },
+        parent);
+}
+
+} // namespace brindlemoor

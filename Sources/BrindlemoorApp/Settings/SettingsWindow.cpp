@@ -1,0 +1,103 @@
+#include "Settings/SettingsWindow.h"
+
+#include "Settings/SettingsPages.h"
+#include "Theme/WindowIcons.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QToolBar>
+
+namespace brindlemoor {
+
+SettingsWindow::SettingsWindow(AppState &state, QWidget *parent) : QMainWindow(parent, Qt::Window), m_state(state)
+{
+    setWindowTitle(settingsTabInfo(m_selectedTab).title);
+    setAccessibleName(QStringLiteral("Settings"));
+    setMinimumSize(820, 500);
+    resize(900, 620);
+
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("BrindlemoorSettingsToolbarV2"));
+    m_toolbar->setAccessibleName(QStringLiteral("Settings tabs"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu); // no customising
+    addToolBar(Qt::TopToolBarArea, m_toolbar);
+    m_tabActions = new QActionGroup(this);
+    m_tabActions->setExclusive(true);
+    // Centred tab items, as settings windows show them.
+    auto spacer = [this] {
+        auto *space = new QWidget(m_toolbar);
+        space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        m_toolbar->addWidget(space);
+    };
+    spacer();
+    for (const SettingsTabInfo &info : allSettingsTabs()) {
+        QAction *action = m_toolbar->addAction(info.toolbarLabel);
+        action->setObjectName(toolbarIdentifier(info.tab));
+        action->setToolTip(info.title);
+        action->setCheckable(true);
+        action->setData(static_cast<int>(info.tab));
+        m_tabActions->addAction(action);
+        if (QWidget *button = m_toolbar->widgetForAction(action))
+            button->setAccessibleName(info.title);
+        connect(action, &QAction::triggered, this, [this, tab = info.tab] { selectTab(tab); });
+    }
+    spacer();
+    paintTabIcons();
+    tabAction(m_selectedTab)->setChecked(true);
+    setCentralWidget(makeSettingsTabContent(m_selectedTab, m_state, this));
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+QAction *SettingsWindow::tabAction(SettingsTab tab) const
+{
+    for (QAction *action : m_tabActions->actions())
+        if (action->data().toInt() == static_cast<int>(tab))
+            return action;
+    return nullptr;
+}
+
+void SettingsWindow::selectTab(SettingsTab tab)
+{
+    if (QAction *action = tabAction(tab))
+        action->setChecked(true);
+    setWindowTitle(settingsTabInfo(tab).title);
+    if (tab == m_selectedTab && centralWidget())
+        return;
+    m_selectedTab = tab;
+    // setCentralWidget deletes the content of the tab left, with its view state.
+    setCentralWidget(makeSettingsTabContent(tab, m_state, this));
+}
+
+void SettingsWindow::showAt(std::optional<SettingsTab> tab)
+{
+    if (tab)
+        selectTab(*tab);
+    show();
+    raise();
+    activateWindow();
+}
+
+void SettingsWindow::paintTabIcons()
+{
+    const QColor tint = palette().color(QPalette::WindowText);
+    for (QAction *action : m_tabActions->actions())
+        action->setIcon(windowSymbolIcon(settingsTabInfo(static_cast<SettingsTab>(action->data().toInt())).symbolName,
+                                         tint, 20));
+}
+
+void SettingsWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_tabActions)
+        paintTabIcons();
+}
+
+} // namespace brindlemoor

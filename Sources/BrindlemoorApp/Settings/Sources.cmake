@@ -1,0 +1,12 @@
+# The settings window: its toolbar of tabs, the frame each tab's form shares (sections, labelled
+# rows, controls bound to one preference), and the tabs' views.
+target_sources(BrindlemoorAppViews PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsForm.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsForm.h
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsPages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsPages.h
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsWindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsWindow.h
+)
