@@ -9,8 +9,11 @@
 #include "State/Onboarding/OnboardingModel.h"
 #include "Theme/AccessibilityAnnouncer.h"
 
+#include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
 #include "State/StateTestSupport.h"
+
+#include "Git/GitRunner.h"
 
 #include "FakeExecutable.h"
 #include "TestEnvironment.h"
