@@ -74,11 +74,6 @@ void MainWindowController::openInTerminalAction()
     m_state->integrations().openActiveRepoInTerminal();
 }
 
-void MainWindowController::showCommandPalette()
-{
-    m_sheets->present(SheetPresenter::titledSheet(QStringLiteral("Command Palette"), this));
-}
-
 void MainWindowController::openRepositoryDialog()
 {
     presentOpenRepositoryDialog(std::nullopt);

@@ -8,6 +8,7 @@
 #include "Settings/SettingsTab.h"
 
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -33,6 +34,7 @@ class AppState;
 class OnboardingModel;
 class OperationBanner;
 struct FeedbackRoads;
+struct PaletteCommand;
 class Confirmer;
 struct Alert;
 class SettingsWindow;
@@ -98,6 +100,8 @@ public:
     void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
     void setURLOpener(std::function<void(const QUrl &)> opener) { m_urlOpener = std::move(opener); }
     void setFeedbackRoads(std::shared_ptr<FeedbackRoads> roads) { m_feedbackRoads = std::move(roads); }
+    // How the palette opens a repository; in this window's state unless replaced.
+    void setRepositoryOpener(std::function<void(const QString &folder)> opener) { m_repositoryOpener = std::move(opener); }
 
     // The sheets that start a repository; each replaces the sheet that is showing. The folder id is
     // the home folder that receives the repository.
@@ -173,6 +177,9 @@ public:
     void contextDeleteRemoteBranch(const QString &remote, const QString &branch);
     void contextDeleteTag(const QString &tag);
     void contextRebaseOnto(const QString &ref);
+
+    // The command palette's entries for the window as it is now, in the palette's order.
+    [[nodiscard]] QList<PaletteCommand> paletteCommands();
 
     // The history's context menu for a commit, built from the state as it is now.
     [[nodiscard]] std::unique_ptr<QMenu> makeHistoryMenu(const CommitRecord &commit, QWidget *parent);
@@ -280,6 +287,7 @@ private:
     void showEvent(QShowEvent *event) override;
     void chooseSaveFile(const SaveRequest &request, std::function<void(const QString &path)> chosen);
     void openURL(const QUrl &url);
+    void openRepositoryFromPalette(const QString &folder);
     void presentOnboardingWhenFree(OnboardingModel *model);
 
     AppState *m_state;
@@ -316,6 +324,7 @@ private:
     QPointer<SettingsWindow> m_settingsWindow;
     std::function<void(const QUrl &)> m_urlOpener;
     std::shared_ptr<FeedbackRoads> m_feedbackRoads;
+    std::function<void(const QString &folder)> m_repositoryOpener;
 };
 
 } // namespace brindlemoor

@@ -72,6 +72,22 @@ const QHash<QString, QString> &symbolFiles()
         {QStringLiteral("keyboard"), QStringLiteral("keyboard")},
         {QStringLiteral("sparkles"), QStringLiteral("sparkles")},
         {QStringLiteral("arrow.down.circle"), QStringLiteral("arrow-down-circle")},
+        // The command palette's symbols, drawn with the nearest of the drawings above.
+        {QStringLiteral("square.grid.2x2"), QStringLiteral("house")},
+        {QStringLiteral("arrow.down.doc"), QStringLiteral("arrow-down")},
+        {QStringLiteral("arrow.left.arrow.right"), QStringLiteral("branch")},
+        {QStringLiteral("checkmark.square"), QStringLiteral("checkmark-circle")},
+        {QStringLiteral("arrow.triangle.merge"), QStringLiteral("pull")},
+        {QStringLiteral("arrow.up.and.line.horizontal.and.arrow.down"), QStringLiteral("fetch")},
+        {QStringLiteral("icloud.and.arrow.down"), QStringLiteral("cloud")},
+        {QStringLiteral("arrow.down"), QStringLiteral("arrow-down")},
+        {QStringLiteral("arrow.up"), QStringLiteral("arrow-up")},
+        {QStringLiteral("arrow.up.circle"), QStringLiteral("arrow-up-circle")},
+        {QStringLiteral("exclamationmark.arrow.circlepath"), QStringLiteral("warning")},
+        {QStringLiteral("play.fill"), QStringLiteral("chevron-right")},
+        {QStringLiteral("forward.fill"), QStringLiteral("chevron-right")},
+        {QStringLiteral("xmark.octagon"), QStringLiteral("xmark")},
+        {QStringLiteral("folder.fill"), QStringLiteral("folder")},
     };
     return files;
 }

@@ -115,6 +115,11 @@ MainWindowController *WindowManager::makeWindow(Placement placement, std::unique
     // A submodule opened as a repository of its own takes the road of every other open request.
     connect(&raw->submodules(), &SubmodulesState::openRepositoryRequest, this,
             [this](const QString &folder) { openRepository(folder); });
+    // So do the palette's repositories: an open one is focused, an empty tab reused.
+    controller->setRepositoryOpener([self = QPointer<WindowManager>(this)](const QString &folder) {
+        if (self)
+            self->openRepository(folder);
+    });
 
     if (anchor && placement == Placement::tab) {
         anchor->addTab(controller);

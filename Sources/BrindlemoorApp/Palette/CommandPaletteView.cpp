@@ -1,0 +1,396 @@
+#include "Palette/CommandPaletteView.h"
+
+#include "Palette/CommandPaletteModel.h"
+#include "Theme/SharedWidgets.h"
+#include "Theme/ViewTheme.h"
+#include "Theme/WindowIcons.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace brindlemoor {
+
+namespace {
+
+constexpr int listPadding = 8;
+constexpr int rowGap = 2;
+constexpr int rowHorizontalPadding = 12;
+constexpr int rowVerticalPadding = 7;
+constexpr int symbolFrame = 18;
+constexpr int symbolSize = 15;
+constexpr int rowSpacing = 10;
+constexpr int listHeight = 340;
+constexpr int emptyStateTop = 96;
+
+QFont titleFont()
+{
+    return viewFont(13, QFont::Medium);
+}
+
+QFont subtitleFont()
+{
+    return viewFont(11);
+}
+
+QFont shortcutFont()
+{
+    return monospacedFont(11);
+}
+
+// A row: the symbol, the title over the subtitle, both elided in the middle, and the shortcut badge.
+// Highlight over hover over nothing; rows are painted only as they come into view.
+class CommandRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        const int lines = QFontMetrics(titleFont()).height() + 1 + QFontMetrics(subtitleFont()).height();
+        return QSize(0, rowVerticalPadding * 2 + lines + rowGap);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const ViewColors colors = ViewColors::from(option.palette);
+        const bool selected = index.data(CommandPaletteModel::selectedRole).toBool();
+        const bool hovered = index.data(CommandPaletteModel::hoveredRole).toBool();
+        const QRect row = option.rect.adjusted(0, 0, 0, -rowGap);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (selected || hovered) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(row), 6, 6);
+            painter->fillPath(shape, selected ? withAlpha(colors.accent, 0.20) : withAlpha(colors.primaryText, 0.06));
+        }
+
+        QRect content = row.adjusted(rowHorizontalPadding, rowVerticalPadding, -rowHorizontalPadding, -rowVerticalPadding);
+        QString symbol = index.data(CommandPaletteModel::systemImageRole).toString();
+        if (!hasWindowSymbol(symbol))
+            symbol = QStringLiteral("command");
+        const QPixmap image = windowSymbolPixmap(symbol, selected ? colors.accent : colors.secondaryText, symbolSize,
+                                                 painter->device()->devicePixelRatioF());
+        painter->drawPixmap(QPoint(content.left() + (symbolFrame - symbolSize) / 2, content.center().y() - symbolSize / 2),
+                            image);
+        content.setLeft(content.left() + symbolFrame + rowSpacing);
+
+        const QString shortcut = index.data(CommandPaletteModel::shortcutRole).toString();
+        if (!shortcut.isEmpty()) {
+            const QFont font = shortcutFont();
+            const QFontMetrics metrics(font);
+            const QSize badge(metrics.horizontalAdvance(shortcut) + 12, metrics.height() + 4);
+            const QRect box(content.right() - badge.width() + 1, content.center().y() - badge.height() / 2,
+                            badge.width(), badge.height());
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(box), 4, 4);
+            painter->fillPath(shape, withAlpha(colors.primaryText, 0.07));
+            painter->setFont(font);
+            painter->setPen(colors.secondaryText);
+            painter->drawText(box, Qt::AlignCenter, shortcut);
+            content.setRight(box.left() - rowSpacing);
+        }
+
+        const QFont title = titleFont();
+        const QFont subtitle = subtitleFont();
+        const int titleHeight = QFontMetrics(title).height();
+        painter->setFont(title);
+        painter->setPen(colors.primaryText);
+        painter->drawText(QRect(content.left(), content.top(), content.width(), titleHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(title).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle,
+                                                         content.width()));
+        painter->setFont(subtitle);
+        painter->setPen(colors.secondaryText);
+        painter->drawText(QRect(content.left(), content.top() + titleHeight + 1, content.width(),
+                                QFontMetrics(subtitle).height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(subtitle).elidedText(index.data(CommandPaletteModel::subtitleRole).toString(),
+                                                            Qt::ElideMiddle, content.width()));
+        painter->restore();
+    }
+};
+
+// The list keeps its padding inside the scrolled area, so the scroll bar stays at the edge.
+class PaletteListView final : public QListView {
+public:
+    explicit PaletteListView(QWidget *parent) : QListView(parent) { setViewportMargins(listPadding, listPadding, listPadding, listPadding); }
+};
+
+QToolButton *captionButton(const QString &title, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(title);
+    button->setAccessibleName(title);
+    button->setAutoRaise(true);
+    button->setFont(viewFont(11));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+void colorLabel(QLabel *label, const QColor &color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+} // namespace
+
+CommandPaletteView::CommandPaletteView(QList<PaletteCommand> commands, QWidget *parent)
+    : QDialog(parent), m_model(new CommandPaletteModel(std::move(commands), this))
+{
+    setWindowTitle(QStringLiteral("Command Palette"));
+    setAccessibleName(QStringLiteral("Command Palette"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeSearchRow());
+    column->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, this));
+    column->addWidget(makeResults());
+    column->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, this));
+    column->addWidget(makeFooter());
+    // The width is the palette's own; the height follows the content, which never changes it.
+    setFixedSize(paletteWidth, column->sizeHint().height());
+
+    m_scroll = new QVariantAnimation(this);
+    m_scroll->setDuration(100);
+    m_scroll->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_scroll, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { m_list->verticalScrollBar()->setValue(value.toInt()); });
+    connect(m_model, &CommandPaletteModel::selectedIndexChanged, this, &CommandPaletteView::scrollToSelection);
+    applyColors();
+    queryChanged(QString());
+}
+
+QWidget *CommandPaletteView::makeSearchRow()
+{
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(8);
+    m_searchSymbol = new QLabel(row);
+    m_searchSymbol->setFixedSize(16, 16);
+    layout->addWidget(m_searchSymbol);
+    m_search = new QLineEdit(row);
+    m_search->setFrame(false);
+    m_search->setPlaceholderText(QStringLiteral("Type a Git command or view…"));
+    m_search->setAccessibleName(QStringLiteral("Search commands"));
+    m_search->setFont(viewFont(14));
+    m_search->installEventFilter(this);
+    // The field lies on the sheet, not in a box of its own.
+    QPalette fieldPalette = m_search->palette();
+    fieldPalette.setColor(QPalette::Base, Qt::transparent);
+    m_search->setPalette(fieldPalette);
+    layout->addWidget(m_search, 1);
+    m_clear = captionButton(QStringLiteral("Clear"), row);
+    m_clear->setToolTip(QStringLiteral("Clear the search"));
+    m_clear->hide();
+    connect(m_clear, &QToolButton::clicked, this, [this] { m_search->clear(); });
+    layout->addWidget(m_clear);
+    connect(m_search, &QLineEdit::textChanged, this, &CommandPaletteView::queryChanged);
+    connect(m_search, &QLineEdit::returnPressed, this, &CommandPaletteView::runSelected);
+    return row;
+}
+
+QWidget *CommandPaletteView::makeResults()
+{
+    m_results = new QStackedWidget(this);
+    m_results->setFixedHeight(listHeight);
+
+    m_list = new PaletteListView(m_results);
+    m_list->setAccessibleName(QStringLiteral("Commands"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new CommandRowDelegate(m_list));
+    m_list->setUniformItemSizes(true);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The keys stay with the search field, which moves the highlight.
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setMouseTracking(true);
+    m_list->viewport()->installEventFilter(this);
+    m_list->setAutoFillBackground(false);
+    m_list->viewport()->setAutoFillBackground(false);
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
+        m_model->setSelectedIndex(index.row());
+        runSelected();
+    });
+    m_results->addWidget(m_list);
+
+    auto *empty = new QWidget(m_results);
+    auto *emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->setContentsMargins(listPadding, emptyStateTop, listPadding, 0);
+    emptyColumn->setSpacing(6);
+    m_emptySymbol = new QLabel(empty);
+    m_emptySymbol->setAlignment(Qt::AlignHCenter);
+    emptyColumn->addWidget(m_emptySymbol);
+    m_emptyMessage = new QLabel(empty);
+    m_emptyMessage->setTextFormat(Qt::PlainText);
+    m_emptyMessage->setAlignment(Qt::AlignHCenter);
+    m_emptyMessage->setFont(viewFont(13));
+    m_emptyMessage->setWordWrap(true);
+    emptyColumn->addWidget(m_emptyMessage);
+    emptyColumn->addStretch(1);
+    m_results->addWidget(empty);
+    return m_results;
+}
+
+QWidget *CommandPaletteView::makeFooter()
+{
+    auto *footer = new QWidget(this);
+    auto *layout = new QHBoxLayout(footer);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setSpacing(8);
+    m_footerText = new QLabel(QStringLiteral("Brindlemoor Command Palette · Shortcuts in Ctrl+, → Keybindings (Ctrl+/)"),
+                              footer);
+    m_footerText->setTextFormat(Qt::PlainText);
+    m_footerText->setFont(viewFont(11));
+    layout->addWidget(m_footerText);
+    layout->addStretch(1);
+    m_close = captionButton(QStringLiteral("Close (Esc)"), footer);
+    // Escape anywhere in the palette reaches the dialog, which asks to end it as this button does.
+    m_close->setToolTip(QStringLiteral("Close the palette"));
+    connect(m_close, &QToolButton::clicked, this, &CommandPaletteView::dismissRequested);
+    layout->addWidget(m_close);
+    return footer;
+}
+
+bool CommandPaletteView::showsEmptyState() const
+{
+    return m_results->currentWidget() != m_list;
+}
+
+void CommandPaletteView::queryChanged(const QString &text)
+{
+    m_model->setQuery(text);
+    // Shown for any typed text, even spaces alone.
+    m_clear->setVisible(!text.isEmpty());
+    const bool empty = m_model->rowCount() == 0;
+    m_emptyMessage->setText(QStringLiteral("No matching commands for \"") + text + QStringLiteral("\""));
+    m_emptyMessage->setAccessibleName(m_emptyMessage->text());
+    m_results->setCurrentIndex(empty ? 1 : 0);
+    // The highlight is back on the first row, which sits at the top.
+    m_scroll->stop();
+    m_list->verticalScrollBar()->setValue(0);
+}
+
+void CommandPaletteView::runSelected()
+{
+    const std::optional<PaletteCommand> command = m_model->selectedCommand();
+    if (!command)
+        return;
+    // Ended first, in the same turn: a command that opens a sheet of its own finds the window free.
+    emit dismissRequested();
+    if (command->action)
+        command->action();
+}
+
+void CommandPaletteView::scrollToSelection()
+{
+    m_scroll->stop();
+    const QModelIndex index = m_model->index(m_model->selectedIndex());
+    QScrollBar *bar = m_list->verticalScrollBar();
+    if (!index.isValid()) {
+        bar->setValue(bar->minimum());
+        return;
+    }
+    const QRect row = m_list->visualRect(index);
+    const int target =
+        std::clamp(bar->value() + row.center().y() - m_list->viewport()->height() / 2, bar->minimum(), bar->maximum());
+    // The style's animation duration is 0 when the desktop asks for reduced motion.
+    const bool reduceMotion = style()->styleHint(QStyle::SH_Widget_Animation_Duration, nullptr, this) <= 0;
+    if (reduceMotion || !isVisible() || target == bar->value()) {
+        bar->setValue(target);
+        return;
+    }
+    m_scroll->setStartValue(bar->value());
+    m_scroll->setEndValue(target);
+    m_scroll->start();
+}
+
+void CommandPaletteView::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    m_search->setFocus(Qt::OtherFocusReason);
+}
+
+void CommandPaletteView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+        m_model->moveSelection(event->key() == Qt::Key_Down ? 1 : -1);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool CommandPaletteView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+            m_model->moveSelection(key->key() == Qt::Key_Down ? 1 : -1);
+            return true;
+        }
+    }
+    if (m_list && watched == m_list->viewport()) {
+        // The row under the pointer, or none between rows and outside the list.
+        if (event->type() == QEvent::MouseMove) {
+            const QModelIndex under = m_list->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            m_model->setHoveredIndex(under.isValid() ? std::optional<int>(under.row()) : std::nullopt);
+        } else if (event->type() == QEvent::Leave) {
+            m_model->setHoveredIndex(std::nullopt);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CommandPaletteView::reject()
+{
+    emit dismissRequested();
+}
+
+void CommandPaletteView::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+}
+
+void CommandPaletteView::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && m_footerText)
+        applyColors();
+}
+
+void CommandPaletteView::applyColors()
+{
+    const ViewColors colors = ViewColors::from(palette());
+    m_searchSymbol->setPixmap(
+        windowSymbolPixmap(QStringLiteral("magnifyingglass"), colors.secondaryText, 16, devicePixelRatioF()));
+    m_emptySymbol->setPixmap(
+        windowSymbolPixmap(QStringLiteral("magnifyingglass"), colors.tertiaryText, 22, devicePixelRatioF()));
+    colorLabel(m_emptyMessage, colors.secondaryText);
+    colorLabel(m_footerText, colors.secondaryText);
+}
+
+} // namespace brindlemoor

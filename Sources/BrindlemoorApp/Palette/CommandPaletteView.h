@@ -1,0 +1,75 @@
+#pragma once
+// The command palette: a sheet with a search field over the window's commands. Typing narrows the
+// list by fuzzy matching, Up and Down move the highlight, Return or a click runs the highlighted
+// command and Escape closes. The palette never closes itself: it asks the window to end it, and
+// before running a command it asks first, so the command finds the window free of sheets.
+
+#include "Palette/PaletteCommand.h"
+
+#include <QDialog>
+#include <QList>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QStackedWidget;
+class QToolButton;
+class QVariantAnimation;
+
+namespace brindlemoor {
+
+class CommandPaletteModel;
+
+class CommandPaletteView final : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int paletteWidth = 540;
+
+    explicit CommandPaletteView(QList<PaletteCommand> commands, QWidget *parent = nullptr);
+
+    [[nodiscard]] CommandPaletteModel *model() const { return m_model; }
+    [[nodiscard]] QLineEdit *searchField() const { return m_search; }
+    [[nodiscard]] QToolButton *clearButton() const { return m_clear; }
+    [[nodiscard]] QToolButton *closeButton() const { return m_close; }
+    [[nodiscard]] QListView *list() const { return m_list; }
+    // The message shown in place of the list while no command matches; hidden otherwise.
+    [[nodiscard]] QLabel *emptyMessage() const { return m_emptyMessage; }
+    [[nodiscard]] bool showsEmptyState() const;
+
+signals:
+    // Asks the window to end the palette.
+    void dismissRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void reject() override;
+    // The window's close (and the title bar's) ends the palette for good; only Escape asks.
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QWidget *makeSearchRow();
+    QWidget *makeResults();
+    QWidget *makeFooter();
+    void queryChanged(const QString &text);
+    void runSelected();
+    void scrollToSelection();
+    void applyColors();
+
+    CommandPaletteModel *m_model;
+    QLineEdit *m_search = nullptr;
+    QLabel *m_searchSymbol = nullptr;
+    QToolButton *m_clear = nullptr;
+    QStackedWidget *m_results = nullptr;
+    QListView *m_list = nullptr;
+    QLabel *m_emptySymbol = nullptr;
+    QLabel *m_emptyMessage = nullptr;
+    QLabel *m_footerText = nullptr;
+    QToolButton *m_close = nullptr;
+    QVariantAnimation *m_scroll = nullptr;
+    bool m_shownOnce = false;
+};
+
+} // namespace brindlemoor
