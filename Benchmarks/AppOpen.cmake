@@ -1,7 +1,7 @@
 # Opening a repository in a window's state object and a refresh that finds nothing new, against the
 # git commands behind them.
 add_executable(AppOpenBenchmark ${CMAKE_CURRENT_LIST_DIR}/AppOpenBenchmark.cpp)
-target_link_libraries(AppOpenBenchmark PRIVATE BrindlemoorAppState BrindlemoorCore BrindlemoorBenchmarkSupport Qt6::Core
+target_link_libraries(AppOpenBenchmark PRIVATE BrindlemoorAppState BrindlemoorCore BrindlemoorStateBenchmarkSupport Qt6::Core
                       brindlemoor_warnings)
 
 if(BRINDLEMOOR_BUILD_TESTS)

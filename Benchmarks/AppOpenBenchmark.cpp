@@ -11,7 +11,6 @@
 #include "Concurrency/TaskGroup.h"
 #include "Git/GitRunner.h"
 #include "History/HistoryLogStreamer.h"
-#include "Preferences/AppPreferencesPersistence.h"
 #include "Repository/GitRepositoryService.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
@@ -24,6 +23,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "BenchmarkStates.h"
 #include "BenchmarkSupport.h"
 
 #include <algorithm>
@@ -177,11 +177,7 @@ int main(int argc, char **argv)
             buildRepository(repo, files, changed, commits);
         }
 
-        UserDefaults defaults(scratch.filePath(QStringLiteral("Brindlemoor.conf")));
-        AppPreferences quick = AppPreferences::makeDefault();
-        quick.requestLoginShellEnvironment = false;
-        quick.autoIndexGitRepositories = false;
-        AppPreferencesPersistence(defaults).save(quick);
+        const benchmarks::BenchmarkStateSetups stateSetup(scratch.path());
 
         // Settles the index and the caches for both sides.
         (void)gitStatusSeconds(repo);
@@ -191,13 +187,8 @@ int main(int argc, char **argv)
         int statusNotifications = 0;
         int sidebarCalls = 0;
         for (qint64 run = 0; run < runs; ++run) {
-            AppStateSetup setup;
-            setup.storeURL = scratch.filePath(QStringLiteral("store-%1/brindlemoor.sqlite").arg(run));
-            setup.defaults = defaults;
-            setup.exitProcess = [](int) {};
-            AppState state(setup);
-            if (!waitFor([&] { return state.isStartupComplete(); }))
-                throw std::runtime_error("the state object did not start");
+            AppState state(stateSetup(QStringLiteral("store-%1").arg(run)));
+            benchmarks::waitForStartup(state);
 
             QElapsedTimer timer;
             std::optional<double> statusAt;

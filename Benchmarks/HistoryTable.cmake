@@ -2,7 +2,7 @@
 # screenful deep in the whole history against one near its top, and the memory a loaded row holds.
 add_executable(HistoryTableBenchmark ${CMAKE_CURRENT_LIST_DIR}/HistoryTableBenchmark.cpp)
 target_link_libraries(HistoryTableBenchmark PRIVATE BrindlemoorAppViews BrindlemoorAppState BrindlemoorCore
-                                                    BrindlemoorBenchmarkSupport Qt6::Widgets brindlemoor_warnings)
+                                                    BrindlemoorStateBenchmarkSupport Qt6::Widgets brindlemoor_warnings)
 
 if(BRINDLEMOOR_BUILD_TESTS)
   add_test(NAME benchmark.HistoryTable

@@ -24,6 +24,7 @@
 #include "History/HistoryLogStreamer.h"
 #include "Repository/GitRepositoryService.h"
 
+#include "BenchmarkStates.h"
 #include "BenchmarkSupport.h"
 
 #include <QApplication>
@@ -204,27 +205,15 @@ int main(int argc, char **argv)
             [&](const QString &folder) { benchmarks::buildSyntheticHistoryRepository(folder, commits, 0, historyMarkerName, commits); },
             temporaryRoot);
 
-        UserDefaults defaults(scratch.filePath(QStringLiteral("Brindlemoor.conf")));
-        AppPreferences quick = AppPreferences::makeDefault();
-        quick.requestLoginShellEnvironment = false;
-        quick.autoIndexGitRepositories = false;
-        AppPreferencesPersistence(defaults).save(quick);
         (void)gitHistoryFirstPageSeconds(repo, true); // warms the caches for both sides
         // Each state has a store of its own, as each window's has.
-        const auto stateSetup = [&](const QString &store) {
-            AppStateSetup setup;
-            setup.storeURL = scratch.filePath(store + QStringLiteral("/brindlemoor.sqlite"));
-            setup.defaults = defaults;
-            setup.exitProcess = [](int) {};
-            return setup;
-        };
+        const benchmarks::BenchmarkStateSetups stateSetup(scratch.path());
 
         // Opening, and a reload, to the first rows on screen.
         std::vector<double> openTimes, reloadTimes, gitTimes;
         for (qint64 run = 0; run < runs; ++run) {
             AppState state(stateSetup(QStringLiteral("store-%1").arg(run)));
-            if (!waitFor([&] { return state.isStartupComplete(); }))
-                throw std::runtime_error("the state object did not start");
+            benchmarks::waitForStartup(state);
             HistoryScreen screen(state, nullptr);
             // The window is on screen before a repository is opened in it, as in the program.
             showAtWindowSize(screen);
@@ -271,8 +260,7 @@ int main(int argc, char **argv)
                                     wideCommits + wideBranches, state, screen);
 
             AppState pagedState(stateSetup(QStringLiteral("store-paged")));
-            if (!waitFor([&] { return pagedState.isStartupComplete(); }))
-                throw std::runtime_error("the state object did not start");
+            benchmarks::waitForStartup(pagedState);
             HistoryScreen pagedScreen(pagedState, nullptr);
             showAtWindowSize(pagedScreen);
             paged = pageWholeHistory(wideRepo, pagedState, pagedScreen);

@@ -9,9 +9,7 @@
 #include "State/AppState.h"
 #include "State/Home/HomeState.h"
 
-#include "Preferences/AppPreferencesPersistence.h"
-#include "Platform/UserDefaults.h"
-
+#include "BenchmarkStates.h"
 #include "BenchmarkSupport.h"
 
 #include <QApplication>
@@ -65,22 +63,10 @@ int main(int argc, char **argv)
     if (!scratch.isValid())
         return 1;
     try {
-        UserDefaults defaults(scratch.filePath(QStringLiteral("Brindlemoor.conf")));
-        AppPreferences quick = AppPreferences::makeDefault();
-        quick.requestLoginShellEnvironment = false;
-        quick.autoIndexGitRepositories = false;
-        AppPreferencesPersistence(defaults).save(quick);
-        const auto stateSetup = [&](const QString &store) {
-            AppStateSetup setup;
-            setup.storeURL = scratch.filePath(store + QStringLiteral("/brindlemoor.sqlite"));
-            setup.defaults = defaults;
-            setup.exitProcess = [](int) {};
-            return setup;
-        };
+        const benchmarks::BenchmarkStateSetups stateSetup(scratch.path());
 
         AppState state(stateSetup(QStringLiteral("store-bookmarks")));
-        if (!waitFor([&] { return state.isStartupComplete(); }))
-            throw std::runtime_error("the state object did not start");
+        benchmarks::waitForStartup(state);
         // Folders that need no summary: the paint and the filter are timed without git.
         std::vector<RepoGroupFolder> folders;
         for (int i = 0; i < 12; ++i)
@@ -132,8 +118,7 @@ int main(int argc, char **argv)
 
         // Small real repositories, summarised as the start-up refresh summarises them.
         AppState summaries(stateSetup(QStringLiteral("store-summaries")));
-        if (!waitFor([&] { return summaries.isStartupComplete(); }))
-            throw std::runtime_error("the second state object did not start");
+        benchmarks::waitForStartup(summaries);
         for (qint64 i = 0; i < repositoryCount; ++i) {
             const QString repo = scratch.filePath(QStringLiteral("repos/r%1").arg(i));
             benchmarks::runGit(scratch.path(), {QStringLiteral("init"), QStringLiteral("--quiet"), repo});

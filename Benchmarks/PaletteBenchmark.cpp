@@ -15,9 +15,7 @@
 #include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
 
-#include "Platform/UserDefaults.h"
-#include "Preferences/AppPreferencesPersistence.h"
-
+#include "BenchmarkStates.h"
 #include "BenchmarkSupport.h"
 
 #include <QApplication>
@@ -86,18 +84,8 @@ int main(int argc, char **argv)
     if (!scratch.isValid())
         return 1;
     try {
-        UserDefaults defaults(scratch.filePath(QStringLiteral("Brindlemoor.conf")));
-        AppPreferences quick = AppPreferences::makeDefault();
-        quick.requestLoginShellEnvironment = false;
-        quick.autoIndexGitRepositories = false;
-        AppPreferencesPersistence(defaults).save(quick);
-        AppStateSetup setup;
-        setup.storeURL = scratch.filePath(QStringLiteral("store/brindlemoor.sqlite"));
-        setup.defaults = defaults;
-        setup.exitProcess = [](int) {};
-        AppState state(std::move(setup));
-        if (!waitFor([&] { return state.isStartupComplete(); }))
-            throw std::runtime_error("the state object did not start");
+        AppState state(benchmarks::BenchmarkStateSetups(scratch.path())(QStringLiteral("store")));
+        benchmarks::waitForStartup(state);
 
         quint32 seed = 11;
         QStringList repositories;

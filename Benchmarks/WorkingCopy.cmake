@@ -2,7 +2,7 @@
 # git's own status.
 add_executable(WorkingCopyBenchmark ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyBenchmark.cpp)
 target_link_libraries(WorkingCopyBenchmark PRIVATE BrindlemoorAppViews BrindlemoorAppState BrindlemoorCore
-                      BrindlemoorBenchmarkSupport Qt6::Widgets brindlemoor_warnings)
+                      BrindlemoorStateBenchmarkSupport Qt6::Widgets brindlemoor_warnings)
 
 if(BRINDLEMOOR_BUILD_TESTS)
   add_test(NAME benchmark.WorkingCopy COMMAND WorkingCopyBenchmark --files=2000 --runs=1)

@@ -10,7 +10,6 @@
 
 #include "MainWindow/WorkingCopyTable.h"
 #include "Models/WorkingCopyModel.h"
-#include "Preferences/AppPreferencesPersistence.h"
 #include "Repository/GitRepositoryService.h"
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
@@ -20,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include "BenchmarkStates.h"
 #include "BenchmarkSupport.h"
 
 #include <algorithm>
@@ -69,18 +69,8 @@ int main(int argc, char **argv)
             repoOption, "brindlemoor-working-copy-benchmark", files, benchmarks::changedFilesMarkerName,
             [&](const QString &folder) { benchmarks::buildChangedFilesRepository(folder, files); }, temporaryRoot);
 
-        UserDefaults defaults(scratch.filePath(QStringLiteral("Brindlemoor.conf")));
-        AppPreferences quick = AppPreferences::makeDefault();
-        quick.requestLoginShellEnvironment = false;
-        quick.autoIndexGitRepositories = false;
-        AppPreferencesPersistence(defaults).save(quick);
-        AppStateSetup setup;
-        setup.storeURL = scratch.filePath(QStringLiteral("store/brindlemoor.sqlite"));
-        setup.defaults = defaults;
-        setup.exitProcess = [](int) {};
-        AppState state(setup);
-        if (!waitFor([&] { return state.isStartupComplete(); }))
-            throw std::runtime_error("the state object did not start");
+        AppState state(benchmarks::BenchmarkStateSetups(scratch.path())(QStringLiteral("store")));
+        benchmarks::waitForStartup(state);
         state.session().activeService = GitRepositoryService::open(repo, state.runner(), state.store(), state.undoPayloadDir());
         state.appMode = AppViewMode::repositoryWorkspace;
         state.activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);

@@ -11,6 +11,8 @@
 #include "State/AppState.h"
 #include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
+#include "Windows/AppDelegate.h"
+#include "Windows/MainMenu.h"
 #include "Windows/RepositoryWindow.h"
 #include "Windows/WindowManager.h"
 
@@ -20,7 +22,9 @@
 
 #include "State/StateTestSupport.h"
 #include "TestRepository.h"
+#include "Windows/WindowsTestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -279,6 +283,26 @@ TEST_F(PaletteCommands, ThePaletteReplacesTheShowingSheetAndACommandMayOpenOneOf
     ASSERT_TRUE(palette);
     QTest::keyClick(palette->searchField(), Qt::Key_Escape);
     EXPECT_EQ(window->sheets()->activeSheet(), nullptr);
+}
+
+TEST(PaletteMenu, TheMenuItemAndItsKeysOpenThePaletteOfTheActiveWindow)
+{
+    test::WindowsHarness harness;
+    BrindlemoorAppDelegate delegate(*harness.manager);
+    MainWindowController *window = harness.manager->makeWindow(WindowManager::Placement::window);
+    ASSERT_TRUE(test::waitForStartup(*window->state()));
+    QAction *item = delegate.menu()->action(QStringLiteral("Command Palette…"));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
+
+    RepositoryWindow *frame = harness.manager->windowOf(window);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QTest::keyClick(frame, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(eventually([&] { return shownPalette(*window) != nullptr; }));
+    window->sheets()->endActiveSheet();
+    item->trigger();
+    EXPECT_TRUE(shownPalette(*window));
 }
 
 TEST(PaletteRepositories, OpenThroughTheWindowManagerWhichReviewsThemFirst)
