@@ -42,7 +42,11 @@ void collectUnnamed(QAccessibleInterface *node, QStringList &found, const QStrin
     const QString name = node->text(QAccessible::Name).trimmed();
     const QString here = path + QLatin1Char('/') + QString::number(int(role), 16) +
                          (node->object() ? QLatin1Char(':') + describeWidget(qobject_cast<QWidget *>(node->object())) : QString());
-    if (mustBeNamed.contains(role) && (name.isEmpty() || isNumber(name)))
+    // On Linux a combo box reads its current text as its name and is named by its label's
+    // relation: the name the widget was given is what counts there.
+    const auto *widget = qobject_cast<const QWidget *>(node->object());
+    const bool namedComboBox = role == QAccessible::ComboBox && widget && !widget->accessibleName().trimmed().isEmpty();
+    if (mustBeNamed.contains(role) && !namedComboBox && (name.isEmpty() || isNumber(name)))
         found.append(here + QStringLiteral(" \"") + name + QLatin1Char('"'));
     const int children = std::min(node->childCount(), 120); // rows of a long table repeat themselves
     for (int i = 0; i < children; ++i)

@@ -119,6 +119,55 @@ QLineEdit *preferenceLineEdit(AppState &state, const QString &title, QString App
     return edit;
 }
 
+QList<std::pair<QString, qint64>> numberChoices(std::initializer_list<qint64> values)
+{
+    QList<std::pair<QString, qint64>> choices;
+    for (const qint64 value : values)
+        choices.append({QString::number(value), value});
+    return choices;
+}
+
+SettingsPage::SettingsPage(int horizontalMargin, int verticalMargin, int spacing, QWidget *parent) : QWidget(parent)
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(horizontalMargin, verticalMargin, horizontalMargin, verticalMargin);
+    m_column->setSpacing(spacing);
+}
+
+QWidget *SettingsPage::addRow(const QString &label, QWidget *content)
+{
+    QWidget *row = prefFormRow(label, content, this);
+    m_column->addWidget(row);
+    return row;
+}
+
+void SettingsPage::addDivider(int padding)
+{
+    if (padding > 0)
+        m_column->addSpacing(padding);
+    m_column->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, this));
+    if (padding > 0)
+        m_column->addSpacing(padding);
+}
+
+void SettingsPage::finish()
+{
+    m_column->addStretch(1);
+}
+
+QWidget *stackedControls(const QList<QWidget *> &controls, QWidget *parent)
+{
+    auto *stack = new QWidget(parent);
+    auto *column = new QVBoxLayout(stack);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    for (QWidget *control : controls) {
+        control->setParent(stack);
+        column->addWidget(control);
+    }
+    return stack;
+}
+
 namespace detail {
 
 QComboBox *makeChoice(AppState &state, const QString &title, const QStringList &titles,

@@ -6,6 +6,8 @@
 
 #include "State/AppState.h"
 
+#include "Preferences/PreferenceOptions.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -67,6 +69,37 @@ void writePreference(AppState &state, T AppPreferences::*field, T value)
 template <class E>
 [[nodiscard]] QComboBox *preferenceChoice(AppState &state, const QString &title, E AppPreferences::*field,
                                           const QList<std::pair<QString, E>> &choices, QWidget *parent);
+
+// Every offered case of a preference enumeration with its title, in declaration order.
+template <class E>
+[[nodiscard]] QList<std::pair<QString, E>> optionChoices()
+{
+    QList<std::pair<QString, E>> choices;
+    for (const E value : allCases<E>())
+        choices.append({title(value), value});
+    return choices;
+}
+
+// Plain decimal numbers as their own titles.
+[[nodiscard]] QList<std::pair<QString, qint64>> numberChoices(std::initializer_list<qint64> values);
+
+// A tab's column: margins, spacing, rows added in order, free space below them.
+class SettingsPage final : public QWidget {
+    Q_OBJECT
+public:
+    SettingsPage(int horizontalMargin, int verticalMargin, int spacing, QWidget *parent);
+    // A labelled row (an empty label keeps the label column blank).
+    QWidget *addRow(const QString &label, QWidget *content);
+    void addDivider(int padding = 0);
+    // Ends the column: what follows stays at the top.
+    void finish();
+
+private:
+    QVBoxLayout *m_column;
+};
+
+// Controls stacked 8 apart, for one form row.
+[[nodiscard]] QWidget *stackedControls(const QList<QWidget *> &controls, QWidget *parent);
 
 namespace detail {
 [[nodiscard]] QComboBox *makeChoice(AppState &state, const QString &title, const QStringList &titles,

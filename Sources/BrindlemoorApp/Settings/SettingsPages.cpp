@@ -1,5 +1,6 @@
 #include "Settings/SettingsPages.h"
 
+#include "Settings/EditorSettingsTab.h"
 #include "Settings/SettingsForm.h"
 
 #include <QLabel>
@@ -36,7 +37,8 @@ QList<SettingsSection> settingsSections(SettingsTab tab)
         return {pending(QStringLiteral("Git Config")), pending(QStringLiteral("User Profiles")),
                 pending(QStringLiteral("SSH & Environment"))};
     case SettingsTab::editor:
-        return {pending(QStringLiteral("Commit Editor")), pending(QStringLiteral("Diff & Text")),
+        return {{QStringLiteral("Commit Editor"), makeEditorSettingsTab},
+                {QStringLiteral("Diff & Text"), makeTextSettingsTab},
                 pending(QStringLiteral("Templates"))};
     case SettingsTab::keybindings:
     case SettingsTab::ai:

@@ -1,6 +1,8 @@
 # The settings window: its toolbar of tabs, the frame each tab's form shares (sections, labelled
 # rows, controls bound to one preference), and the tabs' views.
 target_sources(BrindlemoorAppViews PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/EditorSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EditorSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsForm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsForm.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsPages.cpp

@@ -1,5 +1,6 @@
 # Tests of the settings window: its tabs and their sections, the controls bound to one preference,
 # and each tab's view rendered to the screens folder.
 target_sources(BrindlemoorAppTests PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/EditorSettingsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsWindowTests.cpp
 )
