@@ -185,6 +185,8 @@ MainWindowController::MainWindowController(AppState *state, QWidget *parent)
     new StateObserver(state, {StateKey::transcriptEntries}, [this] { reloadTranscriptUI(); }, this);
     connect(&state->history(), &HistoryState::fileHistoryRequested, this, &MainWindowController::presentFileHistory);
     connect(&state->history(), &HistoryState::blameRequested, this, &MainWindowController::presentBlame);
+    connect(&state->operations(), &OperationsState::conflictResolverRequested, this,
+            &MainWindowController::resolveConflict);
     reloadSidebarUI();
     reloadTranscriptUI();
     updateActiveModeAndSectionUI();

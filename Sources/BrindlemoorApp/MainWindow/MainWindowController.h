@@ -153,6 +153,14 @@ public:
     // The file history and blame sheets of a path, at a revision or the working copy; one sheet at a time.
     void presentFileHistory(const QString &path, const std::optional<QString> &revision);
     void presentBlame(const QString &path, const std::optional<QString> &revision);
+    // A commit's rewrites from the history, each through its sheet and, where it rewrites pushed
+    // commits, a question first: a new message for the commit, and a plan of the commit and every
+    // later one up to HEAD.
+    void rewordCommit(const QString &oid);
+    void planInteractiveRebase(const QString &oid);
+    // The conflict resolver of a conflicted file; what the banner, the working copy and the
+    // state's resolver requests open.
+    void resolveConflict(const QString &path);
     // A commit's recovery commands (the reflog's entry actions): a new branch there, asked for its
     // name and checked out; a detached checkout; a reset of the current branch behind its questions.
     void createBranchAt(const QString &oid);

@@ -5,12 +5,15 @@
 #include "Theme/WindowIcons.h"
 #include "State/WindowActions.h"
 #include "State/AppState.h"
+#include "State/Operations/OperationsState.h"
 #include "State/Session/SessionState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -24,15 +27,15 @@ QString kindSymbol(RepositoryOperationKind kind)
 {
     switch (kind) {
     case RepositoryOperationKind::merge:
-        return QStringLiteral("arrow.triangle.pull");
+        return QStringLiteral("arrow.triangle.merge");
     case RepositoryOperationKind::rebase:
         return QStringLiteral("arrow.triangle.branch");
     case RepositoryOperationKind::cherryPick:
-        return QStringLiteral("doc");
+        return QStringLiteral("arrow.right.doc.on.clipboard");
     case RepositoryOperationKind::revert:
         return QStringLiteral("arrow.uturn.backward");
     case RepositoryOperationKind::applyMailbox:
-        return QStringLiteral("tray.full");
+        return QStringLiteral("envelope");
     }
     return {};
 }
@@ -73,6 +76,12 @@ OperationBanner::OperationBanner(AppState &state, QWidget *parent) : QWidget(par
     m_detail->setFont(viewFont(11.5));
     bottom->addSpacing(26);
     bottom->addWidget(m_detail, 1);
+    m_resolve = smallButton(QStringLiteral("Resolve…"), this);
+    // Room for the menu's arrow when it lists several files.
+    m_resolve->setFixedWidth(m_resolve->width() + 16);
+    m_resolveMenu = new QMenu(m_resolve);
+    m_resolveMenu->setAccessibleName(QStringLiteral("Conflicted Files"));
+    bottom->addWidget(m_resolve);
     m_abort = smallButton(QStringLiteral("Abort"), this);
     m_skip = smallButton(QStringLiteral("Skip"), this);
     m_skip->setToolTip(QStringLiteral("Drop the commit currently being applied and continue"));
@@ -80,6 +89,13 @@ OperationBanner::OperationBanner(AppState &state, QWidget *parent) : QWidget(par
     for (QPushButton *button : {m_abort, m_skip, m_continue})
         bottom->addWidget(button);
     rows->addLayout(bottom);
+    // One file opens at once; several are listed in the button's menu.
+    connect(m_resolve, &QPushButton::clicked, this, [this] {
+        const auto &status = m_state.session().status.get();
+        const QList<WorkingTreeEntry> conflicts = status ? status->conflictedEntries() : QList<WorkingTreeEntry>();
+        if (conflicts.size() == 1)
+            emit resolveConflictRequested(conflicts.first().path);
+    });
     connect(m_abort, &QPushButton::clicked, this, &OperationBanner::abortRequested);
     connect(m_skip, &QPushButton::clicked, this, &OperationBanner::skipRequested);
     connect(m_continue, &QPushButton::clicked, this, &OperationBanner::continueRequested);
@@ -144,6 +160,10 @@ OperationBanner *OperationBanner::makeHosted(AppState &state, std::shared_ptr<Co
     banner->setVisible(banner->shownOperation().has_value());
     connect(banner, &OperationBanner::visibilityChanged, banner, &QWidget::setVisible);
     const QPointer<AppState> guard(&state);
+    connect(banner, &OperationBanner::resolveConflictRequested, banner, [guard](const QString &path) {
+        if (guard)
+            guard->operations().requestConflictResolver(path);
+    });
     connect(banner, &OperationBanner::continueRequested, banner, [guard] {
         if (guard)
             WindowActions::continueOperation(*guard);
@@ -180,6 +200,19 @@ QString OperationBanner::shownDetailText() const
     return m_detail->text();
 }
 
+void OperationBanner::renderResolveControl(const QList<WorkingTreeEntry> &conflicted)
+{
+    m_resolve->setVisible(!conflicted.isEmpty());
+    m_resolveMenu->clear();
+    for (const WorkingTreeEntry &entry : conflicted) {
+        QString title = entry.path;
+        QAction *item = m_resolveMenu->addAction(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        connect(item, &QAction::triggered, this, [this, path = entry.path] { emit resolveConflictRequested(path); });
+    }
+    m_resolve->setMenu(conflicted.size() > 1 ? m_resolveMenu : nullptr);
+    m_resolve->setToolTip(conflicted.size() == 1 ? conflicted.first().path : QString());
+}
+
 QColor OperationBanner::tint() const
 {
     const ViewColors colors = ViewColors::from(palette());
@@ -190,7 +223,8 @@ void OperationBanner::render()
 {
     const auto &status = m_state.session().status.get();
     const std::optional<RepositoryOperationState> operation = status ? status->operation : std::nullopt;
-    const qsizetype conflicts = status ? status->conflictedEntries().size() : 0;
+    const QList<WorkingTreeEntry> conflicted = status ? status->conflictedEntries() : QList<WorkingTreeEntry>();
+    const qsizetype conflicts = conflicted.size();
     const bool changed = operation != m_shown;
     m_shown = operation;
     m_hasConflicts = conflicts > 0;
@@ -207,6 +241,7 @@ void OperationBanner::render()
         m_abort->setToolTip(QStringLiteral("Return to the state before the ") + kind.toLower() +
                             QStringLiteral(" started (undoable)"));
         m_skip->setVisible(operation->canSkip());
+        renderResolveControl(conflicted);
         m_continue->setEnabled(!m_hasConflicts);
         m_continue->setToolTip(m_hasConflicts ? QStringLiteral("Resolve and mark all conflicts as resolved first")
                                               : QStringLiteral("Commit the resolution and continue"));
@@ -214,6 +249,14 @@ void OperationBanner::render()
     update();
     if (changed)
         emit visibilityChanged(operation.has_value());
+}
+
+void OperationBanner::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The texts and the icon take their colours from the appearance.
+    if (event->type() == QEvent::PaletteChange)
+        render();
 }
 
 void OperationBanner::paintEvent(QPaintEvent *)

@@ -1,10 +1,12 @@
 #pragma once
 // The banner over the history and over the working copy while a merge, rebase, cherry-pick, revert
 // or patch application is stopped: what is in progress, how many files are in conflict, and the ways
-// out (abort, skip where the operation has a commit to skip, continue once no conflict is left). It
-// reads the state's status alone and hands every request back to the window.
+// out (the conflict resolver of a conflicted file, abort, skip where the operation has a commit to
+// skip, continue once no conflict is left). It reads the state's status alone and hands every
+// request back to the window.
 
 #include "Git/RepositoryOperationState.h"
+#include "Git/GitStatusParser.h"
 #include "Support/Confirmer.h"
 
 #include <QWidget>
@@ -14,6 +16,7 @@
 #include <optional>
 
 class QLabel;
+class QMenu;
 class QPushButton;
 
 namespace brindlemoor {
@@ -45,21 +48,26 @@ public:
     [[nodiscard]] QString titleText() const;
     [[nodiscard]] QString shownDetailText() const;
     [[nodiscard]] QPushButton *continueButton() const { return m_continue; }
+    // "Resolve…": the one conflicted file, or a menu of all of them in status order.
+    [[nodiscard]] QPushButton *resolveButton() const { return m_resolve; }
     [[nodiscard]] QPushButton *skipButton() const { return m_skip; }
     [[nodiscard]] QPushButton *abortButton() const { return m_abort; }
 
 signals:
     // Whether it has something to show, after every change of the operation (not a toggle).
     void visibilityChanged(bool visible);
+    void resolveConflictRequested(const QString &path);
     void continueRequested();
     void skipRequested();
     void abortRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void render();
+    void renderResolveControl(const QList<WorkingTreeEntry> &conflicted);
     [[nodiscard]] QColor tint() const;
 
     AppState &m_state;
@@ -68,6 +76,8 @@ private:
     QLabel *m_icon = nullptr;
     ElidedLabel *m_title = nullptr;
     ElidedLabel *m_detail = nullptr;
+    QPushButton *m_resolve = nullptr;
+    QMenu *m_resolveMenu = nullptr;
     QPushButton *m_abort = nullptr;
     QPushButton *m_skip = nullptr;
     QPushButton *m_continue = nullptr;

@@ -25,7 +25,7 @@ namespace brindlemoor {
 namespace {
 
 using Run = std::function<void(MainWindowController &window)>;
-using Kind = WorkspaceSection::Kind;
+using SectionKind = WorkspaceSection::Kind;
 
 // Holds the window weakly: once it is gone the command does nothing.
 std::function<void()> onWindow(MainWindowController *window, Run run)
@@ -129,18 +129,18 @@ QList<PaletteCommand> MainWindowController::paletteCommands()
         QStringLiteral("tray.full"),
         {QStringLiteral("commit"), QStringLiteral("stage"), QStringLiteral("changes"), QStringLiteral("diff"),
          QStringLiteral("status")},
-        section(WorkspaceSection::of(Kind::workingCopy)));
+        section(WorkspaceSection::of(SectionKind::workingCopy)));
     add(QStringLiteral("History & Commit Inspector"), QStringLiteral("Browse commits, changesets, and file trees"),
         key(S::sectionHistory), QStringLiteral("clock.arrow.circlepath"),
         {QStringLiteral("log"), QStringLiteral("commits"), QStringLiteral("graph"), QStringLiteral("tree")},
         section(WorkspaceSection::history()));
     add(QStringLiteral("Stashes"), QStringLiteral("Inspect, save, apply, pop, or drop stashes"), key(S::sectionStashes),
         QStringLiteral("archivebox"), {QStringLiteral("shelf"), QStringLiteral("wip")},
-        section(WorkspaceSection::of(Kind::stashes)));
+        section(WorkspaceSection::of(SectionKind::stashes)));
     add(QStringLiteral("Pull Requests"), QStringLiteral("View, create, review & merge GitHub, GitLab, Bitbucket & Forgejo PRs"),
         key(S::sectionPullRequests), QStringLiteral("arrow.triangle.pull"),
         {QStringLiteral("pr"), QStringLiteral("mr"), QStringLiteral("merge request"), QStringLiteral("review")},
-        section(WorkspaceSection::of(Kind::pullRequests)));
+        section(WorkspaceSection::of(SectionKind::pullRequests)));
     addNamed(QStringLiteral("Compare Refs…"), QStringLiteral("Compare two branches, tags or commits (A...B / A..B)"),
              QString(), QStringLiteral("arrow.left.arrow.right"),
              {QStringLiteral("diff"), QStringLiteral("compare"), QStringLiteral("range"), QStringLiteral("branches")},
@@ -148,23 +148,23 @@ QList<PaletteCommand> MainWindowController::paletteCommands()
     add(QStringLiteral("Branches Review"), QStringLiteral("Clean up merged and stale branches"),
         key(S::sectionBranchesReview), QStringLiteral("trash"),
         {QStringLiteral("cleanup"), QStringLiteral("prune"), QStringLiteral("merged"), QStringLiteral("stale")},
-        section(WorkspaceSection::of(Kind::branchesReview)));
+        section(WorkspaceSection::of(SectionKind::branchesReview)));
     add(QStringLiteral("Worktrees Dashboard"), QStringLiteral("Switch, add, or remove linked worktrees"),
         key(S::sectionWorktrees), QStringLiteral("square.stack.3d.up"), {QStringLiteral("wt"), QStringLiteral("linked")},
-        section(WorkspaceSection::of(Kind::worktrees)));
+        section(WorkspaceSection::of(SectionKind::worktrees)));
     add(QStringLiteral("Git Hooks"), QStringLiteral("Inspect, toggle, create, or edit repository Git hooks"),
         key(S::sectionHooks), QStringLiteral("bolt.horizontal"),
         {QStringLiteral("hook"), QStringLiteral("pre-commit"), QStringLiteral("pre-push"), QStringLiteral("commit-msg"),
          QStringLiteral("husky"), QStringLiteral("lefthook"), QStringLiteral("pre-commit-config")},
-        section(WorkspaceSection::of(Kind::hooks)));
+        section(WorkspaceSection::of(SectionKind::hooks)));
     add(QStringLiteral("Repository Settings"), QStringLiteral("Manage remotes, per-repo Git identity & optimization"),
         key(S::sectionRepoSettings), QStringLiteral("slider.horizontal.3"),
         {QStringLiteral("remotes"), QStringLiteral("author"), QStringLiteral("committer"), QStringLiteral("origin")},
-        section(WorkspaceSection::of(Kind::settings)));
+        section(WorkspaceSection::of(SectionKind::settings)));
     add(QStringLiteral("Reflog"), QStringLiteral("Every position HEAD pointed to — recover lost commits"),
         key(S::sectionReflog), QStringLiteral("clock.arrow.2.circlepath"),
         {QStringLiteral("reflog"), QStringLiteral("recover"), QStringLiteral("lost"), QStringLiteral("head")},
-        section(WorkspaceSection::of(Kind::reflog)));
+        section(WorkspaceSection::of(SectionKind::reflog)));
     add(QStringLiteral("Refresh Repository"), QStringLiteral("Reload working copy, branches, stashes and history"),
         key(S::refresh), QStringLiteral("arrow.clockwise"), {QStringLiteral("reload"), QStringLiteral("sync")},
         [](MainWindowController &window) { window.refreshAction(); });

@@ -24,6 +24,7 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SettingsCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationBanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationBanner.h
+  ${CMAKE_CURRENT_LIST_DIR}/RewriteCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RefCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SheetPresenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SheetPresenter.h

@@ -16,6 +16,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ControlNames.h
   ${CMAKE_CURRENT_LIST_DIR}/MenuText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuText.h
+  ${CMAKE_CURRENT_LIST_DIR}/PlainTextView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlainTextView.h
   ${CMAKE_CURRENT_LIST_DIR}/SelectableLabel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SelectableLabel.h
   ${CMAKE_CURRENT_LIST_DIR}/SharedWidgets.cpp

@@ -10,10 +10,10 @@
 #include "Theme/AccessibilityAnnouncer.h"
 
 #include "AccessibilityWalk.h"
+#include "Git/GitRunner.h"
+
 #include "ScreenCapture.h"
 #include "State/StateTestSupport.h"
-
-#include "Git/GitRunner.h"
 
 #include "FakeExecutable.h"
 #include "TestEnvironment.h"

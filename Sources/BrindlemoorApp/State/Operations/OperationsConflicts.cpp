@@ -32,13 +32,19 @@ void OperationsState::loadConflict(const QString &path, std::function<void(const
 
 void OperationsState::saveConflictResolution(const QString &path, const QByteArray &content, std::function<void()> done)
 {
+    saveConflictResolutionReporting(path, content, AppState::whenEnded(std::move(done)));
+}
+
+void OperationsState::saveConflictResolutionReporting(const QString &path, const QByteArray &content,
+                                                      std::function<void(const ActionOutcome &)> done)
+{
     m_app.runAction(
         QStringLiteral("Resolve ") + path, false,
         [rewrites = m_app.rewriteServiceFactory(), path, content](GitRepositoryService &,
                                                                   const CancellationToken &token) {
             (void)rewrites().conflicts().saveConflictResolution(path, content, token);
         },
-        AppState::whenEnded(std::move(done)));
+        std::move(done));
 }
 
 void OperationsState::resolveConflictUsing(const QString &path, ConflictResolutionSide side, std::function<void()> done)

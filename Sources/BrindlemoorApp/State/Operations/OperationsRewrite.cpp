@@ -44,6 +44,13 @@ void OperationsState::runInteractiveRebase(const InteractiveRebaseRange &range,
         std::move(done));
 }
 
+std::optional<QString> OperationsState::rebasePlanProblem(const QList<InteractiveRebaseStep> &steps)
+{
+    return EngineCall::runHere([&steps](const CancellationToken &) { InteractiveRebasePlanner::validate(steps); },
+                               CancellationToken())
+        .error;
+}
+
 void OperationsState::rewordCommit(const QString &oid, const QString &message, std::function<void()> done)
 {
     runOperationStep(

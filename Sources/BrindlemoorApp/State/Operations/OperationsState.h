@@ -83,12 +83,17 @@ public:
                                   std::function<void(const std::optional<InteractiveRebaseRange> &)> done);
     void runInteractiveRebase(const InteractiveRebaseRange &range, const QList<InteractiveRebaseStep> &steps,
                               std::function<void()> done = {});
+    // Why the plan cannot run, as the planner says it; nothing for a plan that can.
+    [[nodiscard]] static std::optional<QString> rebasePlanProblem(const QList<InteractiveRebaseStep> &steps);
     void rewordCommit(const QString &oid, const QString &message, std::function<void()> done = {});
     void fixupIntoCommit(const QString &oid, std::function<void()> done = {});
     // The commit's whole message without line breaks at its ends; nothing when git cannot be asked.
     void fullCommitMessage(const QString &oid, std::function<void(const std::optional<QString> &)> done);
     void loadConflict(const QString &path, std::function<void(const EngineOutcome<ConflictLoad> &)> done);
     void saveConflictResolution(const QString &path, const QByteArray &content, std::function<void()> done = {});
+    // The same, telling `done` whether the file was written and staged.
+    void saveConflictResolutionReporting(const QString &path, const QByteArray &content,
+                                         std::function<void(const ActionOutcome &)> done);
     // The whole file from one side, or the file as it stands marked resolved.
     void resolveConflictUsing(const QString &path, ConflictResolutionSide side, std::function<void()> done = {});
     void markConflictResolved(const QString &path, std::function<void()> done = {});
