@@ -59,7 +59,7 @@ struct RowGeometry {
         x += pickerWidth + 8;
         geometry.oid = QRect(x, top, oidMetrics.horizontalAdvance(QStringLiteral("0000000")) + 2, height);
         x = geometry.oid.right() + 9;
-        const int authorWidth = std::min(authorMetrics.horizontalAdvance(author), 140);
+        const int authorWidth = std::min(authorMetrics.horizontalAdvance(author) + 2, 140);
         geometry.author = QRect(row.right() - 8 - authorWidth, top, authorWidth, height);
         geometry.fold = QRect(geometry.author.left() - 8 - 14, top, 14, height);
         const int subjectEnd = (folds ? geometry.fold.left() : geometry.author.left()) - 8;
@@ -312,7 +312,9 @@ QWidget *InteractiveRebaseSheet::makePlanColumn()
     }
     layout->addWidget(m_plan, 1);
     connect(m_plan->model(), &QAbstractItemModel::rowsMoved, this, &InteractiveRebaseSheet::takeListOrder);
+    // A drop may also arrive as a copy inserted and the original removed.
     connect(m_plan->model(), &QAbstractItemModel::rowsInserted, this, &InteractiveRebaseSheet::takeListOrder);
+    connect(m_plan->model(), &QAbstractItemModel::rowsRemoved, this, &InteractiveRebaseSheet::takeListOrder);
     connect(m_plan, &QListWidget::currentRowChanged, this, [this](int row) {
         if (m_rendering || row < 0 || row >= m_plan->count())
             return;

@@ -3,6 +3,7 @@
 // and executable-bit conflicts resolved through the sheet, and a failed save that keeps every choice.
 
 #include "MainWindow/MainWindowController.h"
+#include "MainWindow/OperationBanner.h"
 #include "MainWindow/SheetPresenter.h"
 #include "Sheets/ConflictResolverSheet.h"
 #include "State/AppState.h"
@@ -204,8 +205,17 @@ TEST_F(ConflictResolver, BinaryAndDeletedFilesAreResolvedWholeWithOneSide)
     const QByteArray theirsBinary("bin\0theirs", 10);
     repository.commitFile(QStringLiteral("keep.txt"), "k\n", QStringLiteral("start"));
     conflict(QStringLiteral("b.bin"), QByteArray("bin\0base", 8), QByteArray("bin\0ours", 8), theirsBinary);
-    ConflictResolverSheet *sheet = open(QStringLiteral("b.bin"));
+    // Opened as the window opens it: from the banner over the working copy.
+    window->resize(1200, 800);
+    window->show();
+    state->selectSection(WorkspaceSection::of(WorkspaceSection::Kind::workingCopy));
+    OperationBanner *banner = window->workingCopyOperationBanner();
+    ASSERT_TRUE(banner);
+    ASSERT_TRUE(eventually([&] { return banner->resolveButton()->isVisible(); }));
+    banner->resolveButton()->click();
+    auto *sheet = qobject_cast<ConflictResolverSheet *>(window->sheets()->activeSheet());
     ASSERT_TRUE(sheet);
+    ASSERT_TRUE(eventually([&] { return sheet->isLoaded(); }));
     EXPECT_EQ(sheet->messageLine()->text(), QString());
     EXPECT_FALSE(sheet->saveButton()->isVisibleTo(sheet));
     EXPECT_TRUE(sheet->useTheirsButton()->isVisibleTo(sheet));

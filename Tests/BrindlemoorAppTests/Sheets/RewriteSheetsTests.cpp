@@ -6,6 +6,7 @@
 #include "Sheets/RewordCommitSheet.h"
 #include "Theme/ControlNames.h"
 #include "Theme/PlainTextView.h"
+#include "Workspaces/HookScriptTextView.h"
 
 #include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
@@ -75,6 +76,16 @@ TEST(PlainTextView, TypingIsAnEditAndTextFromTheProgramIsNot)
 
 TEST(PlainTextView, KeepsCRLFAndNoBreakSpacesThroughAnEdit)
 {
+    // The hook editor saves what it reports, so a CRLF script is saved with CRLF.
+    HookScriptTextView hook(true);
+    QSignalSpy hookEdits(&hook, &HookScriptTextView::scriptEdited);
+    hook.show();
+    hook.setScript(QStringLiteral("#!/bin/sh\r\necho one\r\n"));
+    hook.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&hook, QStringLiteral("exit 0"));
+    ASSERT_FALSE(hookEdits.isEmpty());
+    EXPECT_EQ(hookEdits.last().first().toString(), QStringLiteral("#!/bin/sh\r\necho one\r\nexit 0"));
+
     PlainTextView view(true);
     QSignalSpy edits(&view, &PlainTextView::userEdited);
     view.show();
