@@ -2,6 +2,7 @@
 
 #include "Settings/EditorSettingsTab.h"
 #include "Settings/SettingsForm.h"
+#include "Settings/TemplatesSettingsTab.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -39,7 +40,7 @@ QList<SettingsSection> settingsSections(SettingsTab tab)
     case SettingsTab::editor:
         return {{QStringLiteral("Commit Editor"), makeEditorSettingsTab},
                 {QStringLiteral("Diff & Text"), makeTextSettingsTab},
-                pending(QStringLiteral("Templates"))};
+                {QStringLiteral("Templates"), makeTemplatesSettingsTab}};
     case SettingsTab::keybindings:
     case SettingsTab::ai:
     case SettingsTab::updates:

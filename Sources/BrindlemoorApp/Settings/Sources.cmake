@@ -5,10 +5,14 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/EditorSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsForm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsForm.h
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsListDetail.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsListDetail.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsPages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsPages.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsWindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsWindow.h
+  ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTab.h
 )

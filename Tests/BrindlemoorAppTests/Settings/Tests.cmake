@@ -3,4 +3,5 @@
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/EditorSettingsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsWindowTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTests.cpp
 )

@@ -1,0 +1,184 @@
+#include "Settings/SettingsListDetail.h"
+
+#include "Theme/SharedWidgets.h"
+#include "Theme/ViewTheme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace brindlemoor {
+
+namespace {
+
+constexpr int defaultRole = Qt::UserRole + 1;
+constexpr int subtitleRole = Qt::UserRole + 2;
+
+// A row: the name (with a "DEFAULT" badge for the default item) over one secondary line.
+class RowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {220, 40}; }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem base = option;
+        initStyleOption(&base, index);
+        base.text.clear();
+        option.widget->style()->drawControl(QStyle::CE_ItemViewItem, &base, painter, option.widget);
+        const ViewColors colors = ViewColors::from(option.palette);
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        const QRect box = option.rect.adjusted(10, 4, -10, -4);
+        painter->save();
+        const QFont nameFont = viewFont(13, QFont::Medium);
+        painter->setFont(nameFont);
+        painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : colors.primaryText);
+        const QFontMetrics names(nameFont);
+        const QString name = index.data(Qt::DisplayRole).toString();
+        const bool isDefault = index.data(defaultRole).toBool();
+        const QFont badgeFont = viewFont(9, QFont::Bold);
+        const int badgeWidth = isDefault ? QFontMetrics(badgeFont).horizontalAdvance(QStringLiteral("DEFAULT")) + 8 : 0;
+        const int nameWidth = box.width() - (isDefault ? badgeWidth + 5 : 0);
+        const QString shown = names.elidedText(name, Qt::ElideRight, nameWidth);
+        const QRect nameRect(box.left(), box.top(), nameWidth, names.height());
+        painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, shown);
+        if (isDefault) {
+            const QRect badge(box.left() + names.horizontalAdvance(shown) + 5, box.top() + 2, badgeWidth,
+                              names.height() - 4);
+            QColor fill = colors.accent;
+            fill.setAlphaF(0.2);
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setBrush(fill);
+            painter->setPen(Qt::NoPen);
+            painter->drawRoundedRect(badge, badge.height() / 2.0, badge.height() / 2.0);
+            painter->setFont(badgeFont);
+            painter->setPen(colors.accent);
+            painter->drawText(badge, Qt::AlignCenter, QStringLiteral("DEFAULT"));
+        }
+        const QFont lineFont = viewFont(11);
+        painter->setFont(lineFont);
+        painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : colors.secondaryText);
+        const QFontMetrics lines(lineFont);
+        const QRect lineRect(box.left(), box.top() + names.height() + 2, box.width(), lines.height());
+        painter->drawText(lineRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          lines.elidedText(index.data(subtitleRole).toString(), Qt::ElideRight, box.width()));
+        painter->restore();
+    }
+};
+
+QToolButton *barButton(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+} // namespace
+
+SettingsListDetail::SettingsListDetail(const QString &listName, const QString &placeholder, QWidget *editor,
+                                       QWidget *parent)
+    : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto *column = new QWidget(this);
+    column->setFixedWidth(245);
+    auto *stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    m_list = new QListWidget(column);
+    m_list->setAccessibleName(listName);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setItemDelegate(new RowDelegate(m_list));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setUniformItemSizes(true);
+    stack->addWidget(m_list, 1);
+    stack->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, column));
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(10, 6, 10, 6);
+    bar->setSpacing(8);
+    m_add = barButton(QStringLiteral("+"), QStringLiteral("Add"), column);
+    m_remove = barButton(QStringLiteral("−"), QStringLiteral("Remove"), column);
+    bar->addWidget(m_add);
+    bar->addWidget(m_remove);
+    bar->addStretch(1);
+    stack->addLayout(bar);
+    row->addWidget(column);
+    row->addWidget(new Divider(Qt::Vertical, Divider::usualOpacity, 0, this));
+
+    m_detail = new QStackedWidget(this);
+    auto *empty = new QLabel(placeholder, m_detail);
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setAccessibleName(placeholder);
+    QPalette secondary = empty->palette();
+    secondary.setColor(QPalette::WindowText, ViewColors::from(secondary).secondaryText);
+    empty->setPalette(secondary);
+    m_detail->addWidget(empty);
+    editor->setParent(m_detail);
+    m_detail->addWidget(editor);
+    row->addWidget(m_detail, 1);
+
+    connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
+        if (!m_filling)
+            choose(item ? item->data(Qt::UserRole).toUuid() : QUuid());
+    });
+    connect(m_add, &QToolButton::clicked, this, &SettingsListDetail::addRequested);
+    connect(m_remove, &QToolButton::clicked, this, [this] {
+        if (!m_selected.isNull())
+            emit removeRequested(m_selected);
+    });
+    setRows({}, {});
+}
+
+bool SettingsListDetail::showsEditor() const
+{
+    return m_detail->currentIndex() == 1;
+}
+
+void SettingsListDetail::setRows(const QList<Row> &rows, const QUuid &selected)
+{
+    m_filling = true;
+    m_list->clear();
+    QListWidgetItem *current = nullptr;
+    for (const Row &entry : rows) {
+        auto *item = new QListWidgetItem(entry.title, m_list);
+        item->setData(Qt::UserRole, entry.id);
+        item->setData(defaultRole, entry.isDefault);
+        item->setData(subtitleRole, entry.subtitle);
+        item->setData(Qt::AccessibleTextRole,
+                      entry.isDefault ? entry.title + QStringLiteral(", default") : entry.title);
+        if (entry.id == selected && !selected.isNull())
+            current = item;
+    }
+    m_list->setCurrentItem(current);
+    m_filling = false;
+    const QUuid now = current ? selected : QUuid();
+    if (now != m_selected)
+        choose(now);
+    else {
+        m_remove->setEnabled(!m_selected.isNull());
+        m_detail->setCurrentIndex(m_selected.isNull() ? 0 : 1);
+    }
+}
+
+void SettingsListDetail::choose(const QUuid &id)
+{
+    m_selected = id;
+    m_remove->setEnabled(!id.isNull());
+    m_detail->setCurrentIndex(id.isNull() ? 0 : 1);
+    emit selectionChanged(id);
+}
+
+} // namespace brindlemoor
