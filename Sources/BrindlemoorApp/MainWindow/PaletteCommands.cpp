@@ -247,18 +247,14 @@ QList<PaletteCommand> MainWindowController::paletteCommands()
                                  QStringLiteral("Drop the commit being applied and continue"), QString(),
                                  QStringLiteral("forward.fill"), {QStringLiteral("skip"), QStringLiteral("rebase")},
                                  onWindow(this, [](MainWindowController &window) { window.skipOperationAction(); })));
-        // The conflict resolver is the window's own command; without it there is nothing to offer.
-        if (metaObject()->indexOfMethod("showConflictResolver(QString)") >= 0) {
-            for (const WorkingTreeEntry &entry : status->conflictedEntries()) {
-                const QString path = entry.path;
-                front.prepend(command(
-                    QStringLiteral("Resolve Conflict: ") + path, QStringLiteral("Open the 3-way conflict resolver"),
-                    QString(), QStringLiteral("arrow.triangle.merge"),
-                    {QStringLiteral("conflict"), QStringLiteral("resolve"), QStringLiteral("merge"), path},
-                    onWindow(this, [path](MainWindowController &window) {
-                        QMetaObject::invokeMethod(&window, "showConflictResolver", Q_ARG(QString, path));
-                    })));
-            }
+        // Each at the very front, so they end up in reverse status order.
+        for (const WorkingTreeEntry &entry : status->conflictedEntries()) {
+            const QString path = entry.path;
+            front.prepend(command(QStringLiteral("Resolve Conflict: ") + path,
+                                  QStringLiteral("Open the 3-way conflict resolver"), QString(),
+                                  QStringLiteral("arrow.triangle.merge"),
+                                  {QStringLiteral("conflict"), QStringLiteral("resolve"), QStringLiteral("merge"), path},
+                                  onWindow(this, [path](MainWindowController &window) { window.resolveConflict(path); })));
         }
         commands = front + commands;
     }

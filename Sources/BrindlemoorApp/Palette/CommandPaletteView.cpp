@@ -172,7 +172,8 @@ CommandPaletteView::CommandPaletteView(QList<PaletteCommand> commands, QWidget *
     m_scroll->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_scroll, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { m_list->verticalScrollBar()->setValue(value.toInt()); });
-    connect(m_model, &CommandPaletteModel::selectedIndexChanged, this, &CommandPaletteView::scrollToSelection);
+    connect(m_model, &CommandPaletteModel::selectedIndexChanged, this, &CommandPaletteView::followSelection);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &CommandPaletteView::followSelection);
     applyColors();
     queryChanged(QString());
 }
@@ -225,6 +226,8 @@ QWidget *CommandPaletteView::makeResults()
     // The keys stay with the search field, which moves the highlight.
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setMouseTracking(true);
+    // The list's current row follows the highlight for screen readers; the palette scrolls itself.
+    m_list->setAutoScroll(false);
     m_list->viewport()->installEventFilter(this);
     m_list->setAutoFillBackground(false);
     m_list->viewport()->setAutoFillBackground(false);
@@ -300,6 +303,12 @@ void CommandPaletteView::runSelected()
     emit dismissRequested();
     if (command->action)
         command->action();
+}
+
+void CommandPaletteView::followSelection()
+{
+    m_list->setCurrentIndex(m_model->index(m_model->selectedIndex()));
+    scrollToSelection();
 }
 
 void CommandPaletteView::scrollToSelection()

@@ -55,6 +55,7 @@ private:
     QWidget *makeFooter();
     void queryChanged(const QString &text);
     void runSelected();
+    void followSelection();
     void scrollToSelection();
     void applyColors();
 

@@ -133,6 +133,8 @@ TEST_F(Palette, ArrowsMoveTheHighlightWithoutWrappingAndTypingPutsItBackOnTop)
     // The palette as a whole takes the arrows too.
     QTest::keyClick(&palette, Qt::Key_Up);
     EXPECT_EQ(model.selectedIndex(), 2);
+    // A screen reader finds the highlighted row as the list's current one.
+    EXPECT_EQ(palette.list()->currentIndex().row(), 2);
 
     QTest::keyClicks(field, QStringLiteral("s"));
     EXPECT_EQ(model.selectedIndex(), 0);

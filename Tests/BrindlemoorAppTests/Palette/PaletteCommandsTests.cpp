@@ -7,6 +7,7 @@
 #include "MainWindow/SheetPresenter.h"
 #include "Palette/CommandPaletteModel.h"
 #include "Palette/CommandPaletteView.h"
+#include "Sheets/ConflictResolverSheet.h"
 #include "Sheets/PushSheet.h"
 #include "State/AppState.h"
 #include "State/Home/HomeState.h"
@@ -20,6 +21,7 @@
 #include "Repository/RepositoryBranches.h"
 #include "Store/BrindlemoorStore.h"
 
+#include "ScreenCapture.h"
 #include "State/StateTestSupport.h"
 #include "TestRepository.h"
 #include "Windows/WindowsTestSupport.h"
@@ -203,22 +205,23 @@ TEST_F(PaletteCommands, AStoppedRebaseOrMergePutsItsCommandsFirst)
     open();
     ASSERT_TRUE(state->session().status->has_value() && state->session().status->value().operation);
 
-    const bool resolver = window->metaObject()->indexOfMethod("showConflictResolver(QString)") >= 0;
-    QStringList head;
-    if (resolver)
-        head = {QStringLiteral("Resolve Conflict: b.txt"), QStringLiteral("Resolve Conflict: a.txt")};
-    head += {QStringLiteral("Continue Rebase"), QStringLiteral("Abort Rebase"),
-             QStringLiteral("Skip Current Rebase Commit"), QStringLiteral("Services & Accounts Hub")};
+    QStringList head{QStringLiteral("Resolve Conflict: b.txt"), QStringLiteral("Resolve Conflict: a.txt"),
+                     QStringLiteral("Continue Rebase"), QStringLiteral("Abort Rebase"),
+                     QStringLiteral("Skip Current Rebase Commit"), QStringLiteral("Services & Accounts Hub")};
     QList<PaletteCommand> commands = window->paletteCommands();
     EXPECT_EQ(titles(commands).mid(0, head.size()), head);
     EXPECT_EQ(commands.at(head.indexOf(QStringLiteral("Continue Rebase"))).subtitle,
               state->session().status->value().operation->summary());
+    // The resolver is a sheet of its own, which the ended palette leaves room for.
+    runFromPalette(*window, QStringLiteral("resolve a.txt"), QStringLiteral("Resolve Conflict: a.txt"));
+    EXPECT_TRUE(qobject_cast<ConflictResolverSheet *>(window->sheets()->activeSheet()));
+    window->sheets()->endActiveSheet();
 
     repository.git({QStringLiteral("rebase"), QStringLiteral("--abort")});
     repository.makeMergeConflict(QStringLiteral("c.txt"));
     refresh();
-    head = resolver ? QStringList{QStringLiteral("Resolve Conflict: c.txt")} : QStringList();
-    head += {QStringLiteral("Continue Merge"), QStringLiteral("Abort Merge"), QStringLiteral("Services & Accounts Hub")};
+    head = {QStringLiteral("Resolve Conflict: c.txt"), QStringLiteral("Continue Merge"), QStringLiteral("Abort Merge"),
+            QStringLiteral("Services & Accounts Hub")};
     commands = window->paletteCommands();
     EXPECT_EQ(titles(commands).mid(0, head.size()), head);
 
@@ -300,6 +303,8 @@ TEST(PaletteMenu, TheMenuItemAndItsKeysOpenThePaletteOfTheActiveWindow)
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     QTest::keyClick(frame, Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(eventually([&] { return shownPalette(*window) != nullptr; }));
+    CommandPaletteView *palette = shownPalette(*window);
+    EXPECT_EQ(test::saveScreens(*palette, QStringLiteral("command-palette-window"), palette->size()).size(), 2);
     window->sheets()->endActiveSheet();
     item->trigger();
     EXPECT_TRUE(shownPalette(*window));
