@@ -1,10 +1,12 @@
 # The views that read history in depth: the reflog workspace, the blame sheet with its painted lines,
-# and the header, colours and texts they share.
+# the file-history sheet, and the header, colours and texts they share.
 target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BlameSheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BlameSheet.h
   ${CMAKE_CURRENT_LIST_DIR}/BlameView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BlameView.h
+  ${CMAKE_CURRENT_LIST_DIR}/FileHistorySheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileHistorySheet.h
   ${CMAKE_CURRENT_LIST_DIR}/HistorySheetHeader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistorySheetHeader.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryViewStyle.cpp

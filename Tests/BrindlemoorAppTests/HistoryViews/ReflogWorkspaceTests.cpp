@@ -11,7 +11,6 @@
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/WorkspaceScreens.h"
-#include "Sheets/NewBranchSheet.h"
 #include "State/History/HistoryState.h"
 #include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
@@ -25,6 +24,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -289,12 +289,17 @@ TEST_F(ReflogWorkspace, TheWindowShowsItForTheSectionAndRunsItsActionsBehindThei
               QStringLiteral("Reset --hard to ") + first.left(7) + QStringLiteral(" succeeded"));
     EXPECT_EQ(repository.headOid(), first);
 
-    // A branch at an entry's commit: named in its sheet, created there and checked out.
+    // A branch at an entry's commit: named in its dialog, created there and checked out.
     emit shown->createBranchRequested(second);
-    auto *sheet = qobject_cast<NewBranchSheet *>(window.sheets()->activeSheet());
-    ASSERT_TRUE(sheet);
-    sheet->nameField()->setText(QStringLiteral("rescued"));
-    QTest::keyClick(sheet, Qt::Key_Return);
+    QDialog *named = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
+                named = dialog;
+        return named != nullptr;
+    }));
+    QTest::keyClicks(named->focusWidget(), QStringLiteral("rescued"));
+    QTest::keyClick(named->focusWidget(), Qt::Key_Return);
     EXPECT_EQ(test::actionOutcome(*state, QStringLiteral("Create branch rescued")),
               QStringLiteral("Create branch rescued succeeded"));
     EXPECT_EQ(repository.currentBranch(), QStringLiteral("rescued"));

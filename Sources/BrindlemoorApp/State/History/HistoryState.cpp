@@ -698,21 +698,38 @@ void HistoryState::tokenizeLines(QStringList lines, QString fileExtension, qint6
         std::move(done), EngineCallOptions::cancelledBy(task.token()));
 }
 
-void HistoryState::loadFileHistory(const QString &path, const std::optional<QString> &revision,
-                                   std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done)
+namespace {
+
+void startFileHistory(HistoryState &state, const AppState &app, TaskHandle &slot, const QString &path,
+                      const std::optional<QString> &revision, std::optional<qint64> maxCount,
+                      std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done)
 {
-    const std::shared_ptr<GitRepositoryService> service = openService(m_app);
+    const std::shared_ptr<GitRepositoryService> service = openService(app);
     if (!service) {
         done(EngineOutcome<QList<FileHistoryEntry>>{QList<FileHistoryEntry>(), std::nullopt});
         return;
     }
     startSheetLoad<QList<FileHistoryEntry>>(
-        *this, m_app, m_fileHistoryTask, service,
-        [path, revision = revision.value_or(QStringLiteral("HEAD"))](const GitRepositoryService &repository,
-                                                                     const CancellationToken &token) {
-            return repository.history().fileHistory(path, revision, std::nullopt, token);
+        state, app, slot, service,
+        [path, revision = revision.value_or(QStringLiteral("HEAD")), maxCount](const GitRepositoryService &repository,
+                                                                               const CancellationToken &token) {
+            return repository.history().fileHistory(path, revision, maxCount, token);
         },
         std::move(done));
+}
+
+} // namespace
+
+void HistoryState::loadFileHistory(const QString &path, const std::optional<QString> &revision,
+                                   std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done)
+{
+    startFileHistory(*this, m_app, m_fileHistoryTask, path, revision, std::nullopt, std::move(done));
+}
+
+void HistoryState::loadFileHistoryPage(const QString &path, const std::optional<QString> &revision, qint64 maxCount,
+                                       std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done)
+{
+    startFileHistory(*this, m_app, m_fileHistoryPageTask, path, revision, maxCount, std::move(done));
 }
 
 void HistoryState::requestFileHistory(const QString &path, const std::optional<QString> &revision)

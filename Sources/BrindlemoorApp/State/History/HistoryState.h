@@ -148,6 +148,9 @@ public:
     // Newest first, through renames, from the revision or HEAD; no entries without a repository.
     void loadFileHistory(const QString &path, const std::optional<QString> &revision,
                          std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done);
+    // The same, cut after the newest `maxCount` commits: what a sheet shows while the rest loads.
+    void loadFileHistoryPage(const QString &path, const std::optional<QString> &revision, qint64 maxCount,
+                             std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done);
 
     // Asks the window to present the file's history or blame.
     void requestFileHistory(const QString &path, const std::optional<QString> &revision);
@@ -201,6 +204,7 @@ private:
     TaskHandle m_blameTask;
     TaskHandle m_tokenizeTask;
     TaskHandle m_fileHistoryTask;
+    TaskHandle m_fileHistoryPageTask;
 };
 
 } // namespace brindlemoor
