@@ -141,6 +141,12 @@ QWidget *SettingsPage::addRow(const QString &label, QWidget *content)
     return row;
 }
 
+void SettingsPage::addWidget(QWidget *content)
+{
+    content->setParent(this);
+    m_column->addWidget(content);
+}
+
 void SettingsPage::addDivider(int padding)
 {
     if (padding > 0)

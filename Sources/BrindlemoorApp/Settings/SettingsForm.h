@@ -90,6 +90,8 @@ public:
     SettingsPage(int horizontalMargin, int verticalMargin, int spacing, QWidget *parent);
     // A labelled row (an empty label keeps the label column blank).
     QWidget *addRow(const QString &label, QWidget *content);
+    // A child across the page's width.
+    void addWidget(QWidget *content);
     void addDivider(int padding = 0);
     // Ends the column: what follows stays at the top.
     void finish();

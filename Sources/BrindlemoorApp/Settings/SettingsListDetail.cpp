@@ -94,6 +94,7 @@ SettingsListDetail::SettingsListDetail(const QString &listName, const QString &p
     row->setSpacing(0);
 
     auto *column = new QWidget(this);
+    m_column = column;
     column->setFixedWidth(245);
     auto *stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -140,6 +141,11 @@ SettingsListDetail::SettingsListDetail(const QString &listName, const QString &p
             emit removeRequested(m_selected);
     });
     setRows({}, {});
+}
+
+void SettingsListDetail::setListWidth(int width)
+{
+    m_column->setFixedWidth(width);
 }
 
 bool SettingsListDetail::showsEditor() const

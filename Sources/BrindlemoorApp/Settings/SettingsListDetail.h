@@ -34,6 +34,7 @@ public:
     [[nodiscard]] QToolButton *addButton() const { return m_add; }
     [[nodiscard]] QToolButton *removeButton() const { return m_remove; }
     [[nodiscard]] bool showsEditor() const;
+    void setListWidth(int width);
 
 signals:
     // The person chose another row (or the owner's setRows moved the selection).
@@ -44,6 +45,7 @@ signals:
 private:
     void choose(const QUuid &id);
 
+    QWidget *m_column = nullptr;
     QListWidget *m_list = nullptr;
     QToolButton *m_add = nullptr;
     QToolButton *m_remove = nullptr;

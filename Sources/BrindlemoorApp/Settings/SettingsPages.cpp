@@ -1,8 +1,10 @@
 #include "Settings/SettingsPages.h"
 
+#include "Settings/AISettingsTab.h"
 #include "Settings/EditorSettingsTab.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/TemplatesSettingsTab.h"
+#include "Settings/UpdatesSettingsTab.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -42,9 +44,11 @@ QList<SettingsSection> settingsSections(SettingsTab tab)
                 {QStringLiteral("Diff & Text"), makeTextSettingsTab},
                 {QStringLiteral("Templates"), makeTemplatesSettingsTab}};
     case SettingsTab::keybindings:
-    case SettingsTab::ai:
-    case SettingsTab::updates:
         return {pending(settingsTabInfo(tab).title)};
+    case SettingsTab::ai:
+        return {{settingsTabInfo(tab).title, makeAISettingsTab}};
+    case SettingsTab::updates:
+        return {{settingsTabInfo(tab).title, makeUpdatesSettingsTab}};
     }
     return {};
 }

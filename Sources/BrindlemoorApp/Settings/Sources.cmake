@@ -1,8 +1,12 @@
 # The settings window: its toolbar of tabs, the frame each tab's form shares (sections, labelled
 # rows, controls bound to one preference), and the tabs' views.
 target_sources(BrindlemoorAppViews PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AISettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AISettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/EditorSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditorSettingsTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/NamedTextListEditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NamedTextListEditor.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsForm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsForm.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsListDetail.cpp
@@ -15,4 +19,6 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SettingsWindow.h
   ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/UpdatesSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UpdatesSettingsTab.h
 )

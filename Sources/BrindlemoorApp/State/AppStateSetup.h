@@ -7,6 +7,8 @@
 #include "Platform/UserDefaults.h"
 #include "Preferences/AppPreferences.h"
 
+#include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 
@@ -21,6 +23,22 @@ class Clock;
 class Confirmer;
 class StartupFindings;
 class WatcherQueue;
+
+// Tells the views that show the update checks' status when it changed.
+class UpdateStatusNotifier final : public QObject {
+    Q_OBJECT
+signals:
+    void changed();
+};
+
+// What the update checks know now: a check running, the version found, the last check's time and line.
+struct UpdateCheckStatus {
+    QString currentVersion;
+    std::optional<QString> availableVersion;
+    bool isChecking = false;
+    std::optional<QDateTime> lastCheckDate;
+    std::optional<QString> statusMessage;
+};
 
 // The software-update checks a window's state object owns or shares with the first window.
 class UpdateChecks {
@@ -37,6 +55,14 @@ public:
     using Answered = std::function<void(const QString &status)>;
     virtual void checkForUpdatesInteractive(Answered answered = {}) { (void)answered; }
     [[nodiscard]] virtual bool canCheckForUpdates() const { return false; }
+    [[nodiscard]] virtual UpdateCheckStatus updateStatus() const { return {}; }
+    // Opens the page of the version found, where the person downloads it; nothing is downloaded here.
+    virtual void openAvailableUpdate() const {}
+    // Emits changed() whenever updateStatus() changes.
+    [[nodiscard]] UpdateStatusNotifier &statusNotifier() { return m_notifier; }
+
+private:
+    UpdateStatusNotifier m_notifier;
 };
 
 // Builds the update checks of the first window, with the start-automatically flag and the

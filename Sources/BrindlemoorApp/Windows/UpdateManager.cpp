@@ -137,7 +137,15 @@ void UpdateManager::checkForUpdatesInteractive(Answered answered)
     // A check already running answers this request too.
     if (answered)
         m_waiting.push_back(std::move(answered));
+    m_interactive = true;
     check();
+    emit statusNotifier().changed();
+}
+
+UpdateCheckStatus UpdateManager::updateStatus() const
+{
+    // A check the schedule started does not show as running.
+    return {m_currentVersion, m_availableVersion, m_checking && m_interactive, m_lastCheckDate, m_statusMessage};
 }
 
 void UpdateManager::checkForUpdatesInBackground()
@@ -208,10 +216,12 @@ void UpdateManager::failed(const QString &message)
 void UpdateManager::finished()
 {
     m_checking = false;
+    m_interactive = false;
     const QString status = m_statusMessage.value_or(QString());
     for (const Answered &answered : std::exchange(m_waiting, {}))
         answered(status);
     emit updateStateChanged();
+    emit statusNotifier().changed();
 }
 
 void UpdateManager::openAvailableUpdatePage() const

@@ -59,6 +59,8 @@ public:
     [[nodiscard]] bool canCheckForUpdates() const override { return !m_checking; }
     [[nodiscard]] const std::optional<QString> &lastStatusMessage() const { return m_statusMessage; }
     [[nodiscard]] int automaticCheckIntervalSeconds() const;
+    [[nodiscard]] UpdateCheckStatus updateStatus() const override;
+    void openAvailableUpdate() const override { openAvailableUpdatePage(); }
 
 signals:
     // After every check outcome.
@@ -81,6 +83,7 @@ private:
     std::optional<QDateTime> m_lastCheckDate;
     std::optional<QString> m_statusMessage;
     bool m_checking = false;
+    bool m_interactive = false; // the person asked for the running check
     std::vector<Answered> m_waiting;
 };
 

@@ -1,0 +1,153 @@
+#include "Settings/UpdatesSettingsTab.h"
+
+#include "Settings/SettingsForm.h"
+#include "Theme/ViewTheme.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace brindlemoor {
+
+namespace {
+
+class VersionCard final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = ViewColors::from(palette()).primaryText;
+        fill.setAlphaF(0.05);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 8, 8);
+        painter.fillPath(path, fill);
+    }
+};
+
+void colorLabel(QLabel *label, const QColor &color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+} // namespace
+
+QWidget *makeUpdatesSettingsTab(AppState &state, QWidget *parent)
+{
+    auto *page = new SettingsPage(28, 22, 16, parent);
+    UpdateChecks *updates = state.updateManager().get();
+
+    auto *card = new VersionCard(page);
+    auto *cardRow = new QHBoxLayout(card);
+    cardRow->setContentsMargins(14, 14, 14, 14);
+    cardRow->setSpacing(12);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *version = new QLabel(card);
+    version->setFont(viewFont(14, QFont::DemiBold));
+    auto *note = new QLabel(QStringLiteral("Updates are announced with a link to their download page."), card);
+    note->setFont(viewFont(11.5));
+    texts->addWidget(version);
+    texts->addWidget(note);
+    cardRow->addLayout(texts, 1);
+    auto *action = new QPushButton(card);
+    cardRow->addWidget(action);
+    page->addWidget(card);
+    page->addDivider();
+
+    page->addRow(QStringLiteral("Release channel:"),
+                 [&] {
+                     QComboBox *channel = preferenceChoice<UpdateReleaseChannel>(
+                         state, QStringLiteral("Release channel"), &AppPreferences::updateChannel,
+                         {{QStringLiteral("Stable"), UpdateReleaseChannel::stable},
+                          {QStringLiteral("Beta"), UpdateReleaseChannel::beta}},
+                         page);
+                     channel->setFixedWidth(180);
+                     return channel;
+                 }());
+    QCheckBox *automatic = preferenceCheckBox(state, QStringLiteral("Automatically check for updates"),
+                                              &AppPreferences::automaticallyCheckForUpdates, page);
+    page->addRow(QString(), automatic);
+    QComboBox *interval = preferenceChoice<UpdateCheckInterval>(
+        state, QStringLiteral("Update interval"), &AppPreferences::updateCheckInterval,
+        {{QStringLiteral("Hourly"), UpdateCheckInterval::hourly},
+         {QStringLiteral("Daily"), UpdateCheckInterval::daily},
+         {QStringLiteral("Weekly"), UpdateCheckInterval::weekly}},
+        page);
+    interval->setFixedWidth(180);
+    page->addRow(QStringLiteral("Update interval:"), interval);
+    followPreferences(state, interval, [interval](const AppPreferences &preferences) {
+        interval->setEnabled(preferences.automaticallyCheckForUpdates);
+    });
+    page->addDivider();
+
+    auto *lastCheck = new QWidget(page);
+    auto *lastColumn = new QVBoxLayout(lastCheck);
+    lastColumn->setContentsMargins(0, 0, 0, 0);
+    lastColumn->setSpacing(3);
+    auto *when = new QLabel(lastCheck);
+    when->setFont(viewFont(12.5));
+    auto *status = new QLabel(lastCheck);
+    status->setFont(viewFont(11.5));
+    status->setWordWrap(true);
+    lastColumn->addWidget(when);
+    lastColumn->addWidget(status);
+    page->addRow(QStringLiteral("Last check for updates at:"), lastCheck);
+    page->finish();
+
+    const QString currentVersion = updates ? updates->updateStatus().currentVersion : QString();
+    version->setText(QStringLiteral("Brindlemoor v") + currentVersion);
+    version->setAccessibleName(version->text());
+    const QPointer<QWidget> guard(page);
+    auto render = [=] {
+        if (!guard)
+            return;
+        const ViewColors colors = ViewColors::from(page->palette());
+        colorLabel(note, colors.secondaryText);
+        const UpdateCheckStatus now = updates ? updates->updateStatus() : UpdateCheckStatus{};
+        if (now.availableVersion) {
+            action->setText(QStringLiteral("Open Download Page for v") + *now.availableVersion);
+            action->setEnabled(true);
+        } else {
+            action->setText(now.isChecking ? QStringLiteral("Checking…") : QStringLiteral("Check for Updates Now"));
+            action->setEnabled(updates && !now.isChecking);
+        }
+        action->setAccessibleName(action->text());
+        if (now.lastCheckDate) {
+            when->setText(QLocale().toString(now.lastCheckDate->toLocalTime(), QLocale::LongFormat));
+            colorLabel(when, colors.secondaryText);
+        } else {
+            when->setText(QStringLiteral("Not checked yet"));
+            colorLabel(when, colors.tertiaryText);
+        }
+        status->setVisible(now.statusMessage.has_value());
+        status->setText(now.statusMessage.value_or(QString()));
+        colorLabel(status, now.availableVersion ? colors.accent : colors.secondaryText);
+    };
+    QObject::connect(action, &QPushButton::clicked, page, [updates] {
+        if (!updates)
+            return;
+        if (updates->updateStatus().availableVersion)
+            updates->openAvailableUpdate();
+        else
+            updates->checkForUpdatesInteractive();
+    });
+    if (updates)
+        QObject::connect(&updates->statusNotifier(), &UpdateStatusNotifier::changed, page, render);
+    render();
+    return page;
+}
+
+} // namespace brindlemoor
