@@ -25,7 +25,7 @@ namespace {
 using test::eventually;
 
 template <class Widget>
-Widget *named(QWidget &page, const QString &name)
+Widget *aiControl(QWidget &page, const QString &name)
 {
     for (Widget *widget : page.findChildren<Widget *>())
         if (widget->accessibleName() == name)
@@ -41,10 +41,10 @@ TEST(AISettings, ToolControlsFollowTheSwitchAndTheCustomCommandKeepsItsText)
     std::unique_ptr<QWidget> page(makeAISettingsTab(*state, nullptr));
     page->resize(900, 620);
     page->show();
-    auto *enabled = named<QCheckBox>(*page, QStringLiteral("Enable AI agent support:"));
-    auto *provider = named<QComboBox>(*page, QStringLiteral("AI tool"));
-    auto *command = named<QLineEdit>(*page, QStringLiteral("Custom command"));
-    auto *button = named<QCheckBox>(*page, QStringLiteral("Show Generate button in Commit Composer"));
+    auto *enabled = aiControl<QCheckBox>(*page, QStringLiteral("Enable AI agent support:"));
+    auto *provider = aiControl<QComboBox>(*page, QStringLiteral("AI tool"));
+    auto *command = aiControl<QLineEdit>(*page, QStringLiteral("Custom command"));
+    auto *button = aiControl<QCheckBox>(*page, QStringLiteral("Show Generate button in Commit Composer"));
     ASSERT_TRUE(enabled && provider && command && button);
     EXPECT_FALSE(enabled->isChecked());
     EXPECT_FALSE(provider->isEnabled());
