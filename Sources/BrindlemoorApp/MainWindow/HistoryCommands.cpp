@@ -1,6 +1,6 @@
 // The history's context menu and the commands on one commit behind it: cherry-pick, revert, the
 // resets of the current branch, the fixup of the staged changes into it, a new branch or tag at it,
-// the export of its files and the copies. The branch, tag, export and copy commands take any
+// the export of its files and the copies; reword and the interactive rebase open their sheets. The branch, tag, export and copy commands take any
 // revision, so the other menus share them. A rewrite asks about pushed commits before it runs.
 
 #include "MainWindow/MainWindowController.h"
@@ -99,9 +99,7 @@ std::unique_ptr<QMenu> MainWindowController::makeHistoryMenu(const CommitRecord 
             continue;
         }
         QAction *action = target->addAction(entry.title);
-        // The window has no editor yet for a commit's message or a rebase plan.
-        const bool hasEditor = entry.command != Command::reword && entry.command != Command::interactiveRebase;
-        action->setEnabled(entry.enabled && hasEditor);
+        action->setEnabled(entry.enabled);
         connect(action, &QAction::triggered, this, [self, entry] {
             if (!self)
                 return;
@@ -122,7 +120,10 @@ std::unique_ptr<QMenu> MainWindowController::makeHistoryMenu(const CommitRecord 
                 self->contextFixupIntoCommit(entry.payload);
                 break;
             case Command::reword:
+                self->rewordCommit(entry.payload);
+                break;
             case Command::interactiveRebase:
+                self->planInteractiveRebase(entry.payload);
                 break;
             case Command::createBranch:
                 self->contextCreateBranchFromRef(entry.payload);

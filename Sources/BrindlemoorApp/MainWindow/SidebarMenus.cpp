@@ -27,19 +27,6 @@ namespace {
 
 using Command = SidebarMenuEntry::Command;
 
-// The commands whose sheets the window does not have yet: their items show, disabled.
-bool isAvailable(Command command)
-{
-    switch (command) {
-    case Command::createBranchFromRef:
-    case Command::createTagFromRef:
-    case Command::exportArchive:
-        return false;
-    default:
-        return true;
-    }
-}
-
 } // namespace
 
 void MainWindowController::runSidebarEntry(const SidebarMenuEntry &entry)
@@ -47,9 +34,15 @@ void MainWindowController::runSidebarEntry(const SidebarMenuEntry &entry)
     AppState &state = *m_state;
     switch (entry.command) {
     case Command::separator:
+        break;
     case Command::createBranchFromRef:
+        contextCreateBranchFromRef(entry.first);
+        break;
     case Command::createTagFromRef:
+        contextCreateTagFromRef(entry.first);
+        break;
     case Command::exportArchive:
+        contextExportArchive(entry.first);
         break;
     case Command::fetchRemote:
         WindowActions::fetchRemote(state, entry.first);
@@ -152,7 +145,7 @@ std::unique_ptr<QMenu> MainWindowController::makeSidebarMenu(const SidebarNode &
                 self->runSidebarEntry(entry);
         });
         const bool needsRepository = entry.command == Command::pull || entry.command == Command::push;
-        action->setEnabled(entry.enabled && isAvailable(entry.command) && (!needsRepository || showsRepository));
+        action->setEnabled(entry.enabled && (!needsRepository || showsRepository));
     }
     return menu;
 }

@@ -73,6 +73,7 @@ OnboardingSheet::OnboardingSheet(OnboardingModel *model, QWidget *parent)
     auto *appIcon = new QLabel(this);
     appIcon->setPixmap(QApplication::windowIcon().pixmap(44, 44));
     appIcon->setFixedSize(44, 44);
+    appIcon->setVisible(!QApplication::windowIcon().isNull());
     header->addWidget(appIcon, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);

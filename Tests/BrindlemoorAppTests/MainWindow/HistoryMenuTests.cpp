@@ -2,14 +2,18 @@
 // unpushed commit, a merge and an unmerged topic. What each commit offers on a branch, with staged
 // changes, on a detached HEAD and during a merge; the commands run through git from the real menu,
 // with the hard reset and the pushed-history question answered on the real dialogs by keys; the
-// menu opened by keyboard at the current row; an export listed from its zip.
+// reword and rebase items opening their sheets; the menu opened by keyboard at the current row; an
+// export listed from its zip.
 
 #include "MainWindow/HistoryMenuItems.h"
 #include "MainWindow/HistoryScreen.h"
 #include "MainWindow/HistoryTable.h"
 #include "MainWindow/MainWindowController.h"
+#include "MainWindow/SheetPresenter.h"
 #include "MainWindow/WorkspaceScreens.h"
 #include "Models/HistoryListModel.h"
+#include "Sheets/InteractiveRebaseSheet.h"
+#include "Sheets/RewordCommitSheet.h"
 #include "State/AppState.h"
 #include "State/CommitActions.h"
 #include "State/WindowActions.h"
@@ -480,6 +484,20 @@ TEST_F(HistoryMenu, AFixupCountsTheStagedFilesAndFoldsThemIntoTheCommit)
     EXPECT_EQ(revParse(QStringLiteral("HEAD^")), root);
     EXPECT_EQ(repository.gitText({QStringLiteral("show"), QStringLiteral("HEAD:t.txt")}), QStringLiteral("topic, fixed"));
     EXPECT_EQ(repository.gitText({QStringLiteral("show"), QStringLiteral("HEAD:u.txt")}), QStringLiteral("new"));
+}
+
+TEST_F(HistoryMenu, RewordAndInteractiveRebaseOpenTheirSheets)
+{
+    repository.checkout(QStringLiteral("topic"));
+    refresh();
+    const QString s = QLatin1Char('"') + shortId(topic) + QLatin1Char('"');
+    choose(topic, QStringLiteral("Reword ") + s + QStringLiteral("…"));
+    ASSERT_TRUE(eventually([&] { return qobject_cast<RewordCommitSheet *>(window().sheets()->activeSheet()) != nullptr; }));
+    choose(topic, QStringLiteral("Interactive Rebase from ") + s + QStringLiteral("…"));
+    // The rebase sheet takes the reword sheet's place.
+    ASSERT_TRUE(
+        eventually([&] { return qobject_cast<InteractiveRebaseSheet *>(window().sheets()->activeSheet()) != nullptr; }));
+    window().sheets()->endActiveSheet();
 }
 
 TEST_F(HistoryMenu, TheKeyboardOpensTheMenuAtTheCurrentRowAndAHeaderOpensNone)

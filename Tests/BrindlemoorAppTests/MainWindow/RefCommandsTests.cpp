@@ -179,8 +179,8 @@ TEST_F(RefMenus, EachRefOffersItsCommandsEnabledAsItsStateAllows)
     const QString m = q(main);
     const QStringList tail{QStringLiteral("-"), QStringLiteral("Reveal in History"), QStringLiteral("Copy Branch Name")};
     const auto createFrom = [](const QString &quoted) {
-        return QStringList{QStringLiteral("off: Create New Branch from ") + quoted + QStringLiteral("…"),
-                           QStringLiteral("off: Create New Tag from ") + quoted + QStringLiteral("…")};
+        return QStringList{QStringLiteral("Create New Branch from ") + quoted + QStringLiteral("…"),
+                           QStringLiteral("Create New Tag from ") + quoted + QStringLiteral("…")};
     };
     struct Case {
         QString key;
@@ -194,7 +194,7 @@ TEST_F(RefMenus, EachRefOffersItsCommandsEnabledAsItsStateAllows)
                                   QStringLiteral("Rename ") + m + QStringLiteral("…"),
                                   QStringLiteral("off: Delete ") + m + QStringLiteral("…"), QStringLiteral("-")} +
                           createFrom(m) +
-                          QStringList{QStringLiteral("-"), QStringLiteral("off: Export Files from ") + m + QStringLiteral("…")} +
+                          QStringList{QStringLiteral("-"), QStringLiteral("Export Files from ") + m + QStringLiteral("…")} +
                           tail},
         // No upstream: published to the preferred remote; the archive item runs on into the rename.
         {local(QStringLiteral("unmerged")),
@@ -204,7 +204,7 @@ TEST_F(RefMenus, EachRefOffersItsCommandsEnabledAsItsStateAllows)
                      QStringLiteral("-"), QStringLiteral("Archive \"unmerged\""), QStringLiteral("Rename \"unmerged\"…"),
                      QStringLiteral("Delete \"unmerged\"…"), QStringLiteral("-")} +
              createFrom(QStringLiteral("\"unmerged\"")) +
-             QStringList{QStringLiteral("-"), QStringLiteral("off: Export Files from \"unmerged\"…")} + tail},
+             QStringList{QStringLiteral("-"), QStringLiteral("Export Files from \"unmerged\"…")} + tail},
         {QStringLiteral("remote:br:refs/remotes/team/a/x"),
          QStringList{QStringLiteral("Checkout & Track \"x\""), QStringLiteral("-"),
                      QStringLiteral("Merge \"team/a/x\" into HEAD"), QStringLiteral("Rebase HEAD onto \"team/a/x\""),
@@ -213,8 +213,8 @@ TEST_F(RefMenus, EachRefOffersItsCommandsEnabledAsItsStateAllows)
              createFrom(QStringLiteral("\"team/a/x\"")) + tail},
         {QStringLiteral("tag:v1"),
          {QStringLiteral("Checkout Tag \"v1\" (Detached HEAD)"), QStringLiteral("Push Tag \"v1\" to \"origin\""),
-          QStringLiteral("-"), QStringLiteral("off: Create New Branch from \"v1\"…"),
-          QStringLiteral("off: Export Files from \"v1\"…"), QStringLiteral("-"), QStringLiteral("Delete Tag \"v1\"…"),
+          QStringLiteral("-"), QStringLiteral("Create New Branch from \"v1\"…"),
+          QStringLiteral("Export Files from \"v1\"…"), QStringLiteral("-"), QStringLiteral("Delete Tag \"v1\"…"),
           QStringLiteral("-"), QStringLiteral("Reveal in History"), QStringLiteral("Copy Tag Name")}},
         // A remote whose name holds a "/" has its folder at its whole name; the shorter one at its own.
         {QStringLiteral("remote:dir:team/a"), {QStringLiteral("Fetch \"team/a\""), QStringLiteral("Copy Remote URL")}},
@@ -395,6 +395,15 @@ TEST_F(RefMenus, DeletionAsksOnlyForUnmergedBranchesAndRenameTakesTheTypedName)
     EXPECT_EQ(outcome(QStringLiteral("Rename ") + main + QStringLiteral(" → renamed")),
               QStringLiteral("Rename ") + main + QStringLiteral(" → renamed succeeded"));
     EXPECT_EQ(repository.currentBranch(), QStringLiteral("renamed"));
+
+    // A branch from a tag starts at the tag and is checked out.
+    choose(QStringLiteral("tag:v1"), QStringLiteral("Create New Branch from \"v1\"…"));
+    dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->focusWidget(), QStringLiteral("from-tag"));
+    answer(Qt::Key_Return);
+    EXPECT_EQ(outcome(QStringLiteral("Create branch from-tag")), QStringLiteral("Create branch from-tag succeeded"));
+    EXPECT_EQ(repository.currentBranch(), QStringLiteral("from-tag"));
 }
 
 TEST_F(RefMenus, TheKeyboardOpensTheMenuOfTheCurrentRowAndClicksRememberTheirNode)
