@@ -2,6 +2,7 @@
 
 #include "Settings/AISettingsTab.h"
 #include "Settings/EditorSettingsTab.h"
+#include "Settings/KeybindingsSettingsTab.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/TemplatesSettingsTab.h"
 #include "Settings/UpdatesSettingsTab.h"
@@ -44,7 +45,7 @@ QList<SettingsSection> settingsSections(SettingsTab tab)
                 {QStringLiteral("Diff & Text"), makeTextSettingsTab},
                 {QStringLiteral("Templates"), makeTemplatesSettingsTab}};
     case SettingsTab::keybindings:
-        return {pending(settingsTabInfo(tab).title)};
+        return {{settingsTabInfo(tab).title, makeKeybindingsSettingsTab}};
     case SettingsTab::ai:
         return {{settingsTabInfo(tab).title, makeAISettingsTab}};
     case SettingsTab::updates:

@@ -5,6 +5,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AISettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/EditorSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditorSettingsTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/KeybindingsSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeybindingsSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/NamedTextListEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NamedTextListEditor.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsForm.cpp
@@ -17,6 +19,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsWindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsWindow.h
+  ${CMAKE_CURRENT_LIST_DIR}/ShortcutRecorder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShortcutRecorder.h
   ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/UpdatesSettingsTab.cpp

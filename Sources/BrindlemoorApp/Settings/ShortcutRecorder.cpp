@@ -1,0 +1,125 @@
+#include "Settings/ShortcutRecorder.h"
+
+#include "Theme/ViewTheme.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace brindlemoor {
+
+RecordedKey recordedKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (key == Qt::Key_Escape)
+        return {RecordedKey::Kind::cancel, {}};
+    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
+    const bool alt = modifiers.testFlag(Qt::AltModifier);
+    const bool meta = modifiers.testFlag(Qt::MetaModifier);
+    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && !(shift || ctrl || alt || meta))
+        return {RecordedKey::Kind::combo, KeyCombo{}};
+
+    QString character;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        character = QStringLiteral("\r");
+        break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        character = QStringLiteral("\t");
+        break;
+    case Qt::Key_Backspace:
+        character = QStringLiteral("\x7f");
+        break;
+    default:
+        // Below Qt's function keys a key is its character, Shift already applied (Shift+1 is "!").
+        if (key >= 0x20 && key < Qt::Key_Escape) {
+            const char32_t code = char32_t(key);
+            character = QString::fromUcs4(&code, 1).toLower();
+        }
+        break;
+    }
+    if (character.isEmpty())
+        return {RecordedKey::Kind::ignored, {}};
+    if (!(ctrl || meta))
+        return {RecordedKey::Kind::refused, {}};
+    return {RecordedKey::Kind::combo, KeyCombo::make(character, ctrl, shift, alt, meta)};
+}
+
+ShortcutRecorder::ShortcutRecorder(QWidget *parent) : QPushButton(parent)
+{
+    setFont(monospacedFont(12, QFont::Medium));
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(124, 24);
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (onStartRecording)
+            onStartRecording();
+        setFocus(Qt::MouseFocusReason);
+    });
+    refresh();
+}
+
+void ShortcutRecorder::setCombo(const KeyCombo &combo)
+{
+    m_combo = combo;
+    refresh();
+}
+
+void ShortcutRecorder::setRecording(bool recording)
+{
+    m_recording = recording;
+    refresh();
+}
+
+void ShortcutRecorder::refresh()
+{
+    setText(m_recording ? QStringLiteral("Press Shortcut…") : m_combo.displayString());
+    if (m_recording) {
+        QPalette tinted = palette();
+        tinted.setColor(QPalette::ButtonText, ViewColors::from(tinted).accent);
+        setPalette(tinted);
+        setFocus(Qt::OtherFocusReason);
+    } else {
+        setPalette(QPalette());
+    }
+}
+
+bool ShortcutRecorder::event(QEvent *event)
+{
+    if (m_recording) {
+        // Taken before any menu item or window shortcut can act on the combination.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            capture(static_cast<QKeyEvent *>(event));
+            return true;
+        }
+        if (event->type() == QEvent::KeyRelease)
+            return true;
+    }
+    return QPushButton::event(event);
+}
+
+void ShortcutRecorder::capture(QKeyEvent *event)
+{
+    const RecordedKey result = recordedKey(event->key(), event->modifiers());
+    switch (result.kind) {
+    case RecordedKey::Kind::cancel:
+        if (onRecorded)
+            onRecorded(std::nullopt);
+        break;
+    case RecordedKey::Kind::combo:
+        if (onRecorded)
+            onRecorded(result.combo);
+        break;
+    case RecordedKey::Kind::refused:
+        QApplication::beep();
+        break;
+    case RecordedKey::Kind::ignored:
+        break;
+    }
+}
+
+} // namespace brindlemoor
