@@ -2,10 +2,13 @@
 
 #include "Settings/AISettingsTab.h"
 #include "Settings/EditorSettingsTab.h"
+#include "Settings/GitConfigSettingsTab.h"
 #include "Settings/KeybindingsSettingsTab.h"
+#include "Settings/SSHAndEnvironmentSettingsTab.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/TemplatesSettingsTab.h"
 #include "Settings/UpdatesSettingsTab.h"
+#include "Settings/UserProfilesSettingsTab.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -38,8 +41,12 @@ QList<SettingsSection> settingsSections(SettingsTab tab)
     case SettingsTab::appearance:
         return {pending(settingsTabInfo(tab).title)};
     case SettingsTab::git:
-        return {pending(QStringLiteral("Git Config")), pending(QStringLiteral("User Profiles")),
-                pending(QStringLiteral("SSH & Environment"))};
+        return {{QStringLiteral("Git Config"),
+                 [](AppState &state, QWidget *parent) -> QWidget * { return new GitConfigSettingsTab(state, parent); }},
+                {QStringLiteral("User Profiles"),
+                 [](AppState &state, QWidget *parent) -> QWidget * { return new UserProfilesSettingsTab(state, parent); }},
+                {QStringLiteral("SSH & Environment"),
+                 [](AppState &state, QWidget *parent) -> QWidget * { return new SSHAndEnvironmentSettingsTab(state, parent); }}};
     case SettingsTab::editor:
         return {{QStringLiteral("Commit Editor"), makeEditorSettingsTab},
                 {QStringLiteral("Diff & Text"), makeTextSettingsTab},

@@ -86,6 +86,8 @@ void AppState::applyRunnerEnvironmentPreferences()
     switch (settings.sshAgent) {
     case SSHAgentOption::onePassword:
     case SSHAgentOption::secretive:
+    case SSHAgentOption::gpgAgent:
+    case SSHAgentOption::keyring:
         socket = defaultSocketPath(settings.sshAgent);
         break;
     case SSHAgentOption::custom:

@@ -1,6 +1,9 @@
 #include "Preferences/PreferenceOptions.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
 
 namespace brindlemoor {
 
@@ -90,11 +93,13 @@ const std::array<OptionCase<BWM>, 3> PreferenceOptionTraits<BWM>::cases{{
 }};
 
 using SAO = SSHAgentOption;
-const std::array<OptionCase<SAO>, 4> PreferenceOptionTraits<SAO>::cases{{
+const std::array<OptionCase<SAO>, 6> PreferenceOptionTraits<SAO>::cases{{
     {SAO::system, u"system", u"System SSH Agent"},
     {SAO::onePassword, u"onePassword", u"1Password SSH Agent"},
     {SAO::secretive, u"secretive", u"Secretive", false},
     {SAO::custom, u"custom", u"Custom Socket Path"},
+    {SAO::gpgAgent, u"gpgAgent", u"GnuPG Agent", false},
+    {SAO::keyring, u"keyring", u"GNOME Keyring", false},
 }};
 
 using AAP = AIAgentProvider;
@@ -157,6 +162,16 @@ qint64 seconds(UpdateCheckInterval interval)
     return 3600;
 }
 
+namespace {
+
+QString userRuntimeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return runtime.isEmpty() ? QStringLiteral("/run/user/") + QString::number(::getuid()) : runtime;
+}
+
+} // namespace
+
 std::optional<QString> defaultSocketPath(SSHAgentOption option)
 {
     switch (option) {
@@ -165,6 +180,21 @@ std::optional<QString> defaultSocketPath(SSHAgentOption option)
         if (home.endsWith(QLatin1Char('/')))
             home.chop(1);
         return home + QStringLiteral("/.1password/agent.sock");
+    }
+    case SSHAgentOption::gpgAgent: {
+        const QString runtime = userRuntimeFolder();
+        // gpg-agent puts its sockets in the runtime folder when there is one, else in ~/.gnupg.
+        if (QFileInfo(runtime).isDir())
+            return runtime + QStringLiteral("/gnupg/S.gpg-agent.ssh");
+        return QDir::homePath() + QStringLiteral("/.gnupg/S.gpg-agent.ssh");
+    }
+    case SSHAgentOption::keyring: {
+        const QString runtime = userRuntimeFolder();
+        // Newer desktops run the keyring's agent from gcr; older ones from gnome-keyring itself.
+        const QString gcr = runtime + QStringLiteral("/gcr/ssh");
+        if (QFileInfo::exists(gcr))
+            return gcr;
+        return runtime + QStringLiteral("/keyring/ssh");
     }
     case SSHAgentOption::system:
     case SSHAgentOption::custom:

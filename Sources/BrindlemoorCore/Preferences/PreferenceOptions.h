@@ -29,7 +29,8 @@ enum class WorkingCopyFontSize { small, medium, large };
 enum class FilenameTruncationMode { head, middle, tail };
 enum class BodyWrapMode { softWrap, hardWrap, none };
 // `secretive` only keeps older stored preferences decodable; it is not offered on this platform.
-enum class SSHAgentOption { system, onePassword, secretive, custom };
+// `gpgAgent` and `keyring` are listed by the SSH settings alone, beside the generic list.
+enum class SSHAgentOption { system, onePassword, secretive, custom, gpgAgent, keyring };
 enum class AIAgentProvider { claudeCode, codex, geminiCLI, custom };
 enum class UpdateReleaseChannel { stable, beta };
 enum class UpdateCheckInterval { hourly, daily, weekly };
@@ -147,7 +148,8 @@ template <PreferenceOption Option>
 [[nodiscard]] double rowHeight(WorkingCopyFontSize size);
 [[nodiscard]] qint64 seconds(UpdateCheckInterval interval);
 // The agent socket an option stands for, whether or not it exists; none for `system` and `custom`
-// (the custom path is a separate preference).
+// (the custom path is a separate preference). gpg-agent's and the keyring's live in the user's
+// runtime folder (gpg-agent's in ~/.gnupg without one).
 [[nodiscard]] std::optional<QString> defaultSocketPath(SSHAgentOption option);
 
 #define BRINDLEMOOR_OPTION_TRAITS(Type, IntegerRaw, Count)                                              \
@@ -168,7 +170,7 @@ BRINDLEMOOR_OPTION_TRAITS(WorkingCopySpacebarAction, false, 3);
 BRINDLEMOOR_OPTION_TRAITS(WorkingCopyFontSize, false, 3);
 BRINDLEMOOR_OPTION_TRAITS(FilenameTruncationMode, false, 3);
 BRINDLEMOOR_OPTION_TRAITS(BodyWrapMode, false, 3);
-BRINDLEMOOR_OPTION_TRAITS(SSHAgentOption, false, 4);
+BRINDLEMOOR_OPTION_TRAITS(SSHAgentOption, false, 6);
 BRINDLEMOOR_OPTION_TRAITS(AIAgentProvider, false, 4);
 BRINDLEMOOR_OPTION_TRAITS(UpdateReleaseChannel, false, 2);
 BRINDLEMOOR_OPTION_TRAITS(UpdateCheckInterval, false, 3);

@@ -4,6 +4,7 @@
 #include "Git/GitRunner.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <array>
 
@@ -103,6 +104,42 @@ void saveGlobalGitConfig(const GlobalGitConfigSnapshot &snapshot, const GitRunne
     setOrUnset(runner, QStringLiteral("user.signingkey"), snapshot.signingKey, skip);
     setOrUnset(runner, gpgSignKey, snapshot.signCommits ? QStringLiteral("true") : QString(), skip);
     setOrUnset(runner, QStringLiteral("gpg.ssh.allowedSignersFile"), snapshot.allowedSignersFile, skip);
+}
+
+void saveGlobalGitConfig(const GlobalGitConfigSnapshot &edited, const GlobalGitConfigSnapshot &loaded,
+                         const GitRunner &runner)
+{
+    const QStringList &skip = edited.unreadableKeys;
+    const auto write = [&](const QString &key, const QString &now, const QString &before) {
+        if (now.trimmed() != before.trimmed())
+            setOrUnset(runner, key, now, skip);
+    };
+    write(QStringLiteral("user.name"), edited.userName, loaded.userName);
+    write(QStringLiteral("user.email"), edited.userEmail, loaded.userEmail);
+    write(QStringLiteral("user.signingkey"), edited.signingKey, loaded.signingKey);
+    if (edited.signCommits != loaded.signCommits)
+        setOrUnset(runner, gpgSignKey, edited.signCommits ? QStringLiteral("true") : QString(), skip);
+    write(QStringLiteral("gpg.ssh.allowedSignersFile"), edited.allowedSignersFile, loaded.allowedSignersFile);
+}
+
+QString globalGitConfigFile(const GitEnvironment &environment)
+{
+    const auto value = [&environment](const char *name) {
+        const auto found = environment.find(QString::fromLatin1(name));
+        return found == environment.end() ? QString() : found->second;
+    };
+    const QString explicitFile = value("GIT_CONFIG_GLOBAL");
+    if (!explicitFile.isEmpty())
+        return explicitFile;
+    QString home = value("HOME");
+    if (home.isEmpty())
+        home = QDir::homePath();
+    const QString userFile = home + QStringLiteral("/.gitconfig");
+    const QString xdgHome = value("XDG_CONFIG_HOME");
+    const QString xdgFile = (xdgHome.isEmpty() ? home + QStringLiteral("/.config") : xdgHome) + QStringLiteral("/git/config");
+    if (!QFileInfo(userFile).isReadable() && QFileInfo(xdgFile).isReadable())
+        return xdgFile;
+    return userFile;
 }
 
 } // namespace brindlemoor::SystemEnvironmentHelper

@@ -2,6 +2,8 @@
 // The user's global git configuration as the settings edit it: identity, signing, and (read only)
 // the signature format and the configured diff and merge tools, all through `git config --global`.
 
+#include "Git/GitEnvironment.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +39,14 @@ namespace SystemEnvironmentHelper {
 // that order; an empty value removes the key. Throws the runner's error of the first write that
 // fails; the writes before it stay.
 void saveGlobalGitConfig(const GlobalGitConfigSnapshot &snapshot, const GitRunner &runner);
+// The same, writing only the keys whose value differs from `loaded` (what the load gave), so a key
+// the user left alone keeps its own spelling ("yes", a quoted name) or stays unset.
+void saveGlobalGitConfig(const GlobalGitConfigSnapshot &edited, const GlobalGitConfigSnapshot &loaded,
+                         const GitRunner &runner);
+
+// The file `git config --global` writes under `environment`: GIT_CONFIG_GLOBAL when set, else
+// ~/.gitconfig, unless only $XDG_CONFIG_HOME/git/config (~/.config/git/config) can be read.
+[[nodiscard]] QString globalGitConfigFile(const GitEnvironment &environment);
 
 } // namespace SystemEnvironmentHelper
 

@@ -301,4 +301,12 @@ QList<EnvironmentPair> parseNulSeparatedEnvironment(const QByteArray &output)
     return pairs;
 }
 
+bool isSensitiveEnvironmentName(const QString &name)
+{
+    static const QStringList words{QStringLiteral("TOKEN"), QStringLiteral("SECRET"), QStringLiteral("PASS"),
+                                   QStringLiteral("KEY"), QStringLiteral("AUTH")};
+    return std::any_of(words.begin(), words.end(),
+                       [&name](const QString &word) { return name.contains(word, Qt::CaseInsensitive); });
+}
+
 } // namespace brindlemoor::SystemEnvironmentHelper

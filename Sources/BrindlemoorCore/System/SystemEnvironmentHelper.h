@@ -76,6 +76,10 @@ inline constexpr double mailHandlerTimeoutSeconds = 3;
 // before the first variable, and an entry cut off without its NUL, are dropped.
 [[nodiscard]] QList<EnvironmentPair> parseNulSeparatedEnvironment(const QByteArray &output);
 
+// Whether a variable's name says it holds a credential (TOKEN, SECRET, PASS, KEY or AUTH in any
+// letter case), so its value is shown masked and written nowhere else.
+[[nodiscard]] bool isSensitiveEnvironmentName(const QString &name);
+
 } // namespace SystemEnvironmentHelper
 
 } // namespace brindlemoor

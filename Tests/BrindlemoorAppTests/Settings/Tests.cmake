@@ -3,6 +3,7 @@
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AISettingsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditorSettingsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GitAndProfilesSettingsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeybindingsSettingsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsWindowTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTests.cpp

@@ -174,3 +174,61 @@ TEST(GlobalGitConfigTest, AFailedWriteEndsTheSave)
     EXPECT_EQ(global.values("user.signingkey"), QStringList{"OLDKEY"});
     EXPECT_EQ(global.values("commit.gpgsign"), QStringList{"true"});
 }
+
+TEST(GlobalGitConfigTest, ASaveAgainstTheLoadWritesOnlyWhatChanged)
+{
+    IsolatedGlobalConfig global;
+    global.write("[user]\n\tname = \"Ada \"\n\temail = ada@example.com\n\tsigningkey = KEY1\n"
+                 "[commit]\n\tgpgsign = yes\n");
+    const GlobalGitConfigSnapshot loaded = loadGlobalGitConfig(*global.runner);
+    ASSERT_TRUE(loaded.signCommits);
+
+    GlobalGitConfigSnapshot edited = loaded;
+    edited.userEmail = QStringLiteral(" grace@example.com ");
+    edited.signingKey.clear();
+    edited.allowedSignersFile = QStringLiteral("/etc/signers");
+    saveGlobalGitConfig(edited, loaded, *global.runner);
+
+    QList<QStringList> commands;
+    for (const GitTranscriptEntry &entry : global.runner->transcript()->snapshot())
+        commands.append(entry.arguments);
+    EXPECT_EQ(commands, (QList<QStringList>{
+                            {"config", "--global", "user.email", "grace@example.com"},
+                            {"config", "--global", "--unset-all", "user.signingkey"},
+                            {"config", "--global", "gpg.ssh.allowedSignersFile", "/etc/signers"},
+                        }));
+    // The untouched keys keep the user's own spelling.
+    EXPECT_EQ(global.values("commit.gpgsign"), QStringList{"yes"});
+    EXPECT_EQ(global.values("user.name"), QStringList{"Ada "});
+
+    // Nothing changed: nothing runs.
+    const auto before = global.runner->transcript()->snapshot().size();
+    saveGlobalGitConfig(loadGlobalGitConfig(*global.runner), loadGlobalGitConfig(*global.runner), *global.runner);
+    EXPECT_EQ(global.runner->transcript()->snapshot().size(), before);
+}
+
+TEST(GlobalGitConfigTest, NamesTheFileGitWrites)
+{
+    using SystemEnvironmentHelper::globalGitConfigFile;
+    TemporaryDirectory home;
+    const QString user = home.filePath(QStringLiteral(".gitconfig"));
+    const QString xdgDefault = home.filePath(QStringLiteral(".config/git/config"));
+    const QString xdgCustom = home.filePath(QStringLiteral("xdg/git/config"));
+    const GitEnvironment plain{{"HOME", home.path()}};
+    const GitEnvironment custom{{"HOME", home.path()}, {"XDG_CONFIG_HOME", home.filePath(QStringLiteral("xdg"))}};
+    const auto touch = [](const QString &path) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+
+    EXPECT_EQ(globalGitConfigFile(plain), user); // neither exists: git creates ~/.gitconfig
+    touch(xdgDefault);
+    touch(xdgCustom);
+    EXPECT_EQ(globalGitConfigFile(plain), xdgDefault);
+    EXPECT_EQ(globalGitConfigFile(custom), xdgCustom);
+    touch(user); // both: ~/.gitconfig wins
+    EXPECT_EQ(globalGitConfigFile(custom), user);
+    EXPECT_EQ(globalGitConfigFile({{"HOME", home.path()}, {"GIT_CONFIG_GLOBAL", "/tmp/elsewhere"}}),
+              QStringLiteral("/tmp/elsewhere"));
+}

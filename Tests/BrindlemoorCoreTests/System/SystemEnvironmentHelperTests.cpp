@@ -247,3 +247,11 @@ TEST(SystemEnvironmentHelperTest, ReadsARealLoginShell)
     EXPECT_TRUE(std::is_sorted(pairs.begin(), pairs.end(),
                                [](const EnvironmentPair &x, const EnvironmentPair &y) { return x.key < y.key; }));
 }
+
+TEST(SystemEnvironmentHelperTest, TellsCredentialNamesApart)
+{
+    for (const char *name : {"GITHUB_TOKEN", "aws_secret_access_key", "PGPASSWORD", "SSH_AUTH_SOCK", "ApiKey"})
+        EXPECT_TRUE(helper::isSensitiveEnvironmentName(QString::fromLatin1(name))) << name;
+    for (const char *name : {"PATH", "HOME", "EDITOR", "LANG"})
+        EXPECT_FALSE(helper::isSensitiveEnvironmentName(QString::fromLatin1(name))) << name;
+}

@@ -1,0 +1,370 @@
+#include "Settings/GitConfigSettingsTab.h"
+
+#include "Settings/InitialsAvatar.h"
+#include "Settings/SettingsForm.h"
+
+#include "Git/GitRunner.h"
+#include "Models/HomeLists.h"
+#include "Platform/FilePaths.h"
+#include "State/AppState.h"
+#include "State/Session/SessionState.h"
+#include "Support/EngineCall.h"
+#include "Theme/SharedWidgets.h"
+#include "Theme/ViewTheme.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollBar>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace brindlemoor {
+
+namespace {
+
+QLabel *note(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(viewFont(11));
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QLineEdit *field(const QString &title, const QString &placeholder, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setAccessibleName(title);
+    edit->setPlaceholderText(placeholder);
+    return edit;
+}
+
+QWidget *stack(QBoxLayout::Direction direction, int spacing, const QList<QWidget *> &items, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QBoxLayout(direction, box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget *item : items) {
+        item->setParent(box);
+        layout->addWidget(item, 0, direction == QBoxLayout::TopToBottom ? Qt::AlignLeft : Qt::AlignVCenter);
+    }
+    return box;
+}
+
+QFileDialog *fileChooser(QWidget *over, const QString &title, const QString &folder, bool showHidden)
+{
+    auto *dialog = new QFileDialog(over, title, folder);
+    dialog->setObjectName(title);
+    dialog->setAccessibleName(title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    if (showHidden)
+        dialog->setFilter(dialog->filter() | QDir::Hidden);
+    dialog->setWindowModality(Qt::WindowModal);
+    return dialog;
+}
+
+} // namespace
+
+GitConfigSettingsTab::GitConfigSettingsTab(AppState &state, QWidget *parent) : QScrollArea(parent), m_state(state)
+{
+    setAccessibleName(QStringLiteral("Git Config"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    verticalScrollBar()->setAccessibleName(QStringLiteral("Git Config scroll bar"));
+    horizontalScrollBar()->setAccessibleName(QStringLiteral("Git Config horizontal scroll bar"));
+    m_tools = SystemEnvironmentHelper::detectDiffMergeTools();
+
+    auto *page = new QWidget(this);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(28, 20, 28, 20);
+    column->setSpacing(14);
+    const auto divider = [&] {
+        column->addSpacing(2);
+        column->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, page));
+        column->addSpacing(2);
+    };
+
+    column->addWidget(prefFormRow(QStringLiteral("Git binary:"), buildGitRow(page), page));
+    divider();
+    column->addWidget(buildIdentity(page));
+    divider();
+
+    m_signingKey = field(QStringLiteral("Global signing key"), QStringLiteral("No Signing Key (GPG key ID or SSH pubkey)"), page);
+    column->addWidget(prefFormRow(
+        QStringLiteral("Global signing key:"),
+        stack(QBoxLayout::TopToBottom, 4,
+              {m_signingKey, note(QStringLiteral("SSH keys are loaded through the configured SSH Agent."), page)}, page),
+        page));
+    m_signingKey->setMinimumWidth(360);
+
+    m_signers = field(QStringLiteral("Allowed signers file"), QStringLiteral("No Allowed Signers File"), page);
+    m_signers->setMinimumWidth(260);
+    auto *chooseSigners = new QPushButton(QStringLiteral("Choose…"), page);
+    chooseSigners->setAccessibleName(QStringLiteral("Choose allowed signers file"));
+    connect(chooseSigners, &QPushButton::clicked, this, &GitConfigSettingsTab::chooseAllowedSigners);
+    column->addWidget(prefFormRow(QStringLiteral("Allowed signers file:"),
+                                  stack(QBoxLayout::LeftToRight, 6, {m_signers, chooseSigners}, page), page));
+
+    m_sign = new QCheckBox(QStringLiteral("Sign commits globally (commit.gpgsign)"), page);
+    m_sign->setAccessibleName(m_sign->text());
+    column->addWidget(prefFormRow(QString(), m_sign, page));
+
+    m_save = new QPushButton(QStringLiteral("Save Global Git Config"), page);
+    m_save->setAccessibleName(m_save->text());
+    m_save->setDefault(true);
+    m_bannerLabel = new QLabel(page);
+    m_bannerLabel->setAccessibleName(QStringLiteral("Save result"));
+    m_bannerLabel->setFont(viewFont(11.5));
+    m_bannerLabel->setWordWrap(true);
+    m_bannerLabel->setMinimumWidth(190);
+    m_bannerLabel->hide();
+    connect(m_save, &QPushButton::clicked, this, &GitConfigSettingsTab::save);
+    column->addWidget(prefFormRow(QString(), stack(QBoxLayout::LeftToRight, 10, {m_save, m_bannerLabel}, page), page));
+    divider();
+
+    column->addWidget(prefFormRow(QStringLiteral("Diff tool:"),
+                                  buildToolPicker(QStringLiteral("Diff tool"), &AppPreferences::externalDiffTool, page), page));
+    column->addWidget(prefFormRow(QStringLiteral("Merge tool:"),
+                                  buildToolPicker(QStringLiteral("Merge tool"), &AppPreferences::externalMergeTool, page),
+                                  page));
+    column->addStretch(1);
+    setWidget(page);
+
+    // Edits stay in the view until the save.
+    const auto edited = [this](QString GlobalGitConfigSnapshot::*member) {
+        return [this, member](const QString &text) {
+            m_config.*member = text;
+            if (member == &GlobalGitConfigSnapshot::userName)
+                m_avatar->setInitials(nameInitials(text));
+        };
+    };
+    connect(m_name, &QLineEdit::textEdited, this, edited(&GlobalGitConfigSnapshot::userName));
+    connect(m_email, &QLineEdit::textEdited, this, edited(&GlobalGitConfigSnapshot::userEmail));
+    connect(m_signingKey, &QLineEdit::textEdited, this, edited(&GlobalGitConfigSnapshot::signingKey));
+    connect(m_signers, &QLineEdit::textChanged, this, edited(&GlobalGitConfigSnapshot::allowedSignersFile));
+    connect(m_sign, &QCheckBox::toggled, this, [this](bool on) { m_config.signCommits = on; });
+
+    updateSaveButton();
+    detectGitBinaries(m_state.preferences->gitBinaryPath);
+    load();
+}
+
+QWidget *GitConfigSettingsTab::buildGitRow(QWidget *parent)
+{
+    m_gitPicker = new QComboBox(parent);
+    m_gitPicker->setAccessibleName(QStringLiteral("Git binary"));
+    m_gitPicker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_gitPicker->setMinimumContentsLength(28);
+    m_chooseGit = new QPushButton(QStringLiteral("Choose…"), parent);
+    m_chooseGit->setAccessibleName(QStringLiteral("Choose Git binary"));
+    connect(m_chooseGit, &QPushButton::clicked, this, &GitConfigSettingsTab::chooseGit);
+    connect(m_gitPicker, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < m_gitPicker->count())
+            writePreference(m_state, &AppPreferences::gitBinaryPath, m_gitPicker->itemData(index).toString());
+    });
+    followPreferences(m_state, m_gitPicker, [this](const AppPreferences &) { showGitBinaries(); });
+    return stack(QBoxLayout::TopToBottom, 4,
+                 {stack(QBoxLayout::LeftToRight, 8, {m_gitPicker, m_chooseGit}, parent),
+                  note(QStringLiteral("Minimum required Git version is 2.44.0"), parent)},
+                 parent);
+}
+
+QWidget *GitConfigSettingsTab::buildIdentity(QWidget *parent)
+{
+    auto *block = new QWidget(parent);
+    auto *row = new QHBoxLayout(block);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    auto *rows = new QWidget(block);
+    auto *rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(10);
+    m_name = field(QStringLiteral("Global user name"), QStringLiteral("Full Name"), rows);
+    m_email = field(QStringLiteral("Global email"), QStringLiteral("you@example.com"), rows);
+    for (QLineEdit *edit : {m_name, m_email})
+        edit->setMinimumWidth(300);
+    rowsLayout->addWidget(prefFormRow(QStringLiteral("Global user name:"), m_name, rows));
+    rowsLayout->addWidget(prefFormRow(QStringLiteral("Global email:"), m_email, rows));
+    row->addWidget(rows, 0, Qt::AlignVCenter);
+    m_avatar = new InitialsAvatar(48, 18, 0.28, block);
+    row->addWidget(m_avatar, 0, Qt::AlignVCenter);
+    row->addSpacing(20);
+    row->addStretch(1);
+    return block;
+}
+
+QWidget *GitConfigSettingsTab::buildToolPicker(const QString &title, QString AppPreferences::*field, QWidget *parent)
+{
+    auto *picker = new QComboBox(parent);
+    picker->setAccessibleName(title);
+    picker->addItems(m_tools);
+    followPreferences(m_state, picker, [picker, this, field](const AppPreferences &preferences) {
+        const QSignalBlocker quiet(picker);
+        picker->setCurrentIndex(int(m_tools.indexOf(preferences.*field)));
+    });
+    connect(picker, &QComboBox::activated, this, [this, field](int index) {
+        if (index >= 0 && index < m_tools.size())
+            writePreference(m_state, field, m_tools.at(index));
+    });
+    return picker;
+}
+
+void GitConfigSettingsTab::detectGitBinaries(const std::optional<QString> &extraPath)
+{
+    // Each candidate runs `--version`, and one that hangs is waited for up to its limit: not here.
+    m_detecting = true;
+    m_chooseGit->setEnabled(false);
+    const quint64 detection = ++m_detection;
+    EngineCall::start(
+        this, [extraPath](const CancellationToken &) { return SystemEnvironmentHelper::detectGitBinaries(extraPath); },
+        [this, detection](EngineOutcome<QList<DetectedBinaryOption>> outcome) {
+            if (detection != m_detection)
+                return;
+            m_detecting = false;
+            m_chooseGit->setEnabled(true);
+            if (outcome.value)
+                m_gitBinaries = *outcome.value;
+            showGitBinaries();
+        });
+    showGitBinaries();
+}
+
+void GitConfigSettingsTab::showGitBinaries()
+{
+    const QString stored = m_state.preferences->gitBinaryPath;
+    QList<DetectedBinaryOption> entries = m_gitBinaries;
+    // Until the first detection ends the picker names the stored binary alone.
+    if (m_detecting && entries.isEmpty() && !stored.isEmpty())
+        entries.append({stored, stored});
+    const QSignalBlocker quiet(m_gitPicker);
+    m_gitPicker->clear();
+    int chosen = -1;
+    for (const DetectedBinaryOption &option : entries) {
+        if (option.path == stored)
+            chosen = m_gitPicker->count();
+        m_gitPicker->addItem(option.label, option.path);
+    }
+    m_gitPicker->setCurrentIndex(chosen);
+}
+
+void GitConfigSettingsTab::chooseGit()
+{
+    QFileDialog *dialog = fileChooser(this, QStringLiteral("Choose Git Binary"), gitChooserFolder, true);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
+        if (path.isEmpty() || !isExecutableFile(path))
+            return;
+        writePreference(m_state, &AppPreferences::gitBinaryPath, path);
+        detectGitBinaries(path);
+    });
+    dialog->open();
+}
+
+void GitConfigSettingsTab::chooseAllowedSigners()
+{
+    QFileDialog *dialog = fileChooser(this, QStringLiteral("Choose Allowed Signers File"), QString(), false);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
+        if (!path.isEmpty())
+            m_signers->setText(path);
+    });
+    dialog->open();
+}
+
+void GitConfigSettingsTab::load()
+{
+    const std::shared_ptr<GitRunner> runner = m_state.runner();
+    EngineCall::start(
+        this, [runner](const CancellationToken &) { return SystemEnvironmentHelper::loadGlobalGitConfig(*runner); },
+        [this](EngineOutcome<GlobalGitConfigSnapshot> outcome) {
+            m_loading = false;
+            // A git that could not read a single key has told us nothing; a save would only guess.
+            m_loadFailed = !outcome.value ||
+                           outcome.value->unreadableKeys.size() == SystemEnvironmentHelper::globalGitConfigKeys().size();
+            if (outcome.value) {
+                m_loaded = *outcome.value;
+                m_config = m_loaded;
+            }
+            if (m_loadFailed)
+                m_banner = QStringLiteral("Error: the global git configuration could not be read, so it cannot be saved.");
+            showConfig();
+            showBanner();
+            updateSaveButton();
+        });
+}
+
+void GitConfigSettingsTab::showConfig()
+{
+    m_name->setText(m_config.userName);
+    m_email->setText(m_config.userEmail);
+    m_signingKey->setText(m_config.signingKey);
+    {
+        const QSignalBlocker quiet(m_signers);
+        m_signers->setText(m_config.allowedSignersFile);
+    }
+    {
+        const QSignalBlocker quiet(m_sign);
+        m_sign->setChecked(m_config.signCommits);
+    }
+    m_avatar->setInitials(nameInitials(m_config.userName));
+}
+
+void GitConfigSettingsTab::save()
+{
+    if (m_loading || m_loadFailed)
+        return;
+    const GlobalGitConfigSnapshot edited = m_config;
+    const GlobalGitConfigSnapshot loaded = m_loaded;
+    const std::shared_ptr<GitRunner> runner = m_state.runner();
+    m_saving = true;
+    EngineCall::start(
+        this,
+        [edited, loaded, runner](const CancellationToken &) {
+            SystemEnvironmentHelper::saveGlobalGitConfig(edited, loaded, *runner);
+            // Asked after the write: git creates ~/.gitconfig when neither file existed.
+            return SystemEnvironmentHelper::globalGitConfigFile(runner->makeEnvironment(false, false));
+        },
+        [this, edited, guard = QPointer<GitConfigSettingsTab>(this)](EngineOutcome<QString> outcome) {
+            if (!outcome.value) {
+                m_saving = false;
+                m_banner = QStringLiteral("Error: ") + outcome.error.value_or(QStringLiteral("the save was cancelled"));
+                showBanner();
+                return;
+            }
+            m_loaded = edited;
+            m_loaded.unreadableKeys.clear();
+            const QString file = HomeLists::displayPath(*outcome.value, QDir::homePath());
+            m_state.session().refreshWorkingCopyAndRefs([guard, file] {
+                if (!guard)
+                    return;
+                guard->m_saving = false;
+                guard->m_banner = QStringLiteral("Saved to ") + file;
+                guard->showBanner();
+            });
+        });
+}
+
+void GitConfigSettingsTab::showBanner()
+{
+    m_bannerLabel->setVisible(m_banner.has_value());
+    if (!m_banner)
+        return;
+    m_bannerLabel->setText(*m_banner);
+    const ViewColors colors = ViewColors::from(palette());
+    QPalette palette = m_bannerLabel->palette();
+    palette.setColor(QPalette::WindowText, m_banner->startsWith(QLatin1String("Error")) ? colors.red : colors.green);
+    m_bannerLabel->setPalette(palette);
+}
+
+void GitConfigSettingsTab::updateSaveButton()
+{
+    m_save->setEnabled(!m_loading && !m_loadFailed);
+}
+
+} // namespace brindlemoor
