@@ -1,6 +1,7 @@
 #include "Settings/SettingsPages.h"
 
 #include "Settings/AISettingsTab.h"
+#include "Settings/AppearanceSettingsTab.h"
 #include "Settings/EditorSettingsTab.h"
 #include "Settings/GitConfigSettingsTab.h"
 #include "Settings/KeybindingsSettingsTab.h"
@@ -39,7 +40,7 @@ QList<SettingsSection> settingsSections(SettingsTab tab)
     case SettingsTab::general:
         return {pending(QStringLiteral("General")), pending(QStringLiteral("Repository Index"))};
     case SettingsTab::appearance:
-        return {pending(settingsTabInfo(tab).title)};
+        return {{settingsTabInfo(tab).title, makeAppearanceSettingsTab}};
     case SettingsTab::git:
         return {{QStringLiteral("Git Config"),
                  [](AppState &state, QWidget *parent) -> QWidget * { return new GitConfigSettingsTab(state, parent); }},

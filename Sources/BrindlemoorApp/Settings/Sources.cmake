@@ -3,6 +3,8 @@
 target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AISettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AISettingsTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/AppearanceSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppearanceSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/EditorSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditorSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/EnvironmentVariablesEditor.cpp

@@ -2,6 +2,7 @@
 # and each tab's view rendered to the screens folder.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AISettingsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppearanceSettingsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditorSettingsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitAndProfilesSettingsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeybindingsSettingsTests.cpp
