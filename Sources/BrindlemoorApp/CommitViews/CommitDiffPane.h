@@ -1,6 +1,6 @@
 #pragma once
 // Where the commit inspector shows the selected file's diff, as the inspector sees it (the pane that
-// hosts the diff views is made above the commit views), and the two diff controls of its file header.
+// hosts the diff views is made above the commit views), and the layout control of its file header.
 
 #include "Diff/DiffDocument.h"
 
@@ -24,7 +24,5 @@ public:
 
 // Two segments choosing between the unified and the side-by-side layout of the window's diffs.
 [[nodiscard]] QWidget *makeDiffLayoutPicker(AppState &state, QWidget *parent);
-// Chooses the context lines and the whitespace handling of the window's diffs.
-[[nodiscard]] QWidget *makeDiffOptionsButton(AppState &state, QWidget *parent);
 
 } // namespace brindlemoor

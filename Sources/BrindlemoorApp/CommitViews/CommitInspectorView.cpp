@@ -3,6 +3,7 @@
 #include "CommitViews/AuthorAvatar.h"
 #include "CommitViews/CommitDiffPane.h"
 #include "CommitViews/CommitInspectorRows.h"
+#include "CommitViews/DiffOptionsMenuButton.h"
 #include "Theme/Symbols.h"
 #include "CommitViews/CommitTreeBrowser.h"
 #include "CommitViews/RefPills.h"
@@ -412,7 +413,7 @@ QWidget *CommitInspectorView::buildFileHeader()
     row->addWidget(m_blameButton);
     m_layoutPicker = makeDiffLayoutPicker(m_state, header);
     row->addWidget(m_layoutPicker);
-    row->addWidget(makeDiffOptionsButton(m_state, header));
+    row->addWidget(new DiffOptionsMenuButton(m_state, header));
     return header;
 }
 

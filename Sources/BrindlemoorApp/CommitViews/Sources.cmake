@@ -18,6 +18,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CommitTreeBrowser.h
   ${CMAKE_CURRENT_LIST_DIR}/ComposerControls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ComposerControls.h
+  ${CMAKE_CURRENT_LIST_DIR}/DiffOptionsMenuButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DiffOptionsMenuButton.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryRowDelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryRowDelegate.h
   ${CMAKE_CURRENT_LIST_DIR}/ParentBranchSyncBanner.cpp

@@ -1,6 +1,7 @@
 #include "HistoryViews/BlameView.h"
 
 #include "DiffViews/SyntaxHighlightedText.h"
+#include "HistoryViews/CommitDateText.h"
 #include "HistoryViews/HistoryViewStyle.h"
 #include "Theme/AppTheme.h"
 #include "Theme/ViewTheme.h"
@@ -142,7 +143,7 @@ void BlameView::buildRecords()
             gutter.date = CommitDateLabelCache::shared().label(commit.oid, commit.authorDate, m_settings.dateFormat, now);
             gutter.tooltip = commit.shortOID() + QStringLiteral(" — ") + commit.summary + QLatin1Char('\n') +
                              commit.authorName + QStringLiteral(" <") + commit.authorEmail + QStringLiteral(">\n") +
-                             HistoryViewStyle::fullDateText(commit.authorDate);
+                             CommitDateText::full(commit.authorDate);
         }
         gutterOf.insert(it.key(), int(m_gutters.size()));
         m_gutters.push_back(std::move(gutter));

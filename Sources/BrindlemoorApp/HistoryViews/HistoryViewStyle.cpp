@@ -1,7 +1,5 @@
 #include "HistoryViews/HistoryViewStyle.h"
 
-#include <QLocale>
-
 #include <algorithm>
 #include <cmath>
 
@@ -64,14 +62,6 @@ QString fileExtension(const QString &path)
     const QString name = path.section(QLatin1Char('/'), -1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot + 1);
-}
-
-QString fullDateText(const QDateTime &date)
-{
-    const QLocale locale;
-    const QDateTime local = date.toLocalTime();
-    return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ")
-        + locale.toString(local.time(), QLocale::ShortFormat);
 }
 
 } // namespace brindlemoor::HistoryViewStyle

@@ -1,11 +1,10 @@
 #pragma once
 // The colours and texts the reflog, blame and file-history views share: the age heat of a blame
-// line, the badge colours of a reflog move and of a file's change, and the long date of a tooltip.
+// line, the badge colours of a reflog move and of a file's change.
 
 #include "Theme/ViewTheme.h"
 
 #include <QColor>
-#include <QDateTime>
 #include <QString>
 
 namespace brindlemoor::HistoryViewStyle {
@@ -18,8 +17,6 @@ namespace brindlemoor::HistoryViewStyle {
 // The badge of a file's change by the first letter of its status ("•" for a merge without one).
 [[nodiscard]] QColor fileStatusColor(const QString &status, const ViewColors &colors);
 [[nodiscard]] QString fileStatusLetter(const QString &status);
-// A medium date and a short time in the user's locale and time zone ("Mar 5, 2024, 14:05").
-[[nodiscard]] QString fullDateText(const QDateTime &date);
 // The text after the last dot of the path's last part; empty without one.
 [[nodiscard]] QString fileExtension(const QString &path);
 // The neutral grey of badges that name nothing in particular.

@@ -1,5 +1,6 @@
 #include "HistoryViews/ReflogWorkspaceView.h"
 
+#include "HistoryViews/CommitDateText.h"
 #include "HistoryViews/HistoryViewStyle.h"
 #include "State/AppState.h"
 #include "State/Reflog/ReflogState.h"
@@ -261,7 +262,7 @@ public:
             QToolTip::hideText();
             return true;
         }
-        QToolTip::showText(event->globalPos(), HistoryViewStyle::fullDateText(entry->date), view);
+        QToolTip::showText(event->globalPos(), CommitDateText::full(entry->date), view);
         return true;
     }
 

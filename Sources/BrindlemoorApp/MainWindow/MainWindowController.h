@@ -201,6 +201,20 @@ public:
     void contextExportArchive(const QString &revision);
     void contextCopyString(const QString &text);
 
+    // Comparing refs: the sheet for two refs (comparing at once when asked), the base a ref is
+    // compared with by default, and the compare commands of a ref's menu (payload: the ref name).
+    void presentCompareRefs(const QString &base, const QString &head, bool compareImmediately);
+    [[nodiscard]] QString defaultCompareBase(const QString &excluding) const;
+    void contextCompareWithHEAD(const QVariant &payload);
+    void contextCompareRefs(const QVariant &payload);
+    // The submodule commands (payload: the submodule's path), and the settings that manage them.
+    void contextOpenSubmodule(const QVariant &payload);
+    void contextInitializeSubmodule(const QVariant &payload);
+    void contextUpdateSubmodule(const QVariant &payload);
+    void contextSyncSubmodule(const QVariant &payload);
+    void contextRevealSubmodule(const QVariant &payload);
+    void contextShowSubmoduleSettings();
+
     // The title of the screen the detail area or the main content shows while it is a stand-in.
     [[nodiscard]] QString shownScreenTitle() const;
     // Builds the history screen, which an open shows first, out of sight: called while the open's
@@ -244,6 +258,7 @@ public slots:
     void showSwitchBranchSheet();
     void showMergeBranchSheet();
     void showRebaseBranchSheet();
+    void showCompareRefsSheet();
     void showNewBranchSheet();
     void openRepositoryDialog();
     void showCloneSheet();

@@ -117,6 +117,10 @@ QList<SidebarMenuEntry> tagEntries(const TagInfo &tag, const AppState &state)
         separator(),
         entry(Command::deleteTag, QStringLiteral("Delete Tag ") + quoted(name) + QStringLiteral("…"), name),
         separator(),
+    };
+    entries += compareMenuEntries(name, false);
+    entries += {
+        separator(),
         entry(Command::revealInHistory, QStringLiteral("Reveal in History"), tagRefName(tag)),
         entry(Command::copyText, QStringLiteral("Copy Tag Name"), name),
     };
@@ -138,11 +142,15 @@ QList<SidebarMenuEntry> worktreeEntries(const WorktreeInfo &worktree, const AppS
     return entries;
 }
 
-// The entries every branch ends with, after the ones that fit its kind.
+// The entries every branch ends with, after the ones that fit its kind: its comparisons, then where
+// it is and its name.
 QList<SidebarMenuEntry> refTail(const BranchInfo &info)
 {
-    return {separator(), entry(Command::revealInHistory, QStringLiteral("Reveal in History"), info.fullRefName),
-            entry(Command::copyText, QStringLiteral("Copy Branch Name"), info.name)};
+    QList<SidebarMenuEntry> entries{separator()};
+    entries += compareMenuEntries(info.name, !info.isRemote && info.isCurrent);
+    entries += {separator(), entry(Command::revealInHistory, QStringLiteral("Reveal in History"), info.fullRefName),
+                entry(Command::copyText, QStringLiteral("Copy Branch Name"), info.name)};
+    return entries;
 }
 
 QList<SidebarMenuEntry> integrateEntries(const QString &name)
@@ -288,6 +296,37 @@ QString urlWithoutUserInfo(const QString &url)
     return url.left(hostStart) + url.mid(at + 1);
 }
 
+QList<SidebarMenuEntry> compareMenuEntries(const QString &ref, bool isHEAD)
+{
+    QList<SidebarMenuEntry> entries;
+    if (!isHEAD)
+        entries.append(entry(Command::compareWithHEAD, QStringLiteral("Compare ") + quoted(ref) + QStringLiteral(" with HEAD…"), ref));
+    entries.append(entry(Command::compareRefs, QStringLiteral("Compare Refs…"), ref));
+    return entries;
+}
+
+QList<SidebarMenuEntry> submoduleMenuEntries(const SubmoduleInfo &submodule)
+{
+    const QString &path = submodule.path;
+    const bool initialized = submodule.statusPrefix != QLatin1Char('-');
+    return {
+        enabledIf(entry(Command::openSubmodule, QStringLiteral("Open Submodule as Repository"), path), initialized),
+        separator(),
+        enabledIf(entry(Command::initializeSubmodule,
+                        initialized ? QStringLiteral("Initialize Submodule (Already Initialized)")
+                                    : QStringLiteral("Initialize Submodule"),
+                        path),
+                  !initialized),
+        entry(Command::updateSubmodule, QStringLiteral("Update Submodule (Recursive)"), path),
+        entry(Command::syncSubmodule, QStringLiteral("Sync Submodule URL"), path),
+        separator(),
+        enabledIf(entry(Command::revealSubmodule, QStringLiteral("Show in File Manager"), path), initialized),
+        entry(Command::copyText, QStringLiteral("Copy Submodule Path"), path),
+        separator(),
+        entry(Command::showSubmoduleSettings, QStringLiteral("Submodule Settings…")),
+    };
+}
+
 QList<SidebarMenuEntry> sidebarMenuEntries(const SidebarNode &node, const AppState &state)
 {
     QList<SidebarMenuEntry> entries;
@@ -297,6 +336,8 @@ QList<SidebarMenuEntry> sidebarMenuEntries(const SidebarNode &node, const AppSta
         entries = tagEntries(*tag, state);
     else if (const auto *worktree = std::get_if<WorktreeInfo>(&node.payload))
         entries = worktreeEntries(*worktree, state);
+    else if (const auto *submodule = std::get_if<SubmoduleInfo>(&node.payload))
+        entries = submoduleMenuEntries(*submodule);
     else if (const auto *branch = std::get_if<SidebarBranch>(&node.payload))
         entries = branch->info.isRemote ? remoteBranchEntries(branch->info, state) : localBranchEntries(branch->info, state);
     return tidy(entries);

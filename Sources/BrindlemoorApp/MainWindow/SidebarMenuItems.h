@@ -1,7 +1,9 @@
 #pragma once
 // What the sidebar's context menu offers for a node: the commands that fit a remote's folder, a
-// local or remote branch, a tag and a worktree, each with the names it acts on. The menu builds its
+// local or remote branch, a tag, a submodule and a worktree, each with the names it acts on. The menu builds its
 // items from these and runs them through the window.
+
+#include "Git/RemotesAndSubmodules.h"
 
 #include <QList>
 #include <QString>
@@ -44,6 +46,14 @@ struct SidebarMenuEntry {
         openWorktree,        // first: the worktree's folder
         revealFolder,        // first: the folder
         removeWorktree,      // first: the worktree's folder
+        compareWithHEAD,     // first: the ref
+        compareRefs,         // first: the ref
+        openSubmodule,       // first: the submodule's path
+        initializeSubmodule, // first: the submodule's path
+        updateSubmodule,     // first: the submodule's path
+        syncSubmodule,       // first: the submodule's path
+        revealSubmodule,     // first: the submodule's path
+        showSubmoduleSettings,
     };
     Command command = Command::separator;
     QString title;
@@ -65,6 +75,10 @@ struct SidebarMenuEntry {
 // The URL without its user name and password, so no embedded token is copied with it; an scp-like
 // address ("git@host:path") names no password and is kept.
 [[nodiscard]] QString urlWithoutUserInfo(const QString &url);
+// The compare items of a branch or tag: against HEAD unless it is the current branch, then the sheet.
+[[nodiscard]] QList<SidebarMenuEntry> compareMenuEntries(const QString &ref, bool isHEAD);
+// The items of a submodule; those that need its folder are disabled until it is initialised.
+[[nodiscard]] QList<SidebarMenuEntry> submoduleMenuEntries(const SubmoduleInfo &submodule);
 // The entries for the node, without a separator at either end or two in a row.
 [[nodiscard]] QList<SidebarMenuEntry> sidebarMenuEntries(const SidebarNode &node, const AppState &state);
 

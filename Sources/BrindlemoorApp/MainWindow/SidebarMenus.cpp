@@ -1,5 +1,5 @@
-// The sidebar's context menu and double click: the commands that fit a remote, a branch, a tag or a
-// worktree, each run through the window's state.
+// The sidebar's context menu and double click: the commands that fit a remote, a branch, a tag, a
+// submodule or a worktree, each run through the window's state.
 
 #include "MainWindow/MainWindowController.h"
 
@@ -125,6 +125,30 @@ void MainWindowController::runSidebarEntry(const SidebarMenuEntry &entry)
         });
         break;
     }
+    case Command::compareWithHEAD:
+        contextCompareWithHEAD(entry.first);
+        break;
+    case Command::compareRefs:
+        contextCompareRefs(entry.first);
+        break;
+    case Command::openSubmodule:
+        contextOpenSubmodule(entry.first);
+        break;
+    case Command::initializeSubmodule:
+        contextInitializeSubmodule(entry.first);
+        break;
+    case Command::updateSubmodule:
+        contextUpdateSubmodule(entry.first);
+        break;
+    case Command::syncSubmodule:
+        contextSyncSubmodule(entry.first);
+        break;
+    case Command::revealSubmodule:
+        contextRevealSubmodule(entry.first);
+        break;
+    case Command::showSubmoduleSettings:
+        contextShowSubmoduleSettings();
+        break;
     }
 }
 

@@ -8,6 +8,7 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AdaptiveCommitDiffPane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AdaptiveCommitDiffPane.h
   ${CMAKE_CURRENT_LIST_DIR}/BranchSheetCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CompareCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PaletteCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesktopFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesktopFiles.h

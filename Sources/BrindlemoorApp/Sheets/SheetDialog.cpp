@@ -118,14 +118,4 @@ void SheetDialog::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void tintButton(QPushButton *button, const QColor &tint)
-{
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, tint);
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    palette.setColor(QPalette::Disabled, QPalette::Button, mixColors(tint, palette.color(QPalette::Window), 0.35));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, palette.color(QPalette::Window));
-    button->setPalette(palette);
-}
-
 } // namespace brindlemoor

@@ -60,7 +60,4 @@ private:
     QPushButton *m_confirm = nullptr;
 };
 
-// Paints a push button filled with `tint` (white text), as the sheets show their prominent button.
-void tintButton(QPushButton *button, const QColor &tint);
-
 } // namespace brindlemoor

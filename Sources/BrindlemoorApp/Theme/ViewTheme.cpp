@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPushButton>
 
 namespace brindlemoor {
 
@@ -69,6 +70,16 @@ QFont monospacedFont(double points, QFont::Weight weight)
     font.setPointSizeF(points * 72.0 / 96.0);
     font.setWeight(weight);
     return font;
+}
+
+void tintButton(QPushButton *button, const QColor &tint)
+{
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, tint);
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::Button, mixColors(tint, palette.color(QPalette::Window), 0.35));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, palette.color(QPalette::Window));
+    button->setPalette(palette);
 }
 
 } // namespace brindlemoor

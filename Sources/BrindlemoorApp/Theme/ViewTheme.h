@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QPalette>
 
+class QPushButton;
+
 namespace brindlemoor {
 
 struct ViewColors {
@@ -36,5 +38,8 @@ struct ViewColors {
 // The application font at `points` logical pixels, with a weight and an optional fixed-pitch family.
 [[nodiscard]] QFont viewFont(double points, QFont::Weight weight = QFont::Normal);
 [[nodiscard]] QFont monospacedFont(double points, QFont::Weight weight = QFont::Normal);
+
+// Paints a push button filled with `tint` (white text), as the sheets show their prominent button.
+void tintButton(QPushButton *button, const QColor &tint);
 
 } // namespace brindlemoor

@@ -4,6 +4,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerViewTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitGraphLanesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitInspectorViewTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DiffOptionsMenuButtonTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryRowDelegateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ParentBranchSyncBannerTests.cpp
 )

@@ -177,7 +177,14 @@ TEST_F(RefMenus, EachRefOffersItsCommandsEnabledAsItsStateAllows)
 {
     const auto q = [](const QString &text) { return QLatin1Char('"') + text + QLatin1Char('"'); };
     const QString m = q(main);
-    const QStringList tail{QStringLiteral("-"), QStringLiteral("Reveal in History"), QStringLiteral("Copy Branch Name")};
+    // Every ref ends with its comparisons (against HEAD unless it is the current branch), then where it is.
+    const auto tail = [](const QString &quoted) {
+        QStringList items{QStringLiteral("-")};
+        if (!quoted.isEmpty())
+            items.append(QStringLiteral("Compare ") + quoted + QStringLiteral(" with HEAD…"));
+        return items + QStringList{QStringLiteral("Compare Refs…"), QStringLiteral("-"), QStringLiteral("Reveal in History"),
+                                   QStringLiteral("Copy Branch Name")};
+    };
     const auto createFrom = [](const QString &quoted) {
         return QStringList{QStringLiteral("Create New Branch from ") + quoted + QStringLiteral("…"),
                            QStringLiteral("Create New Tag from ") + quoted + QStringLiteral("…")};
@@ -195,7 +202,7 @@ TEST_F(RefMenus, EachRefOffersItsCommandsEnabledAsItsStateAllows)
                                   QStringLiteral("off: Delete ") + m + QStringLiteral("…"), QStringLiteral("-")} +
                           createFrom(m) +
                           QStringList{QStringLiteral("-"), QStringLiteral("Export Files from ") + m + QStringLiteral("…")} +
-                          tail},
+                          tail({})},
         // No upstream: published to the preferred remote; the archive item runs on into the rename.
         {local(QStringLiteral("unmerged")),
          QStringList{QStringLiteral("Pin \"unmerged\""), QStringLiteral("-"), QStringLiteral("Checkout \"unmerged\""),
@@ -204,17 +211,19 @@ TEST_F(RefMenus, EachRefOffersItsCommandsEnabledAsItsStateAllows)
                      QStringLiteral("-"), QStringLiteral("Archive \"unmerged\""), QStringLiteral("Rename \"unmerged\"…"),
                      QStringLiteral("Delete \"unmerged\"…"), QStringLiteral("-")} +
              createFrom(QStringLiteral("\"unmerged\"")) +
-             QStringList{QStringLiteral("-"), QStringLiteral("Export Files from \"unmerged\"…")} + tail},
+             QStringList{QStringLiteral("-"), QStringLiteral("Export Files from \"unmerged\"…")} +
+             tail(QStringLiteral("\"unmerged\""))},
         {QStringLiteral("remote:br:refs/remotes/team/a/x"),
          QStringList{QStringLiteral("Checkout & Track \"x\""), QStringLiteral("-"),
                      QStringLiteral("Merge \"team/a/x\" into HEAD"), QStringLiteral("Rebase HEAD onto \"team/a/x\""),
                      QStringLiteral("-"), QStringLiteral("Fetch \"team/a\""),
                      QStringLiteral("Delete Remote Branch \"team/a/x\"…"), QStringLiteral("-")} +
-             createFrom(QStringLiteral("\"team/a/x\"")) + tail},
+             createFrom(QStringLiteral("\"team/a/x\"")) + tail(QStringLiteral("\"team/a/x\""))},
         {QStringLiteral("tag:v1"),
          {QStringLiteral("Checkout Tag \"v1\" (Detached HEAD)"), QStringLiteral("Push Tag \"v1\" to \"origin\""),
           QStringLiteral("-"), QStringLiteral("Create New Branch from \"v1\"…"),
           QStringLiteral("Export Files from \"v1\"…"), QStringLiteral("-"), QStringLiteral("Delete Tag \"v1\"…"),
+          QStringLiteral("-"), QStringLiteral("Compare \"v1\" with HEAD…"), QStringLiteral("Compare Refs…"),
           QStringLiteral("-"), QStringLiteral("Reveal in History"), QStringLiteral("Copy Tag Name")}},
         // A remote whose name holds a "/" has its folder at its whole name; the shorter one at its own.
         {QStringLiteral("remote:dir:team/a"), {QStringLiteral("Fetch \"team/a\""), QStringLiteral("Copy Remote URL")}},

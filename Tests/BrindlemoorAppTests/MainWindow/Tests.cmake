@@ -9,6 +9,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SidebarTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowCommandsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BranchSheetCommandsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CompareCommandsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryTableTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationBannerTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryMenuTests.cpp

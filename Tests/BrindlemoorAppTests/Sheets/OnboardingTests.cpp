@@ -16,6 +16,7 @@
 #include "State/StateTestSupport.h"
 
 #include "FakeExecutable.h"
+#include "Git/GitRunner.h"
 #include "TestEnvironment.h"
 
 #include <QLabel>
