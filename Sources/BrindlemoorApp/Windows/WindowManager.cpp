@@ -291,7 +291,10 @@ void WindowManager::openInState(AppState &state, const RepositoryContext &locate
 void WindowManager::routeResolvedRoot(const RepositoryContext &located, std::function<void()> done)
 {
     const QString root = QDir::cleanPath(located.worktreeRoot);
-    if (m_inFlightRoots.contains(root)) {
+    // Asked again while it opens: the tab it opens in comes forward, and it is not opened twice.
+    if (const auto opening = m_inFlightRoots.constFind(root); opening != m_inFlightRoots.cend()) {
+        if (*opening)
+            focus(*opening);
         done();
         return;
     }
@@ -316,7 +319,7 @@ void WindowManager::routeResolvedRoot(const RepositoryContext &located, std::fun
         return;
     }
     m_reserved.insert(controller);
-    m_inFlightRoots.insert(root);
+    m_inFlightRoots.insert(root, controller);
     const QPointer<WindowManager> self(this);
     const QPointer<MainWindowController> opening(controller);
     openInState(*controller->state(), located, [self, controller, root, done] {

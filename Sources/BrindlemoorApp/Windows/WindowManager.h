@@ -109,7 +109,8 @@ private:
     QList<MainWindowController *> m_controllers;
     QPointer<MainWindowController> m_lastActive;
     QSet<const MainWindowController *> m_reserved;
-    QSet<QString> m_inFlightRoots;
+    // Each root being opened, with the tab it opens in.
+    QHash<QString, QPointer<MainWindowController>> m_inFlightRoots;
     QPointer<RepositoryWindow> m_frame;
     std::shared_ptr<LocatedAhead> m_locatedAhead;
     bool m_syncingPreferences = false;

@@ -174,6 +174,37 @@ TEST(WindowManager, OpenRoutingReusesFocusesAndCollapsesRequests)
     EXPECT_FALSE(manager.isKnownRepository(repository.path() + QStringLiteral("-other")));
 }
 
+TEST(WindowManager, ARepositoryAskedForAgainWhileItOpensBringsItsTabForwardAndOpensOnce)
+{
+    test::StateHarness states;
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    QStringList opened;
+    std::function<void()> heldOpen;
+    WindowManager::Opening opening;
+    opening.openInState = [&](AppState &state, const QString &root, std::function<void()> done) {
+        opened.append(root);
+        test::showRepository(state, root);
+        heldOpen = std::move(done);
+    };
+    WindowManager manager([&states](const std::shared_ptr<UpdateChecks> &) { return states.make(); }, opening,
+                          states.confirmer);
+    MainWindowController *first = manager.makeWindow(WindowManager::Placement::window);
+    ASSERT_TRUE(test::waitForStartup(*first->state()));
+
+    manager.openRepository(repository.path());
+    ASSERT_TRUE(eventually([&] { return bool(heldOpen); }));
+    MainWindowController *second = manager.makeWindow(WindowManager::Placement::tab);
+    ASSERT_EQ(manager.windowOf(first)->currentController(), second);
+
+    bool askedAgain = false;
+    manager.openRepository(repository.path(), [&] { askedAgain = true; });
+    ASSERT_TRUE(eventually([&] { return askedAgain; }));
+    EXPECT_EQ(manager.windowOf(first)->currentController(), first);
+    EXPECT_EQ(opened, QStringList{repository.path()});
+    std::exchange(heldOpen, nullptr)();
+}
+
 TEST(WindowManager, AFolderOutsideAnyRepositoryIsReportedAndNotOpened)
 {
     test::WindowsHarness harness;
