@@ -1,6 +1,7 @@
 #include "HistoryViews/FileHistorySheet.h"
 
 #include "CommitViews/CommitDiffPane.h"
+#include "CommitViews/DiffOptionsMenuButton.h"
 #include "HistoryViews/HistorySheetHeader.h"
 #include "HistoryViews/HistoryViewStyle.h"
 #include "State/AppState.h"
@@ -370,7 +371,7 @@ FileHistorySheet::FileHistorySheet(AppState &state, const QString &path, const s
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(8);
     controls->addWidget(makeDiffLayoutPicker(m_state, m_toolbarControls));
-    controls->addWidget(makeDiffOptionsButton(m_state, m_toolbarControls));
+    controls->addWidget(new DiffOptionsMenuButton(m_state, m_toolbarControls));
     m_blame = sheetButton(QStringLiteral("Blame"), m_toolbarControls);
     m_blame->setIcon(symbolIcon(Symbol::blame, colors.secondaryText, 14));
     controls->addWidget(m_blame);
