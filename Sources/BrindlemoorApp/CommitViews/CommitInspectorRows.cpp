@@ -64,16 +64,19 @@ void CommitFileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     const QRectF content = row.adjusted(8, 4, -8, -4);
     const double centerY = content.center().y();
 
-    const QRectF badge(content.left(), centerY - 8.5, 17, 17);
+    // A word in place of a letter (a list's "ALL" row) gets the wider badge.
+    const bool word = file.status.size() > 2;
+    const QRectF badge(content.left(), centerY - 8.5, word ? 28 : 17, 17);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(CommitFileRows::statusColor(file.status, colors));
+    painter->setBrush(word ? colors.secondaryText : CommitFileRows::statusColor(file.status, colors));
     painter->drawRoundedRect(badge, 3.5, 3.5);
-    painter->setFont(monospacedFont(10.5, QFont::Bold));
-    painter->setPen(Qt::white);
-    painter->drawText(badge, Qt::AlignCenter | Qt::TextSingleLine, file.status.left(2));
+    painter->setFont(monospacedFont(word ? 9.5 : 10.5, QFont::Bold));
+    painter->setPen(word ? colors.canvas : QColor(Qt::white));
+    painter->drawText(badge, Qt::AlignCenter | Qt::TextSingleLine, word ? file.status : file.status.left(2));
 
-    const QRectF icon(badge.right() + 8, centerY - 8, 16, 16);
-    CommitFileRows::fileIcon(file.path, colors).paint(painter, icon.toRect());
+    const QRectF icon(badge.right() + 8, centerY - 8, word ? 0 : 16, 16);
+    if (!word)
+        CommitFileRows::fileIcon(file.path, colors).paint(painter, icon.toRect());
 
     // The counts sit at the trailing end; the path takes what is left.
     const QFont countFont = monospacedFont(11.5, QFont::Medium);

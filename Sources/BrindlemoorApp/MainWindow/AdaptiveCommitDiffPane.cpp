@@ -54,6 +54,13 @@ public:
         render();
     }
 
+    void setColumnTitles(const QString &oldTitle, const QString &newTitle) override
+    {
+        m_oldTitle = oldTitle;
+        m_newTitle = newTitle;
+        render();
+    }
+
 private:
     void render()
     {
@@ -63,8 +70,10 @@ private:
         m_unified->stagingReview().setReviewedContentHashes(m_state.workingCopy().reviewedContentHashes);
         if (m_state.workingCopy().diffLayoutMode.get() == DiffLayoutMode::sideBySide) {
             m_split->applyPreferences(preferences);
-            m_split->setOldTitle(QStringLiteral("Parent"));
-            m_split->setNewTitle(m_commitOID.isEmpty() ? QStringLiteral("Commit") : m_commitOID.left(7));
+            m_split->setOldTitle(m_oldTitle.isEmpty() ? QStringLiteral("Parent") : m_oldTitle);
+            m_split->setNewTitle(!m_newTitle.isEmpty()    ? m_newTitle
+                                 : m_commitOID.isEmpty() ? QStringLiteral("Commit")
+                                                         : m_commitOID.left(7));
             m_split->setDocument(m_document);
             m_stack->setCurrentWidget(m_split);
             return;
@@ -107,6 +116,8 @@ private:
     QString m_commitOID;
     std::optional<QString> m_path;
     std::optional<QString> m_oldPath;
+    QString m_oldTitle;
+    QString m_newTitle;
     // The file whose text diff the user asked for in place of its image comparison.
     std::optional<QString> m_rawDiffKey;
 };

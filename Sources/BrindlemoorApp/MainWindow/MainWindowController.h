@@ -44,6 +44,7 @@ class SidebarNode;
 struct SidebarMenuEntry;
 class SidebarOutline;
 class StateObserver;
+struct StashInfo;
 class TranscriptPane;
 class WindowToolbar;
 class WorkspaceSection;
@@ -184,6 +185,11 @@ public:
     void contextDeleteRemoteBranch(const QString &remote, const QString &branch);
     void contextDeleteTag(const QString &tag);
     void contextRebaseOnto(const QString &ref);
+
+    // The stash screen's window parts: the sheet that makes a branch of a stash, and the save dialog
+    // that exports a stash's patch (StashCommands.cpp).
+    void presentCreateBranchFromStash(const StashInfo &stash);
+    void exportStashPatch(const StashInfo &stash);
 
     // The command palette's entries for the window as it is now, in the palette's order.
     [[nodiscard]] QList<PaletteCommand> paletteCommands();

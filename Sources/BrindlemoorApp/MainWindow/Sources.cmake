@@ -34,6 +34,7 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SidebarMenus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarOutline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarOutline.h
+  ${CMAKE_CURRENT_LIST_DIR}/StashCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TranscriptPane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TranscriptPane.h
   ${CMAKE_CURRENT_LIST_DIR}/WindowModes.cpp

@@ -5,7 +5,7 @@
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
-#include "State/Operations/OperationsState.h"
+#include "State/Stash/StashState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
@@ -104,7 +104,7 @@ SearchFieldSetup searchFieldSetup(const AppState &state)
     case SectionKind::workingCopy:
         return {true, QStringLiteral("Filter Changed Files"), state.workingCopy().workingCopyFilterQuery.get()};
     case SectionKind::stashes:
-        return {true, QStringLiteral("Filter Stashes"), state.operations().stashFilterQuery.get()};
+        return {true, QStringLiteral("Filter Stashes"), state.stash().stashFilterQuery.get()};
     default:
         return {false, idleSectionPlaceholder(kind), QString()};
     }

@@ -10,6 +10,7 @@
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
 #include "State/Operations/OperationsState.h"
+#include "State/Stash/StashState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
@@ -333,7 +334,7 @@ void WindowToolbar::searchFieldChanged(const QString &text)
         m_state.workingCopy().workingCopyFilterQuery = text;
         break;
     case WorkspaceSection::Kind::stashes:
-        m_state.operations().stashFilterQuery = text;
+        m_state.stash().stashFilterQuery = text;
         break;
     case WorkspaceSection::Kind::history: {
         m_state.history().historySearchQuery = text;

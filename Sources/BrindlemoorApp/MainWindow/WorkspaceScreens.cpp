@@ -49,6 +49,8 @@ QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::share
                          });
         return hooks;
     }
+    if (screen == QLatin1String("stashes"))
+        return buildStashScreen(state, std::move(confirmer), parent);
     if (screen == QLatin1String("workingCopy"))
         return new WorkingCopyScreen(state, std::move(confirmer), parent);
     if (screen == QLatin1String("branches-review"))

@@ -17,5 +17,8 @@ class Confirmer;
 // The screen asks its questions through `confirmer`, the window's.
 [[nodiscard]] QWidget *buildWorkspaceScreen(const QString &screen, AppState &state,
                                             std::shared_ptr<Confirmer> confirmer, QWidget *parent);
+// The stash screen over the window's diff views, its sheet and export reaching the controller above
+// `parent` (StashCommands.cpp).
+[[nodiscard]] QWidget *buildStashScreen(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidget *parent);
 
 } // namespace brindlemoor

@@ -2,7 +2,7 @@
 // The state object of one main window, its facade: the mode and navigation, the activities and
 // status texts, the action path, the preferences, the transcript mirror and the automatic fetch, and
 // the topic states that hold the rest (the open repository's session, its history, its working copy,
-// its reflog, its ref comparison, its pull requests and the home, operations, accounts, submodules,
+// its reflog, its ref comparison, its pull requests, its stashes and the home, operations, accounts, submodules,
 // hooks and outside integrations). Built and used on the GUI thread; engine work runs off it through
 // EngineCall and comes back to it.
 
@@ -58,6 +58,7 @@ class PullRequestsState;
 class ReflogState;
 class SessionState;
 class StartupFindings;
+class StashState;
 class SubmodulesState;
 class WorkingCopyState;
 
@@ -87,6 +88,7 @@ class AppState final : public TrackedObject {
     std::unique_ptr<HomeState> m_home;
     std::unique_ptr<AccountsState> m_accounts;
     std::unique_ptr<OperationsState> m_operations;
+    std::unique_ptr<StashState> m_stash;
     std::unique_ptr<CompareState> m_compare;
     std::unique_ptr<ReflogState> m_reflog;
     std::unique_ptr<SubmodulesState> m_submodules;
@@ -122,6 +124,7 @@ public:
     [[nodiscard]] HomeState &home() const { return *m_home; }
     [[nodiscard]] AccountsState &accounts() const { return *m_accounts; }
     [[nodiscard]] OperationsState &operations() const { return *m_operations; }
+    [[nodiscard]] StashState &stash() const { return *m_stash; }
     [[nodiscard]] CompareState &compare() const { return *m_compare; }
     [[nodiscard]] ReflogState &reflog() const { return *m_reflog; }
     [[nodiscard]] SubmodulesState &submodules() const { return *m_submodules; }

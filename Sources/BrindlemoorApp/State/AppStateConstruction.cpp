@@ -15,6 +15,7 @@
 #include "State/Operations/OperationsState.h"
 #include "State/PullRequests/PullRequestsState.h"
 #include "State/Reflog/ReflogState.h"
+#include "State/Stash/StashState.h"
 #include "State/Session/SessionState.h"
 #include "State/Submodules/SubmodulesState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
@@ -84,6 +85,7 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     m_home = std::make_unique<HomeState>(*this, m_setup.beforeQuickSummary);
     m_accounts = std::make_unique<AccountsState>(*this, ServiceAccountsPersistence(m_defaults));
     m_operations = std::make_unique<OperationsState>(*this);
+    m_stash = std::make_unique<StashState>(*this);
     m_submodules = std::make_unique<SubmodulesState>(*this);
     m_hooks = std::make_unique<HooksState>(*this);
     m_compare = std::make_unique<CompareState>(*this);
@@ -114,6 +116,7 @@ AppState::~AppState()
     m_compare.reset();
     m_hooks.reset();
     m_submodules.reset();
+    m_stash.reset();
     m_operations.reset();
     m_accounts.reset();
     m_home.reset();

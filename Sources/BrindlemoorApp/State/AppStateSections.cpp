@@ -5,10 +5,10 @@
 
 #include "State/History/HistoryState.h"
 #include "State/Hooks/HooksState.h"
-#include "State/Operations/OperationsState.h"
 #include "State/PullRequests/PullRequestsState.h"
 #include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
+#include "State/Stash/StashState.h"
 #include "State/Submodules/SubmodulesState.h"
 
 #include <algorithm>
@@ -19,21 +19,21 @@ namespace {
 
 // The stashes section shows the first stash when none is chosen, and the detail of the one chosen
 // when it is not loaded yet; several chosen stashes, or one already shown, load nothing.
-void showStashOfSection(OperationsState &operations, const QList<StashInfo> &stashes)
+void showStashOfSection(StashState &topic, const QList<StashInfo> &stashes)
 {
-    const QSet<QString> &selected = operations.selectedStashOIDs.get();
+    const QSet<QString> &selected = topic.selectedStashOIDs.get();
     if (selected.isEmpty()) {
         if (!stashes.isEmpty())
-            operations.updateStashSelection({stashes.first().oid});
+            topic.updateStashSelection({stashes.first().oid});
         return;
     }
-    if (selected.size() != 1 || operations.selectedStashDetail->has_value())
+    if (selected.size() != 1 || topic.selectedStashDetail->has_value())
         return;
     const QString &oid = *selected.cbegin();
     const auto listed =
         std::find_if(stashes.cbegin(), stashes.cend(), [&](const StashInfo &stash) { return stash.oid == oid; });
     if (listed != stashes.cend())
-        operations.selectStash(*listed);
+        topic.selectStash(*listed);
 }
 
 } // namespace
@@ -50,7 +50,7 @@ void AppState::selectSection(const WorkspaceSection &section)
         // The working copy shows what the refresh cycle keeps up to date; its screen observes that.
         break;
     case WorkspaceSection::Kind::stashes:
-        showStashOfSection(operations(), session().stashes.get());
+        showStashOfSection(stash(), session().stashes.get());
         break;
     case WorkspaceSection::Kind::pullRequests:
         pullRequests().loadPullRequests();

@@ -1,5 +1,5 @@
 # The window state object (its facade and its topic files, and the topic states of the open
-# repository's session, history, reflog, working copy, operations, ref comparison, submodules, hooks
+# repository's session, history, reflog, working copy, operations, stashes, ref comparison, submodules, hooks
 # and pull requests, the home, the service accounts and the outside tools with the AI message), the
 # types declared with it, the view settings kept in the user defaults, what start-up learns for later
 # windows, the commit composer's state and message rules, the safety questions before risky writes,
@@ -73,6 +73,8 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PullRequests/PullRequestsState.h
   ${CMAKE_CURRENT_LIST_DIR}/Reflog/ReflogState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Reflog/ReflogState.h
+  ${CMAKE_CURRENT_LIST_DIR}/Stash/StashState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Stash/StashState.h
   ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryServiceUsers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryServiceUsers.h
   ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryTrustReview.cpp

@@ -13,6 +13,7 @@
 
 #include "State/StateTestSupport.h"
 #include "State/Operations/OperationsState.h"
+#include "State/Stash/StashState.h"
 
 #include "TestRepository.h"
 
@@ -279,7 +280,7 @@ TEST_F(Commands, ToolbarItemsAndSearchRoutingByModeAndSection)
         {AppViewMode::repositoryWorkspace, WorkspaceSection::of(WorkspaceSection::Kind::workingCopy), "Filter Changed Files",
          [&] { return state->workingCopy().workingCopyFilterQuery.get(); }},
         {AppViewMode::repositoryWorkspace, WorkspaceSection::of(WorkspaceSection::Kind::stashes), "Filter Stashes",
-         [&] { return state->operations().stashFilterQuery.get(); }},
+         [&] { return state->stash().stashFilterQuery.get(); }},
         {AppViewMode::repositoryWorkspace, WorkspaceSection::history(), "Search Message (author: path: code:)",
          [&] { return state->history().historySearchQuery.get(); }},
         {AppViewMode::repositoriesHome, WorkspaceSection::history(), "Search for Repositories",

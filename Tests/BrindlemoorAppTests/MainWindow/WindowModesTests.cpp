@@ -27,7 +27,7 @@
 #include "Diff/DiffParser.h"
 
 #include "State/StateTestSupport.h"
-#include "State/Operations/OperationsState.h"
+#include "State/Stash/StashState.h"
 
 #include "ScreenCapture.h"
 #include "Support/TemporaryDirectory.h"
@@ -101,7 +101,7 @@ TEST_F(Modes, ContainersSearchFieldAndToolbarFollowModeAndSection)
     WindowToolbar &toolbar = *window->toolbar();
     QLineEdit &search = *toolbar.searchField();
     state->home().repoSearchQuery = QStringLiteral("home query");
-    state->operations().stashFilterQuery = QStringLiteral("stash query");
+    state->stash().stashFilterQuery = QStringLiteral("stash query");
     struct Case {
         AppViewMode mode;
         WorkspaceSection section;
@@ -122,7 +122,7 @@ TEST_F(Modes, ContainersSearchFieldAndToolbarFollowModeAndSection)
         {AppViewMode::repositoryWorkspace, WorkspaceSection::of(Kind::workingCopy), true, "Filter Changed Files", "",
          [&] { return state->workingCopy().workingCopyFilterQuery.get(); }},
         {AppViewMode::repositoryWorkspace, WorkspaceSection::of(Kind::stashes), true, "Filter Stashes", "stash query",
-         [&] { return state->operations().stashFilterQuery.get(); }},
+         [&] { return state->stash().stashFilterQuery.get(); }},
         {AppViewMode::repositoryWorkspace, WorkspaceSection::of(Kind::pullRequests), false, "Pull Requests", "", none},
         {AppViewMode::repositoryWorkspace, WorkspaceSection::of(Kind::branchesReview), false, "Branches Review", "", none},
         {AppViewMode::repositoryWorkspace, WorkspaceSection::of(Kind::worktrees), false, "Worktrees", "", none},
@@ -148,13 +148,13 @@ TEST_F(Modes, ContainersSearchFieldAndToolbarFollowModeAndSection)
         EXPECT_EQ(toolbar.button(QStringLiteral("home"))->isChecked(), c.mode == AppViewMode::repositoriesHome);
 
         const QString before = state->history().historySearchQuery.get() + state->workingCopy().workingCopyFilterQuery.get() +
-                               state->operations().stashFilterQuery.get() + state->home().repoSearchQuery.get();
+                               state->stash().stashFilterQuery.get() + state->home().repoSearchQuery.get();
         toolbar.searchFieldChanged(QStringLiteral("typed"));
         if (c.query)
             EXPECT_EQ(c.query(), QStringLiteral("typed")) << c.placeholder;
         else
             EXPECT_EQ(state->history().historySearchQuery.get() + state->workingCopy().workingCopyFilterQuery.get() +
-                          state->operations().stashFilterQuery.get() + state->home().repoSearchQuery.get(),
+                          state->stash().stashFilterQuery.get() + state->home().repoSearchQuery.get(),
                       before)
                 << c.placeholder;
         toolbar.searchFieldChanged(QString::fromUtf8(c.shownText));

@@ -10,8 +10,6 @@
 #include "Theme/AccessibilityAnnouncer.h"
 
 #include "AccessibilityWalk.h"
-#include "Git/GitRunner.h"
-
 #include "ScreenCapture.h"
 #include "State/StateTestSupport.h"
 

@@ -8,6 +8,7 @@
 #include "State/Home/HomeState.h"
 #include "State/Hooks/HooksState.h"
 #include "State/Operations/OperationsState.h"
+#include "State/Stash/StashState.h"
 #include "State/PullRequests/PullRequestsState.h"
 #include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
@@ -61,7 +62,7 @@ SectionLoads loadsOfSwitch(AppState &state, const WorkspaceSection &section)
     int listings = 0;
     const QMetaObject::Connection counting = test::countChanges(state.history(), HistoryKey::historyRows, listings);
     const quint64 reflog = state.reflog().reflogLoadGeneration;
-    const quint64 stash = state.operations().stashLoadGeneration;
+    const quint64 stash = state.stash().stashLoadGeneration;
     const quint64 pullRequests = state.pullRequests().prLoadGeneration;
     const int summaries = worktreeSummaryActivityCount(state);
     const quint64 hooks = state.hooks().hooksLoadGeneration;
@@ -73,7 +74,7 @@ SectionLoads loadsOfSwitch(AppState &state, const WorkspaceSection &section)
     QObject::disconnect(lfsCounting);
     return SectionLoads{listings,
                         int(state.reflog().reflogLoadGeneration - reflog),
-                        int(state.operations().stashLoadGeneration - stash),
+                        int(state.stash().stashLoadGeneration - stash),
                         worktreeSummaryActivityCount(state) - summaries,
                         int(state.hooks().hooksLoadGeneration - hooks),
                         lfsLoads,
@@ -104,9 +105,9 @@ protected:
 
     [[nodiscard]] bool detailShown(const StashInfo &stash) const
     {
-        const OperationsState &operations = state->operations();
-        return !operations.isLoadingStashDetail.get() && operations.selectedStashDetail->has_value() &&
-               operations.selectedStashDetail.get()->stash.oid == stash.oid;
+        const StashState &stashTopic = state->stash();
+        return !stashTopic.isLoadingStashDetail.get() && stashTopic.selectedStashDetail->has_value() &&
+               stashTopic.selectedStashDetail.get()->stash.oid == stash.oid;
     }
 
     test::StateHarness harness;
@@ -169,7 +170,7 @@ TEST_F(SectionSwitch, EachSectionStartsItsOwnLoadAndSwitchingClearsNothing)
     // What the reflog, the stash and the worktrees showed is still there after the other sections.
     EXPECT_FALSE(state->reflog().reflogEntries->isEmpty());
     EXPECT_TRUE(detailShown(stashes.first()));
-    EXPECT_EQ(state->operations().selectedStashOIDs.get(), QSet<QString>{stashes.first().oid});
+    EXPECT_EQ(state->stash().selectedStashOIDs.get(), QSet<QString>{stashes.first().oid});
     EXPECT_TRUE(state->session().worktreeSummaries->contains(linked->path()));
     // And the history listing is kept while the reflog is read.
     const QList<CommitGraphRow> rows = history.historyRows.get();
@@ -179,7 +180,7 @@ TEST_F(SectionSwitch, EachSectionStartsItsOwnLoadAndSwitchingClearsNothing)
 
 TEST_F(SectionSwitch, StashesSectionPicksOrLoadsTheStashToShow)
 {
-    OperationsState &operations = state->operations();
+    StashState &stashTopic = state->stash();
     const QSet<QString> firstTwo{stashes.at(0).oid, stashes.at(1).oid};
     struct Case {
         const char *name;
@@ -191,13 +192,13 @@ TEST_F(SectionSwitch, StashesSectionPicksOrLoadsTheStashToShow)
     const std::vector<Case> cases{
         {"nothing chosen: the first stash", [] {}, 1, {stashes.at(0).oid}, stashes.at(0)},
         {"its detail shown: nothing again", [] {}, 0, {stashes.at(0).oid}, stashes.at(0)},
-        {"several chosen: nothing", [&] { operations.updateStashSelection(firstTwo); }, 0, firstTwo, std::nullopt},
-        {"one chosen, no detail: its detail", [&] { operations.selectedStashOIDs = QSet<QString>{stashes.at(2).oid}; },
+        {"several chosen: nothing", [&] { stashTopic.updateStashSelection(firstTwo); }, 0, firstTwo, std::nullopt},
+        {"one chosen, no detail: its detail", [&] { stashTopic.selectedStashOIDs = QSet<QString>{stashes.at(2).oid}; },
          1, {stashes.at(2).oid}, stashes.at(2)},
         {"one chosen that is gone: nothing",
          [&] {
-             operations.updateStashSelection({});
-             operations.selectedStashOIDs = QSet<QString>{QStringLiteral("0123456789abcdef0123456789abcdef01234567")};
+             stashTopic.updateStashSelection({});
+             stashTopic.selectedStashOIDs = QSet<QString>{QStringLiteral("0123456789abcdef0123456789abcdef01234567")};
          },
          0, {QStringLiteral("0123456789abcdef0123456789abcdef01234567")}, std::nullopt},
     };
@@ -205,12 +206,12 @@ TEST_F(SectionSwitch, StashesSectionPicksOrLoadsTheStashToShow)
         SCOPED_TRACE(c.name);
         c.before();
         EXPECT_EQ(loadsOfSwitch(*state, WorkspaceSection::of(WorkspaceSection::Kind::stashes)), (SectionLoads{.stashLoads = c.loads}));
-        EXPECT_EQ(operations.selectedStashOIDs.get(), c.selected);
+        EXPECT_EQ(stashTopic.selectedStashOIDs.get(), c.selected);
         if (c.shown) {
             EXPECT_TRUE(test::eventually([&] { return detailShown(*c.shown); }));
         } else {
-            EXPECT_FALSE(operations.selectedStashDetail->has_value());
-            EXPECT_FALSE(operations.isLoadingStashDetail.get());
+            EXPECT_FALSE(stashTopic.selectedStashDetail->has_value());
+            EXPECT_FALSE(stashTopic.isLoadingStashDetail.get());
         }
     }
 }
@@ -221,7 +222,7 @@ TEST_F(SectionSwitch, BranchesReviewOnlyChangesTheSection)
     std::vector<std::unique_ptr<QSignalSpy>> topics;
     for (TrackedObject *topic : std::initializer_list<TrackedObject *>{
              &state->session(), &state->history(), &state->workingCopy(), &state->home(), &state->accounts(),
-             &state->operations(), &state->submodules(), &state->hooks(), &state->pullRequests()})
+             &state->operations(), &state->stash(), &state->submodules(), &state->hooks(), &state->pullRequests()})
         topics.push_back(std::make_unique<QSignalSpy>(topic, &TrackedObject::changed));
     QSignalSpy facade(state.get(), &TrackedObject::changed);
 

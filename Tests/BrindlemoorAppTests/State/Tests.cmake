@@ -7,8 +7,8 @@
 # compare sheet's reads, the cancelling of superseded loads, the composer's message rules and state,
 # the outside tools and the AI message, the history listing's pages, commits shown by id, the reflog,
 # the submodule and LFS loads and actions, the hooks section's loads and writes, the undo, stash,
-# stopped-operation, rewrite and conflict commands, and the pull-request list and actions against
-# replayed provider replies.
+# stopped-operation, rewrite and conflict commands, the stash topic's rules, and the pull-request
+# list and actions against replayed provider replies.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.h
@@ -44,7 +44,8 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Operations/UndoCommandTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Reflog/ReflogStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/StashActionsTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Operations/StashDetailLoadTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Stash/StashDetailLoadTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Stash/StashStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/StoppedOperationTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/RewriteActionsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Operations/ConflictActionsTests.cpp

@@ -1,7 +1,7 @@
 #pragma once
-// The window's operations on the open repository beyond staging: the undo command, the stash
-// selection with its detail and the stash actions, the merge, rebase or pick that stopped half way,
-// history rewrites and conflicted files. Every write goes through the window's action path.
+// The window's operations on the open repository beyond staging: the undo command, the undoable
+// stash actions, the merge, rebase or pick that stopped half way, history rewrites and conflicted
+// files. Every write goes through the window's action path.
 
 #include "State/AppStateTypes.h"
 #include "Support/EngineCall.h"
@@ -30,12 +30,6 @@ class HistoryRewriteService;
 
 enum class OperationsKey : int {
     latestUndoLabel,
-    stashFilterQuery,
-    selectedStashOIDs,
-    selectedStash,
-    selectedStashDetail,
-    isLoadingStashDetail,
-    stashLoadGeneration,
 };
 
 class OperationsState final : public TrackedObject {
@@ -54,12 +48,6 @@ public:
 
     // The label of the newest journaled step of this worktree, as the last refresh read it.
     Tracked<std::optional<QString>> latestUndoLabel{this, OperationsKey::latestUndoLabel};
-    Tracked<QString> stashFilterQuery{this, OperationsKey::stashFilterQuery};
-    Tracked<QSet<QString>> selectedStashOIDs{this, OperationsKey::selectedStashOIDs};
-    Tracked<std::optional<StashInfo>> selectedStash{this, OperationsKey::selectedStash};
-    AlwaysTracked<std::optional<StashDetail>> selectedStashDetail{this, OperationsKey::selectedStashDetail};
-    Tracked<bool> isLoadingStashDetail{this, OperationsKey::isLoadingStashDetail, false};
-    Tracked<quint64> stashLoadGeneration{this, OperationsKey::stashLoadGeneration, 0};
 
     // --- Undo, stash, stopped-operation, history-rewrite and conflict commands. `done` runs when
     // the command has ended, also when it did nothing. ---
@@ -103,29 +91,14 @@ public:
     void requestConflictResolver(const QString &path);
     [[nodiscard]] bool canPresentConflictResolver() const;
 
-    // --- Stash selection ---
-    // One stash listed now is shown with its detail (loaded unless it is already shown); any other
-    // selection shows no stash. A newer load cancels the one it supersedes.
-    void updateStashSelection(const QSet<QString> &oids);
-    // Selects the stash and loads its detail, keeping its detail on screen meanwhile when it is the
-    // stash shown; nothing without an open repository.
-    void selectStash(const StashInfo &stash);
-    // After a refresh: keeps the selected stashes that are still there, and when all are gone from
-    // the stash section selects the stash now at the first one's place.
-    void repairStashSelection(const QList<StashInfo> &previous, const QSet<QString> &previousSelection);
-    // Forgets the stash selection and what its detail load would still publish.
-    void resetForNewRepository();
-
 signals:
     void conflictResolverRequested(const QString &path);
 
 private:
-    void clearStashDetail();
     // Loads the selected entry's diff of one side again, when the entry is still listed.
     void reloadSelectedEntryDiff(bool staged, std::function<void()> done);
 
     AppState &m_app;
-    TaskHandle m_stashDetailTask;
 };
 
 } // namespace brindlemoor

@@ -22,6 +22,7 @@
 #include "State/Hooks/HooksState.h"
 #include "State/Integrations/IntegrationsState.h"
 #include "State/Operations/OperationsState.h"
+#include "State/Stash/StashState.h"
 #include "State/PullRequests/PullRequestsState.h"
 #include "State/Reflog/ReflogState.h"
 #include "State/Session/RepositoryServiceUsers.h"
@@ -394,7 +395,7 @@ void SessionState::resetForNewRepository()
     m_app.workingCopy().resetForNewRepository();
     m_app.history().resetForNewRepository();
     m_app.reflog().resetForNewRepository();
-    m_app.operations().resetForNewRepository();
+    m_app.stash().resetForNewRepository();
     m_app.submodules().resetForNewRepository();
     m_app.hooks().resetForNewRepository();
     m_app.pullRequests().resetForNewRepository();
@@ -478,7 +479,7 @@ void SessionState::refresh(std::function<void()> done, std::shared_ptr<OneShotEv
                 m_shownReadsBegan = std::max(m_shownReadsBegan.value_or(*reads.began), *reads.began);
             const bool listedChanges = listsChanged(*this, reads);
             const QList<StashInfo> previousStashes = stashes.get();
-            const QSet<QString> previousStashSelection = m_app.operations().selectedStashOIDs.get();
+            const QSet<QString> previousStashSelection = m_app.stash().selectedStashOIDs.get();
             status = std::move(reads.status);
             worktrees = std::move(reads.worktrees);
             branches = std::move(reads.branches);
@@ -491,7 +492,7 @@ void SessionState::refresh(std::function<void()> done, std::shared_ptr<OneShotEv
             m_app.operations().latestUndoLabel = reads.latestUndoLabel;
             m_app.workingCopy().reviewedContentHashes = std::move(reads.reviewedContentHashes);
             scheduleParentBranchSyncCheck(service, branches.get());
-            m_app.operations().repairStashSelection(previousStashes, previousStashSelection);
+            m_app.stash().repairStashSelection(previousStashes, previousStashSelection);
             const WorkspaceSection::Kind section = m_app.activeSection->kind();
             if (section == WorkspaceSection::Kind::reflog)
                 m_app.reflog().loadReflog();

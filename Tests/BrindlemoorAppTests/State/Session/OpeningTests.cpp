@@ -9,7 +9,7 @@
 #include "Models/HistoryListModel.h"
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
-#include "State/Operations/OperationsState.h"
+#include "State/Stash/StashState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
@@ -83,7 +83,7 @@ TEST_F(AppStateOpening, OpensTheRepositoryOfASubfolderAndResetsTheWindowForIt)
 {
     const auto state = harness.make();
     state->lastError = QStringLiteral("old");
-    state->operations().selectedStashOIDs = QSet<QString>{QStringLiteral("abc")};
+    state->stash().selectedStashOIDs = QSet<QString>{QStringLiteral("abc")};
     state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::stashes);
     const quint64 diffGeneration = state->workingCopy().diffLoadGeneration;
     int modeCalls = 0;
@@ -97,7 +97,7 @@ TEST_F(AppStateOpening, OpensTheRepositoryOfASubfolderAndResetsTheWindowForIt)
     EXPECT_EQ(state->activeSection.get(), WorkspaceSection::history());
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Opened ") + QFileInfo(app.path()).fileName());
     EXPECT_FALSE(state->lastError->has_value());
-    EXPECT_TRUE(state->operations().selectedStashOIDs->isEmpty());
+    EXPECT_TRUE(state->stash().selectedStashOIDs->isEmpty());
     EXPECT_GT(state->workingCopy().diffLoadGeneration.get(), diffGeneration);
     EXPECT_EQ(modeCalls, 1);
     EXPECT_EQ(state->session().openGeneration.get(), 1U);

@@ -4,7 +4,7 @@
 // only while the workspace is shown.
 
 #include "State/StateTestSupport.h"
-#include "State/Operations/OperationsState.h"
+#include "State/Stash/StashState.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
@@ -221,21 +221,21 @@ TEST_F(AppStateRefresh, StashSelectionFollowsDroppedStashes)
         QSet<QString> selection;
         for (const int position : c.selected)
             selection.insert(state->session().stashes->at(position).oid);
-        state->operations().selectedStashOIDs = selection;
+        state->stash().selectedStashOIDs = selection;
 
         repo.git({QStringLiteral("stash"), QStringLiteral("drop"), QStringLiteral("stash@{%1}").arg(c.dropped)});
         ASSERT_TRUE(refreshed(*state));
 
         if (!c.expected) {
-            EXPECT_TRUE(state->operations().selectedStashOIDs->isEmpty()) << c.name;
-            EXPECT_FALSE(state->operations().selectedStash->has_value()) << c.name;
+            EXPECT_TRUE(state->stash().selectedStashOIDs->isEmpty()) << c.name;
+            EXPECT_FALSE(state->stash().selectedStash->has_value()) << c.name;
             continue;
         }
         const StashInfo expected = state->session().stashes->at(*c.expected);
-        EXPECT_EQ(state->operations().selectedStashOIDs.get(), QSet<QString>{expected.oid}) << c.name;
-        EXPECT_EQ(state->operations().selectedStash.get(), expected) << c.name;
-        EXPECT_TRUE(eventually([&] { return state->operations().selectedStashDetail->has_value(); })) << c.name;
-        EXPECT_EQ(state->operations().selectedStashDetail.get()->stash, expected) << c.name;
+        EXPECT_EQ(state->stash().selectedStashOIDs.get(), QSet<QString>{expected.oid}) << c.name;
+        EXPECT_EQ(state->stash().selectedStash.get(), expected) << c.name;
+        EXPECT_TRUE(eventually([&] { return state->stash().selectedStashDetail->has_value(); })) << c.name;
+        EXPECT_EQ(state->stash().selectedStashDetail.get()->stash, expected) << c.name;
     }
 }
 

@@ -4,7 +4,7 @@
 // shown stash read again stays on screen.
 
 #include "State/StateTestSupport.h"
-#include "State/Operations/OperationsState.h"
+#include "State/Stash/StashState.h"
 #include "State/Session/SessionState.h"
 
 #include "Git/GitRunner.h"
@@ -36,7 +36,7 @@ TEST(StashDetailLoad, ASupersededLoadIsCancelledAndNeverShown)
     ASSERT_EQ(stashes.size(), 2);
     const StashInfo fast = stashes.at(0);
     const StashInfo slow = stashes.at(1);
-    OperationsState &operations = state->operations();
+    StashState &stashTopic = state->stash();
 
     test::TemporaryDirectory folder(QStringLiteral("git"));
     // A read of the slow stash hangs; those of the fast one wait a little.
@@ -46,37 +46,37 @@ TEST(StashDetailLoad, ASupersededLoadIsCancelledAndNeverShown)
     QList<QString> shownDetails;
     std::optional<bool> slowChildGoneWhenShown;
     qint64 slowChild = 0;
-    QObject::connect(&operations, &TrackedObject::changed, state.get(), [&](int key) {
-        if (key != int(OperationsKey::selectedStashDetail) || !operations.selectedStashDetail->has_value())
+    QObject::connect(&stashTopic, &TrackedObject::changed, state.get(), [&](int key) {
+        if (key != int(StashKey::selectedStashDetail) || !stashTopic.selectedStashDetail->has_value())
             return;
-        shownDetails.append(operations.selectedStashDetail.get()->stash.oid);
+        shownDetails.append(stashTopic.selectedStashDetail.get()->stash.oid);
         if (!slowChildGoneWhenShown)
             slowChildGoneWhenShown = test::processIsGone(slowChild);
     });
 
-    operations.updateStashSelection({slow.oid});
+    stashTopic.updateStashSelection({slow.oid});
     slowChild = test::hungGitChild(folder);
     ASSERT_GT(slowChild, 0) << "the slow stash's detail runs";
-    EXPECT_TRUE(operations.isLoadingStashDetail.get());
+    EXPECT_TRUE(stashTopic.isLoadingStashDetail.get());
 
-    operations.updateStashSelection({fast.oid});
-    ASSERT_TRUE(test::eventually([&] { return !operations.isLoadingStashDetail.get(); }));
+    stashTopic.updateStashSelection({fast.oid});
+    ASSERT_TRUE(test::eventually([&] { return !stashTopic.isLoadingStashDetail.get(); }));
 
     ASSERT_TRUE(slowChildGoneWhenShown.has_value()) << "the newer detail was shown";
     EXPECT_TRUE(*slowChildGoneWhenShown) << "the superseded git child still ran";
     EXPECT_EQ(shownDetails, QList<QString>{fast.oid}) << "the superseded detail was shown";
-    EXPECT_EQ(operations.selectedStashOIDs.get(), QSet<QString>{fast.oid});
-    EXPECT_EQ(operations.selectedStash.get(), fast);
+    EXPECT_EQ(stashTopic.selectedStashOIDs.get(), QSet<QString>{fast.oid});
+    EXPECT_EQ(stashTopic.selectedStash.get(), fast);
     EXPECT_FALSE(state->lastError->has_value()) << "a cancellation is no error";
 
     // A selection of no stash drops the load under way: nothing it read is shown.
     shownDetails.clear();
-    operations.updateStashSelection({slow.oid});
-    operations.updateStashSelection({});
-    EXPECT_FALSE(operations.isLoadingStashDetail.get());
-    EXPECT_FALSE(operations.selectedStash->has_value());
-    operations.updateStashSelection({fast.oid});
-    ASSERT_TRUE(test::eventually([&] { return !operations.isLoadingStashDetail.get(); }));
+    stashTopic.updateStashSelection({slow.oid});
+    stashTopic.updateStashSelection({});
+    EXPECT_FALSE(stashTopic.isLoadingStashDetail.get());
+    EXPECT_FALSE(stashTopic.selectedStash->has_value());
+    stashTopic.updateStashSelection({fast.oid});
+    ASSERT_TRUE(test::eventually([&] { return !stashTopic.isLoadingStashDetail.get(); }));
     EXPECT_EQ(shownDetails, QList<QString>{fast.oid});
     EXPECT_FALSE(state->lastError->has_value());
 }
@@ -97,46 +97,46 @@ TEST(StashSelection, OneListedStashIsShownWithItsDetailAndAnyOtherSelectionShows
     ASSERT_EQ(stashes.size(), 2);
     const StashInfo &first = stashes.at(0);
     const StashInfo &second = stashes.at(1);
-    OperationsState &operations = state->operations();
+    StashState &stashTopic = state->stash();
     const auto shows = [&](const StashInfo &stash) {
-        return !operations.isLoadingStashDetail.get() && operations.selectedStashDetail->has_value() &&
-               operations.selectedStashDetail.get()->stash.oid == stash.oid;
+        return !stashTopic.isLoadingStashDetail.get() && stashTopic.selectedStashDetail->has_value() &&
+               stashTopic.selectedStashDetail.get()->stash.oid == stash.oid;
     };
     const auto showsNone = [&] {
-        EXPECT_FALSE(operations.selectedStash->has_value());
-        EXPECT_FALSE(operations.selectedStashDetail->has_value());
-        EXPECT_FALSE(operations.isLoadingStashDetail.get());
+        EXPECT_FALSE(stashTopic.selectedStash->has_value());
+        EXPECT_FALSE(stashTopic.selectedStashDetail->has_value());
+        EXPECT_FALSE(stashTopic.isLoadingStashDetail.get());
     };
 
-    operations.updateStashSelection({first.oid});
+    stashTopic.updateStashSelection({first.oid});
     ASSERT_TRUE(test::eventually([&] { return shows(first); }));
 
     // The same one again, as a refresh asks: the listed entry is taken, nothing is read.
-    quint64 generation = operations.stashLoadGeneration;
-    operations.updateStashSelection({first.oid});
-    EXPECT_EQ(operations.stashLoadGeneration.get(), generation);
-    EXPECT_EQ(operations.selectedStash.get(), first);
+    quint64 generation = stashTopic.stashLoadGeneration;
+    stashTopic.updateStashSelection({first.oid});
+    EXPECT_EQ(stashTopic.stashLoadGeneration.get(), generation);
+    EXPECT_EQ(stashTopic.selectedStash.get(), first);
 
     // Read again on purpose: the detail stays on screen meanwhile.
     int detailChanges = 0;
-    test::countChanges(operations, OperationsKey::selectedStashDetail, detailChanges);
-    operations.selectStash(first);
+    test::countChanges(stashTopic, StashKey::selectedStashDetail, detailChanges);
+    stashTopic.selectStash(first);
     EXPECT_TRUE(shows(first));
     EXPECT_TRUE(test::eventually([&] { return detailChanges == 1; }));
     EXPECT_TRUE(shows(first));
 
     // Two, then one again, then one that is gone.
-    operations.updateStashSelection({first.oid, second.oid});
+    stashTopic.updateStashSelection({first.oid, second.oid});
     showsNone();
-    EXPECT_EQ(operations.selectedStashOIDs.get(), (QSet<QString>{first.oid, second.oid}));
-    operations.updateStashSelection({second.oid});
-    EXPECT_TRUE(operations.isLoadingStashDetail.get());
-    EXPECT_FALSE(operations.selectedStashDetail->has_value());
+    EXPECT_EQ(stashTopic.selectedStashOIDs.get(), (QSet<QString>{first.oid, second.oid}));
+    stashTopic.updateStashSelection({second.oid});
+    EXPECT_TRUE(stashTopic.isLoadingStashDetail.get());
+    EXPECT_FALSE(stashTopic.selectedStashDetail->has_value());
     ASSERT_TRUE(test::eventually([&] { return shows(second); }));
-    generation = operations.stashLoadGeneration;
-    operations.updateStashSelection({QStringLiteral("0123456789abcdef0123456789abcdef01234567")});
+    generation = stashTopic.stashLoadGeneration;
+    stashTopic.updateStashSelection({QStringLiteral("0123456789abcdef0123456789abcdef01234567")});
     showsNone();
-    EXPECT_EQ(operations.stashLoadGeneration.get(), generation + 1);
+    EXPECT_EQ(stashTopic.stashLoadGeneration.get(), generation + 1);
 
     EXPECT_FALSE(state->lastError->has_value());
 }

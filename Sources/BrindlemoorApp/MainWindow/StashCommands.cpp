@@ -1,0 +1,96 @@
+// The stash screen in the window: built over the window's diff views and file rows, its filter kept
+// in the toolbar's field, its create-branch sheet presented as the window's sheet and its patch
+// export written where the save dialog says.
+
+#include "MainWindow/MainWindowController.h"
+
+#include "CommitViews/CommitDiffPane.h"
+#include "CommitViews/CommitInspectorRows.h"
+#include "MainWindow/AdaptiveCommitDiffPane.h"
+#include "MainWindow/SheetPresenter.h"
+#include "MainWindow/WindowModes.h"
+#include "MainWindow/WindowToolbar.h"
+#include "MainWindow/WorkspaceScreens.h"
+#include "Stash/CreateBranchFromStashSheet.h"
+#include "Stash/StashesWorkspaceView.h"
+#include "State/AppState.h"
+#include "State/Stash/StashState.h"
+#include "Support/StateObserver.h"
+
+#include <QLineEdit>
+#include <QPointer>
+
+namespace brindlemoor {
+
+QWidget *buildStashScreen(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidget *parent)
+{
+    CommitDiffPane *pane = makeCommitDiffPane(state, nullptr);
+    StashDiffParts parts;
+    parts.diffPane = pane;
+    parts.showDiff = [pane](const std::optional<DiffDocument> &document, const QString &newTitle) {
+        pane->setColumnTitles(QStringLiteral("Base"), newTitle);
+        pane->showDiff(document, QString(), std::nullopt, std::nullopt);
+    };
+    parts.layoutPicker = makeDiffLayoutPicker(state, nullptr);
+    parts.fileRowDelegate = new CommitFileRowDelegate(nullptr);
+    auto *view = new StashesWorkspaceView(state, std::move(confirmer), std::move(parts), parent);
+    for (QWidget *ancestor = parent; ancestor; ancestor = ancestor->parentWidget()) {
+        auto *controller = qobject_cast<MainWindowController *>(ancestor);
+        if (!controller)
+            continue;
+        QObject::connect(view, &StashesWorkspaceView::createBranchRequested, controller,
+                         &MainWindowController::presentCreateBranchFromStash);
+        QObject::connect(view, &StashesWorkspaceView::exportPatchRequested, controller,
+                         &MainWindowController::exportStashPatch);
+        // A filter cleared on the screen empties the toolbar's field too.
+        const QPointer<MainWindowController> window(controller);
+        new StateObserver(
+            &state.stash(), {StashKey::stashFilterQuery},
+            [window, &state] {
+                if (window && window->toolbar() &&
+                    state.activeSection->kind() == WorkspaceSection::Kind::stashes &&
+                    state.appMode.get() == AppViewMode::repositoryWorkspace) {
+                    const SearchFieldSetup search = searchFieldSetup(state);
+                    window->toolbar()->setUpSearchField(search.enabled, search.placeholder, search.text);
+                }
+            },
+            view);
+        break;
+    }
+    return view;
+}
+
+void MainWindowController::presentCreateBranchFromStash(const StashInfo &stash)
+{
+    if (!showsOpenRepository())
+        return;
+    auto *sheet = new CreateBranchFromStashSheet(stash, window());
+    const QPointer<MainWindowController> self(this);
+    connect(sheet, &CreateBranchFromStashSheet::cancelRequested, this, [self] {
+        if (self)
+            self->m_sheets->endActiveSheet();
+    });
+    connect(sheet, &CreateBranchFromStashSheet::createRequested, this,
+            [self](const QString &name, const StashInfo &source) {
+                if (!self)
+                    return;
+                self->m_sheets->endActiveSheet();
+                self->m_state->stash().createBranch(name, source);
+            });
+    m_sheets->present(sheet);
+}
+
+void MainWindowController::exportStashPatch(const StashInfo &stash)
+{
+    SaveRequest request;
+    request.title = QStringLiteral("Export Stash as Patch");
+    request.proposedName = StashState::patchFileName(stash);
+    request.nameFilter = QStringLiteral("Patch files (*.patch)");
+    const QPointer<MainWindowController> self(this);
+    chooseSaveFile(request, [self, stash](const QString &path) {
+        if (self)
+            self->m_state->stash().exportPatch(stash, path);
+    });
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,162 @@
+#include "Stash/StashActionButton.h"
+
+#include "Theme/ViewTheme.h"
+
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace brindlemoor {
+
+namespace {
+
+struct Metrics {
+    double font;
+    double horizontal;
+    double vertical;
+    double radius;
+};
+
+Metrics metrics(StashButtonSize size)
+{
+    return size == StashButtonSize::regular ? Metrics{12, 11, 5.5, 7} : Metrics{11.5, 9, 4, 6};
+}
+
+QColor systemRed()
+{
+    return QColor::fromRgbF(0.96F, 0.28F, 0.25F);
+}
+
+void paintRounded(QPainter &painter, const QRectF &box, double radius, const QColor &fill, const QColor &border)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(box, radius, radius);
+    // Stroked inside the edge.
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+}
+
+} // namespace
+
+StashActionButton::StashActionButton(const QString &title, StashButtonRole role, StashButtonSize size, QWidget *parent)
+    : QPushButton(title, parent), m_role(role), m_size(size)
+{
+    setFont(viewFont(metrics(size).font, QFont::Medium));
+    setAccessibleName(title);
+    setAutoDefault(false);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+}
+
+StashActionButton::Look StashActionButton::look(StashButtonRole role, bool hovered, bool pressed, const QColor &accent,
+                                                const QColor &primaryLabel)
+{
+    const auto pick = [&](double normal, double hover, double press) {
+        return pressed ? press : hovered ? hover : normal;
+    };
+    const QColor white(Qt::white);
+    switch (role) {
+    case StashButtonRole::primary:
+        return {white, withAlpha(accent, pick(1, 0.92, 0.82)), withAlpha(white, hovered ? 0.28 : 0.18)};
+    case StashButtonRole::secondary:
+        return {primaryLabel, withAlpha(primaryLabel, pick(0.065, 0.11, 0.14)),
+                withAlpha(primaryLabel, hovered ? 0.24 : 0.14)};
+    case StashButtonRole::destructive:
+        return {systemRed(), withAlpha(systemRed(), pick(0.12, 0.21, 0.28)), withAlpha(systemRed(), hovered ? 0.5 : 0.3)};
+    case StashButtonRole::destructiveProminent:
+        return {white, withAlpha(systemRed(), pick(1, 0.92, 0.82)), withAlpha(white, hovered ? 0.28 : 0.18)};
+    }
+    return {};
+}
+
+QSize StashActionButton::sizeHint() const
+{
+    const Metrics m = metrics(m_size);
+    const QFontMetricsF fm(font());
+    return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(text()) + 2 * m.horizontal)),
+                 static_cast<int>(std::ceil(fm.height() + 2 * m.vertical)));
+}
+
+void StashActionButton::paintEvent(QPaintEvent *)
+{
+    const ViewColors colors = ViewColors::from(palette());
+    const bool enabled = isEnabled();
+    const Look shown = look(m_role, enabled && m_hovered, enabled && isDown(), colors.accent, colors.primaryText);
+    QPainter painter(this);
+    painter.setOpacity(enabled ? 1 : 0.42);
+    const Metrics m = metrics(m_size);
+    paintRounded(painter, QRectF(rect()), m.radius, shown.fill, shown.border);
+    if (hasFocus()) {
+        painter.setPen(QPen(withAlpha(colors.accent, 0.7), 1.5));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m.radius - 1, m.radius - 1);
+    }
+    painter.setFont(font());
+    painter.setPen(shown.label);
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
+}
+
+void StashActionButton::enterEvent(QEnterEvent *event)
+{
+    // Immediate: the screen follows the desktop's wish for less motion by never fading.
+    m_hovered = true;
+    update();
+    QPushButton::enterEvent(event);
+}
+
+void StashActionButton::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QPushButton::leaveEvent(event);
+}
+
+StashActionMenuButton::StashActionMenuButton(const QString &glyph, const QString &helpText, QWidget *parent)
+    : QToolButton(parent), m_glyph(glyph)
+{
+    setToolTip(helpText);
+    setAccessibleName(helpText);
+    setPopupMode(QToolButton::InstantPopup);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFont(viewFont(12, QFont::DemiBold));
+}
+
+void StashActionMenuButton::paintEvent(QPaintEvent *)
+{
+    const ViewColors colors = ViewColors::from(palette());
+    const StashActionButton::Look shown = StashActionButton::look(StashButtonRole::secondary, m_hovered, false, colors.accent,
+                                               colors.primaryText);
+    QPainter painter(this);
+    paintRounded(painter, QRectF(rect()), 7, shown.fill, shown.border);
+    if (hasFocus()) {
+        painter.setPen(QPen(withAlpha(colors.accent, 0.7), 1.5));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
+    painter.setFont(font());
+    painter.setPen(colors.primaryText);
+    painter.drawText(rect(), Qt::AlignCenter, m_glyph);
+}
+
+void StashActionMenuButton::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QToolButton::enterEvent(event);
+}
+
+void StashActionMenuButton::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QToolButton::leaveEvent(event);
+}
+
+} // namespace brindlemoor
