@@ -49,6 +49,9 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyScreen.h
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyTable.h
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyMenuItems.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyMenuItems.h
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryCommands.cpp

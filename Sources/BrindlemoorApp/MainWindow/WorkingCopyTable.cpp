@@ -1,5 +1,6 @@
 #include "MainWindow/WorkingCopyTable.h"
 
+#include "Theme/AlertDialogs.h"
 #include "Theme/ViewTheme.h"
 #include "MainWindow/WorkingCopyPreview.h"
 #include "Models/WorkingCopyModel.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -86,7 +88,43 @@ void WorkingCopyTableView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // The desktop sends the menu key as a context-menu event; Shift+F10 arrives as a key.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        requestMenuAtCurrentRow();
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+void WorkingCopyTableView::mousePressEvent(QMouseEvent *event)
+{
+    // A right click acts on the clicked row without selecting it; the selection stays as it was.
+    if (event->button() == Qt::RightButton) {
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void WorkingCopyTableView::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        requestMenuAtCurrentRow();
+        return;
+    }
+    emit menuRequested(indexAt(event->pos()).row(), event->globalPos());
+}
+
+void WorkingCopyTableView::requestMenuAtCurrentRow()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    scrollTo(current);
+    emit menuRequested(current.row(), viewport()->mapToGlobal(visualRect(current).bottomLeft()));
 }
 
 QRect WorkingCopyRowDelegate::checkboxRect(const QStyleOptionViewItem &option, const QWidget *widget)
@@ -214,8 +252,13 @@ WorkingCopyTable::WorkingCopyTable(AppState &state, std::shared_ptr<Confirmer> c
       m_confirmer(std::move(confirmer)),
       m_view(new WorkingCopyTableView(this)),
       m_model(new WorkingCopyModel(this)),
-      m_delegate(new WorkingCopyRowDelegate(this))
+      m_delegate(new WorkingCopyRowDelegate(this)),
+      m_fileOpener(SafetyConfirmations::FileOpener::desktop(state))
 {
+    m_textPrompt = [this](const Alert &alert, const QString &placeholder,
+                          std::function<void(int, const QString &)> answered) {
+        presentAlertWithTextField(alert, placeholder, window(), std::move(answered));
+    };
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
@@ -255,20 +298,7 @@ WorkingCopyTable::WorkingCopyTable(AppState &state, std::shared_ptr<Confirmer> c
         if (current.isValid())
             activateRow(current.row());
     });
-    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_view, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
-        QModelIndex index = m_view->indexAt(at);
-        // The menu key asks at no particular row: the menu is then of the current file.
-        if (!index.isValid() || !m_view->selectionModel()->isRowSelected(index.row())) {
-            index = m_view->currentIndex();
-            at = m_view->visualRect(index).bottomLeft();
-        }
-        QMenu *menu = index.isValid() ? makeContextMenu(index.row(), this) : nullptr;
-        if (!menu)
-            return;
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(m_view->viewport()->mapToGlobal(at));
-    });
+    connect(m_view, &WorkingCopyTableView::menuRequested, this, &WorkingCopyTable::openMenu);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection &selected) { selectionChanged(selected); });
 
@@ -415,7 +445,14 @@ void WorkingCopyTable::activateRow(int row)
 {
     if (row < 0 || row >= m_model->entries().size())
         return;
+    if (!m_state.session().activeService.get())
+        return;
     const WorkingTreeEntry entry = m_model->entries().at(row);
+    // A conflict is settled in the resolver, whatever a double click does otherwise.
+    if (entry.isConflicted && m_state.operations().canPresentConflictResolver()) {
+        m_state.operations().requestConflictResolver(entry.path);
+        return;
+    }
     switch (m_state.preferences->workingCopyDoubleClick) {
     case WorkingCopyDoubleClickAction::toggleStaging:
         toggleStagingForEntry(entry);
@@ -432,41 +469,6 @@ void WorkingCopyTable::activateRow(int row)
         m_state.integrations().openInExternalDiffTool(entry.path);
         break;
     }
-}
-
-QMenu *WorkingCopyTable::makeContextMenu(int row, QWidget *parent)
-{
-    if (row < 0 || row >= m_model->entries().size())
-        return nullptr;
-    const WorkingTreeEntry &entry = m_model->entries().at(row);
-    if (!entry.isConflicted)
-        return nullptr;
-    auto *menu = new QMenu(parent);
-    menu->setObjectName(QStringLiteral("workingCopyMenu"));
-    const QString path = entry.path;
-    QAction *resolver = menu->addAction(QStringLiteral("Resolve in 3-Way Editor…"));
-    resolver->setData(path);
-    // Without a window that presents the resolver there is no editor to open.
-    resolver->setEnabled(m_state.operations().canPresentConflictResolver());
-    connect(resolver, &QAction::triggered, this, [this, path] { m_state.operations().requestConflictResolver(path); });
-    QAction *tool = menu->addAction(QStringLiteral("Open in ") + m_state.operations().externalMergeToolDisplayName() +
-                                    QStringLiteral("…"));
-    tool->setData(path);
-    connect(tool, &QAction::triggered, this, [this, path] { m_state.operations().openInExternalMergeTool(path); });
-    menu->addSeparator();
-    for (const auto &[title, side] : {std::pair{QStringLiteral("Use Ours (Current Branch)"), ConflictResolutionSide::ours},
-                                      std::pair{QStringLiteral("Use Theirs (Incoming)"), ConflictResolutionSide::theirs}}) {
-        QAction *resolve = menu->addAction(title);
-        resolve->setData(path);
-        connect(resolve, &QAction::triggered, this,
-                [this, path, side = side] { WindowActions::resolveConflicts(m_state, {path}, side); });
-    }
-    menu->addSeparator();
-    // Staging is what marks a conflict resolved; chosen from the menu it asks nothing further.
-    QAction *resolved = menu->addAction(QStringLiteral("Mark as Resolved"));
-    resolved->setData(path);
-    connect(resolved, &QAction::triggered, this, [this, path] { WindowActions::markResolved(m_state, {path}); });
-    return menu;
 }
 
 void WorkingCopyTable::showPreview(const QList<WorkingTreeEntry> &entries)

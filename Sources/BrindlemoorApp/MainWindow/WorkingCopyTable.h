@@ -1,9 +1,11 @@
 #pragma once
 // The working copy's file list: a table over WorkingCopyModel painted by one delegate (checkbox,
 // status badges, icon and name), which stages and unstages through the state's action path, loads
-// the diff of the file the user selects, and keeps the selected file selected across refreshes.
+// the diff of the file the user selects, keeps the selected file selected across refreshes, and
+// runs the file commands of its context menu.
 
 #include "Git/GitStatusParser.h"
+#include "State/SafetyConfirmations.h"
 #include "Support/Confirmer.h"
 
 #include <QStyledItemDelegate>
@@ -21,8 +23,10 @@ class AppState;
 class StateObserver;
 class WorkingCopyModel;
 class WorkingCopyPreview;
+struct WorkingCopyMenuEntry;
 
-// The table itself: Space (Shift too, no other modifier) and Return go to its owner.
+// The table itself: Space (Shift too, no other modifier) and Return go to its owner, and so does a
+// context menu: of the row under the pointer, or from the menu key and Shift+F10 of the current row.
 class WorkingCopyTableView final : public QTableView {
     Q_OBJECT
 public:
@@ -31,9 +35,16 @@ public:
 signals:
     void spacebarPressed();
     void returnPressed();
+    // `row` may be -1 (no row there); `globalPos` is where the menu opens.
+    void menuRequested(int row, QPoint globalPos);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void requestMenuAtCurrentRow();
 };
 
 // Paints both columns; a click on a row's checkbox is reported, never applied here.
@@ -84,14 +95,35 @@ public:
     void activateRow(int row);
     // Previews the files in the program's own window; the same files again close it.
     void showPreview(const QList<WorkingTreeEntry> &entries);
-    // The context menu of a row; nothing when it has no item for that file. The caller owns it.
+    // The context menu opened on a row, for the selected rows when it is one of them; nothing for
+    // a row outside the table. The caller owns it.
     [[nodiscard]] QMenu *makeContextMenu(int row, QWidget *parent);
+    // Runs one item of that menu on what the item carries.
+    void runMenuEntry(const WorkingCopyMenuEntry &entry);
+
+    // The file commands' questions.
+    [[nodiscard]] static Alert discardAlert(const QList<WorkingTreeEntry> &entries);
+    [[nodiscard]] static Alert unrecoverableDiscardAlert(const QStringList &largeFiles);
+    [[nodiscard]] static Alert trashAlert(const QStringList &files);
+    [[nodiscard]] static Alert stashFilesAlert(const QList<WorkingTreeEntry> &entries);
+    // An alert with a one-line text field; answers the button and the field's text.
+    using TextPrompt = std::function<void(const Alert &alert, const QString &placeholder,
+                                          std::function<void(int button, const QString &text)> answered)>;
+    void setTextPrompt(TextPrompt prompt) { m_textPrompt = std::move(prompt); }
+    // How files are opened and shown in the file manager: the desktop's unless replaced.
+    void setFileOpener(SafetyConfirmations::FileOpener opener) { m_fileOpener = std::move(opener); }
     // Row height, fonts and truncation from the preferences.
     void applyPreferences();
 
 private:
     void selectionChanged(const QItemSelection &selected);
     [[nodiscard]] QList<WorkingTreeEntry> selectedEntries() const;
+    void openMenu(int row, QPoint globalPos);
+    // The discard asks first: always when undo could not bring a file back, else as the
+    // preferences say.
+    void discardEntries(const QList<WorkingTreeEntry> &entries);
+    void moveFilesToTrash(const QStringList &files);
+    void stashEntries(const QList<WorkingTreeEntry> &entries);
 
     AppState &m_state;
     std::shared_ptr<Confirmer> m_confirmer;
@@ -100,6 +132,8 @@ private:
     WorkingCopyRowDelegate *m_delegate;
     StateObserver *m_observer = nullptr;
     WorkingCopyPreview *m_preview = nullptr;
+    TextPrompt m_textPrompt;
+    SafetyConfirmations::FileOpener m_fileOpener;
     bool m_isSyncingSelection = false;
 };
 

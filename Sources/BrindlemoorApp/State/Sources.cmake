@@ -86,4 +86,6 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Submodules/SubmodulesState.h
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/WorkingCopyState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/WorkingCopyState.h
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/WorkingCopyFileActions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopy/WorkingCopyFileActions.h
 )

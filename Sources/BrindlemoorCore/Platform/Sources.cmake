@@ -1,5 +1,5 @@
 # Our own layers in place of the desktop services: paths, logging and its store, user defaults, file events,
-# the web client and where credentials may travel on the web, the keyring, hashing.
+# the web client and where credentials may travel on the web, the keyring, hashing, the trash.
 target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppPaths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppPaths.h
@@ -19,6 +19,8 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PathBytes.h
   ${CMAKE_CURRENT_LIST_DIR}/Sha256.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Sha256.h
+  ${CMAKE_CURRENT_LIST_DIR}/Trash.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Trash.h
   ${CMAKE_CURRENT_LIST_DIR}/UserDefaults.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserDefaults.h
   ${CMAKE_CURRENT_LIST_DIR}/WebOrigin.cpp

@@ -4,6 +4,8 @@
 #include "Repository/RepositoryTopic.h"
 #include "Undo/UndoJournalRecord.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace brindlemoor {
@@ -17,6 +19,9 @@ public:
     // GitError::undoPreconditionFailed "Nothing to undo." without a step; the engine's refusals
     // and failures otherwise.
     UndoOutcome undoLatest();
+    // The files among `paths` (folders taken file by file) that are larger than a step may journal,
+    // in order: a step that changes them cannot bring their content back.
+    [[nodiscard]] QStringList filesTooLargeToJournal(const QStringList &paths) const;
 };
 
 } // namespace brindlemoor

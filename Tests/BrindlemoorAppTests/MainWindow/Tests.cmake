@@ -17,5 +17,6 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DiffPaneTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitDiffPaneTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyTableTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyMenuTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowKeyboardTests.cpp
 )

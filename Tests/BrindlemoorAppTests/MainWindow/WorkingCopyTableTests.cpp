@@ -288,12 +288,22 @@ TEST_F(WorkingCopyList, ConflictedFileMenuOpensTheResolverOrTheMergeTool)
     repository.makeMergeConflict("clash.txt");
     repository.writeFile("plain.txt", "plain\n");
     open();
-    EXPECT_EQ(std::unique_ptr<QMenu>(table->makeContextMenu(row("plain.txt"), nullptr)), nullptr);
+    // The conflict's commands are a submenu of the file's menu, only for a conflicted file.
+    const auto conflictMenu = [](QMenu *menu) -> QMenu * {
+        for (QAction *item : menu->actions())
+            if (item->menu() && item->text() == "Resolve Merge Conflicts")
+                return item->menu();
+        return nullptr;
+    };
+    std::unique_ptr<QMenu> plain(table->makeContextMenu(row("plain.txt"), nullptr));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(conflictMenu(plain.get()), nullptr);
 
     // Without a presenter installed the editor entry is offered but cannot be chosen.
     std::unique_ptr<QMenu> menu(table->makeContextMenu(row("clash.txt"), nullptr));
     ASSERT_NE(menu, nullptr);
-    const QList<QAction *> items = menu->actions();
+    ASSERT_NE(conflictMenu(menu.get()), nullptr);
+    const QList<QAction *> items = conflictMenu(menu.get())->actions();
     QStringList titles;
     for (const QAction *item : items)
         titles.append(item->isSeparator() ? QStringLiteral("-") : item->text());
@@ -308,12 +318,13 @@ TEST_F(WorkingCopyList, ConflictedFileMenuOpensTheResolverOrTheMergeTool)
     QObject::connect(&state->operations(), &OperationsState::conflictResolverRequested, table.get(),
                      [&](const QString &path) { presented.append(path); });
     menu.reset(table->makeContextMenu(row("clash.txt"), nullptr));
-    ASSERT_TRUE(menu->actions()[0]->isEnabled());
-    menu->actions()[0]->trigger();
+    const QList<QAction *> enabled = conflictMenu(menu.get())->actions();
+    ASSERT_TRUE(enabled[0]->isEnabled());
+    enabled[0]->trigger();
     EXPECT_EQ(presented, QStringList{"clash.txt"});
 
     // With no tool configured anywhere, git's refusal is reported on the action's title.
-    menu->actions()[1]->trigger();
+    enabled[1]->trigger();
     ASSERT_TRUE(eventually([&] {
         return state->statusMessage.get() == "Waiting for Merge Tool (git mergetool) on clash.txt failed";
     })) << state->statusMessage.get().toStdString();
@@ -339,8 +350,9 @@ TEST_F(WorkingCopyList, ConflictedFileMenuResolvesWithASideOrAsItStands)
         std::unique_ptr<QMenu> menu(table->makeContextMenu(row(path), nullptr));
         ASSERT_NE(menu, nullptr);
         for (QAction *item : menu->actions())
-            if (item->text() == title)
-                item->trigger();
+            for (QAction *inner : item->menu() ? item->menu()->actions() : QList<QAction *>{item})
+                if (inner->text() == title)
+                    inner->trigger();
     };
     const auto unmerged = [&] { return repository.gitText({"ls-files", "-u"}); };
 

@@ -1,5 +1,5 @@
 # Tests of our own layers in place of the desktop services: paths, logging and its store, user defaults, file events,
-# the web client, the keyring, hashing.
+# the web client, the keyring, hashing, the trash.
 target_sources(BrindlemoorCoreTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BrindlemoorLogTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileEventStreamTests.cpp
@@ -7,6 +7,7 @@ target_sources(BrindlemoorCoreTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/KeychainTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PathBytesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Sha256Tests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TrashTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserDefaultsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WebOriginTests.cpp
 )

@@ -139,3 +139,27 @@ TEST(GitRepositoryServiceIgnoreTest, LocalExcludeAppendsEachPatternOnce)
     repository.writeFile(QStringLiteral("x.tmp"), "t\n");
     EXPECT_TRUE(repository.gitText({QStringLiteral("status"), QStringLiteral("--porcelain")}).isEmpty());
 }
+
+TEST(GitRepositoryServiceIgnoreTest, SeveralPatternsAreOneStepAndALineBreakInsideIsRefused)
+{
+    RefsFixture f;
+    f.repository.writeFile(QStringLiteral(".gitignore"), "build\n");
+    f.service->ignore().appendToGitignore(QStringList{QStringLiteral("/a.log"), QStringLiteral("\n"), QStringLiteral("*.tmp")});
+    EXPECT_EQ(f.repository.readFile(QStringLiteral(".gitignore")), "build\n/a.log\n*.tmp\n");
+    const std::optional<UndoJournalRecord> record = f.latestRecord();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->label, QStringLiteral("Add 2 rules to .gitignore"));
+    f.undo();
+    EXPECT_EQ(f.repository.readFile(QStringLiteral(".gitignore")), "build\n");
+
+    // A line break inside would write a second rule; nothing is written at all.
+    for (const QString &split : {QStringLiteral("/a\n!b"), QStringLiteral("/a\rb")}) {
+        const GitError error =
+            thrownGitError([&] { f.service->ignore().appendToGitignore(QStringList{QStringLiteral("/ok"), split}); });
+        EXPECT_EQ(error.kind(), GitError::Kind::operationFailed);
+        EXPECT_THROW(f.service->ignore().appendToLocalExclude(QStringList{QStringLiteral("/ok"), split}), GitError);
+    }
+    EXPECT_EQ(f.repository.readFile(QStringLiteral(".gitignore")), "build\n");
+    QFile exclude(f.repository.gitDir() + QStringLiteral("/info/exclude"));
+    EXPECT_FALSE(exclude.open(QIODevice::ReadOnly) && exclude.readAll().contains("/ok"));
+}
