@@ -126,6 +126,7 @@ public:
                   const std::optional<QString> &) override
     {
     }
+    void setColumnTitles(const QString &, const QString &) override {}
 };
 
 } // namespace
