@@ -11,6 +11,7 @@
 #include "Support/OpeningTrace.h"
 #include "Windows/AcknowledgementsWindow.h"
 #include "Windows/AppDelegate.h"
+#include "Windows/BrindlemoorCLIInstaller.h"
 #include "Theme/AppTheme.h"
 #include "Windows/DialogConfirmer.h"
 #include "Windows/FirstPaint.h"
@@ -166,6 +167,9 @@ int main(int argc, char **argv)
                                                    QApplication::applicationVersion());
         };
         setup.applyAppearance = &AppAppearance::setMode;
+        setup.installCommand = [](QObject *receiver, std::function<void(const CLIInstallResult &)> done) {
+            BrindlemoorCLIInstaller::install(receiver, std::move(done));
+        };
         return std::make_unique<AppState>(std::move(setup));
     };
     WindowManager::Opening opening;

@@ -3,42 +3,24 @@
 #include "Settings/AISettingsTab.h"
 #include "Settings/AppearanceSettingsTab.h"
 #include "Settings/EditorSettingsTab.h"
+#include "Settings/GeneralSettingsTab.h"
 #include "Settings/GitConfigSettingsTab.h"
 #include "Settings/KeybindingsSettingsTab.h"
+#include "Settings/RepositoryIndexSettingsTab.h"
 #include "Settings/SSHAndEnvironmentSettingsTab.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/TemplatesSettingsTab.h"
 #include "Settings/UpdatesSettingsTab.h"
 #include "Settings/UserProfilesSettingsTab.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
-
 namespace brindlemoor {
-
-namespace {
-
-// A section whose controls are not built yet: its title alone.
-SettingsSection pending(const QString &title)
-{
-    return {title, [title](AppState &, QWidget *parent) -> QWidget * {
-                auto *page = new QWidget(parent);
-                auto *column = new QVBoxLayout(page);
-                auto *label = new QLabel(title, page);
-                label->setAccessibleName(title);
-                label->setAlignment(Qt::AlignCenter);
-                column->addWidget(label);
-                return page;
-            }};
-}
-
-} // namespace
 
 QList<SettingsSection> settingsSections(SettingsTab tab)
 {
     switch (tab) {
     case SettingsTab::general:
-        return {pending(QStringLiteral("General")), pending(QStringLiteral("Repository Index"))};
+        return {{QStringLiteral("General"), makeGeneralSettingsTab},
+                {QStringLiteral("Repository Index"), makeRepositoryIndexSettingsTab}};
     case SettingsTab::appearance:
         return {{settingsTabInfo(tab).title, makeAppearanceSettingsTab}};
     case SettingsTab::git:

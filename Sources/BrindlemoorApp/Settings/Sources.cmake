@@ -9,6 +9,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/EditorSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/EnvironmentVariablesEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EnvironmentVariablesEditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/GeneralSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GeneralSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/GitConfigSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitConfigSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/InitialsAvatar.cpp
@@ -17,6 +19,10 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/KeybindingsSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/NamedTextListEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NamedTextListEditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryIndexSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryIndexSettingsTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/SSHAndEnvironmentSettingsTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SSHAndEnvironmentSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsForm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsForm.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsListDetail.cpp
@@ -29,8 +35,6 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SettingsWindow.h
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutRecorder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutRecorder.h
-  ${CMAKE_CURRENT_LIST_DIR}/SSHAndEnvironmentSettingsTab.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SSHAndEnvironmentSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/UpdatesSettingsTab.cpp

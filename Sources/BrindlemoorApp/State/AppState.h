@@ -116,6 +116,7 @@ public:
     [[nodiscard]] const AppPreferencesPersistence &preferencesPersistence() const { return m_preferencesPersistence; }
     [[nodiscard]] const std::shared_ptr<StartupFindings> &startupFindings() const { return m_findings; }
     [[nodiscard]] const UserDefaults &userDefaults() const { return m_defaults; }
+    [[nodiscard]] const CommandInstaller &commandInstaller() const { return m_setup.installCommand; }
 
     // --- Topics ---
     [[nodiscard]] SessionState &session() const { return *m_session; }

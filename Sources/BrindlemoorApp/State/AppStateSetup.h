@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+class QObject;
+
 namespace brindlemoor {
 
 class BrindlemoorStore;
@@ -70,6 +72,18 @@ private:
 using UpdateChecksFactory =
     std::function<std::shared_ptr<UpdateChecks>(bool startAutomatically, const AppPreferences &preferences)>;
 
+// The outcome of one installation of the "brindlemoor" terminal command.
+struct CLIInstallResult {
+    bool succeeded = false;
+    QString message;
+
+    bool operator==(const CLIInstallResult &) const = default;
+};
+
+// Installs the terminal command off the GUI thread and hands the outcome to `done` on it, while
+// `receiver` lives.
+using CommandInstaller = std::function<void(QObject *receiver, std::function<void(const CLIInstallResult &)> done)>;
+
 struct AppStateSetup {
     // The database file; empty: the default location.
     QString storeURL;
@@ -90,6 +104,8 @@ struct AppStateSetup {
     std::shared_ptr<Confirmer> confirmer;
     // Pushes the appearance to the application; absent: no application to push it to.
     std::function<void(AppAppearanceMode)> applyAppearance;
+    // The terminal command's installer; absent: installing reports that it cannot be done here.
+    CommandInstaller installCommand;
     // Ends the process after a fatal start-up failure; absent: std::exit.
     std::function<void(int status)> exitProcess;
     // The database that stands in when the file cannot be opened; absent: an in-memory one.

@@ -40,16 +40,27 @@ QString readText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// A file of someone else's, or a link that leads anywhere but to a launcher of ours (a dangling
+// one included): never replaced.
+bool isForeign(const QString &target)
+{
+    const QFileInfo entry(target);
+    return (entry.isSymLink() || entry.exists()) && !CommandLineLauncher::isBrindlemoorLauncher(readText(target));
+}
+
+QString foreignMessage(const QString &target)
+{
+    return target + QStringLiteral(" already exists and was not created by Brindlemoor; remove it first.");
+}
+
 // Empty when written, else the message why not.
 QString writeLauncher(const QString &script, const QString &target)
 {
+    if (isForeign(target))
+        return foreignMessage(target);
     const QFileInfo entry(target);
-    if (entry.isSymLink() || entry.exists()) {
-        if (!entry.isSymLink() && !CommandLineLauncher::isBrindlemoorLauncher(readText(target)))
-            return target + QStringLiteral(" already exists and was not created by Brindlemoor; remove it first.");
-        if (!QFile::remove(target))
-            return QStringLiteral("Could not replace ") + target + QStringLiteral(": the file could not be removed.");
-    }
+    if ((entry.isSymLink() || entry.exists()) && !QFile::remove(target))
+        return QStringLiteral("Could not replace ") + target + QStringLiteral(": the file could not be removed.");
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly) || file.write(encodePathBytes(script)) < 0 || !file.commit())
         return QStringLiteral("Could not write ") + target + QStringLiteral(": ") + file.errorString();
@@ -114,13 +125,16 @@ std::optional<QString> BrindlemoorCLIInstaller::userShellPath(const QString &she
 }
 
 CLIInstallResult BrindlemoorCLIInstaller::install(const QString &appPath, const QString &homeDirectory,
-                                                  const std::optional<QString> &userPath, const QString &shell)
+                                                  const std::optional<QString> &userPath, const QString &shell,
+                                                  const QStringList &candidateFolders)
 {
     const QString script = CommandLineLauncher::script(appPath);
-    const QStringList folders = CommandLineLauncher::candidateDirectories(homeDirectory);
+    const QStringList folders =
+        candidateFolders.isEmpty() ? CommandLineLauncher::candidateDirectories(homeDirectory) : candidateFolders;
     const QString home = QDir::cleanPath(homeDirectory);
     std::optional<QString> installedFolder;
     QStringList failures;
+    QStringList leftAlone;
     for (const QString &folder : folders) {
         if (!QFileInfo::exists(folder)) {
             // Only a folder of the user's own is made; system folders are never created.
@@ -130,7 +144,10 @@ CLIInstallResult BrindlemoorCLIInstaller::install(const QString &appPath, const 
         }
         if (!QFileInfo(folder).isDir() || !writable(folder))
             continue;
-        const QString failure = writeLauncher(script, QDir(folder).filePath(launcherName));
+        const QString target = QDir(folder).filePath(launcherName);
+        if (isForeign(target))
+            leftAlone.append(target);
+        const QString failure = writeLauncher(script, target);
         if (failure.isEmpty()) {
             installedFolder = folder;
             break;
@@ -150,12 +167,19 @@ CLIInstallResult BrindlemoorCLIInstaller::install(const QString &appPath, const 
             (void)writeLauncher(script, other);
     }
     const QString file = withTilde(QDir(*installedFolder).filePath(launcherName), home);
+    QString message;
     if (!userPath || CommandLineLauncher::isDirectory(*installedFolder, userPath))
-        return {true, QStringLiteral("Installed at ") + file + QStringLiteral(". Run `brindlemoor .` in any repository.")};
-    return {true, QStringLiteral("Installed at ") + file + QStringLiteral(", but ") + withTilde(*installedFolder, home) +
-                      QStringLiteral(" is not on your PATH. Add `") +
-                      CommandLineLauncher::pathInstruction(*installedFolder, homeDirectory) + QStringLiteral("` to ") +
-                      shellStartupFile(shell) + QStringLiteral(", then open a new terminal window.")};
+        message = QStringLiteral("Installed at ") + file + QStringLiteral(". Run `brindlemoor .` in any repository.");
+    else
+        message = QStringLiteral("Installed at ") + file + QStringLiteral(", but ") + withTilde(*installedFolder, home) +
+                  QStringLiteral(" is not on your PATH. Add `") +
+                  CommandLineLauncher::pathInstruction(*installedFolder, homeDirectory) + QStringLiteral("` to ") +
+                  shellStartupFile(shell) + QStringLiteral(", then open a new terminal window.");
+    // The file skipped on the way stays, and the user hears of it: it may shadow the new command.
+    for (const QString &skipped : leftAlone)
+        message += QLatin1Char(' ') + withTilde(skipped, home) +
+                   QStringLiteral(" was not created by Brindlemoor and was left alone.");
+    return {true, message};
 }
 
 void BrindlemoorCLIInstaller::install(QObject *receiver, std::function<void(const CLIInstallResult &)> done)

@@ -4,6 +4,7 @@
 #include "Settings/EditorSettingsTab.h"
 #include "State/AppState.h"
 
+#include "Settings/SettingsTestSupport.h"
 #include "State/StateTestSupport.h"
 
 #include <QCheckBox>
@@ -20,23 +21,8 @@ namespace brindlemoor {
 namespace {
 
 using test::eventually;
-
-template <class Widget>
-Widget *named(QWidget &page, const QString &name)
-{
-    for (Widget *widget : page.findChildren<Widget *>())
-        if (widget->accessibleName() == name)
-            return widget;
-    ADD_FAILURE() << "no control " << name.toStdString();
-    return nullptr;
-}
-
-// As a person picks an entry: the box shows it, then reports the pick.
-void choose(QComboBox *box, int index)
-{
-    box->setCurrentIndex(index);
-    emit box->activated(index);
-}
+using test::named;
+using test::choose;
 
 TEST(EditorSettings, CommitEditorShowsTheDefaultsAndWritesEachChoice)
 {

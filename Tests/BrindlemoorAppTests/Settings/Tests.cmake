@@ -4,8 +4,10 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AISettingsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppearanceSettingsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditorSettingsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GeneralSettingsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitAndProfilesSettingsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeybindingsSettingsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsTestSupport.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsWindowTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TemplatesSettingsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UpdatesSettingsTests.cpp
