@@ -71,6 +71,7 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PullRequests/PullRequestActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequests/PullRequestsState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequests/PullRequestsState.h
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequests/PullRequestWorkspaceActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Reflog/ReflogState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Reflog/ReflogState.h
   ${CMAKE_CURRENT_LIST_DIR}/Stash/StashState.cpp

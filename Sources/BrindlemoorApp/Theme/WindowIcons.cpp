@@ -91,6 +91,12 @@ const QHash<QString, QString> &symbolFiles()
         {QStringLiteral("forward.fill"), QStringLiteral("chevron-right")},
         {QStringLiteral("xmark.octagon"), QStringLiteral("xmark")},
         {QStringLiteral("folder.fill"), QStringLiteral("folder")},
+        // The pull-request views' CI states and placeholders.
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("xmark-circle-fill")},
+        {QStringLiteral("clock.fill"), QStringLiteral("clock-fill")},
+        {QStringLiteral("minus.circle.fill"), QStringLiteral("minus-circle-fill")},
+        {QStringLiteral("network"), QStringLiteral("network")},
+        {QStringLiteral("sidebar.right"), QStringLiteral("sidebar-right")},
     };
     return files;
 }

@@ -98,6 +98,15 @@ public:
     [[nodiscard]] QStringList pullRequestTargetBranchNames() const;
     [[nodiscard]] bool isBranchPublished(const QString &name) const;
 
+    // --- The workspace's token editor and row menu (PullRequestWorkspaceActions.cpp). ---
+    // The token saved under the host key as spelled ("host" or "host:port"); empty when none is.
+    void readSavedHostingToken(const QString &hostKey, Done<QString> done);
+    // Saves the token trimmed under the host key (an empty one removes it), then loads the list
+    // again; a keyring that refuses leaves its description as the list's error.
+    void saveHostingToken(const QString &token, const QString &hostKey, Done<std::monostate> done);
+    // Through the action path, without a question, from the detected remote (else "origin").
+    void checkoutPullRequest(const PullRequestItem &item);
+
 private:
     struct ChecksRun;
     // Starts the next list generation: every load of the older one is cancelled.

@@ -1,0 +1,12 @@
+# The screens over the hosting services: the pull-request workspace with its rows, badges and
+# vocabularies, its detail pane and sheets, and the services hub with its tabs and sheets.
+target_sources(BrindlemoorAppViews PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestBadges.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestBadges.h
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestRow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestRow.h
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestVocabulary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestVocabulary.h
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestsWorkspaceView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestsWorkspaceView.h
+)
