@@ -204,6 +204,7 @@ void MainWindowController::setupLayout()
     connect(m_toolbar, &WindowToolbar::transcriptToggleRequested, this, [this] { toggleTranscriptAction(); });
     connect(m_toolbar, &WindowToolbar::commandPaletteRequested, this, [this] { showCommandPalette(); });
     connect(m_toolbar, &WindowToolbar::pushSheetRequested, this, [this] { showPushSheet(); });
+    connect(m_toolbar, &WindowToolbar::forcePushWithLeaseRequested, this, [this] { forcePushWithLeaseAction(); });
     connect(m_toolbar, &WindowToolbar::newBranchSheetRequested, this, [this] { showNewBranchSheet(); });
     layout->addWidget(m_toolbar);
     layout->addWidget(separator(this));

@@ -171,6 +171,7 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     m_syncMenu->addSeparator();
     m_syncMenu->addAction(QStringLiteral("Push"), this, [this] { WindowActions::push(m_state); });
     m_syncMenu->addAction(QStringLiteral("Push with Options / Force Push…"), this, showPushSheet);
+    m_syncMenu->addAction(QStringLiteral("Force Push with Lease…"), this, [this] { emit forcePushWithLeaseRequested(); });
     sync->setContextMenuPolicy(Qt::CustomContextMenu);
     for (QToolButton *button : {fetch, pull, push}) {
         button->setContextMenuPolicy(Qt::CustomContextMenu);

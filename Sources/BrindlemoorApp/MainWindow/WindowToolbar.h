@@ -56,6 +56,7 @@ signals:
     void transcriptToggleRequested();
     void commandPaletteRequested();
     void pushSheetRequested();
+    void forcePushWithLeaseRequested();
     void newBranchSheetRequested();
 
 protected:

@@ -268,7 +268,16 @@ TEST_F(Commands, ToolbarItemsAndSearchRoutingByModeAndSection)
     // Stash stays enabled on a clean tree, where it says there is nothing to stash.
     EXPECT_TRUE(toolbar.button(QStringLiteral("stash"))->isEnabled());
     EXPECT_TRUE(toolbar.button(QStringLiteral("fetch"))->isEnabled());
-    EXPECT_EQ(toolbar.syncMenu()->actions().size(), 7);
+    QStringList syncItems;
+    for (const QAction *item : toolbar.syncMenu()->actions())
+        syncItems.append(item->isSeparator() ? QStringLiteral("-") : item->text());
+    EXPECT_EQ(syncItems, (QStringList{QStringLiteral("Fetch All Remotes"), QStringLiteral("-"), QStringLiteral("Pull"),
+                                      QStringLiteral("Pull (Rebase)"), QStringLiteral("-"), QStringLiteral("Push"),
+                                      QStringLiteral("Push with Options / Force Push…"),
+                                      QStringLiteral("Force Push with Lease…")}));
+    QSignalSpy leaseAsked(&toolbar, &WindowToolbar::forcePushWithLeaseRequested);
+    toolbar.syncMenu()->actions().last()->trigger();
+    EXPECT_EQ(leaseAsked.size(), 1);
 
     struct Case {
         AppViewMode mode;
