@@ -1,6 +1,7 @@
 #include "Settings/UpdatesSettingsTab.h"
 
 #include "Settings/SettingsForm.h"
+#include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 
 #include <QCheckBox>
@@ -8,8 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,23 +16,6 @@
 namespace brindlemoor {
 
 namespace {
-
-class VersionCard final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = ViewColors::from(palette()).primaryText;
-        fill.setAlphaF(0.05);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(path, fill);
-    }
-};
 
 void colorLabel(QLabel *label, const QColor &color)
 {
@@ -49,7 +31,7 @@ QWidget *makeUpdatesSettingsTab(AppState &state, QWidget *parent)
     auto *page = new SettingsPage(28, 22, 16, parent);
     UpdateChecks *updates = state.updateManager().get();
 
-    auto *card = new VersionCard(page);
+    auto *card = new FaintCard(page, 0.05);
     auto *cardRow = new QHBoxLayout(card);
     cardRow->setContentsMargins(14, 14, 14, 14);
     cardRow->setSpacing(12);

@@ -12,8 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -21,24 +19,6 @@
 namespace brindlemoor {
 
 namespace {
-
-// A card's faint rounded background in the text colour, so it works in light and dark.
-class CardFrame final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = ViewColors::from(palette()).primaryText;
-        fill.setAlphaF(0.04);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(path, fill);
-    }
-};
 
 QLabel *makeLabel(const QString &text, int size, QWidget *parent, QFont::Weight weight = QFont::Normal)
 {
@@ -244,7 +224,7 @@ OnboardingSheet::OnboardingSheet(OnboardingModel *model, QWidget *parent)
 
 QWidget *OnboardingSheet::makeCard(const QString &title, QLabel *&icon, QWidget *content)
 {
-    auto *card = new CardFrame(this);
+    auto *card = new FaintCard(this);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -360,6 +361,19 @@ void fillWithCanvas(QWidget &widget)
 {
     widget.setBackgroundRole(QPalette::Base);
     widget.setAutoFillBackground(true);
+}
+
+FaintCard::FaintCard(QWidget *parent, qreal opacity) : QWidget(parent), m_opacity(opacity) {}
+
+void FaintCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = ViewColors::from(palette()).primaryText;
+    fill.setAlphaF(m_opacity);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(path, fill);
 }
 
 } // namespace brindlemoor

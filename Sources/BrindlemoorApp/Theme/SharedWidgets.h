@@ -83,6 +83,18 @@ private:
     [[nodiscard]] QRect textRect() const;
 };
 
+// A card's faint rounded background in the text colour, so it reads in light and dark.
+class FaintCard final : public QWidget {
+public:
+    explicit FaintCard(QWidget *parent = nullptr, qreal opacity = 0.04);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal m_opacity;
+};
+
 // A rounded box on the canvas colour around an input; its border is the accent while something
 // inside has focus.
 class FieldBox final : public QWidget {
