@@ -1,6 +1,10 @@
 # The screens over the hosting services: the pull-request workspace with its rows, badges and
 # vocabularies, its detail pane and sheets, and the services hub with its tabs and sheets.
 target_sources(BrindlemoorAppViews PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AddServiceAccountSheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AddServiceAccountSheet.h
+  ${CMAKE_CURRENT_LIST_DIR}/CreateRemoteRepositorySheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CreateRemoteRepositorySheet.h
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestBadges.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestBadges.h
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestRow.cpp
@@ -9,4 +13,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestVocabulary.h
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestsWorkspaceView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestsWorkspaceView.h
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountEditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountEditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountForm.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountForm.h
 )

@@ -58,7 +58,7 @@ QWidget *profileRow(const UserProfile &profile, QWidget *parent)
     return row;
 }
 
-QToolButton *barButton(const QString &glyph, const QString &title, QWidget *parent)
+QToolButton *profilesBarButton(const QString &glyph, const QString &title, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setText(glyph);
@@ -97,8 +97,8 @@ UserProfilesSettingsTab::UserProfilesSettingsTab(AppState &state, QWidget *paren
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(10, 6, 10, 6);
     bar->setSpacing(8);
-    auto *addButton = barButton(QStringLiteral("+"), QStringLiteral("Add profile"), listColumn);
-    m_remove = barButton(QStringLiteral("−"), QStringLiteral("Remove profile"), listColumn);
+    auto *addButton = profilesBarButton(QStringLiteral("+"), QStringLiteral("Add profile"), listColumn);
+    m_remove = profilesBarButton(QStringLiteral("−"), QStringLiteral("Remove profile"), listColumn);
     bar->addWidget(addButton);
     bar->addWidget(m_remove);
     bar->addStretch(1);

@@ -1,6 +1,7 @@
 #include "Sheets/SheetDialog.h"
 
 #include "Theme/SharedWidgets.h"
+#include "Theme/ThemedTextColors.h"
 #include "Theme/ViewTheme.h"
 
 #include <QCloseEvent>
@@ -9,8 +10,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace brindlemoor {
 
 SheetDialog::SheetDialog(const QString &windowTitle, int width, int spacing, QWidget *parent) : QDialog(parent)
@@ -18,6 +17,7 @@ SheetDialog::SheetDialog(const QString &windowTitle, int width, int spacing, QWi
     setWindowTitle(windowTitle);
     setAccessibleName(windowTitle);
     setFixedWidth(width);
+    m_textColors = new ThemedTextColors(this);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(20, 20, 20, 20);
     m_column->setSpacing(spacing);
@@ -81,36 +81,7 @@ void SheetDialog::reject()
 
 void SheetDialog::colorText(QWidget *label, QColor ViewColors::*role)
 {
-    auto known = std::find_if(m_textColors.begin(), m_textColors.end(),
-                              [label](const auto &entry) { return entry.first == label; });
-    if (known != m_textColors.end())
-        known->second = role;
-    else
-        m_textColors.append({label, role});
-    applyTextColors();
-}
-
-void SheetDialog::applyTextColors()
-{
-    const ViewColors colors = ViewColors::from(palette());
-    for (const auto &[widget, role] : m_textColors) {
-        if (!widget)
-            continue;
-        if (auto *elided = qobject_cast<ElidedLabel *>(widget.data())) {
-            elided->setColor(colors.*role);
-            continue;
-        }
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::WindowText, colors.*role);
-        widget->setPalette(palette);
-    }
-}
-
-void SheetDialog::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        applyTextColors();
+    m_textColors->set(label, role);
 }
 
 void SheetDialog::closeEvent(QCloseEvent *event)

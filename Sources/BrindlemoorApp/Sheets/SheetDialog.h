@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace brindlemoor {
 
 class ElidedLabel;
+class ThemedTextColors;
 
 class SheetDialog : public QDialog {
     Q_OBJECT
@@ -47,14 +48,11 @@ protected:
     void colorText(QWidget *label, QColor ViewColors::*role);
 
     void reject() override;
-    void changeEvent(QEvent *event) override;
     // The presenter's close (and the title bar's) ends the sheet for good; only Escape and Cancel ask.
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void applyTextColors();
-
-    QList<std::pair<QPointer<QWidget>, QColor ViewColors::*>> m_textColors;
+    ThemedTextColors *m_textColors = nullptr;
     QVBoxLayout *m_column = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_confirm = nullptr;

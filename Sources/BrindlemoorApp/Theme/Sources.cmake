@@ -24,6 +24,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SharedWidgets.h
   ${CMAKE_CURRENT_LIST_DIR}/Symbols.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Symbols.h
+  ${CMAKE_CURRENT_LIST_DIR}/ThemedTextColors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ThemedTextColors.h
   ${CMAKE_CURRENT_LIST_DIR}/ViewTheme.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ViewTheme.h
   ${CMAKE_CURRENT_LIST_DIR}/WindowIcons.cpp

@@ -151,18 +151,31 @@ void AccountsState::deleteServiceAccount(const QUuid &id, std::function<void()> 
 
 void AccountsState::createRemoteRepository(const ServiceAccount &account, const QString &name,
                                            const QString &description, bool isPrivate, const QString &azureProject,
-                                           std::function<void(const EngineOutcome<RemoteServiceRepository> &)> done)
+                                           std::function<void(const EngineOutcome<RemoteServiceRepository> &)> done,
+                                           const CancellationToken &cancel)
 {
+    // The token stops the request but not the delivery: a service that answered before the cancel
+    // reached it has created the repository, and that must show.
     EngineCall::start(
         this,
-        [account, name, description, isPrivate, azureProject](const CancellationToken &token) {
+        [account, name, description, isPrivate, azureProject, cancel](const CancellationToken &) {
             const std::optional<QString> secret = KeychainHelper::readToken(account.keychainKey());
             return ServiceAccountAPI::createRemoteRepository(account, secret, name, description, isPrivate,
-                                                             azureProject, token);
+                                                             azureProject, cancel);
         },
-        [this, id = account.id, done](EngineOutcome<RemoteServiceRepository> outcome) {
-            if (outcome.value && hasServiceAccount(id))
+        [this, id = account.id, name, done, cancel](EngineOutcome<RemoteServiceRepository> outcome) {
+            const bool accountExists = hasServiceAccount(id);
+            if (outcome.value && accountExists)
                 serviceReposByAccount.mutate([&](auto &map) { map[id].prepend(*outcome.value); });
+            if (cancel.isCancelled()) {
+                if (outcome.error && accountExists) {
+                    serviceErrorsByAccount.mutate([&](QMap<QUuid, QString> &errors) {
+                        errors.insert(id, QStringLiteral("Creating the repository “") + name.trimmed()
+                                              + QStringLiteral("” failed: ") + *outcome.error);
+                    });
+                }
+                return;
+            }
             if (done)
                 done(outcome);
         });

@@ -61,9 +61,12 @@ public:
     void saveServiceAccount(const ServiceAccount &account, const std::optional<QString> &token,
                             std::function<void(const std::optional<QString> &error)> done = {});
     void deleteServiceAccount(const QUuid &id, std::function<void()> done = {});
+    // Once `cancel` is cancelled the asker has gone (its sheet closed): `done` is not called, a repository
+    // the service created all the same is still listed, and a failure is kept as the account's error.
     void createRemoteRepository(const ServiceAccount &account, const QString &name, const QString &description,
                                 bool isPrivate, const QString &azureProject,
-                                std::function<void(const EngineOutcome<RemoteServiceRepository> &)> done);
+                                std::function<void(const EngineOutcome<RemoteServiceRepository> &)> done,
+                                const CancellationToken &cancel = {});
 
 private:
     [[nodiscard]] bool hasServiceAccount(const QUuid &id) const;

@@ -1,0 +1,59 @@
+#pragma once
+// What the tests of the account forms share: a Gitea-family service on loopback whose listing
+// replays a recorded reply and whose creations can be held or refused, accounts on it whose keyring
+// items are removed afterwards, and typing and keys as a person uses them.
+
+#include "Credentials/ServiceAccount.h"
+
+#include "LoopbackHttpServer.h"
+
+#include <QList>
+#include <QSemaphore>
+#include <QString>
+
+#include <atomic>
+
+class QLineEdit;
+class QWidget;
+
+namespace brindlemoor {
+class AccountsState;
+}
+
+namespace brindlemoor::test {
+
+class GiteaLoopbackService final {
+public:
+    GiteaLoopbackService();
+    ~GiteaLoopbackService();
+
+    // An account of the service; with a token, it is in the keyring until the service ends.
+    [[nodiscard]] ServiceAccount account(const std::optional<QString> &token = QStringLiteral("secret-token"),
+                                         ServiceProviderKind kind = ServiceProviderKind::giteaServer);
+    // Also removed from the keyring at the end.
+    void forgetLater(const ServiceAccount &account) { m_accounts.append(account); }
+    [[nodiscard]] QString baseURL() const { return m_server.baseURL(); }
+    [[nodiscard]] int count(const QByteArray &method, const QByteArray &path) const;
+    [[nodiscard]] std::vector<ReceivedRequest> requests() const { return m_server.requests(); }
+
+    // Creations wait while set, until released.
+    std::atomic<bool> holdCreations{false};
+    std::atomic<int> creationStatus{201};
+    std::atomic<int> listingStatus{200};
+    QByteArray listingFailureBody = "boom";
+    QSemaphore creationGate;
+
+private:
+    QList<ServiceAccount> m_accounts;
+    LoopbackHttpServer m_server;
+};
+
+// The account is one of the state's, as the hub lists it.
+[[nodiscard]] bool listedInState(AccountsState &accounts, const ServiceAccount &account);
+
+// Replaces the field's text as a person does: select all, then type or erase.
+void typeInto(QLineEdit *field, const QString &text);
+// The key to whatever has the focus in `window`, else to the window.
+void pressKey(QWidget *window, Qt::Key key);
+
+} // namespace brindlemoor::test
