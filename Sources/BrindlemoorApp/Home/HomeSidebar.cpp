@@ -110,20 +110,10 @@ QWidget *RepositoriesHomeView::buildFooter(QWidget *parent)
     row->addWidget(m_addMenuButton);
     row->addStretch(1);
 
-    m_feedbackButton = new QToolButton(footer);
-    m_feedbackButton->setAutoRaise(true);
-    m_feedbackButton->setText(QStringLiteral("Feedback"));
-    m_feedbackButton->setFont(viewFont(11));
-    m_feedbackButton->setAccessibleName(QStringLiteral("Send Feedback"));
-    m_feedbackButton->setToolTip(QStringLiteral("Send Feedback"));
+    m_feedbackButton = feedbackFooterButton(footer);
     connect(m_feedbackButton, &QToolButton::clicked, this, &RepositoriesHomeView::feedbackRequested);
     row->addWidget(m_feedbackButton);
-
-    const QString version = QCoreApplication::applicationVersion();
-    auto *badge = new QLabel(QStringLiteral("v") + (version.isEmpty() ? QStringLiteral("0.1.0") : version), footer);
-    badge->setFont(viewFont(10.5, QFont::Medium));
-    badge->setAccessibleName(QStringLiteral("Version ") + badge->text().mid(1));
-    row->addWidget(badge);
+    row->addWidget(appVersionFooterBadge(footer));
 
     m_dropZoneToggle = new QToolButton(footer);
     m_dropZoneToggle->setAutoRaise(true);

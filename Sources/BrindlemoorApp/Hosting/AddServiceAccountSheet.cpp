@@ -114,7 +114,8 @@ void AddServiceAccountSheet::add()
     QPointer<AddServiceAccountSheet> self(this);
     m_accounts.saveServiceAccount(account, token.isEmpty() ? std::nullopt : std::optional<QString>(token),
                                   [self, account](const std::optional<QString> &error) {
-                                      if (!self)
+                                      // A sheet closed meanwhile hands nothing on: the hub no longer waits for it.
+                                      if (!self || self->isHidden())
                                           return;
                                       self->m_saving = false;
                                       if (error) {

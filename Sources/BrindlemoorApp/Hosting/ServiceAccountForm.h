@@ -44,7 +44,7 @@ public:
     AccountFormGrid(QWidget *owner, ThemedTextColors &colors);
 
     [[nodiscard]] QGridLayout *layout() const { return m_grid; }
-    // The label is the control's buddy, so its accessible name is the label without the colon.
+    // The label is the control's buddy.
     QLabel *addRow(const QString &label, QWidget *control, Qt::Alignment controlAlignment = {});
     // A rounded field with its placeholder, named for assistive technologies.
     [[nodiscard]] QLineEdit *field(const QString &accessibleName, const QString &placeholder,

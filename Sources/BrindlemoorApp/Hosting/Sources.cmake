@@ -17,4 +17,10 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountEditor.h
   ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountForm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountForm.h
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceRepositoriesTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceRepositoriesTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceSSHKeysTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceSSHKeysTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/ServicesHubView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServicesHubView.h
 )

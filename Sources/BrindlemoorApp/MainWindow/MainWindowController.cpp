@@ -5,6 +5,7 @@
 #include "Theme/ViewTheme.h"
 #include "DiffViews/CoreTextDiffView.h"
 #include "Home/RepositoriesHomeView.h"
+#include "Hosting/ServicesHubView.h"
 #include "MainWindow/ActivityBar.h"
 #include "MainWindow/DiffPane.h"
 #include "MainWindow/HistoryScreen.h"
@@ -676,6 +677,12 @@ QWidget *MainWindowController::hostedScreen(const QString &screen, QStackedWidge
         connect(home, &RepositoriesHomeView::cloneRequested, this, &MainWindowController::presentCloneSheet);
         connect(home, &RepositoriesHomeView::createRequested, this, &MainWindowController::presentCreateRepoSheet);
         connect(home, &RepositoriesHomeView::feedbackRequested, this, &MainWindowController::showFeedbackSheetAction);
+    }
+    if (auto *hub = qobject_cast<ServicesHubView *>(widget)) {
+        connect(hub, &ServicesHubView::cloneRemoteRepoRequested, this,
+                [this](const QString &url) { presentCloneSheet(url, std::nullopt); });
+        connect(hub, &ServicesHubView::openURLRequested, this, &MainWindowController::openURL);
+        connect(hub, &ServicesHubView::feedbackRequested, this, &MainWindowController::showFeedbackSheetAction);
     }
     if (auto *history = qobject_cast<HistoryScreen *>(widget)) {
         HistoryTable *table = history->table();

@@ -2,6 +2,7 @@
 
 #include "CommitViews/CommitInspectorView.h"
 #include "HistoryViews/ReflogWorkspaceView.h"
+#include "Hosting/ServicesHubView.h"
 #include "Home/RepositoriesHomeView.h"
 #include "MainWindow/AdaptiveCommitDiffPane.h"
 #include "MainWindow/DesktopFiles.h"
@@ -16,6 +17,7 @@
 #include "Workspaces/RepositorySettingsView.h"
 #include "Workspaces/WorktreesView.h"
 
+#include <QDir>
 #include <QUrl>
 
 namespace brindlemoor {
@@ -36,6 +38,8 @@ QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::share
     }
     if (screen == QLatin1String("home"))
         return new RepositoriesHomeView(state, parent);
+    if (screen == QLatin1String("services"))
+        return new ServicesHubView(state, std::move(confirmer), QDir::homePath(), parent);
     if (screen == QLatin1String("hooks")) {
         auto *hooks = new HooksWorkspaceView(state, std::move(confirmer), parent);
         IntegrationsState &integrations = state.integrations();

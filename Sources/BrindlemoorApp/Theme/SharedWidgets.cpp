@@ -3,6 +3,7 @@
 #include "Theme/ViewTheme.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -361,6 +362,26 @@ void fillWithCanvas(QWidget &widget)
 {
     widget.setBackgroundRole(QPalette::Base);
     widget.setAutoFillBackground(true);
+}
+
+QToolButton *feedbackFooterButton(QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setText(QStringLiteral("Feedback"));
+    button->setFont(viewFont(11));
+    button->setAccessibleName(QStringLiteral("Send Feedback"));
+    button->setToolTip(QStringLiteral("Send Feedback"));
+    return button;
+}
+
+QLabel *appVersionFooterBadge(QWidget *parent)
+{
+    const QString version = QCoreApplication::applicationVersion();
+    auto *badge = new QLabel(QStringLiteral("v") + (version.isEmpty() ? QStringLiteral("0.1.0") : version), parent);
+    badge->setFont(viewFont(10.5, QFont::Medium));
+    badge->setAccessibleName(QStringLiteral("Version ") + badge->text().mid(1));
+    return badge;
 }
 
 FaintCard::FaintCard(QWidget *parent, qreal opacity) : QWidget(parent), m_opacity(opacity) {}

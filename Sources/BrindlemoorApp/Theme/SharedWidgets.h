@@ -193,4 +193,8 @@ void renderAfterThemeChange(QWidget &view, QEvent &event, const std::function<vo
 void fillWithChrome(QWidget &widget);
 void fillWithCanvas(QWidget &widget);
 
+// The footers of the home and the hub: the "Feedback" button and the badge of the running version.
+[[nodiscard]] QToolButton *feedbackFooterButton(QWidget *parent);
+[[nodiscard]] QLabel *appVersionFooterBadge(QWidget *parent);
+
 } // namespace brindlemoor

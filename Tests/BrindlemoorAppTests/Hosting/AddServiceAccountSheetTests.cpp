@@ -158,7 +158,7 @@ TEST_F(AddServiceAccountSheetTest, APressRepeatedWhileSavingAddsOneAccountWithTh
     EXPECT_EQ(KeychainHelper::readToken(account->keychainKey()), QStringLiteral(" tok "));
 }
 
-TEST_F(AddServiceAccountSheetTest, EscapeAndCancelSaveNothing)
+TEST_F(AddServiceAccountSheetTest, EscapeAndCancelHandNothingOn)
 {
     for (const bool escape : {true, false}) {
         auto sheet = openSheet(ServiceProviderKind::gitlab);
@@ -172,6 +172,15 @@ TEST_F(AddServiceAccountSheetTest, EscapeAndCancelSaveNothing)
         EXPECT_EQ(created.count(), 0);
     }
     EXPECT_TRUE(state->accounts().serviceAccounts->isEmpty());
+
+    // Closed while its save runs: the save cannot be taken back, but the closed sheet hands nothing on.
+    auto sheet = openSheet(ServiceProviderKind::gitlab);
+    QSignalSpy created(sheet.get(), &AddServiceAccountSheet::created);
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    test::pressKey(sheet.get(), Qt::Key_Escape);
+    ASSERT_TRUE(eventually([&] { return state->accounts().serviceAccounts->size() == 1; }));
+    QTest::qWait(0);
+    EXPECT_EQ(created.count(), 0);
 }
 
 TEST_F(AddServiceAccountSheetTest, Screens)

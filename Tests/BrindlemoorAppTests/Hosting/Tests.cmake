@@ -1,6 +1,6 @@
-# Tests of the hosting screens: the pull-request vocabularies, badges, rows and workspace, each
-# screen against a loopback server replaying the providers' recorded replies, rendered to the
-# screens folder.
+# Tests of the hosting screens: the pull-request vocabularies, badges, rows and workspace, and the
+# services hub with its tabs, each screen against a loopback server replaying the providers' replies
+# (and the test keyring), rendered to the screens folder.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AddServiceAccountSheetTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CreateRemoteRepositorySheetTests.cpp
@@ -10,4 +10,8 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountEditorTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountViewsSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountViewsSupport.h
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountsTestSupport.h
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceRepositoriesTabTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceSSHKeysTabTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServicesHubViewTests.cpp
 )
