@@ -384,6 +384,17 @@ TEST_F(ServicesHub, Rendered)
     EXPECT_EQ(test::saveScreens(*hub, QStringLiteral("services-hub"), hub->minimumSizeHint()).size(), 2);
     EXPECT_EQ(test::layoutFaults(*hub), QStringList());
 
+    for (const auto &[tab, name] : {std::pair(ServiceAccountDetailTab::publicKeys, QStringLiteral("services-hub-keys")),
+                                    std::pair(ServiceAccountDetailTab::account, QStringLiteral("services-hub-account"))}) {
+        hub->setDetailTab(tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(test::unnamedControls(*hub), QStringList()) << name.toStdString();
+        EXPECT_EQ(test::saveScreens(*hub, name, QSize(1100, 700)).size(), 2);
+        EXPECT_EQ(test::saveScreens(*hub, name, hub->minimumSizeHint()).size(), 2);
+        EXPECT_EQ(test::layoutFaults(*hub), QStringList()) << name.toStdString();
+    }
+    hub->setDetailTab(ServiceAccountDetailTab::repositories);
+
     window.state->accounts().selectedServiceAccountId = lab.id;
     QCoreApplication::processEvents();
     EXPECT_EQ(test::saveScreens(*hub, QStringLiteral("services-hub-error"), QSize(1100, 700)).size(), 2);
