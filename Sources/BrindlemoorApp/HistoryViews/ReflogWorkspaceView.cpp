@@ -275,7 +275,7 @@ private:
     const ReflogEntryModel &m_model;
 };
 
-QLabel *makeLabel(const QString &text, const QFont &font, QWidget *parent)
+QLabel *reflogLabel(const QString &text, const QFont &font, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -305,7 +305,7 @@ ReflogWorkspaceView::ReflogWorkspaceView(AppState &state, QWidget *inspector, QW
     column->setSpacing(0);
 
     auto *header = new WorkspaceHeaderBar(left);
-    QLabel *title = makeLabel(QStringLiteral("HEAD Reflog"), viewFont(12.5, QFont::Medium), header);
+    QLabel *title = reflogLabel(QStringLiteral("HEAD Reflog"), viewFont(12.5, QFont::Medium), header);
     title->setObjectName(QStringLiteral("reflogTitle"));
     title->setToolTip(QStringLiteral("Every position HEAD pointed to — recover lost commits safely"));
     header->row()->addWidget(title);
@@ -355,7 +355,7 @@ ReflogWorkspaceView::ReflogWorkspaceView(AppState &state, QWidget *inspector, QW
     emptyIcon->setObjectName(QStringLiteral("reflogEmptyIcon"));
     emptyIcon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyIcon);
-    QLabel *emptyText = makeLabel(QStringLiteral("No reflog entries yet"), viewFont(13), m_empty);
+    QLabel *emptyText = reflogLabel(QStringLiteral("No reflog entries yet"), viewFont(13), m_empty);
     emptyText->setObjectName(QStringLiteral("reflogEmptyText"));
     emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyText);

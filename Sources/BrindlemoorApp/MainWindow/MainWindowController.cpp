@@ -383,19 +383,6 @@ void MainWindowController::saveWorkspaceSplit()
     defaults.setValue(workspaceSplitName, m_workspaceSplit->saveState());
 }
 
-void MainWindowController::presentFileHistory(const QString &path, const std::optional<QString> &revision)
-{
-    m_sheets->present(SheetPresenter::titledSheet(
-        QStringLiteral("File History of ") + path + (revision ? QStringLiteral(" at ") + revision->left(7) : QString()),
-        this));
-}
-
-void MainWindowController::presentBlame(const QString &path, const std::optional<QString> &revision)
-{
-    m_sheets->present(SheetPresenter::titledSheet(
-        QStringLiteral("Blame of ") + path + (revision ? QStringLiteral(" at ") + revision->left(7) : QString()), this));
-}
-
 bool MainWindowController::validateMenuItem(QAction *item, const QByteArray &actionName)
 {
     if (actionName == "toggleWorkspaceSidebarAction") {

@@ -162,9 +162,8 @@ public:
     // The conflict resolver of a conflicted file; what the banner, the working copy and the
     // state's resolver requests open.
     void resolveConflict(const QString &path);
-    // A commit's recovery commands (the reflog's entry actions): a new branch there, asked for its
-    // name and checked out; a detached checkout; a reset of the current branch behind its questions.
-    void createBranchAt(const QString &oid);
+    // The reflog's recovery commands of a commit: a detached checkout, and a reset of the current
+    // branch that first asks whether to move it (hard resets ask their own question).
     void checkoutCommitDetached(const QString &oid);
     void resetCurrentBranch(const QString &oid, ResetMode mode);
     // A web page in the default browser (the opener set for tests instead).

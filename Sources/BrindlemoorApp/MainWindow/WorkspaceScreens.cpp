@@ -77,7 +77,7 @@ QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::share
         for (QWidget *ancestor = parent; ancestor; ancestor = ancestor->parentWidget()) {
             if (auto *controller = qobject_cast<MainWindowController *>(ancestor)) {
                 QObject::connect(reflog, &ReflogWorkspaceView::createBranchRequested, controller,
-                                 &MainWindowController::createBranchAt);
+                                 &MainWindowController::contextCreateBranchFromRef);
                 QObject::connect(reflog, &ReflogWorkspaceView::checkoutDetachedRequested, controller,
                                  &MainWindowController::checkoutCommitDetached);
                 QObject::connect(reflog, &ReflogWorkspaceView::resetRequested, controller,

@@ -1,6 +1,5 @@
 #include "Sheets/NewBranchSheet.h"
 
-#include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 
 #include "Git/GitOutputParsers.h"
@@ -18,7 +17,7 @@ NewBranchSheet::NewBranchSheet(const QString &currentBranch, bool autoConvertRef
     : SheetDialog(QStringLiteral("Create New Branch"), 380, 14, parent), m_autoConvert(autoConvertRefNames)
 {
     addHeadline(QStringLiteral("Create New Branch"));
-    m_base = addCaption(QStringLiteral("Base: ") + currentBranch);
+    addCaption(QStringLiteral("Base: ") + currentBranch);
     m_name = new QLineEdit(this);
     m_name->setPlaceholderText(QStringLiteral("feature/my-branch"));
     m_name->setAccessibleName(QStringLiteral("Branch Name"));
@@ -42,14 +41,6 @@ NewBranchSheet::NewBranchSheet(const QString &currentBranch, bool autoConvertRef
     });
     connect(m_name, &QLineEdit::textChanged, this, &NewBranchSheet::nameChanged);
     confirmButton()->setEnabled(false);
-}
-
-void NewBranchSheet::startAt(const QString &startPoint)
-{
-    m_base->setText(QStringLiteral("Start point: ") + startPoint);
-    m_checkout->setChecked(true);
-    m_checkout->hide();
-    confirmButton()->setText(QStringLiteral("Create && Checkout"));
 }
 
 void NewBranchSheet::nameChanged()

@@ -15,8 +15,6 @@ class NewBranchSheet final : public SheetDialog {
     Q_OBJECT
 public:
     NewBranchSheet(const QString &currentBranch, bool autoConvertRefNames, QWidget *parent = nullptr);
-    // The branch starts at `startPoint` (a commit id or ref) and is always checked out.
-    void startAt(const QString &startPoint);
 
     [[nodiscard]] QLineEdit *nameField() const { return m_name; }
     [[nodiscard]] QCheckBox *checkoutBox() const { return m_checkout; }
@@ -30,7 +28,6 @@ private:
     void nameChanged();
 
     bool m_autoConvert;
-    ElidedLabel *m_base = nullptr;
     QLineEdit *m_name = nullptr;
     QCheckBox *m_checkout = nullptr;
     QLabel *m_problem = nullptr;

@@ -24,6 +24,18 @@ SheetDialog::SheetDialog(const QString &windowTitle, int width, int spacing, QWi
     m_column->setSpacing(spacing);
 }
 
+SheetDialog::SheetDialog(const QString &windowTitle, QSize minimum, QSize ideal, QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(windowTitle);
+    setAccessibleName(windowTitle);
+    setSizeGripEnabled(true);
+    setMinimumSize(minimum);
+    resize(ideal.expandedTo(minimum));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+}
+
 ElidedLabel *SheetDialog::addHeadline(const QString &text)
 {
     auto *label = new ElidedLabel(Qt::ElideMiddle, this);

@@ -1,8 +1,8 @@
 #pragma once
-// The frame every small sheet shares: a column of fixed width with a headline, optional caption and
-// a button row of Cancel and one confirming button. Escape and Cancel ask for cancelling and
-// Return presses the confirming button while it is enabled; the sheet never closes itself, the
-// window that presented it ends it.
+// The frame every sheet shares: for a small one a column of fixed width with a headline, optional
+// caption and a button row of Cancel and one confirming button; a large one is resizable. Escape
+// and Cancel ask for cancelling and Return presses the confirming button while it is enabled; the
+// sheet never closes itself, the window that presented it ends it.
 
 #include "Theme/ViewTheme.h"
 
@@ -34,6 +34,9 @@ signals:
 
 protected:
     SheetDialog(const QString &windowTitle, int width, int spacing, QWidget *parent);
+    // A resizable sheet that opens at `ideal` and shrinks to `minimum`; its column has no margins or
+    // spacing, for a sheet that lays out its own header and panes.
+    SheetDialog(const QString &windowTitle, QSize minimum, QSize ideal, QWidget *parent);
 
     [[nodiscard]] QVBoxLayout *column() const { return m_column; }
     // One line each, elided in the middle where a long name does not fit; the whole text is the tooltip.

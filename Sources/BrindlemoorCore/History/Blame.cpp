@@ -141,12 +141,16 @@ std::optional<std::pair<QDateTime, QDateTime>> BlameDocument::dateRange() const
 
 double BlameDocument::heat(const BlameLine &line) const
 {
+    return heat(line, dateRange());
+}
+
+double BlameDocument::heat(const BlameLine &line, const std::optional<std::pair<QDateTime, QDateTime>> &range) const
+{
     const auto found = commits.constFind(line.oid);
     if (found == commits.constEnd())
         return 0;
     if (found->isUncommitted())
         return 1;
-    const auto range = dateRange();
     if (!range)
         return 1;
     const double span = static_cast<double>(range->first.msecsTo(range->second)) / 1000.0;

@@ -62,6 +62,8 @@ struct BlameDocument {
     [[nodiscard]] std::optional<std::pair<QDateTime, QDateTime>> dateRange() const;
     // 0 for the oldest commit of the document, 1 for the newest and for uncommitted lines.
     [[nodiscard]] double heat(const BlameLine &line) const;
+    // The same with the range read once, for many lines.
+    [[nodiscard]] double heat(const BlameLine &line, const std::optional<std::pair<QDateTime, QDateTime>> &range) const;
 
     bool operator==(const BlameDocument &) const = default;
 };

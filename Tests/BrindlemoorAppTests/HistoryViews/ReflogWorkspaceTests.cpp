@@ -11,12 +11,12 @@
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/WorkspaceScreens.h"
-#include "Sheets/NewBranchSheet.h"
 #include "State/History/HistoryState.h"
 #include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
 
 #include "State/StateTestSupport.h"
+#include "HistoryViews/HistoryViewsTestSupport.h"
 
 #include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -38,14 +39,6 @@ namespace brindlemoor {
 namespace {
 
 using test::eventually;
-
-QStringList titles(const QMenu &menu)
-{
-    QStringList texts;
-    for (const QAction *action : menu.actions())
-        texts.append(action->isSeparator() ? QStringLiteral("—") : action->text());
-    return texts;
-}
 
 QMenu *submenu(const QMenu &menu, int index)
 {
@@ -146,14 +139,14 @@ TEST_F(ReflogWorkspace, EntryActionsNameTheEntryAndResetNeedsABranchWithoutAStop
     QMenu menu;
     view->fillEntryMenu(menu, third);
     const QString branch = repository.currentBranch();
-    EXPECT_EQ(titles(menu), (QStringList{QStringLiteral("Create Branch Here…"),
+    EXPECT_EQ(test::menuTitles(menu), (QStringList{QStringLiteral("Create Branch Here…"),
                                          QStringLiteral("Checkout ") + third.shortOID + QStringLiteral(" (Detached HEAD)"),
                                          QStringLiteral("Reset \"") + branch + QStringLiteral("\" Here"),
                                          QStringLiteral("—"), QStringLiteral("Copy Commit SHA"),
                                          QStringLiteral("Copy Selector (HEAD@{2})")}));
     QMenu *reset = submenu(menu, 2);
     EXPECT_TRUE(reset->isEnabled());
-    EXPECT_EQ(titles(*reset), (QStringList{QStringLiteral("Soft (Keep Changes Staged)"),
+    EXPECT_EQ(test::menuTitles(*reset), (QStringList{QStringLiteral("Soft (Keep Changes Staged)"),
                                            QStringLiteral("Mixed (Keep Changes Unstaged)"),
                                            QStringLiteral("Hard (Discard All Changes — Undoable)")}));
 
@@ -296,12 +289,17 @@ TEST_F(ReflogWorkspace, TheWindowShowsItForTheSectionAndRunsItsActionsBehindThei
               QStringLiteral("Reset --hard to ") + first.left(7) + QStringLiteral(" succeeded"));
     EXPECT_EQ(repository.headOid(), first);
 
-    // A branch at an entry's commit: named in its sheet, created there and checked out.
+    // A branch at an entry's commit: named in its dialog, created there and checked out.
     emit shown->createBranchRequested(second);
-    auto *sheet = qobject_cast<NewBranchSheet *>(window.sheets()->activeSheet());
-    ASSERT_TRUE(sheet);
-    sheet->nameField()->setText(QStringLiteral("rescued"));
-    QTest::keyClick(sheet, Qt::Key_Return);
+    QDialog *named = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
+                named = dialog;
+        return named != nullptr;
+    }));
+    QTest::keyClicks(named->focusWidget(), QStringLiteral("rescued"));
+    QTest::keyClick(named->focusWidget(), Qt::Key_Return);
     EXPECT_EQ(test::actionOutcome(*state, QStringLiteral("Create branch rescued")),
               QStringLiteral("Create branch rescued succeeded"));
     EXPECT_EQ(repository.currentBranch(), QStringLiteral("rescued"));

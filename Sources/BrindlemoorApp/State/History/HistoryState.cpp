@@ -6,6 +6,7 @@
 #include "State/History/HistoryState.h"
 
 #include "Repository/GitRepositoryService.h"
+#include "Text/SyntaxHighlighter.h"
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
 #include "State/StoredViewSettings.h"
@@ -685,21 +686,50 @@ void HistoryState::loadBlame(const QString &path, const std::optional<QString> &
         std::move(done));
 }
 
-void HistoryState::loadFileHistory(const QString &path, const std::optional<QString> &revision,
-                                   std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done)
+void HistoryState::tokenizeLines(QStringList lines, QString fileExtension, qint64 maxLength,
+                                 std::function<void(EngineOutcome<QList<QList<SyntaxTokenSpan>>>)> done)
 {
-    const std::shared_ptr<GitRepositoryService> service = openService(m_app);
+    const TaskHandle task = LoadSteps::supersede(m_tokenizeTask);
+    EngineCall::start(
+        this,
+        [lines = std::move(lines), fileExtension = std::move(fileExtension), maxLength](const CancellationToken &) {
+            return FastNativeSyntaxHighlighter::tokenizeDocument(lines, fileExtension, maxLength);
+        },
+        std::move(done), EngineCallOptions::cancelledBy(task.token()));
+}
+
+namespace {
+
+void startFileHistory(HistoryState &state, const AppState &app, TaskHandle &slot, const QString &path,
+                      const std::optional<QString> &revision, std::optional<qint64> maxCount,
+                      std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done)
+{
+    const std::shared_ptr<GitRepositoryService> service = openService(app);
     if (!service) {
         done(EngineOutcome<QList<FileHistoryEntry>>{QList<FileHistoryEntry>(), std::nullopt});
         return;
     }
     startSheetLoad<QList<FileHistoryEntry>>(
-        *this, m_app, m_fileHistoryTask, service,
-        [path, revision = revision.value_or(QStringLiteral("HEAD"))](const GitRepositoryService &repository,
-                                                                     const CancellationToken &token) {
-            return repository.history().fileHistory(path, revision, std::nullopt, token);
+        state, app, slot, service,
+        [path, revision = revision.value_or(QStringLiteral("HEAD")), maxCount](const GitRepositoryService &repository,
+                                                                               const CancellationToken &token) {
+            return repository.history().fileHistory(path, revision, maxCount, token);
         },
         std::move(done));
+}
+
+} // namespace
+
+void HistoryState::loadFileHistory(const QString &path, const std::optional<QString> &revision,
+                                   std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done)
+{
+    startFileHistory(*this, m_app, m_fileHistoryTask, path, revision, std::nullopt, std::move(done));
+}
+
+void HistoryState::loadFileHistoryPage(const QString &path, const std::optional<QString> &revision, qint64 maxCount,
+                                       std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done)
+{
+    startFileHistory(*this, m_app, m_fileHistoryPageTask, path, revision, maxCount, std::move(done));
 }
 
 void HistoryState::requestFileHistory(const QString &path, const std::optional<QString> &revision)

@@ -17,6 +17,7 @@
 #include "History/HistoryLogStreamer.h"
 #include "History/HistorySearch.h"
 #include "Platform/UserDefaults.h"
+#include "Text/SyntaxTypes.h"
 
 #include <QList>
 #include <QString>
@@ -139,9 +140,17 @@ public:
     // Blame detects moved lines; an absent revision blames the working tree.
     void loadBlame(const QString &path, const std::optional<QString> &revision, bool ignoreWhitespace,
                    std::function<void(EngineOutcome<BlameDocument>)> done);
+    // The syntax spans of each line (none for a line past `maxLength`), lexed off the GUI thread in
+    // order, each line's state carried to the next; a newer call cancels the older, which then ends
+    // with neither value nor error.
+    void tokenizeLines(QStringList lines, QString fileExtension, qint64 maxLength,
+                       std::function<void(EngineOutcome<QList<QList<SyntaxTokenSpan>>>)> done);
     // Newest first, through renames, from the revision or HEAD; no entries without a repository.
     void loadFileHistory(const QString &path, const std::optional<QString> &revision,
                          std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done);
+    // The same, cut after the newest `maxCount` commits: what a sheet shows while the rest loads.
+    void loadFileHistoryPage(const QString &path, const std::optional<QString> &revision, qint64 maxCount,
+                             std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done);
 
     // Asks the window to present the file's history or blame.
     void requestFileHistory(const QString &path, const std::optional<QString> &revision);
@@ -193,7 +202,9 @@ private:
     TaskHandle m_inspectTask;
     TaskHandle m_fileDiffOfHistoryTask;
     TaskHandle m_blameTask;
+    TaskHandle m_tokenizeTask;
     TaskHandle m_fileHistoryTask;
+    TaskHandle m_fileHistoryPageTask;
 };
 
 } // namespace brindlemoor

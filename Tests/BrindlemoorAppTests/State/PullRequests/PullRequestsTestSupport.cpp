@@ -55,10 +55,10 @@ QList<qint64> numbersOf(const QList<PullRequestItem> &items)
 
 HostingReplayServer::Handler HeldReply::holding(CannedResponse response)
 {
-    return [this, response](const ReceivedRequest &) {
-        ++m_waiting;
-        m_gate.acquire();
-        --m_waiting;
+    return [gate = m_gate, response](const ReceivedRequest &) {
+        ++gate->waiting;
+        gate->semaphore.acquire();
+        --gate->waiting;
         return response;
     };
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <initializer_list>
 #include <memory>
 
@@ -30,17 +31,22 @@ namespace brindlemoor::test {
 [[nodiscard]] CannedResponse githubPage(std::initializer_list<int> numbers, const QByteArray &nextTarget = {});
 [[nodiscard]] QList<qint64> numbersOf(const QList<PullRequestItem> &items);
 
-// A reply that waits until released; every waiter is let go when the gate goes.
+// A reply that waits until released; every waiter is let go when the gate goes. The route keeps
+// the gate alive, so a request that comes after its case (or its HeldReply) has ended waits on a
+// gate already opened, never on a later case's.
 class HeldReply final {
 public:
-    ~HeldReply() { m_gate.release(1000); }
+    ~HeldReply() { m_gate->semaphore.release(1000); }
     [[nodiscard]] HostingReplayServer::Handler holding(CannedResponse response);
-    void release(int count = 1) { m_gate.release(count); }
-    [[nodiscard]] int waiting() const { return m_waiting; }
+    void release(int count = 1) { m_gate->semaphore.release(count); }
+    [[nodiscard]] int waiting() const { return m_gate->waiting; }
 
 private:
-    QSemaphore m_gate;
-    std::atomic<int> m_waiting{0};
+    struct Gate {
+        QSemaphore semaphore;
+        std::atomic<int> waiting{0};
+    };
+    std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
 };
 
 class PullRequestsTest : public ::testing::Test {

@@ -1,0 +1,605 @@
+#include "HistoryViews/FileHistorySheet.h"
+
+#include "CommitViews/CommitDiffPane.h"
+#include "CommitViews/DiffOptionsMenuButton.h"
+#include "HistoryViews/HistorySheetHeader.h"
+#include "HistoryViews/HistoryViewStyle.h"
+#include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
+#include "Support/StateObserver.h"
+#include "Theme/AppTheme.h"
+#include "Theme/MenuText.h"
+#include "Theme/SharedWidgets.h"
+
+#include "History/CommitDateLabels.h"
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace brindlemoor {
+
+// The entries as the sheet holds them; a screen reader hears the status, subject, id and author.
+class FileHistoryModel final : public QAbstractListModel {
+public:
+    FileHistoryModel(const FileHistorySheet &sheet, QObject *parent) : QAbstractListModel(parent), m_sheet(sheet) {}
+
+    void setEntries(const QList<FileHistoryEntry> &entries)
+    {
+        beginResetModel();
+        m_entries = entries;
+        endResetModel();
+    }
+    [[nodiscard]] const QList<FileHistoryEntry> &entries() const { return m_entries; }
+    [[nodiscard]] const FileHistorySheet &sheet() const { return m_sheet; }
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent) const override
+    {
+        return parent.isValid() ? 0 : int(m_entries.size());
+    }
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_entries.size())
+            return {};
+        const FileHistoryEntry &entry = m_entries[index.row()];
+        switch (role) {
+        case Qt::DisplayRole:
+            return entry.commit.oid;
+        case Qt::AccessibleTextRole: {
+            QString text = statusHelp(entry) + QStringLiteral(", ") + entry.commit.subject + QStringLiteral(", ") +
+                           entry.commit.shortOID + QStringLiteral(", ") + entry.commit.authorName;
+            const QString note = m_sheet.pathNote(entry);
+            return note.isEmpty() ? text : text + QStringLiteral(", ") + note;
+        }
+        default:
+            return {};
+        }
+    }
+    [[nodiscard]] static QString statusHelp(const FileHistoryEntry &entry)
+    {
+        return entry.status.isEmpty() ? QStringLiteral("Merge commit") : entry.status;
+    }
+
+private:
+    const FileHistorySheet &m_sheet;
+    QList<FileHistoryEntry> m_entries;
+};
+
+namespace {
+
+constexpr int historyRowPadding = 3;
+constexpr int historyLineSpacing = 3;
+constexpr int historyRowInset = 10;
+constexpr int badgeSide = 15;
+
+QFont subjectFont()
+{
+    return viewFont(12.5, QFont::Medium);
+}
+QFont idFont()
+{
+    return monospacedFont(10.5);
+}
+QFont authorFont()
+{
+    return viewFont(11);
+}
+QFont noteFont()
+{
+    return viewFont(10.5);
+}
+
+struct HistoryRowGeometry {
+    QRectF badge;
+    QRectF subject;
+    QRectF second;
+    QRectF third;
+};
+
+HistoryRowGeometry historyRowGeometry(const QRectF &rect, bool hasNote)
+{
+    HistoryRowGeometry geometry;
+    const double left = rect.left() + historyRowInset;
+    const double width = rect.width() - 2 * historyRowInset;
+    double y = rect.top() + historyRowPadding;
+    const double firstHeight = std::max<double>(badgeSide, QFontMetricsF(subjectFont()).height());
+    geometry.badge = QRectF(left, y + (firstHeight - badgeSide) / 2, badgeSide, badgeSide);
+    geometry.subject = QRectF(left + badgeSide + 6, y, width - badgeSide - 6, firstHeight);
+    y += firstHeight + historyLineSpacing;
+    geometry.second = QRectF(left, y, width, QFontMetricsF(authorFont()).height());
+    y = geometry.second.bottom();
+    if (hasNote) {
+        y += historyLineSpacing;
+        geometry.third = QRectF(left, y, width, QFontMetricsF(noteFont()).height());
+        y = geometry.third.bottom();
+    }
+    geometry.third.setBottom(std::max(geometry.third.bottom(), y));
+    return geometry;
+}
+
+class FileHistoryRowDelegate final : public QStyledItemDelegate {
+public:
+    FileHistoryRowDelegate(const FileHistoryModel &model, const AppState &state, QObject *parent)
+        : QStyledItemDelegate(parent), m_model(model), m_state(state)
+    {
+    }
+
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const FileHistoryEntry *entry = entryAt(index);
+        if (!entry)
+            return {};
+        const HistoryRowGeometry geometry =
+            historyRowGeometry(QRectF(0, 0, std::max(option.rect.width(), 100), 0), hasNote(*entry));
+        return {option.rect.width(), int(std::ceil(geometry.third.bottom() + historyRowPadding))};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const FileHistoryEntry *entry = entryAt(index);
+        if (!entry)
+            return;
+        const ViewColors colors = ViewColors::from(option.palette);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (option.state.testFlag(QStyle::State_Selected)) {
+            const bool emphasized = option.widget && option.widget->hasFocus();
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(emphasized ? colors.selection : colors.selectionUnfocused);
+            painter->drawRoundedRect(QRectF(option.rect).adjusted(4, 1, -4, -1), 6, 6);
+        }
+        const QString note = m_model.sheet().pathNote(*entry);
+        const HistoryRowGeometry geometry = historyRowGeometry(option.rect, !note.isEmpty());
+
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(HistoryViewStyle::fileStatusColor(entry->status, colors));
+        painter->drawRoundedRect(geometry.badge, 3, 3);
+        painter->setFont(monospacedFont(9.5, QFont::Bold));
+        painter->setPen(Qt::white);
+        painter->drawText(geometry.badge, Qt::AlignCenter, HistoryViewStyle::fileStatusLetter(entry->status));
+
+        painter->setFont(subjectFont());
+        painter->setPen(colors.primaryText);
+        painter->drawText(geometry.subject, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetricsF(subjectFont()).elidedText(entry->commit.subject, Qt::ElideRight,
+                                                                  geometry.subject.width()));
+
+        const QString date = CommitDateLabelCache::shared().label(entry->commit.oid, entry->commit.authorDate,
+                                                                  m_state.preferences->commitDateFormat,
+                                                                  QDateTime::currentDateTimeUtc());
+        const double idWidth = QFontMetricsF(idFont()).horizontalAdvance(entry->commit.shortOID);
+        const double dateWidth = QFontMetricsF(noteFont()).horizontalAdvance(date);
+        painter->setFont(idFont());
+        painter->setPen(AppThemeColors::resolve(ThemeRole::hashText, AppThemeColors::appearanceOf(option.palette)));
+        painter->drawText(geometry.second, Qt::AlignLeft | Qt::AlignVCenter, entry->commit.shortOID);
+        const QRectF author = geometry.second.adjusted(idWidth + 6, 0, -(dateWidth + 4), 0);
+        painter->setFont(authorFont());
+        painter->setPen(colors.secondaryText);
+        painter->drawText(author, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetricsF(authorFont()).elidedText(entry->commit.authorName, Qt::ElideRight, author.width()));
+        painter->setFont(noteFont());
+        painter->setPen(colors.tertiaryText);
+        painter->drawText(geometry.second, Qt::AlignRight | Qt::AlignVCenter, date);
+
+        if (!note.isEmpty()) {
+            painter->setPen(entry->oldPath && entry->isRename() ? colors.purple : colors.tertiaryText);
+            painter->drawText(geometry.third, Qt::AlignLeft | Qt::AlignVCenter,
+                              QFontMetricsF(noteFont()).elidedText(note, Qt::ElideMiddle, geometry.third.width()));
+        }
+        painter->restore();
+    }
+
+    // The badge's tooltip is the whole status; the rest of the row has none.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        const FileHistoryEntry *entry = entryAt(index);
+        if (!entry || event->type() != QEvent::ToolTip)
+            return false;
+        const HistoryRowGeometry geometry = historyRowGeometry(option.rect, hasNote(*entry));
+        if (geometry.badge.contains(event->pos()))
+            QToolTip::showText(event->globalPos(), FileHistoryModel::statusHelp(*entry), view);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+
+private:
+    [[nodiscard]] const FileHistoryEntry *entryAt(const QModelIndex &index) const
+    {
+        return index.isValid() && index.row() < m_model.entries().size() ? &m_model.entries()[index.row()] : nullptr;
+    }
+    [[nodiscard]] bool hasNote(const FileHistoryEntry &entry) const { return !m_model.sheet().pathNote(entry).isEmpty(); }
+
+    const FileHistoryModel &m_model;
+    const AppState &m_state;
+};
+
+QPushButton *sheetButton(const QString &title, QWidget *parent)
+{
+    auto *button = new QPushButton(title, parent);
+    button->setAccessibleName(title);
+    button->setAutoDefault(false);
+    button->setFont(viewFont(11));
+    return button;
+}
+
+QLabel *plainText(const QString &text, const QFont &font, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    return label;
+}
+
+// The toolbar over the diff, on the chrome colour at a little over half strength.
+class DiffToolbar final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const ViewColors colors = ViewColors::from(palette());
+        painter.fillRect(rect(), mixColors(colors.chrome, colors.canvas, 0.55));
+    }
+};
+
+} // namespace
+
+QString FileHistorySheet::windowTitleFor(const QString &path, const std::optional<QString> &revision)
+{
+    return QStringLiteral("File History of ") + path + (revision ? QStringLiteral(" at ") + revision->left(7) : QString());
+}
+
+QString FileHistorySheet::countText(const QList<FileHistoryEntry> &entries)
+{
+    const qsizetype renames =
+        std::count_if(entries.cbegin(), entries.cend(), [](const FileHistoryEntry &entry) { return entry.isRename(); });
+    QString text = QString::number(entries.size()) + (entries.size() == 1 ? QStringLiteral(" commit") : QStringLiteral(" commits"));
+    if (renames > 0)
+        text += QStringLiteral(" · ") + QString::number(renames) + (renames == 1 ? QStringLiteral(" rename") : QStringLiteral(" renames"));
+    return text;
+}
+
+FileHistorySheet::FileHistorySheet(AppState &state, const QString &path, const std::optional<QString> &revision,
+                                   CommitDiffPane *diffPane, QWidget *parent)
+    : SheetDialog(windowTitleFor(path, revision), minimumSheetSize, idealSheetSize, parent), m_state(state),
+      m_path(path), m_revision(revision), m_diffPane(diffPane)
+{
+    setObjectName(QStringLiteral("fileHistorySheet"));
+    const ViewColors colors = ViewColors::from(palette());
+    m_header = new HistorySheetHeader(Symbol::history, this);
+    m_header->setTexts(QStringLiteral("File History — ") + path.section(QLatin1Char('/'), -1),
+                       path + QStringLiteral(" · following renames from ") + (revision ? revision->left(8) : QStringLiteral("HEAD")));
+    m_counts = plainText(QString(), viewFont(11), m_header);
+    m_counts->setObjectName(QStringLiteral("fileHistoryCounts"));
+    m_header->trailing()->addWidget(m_counts);
+    m_done = sheetButton(QStringLiteral("Done"), m_header);
+    m_header->trailing()->addWidget(m_done);
+    column()->addWidget(m_header);
+    column()->addWidget(new Divider(Qt::Horizontal, 1.0, 0, this));
+
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("fileHistorySplit"));
+    split->setChildrenCollapsible(false);
+    m_listStack = new QStackedWidget(split);
+    m_listStack->setMinimumWidth(listMinimumWidth);
+    m_listStack->setMaximumWidth(listMaximumWidth);
+    fillWithCanvas(*m_listStack);
+
+    m_loading = new QWidget(m_listStack);
+    auto *loadingRow = new QHBoxLayout(m_loading);
+    loadingRow->addStretch(1);
+    auto *spinner = new BusyIndicator(14, m_loading);
+    spinner->setAccessibleName(QStringLiteral("Loading history…"));
+    loadingRow->addWidget(spinner);
+    loadingRow->addWidget(plainText(QStringLiteral("Loading history…"), viewFont(11), m_loading));
+    loadingRow->addStretch(1);
+    m_listStack->addWidget(m_loading);
+
+    m_model = new FileHistoryModel(*this, this);
+    m_list = new QListView(m_listStack);
+    m_list->setObjectName(QStringLiteral("fileHistoryList"));
+    m_list->setAccessibleName(QStringLiteral("Commits of ") + path);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new FileHistoryRowDelegate(*m_model, m_state, m_list));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setSpacing(1);
+    // The first page of rows is laid out at once; the rest as they scroll into view.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(200);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_listStack->addWidget(m_list);
+
+    m_empty = new QWidget(m_listStack);
+    auto *emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->setSpacing(8);
+    emptyColumn->addStretch(1);
+    auto *emptyIcon = new QLabel(m_empty);
+    emptyIcon->setAlignment(Qt::AlignCenter);
+    emptyIcon->setPixmap(symbolIcon(Symbol::history, colors.tertiaryText, 26).pixmap(26, 26));
+    emptyColumn->addWidget(emptyIcon);
+    m_emptyText = plainText(QString(), viewFont(12), m_empty);
+    m_emptyText->setObjectName(QStringLiteral("fileHistoryEmptyText"));
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setWordWrap(true);
+    emptyColumn->addWidget(m_emptyText);
+    emptyColumn->addStretch(1);
+    m_listStack->addWidget(m_empty);
+
+    auto *diffColumn = new QWidget(split);
+    diffColumn->setMinimumWidth(diffMinimumWidth);
+    auto *diffLayout = new QVBoxLayout(diffColumn);
+    diffLayout->setContentsMargins(0, 0, 0, 0);
+    diffLayout->setSpacing(0);
+    auto *toolbar = new DiffToolbar(diffColumn);
+    auto *toolbarRow = new QHBoxLayout(toolbar);
+    toolbarRow->setContentsMargins(12, 7, 12, 7);
+    toolbarRow->setSpacing(8);
+    m_toolbarText = plainText(QStringLiteral("Select a commit to see this file's change"), viewFont(12), toolbar);
+    toolbarRow->addWidget(m_toolbarText);
+    m_toolbarId = plainText(QString(), monospacedFont(12, QFont::DemiBold), toolbar);
+    toolbarRow->addWidget(m_toolbarId);
+    m_toolbarPath = plainText(QString(), viewFont(11.5), toolbar);
+    m_toolbarPath->setMinimumWidth(40);
+    toolbarRow->addWidget(m_toolbarPath, 1);
+    toolbarRow->addStretch(0);
+    m_toolbarControls = new QWidget(toolbar);
+    auto *controls = new QHBoxLayout(m_toolbarControls);
+    controls->setContentsMargins(0, 0, 0, 0);
+    controls->setSpacing(8);
+    controls->addWidget(makeDiffLayoutPicker(m_state, m_toolbarControls));
+    controls->addWidget(new DiffOptionsMenuButton(m_state, m_toolbarControls));
+    m_blame = sheetButton(QStringLiteral("Blame"), m_toolbarControls);
+    m_blame->setIcon(symbolIcon(Symbol::blame, colors.secondaryText, 14));
+    controls->addWidget(m_blame);
+    m_openInHistory = sheetButton(QStringLiteral("Open in History"), m_toolbarControls);
+    controls->addWidget(m_openInHistory);
+    toolbarRow->addWidget(m_toolbarControls);
+    diffLayout->addWidget(toolbar);
+    diffLayout->addWidget(new Divider(Qt::Horizontal, 0.5, 0, diffColumn));
+    m_diffPane->setParent(diffColumn);
+    diffLayout->addWidget(m_diffPane, 1);
+    split->addWidget(m_listStack);
+    split->addWidget(diffColumn);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({listIdealWidth, idealSheetSize.width() - listIdealWidth});
+    column()->addWidget(split, 1);
+
+    connect(m_done, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_blame, &QPushButton::clicked, this, [this] {
+        if (const FileHistoryEntry *entry = selectedEntry())
+            emit blameRequested(entry->path, entry->commit.oid);
+    });
+    connect(m_openInHistory, &QPushButton::clicked, this, [this] {
+        if (const FileHistoryEntry *entry = selectedEntry())
+            emit openCommitRequested(entry->commit.oid);
+    });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_syncing)
+            return;
+        const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
+        if (!selected.isEmpty())
+            selectCommit(m_entries.at(selected.first().row()).commit.oid);
+    });
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        const QModelIndex index = m_list->indexAt(position);
+        if (!index.isValid())
+            return;
+        const FileHistoryEntry entry = m_entries.at(index.row());
+        QMenu menu(this);
+        fillEntryMenu(menu, entry);
+        menu.exec(m_list->viewport()->mapToGlobal(position));
+    });
+    auto *options = new StateObserver([this] { diffOptionsChanged(); }, this);
+    options->watch(&m_state.workingCopy(), {WorkingCopyKey::diffContextSize, WorkingCopyKey::diffWhitespaceMode});
+    options->watch(&m_state, {StateKey::preferences});
+    m_diffOptions = currentDiffOptions();
+    render();
+    loadHistory();
+}
+
+FileHistorySheet::~FileHistorySheet() = default;
+
+QWidget *FileHistorySheet::shownListContent() const
+{
+    return m_listStack->currentWidget();
+}
+
+const FileHistoryEntry *FileHistorySheet::selectedEntry() const
+{
+    if (!m_selectedOID)
+        return nullptr;
+    const auto found = std::find_if(m_entries.cbegin(), m_entries.cend(),
+                                    [&](const FileHistoryEntry &entry) { return entry.commit.oid == *m_selectedOID; });
+    return found == m_entries.cend() ? nullptr : &*found;
+}
+
+QString FileHistorySheet::pathNote(const FileHistoryEntry &entry) const
+{
+    if (entry.oldPath && entry.isRename())
+        return QStringLiteral("Renamed from ") + *entry.oldPath;
+    if (entry.path != m_path)
+        return QStringLiteral("as ") + entry.path;
+    return {};
+}
+
+void FileHistorySheet::loadHistory()
+{
+    m_isLoading = true;
+    const QPointer<FileHistorySheet> self(this);
+    // The first page is on screen long before a long history has been followed to its start; the
+    // whole history is read after it, so the page does not wait behind that run.
+    m_state.history().loadFileHistoryPage(
+        m_path, m_revision, firstPageCount, [self](EngineOutcome<QList<FileHistoryEntry>> page) {
+            if (!self || page.cancelled())
+                return;
+            // Less than a page is the whole history.
+            const bool whole = !page.value || page.value->size() < firstPageCount;
+            self->historyLoaded(std::move(page), whole);
+            if (whole)
+                return;
+            self->m_state.history().loadFileHistory(self->m_path, self->m_revision,
+                                                    [self](EngineOutcome<QList<FileHistoryEntry>> all) {
+                                                        if (self)
+                                                            self->historyLoaded(std::move(all), true);
+                                                    });
+        });
+}
+
+void FileHistorySheet::historyLoaded(EngineOutcome<QList<FileHistoryEntry>> outcome, bool whole)
+{
+    if (outcome.cancelled())
+        return;
+    m_entries = outcome.value.value_or(QList<FileHistoryEntry>());
+    m_errorText = outcome.error;
+    m_isLoading = !whole;
+    m_syncing = true;
+    m_model->setEntries(m_entries);
+    m_syncing = false;
+    // A row chosen while the history loaded stays chosen.
+    if (!m_selectedOID && !m_entries.isEmpty())
+        selectCommit(m_entries.first().commit.oid);
+    else
+        render();
+}
+
+void FileHistorySheet::selectCommit(const QString &oid)
+{
+    if (m_selectedOID == oid)
+        return;
+    m_selectedOID = oid;
+    render();
+    loadDiff();
+}
+
+std::tuple<int, int, int> FileHistorySheet::currentDiffOptions() const
+{
+    return {int(m_state.workingCopy().diffContextSize.get()), int(m_state.workingCopy().diffWhitespaceMode.get()),
+            int(m_state.preferences->mergeCommitDiffMode)};
+}
+
+void FileHistorySheet::diffOptionsChanged()
+{
+    // Of the preferences only the merge-commit mode changes what a commit's diff shows.
+    const std::tuple<int, int, int> options = currentDiffOptions();
+    if (options == m_diffOptions)
+        return;
+    m_diffOptions = options;
+    loadDiff();
+}
+
+void FileHistorySheet::loadDiff()
+{
+    const quint64 generation = ++m_diffGeneration;
+    const FileHistoryEntry *entry = selectedEntry();
+    if (!entry) {
+        m_diff.reset();
+        m_diffPane->showDiff(std::nullopt, QString(), std::nullopt, std::nullopt);
+        return;
+    }
+    const QString oid = entry->commit.oid;
+    const QPointer<FileHistorySheet> self(this);
+    // The diff on show stays until the newest load's answer replaces it; an older answer, or one for
+    // a commit no longer selected, is dropped.
+    m_state.history().fileDiff(oid, entry->path, entry->oldPath, [self, generation, oid](std::optional<DiffDocument> document) {
+        if (!self || generation != self->m_diffGeneration || self->m_selectedOID != oid)
+            return;
+        self->m_diff = std::move(document);
+        const FileHistoryEntry *shown = self->selectedEntry();
+        self->m_diffPane->showDiff(self->m_diff, oid, shown ? std::optional<QString>(shown->path) : std::nullopt,
+                                   shown ? shown->oldPath : std::nullopt);
+    });
+}
+
+void FileHistorySheet::fillEntryMenu(QMenu &menu, const FileHistoryEntry &entry)
+{
+    const QString oid = entry.commit.oid;
+    const QString path = entry.path;
+    connect(menu.addAction(QStringLiteral("Show Commit in History")), &QAction::triggered, this,
+            [this, oid] { emit openCommitRequested(oid); });
+    QAction *blame = menu.addAction(QStringLiteral("Blame at ") + menuTitle(entry.commit.shortOID) + QStringLiteral("…"));
+    // A deleting commit has no file to blame.
+    blame->setEnabled(!entry.status.startsWith(QLatin1Char('D')));
+    connect(blame, &QAction::triggered, this, [this, path, oid] { emit blameRequested(path, oid); });
+    menu.addSeparator();
+    connect(menu.addAction(QStringLiteral("Copy Commit SHA")), &QAction::triggered, this,
+            [oid] { QApplication::clipboard()->setText(oid); });
+}
+
+void FileHistorySheet::render()
+{
+    if (m_isLoading && m_entries.isEmpty()) {
+        m_listStack->setCurrentWidget(m_loading);
+    } else if (!m_entries.isEmpty()) {
+        m_listStack->setCurrentWidget(m_list);
+    } else {
+        m_emptyText->setText(m_errorText.value_or(QStringLiteral("No commits touch this file")));
+        m_listStack->setCurrentWidget(m_empty);
+    }
+    m_counts->setVisible(!m_entries.isEmpty());
+    m_counts->setText(countText(m_entries));
+    const int row = m_selectedOID ? int(std::find_if(m_entries.cbegin(), m_entries.cend(),
+                                                     [&](const FileHistoryEntry &entry) {
+                                                         return entry.commit.oid == *m_selectedOID;
+                                                     }) - m_entries.cbegin())
+                                  : -1;
+    m_syncing = true;
+    if (row >= 0 && row < m_entries.size())
+        m_list->selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::ClearAndSelect);
+    m_syncing = false;
+    renderToolbar();
+}
+
+void FileHistorySheet::renderToolbar()
+{
+    const ViewColors colors = ViewColors::from(palette());
+    const FileHistoryEntry *entry = selectedEntry();
+    m_toolbarText->setVisible(!entry);
+    m_toolbarId->setVisible(entry);
+    m_toolbarPath->setVisible(entry);
+    m_toolbarControls->setVisible(entry);
+    QPalette secondary = m_toolbarText->palette();
+    secondary.setColor(QPalette::WindowText, colors.secondaryText);
+    m_toolbarText->setPalette(secondary);
+    m_toolbarPath->setPalette(secondary);
+    m_counts->setPalette(secondary);
+    m_emptyText->setPalette(secondary);
+    if (!entry)
+        return;
+    m_toolbarId->setText(entry->commit.shortOID);
+    m_toolbarPath->setText(QFontMetrics(m_toolbarPath->font()).elidedText(entry->path, Qt::ElideMiddle, 360));
+    m_toolbarPath->setToolTip(entry->path);
+    m_blame->setEnabled(!entry->status.startsWith(QLatin1Char('D')));
+}
+
+void FileHistorySheet::changeEvent(QEvent *event)
+{
+    SheetDialog::changeEvent(event);
+    renderAfterThemeChange(*this, *event, [this] { renderToolbar(); });
+}
+
+} // namespace brindlemoor

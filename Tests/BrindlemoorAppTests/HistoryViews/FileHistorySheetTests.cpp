@@ -1,0 +1,305 @@
+// The file-history sheet over a real repository whose file was renamed twice, changed on two merged
+// branches, copied and the copy deleted: the rows newest first with their badges and path notes, the
+// counts, the blame of an old name, a file without history, the diffs that a quick change of the
+// selection or of the diff options supersedes, the sheet opened from the real window and handing
+// over to the blame, and the screens rendered.
+
+#include "HistoryViews/FileHistorySheet.h"
+#include "HistoryViews/HistorySheetHeader.h"
+#include "HistoryViews/HistoryViewStyle.h"
+#include "HistoryViews/BlameSheet.h"
+#include "MainWindow/AdaptiveCommitDiffPane.h"
+#include "MainWindow/MainWindowController.h"
+#include "MainWindow/SheetPresenter.h"
+#include "State/History/HistoryState.h"
+#include "State/WorkingCopy/WorkingCopyState.h"
+#include "Theme/SharedWidgets.h"
+
+#include "State/StateTestSupport.h"
+#include "HistoryViews/HistoryViewsTestSupport.h"
+
+#include "AccessibilityWalk.h"
+#include "ScreenCapture.h"
+#include "TemporaryDirectory.h"
+#include "TestRepository.h"
+
+#include "Git/GitRunner.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace brindlemoor {
+namespace {
+
+using test::eventually;
+
+QByteArray numbered(int count)
+{
+    QByteArray text;
+    for (int i = 1; i <= count; ++i)
+        text += "line " + QByteArray::number(i) + "\n";
+    return text;
+}
+
+class FileHistory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        created = repository.commitFile(QStringLiteral("a.txt"), numbered(30), QStringLiteral("Create"));
+        changed = repository.commitFile(QStringLiteral("a.txt"), numbered(30).replace("line 5\n", "line five\n"), QStringLiteral("Change"));
+        repository.git({QStringLiteral("mv"), QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+        renamed = repository.commitAll(QStringLiteral("First rename"));
+        const QString trunk = repository.currentBranch();
+        repository.createBranch(QStringLiteral("side"));
+        repository.checkout(QStringLiteral("side"));
+        QByteArray side = repository.readFile(QStringLiteral("b.txt"));
+        sideCommit = repository.commitFile(QStringLiteral("b.txt"), side.replace("line 25\n", "line twenty-five\n"), QStringLiteral("Side change"));
+        repository.checkout(trunk);
+        QByteArray main = repository.readFile(QStringLiteral("b.txt"));
+        mainCommit = repository.commitFile(QStringLiteral("b.txt"), main.replace("line 2\n", "line two\n"), QStringLiteral("Main change"));
+        (void)repository.gitAtNextDate({QStringLiteral("merge"), QStringLiteral("--no-edit"), QStringLiteral("side")});
+        repository.writeFile(QStringLiteral("c.txt"), repository.readFile(QStringLiteral("b.txt")));
+        copied = repository.commitAll(QStringLiteral("Copy"));
+        repository.git({QStringLiteral("mv"), QStringLiteral("b.txt"), QStringLiteral("d.txt")});
+        renamedAgain = repository.commitAll(QStringLiteral("Second rename"));
+        repository.removeFile(QStringLiteral("c.txt"));
+        deleted = repository.commitAll(QStringLiteral("Delete the copy"));
+        state = harness.make();
+        test::showRepository(*state, repository.path());
+    }
+    std::unique_ptr<FileHistorySheet> open(const QString &path, const std::optional<QString> &revision = std::nullopt)
+    {
+        auto sheet = std::make_unique<FileHistorySheet>(*state, path, revision, makeCommitDiffPane(*state, nullptr));
+        sheet->show();
+        return sheet;
+    }
+    [[nodiscard]] static bool diffShown(const FileHistorySheet &sheet, int loads)
+    {
+        return eventually([&] { return sheet.diffLoadCount() >= quint64(loads) && sheet.diff().has_value(); });
+    }
+    [[nodiscard]] static QStringList oids(const FileHistorySheet &sheet)
+    {
+        QStringList list;
+        for (const FileHistoryEntry &entry : sheet.entries())
+            list.append(entry.commit.oid);
+        return list;
+    }
+
+    test::StateHarness harness;
+    test::TestRepository repository = test::TestRepository::init();
+    QString created, changed, renamed, sideCommit, mainCommit, copied, renamedAgain, deleted;
+    std::unique_ptr<AppState> state;
+};
+
+TEST_F(FileHistory, FollowsTwoRenamesAndBothSidesOfAMergeAndNotesEachOldName)
+{
+    auto sheet = open(QStringLiteral("d.txt"));
+    EXPECT_EQ(sheet->shownListContent()->findChild<BusyIndicator *>() != nullptr, true) << "the sheet opens loading";
+    ASSERT_TRUE(diffShown(*sheet, 1));
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("File History of d.txt"));
+    EXPECT_EQ(sheet->header()->title()->text(), QStringLiteral("File History — d.txt"));
+    EXPECT_EQ(sheet->header()->subtitle()->text(), QStringLiteral("d.txt · following renames from HEAD"));
+    EXPECT_EQ(oids(*sheet), (QStringList{renamedAgain, mainCommit, sideCommit, renamed, changed, created}));
+    EXPECT_EQ(sheet->countsLabel()->text(), QStringLiteral("6 commits · 2 renames"));
+    EXPECT_EQ(sheet->selectedOID(), renamedAgain) << "the newest commit is selected";
+
+    const QStringList notes{QStringLiteral("Renamed from b.txt"), QStringLiteral("as b.txt"), QStringLiteral("as b.txt"),
+                            QStringLiteral("Renamed from a.txt"), QStringLiteral("as a.txt"), QStringLiteral("as a.txt")};
+    for (qsizetype row = 0; row < notes.size(); ++row)
+        EXPECT_EQ(sheet->pathNote(sheet->entries().at(row)), notes.at(row)) << row;
+    EXPECT_EQ(sheet->commitList()->model()->index(0, 0).data(Qt::AccessibleTextRole).toString().left(18),
+              QStringLiteral("R100, Second renam"));
+
+    // The blame of an entry older than a rename names the file as it was then.
+    QSignalSpy blamed(sheet.get(), &FileHistorySheet::blameRequested);
+    QMenu menu;
+    sheet->fillEntryMenu(menu, sheet->entries().at(4));
+    EXPECT_EQ(test::menuTitles(menu), (QStringList{QStringLiteral("Show Commit in History"),
+                                                   QStringLiteral("Blame at ") + changed.left(7) + QStringLiteral("…"),
+                                                   QStringLiteral("—"), QStringLiteral("Copy Commit SHA")}));
+    menu.actions().at(1)->trigger();
+    ASSERT_EQ(blamed.size(), 1);
+    EXPECT_EQ(blamed.first(), (QVariantList{QStringLiteral("a.txt"), changed}));
+    menu.actions().at(3)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), changed);
+
+    // Choosing a row by keyboard shows its change; the toolbar names it.
+    sheet->commitList()->setFocus();
+    QTest::keyClick(sheet->commitList(), Qt::Key_Down);
+    EXPECT_EQ(sheet->selectedOID(), mainCommit);
+    ASSERT_TRUE(diffShown(*sheet, 2));
+    EXPECT_FALSE(sheet->toolbarText()->isVisible());
+    QSignalSpy opened(sheet.get(), &FileHistorySheet::openCommitRequested);
+    sheet->openInHistoryButton()->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().first().toString(), mainCommit);
+    sheet->blameButton()->click();
+    EXPECT_EQ(blamed.last(), (QVariantList{QStringLiteral("b.txt"), mainCommit}));
+
+    QSignalSpy cancelled(sheet.get(), &SheetDialog::cancelRequested);
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    EXPECT_EQ(cancelled.size(), 1);
+    EXPECT_TRUE(test::unnamedControls(*sheet).isEmpty()) << test::unnamedControls(*sheet).join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FileHistory, ACopyCountsAsARenameAndADeletionCannotBeBlamed)
+{
+    auto sheet = open(QStringLiteral("c.txt"), deleted);
+    ASSERT_TRUE(eventually([&] { return !sheet->isLoading(); }));
+    EXPECT_EQ(sheet->header()->subtitle()->text(), QStringLiteral("c.txt · following renames from ") + deleted.left(8));
+    ASSERT_GE(sheet->entries().size(), 2);
+    EXPECT_EQ(sheet->entries().at(0).commit.oid, deleted);
+    EXPECT_EQ(sheet->entries().at(1).commit.oid, copied);
+    EXPECT_EQ(sheet->pathNote(sheet->entries().at(1)), QStringLiteral("Renamed from b.txt"));
+    EXPECT_EQ(sheet->countsLabel()->text(), QStringLiteral("7 commits · 2 renames"));
+
+    QMenu menu;
+    sheet->fillEntryMenu(menu, sheet->entries().at(0));
+    EXPECT_TRUE(menu.actions().at(0)->isEnabled());
+    EXPECT_FALSE(menu.actions().at(1)->isEnabled()) << "nothing is left to blame";
+    EXPECT_TRUE(menu.actions().at(3)->isEnabled());
+    ASSERT_EQ(sheet->selectedOID(), deleted);
+    EXPECT_FALSE(sheet->blameButton()->isEnabled());
+    EXPECT_TRUE(sheet->openInHistoryButton()->isEnabled());
+
+    const ViewColors colors = ViewColors::from(QApplication::palette());
+    const struct {
+        const char *status;
+        QString letter;
+        QColor color;
+    } badges[] = {
+        {"A", QStringLiteral("A"), QColor::fromRgbF(0.20f, 0.78f, 0.35f)},
+        {"D", QStringLiteral("D"), QColor::fromRgbF(0.96f, 0.28f, 0.25f)},
+        {"R087", QStringLiteral("R"), colors.purple},
+        {"C100", QStringLiteral("C"), colors.purple},
+        {"", QStringLiteral("•"), HistoryViewStyle::systemGray()},
+        {"M", QStringLiteral("M"), QColor::fromRgbF(0.16f, 0.56f, 0.98f)},
+        {"T", QStringLiteral("T"), QColor::fromRgbF(0.16f, 0.56f, 0.98f)},
+    };
+    for (const auto &b : badges) {
+        EXPECT_EQ(HistoryViewStyle::fileStatusLetter(QString::fromUtf8(b.status)), b.letter) << b.status;
+        EXPECT_EQ(HistoryViewStyle::fileStatusColor(QString::fromUtf8(b.status), colors), b.color) << b.status;
+    }
+}
+
+TEST_F(FileHistory, CountsAndAFileWithoutHistory)
+{
+    const auto entry = [](const char *status) {
+        FileHistoryEntry e;
+        e.status = QString::fromUtf8(status);
+        return e;
+    };
+    const struct {
+        QList<FileHistoryEntry> entries;
+        QString text;
+    } counts[] = {
+        {{entry("A")}, QStringLiteral("1 commit")},
+        {{entry("M"), entry("R100"), entry("A")}, QStringLiteral("3 commits · 1 rename")},
+        {{entry("R100"), entry("C075")}, QStringLiteral("2 commits · 2 renames")},
+        {{entry("M"), entry("")}, QStringLiteral("2 commits")},
+    };
+    for (const auto &c : counts)
+        EXPECT_EQ(FileHistorySheet::countText(c.entries), c.text);
+
+    auto sheet = open(QStringLiteral("never-there.txt"));
+    ASSERT_TRUE(eventually([&] { return !sheet->isLoading(); }));
+    EXPECT_EQ(sheet->emptyText()->text(), QStringLiteral("No commits touch this file"));
+    EXPECT_FALSE(sheet->countsLabel()->isVisible());
+    EXPECT_TRUE(sheet->toolbarText()->isVisible());
+    EXPECT_EQ(sheet->toolbarText()->text(), QStringLiteral("Select a commit to see this file's change"));
+    // A change of the diff options with nothing selected shows no diff.
+    state->workingCopy().setDiffWhitespaceMode(DiffWhitespaceMode::ignoreAll);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sheet->diff().has_value());
+}
+
+TEST_F(FileHistory, OnlyTheNewestDiffLoadIsShown)
+{
+    // Each case's first diff run of the commit hangs until it is cancelled; later ones pause.
+    {
+        // Another row chosen before the first diff came.
+        test::TemporaryDirectory folder(QStringLiteral("git"));
+        state->runner()->updateRuntimeConfiguration(
+            test::writeGitThatHangs(folder, "*" + renamedAgain.toUtf8() + "*", "-"), std::nullopt, {});
+        auto sheet = open(QStringLiteral("d.txt"));
+        const qint64 hung = test::hungGitChild(folder);
+        ASSERT_GT(hung, 0);
+        sheet->selectCommit(changed);
+        ASSERT_TRUE(eventually([&] { return sheet->diff().has_value(); }));
+        EXPECT_EQ(sheet->diff()->files.first().newPath, QStringLiteral("a.txt"));
+        EXPECT_TRUE(test::processIsGone(hung));
+    }
+    {
+        // Two quick option changes for the same commit: the later options win.
+        test::TemporaryDirectory folder(QStringLiteral("git"));
+        state->runner()->updateRuntimeConfiguration(
+            test::writeGitThatHangs(folder, "*" + mainCommit.toUtf8() + "*", "-"), std::nullopt, {});
+        auto sheet = open(QStringLiteral("d.txt"));
+        ASSERT_TRUE(diffShown(*sheet, 1));
+        sheet->selectCommit(sideCommit);
+        ASSERT_TRUE(diffShown(*sheet, 2));
+        sheet->selectCommit(mainCommit);
+        const qint64 hung = test::hungGitChild(folder);
+        ASSERT_GT(hung, 0);
+        state->workingCopy().setDiffWhitespaceMode(DiffWhitespaceMode::ignoreAll);
+        ASSERT_TRUE(eventually([&] { return sheet->diffLoadCount() == 4; }));
+        state->workingCopy().setDiffContextSize(DiffContextSize::fullFile);
+        ASSERT_TRUE(eventually([&] { return sheet->diffLoadCount() == 5 && sheet->diff().has_value() &&
+                                            sheet->diff()->lines.size() >= 30; }))
+            << "the full file, not three lines of context";
+        EXPECT_TRUE(test::processIsGone(hung));
+    }
+}
+
+TEST_F(FileHistory, TheWindowOpensItAndItsBlameReplacesIt)
+{
+    MainWindowController window(state.get());
+    window.setConfirmer(harness.confirmer);
+    window.resize(1300, 860);
+    window.show();
+    state->history().requestFileHistory(QStringLiteral("d.txt"), std::nullopt);
+    auto *sheet = qobject_cast<FileHistorySheet *>(window.sheets()->activeSheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->minimumSize(), FileHistorySheet::minimumSheetSize);
+    ASSERT_TRUE(eventually([&] { return !sheet->isLoading(); }));
+    QPointer<QDialog> shown(sheet);
+    emit sheet->blameRequested(QStringLiteral("a.txt"), changed);
+    auto *blame = qobject_cast<BlameSheet *>(window.sheets()->activeSheet());
+    ASSERT_TRUE(blame);
+    EXPECT_EQ(blame->windowTitle(), QStringLiteral("Blame of a.txt at ") + changed.left(7));
+    EXPECT_TRUE(eventually([&] { return shown.isNull(); }));
+
+    // The blame's "File History…" comes back to the history of the same path and revision.
+    blame->fileHistoryButton()->click();
+    sheet = qobject_cast<FileHistorySheet *>(window.sheets()->activeSheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("File History of a.txt at ") + changed.left(7));
+    shown = sheet;
+    emit sheet->openCommitRequested(created);
+    ASSERT_TRUE(eventually([&] {
+        const std::optional<CommitGraphRow> &row = state->history().selectedCommit.get();
+        return shown.isNull() && row && row->commit.oid() == created;
+    }));
+}
+
+TEST_F(FileHistory, Screens)
+{
+    auto sheet = open(QStringLiteral("d.txt"));
+    ASSERT_TRUE(diffShown(*sheet, 1));
+    sheet->selectCommit(changed);
+    ASSERT_TRUE(diffShown(*sheet, 2));
+    for (const QSize size : {FileHistorySheet::minimumSheetSize, FileHistorySheet::idealSheetSize})
+        EXPECT_EQ(test::saveScreens(*sheet, QStringLiteral("file-history-sheet"), size).size(), 2);
+}
+
+} // namespace
+} // namespace brindlemoor
