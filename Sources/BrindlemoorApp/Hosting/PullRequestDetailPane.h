@@ -4,6 +4,7 @@
 // files and checks tabs, and the chosen tab. It loads the detail and the checks when it is made and
 // again after a post or a merge; a newer load, or the pane going away, cancels the older one.
 
+#include "Hosting/CIStatus.h"
 #include "Hosting/PullRequestRecords.h"
 #include "Hosting/PullRequestVocabulary.h"
 #include "Support/TaskHandle.h"

@@ -2,6 +2,9 @@
 
 #include "CommitViews/CommitInspectorView.h"
 #include "HistoryViews/ReflogWorkspaceView.h"
+#include "Hosting/CreatePullRequestSheet.h"
+#include "Hosting/MergePullRequestSheet.h"
+#include "Hosting/PullRequestDetailPane.h"
 #include "Hosting/PullRequestsWorkspaceView.h"
 #include "Hosting/ServicesHubView.h"
 #include "Home/RepositoriesHomeView.h"
@@ -22,6 +25,60 @@
 #include <QUrl>
 
 namespace brindlemoor {
+namespace {
+
+// The sheet ends when Escape or Cancel asks for it, or when its presenter closes it.
+void presentSheet(SheetDialog *sheet)
+{
+    QObject::connect(sheet, &SheetDialog::cancelRequested, sheet, &QWidget::close);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->open();
+}
+
+// The detail of the selected pull request; its merge button presents the merge sheet, which hides
+// once the merge is done and has the pane load the pull request again.
+QWidget *pullRequestDetailPane(AppState &state, const PullRequestItem &pr, QWidget *parent)
+{
+    auto *pane = new PullRequestDetailPane(state, pr, parent);
+    QObject::connect(pane, &PullRequestDetailPane::mergeRequested, pane, [&state, pane](const PullRequestItem &item) {
+        auto *sheet = new MergePullRequestSheet(state, item, pane->detail(), pane->effectiveChecks(), pane);
+        QObject::connect(sheet, &MergePullRequestSheet::merged, pane, [pane, sheet] {
+            sheet->close();
+            pane->mergeFinished(true);
+        });
+        presentSheet(sheet);
+    });
+    return pane;
+}
+
+QWidget *pullRequestsScreen(AppState &state, QWidget *parent)
+{
+    auto *pullRequests = new PullRequestsWorkspaceView(
+        state, [&state](const PullRequestItem &pr, QWidget *paneParent) { return pullRequestDetailPane(state, pr, paneParent); },
+        parent);
+    QObject::connect(pullRequests, &PullRequestsWorkspaceView::createSheetRequested, pullRequests, [&state, pullRequests] {
+        auto *sheet = new CreatePullRequestSheet(state, pullRequests);
+        QObject::connect(sheet, &CreatePullRequestSheet::created, pullRequests,
+                         [pullRequests, sheet](const PullRequestItem &created) {
+                             sheet->close();
+                             pullRequests->createSheetFinished(created);
+                         });
+        QObject::connect(sheet, &SheetDialog::cancelRequested, pullRequests,
+                         [pullRequests] { pullRequests->createSheetFinished(std::nullopt); });
+        presentSheet(sheet);
+    });
+    for (QWidget *ancestor = parent; ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto *controller = qobject_cast<MainWindowController *>(ancestor)) {
+            QObject::connect(pullRequests, &PullRequestsWorkspaceView::openURLRequested, controller,
+                             &MainWindowController::openURL);
+            break;
+        }
+    }
+    return pullRequests;
+}
+
+} // namespace
 
 QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::shared_ptr<Confirmer> confirmer,
                                QWidget *parent)
@@ -87,17 +144,8 @@ QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::share
         }
         return reflog;
     }
-    if (screen == QLatin1String("pullRequests")) {
-        auto *pullRequests = new PullRequestsWorkspaceView(state, {}, parent);
-        for (QWidget *ancestor = parent; ancestor; ancestor = ancestor->parentWidget()) {
-            if (auto *controller = qobject_cast<MainWindowController *>(ancestor)) {
-                QObject::connect(pullRequests, &PullRequestsWorkspaceView::openURLRequested, controller,
-                                 &MainWindowController::openURL);
-                break;
-            }
-        }
-        return pullRequests;
-    }
+    if (screen == QLatin1String("pullRequests"))
+        return pullRequestsScreen(state, parent);
     if (screen == QLatin1String("settings"))
         return new RepositorySettingsView(state, std::move(confirmer), parent);
     return nullptr;

@@ -5,6 +5,9 @@
 // request out of a real remote, and the screen rendered at its default and minimum sizes.
 
 #include "Hosting/PullRequestsWorkspaceView.h"
+#include "Hosting/CreatePullRequestSheet.h"
+#include "Hosting/MergePullRequestSheet.h"
+#include "Hosting/PullRequestDetailPane.h"
 #include "Hosting/PullRequestBadges.h"
 #include "Hosting/PullRequestRow.h"
 #include "MainWindow/WorkspaceScreens.h"
@@ -294,9 +297,55 @@ TEST_F(PullRequestsWorkspace, CreatedPullRequestBecomesTheSelectionAndTheWindowH
     EXPECT_EQ(view->selectedPRID(), QStringLiteral("gh-2"));
     EXPECT_TRUE(list()->selectionModel()->isRowSelected(1, {}));
 
+}
+
+TEST_F(PullRequestsWorkspace, TheWindowsScreenShowsTheDetailAndPresentsTheCreateAndMergeSheets)
+{
+    server.route("GET " + workspaceGithubList, test::githubPage({1, 2}));
+    const QByteArray merge = "PUT " + test::HostingReplayServer::apiPath(HostingProviderKind::github) + "/pulls/2/merge";
+    server.route(merge, test::CannedResponse::json(R"({"merged":true})"));
     QWidget host;
-    QWidget *screen = buildWorkspaceScreen(QStringLiteral("pullRequests"), *state, harness.confirmer, &host);
-    EXPECT_TRUE(qobject_cast<PullRequestsWorkspaceView *>(screen));
+    auto *screen = qobject_cast<PullRequestsWorkspaceView *>(
+        buildWorkspaceScreen(QStringLiteral("pullRequests"), *state, harness.confirmer, &host));
+    ASSERT_TRUE(screen);
+    host.resize(1100, 640);
+    screen->resize(1100, 640);
+    host.show();
+    prs().loadPullRequests();
+    auto *rows = screen->findChild<QListView *>(QStringLiteral("pullRequestList"));
+    ASSERT_TRUE(settled([&] { return rows->model()->rowCount() == 2; }));
+    rows->setCurrentIndex(rows->model()->index(1, 0));
+    PullRequestDetailPane *pane = nullptr;
+    ASSERT_TRUE(settled([&] { return (pane = screen->findChild<PullRequestDetailPane *>()) && pane->isVisible(); }));
+    EXPECT_EQ(pane->pullRequest().id, QStringLiteral("gh-2"));
+
+    // The create sheet opens over the window and Escape closes it, leaving the selection alone.
+    screen->findChild<QPushButton *>(QStringLiteral("newPullRequestButton"))->click();
+    CreatePullRequestSheet *create = nullptr;
+    ASSERT_TRUE(settled([&] { return (create = screen->findChild<CreatePullRequestSheet *>()) && create->isVisible(); }));
+    EXPECT_EQ(create->windowModality(), Qt::WindowModal);
+    QTest::keyClick(create, Qt::Key_Escape);
+    ASSERT_TRUE(settled([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !screen->findChild<CreatePullRequestSheet *>();
+    }));
+    EXPECT_EQ(screen->selectedPRID(), QStringLiteral("gh-2"));
+
+    // Merging through the pane's button sends the merge, hides the sheet and loads the pull request again.
+    pane->mergeButton()->click();
+    MergePullRequestSheet *sheet = nullptr;
+    ASSERT_TRUE(settled([&] { return (sheet = pane->findChild<MergePullRequestSheet *>()) && sheet->isVisible(); }));
+    const int before = requestsTo("GET " + test::HostingReplayServer::apiPath(HostingProviderKind::github) + "/pulls/2");
+    QTest::keyClick(sheet, Qt::Key_Return);
+    ASSERT_TRUE(settled([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !pane->findChild<MergePullRequestSheet *>();
+    }));
+    EXPECT_EQ(requestsTo(merge), 1);
+    EXPECT_TRUE(settled([&] {
+        return requestsTo("GET " + test::HostingReplayServer::apiPath(HostingProviderKind::github) + "/pulls/2")
+               > before;
+    }));
 }
 
 TEST_F(PullRequestsWorkspace, ScreenRendersLongRowsAtItsDefaultAndMinimumSizes)
