@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -331,21 +332,23 @@ TEST_F(PullRequestsWorkspace, TheWindowsScreenShowsTheDetailAndPresentsTheCreate
     }));
     EXPECT_EQ(screen->selectedPRID(), QStringLiteral("gh-2"));
 
-    // Merging through the pane's button sends the merge, hides the sheet and loads the pull request again.
+    // Merging through the pane's button sends the merge and hides the sheet. The state refreshes the
+    // repository afterwards, whose remotes name no hosting provider here: the list empties and the
+    // pane goes with its selection, so it is held weakly. (The pane's own reload after a merge is
+    // the pane's test.)
+    const QPointer<PullRequestDetailPane> shownPane(pane);
     pane->mergeButton()->click();
     MergePullRequestSheet *sheet = nullptr;
     ASSERT_TRUE(settled([&] { return (sheet = pane->findChild<MergePullRequestSheet *>()) && sheet->isVisible(); }));
-    const int before = requestsTo("GET " + test::HostingReplayServer::apiPath(HostingProviderKind::github) + "/pulls/2");
+    const QPointer<MergePullRequestSheet> shownSheet(sheet);
     QTest::keyClick(sheet, Qt::Key_Return);
     ASSERT_TRUE(settled([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return !pane->findChild<MergePullRequestSheet *>();
+        return !shownSheet || !shownSheet->isVisible();
     }));
     EXPECT_EQ(requestsTo(merge), 1);
-    EXPECT_TRUE(settled([&] {
-        return requestsTo("GET " + test::HostingReplayServer::apiPath(HostingProviderKind::github) + "/pulls/2")
-               > before;
-    }));
+    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Merged #2 (Create a Merge Commit)"));
+    EXPECT_TRUE(settled([&] { return !shownPane || shownPane->findChild<MergePullRequestSheet *>() == nullptr; }));
 }
 
 TEST_F(PullRequestsWorkspace, ScreenRendersLongRowsAtItsDefaultAndMinimumSizes)
