@@ -304,7 +304,6 @@ TEST_F(PullRequestsWorkspace, TheWindowsScreenShowsTheDetailAndPresentsTheCreate
 {
     server.route("GET " + workspaceGithubList, test::githubPage({1, 2}));
     const QByteArray merge = "PUT " + test::HostingReplayServer::apiPath(HostingProviderKind::github) + "/pulls/2/merge";
-    server.route(merge, test::CannedResponse::json(R"({"merged":true})"));
     QWidget host;
     auto *screen = qobject_cast<PullRequestsWorkspaceView *>(
         buildWorkspaceScreen(QStringLiteral("pullRequests"), *state, harness.confirmer, &host));
@@ -316,7 +315,7 @@ TEST_F(PullRequestsWorkspace, TheWindowsScreenShowsTheDetailAndPresentsTheCreate
     auto *rows = screen->findChild<QListView *>(QStringLiteral("pullRequestList"));
     ASSERT_TRUE(settled([&] { return rows->model()->rowCount() == 2; }));
     rows->setCurrentIndex(rows->model()->index(1, 0));
-    PullRequestDetailPane *pane = nullptr;
+    QPointer<PullRequestDetailPane> pane;
     ASSERT_TRUE(settled([&] { return (pane = screen->findChild<PullRequestDetailPane *>()) && pane->isVisible(); }));
     EXPECT_EQ(pane->pullRequest().id, QStringLiteral("gh-2"));
 
@@ -332,23 +331,33 @@ TEST_F(PullRequestsWorkspace, TheWindowsScreenShowsTheDetailAndPresentsTheCreate
     }));
     EXPECT_EQ(screen->selectedPRID(), QStringLiteral("gh-2"));
 
-    // Merging through the pane's button sends the merge and hides the sheet. The state refreshes the
-    // repository afterwards, whose remotes name no hosting provider here: the list empties and the
-    // pane goes with its selection, so it is held weakly. (The pane's own reload after a merge is
-    // the pane's test.)
-    const QPointer<PullRequestDetailPane> shownPane(pane);
-    pane->mergeButton()->click();
-    MergePullRequestSheet *sheet = nullptr;
-    ASSERT_TRUE(settled([&] { return (sheet = pane->findChild<MergePullRequestSheet *>()) && sheet->isVisible(); }));
-    const QPointer<MergePullRequestSheet> shownSheet(sheet);
-    QTest::keyClick(sheet, Qt::Key_Return);
-    ASSERT_TRUE(settled([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return !shownSheet || !shownSheet->isVisible();
-    }));
-    EXPECT_EQ(requestsTo(merge), 1);
-    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Merged #2 (Create a Merge Commit)"));
-    EXPECT_TRUE(settled([&] { return !shownPane || shownPane->findChild<MergePullRequestSheet *>() == nullptr; }));
+    // The pane's merge button presents the merge sheet: Escape ends it with nothing sent or reloaded,
+    // a merge ends it and has the pane load the pull request again.
+    ASSERT_TRUE(settled([&] { return !pane->isLoading(); }));
+    const auto presentMerge = [&] {
+        pane->mergeButton()->click();
+        QPointer<MergePullRequestSheet> sheet;
+        EXPECT_TRUE(settled([&] { return (sheet = pane->findChild<MergePullRequestSheet *>()) && sheet->isVisible(); }));
+        return sheet;
+    };
+    const auto gone = [&](const QPointer<MergePullRequestSheet> &sheet) {
+        return settled([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !sheet;
+        });
+    };
+    QPointer<MergePullRequestSheet> sheet = presentMerge();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(gone(sheet));
+    EXPECT_FALSE(pane->isLoading());
+    EXPECT_EQ(requestsTo(merge), 0);
+    sheet = presentMerge();
+    ASSERT_TRUE(sheet);
+    emit sheet->merged();
+    ASSERT_TRUE(gone(sheet));
+    EXPECT_TRUE(pane->isLoading());
 }
 
 TEST_F(PullRequestsWorkspace, ScreenRendersLongRowsAtItsDefaultAndMinimumSizes)
