@@ -261,6 +261,8 @@ ServiceAccountRowButton::ServiceAccountRowButton(const ServiceAccount &account, 
     : QAbstractButton(parent), m_account(account), m_selected(selected), m_hasError(hasError)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // The hover tint needs a repaint on entering and leaving.
+    setAttribute(Qt::WA_Hover);
     setCheckable(true);
     setChecked(selected);
     QString label = account.effectiveTitle() + QStringLiteral(", ") + displayName(account.provider);
@@ -304,19 +306,22 @@ void ServiceAccountRowButton::paintEvent(QPaintEvent *)
     if (hasFocus() && !m_selected) {
         painter.setPen(QPen(colors.accent, 1.5));
         painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 5, 5);
-    } else if (hasFocus()) {
-        painter.setPen(QPen(Qt::white, 1.5));
+    }
+    // White on the accent, as the prominent buttons do, or black where the accent is too light
+    // for white to read (the dark appearance's).
+    const QColor onAccent = qGray(colors.accent.rgb()) > 150 ? QColor(Qt::black) : QColor(Qt::white);
+    if (hasFocus() && m_selected) {
+        painter.setPen(QPen(onAccent, 1.5));
         painter.drawRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
     }
-    const QColor white(Qt::white);
     const QRectF circle(8, (height() - 28) / 2.0, 28, 28);
-    paintHubAvatar(painter, circle, m_account.initials(), m_selected ? withAlpha(white, 0.24) : withAlpha(provider, 0.24),
-                   m_selected ? white : provider, viewFont(11.5, QFont::DemiBold));
+    paintHubAvatar(painter, circle, m_account.initials(), m_selected ? withAlpha(onAccent, 0.24) : withAlpha(provider, 0.24),
+                   m_selected ? onAccent : provider, viewFont(11.5, QFont::DemiBold));
 
     int right = width() - 8;
     if (m_hasError) {
         const QPixmap warning = windowSymbolPixmap(QStringLiteral("exclamationmark.triangle.fill"),
-                                                   m_selected ? white : hubWarningYellow, 12, devicePixelRatioF());
+                                                   m_selected ? onAccent : hubWarningYellow, 12, devicePixelRatioF());
         painter.drawPixmap(QPointF(right - 12, (height() - 12) / 2.0), warning);
         right -= 12 + 4;
     }
@@ -329,11 +334,11 @@ void ServiceAccountRowButton::paintEvent(QPaintEvent *)
     const int block = titleMetrics.height() + lineMetrics.height();
     const int top = (height() - block) / 2;
     painter.setFont(titleFont);
-    painter.setPen(m_selected ? white : colors.primaryText);
+    painter.setPen(m_selected ? onAccent : colors.primaryText);
     painter.drawText(QRect(left, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      titleMetrics.elidedText(m_account.effectiveTitle(), Qt::ElideRight, textWidth));
     painter.setFont(lineFont);
-    painter.setPen(m_selected ? withAlpha(white, 0.78) : colors.secondaryText);
+    painter.setPen(m_selected ? withAlpha(onAccent, 0.78) : colors.secondaryText);
     painter.drawText(QRect(left, top + titleMetrics.height(), textWidth, lineMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, lineMetrics.elidedText(secondLine(), Qt::ElideRight, textWidth));
 }
