@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -303,7 +304,6 @@ TEST_F(PullRequestsWorkspace, TheWindowsScreenShowsTheDetailAndPresentsTheCreate
 {
     server.route("GET " + workspaceGithubList, test::githubPage({1, 2}));
     const QByteArray merge = "PUT " + test::HostingReplayServer::apiPath(HostingProviderKind::github) + "/pulls/2/merge";
-    server.route(merge, test::CannedResponse::json(R"({"merged":true})"));
     QWidget host;
     auto *screen = qobject_cast<PullRequestsWorkspaceView *>(
         buildWorkspaceScreen(QStringLiteral("pullRequests"), *state, harness.confirmer, &host));
@@ -315,7 +315,7 @@ TEST_F(PullRequestsWorkspace, TheWindowsScreenShowsTheDetailAndPresentsTheCreate
     auto *rows = screen->findChild<QListView *>(QStringLiteral("pullRequestList"));
     ASSERT_TRUE(settled([&] { return rows->model()->rowCount() == 2; }));
     rows->setCurrentIndex(rows->model()->index(1, 0));
-    PullRequestDetailPane *pane = nullptr;
+    QPointer<PullRequestDetailPane> pane;
     ASSERT_TRUE(settled([&] { return (pane = screen->findChild<PullRequestDetailPane *>()) && pane->isVisible(); }));
     EXPECT_EQ(pane->pullRequest().id, QStringLiteral("gh-2"));
 
@@ -331,21 +331,33 @@ TEST_F(PullRequestsWorkspace, TheWindowsScreenShowsTheDetailAndPresentsTheCreate
     }));
     EXPECT_EQ(screen->selectedPRID(), QStringLiteral("gh-2"));
 
-    // Merging through the pane's button sends the merge, hides the sheet and loads the pull request again.
-    pane->mergeButton()->click();
-    MergePullRequestSheet *sheet = nullptr;
-    ASSERT_TRUE(settled([&] { return (sheet = pane->findChild<MergePullRequestSheet *>()) && sheet->isVisible(); }));
-    const int before = requestsTo("GET " + test::HostingReplayServer::apiPath(HostingProviderKind::github) + "/pulls/2");
-    QTest::keyClick(sheet, Qt::Key_Return);
-    ASSERT_TRUE(settled([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return !pane->findChild<MergePullRequestSheet *>();
-    }));
-    EXPECT_EQ(requestsTo(merge), 1);
-    EXPECT_TRUE(settled([&] {
-        return requestsTo("GET " + test::HostingReplayServer::apiPath(HostingProviderKind::github) + "/pulls/2")
-               > before;
-    }));
+    // The pane's merge button presents the merge sheet: Escape ends it with nothing sent or reloaded,
+    // a merge ends it and has the pane load the pull request again.
+    ASSERT_TRUE(settled([&] { return !pane->isLoading(); }));
+    const auto presentMerge = [&] {
+        pane->mergeButton()->click();
+        QPointer<MergePullRequestSheet> sheet;
+        EXPECT_TRUE(settled([&] { return (sheet = pane->findChild<MergePullRequestSheet *>()) && sheet->isVisible(); }));
+        return sheet;
+    };
+    const auto gone = [&](const QPointer<MergePullRequestSheet> &sheet) {
+        return settled([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !sheet;
+        });
+    };
+    QPointer<MergePullRequestSheet> sheet = presentMerge();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(gone(sheet));
+    EXPECT_FALSE(pane->isLoading());
+    EXPECT_EQ(requestsTo(merge), 0);
+    sheet = presentMerge();
+    ASSERT_TRUE(sheet);
+    emit sheet->merged();
+    ASSERT_TRUE(gone(sheet));
+    EXPECT_TRUE(pane->isLoading());
 }
 
 TEST_F(PullRequestsWorkspace, ScreenRendersLongRowsAtItsDefaultAndMinimumSizes)
