@@ -13,6 +13,7 @@
 #include "Theme/WindowIcons.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -254,17 +255,48 @@ void setHubLabelColor(QLabel *label, const QColor &color)
     label->setPalette(palette);
 }
 
+// A sidebar row reads as a button that is selected or not, rather than as a toggle that is
+// checked: the selection is the accounts state's, a press only asks for it.
+class ServiceAccountRowAccessible final : public QAccessibleWidget {
+public:
+    explicit ServiceAccountRowAccessible(ServiceAccountRowButton *row) : QAccessibleWidget(row, QAccessible::Button) {}
+
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = static_cast<ServiceAccountRowButton *>(widget())->isSelectedRow();
+        return state;
+    }
+    [[nodiscard]] QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction())
+            static_cast<ServiceAccountRowButton *>(widget())->click();
+    }
+};
+
+QAccessibleInterface *serviceAccountRowAccessibleFactory(const QString &key, QObject *object)
+{
+    if (key == QLatin1String(ServiceAccountRowButton::staticMetaObject.className()))
+        return new ServiceAccountRowAccessible(static_cast<ServiceAccountRowButton *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 ServiceAccountRowButton::ServiceAccountRowButton(const ServiceAccount &account, bool selected, bool hasError,
                                                  QWidget *parent)
     : QAbstractButton(parent), m_account(account), m_selected(selected), m_hasError(hasError)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(serviceAccountRowAccessibleFactory);
+        return true;
+    }();
+    (void)accessibleInstalled;
     setFocusPolicy(Qt::StrongFocus);
     // The hover tint needs a repaint on entering and leaving.
     setAttribute(Qt::WA_Hover);
-    setCheckable(true);
-    setChecked(selected);
     QString label = account.effectiveTitle() + QStringLiteral(", ") + displayName(account.provider);
     if (hasError)
         label += QStringLiteral(", sign-in problem");
