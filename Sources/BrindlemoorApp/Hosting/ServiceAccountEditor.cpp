@@ -81,10 +81,14 @@ ServiceAccountEditorView::ServiceAccountEditorView(AccountsState &accounts, std:
     m_banner->setMinimumWidth(140);
     m_banner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_banner->hide();
-    actions->addWidget(m_save);
-    actions->addWidget(m_delete);
-    actions->addWidget(m_busy);
-    actions->addWidget(m_banner, 1);
+    // The buttons keep their natural width; without a banner the row's rest stays empty.
+    m_save->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_delete->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    actions->addWidget(m_save, 0, Qt::AlignVCenter);
+    actions->addWidget(m_delete, 0, Qt::AlignVCenter);
+    actions->addWidget(m_busy, 0, Qt::AlignVCenter);
+    actions->addWidget(m_banner, 1, Qt::AlignVCenter);
+    actions->addStretch(0);
     column->addLayout(actions);
     column->addStretch(1);
     content->setMaximumWidth(640);

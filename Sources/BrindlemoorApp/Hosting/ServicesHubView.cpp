@@ -13,6 +13,7 @@
 #include "Theme/WindowIcons.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -254,15 +255,48 @@ void setHubLabelColor(QLabel *label, const QColor &color)
     label->setPalette(palette);
 }
 
+// A sidebar row reads as a button that is selected or not, rather than as a toggle that is
+// checked: the selection is the accounts state's, a press only asks for it.
+class ServiceAccountRowAccessible final : public QAccessibleWidget {
+public:
+    explicit ServiceAccountRowAccessible(ServiceAccountRowButton *row) : QAccessibleWidget(row, QAccessible::Button) {}
+
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = static_cast<ServiceAccountRowButton *>(widget())->isSelectedRow();
+        return state;
+    }
+    [[nodiscard]] QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction())
+            static_cast<ServiceAccountRowButton *>(widget())->click();
+    }
+};
+
+QAccessibleInterface *serviceAccountRowAccessibleFactory(const QString &key, QObject *object)
+{
+    if (key == QLatin1String(ServiceAccountRowButton::staticMetaObject.className()))
+        return new ServiceAccountRowAccessible(static_cast<ServiceAccountRowButton *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 ServiceAccountRowButton::ServiceAccountRowButton(const ServiceAccount &account, bool selected, bool hasError,
                                                  QWidget *parent)
     : QAbstractButton(parent), m_account(account), m_selected(selected), m_hasError(hasError)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(serviceAccountRowAccessibleFactory);
+        return true;
+    }();
+    (void)accessibleInstalled;
     setFocusPolicy(Qt::StrongFocus);
-    setCheckable(true);
-    setChecked(selected);
+    // The hover tint needs a repaint on entering and leaving.
+    setAttribute(Qt::WA_Hover);
     QString label = account.effectiveTitle() + QStringLiteral(", ") + displayName(account.provider);
     if (hasError)
         label += QStringLiteral(", sign-in problem");
@@ -304,19 +338,22 @@ void ServiceAccountRowButton::paintEvent(QPaintEvent *)
     if (hasFocus() && !m_selected) {
         painter.setPen(QPen(colors.accent, 1.5));
         painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 5, 5);
-    } else if (hasFocus()) {
-        painter.setPen(QPen(Qt::white, 1.5));
+    }
+    // White on the accent, as the prominent buttons do, or black where the accent is too light
+    // for white to read (the dark appearance's).
+    const QColor onAccent = qGray(colors.accent.rgb()) > 150 ? QColor(Qt::black) : QColor(Qt::white);
+    if (hasFocus() && m_selected) {
+        painter.setPen(QPen(onAccent, 1.5));
         painter.drawRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
     }
-    const QColor white(Qt::white);
     const QRectF circle(8, (height() - 28) / 2.0, 28, 28);
-    paintHubAvatar(painter, circle, m_account.initials(), m_selected ? withAlpha(white, 0.24) : withAlpha(provider, 0.24),
-                   m_selected ? white : provider, viewFont(11.5, QFont::DemiBold));
+    paintHubAvatar(painter, circle, m_account.initials(), m_selected ? withAlpha(onAccent, 0.24) : withAlpha(provider, 0.24),
+                   m_selected ? onAccent : provider, viewFont(11.5, QFont::DemiBold));
 
     int right = width() - 8;
     if (m_hasError) {
         const QPixmap warning = windowSymbolPixmap(QStringLiteral("exclamationmark.triangle.fill"),
-                                                   m_selected ? white : hubWarningYellow, 12, devicePixelRatioF());
+                                                   m_selected ? onAccent : hubWarningYellow, 12, devicePixelRatioF());
         painter.drawPixmap(QPointF(right - 12, (height() - 12) / 2.0), warning);
         right -= 12 + 4;
     }
@@ -329,11 +366,11 @@ void ServiceAccountRowButton::paintEvent(QPaintEvent *)
     const int block = titleMetrics.height() + lineMetrics.height();
     const int top = (height() - block) / 2;
     painter.setFont(titleFont);
-    painter.setPen(m_selected ? white : colors.primaryText);
+    painter.setPen(m_selected ? onAccent : colors.primaryText);
     painter.drawText(QRect(left, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      titleMetrics.elidedText(m_account.effectiveTitle(), Qt::ElideRight, textWidth));
     painter.setFont(lineFont);
-    painter.setPen(m_selected ? withAlpha(white, 0.78) : colors.secondaryText);
+    painter.setPen(m_selected ? withAlpha(onAccent, 0.78) : colors.secondaryText);
     painter.drawText(QRect(left, top + titleMetrics.height(), textWidth, lineMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, lineMetrics.elidedText(secondLine(), Qt::ElideRight, textWidth));
 }

@@ -23,6 +23,7 @@
 #include "ScreenCapture.h"
 #include "TemporaryDirectory.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -192,6 +193,14 @@ TEST_F(ServicesHub, EveryClickOnARowSelectsAndLoads)
     EXPECT_EQ(server.listings.load(), 1);
     EXPECT_TRUE(rowOf(bob)->isSelectedRow());
     EXPECT_FALSE(rowOf(ada)->isSelectedRow());
+    // Assistive technologies hear which row is the selected one.
+    for (const auto &[account, selected] : {std::pair(bob, true), std::pair(ada, false)}) {
+        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(rowOf(account));
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->state().selectable);
+        EXPECT_EQ(bool(row->state().selected), selected) << account.username.toStdString();
+        EXPECT_FALSE(row->state().checkable);
+    }
     QTest::mouseClick(rowOf(bob), Qt::LeftButton);
     ASSERT_TRUE(window.idle());
     EXPECT_EQ(server.listings.load(), 2) << "the selected row loads again";
@@ -393,6 +402,9 @@ TEST_F(ServicesHub, Rendered)
         EXPECT_EQ(test::saveScreens(*hub, name, hub->minimumSizeHint()).size(), 2);
         EXPECT_EQ(test::layoutFaults(*hub), QStringList()) << name.toStdString();
     }
+    // Without a banner beside them the editor's buttons keep their natural width.
+    for (QPushButton *button : {hub->accountEditor()->saveButton(), hub->accountEditor()->deleteButton()})
+        EXPECT_LE(button->width(), button->sizeHint().width()) << button->text().toStdString();
     hub->setDetailTab(ServiceAccountDetailTab::repositories);
 
     window.state->accounts().selectedServiceAccountId = lab.id;
