@@ -72,17 +72,19 @@ struct Outcome {
     int exitCode = 0;
     std::string index;
     std::string status;
+    std::string error; // what git said, where it failed
 
     bool operator==(const Outcome &) const = default;
 };
 
-Outcome outcomeOf(const QString &repository, int exitCode)
+Outcome outcomeOf(const QString &repository, int exitCode, const QString &error = {})
 {
     return Outcome{exitCode,
                    runGit(repository, {QStringLiteral("ls-files"), QStringLiteral("-s"), QStringLiteral("-z")}).toStdString(),
                    runGit(repository, {QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z"),
                                        QStringLiteral("--untracked-files=all")})
-                       .toStdString()};
+                       .toStdString(),
+                   exitCode == 0 ? std::string() : error.toStdString()};
 }
 
 // A copy of the fixture's folder, a repository of its own (the submodule's links are relative).
@@ -100,7 +102,8 @@ std::ostream &operator<<(std::ostream &stream, const Outcome &outcome)
     std::string status = outcome.status;
     std::replace(index.begin(), index.end(), '\0', '|');
     std::replace(status.begin(), status.end(), '\0', '|');
-    return stream << "exit " << outcome.exitCode << "\nindex: " << index << "\nstatus: " << status;
+    return stream << "exit " << outcome.exitCode << "\nindex: " << index << "\nstatus: " << status
+                  << "\nerror: " << outcome.error;
 }
 
 struct Case {
@@ -151,6 +154,20 @@ TEST(PathListStagingTest, StagesWhatGitAddStagesForTheSameList)
              repo.writeFile(QStringLiteral("nested/inner.txt"), "inner\n");
              runGit(repo.filePath(QStringLiteral("nested")), {QStringLiteral("init"), QStringLiteral("--quiet")});
          }},
+        // Neither trusts the executable bit then, and both store the line ends converted.
+        {"settings that shape what is stored",
+         {QStringLiteral("tool.sh"), QStringLiteral("crlf.txt"), QStringLiteral("tracked.txt")},
+         [](TestRepository &repo) {
+             repo.git({QStringLiteral("config"), QStringLiteral("core.fileMode"), QStringLiteral("false")});
+             repo.git({QStringLiteral("config"), QStringLiteral("core.autocrlf"), QStringLiteral("input")});
+             repo.writeFile(QStringLiteral("crlf.txt"), "one\r\ntwo\r\n");
+         }},
+        {"a file staged with intent to add", {QStringLiteral("later.txt"), QStringLiteral("new.txt")},
+         [](TestRepository &repo) {
+             repo.writeFile(QStringLiteral("later.txt"), "intent\n");
+             repo.git({QStringLiteral("add"), QStringLiteral("-N"), QStringLiteral("later.txt")});
+             repo.writeFile(QStringLiteral("later.txt"), "intent, then more\n");
+         }},
         {"a conflicted file",
          {QStringLiteral("conflict.txt"), QStringLiteral("new.txt")},
          [](TestRepository &repo) {
@@ -175,13 +192,15 @@ TEST(PathListStagingTest, StagesWhatGitAddStagesForTheSameList)
             GitRunOptions::write().allowingFailure().withStdin(PathListsAndFolders::nulSeparatedPaths(testCase.paths)));
 
         int exitCode = 0;
+        QString message;
         try {
             PathListStaging::stage(runner, RepositoryContext::resolve(linear, runner), testCase.paths);
         } catch (const GitError &error) {
             ASSERT_TRUE(error.result()) << error.what();
             exitCode = error.result()->exitCode;
+            message = error.result()->stderrString();
         }
-        EXPECT_EQ(outcomeOf(linear, exitCode), outcomeOf(today, added.exitCode));
+        EXPECT_EQ(outcomeOf(linear, exitCode, message), outcomeOf(today, added.exitCode, added.stderrString()));
     }
 }
 
