@@ -5,11 +5,15 @@
 
 #include <QFile>
 #include <QHash>
+#include <QQueue>
 #include <QSet>
 
 #include <cerrno>
 #include <exception>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace brindlemoor::PathListStaging {
 
@@ -144,54 +148,113 @@ bool isPlainPath(const QString &path)
 class Classifier {
 public:
     Classifier(const QString &root, const QHash<QString, IndexEntry> &index)
-        : m_root(QFile::encodeName(root) + '/'), m_index(index)
+        : m_root(::open(QFile::encodeName(root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)), m_index(index)
     {
     }
+    ~Classifier()
+    {
+        for (const Folder &folder : std::as_const(m_folders)) {
+            if (folder.descriptor >= 0)
+                ::close(folder.descriptor);
+        }
+        if (m_root >= 0)
+            ::close(m_root);
+    }
+    Classifier(const Classifier &) = delete;
+    Classifier &operator=(const Classifier &) = delete;
 
     // Every folder on the way is a real folder of this repository: no symbolic link (add refuses a
     // path beyond one), no nested repository, nothing the index holds as a file or submodule.
     [[nodiscard]] bool hasPlainParents(const QString &path)
     {
-        qsizetype slash = path.indexOf(QLatin1Char('/'));
-        while (slash >= 0) {
-            const QString parent = path.first(slash);
-            auto found = m_parents.constFind(parent);
-            if (found == m_parents.cend())
-                found = m_parents.insert(parent, isPlainFolder(parent));
-            if (!*found)
-                return false;
-            slash = path.indexOf(QLatin1Char('/'), slash + 1);
-        }
-        return true;
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        return slash < 0 || folder(path.first(slash)).plain;
     }
 
-    // lstat's answer: 0 with the mode, or the error number.
-    [[nodiscard]] int status(const QString &path, mode_t &mode) const
+    // lstat's answer: 0 with the mode, or the error number. Asked of the path's folder where it is
+    // open, so the kernel walks one name and not the whole path (40,000 files spend most of their
+    // time here otherwise).
+    [[nodiscard]] int status(const QString &path, mode_t &mode)
     {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        int descriptor = m_root;
+        QStringView name = path;
+        if (slash >= 0) {
+            const Folder &parent = folder(path.first(slash));
+            if (parent.descriptor >= 0) {
+                descriptor = parent.descriptor;
+                name = QStringView(path).sliced(slash + 1);
+            }
+        }
+        return statusAt(descriptor, encodePathBytes(name), mode);
+    }
+
+private:
+    struct Folder {
+        bool plain = false;
+        int descriptor = -1; // the open folder, where it is there and plain
+    };
+
+    [[nodiscard]] int statusAt(int descriptor, const QByteArray &name, mode_t &mode) const
+    {
+        if (descriptor < 0)
+            return EBADF;
         struct stat info {};
-        if (::lstat((m_root + encodePathBytes(path)).constData(), &info) != 0)
+        if (::fstatat(descriptor, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             return errno;
         mode = info.st_mode;
         return 0;
     }
 
-private:
-    [[nodiscard]] bool isPlainFolder(const QString &folder) const
+    // The folder's answer, which holds for its parents too.
+    const Folder &folder(const QString &path)
     {
-        if (m_index.contains(folder))
-            return false;
-        struct stat info {};
-        const QByteArray bytes = m_root + encodePathBytes(folder);
-        if (::lstat(bytes.constData(), &info) != 0)
-            return errno == ENOENT; // a deleted folder of tracked files
-        if (!S_ISDIR(info.st_mode))
-            return false;
-        return ::lstat((bytes + "/.git").constData(), &info) != 0 && errno == ENOENT;
+        const auto found = m_folders.constFind(path);
+        if (found != m_folders.cend())
+            return *found;
+        Folder answer;
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const Folder parent = slash < 0 ? Folder{true, -1} : folder(path.first(slash));
+        if (parent.plain && !m_index.contains(path)) {
+            // From the root where the parent is not open (the top, or a deleted folder).
+            const int at = parent.descriptor >= 0 ? parent.descriptor : m_root;
+            const QByteArray name = encodePathBytes(parent.descriptor >= 0 ? QStringView(path).sliced(slash + 1)
+                                                                           : QStringView(path));
+            mode_t mode = 0;
+            const int error = statusAt(at, name, mode);
+            if (error == ENOENT) {
+                answer.plain = true; // a deleted folder of tracked files
+            } else if (error == 0 && S_ISDIR(mode)) {
+                const int descriptor =
+                    ::openat(at, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                mode_t inner = 0;
+                answer.plain = descriptor >= 0 && statusAt(descriptor, QByteArrayLiteral(".git"), inner) == ENOENT;
+                if (answer.plain)
+                    answer.descriptor = descriptor;
+                else if (descriptor >= 0)
+                    ::close(descriptor);
+            }
+        }
+        const Folder &inserted = *m_folders.insert(path, answer);
+        if (answer.descriptor >= 0) {
+            // Only the latest few stay open, so a list of many folders cannot use up the descriptors
+            // git's pipes need; lists come folder by folder, and a closed folder is asked from the root.
+            m_opened.enqueue(path);
+            if (m_opened.size() > openFolderLimit) {
+                Folder &oldest = m_folders[m_opened.dequeue()];
+                ::close(oldest.descriptor);
+                oldest.descriptor = -1;
+            }
+        }
+        return inserted;
     }
 
-    const QByteArray m_root;
+    static constexpr int openFolderLimit = 128;
+
+    const int m_root;
     const QHash<QString, IndexEntry> &m_index;
-    QHash<QString, bool> m_parents;
+    QHash<QString, Folder> m_folders;
+    QQueue<QString> m_opened;
 };
 
 // The porcelain command with the paths on standard input.
