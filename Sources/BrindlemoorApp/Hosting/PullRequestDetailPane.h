@@ -111,7 +111,7 @@ private:
     BusyIndicator *m_busy = nullptr;
     Pill *m_pill = nullptr;
     CIStateBadge *m_badge = nullptr;
-    QLabel *m_wants = nullptr;
+    ElidedLabel *m_wants = nullptr;
     ElidedLabel *m_source = nullptr;
     QLabel *m_into = nullptr;
     ElidedLabel *m_target = nullptr;

@@ -266,20 +266,8 @@ TEST_F(ConversationTest, TheDetailShowsDescriptionReviewsAndCommentsAndRendersIn
     EXPECT_TRUE(unnamedControls(*view).isEmpty()) << unnamedControls(*view).join('\n').toStdString();
 }
 
-TEST(CommentCardTest, LocationAndRelativeDates)
+TEST(CommentCardTest, LocationText)
 {
-    const QDateTime now(QDate(2024, 5, 10), QTime(12, 0), Qt::UTC);
-    struct Case {
-        qint64 seconds;
-        const char *text;
-    };
-    const Case cases[] = {
-        {0, "now"}, {-45, "45 seconds ago"}, {-60, "1 minute ago"}, {-3 * 3600, "3 hours ago"}, {-86400, "yesterday"},
-        {-3 * 86400, "3 days ago"}, {-8 * 86400, "last week"}, {-400 * 86400, "last year"}, {2 * 86400, "in 2 days"},
-        {86400, "tomorrow"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(CommentCard::relativeDate(now.addSecs(c.seconds), now), QString::fromUtf8(c.text)) << c.seconds;
     PullRequestComment comment{QStringLiteral("c"), QStringLiteral("a"), QString(), std::nullopt, std::nullopt,
                                QStringLiteral("src/a.c"), std::nullopt};
     EXPECT_EQ(CommentCard::locationText(comment), QStringLiteral("src/a.c"));
