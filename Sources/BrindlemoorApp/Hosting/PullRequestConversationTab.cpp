@@ -16,7 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QKeyEvent>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -157,8 +157,18 @@ PullRequestConversationView::PullRequestConversationView(PullRequestsState &stat
     composerColumn->addLayout(buttons);
     column->addWidget(composer);
 
-    // The editor keeps Return for new lines; Ctrl+Return posts, as the button says.
-    m_editor->installEventFilter(this);
+    // The editor keeps Return for new lines; Ctrl+Return posts from anywhere in the tab, as the button
+    // says, and does nothing while the button is disabled.
+    auto *postShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    postShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    auto *postShortcutEnter = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), this);
+    postShortcutEnter->setContext(Qt::WidgetWithChildrenShortcut);
+    for (QShortcut *shortcut : {postShortcut, postShortcutEnter}) {
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_comment->isEnabled())
+                post();
+        });
+    }
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { renderComposer(); });
 
     buildContent();
@@ -350,21 +360,6 @@ void PullRequestConversationView::renderComposer()
     QPalette editorPalette = m_editor->palette();
     editorPalette.setColor(QPalette::Base, colors.chrome);
     m_editor->setPalette(editorPalette);
-}
-
-bool PullRequestConversationView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_editor && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            && (key->modifiers() & Qt::ControlModifier)) {
-            // Does nothing while the button is disabled, as the button would.
-            if (m_comment->isEnabled())
-                post();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void PullRequestConversationView::changeEvent(QEvent *event)

@@ -15,6 +15,7 @@
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -22,9 +23,13 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace brindlemoor {
 
 namespace {
+
+constexpr int detailPaneTargetWidthLimit = 140;
 
 QLabel *detailPaneText(const QString &text, const QFont &font, QWidget *parent)
 {
@@ -159,6 +164,10 @@ void PullRequestDetailPane::buildHeader(QVBoxLayout *column)
     m_target = new ElidedLabel(Qt::ElideMiddle, header);
     m_target->setText(m_pr.targetBranch);
     m_target->setFont(monospacedFont(11));
+    // The target is mostly a short main-line name: it keeps its text (up to a limit) and the long
+    // source branch gives way first.
+    m_target->setMinimumWidth(
+        std::min(QFontMetrics(m_target->font()).horizontalAdvance(m_pr.targetBranch) + 2, detailPaneTargetWidthLimit));
     statusRow->addWidget(m_target);
     statusRow->addStretch(1);
     rows->addLayout(statusRow);

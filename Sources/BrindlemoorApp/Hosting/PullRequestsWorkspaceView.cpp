@@ -1,5 +1,6 @@
 #include "Hosting/PullRequestsWorkspaceView.h"
 
+#include "Hosting/HostingWebLink.h"
 #include "Hosting/PullRequestBadges.h"
 #include "Hosting/PullRequestRow.h"
 #include "State/AppState.h"
@@ -10,8 +11,6 @@
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
 #include "Theme/WorkspaceHeaderBar.h"
-
-#include "Credentials/CredentialTransportPolicy.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -181,6 +180,7 @@ PullRequestsWorkspaceView::PullRequestsWorkspaceView(AppState &state, DetailPane
     buttons->setSpacing(8);
     auto *create = pullRequestHeaderButton(QStringLiteral("New Pull Request…"), m_buttons);
     create->setObjectName(QStringLiteral("newPullRequestButton"));
+    m_createButton = create;
     create->setToolTip(QStringLiteral("Open a pull request for a branch of this repository"));
     connect(create, &QPushButton::clicked, this, &PullRequestsWorkspaceView::createSheetRequested);
     auto *token = pullRequestHeaderButton(QStringLiteral("Access Token…"), m_buttons);
@@ -336,6 +336,7 @@ void PullRequestsWorkspaceView::renderHeader(const std::optional<DetectedHosting
     countPalette.setColor(QPalette::WindowText, colors.secondaryText);
     m_count->setPalette(countPalette);
     m_buttons->setVisible(remote.has_value());
+    m_createButton->setIcon(windowSymbolIcon(QStringLiteral("plus"), colors.primaryText, 12));
     m_reloadBusy->setVisible(prs.isLoadingPRs.get());
 }
 
@@ -452,9 +453,9 @@ QMenu *PullRequestsWorkspaceView::makeRowMenu(const PullRequestItem &pr, QWidget
         if (self)
             self->checkout(pr);
     });
-    const QUrl url(pr.url);
-    if (!pr.url.isEmpty() && url.isValid() && CredentialTransportPolicy::isSafeWebURL(url)) {
-        menu->addAction(QStringLiteral("Open in Browser"), this, [self, url] {
+    // Parsed as the detail pane and the cards parse links, so the row offers what the pane offers.
+    if (const std::optional<QUrl> url = HostingWebLink::safeURL(pr.url)) {
+        menu->addAction(QStringLiteral("Open in Browser"), this, [self, url = *url] {
             if (self)
                 emit self->openURLRequested(url);
         });

@@ -90,6 +90,7 @@ private:
     ElidedLabel *m_title;
     QLabel *m_count;
     QWidget *m_buttons;
+    QPushButton *m_createButton = nullptr;
     BusyIndicator *m_reloadBusy;
     QWidget *m_tokenRow;
     QLineEdit *m_tokenField;

@@ -105,10 +105,14 @@ TEST_F(ConversationTest, ACommentIsSentTrimmedAndEmptiesTheComposer)
     server.route("POST " + api(github) + "/issues/7/comments", CannedResponse::json(R"({"id":1})", 201));
     const auto view = makeView(github);
     QSignalSpy posted(view.get(), &PullRequestConversationView::posted);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     view->editor()->setFocus();
     QTest::keyClicks(view->editor(), QStringLiteral("  Looks good  "));
-    // Ctrl+Return posts from the editor, as the button's tooltip says.
-    QTest::keyClick(view->editor(), Qt::Key_Return, Qt::ControlModifier);
+    // Ctrl+Return posts from anywhere in the tab, as the button's tooltip says: here from the
+    // Approve button that Tab reached.
+    view->approveButton()->setFocus();
+    QTest::keyClick(view->approveButton(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(view->isPosting());
     EXPECT_FALSE(view->commentButton()->isEnabled());
     ASSERT_TRUE(eventually([&] { return posted.count() == 1; }));

@@ -280,6 +280,12 @@ TEST_F(DetailPaneTest, ThePaneOnScreenInEachTabWithALongTitle)
             const QString name = QStringLiteral("pull-request-detail-") + rawValue(tab).toLower();
             EXPECT_EQ(saveScreens(*pane, name, size).size(), 2);
             EXPECT_TRUE(layoutFaults(*pane).isEmpty()) << layoutFaults(*pane).join('\n').toStdString();
+            // The long source branch gives way; the short target keeps its name.
+            for (const ElidedLabel *label : pane->findChildren<ElidedLabel *>()) {
+                if (label->text() == item.targetBranch) {
+                    EXPECT_EQ(label->shownText(), item.targetBranch) << size.width();
+                }
+            }
         }
         EXPECT_TRUE(unnamedControls(*pane).isEmpty()) << unnamedControls(*pane).join('\n').toStdString();
     }
