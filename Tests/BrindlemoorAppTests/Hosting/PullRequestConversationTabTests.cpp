@@ -262,6 +262,10 @@ TEST_F(ConversationTest, TheDetailShowsDescriptionReviewsAndCommentsAndRendersIn
         view->resize(size);
         EXPECT_EQ(saveScreens(*view, QStringLiteral("pull-request-conversation"), size).size(), 2);
         EXPECT_TRUE(layoutFaults(*view).isEmpty()) << layoutFaults(*view).join('\n').toStdString();
+        // The editor keeps between 64 and 120 and leaves the conversation the larger part.
+        EXPECT_GE(view->editor()->height(), 64);
+        EXPECT_LE(view->editor()->height(), 120);
+        EXPECT_GT(view->content()->parentWidget()->height(), 2 * view->editor()->height()) << size.height();
     }
     EXPECT_TRUE(unnamedControls(*view).isEmpty()) << unnamedControls(*view).join('\n').toStdString();
 }
