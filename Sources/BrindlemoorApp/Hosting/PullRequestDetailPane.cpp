@@ -177,8 +177,10 @@ void PullRequestDetailPane::buildHeader(QVBoxLayout *column)
 
     auto *actionRow = new QHBoxLayout;
     actionRow->setSpacing(8);
-    m_statistics = detailPaneText(QString(), monospacedFont(11), header);
-    actionRow->addWidget(m_statistics);
+    // At the narrowest detail side the three actions keep their labels and the totals give way.
+    m_statistics = new ElidedLabel(Qt::ElideRight, header);
+    m_statistics->setFont(monospacedFont(11));
+    actionRow->addWidget(m_statistics, 1);
     actionRow->addStretch(1);
     m_checkout = detailPaneButton(QStringLiteral("Checkout"), header);
     connect(m_checkout, &QPushButton::clicked, this, [this] { m_state.pullRequests().checkoutPullRequest(m_pr); });
@@ -332,7 +334,7 @@ void PullRequestDetailPane::render()
     setDetailPaneTextColor(m_number, colors.secondaryText);
     m_wants->setColor(colors.secondaryText);
     setDetailPaneTextColor(m_into, colors.secondaryText);
-    setDetailPaneTextColor(m_statistics, colors.tertiaryText);
+    m_statistics->setColor(colors.tertiaryText);
     m_source->setColor(hash);
     m_target->setColor(hash);
 

@@ -13,6 +13,7 @@
 #include "MainWindow/WorkspaceScreens.h"
 #include "State/PullRequests/PullRequestsTestSupport.h"
 #include "State/Session/SessionState.h"
+#include "Theme/ControlNames.h"
 #include "Theme/SharedWidgets.h"
 
 #include "Credentials/KeychainHelper.h"
@@ -302,8 +303,16 @@ TEST_F(PullRequestsWorkspace, CreatedPullRequestBecomesTheSelectionAndTheWindowH
 
 TEST_F(PullRequestsWorkspace, TheWindowsScreenShowsTheDetailAndPresentsTheCreateAndMergeSheets)
 {
+    nameGeneratedControls();
     server.route("GET " + workspaceGithubList, test::githubPage({1, 2}));
     const QByteArray merge = "PUT " + test::HostingReplayServer::apiPath(HostingProviderKind::github) + "/pulls/2/merge";
+    // The detail of #2, told by the recorded replies of another pull request.
+    const QByteArray api = test::HostingReplayServer::apiPath(HostingProviderKind::github);
+    server.routeFixture("GET " + api + "/pulls/2", QStringLiteral("github/pull-42.json"));
+    server.routeFixture("GET " + api + "/issues/2/comments?per_page=100", QStringLiteral("github/issue-comments-2.json"));
+    server.routeFixture("GET " + api + "/pulls/2/reviews?per_page=100", QStringLiteral("github/reviews.json"));
+    server.routeFixture("GET " + api + "/pulls/2/files?per_page=100", QStringLiteral("github/files.json"));
+    server.routeFixture("GET " + api + "/pulls/2/comments?per_page=100", QStringLiteral("github/review-comments-1.json"));
     QWidget host;
     auto *screen = qobject_cast<PullRequestsWorkspaceView *>(
         buildWorkspaceScreen(QStringLiteral("pullRequests"), *state, harness.confirmer, &host));
@@ -318,6 +327,16 @@ TEST_F(PullRequestsWorkspace, TheWindowsScreenShowsTheDetailAndPresentsTheCreate
     QPointer<PullRequestDetailPane> pane;
     ASSERT_TRUE(settled([&] { return (pane = screen->findChild<PullRequestDetailPane *>()) && pane->isVisible(); }));
     EXPECT_EQ(pane->pullRequest().id, QStringLiteral("gh-2"));
+    // The screen as the window shows it, the real detail beside the list, at its default and its
+    // smallest size.
+    ASSERT_TRUE(settled([&] { return !pane->isLoading(); }));
+    for (const QSize size : {QSize(1100, 640), QSize(screen->minimumSizeHint().width(), 480)}) {
+        EXPECT_EQ(test::saveScreens(*screen, QStringLiteral("pull-requests-screen"), size).size(), 2);
+        EXPECT_TRUE(test::layoutFaults(*screen).isEmpty()) << test::layoutFaults(*screen).join('\n').toStdString();
+    }
+    EXPECT_LE(screen->minimumSizeHint().width(), 760);
+    EXPECT_TRUE(test::unnamedControls(*screen).isEmpty()) << test::unnamedControls(*screen).join('\n').toStdString();
+    screen->resize(1100, 640);
 
     // The create sheet opens over the window and Escape closes it, leaving the selection alone.
     screen->findChild<QPushButton *>(QStringLiteral("newPullRequestButton"))->click();
