@@ -168,6 +168,30 @@ TEST_F(PullRequestsWorkspace, FailuresAndAMissingRemoteShowTheirPlaceholders)
     EXPECT_TRUE(view->isTokenEditorWanted());
 }
 
+TEST_F(PullRequestsWorkspace, ARateLimitedFirstPageShowsTheProvidersWordsAndARateLimitedFurtherPageKeepsTheList)
+{
+    test::CannedResponse limited =
+        test::CannedResponse::json(R"({"message":"API rate limit exceeded for 127.0.0.1."})", 403);
+    limited.headers.append({QByteArrayLiteral("X-RateLimit-Remaining"), QByteArrayLiteral("0")});
+    server.route("GET " + workspaceGithubList, limited);
+    makeView();
+    ASSERT_TRUE(loaded());
+    ASSERT_TRUE(settled([&] { return contentPlaceholder() && contentPlaceholder()->symbol() == QStringLiteral("network"); }));
+    EXPECT_TRUE(contentPlaceholder()->text().contains(QStringLiteral("API rate limit exceeded")))
+        << contentPlaceholder()->text().toStdString();
+
+    server.route("GET " + workspaceGithubList, test::githubPage({1, 2}, workspaceGithubList + "&page=2"));
+    server.route("GET " + workspaceGithubList + "&page=2", limited);
+    QTest::mouseClick(button("reloadButton"), Qt::LeftButton);
+    ASSERT_TRUE(settled([&] { return shows(page("pullRequestsSplit")) && list()->model()->rowCount() == 3; }));
+    ASSERT_TRUE(button("loadMoreButton"));
+    QTest::mouseClick(button("loadMoreButton"), Qt::LeftButton);
+    ASSERT_TRUE(settled([&] { return state->lastError->has_value(); }));
+    EXPECT_TRUE(state->lastError->value_or(QString()).contains(QStringLiteral("API rate limit exceeded")));
+    EXPECT_TRUE(shows(page("pullRequestsSplit")));
+    EXPECT_EQ(countText(), QStringLiteral("2+ open"));
+}
+
 TEST_F(PullRequestsWorkspace, TokenEditorReadsAndSavesUnderTheHostWithItsPort)
 {
     const QString key = server.remote(HostingProviderKind::github).hostWithPort();
