@@ -351,6 +351,16 @@ TEST_F(PullRequestsWorkspace, TheWindowsScreenShowsTheDetailAndPresentsTheCreate
     QPointer<PullRequestDetailPane> pane;
     ASSERT_TRUE(settled([&] { return (pane = screen->findChild<PullRequestDetailPane *>()) && pane->isVisible(); }));
     EXPECT_EQ(pane->pullRequest().id, QStringLiteral("gh-2"));
+    // Ctrl+Shift+R reloads the list also while the focus is elsewhere in the window, as in the sidebar.
+    auto *elsewhere = new QLineEdit(&host);
+    elsewhere->show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    elsewhere->setFocus();
+    const int listed = requestsTo("GET " + workspaceGithubList);
+    QTest::keyClick(elsewhere, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(settled([&] { return requestsTo("GET " + workspaceGithubList) == listed + 1 && !prs().isLoadingPRs; }));
+    delete elsewhere;
     // The screen as the window shows it, the real detail beside the list, at its default and its
     // smallest size.
     ASSERT_TRUE(settled([&] { return !pane->isLoading(); }));
