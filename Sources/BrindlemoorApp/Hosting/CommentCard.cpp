@@ -2,6 +2,7 @@
 
 #include "Hosting/HostingWebLink.h"
 #include "Hosting/MarkdownText.h"
+#include "Hosting/PullRequestRow.h"
 #include "Theme/AppTheme.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
@@ -14,8 +15,6 @@
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace brindlemoor {
 
@@ -50,7 +49,7 @@ CommentCard::CommentCard(const PullRequestComment &comment, QWidget *parent) : Q
     }
     header->addStretch(m_location ? 0 : 1);
     if (comment.createdAt) {
-        m_date = new QLabel(relativeDate(*comment.createdAt, QDateTime::currentDateTimeUtc()), this);
+        m_date = new QLabel(namedRelativeDate(*comment.createdAt, QDateTime::currentDateTimeUtc()), this);
         m_date->setTextFormat(Qt::PlainText);
         m_date->setFont(viewFont(10.5));
         m_date->setToolTip(QLocale().toString(comment.createdAt->toLocalTime(), QLocale::LongFormat));
@@ -81,41 +80,6 @@ QString CommentCard::locationText(const PullRequestComment &comment)
     if (!comment.path)
         return {};
     return comment.line ? *comment.path + QLatin1Char(':') + QString::number(*comment.line) : *comment.path;
-}
-
-QString CommentCard::relativeDate(const QDateTime &date, const QDateTime &now)
-{
-    const qint64 seconds = now.secsTo(date);
-    const bool future = seconds > 0;
-    const qint64 span = std::llabs(seconds);
-    if (span < 1)
-        return QStringLiteral("now");
-    struct Unit {
-        qint64 seconds;
-        const char *name;
-        const char *last;
-        const char *next;
-    };
-    static constexpr Unit units[] = {
-        {365 * 86400, "year", "last year", "next year"},
-        {30 * 86400, "month", "last month", "next month"},
-        {7 * 86400, "week", "last week", "next week"},
-        {86400, "day", "yesterday", "tomorrow"},
-        {3600, "hour", nullptr, nullptr},
-        {60, "minute", nullptr, nullptr},
-        {1, "second", nullptr, nullptr},
-    };
-    for (const Unit &unit : units) {
-        const qint64 count = span / unit.seconds;
-        if (count == 0)
-            continue;
-        if (count == 1 && unit.last)
-            return QString::fromLatin1(future ? unit.next : unit.last);
-        const QString amount = QString::number(count) + QLatin1Char(' ') + QString::fromLatin1(unit.name)
-            + (count == 1 ? QString() : QStringLiteral("s"));
-        return future ? QStringLiteral("in ") + amount : amount + QStringLiteral(" ago");
-    }
-    return QStringLiteral("now");
 }
 
 void CommentCard::paintEvent(QPaintEvent *event)

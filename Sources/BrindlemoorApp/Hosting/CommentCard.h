@@ -21,9 +21,6 @@ class CommentCard final : public QFrame {
 public:
     explicit CommentCard(const PullRequestComment &comment, QWidget *parent = nullptr);
 
-    // "now", "5 minutes ago", "yesterday", "in 2 weeks": the largest whole unit, named where a
-    // word exists for one of it.
-    [[nodiscard]] static QString relativeDate(const QDateTime &date, const QDateTime &now);
     // "src/a.c:12", "src/a.c", or nothing for a comment on the whole pull request.
     [[nodiscard]] static QString locationText(const PullRequestComment &comment);
 

@@ -25,6 +25,9 @@ namespace brindlemoor {
 
 namespace {
 
+constexpr int composerEditorMinimumHeight = 64;
+constexpr int composerEditorMaximumHeight = 120;
+
 // The description's box: a filled rounded shape in the chrome colour.
 class ConversationDescriptionBox final : public QWidget {
 public:
@@ -122,8 +125,7 @@ PullRequestConversationView::PullRequestConversationView(PullRequestsState &stat
     m_editor->setPlaceholderText(QStringLiteral("Leave a comment (Markdown supported)…"));
     m_editor->setAccessibleName(QStringLiteral("Comment"));
     m_editor->setTabChangesFocus(true);
-    m_editor->setMinimumHeight(64);
-    m_editor->setMaximumHeight(120);
+    m_editor->setFixedHeight(composerEditorMinimumHeight);
     composerColumn->addWidget(m_editor);
     m_error = new QLabel(composer);
     m_error->setTextFormat(Qt::PlainText);
@@ -360,6 +362,14 @@ void PullRequestConversationView::renderComposer()
     QPalette editorPalette = m_editor->palette();
     editorPalette.setColor(QPalette::Base, colors.chrome);
     m_editor->setPalette(editorPalette);
+}
+
+void PullRequestConversationView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A short tab gives the conversation the room and the editor its least height; a tall one lets
+    // the editor grow to its most.
+    m_editor->setFixedHeight(std::clamp(height() / 4, composerEditorMinimumHeight, composerEditorMaximumHeight));
 }
 
 void PullRequestConversationView::changeEvent(QEvent *event)

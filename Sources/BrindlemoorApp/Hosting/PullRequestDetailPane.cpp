@@ -29,7 +29,7 @@ namespace brindlemoor {
 
 namespace {
 
-constexpr int detailPaneTargetWidthLimit = 140;
+constexpr int detailPaneTargetWidthLimit = 96;
 
 QLabel *detailPaneText(const QString &text, const QFont &font, QWidget *parent)
 {
@@ -153,7 +153,10 @@ void PullRequestDetailPane::buildHeader(QVBoxLayout *column)
     statusRow->addWidget(m_pill);
     m_badge = new CIStateBadge(std::nullopt, 12, header);
     statusRow->addWidget(m_badge);
-    m_wants = detailPaneText(m_pr.author + QStringLiteral(" wants to merge"), viewFont(11.5), header);
+    // One line: a long author name is elided rather than widening the pane.
+    m_wants = new ElidedLabel(Qt::ElideMiddle, header);
+    m_wants->setText(m_pr.author + QStringLiteral(" wants to merge"));
+    m_wants->setFont(viewFont(11.5));
     statusRow->addWidget(m_wants);
     m_source = new ElidedLabel(Qt::ElideMiddle, header);
     m_source->setText(m_pr.sourceBranch);
@@ -174,8 +177,10 @@ void PullRequestDetailPane::buildHeader(QVBoxLayout *column)
 
     auto *actionRow = new QHBoxLayout;
     actionRow->setSpacing(8);
-    m_statistics = detailPaneText(QString(), monospacedFont(11), header);
-    actionRow->addWidget(m_statistics);
+    // At the narrowest detail side the three actions keep their labels and the totals give way.
+    m_statistics = new ElidedLabel(Qt::ElideRight, header);
+    m_statistics->setFont(monospacedFont(11));
+    actionRow->addWidget(m_statistics, 1);
     actionRow->addStretch(1);
     m_checkout = detailPaneButton(QStringLiteral("Checkout"), header);
     connect(m_checkout, &QPushButton::clicked, this, [this] { m_state.pullRequests().checkoutPullRequest(m_pr); });
@@ -327,9 +332,9 @@ void PullRequestDetailPane::render()
 
     setDetailPaneTextColor(m_title, colors.primaryText);
     setDetailPaneTextColor(m_number, colors.secondaryText);
-    setDetailPaneTextColor(m_wants, colors.secondaryText);
+    m_wants->setColor(colors.secondaryText);
     setDetailPaneTextColor(m_into, colors.secondaryText);
-    setDetailPaneTextColor(m_statistics, colors.tertiaryText);
+    m_statistics->setColor(colors.tertiaryText);
     m_source->setColor(hash);
     m_target->setColor(hash);
 

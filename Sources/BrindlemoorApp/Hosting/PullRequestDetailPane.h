@@ -66,7 +66,7 @@ public:
     [[nodiscard]] std::optional<CIStatusSummary> effectiveChecks() const;
     [[nodiscard]] Pill *pill() const { return m_pill; }
     [[nodiscard]] CIStateBadge *badge() const { return m_badge; }
-    [[nodiscard]] QLabel *statistics() const { return m_statistics; }
+    [[nodiscard]] ElidedLabel *statistics() const { return m_statistics; }
     [[nodiscard]] QPushButton *checkoutButton() const { return m_checkout; }
     // Absent for a link that is not a web address.
     [[nodiscard]] QPushButton *browserButton() const { return m_browser; }
@@ -111,11 +111,11 @@ private:
     BusyIndicator *m_busy = nullptr;
     Pill *m_pill = nullptr;
     CIStateBadge *m_badge = nullptr;
-    QLabel *m_wants = nullptr;
+    ElidedLabel *m_wants = nullptr;
     ElidedLabel *m_source = nullptr;
     QLabel *m_into = nullptr;
     ElidedLabel *m_target = nullptr;
-    QLabel *m_statistics = nullptr;
+    ElidedLabel *m_statistics = nullptr;
     QPushButton *m_checkout = nullptr;
     QPushButton *m_browser = nullptr;
     QPushButton *m_merge = nullptr;

@@ -196,9 +196,10 @@ PullRequestsWorkspaceView::PullRequestsWorkspaceView(AppState &state, DetailPane
     buttons->addWidget(m_reloadBusy);
     buttons->addWidget(reload);
     header->row()->addWidget(m_buttons);
-    // Shown while the section is; without a remote there is nothing to reload.
+    // Anywhere in the window while the section is shown (a hidden screen's shortcut does not fire),
+    // also with the focus still in the sidebar; without a remote there is nothing to reload.
     auto *reloadShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), this);
-    reloadShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    reloadShortcut->setContext(Qt::WindowShortcut);
     connect(reloadShortcut, &QShortcut::activated, this, [this] {
         if (m_state.pullRequests().detectedRemote.get())
             m_state.pullRequests().loadPullRequests();

@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -70,6 +71,9 @@ std::optional<QUrl> repositoryWebPage(const RemoteServiceRepository &repository)
 }
 
 namespace {
+
+// How many rows a list makes at a time: a screenful and more, so scrolling seldom waits.
+constexpr qsizetype repositoryRowsBatch = 40;
 
 // The date of "updated …": Qt has no medium date style, the abbreviated month stands in for it.
 QString repositoryRowDate(const QDateTime &date)
@@ -274,6 +278,14 @@ ServiceRepositoriesTab::ServiceRepositoriesTab(AppState &state, QWidget *parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setAccessibleName(QStringLiteral("Remote Repositories"));
     m_body->addWidget(m_scroll);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &ServiceRepositoriesTab::appendRowsWhenNeeded);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &ServiceRepositoriesTab::appendRowsWhenNeeded);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_rowsHost && m_rowsHost->isAncestorOf(now))
+            appendRowsWhenNeeded();
+    });
 
     m_emptyPage = new QWidget(m_body);
     fillWithCanvas(*m_emptyPage);
@@ -376,30 +388,78 @@ void ServiceRepositoriesTab::showRows(const QList<RemoteServiceRepository> &repo
 
     auto *host = new QWidget;
     fillWithCanvas(*host);
-    auto *list = new QVBoxLayout(host);
-    list->setContentsMargins(0, 4, 0, 4);
-    list->setSpacing(0);
-    QWidget *focusTarget = nullptr;
-    for (const RemoteServiceRepository &repo : repositories) {
-        auto *row = new RemoteRepositoryRowView(repo, cloneProtocol, host);
-        const QString address = repo.preferredCloneURL(cloneProtocol);
-        connect(row, &RemoteRepositoryRowView::cloneRequested, this, [this, address] { emit cloneRequested(address); });
-        connect(row, &RemoteRepositoryRowView::openRequested, this, &ServiceRepositoriesTab::openURLRequested);
-        list->addWidget(row);
-        auto *rule = new QWidget(host);
-        auto *indent = new QHBoxLayout(rule);
-        indent->setContentsMargins(72, 0, 0, 0);
-        indent->addWidget(new Divider(Qt::Horizontal, 0.28, 0, rule));
-        list->addWidget(rule);
-        if (repo.id == focusedId)
-            focusTarget = focusedOpen && row->openButton() ? static_cast<QWidget *>(row->openButton()) : row->cloneButton();
-    }
-    list->addStretch(1);
+    m_rowsLayout = new QVBoxLayout(host);
+    m_rowsLayout->setContentsMargins(0, 4, 0, 4);
+    m_rowsLayout->setSpacing(0);
+    m_rowsLayout->addStretch(1);
     delete m_scroll->takeWidget();
     m_scroll->setWidget(host);
     m_rowsHost = host;
-    if (focusTarget)
-        focusTarget->setFocus();
+    m_pending = repositories;
+    m_pendingProtocol = cloneProtocol;
+    // The first rows, and as many more as reach the focused repository's.
+    qsizetype first = repositoryRowsBatch;
+    if (!focusedId.isEmpty()) {
+        for (qsizetype at = 0; at < repositories.size(); ++at) {
+            if (repositories.at(at).id == focusedId)
+                first = qMax(first, at + 1);
+        }
+    }
+    appendRows(first);
+    for (RemoteRepositoryRowView *row : rows()) {
+        if (!focusedId.isEmpty() && row->repository().id == focusedId) {
+            QWidget *target = focusedOpen && row->openButton() ? static_cast<QWidget *>(row->openButton())
+                                                               : row->cloneButton();
+            target->setFocus();
+        }
+    }
+}
+
+void ServiceRepositoriesTab::appendRows(qsizetype count)
+{
+    if (!m_rowsHost || m_pending.isEmpty())
+        return;
+    // Rows made later still follow the last made one in the Tab order.
+    const QList<RemoteRepositoryRowView *> made = rows();
+    QWidget *previous = made.isEmpty() ? nullptr : made.last()->cloneButton();
+    const QList<RemoteServiceRepository> next = m_pending.first(qMin(count, m_pending.size()));
+    m_pending.remove(0, next.size());
+    for (const RemoteServiceRepository &repo : next) {
+        auto *row = new RemoteRepositoryRowView(repo, m_pendingProtocol, m_rowsHost);
+        const QString address = repo.preferredCloneURL(m_pendingProtocol);
+        connect(row, &RemoteRepositoryRowView::cloneRequested, this, [this, address] { emit cloneRequested(address); });
+        connect(row, &RemoteRepositoryRowView::openRequested, this, &ServiceRepositoriesTab::openURLRequested);
+        // Before the closing stretch.
+        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
+        auto *rule = new QWidget(m_rowsHost);
+        auto *indent = new QHBoxLayout(rule);
+        indent->setContentsMargins(72, 0, 0, 0);
+        indent->addWidget(new Divider(Qt::Horizontal, 0.28, 0, rule));
+        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, rule);
+        for (QWidget *button : {static_cast<QWidget *>(row->openButton()), static_cast<QWidget *>(row->cloneButton())}) {
+            if (!button)
+                continue;
+            if (previous)
+                QWidget::setTabOrder(previous, button);
+            previous = button;
+        }
+        row->show();
+        rule->show();
+    }
+}
+
+void ServiceRepositoriesTab::appendRowsWhenNeeded()
+{
+    if (m_pending.isEmpty() || !m_rowsHost)
+        return;
+    const QScrollBar *bar = m_scroll->verticalScrollBar();
+    bool needed = bar->maximum() - bar->value() <= m_scroll->viewport()->height();
+    // The focus on one of the last rows: Tab must find the next row made.
+    const QList<RemoteRepositoryRowView *> made = rows();
+    for (qsizetype at = qMax<qsizetype>(0, made.size() - 2); at < made.size() && !needed; ++at)
+        needed = made.at(at)->isAncestorOf(QApplication::focusWidget());
+    if (needed)
+        appendRows(repositoryRowsBatch);
 }
 
 void ServiceRepositoriesTab::refresh()

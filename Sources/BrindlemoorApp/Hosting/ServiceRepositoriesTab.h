@@ -86,7 +86,10 @@ public:
     [[nodiscard]] QLabel *emptyMessage() const { return m_emptyMessage; }
     [[nodiscard]] QPushButton *fetchButton() const { return m_fetch; }
     [[nodiscard]] bool isShowingList() const;
+    // The rows made so far: a long list makes its rows as it is scrolled or tabbed towards them.
     [[nodiscard]] QList<RemoteRepositoryRowView *> rows() const;
+    // How many listed repositories have no row yet.
+    [[nodiscard]] qsizetype pendingRowCount() const { return m_pending.size(); }
 
 signals:
     void createRepositoryRequested();
@@ -99,6 +102,8 @@ protected:
 private:
     void render();
     void showRows(const QList<RemoteServiceRepository> &repositories, CloneProtocolPreference cloneProtocol);
+    void appendRows(qsizetype count);
+    void appendRowsWhenNeeded();
     void refresh();
     void applyColors();
 
@@ -116,6 +121,10 @@ private:
     QStackedWidget *m_body = nullptr;
     QScrollArea *m_scroll = nullptr;
     QPointer<QWidget> m_rowsHost;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    // The listed repositories without a row yet, in display order, and the protocol of their rows.
+    QList<RemoteServiceRepository> m_pending;
+    CloneProtocolPreference m_pendingProtocol = CloneProtocolPreference::https;
     QWidget *m_emptyPage = nullptr;
     QLabel *m_emptyMessage = nullptr;
     QPushButton *m_fetch = nullptr;

@@ -76,7 +76,14 @@ void tintButton(QPushButton *button, const QColor &tint)
 {
     QPalette palette = button->palette();
     palette.setColor(QPalette::Button, tint);
-    palette.setColor(QPalette::ButtonText, Qt::white);
+    // White on a dark tint, near black on a light one (the accents of the dark appearance): the
+    // label stays readable in both.
+    const QColor white(Qt::white);
+    const QColor nearBlack(0x1c, 0x1c, 0x1e);
+    palette.setColor(QPalette::ButtonText, ColorContrast::contrastRatio(white, tint)
+                                                   >= ColorContrast::contrastRatio(nearBlack, tint)
+                                               ? white
+                                               : nearBlack);
     palette.setColor(QPalette::Disabled, QPalette::Button, mixColors(tint, palette.color(QPalette::Window), 0.35));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, palette.color(QPalette::Window));
     button->setPalette(palette);

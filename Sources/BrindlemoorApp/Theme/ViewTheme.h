@@ -39,7 +39,8 @@ struct ViewColors {
 [[nodiscard]] QFont viewFont(double points, QFont::Weight weight = QFont::Normal);
 [[nodiscard]] QFont monospacedFont(double points, QFont::Weight weight = QFont::Normal);
 
-// Paints a push button filled with `tint` (white text), as the sheets show their prominent button.
+// Paints a push button filled with `tint` (its text white or near black, whichever reads), as the
+// sheets show their prominent button.
 void tintButton(QPushButton *button, const QColor &tint);
 
 } // namespace brindlemoor

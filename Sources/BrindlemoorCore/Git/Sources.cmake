@@ -16,6 +16,8 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GitEnvironment.h
   ${CMAKE_CURRENT_LIST_DIR}/GitInstallationProbe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitInstallationProbe.h
+  ${CMAKE_CURRENT_LIST_DIR}/GitlinkProbe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GitlinkProbe.h
   ${CMAKE_CURRENT_LIST_DIR}/GitOutputParsers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitOutputParsers.h
   ${CMAKE_CURRENT_LIST_DIR}/GitOutputStream.h

@@ -231,11 +231,11 @@ DiffDocument RepositoryHistory::compareFileDiff(const RefComparison &comparison,
     return DiffParser::parse(m_core.run(arguments, GitRunOptions::read(token).cappedAt(maxBytes)), false);
 }
 
-bool RepositoryHistory::ensureCommitGraphIfBeneficial(qint64 threshold, double maxAge,
-                                                      const CancellationToken &token) const
+bool RepositoryHistory::ensureCommitGraphIfBeneficial(qint64 threshold, double maxAge, const CancellationToken &token,
+                                                      std::optional<qint64> headCommitCount) const
 {
-    const auto countHeadCommits = [this](const CancellationToken &t) {
-        return m_status.commitCount(QStringLiteral("HEAD"), t);
+    const auto countHeadCommits = [this, headCommitCount](const CancellationToken &t) {
+        return headCommitCount ? *headCommitCount : m_status.commitCount(QStringLiteral("HEAD"), t);
     };
     // Outside the transcript: maintenance the user did not ask for.
     const auto writeCommitGraph = [this](const CancellationToken &t) {

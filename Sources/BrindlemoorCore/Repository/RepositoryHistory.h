@@ -72,9 +72,11 @@ public:
                                                qint64 maxBytes, const CancellationToken &token = {}) const;
 
     // Writes the commit-graph in the background when HEAD has at least `threshold` commits and the
-    // graph is missing or older than `maxAge` seconds; true exactly when it wrote one.
+    // graph is missing or older than `maxAge` seconds; true exactly when it wrote one. A caller that
+    // has just counted HEAD's commits passes the count, so HEAD is not resolved again.
     [[nodiscard]] bool ensureCommitGraphIfBeneficial(qint64 threshold, double maxAge,
-                                                     const CancellationToken &token = {}) const;
+                                                     const CancellationToken &token = {},
+                                                     std::optional<qint64> headCommitCount = std::nullopt) const;
     [[nodiscard]] std::optional<QDateTime> commitGraphModificationDate() const;
 
 private:

@@ -4,6 +4,7 @@
 #include "Diff/DiffParser.h"
 #include "Git/GitOutputParsers.h"
 #include "Git/GitRunner.h"
+#include "Git/GitlinkProbe.h"
 #include "Git/PinnedOutput.h"
 #include "History/HistoryLogStreamer.h"
 #include "Repository/RepositoryCore.h"
@@ -21,15 +22,6 @@ namespace {
 constexpr qint64 binaryProbeBytes = 8192;
 // Room for the answer header of cat-file ("<id> <type> <size>\n") in front of the content.
 constexpr qint64 batchHeaderAllowance = 256;
-
-// Whether "ls-files --stage -z" lists an entry of mode 160000.
-bool holdsGitlink(const QByteArray &listing)
-{
-    static const QByteArray gitlink("160000 ");
-    if (listing.startsWith(gitlink))
-        return true;
-    return listing.contains(QByteArray('\0' + gitlink));
-}
 
 QStringList commitDiffBase(MergeCommitDiffMode mode)
 {
@@ -255,10 +247,11 @@ QList<SubmoduleInfo> RepositoryReads::listSubmodules(const CancellationToken &to
 {
     if (!QFileInfo(m_core.context.worktreeRoot + QStringLiteral("/.gitmodules")).isFile())
         return {};
-    // Only gitlinks in the index are listed; without one there is nothing to ask.
-    const GitCommandResult index =
-        m_core.run({QStringLiteral("ls-files"), QStringLiteral("--stage"), QStringLiteral("-z")}, GitRunOptions::probe(token));
-    if (!index.succeeded() || !holdsGitlink(index.stdoutBytes))
+    // Only gitlinks in the index are listed, and git fails on one that .gitmodules does not name:
+    // without a named one there is nothing to ask.
+    const QString &root = m_core.context.worktreeRoot;
+    if (!GitlinkProbe::indexHoldsGitlink(*m_core.runner, root, GitlinkProbe::gitmodulesPaths(*m_core.runner, root, token),
+                                         token))
         return {};
     // The builtin that "git submodule status", a shell script, hands its work to: the same lines
     // without the script's own processes. The script answers where the builtin will not.

@@ -1,8 +1,8 @@
 #include "Safety/SubmoduleOperations.h"
 
-#include "Concurrency/ChildTasks.h"
 #include "Git/CommonDirCoordinator.h"
 #include "Git/GitRunner.h"
+#include "Git/GitlinkProbe.h"
 #include "Platform/PathBytes.h"
 #include "Safety/PathsAndTexts.h"
 
@@ -38,24 +38,31 @@ QList<SubmoduleEntry> SubmoduleOperations::submoduleEntries(const CancellationTo
 {
     if (!PathsAndTexts::entryExists(m_context.worktreeRoot + QStringLiteral("/.gitmodules")))
         return {};
-    ChildTasks tasks(token);
-    const auto configRead = tasks.spawn([this](const CancellationToken &childToken) {
-        return m_runner->run({QStringLiteral("config"), QStringLiteral("--file"), QStringLiteral(".gitmodules"),
-                              QStringLiteral("--list"), QStringLiteral("-z")},
-                             m_context.worktreeRoot, GitRunOptions::probe(childToken));
-    });
-    const auto statusRead = tasks.spawn([this](const CancellationToken &childToken) {
-        return m_runner->run({QStringLiteral("-c"), QStringLiteral("core.quotePath=false"),
-                              QStringLiteral("submodule"), QStringLiteral("status")},
-                             m_context.worktreeRoot, GitRunOptions::probe(childToken));
-    });
-    const GitCommandResult config = tasks.await(configRead);
-    const GitCommandResult status = tasks.await(statusRead);
-
+    const GitCommandResult config =
+        m_runner->run({QStringLiteral("config"), QStringLiteral("--file"), QStringLiteral(".gitmodules"),
+                       QStringLiteral("--list"), QStringLiteral("-z")},
+                      m_context.worktreeRoot, GitRunOptions::probe(token));
     const QList<GitModulesParser::Record> records =
         config.succeeded() ? GitModulesParser::parseConfigList(config.stdoutBytes) : QList<GitModulesParser::Record>();
-    const QList<SubmoduleStatusParser::Line> lines = status.succeeded()
-                                                         ? SubmoduleStatusParser::parse(decodePathBytes(status.stdoutBytes))
+    // Without a gitlink the status lists nothing, so it is not asked.
+    QStringList paths;
+    for (const GitModulesParser::Record &record : records) {
+        if (record.path && !record.path->isEmpty())
+            paths.append(*record.path);
+    }
+    if (!GitlinkProbe::indexHoldsGitlink(*m_runner, m_context.worktreeRoot, paths, token))
+        return SubmoduleStatusParser::merge(records, {});
+    // The builtin the "git submodule" shell script hands "status" to: the same lines without the
+    // script's own processes. The script answers where the builtin will not.
+    const auto status = [&](const QStringList &command) {
+        return m_runner->run(QStringList{QStringLiteral("-c"), QStringLiteral("core.quotePath=false")} + command,
+                             m_context.worktreeRoot, GitRunOptions::probe(token));
+    };
+    GitCommandResult statusRun = status({QStringLiteral("submodule--helper"), QStringLiteral("status")});
+    if (!statusRun.succeeded())
+        statusRun = status({QStringLiteral("submodule"), QStringLiteral("status")});
+    const QList<SubmoduleStatusParser::Line> lines = statusRun.succeeded()
+                                                         ? SubmoduleStatusParser::parse(decodePathBytes(statusRun.stdoutBytes))
                                                          : QList<SubmoduleStatusParser::Line>();
     return SubmoduleStatusParser::merge(records, lines);
 }

@@ -262,24 +262,16 @@ TEST_F(ConversationTest, TheDetailShowsDescriptionReviewsAndCommentsAndRendersIn
         view->resize(size);
         EXPECT_EQ(saveScreens(*view, QStringLiteral("pull-request-conversation"), size).size(), 2);
         EXPECT_TRUE(layoutFaults(*view).isEmpty()) << layoutFaults(*view).join('\n').toStdString();
+        // The editor keeps between 64 and 120 and leaves the conversation the larger part.
+        EXPECT_GE(view->editor()->height(), 64);
+        EXPECT_LE(view->editor()->height(), 120);
+        EXPECT_GT(view->content()->parentWidget()->height(), 2 * view->editor()->height()) << size.height();
     }
     EXPECT_TRUE(unnamedControls(*view).isEmpty()) << unnamedControls(*view).join('\n').toStdString();
 }
 
-TEST(CommentCardTest, LocationAndRelativeDates)
+TEST(CommentCardTest, LocationText)
 {
-    const QDateTime now(QDate(2024, 5, 10), QTime(12, 0), Qt::UTC);
-    struct Case {
-        qint64 seconds;
-        const char *text;
-    };
-    const Case cases[] = {
-        {0, "now"}, {-45, "45 seconds ago"}, {-60, "1 minute ago"}, {-3 * 3600, "3 hours ago"}, {-86400, "yesterday"},
-        {-3 * 86400, "3 days ago"}, {-8 * 86400, "last week"}, {-400 * 86400, "last year"}, {2 * 86400, "in 2 days"},
-        {86400, "tomorrow"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(CommentCard::relativeDate(now.addSecs(c.seconds), now), QString::fromUtf8(c.text)) << c.seconds;
     PullRequestComment comment{QStringLiteral("c"), QStringLiteral("a"), QString(), std::nullopt, std::nullopt,
                                QStringLiteral("src/a.c"), std::nullopt};
     EXPECT_EQ(CommentCard::locationText(comment), QStringLiteral("src/a.c"));

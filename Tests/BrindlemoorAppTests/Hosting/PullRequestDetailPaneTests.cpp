@@ -271,7 +271,10 @@ TEST_F(DetailPaneTest, ThePaneOnScreenInEachTabWithALongTitle)
     item.title = QStringLiteral("Teach the parser about tabs, and about every other kind of white space that "
                                 "editors put into source files without asking");
     item.sourceBranch = QStringLiteral("feature/a-branch-name-long-enough-to-need-eliding-in-the-header");
+    item.author = QStringLiteral("mona-the-octocat-with-a-handle-long-enough-to-elide");
     const auto pane = makePane(item);
+    // The narrowest detail side the workspace gives still holds the header.
+    EXPECT_LE(pane->minimumSizeHint().width(), 380);
     ASSERT_TRUE(loadEnds(*pane));
     for (const PullRequestDetailTab tab : allPullRequestDetailTabs()) {
         pane->setTab(tab);

@@ -60,6 +60,7 @@ TEST(PullRequestRows, SpokenTextNamesEverythingTheRowShows)
     EXPECT_TRUE(empty.accessibleText(rowTestNow).endsWith(QStringLiteral("main, 2 hours ago")));
 }
 
+// The rows' update times and the comment cards' dates.
 TEST(PullRequestRows, UpdateTimesReadInNamedRelativeWords)
 {
     const std::pair<qint64, const char *> cases[] = {
@@ -80,6 +81,7 @@ TEST(PullRequestRows, UpdateTimesReadInNamedRelativeWords)
         {-800 * 86400, "2 years ago"},
         {2 * 3600, "in 2 hours"},
         {30 * 3600, "tomorrow"},
+        {2 * 86400, "in 2 days"},
         {9 * 86400, "next week"},
     };
     for (const auto &[offset, text] : cases)

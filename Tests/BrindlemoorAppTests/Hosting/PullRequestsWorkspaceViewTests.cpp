@@ -13,6 +13,7 @@
 #include "MainWindow/WorkspaceScreens.h"
 #include "State/PullRequests/PullRequestsTestSupport.h"
 #include "State/Session/SessionState.h"
+#include "Theme/ControlNames.h"
 #include "Theme/SharedWidgets.h"
 
 #include "Credentials/KeychainHelper.h"
@@ -167,6 +168,30 @@ TEST_F(PullRequestsWorkspace, FailuresAndAMissingRemoteShowTheirPlaceholders)
     EXPECT_TRUE(view->isTokenEditorWanted());
 }
 
+TEST_F(PullRequestsWorkspace, ARateLimitedFirstPageShowsTheProvidersWordsAndARateLimitedFurtherPageKeepsTheList)
+{
+    test::CannedResponse limited =
+        test::CannedResponse::json(R"({"message":"API rate limit exceeded for 127.0.0.1."})", 403);
+    limited.headers.append({QByteArrayLiteral("X-RateLimit-Remaining"), QByteArrayLiteral("0")});
+    server.route("GET " + workspaceGithubList, limited);
+    makeView();
+    ASSERT_TRUE(loaded());
+    ASSERT_TRUE(settled([&] { return contentPlaceholder() && contentPlaceholder()->symbol() == QStringLiteral("network"); }));
+    EXPECT_TRUE(contentPlaceholder()->text().contains(QStringLiteral("API rate limit exceeded")))
+        << contentPlaceholder()->text().toStdString();
+
+    server.route("GET " + workspaceGithubList, test::githubPage({1, 2}, workspaceGithubList + "&page=2"));
+    server.route("GET " + workspaceGithubList + "&page=2", limited);
+    QTest::mouseClick(button("reloadButton"), Qt::LeftButton);
+    ASSERT_TRUE(settled([&] { return shows(page("pullRequestsSplit")) && list()->model()->rowCount() == 3; }));
+    ASSERT_TRUE(button("loadMoreButton"));
+    QTest::mouseClick(button("loadMoreButton"), Qt::LeftButton);
+    ASSERT_TRUE(settled([&] { return state->lastError->has_value(); }));
+    EXPECT_TRUE(state->lastError->value_or(QString()).contains(QStringLiteral("API rate limit exceeded")));
+    EXPECT_TRUE(shows(page("pullRequestsSplit")));
+    EXPECT_EQ(countText(), QStringLiteral("2+ open"));
+}
+
 TEST_F(PullRequestsWorkspace, TokenEditorReadsAndSavesUnderTheHostWithItsPort)
 {
     const QString key = server.remote(HostingProviderKind::github).hostWithPort();
@@ -302,8 +327,16 @@ TEST_F(PullRequestsWorkspace, CreatedPullRequestBecomesTheSelectionAndTheWindowH
 
 TEST_F(PullRequestsWorkspace, TheWindowsScreenShowsTheDetailAndPresentsTheCreateAndMergeSheets)
 {
+    nameGeneratedControls();
     server.route("GET " + workspaceGithubList, test::githubPage({1, 2}));
     const QByteArray merge = "PUT " + test::HostingReplayServer::apiPath(HostingProviderKind::github) + "/pulls/2/merge";
+    // The detail of #2, told by the recorded replies of another pull request.
+    const QByteArray api = test::HostingReplayServer::apiPath(HostingProviderKind::github);
+    server.routeFixture("GET " + api + "/pulls/2", QStringLiteral("github/pull-42.json"));
+    server.routeFixture("GET " + api + "/issues/2/comments?per_page=100", QStringLiteral("github/issue-comments-2.json"));
+    server.routeFixture("GET " + api + "/pulls/2/reviews?per_page=100", QStringLiteral("github/reviews.json"));
+    server.routeFixture("GET " + api + "/pulls/2/files?per_page=100", QStringLiteral("github/files.json"));
+    server.routeFixture("GET " + api + "/pulls/2/comments?per_page=100", QStringLiteral("github/review-comments-1.json"));
     QWidget host;
     auto *screen = qobject_cast<PullRequestsWorkspaceView *>(
         buildWorkspaceScreen(QStringLiteral("pullRequests"), *state, harness.confirmer, &host));
@@ -318,6 +351,26 @@ TEST_F(PullRequestsWorkspace, TheWindowsScreenShowsTheDetailAndPresentsTheCreate
     QPointer<PullRequestDetailPane> pane;
     ASSERT_TRUE(settled([&] { return (pane = screen->findChild<PullRequestDetailPane *>()) && pane->isVisible(); }));
     EXPECT_EQ(pane->pullRequest().id, QStringLiteral("gh-2"));
+    // Ctrl+Shift+R reloads the list also while the focus is elsewhere in the window, as in the sidebar.
+    auto *elsewhere = new QLineEdit(&host);
+    elsewhere->show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    elsewhere->setFocus();
+    const int listed = requestsTo("GET " + workspaceGithubList);
+    QTest::keyClick(elsewhere, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(settled([&] { return requestsTo("GET " + workspaceGithubList) == listed + 1 && !prs().isLoadingPRs; }));
+    delete elsewhere;
+    // The screen as the window shows it, the real detail beside the list, at its default and its
+    // smallest size.
+    ASSERT_TRUE(settled([&] { return !pane->isLoading(); }));
+    for (const QSize size : {QSize(1100, 640), QSize(screen->minimumSizeHint().width(), 480)}) {
+        EXPECT_EQ(test::saveScreens(*screen, QStringLiteral("pull-requests-screen"), size).size(), 2);
+        EXPECT_TRUE(test::layoutFaults(*screen).isEmpty()) << test::layoutFaults(*screen).join('\n').toStdString();
+    }
+    EXPECT_LE(screen->minimumSizeHint().width(), 760);
+    EXPECT_TRUE(test::unnamedControls(*screen).isEmpty()) << test::unnamedControls(*screen).join('\n').toStdString();
+    screen->resize(1100, 640);
 
     // The create sheet opens over the window and Escape closes it, leaving the selection alone.
     screen->findChild<QPushButton *>(QStringLiteral("newPullRequestButton"))->click();

@@ -14,8 +14,11 @@
 #include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -248,6 +251,43 @@ TEST_F(ServiceRepositoriesTabView, KeepsItsRowsAndFocusWhenTheListIsUnchanged)
     ASSERT_TRUE(window.load(account));
     ASSERT_TRUE(eventually([&] { return tab->rows().size() == 1; }));
     EXPECT_TRUE(tab->rows().first()->cloneButton()->hasFocus()) << "the focus stays on the same repository";
+}
+
+TEST_F(ServiceRepositoriesTabView, ALongListMakesItsRowsAsTheyAreScrolledOrTabbedTo)
+{
+    QList<RemoteServiceRepository> many;
+    for (int i = 0; i < 300; ++i)
+        many.append(listedRepository(QString::number(i), QStringLiteral("repo-%1").arg(i)));
+    accounts().serviceReposByAccount.mutate([&](auto &map) { map[account.id] = many; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tab->countLabel()->text(), QStringLiteral("300 repositories"));
+    const qsizetype first = tab->rows().size();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 100) << "a long list is not built whole";
+    EXPECT_EQ(first + tab->pendingRowCount(), 300);
+
+    // Tab from the last row made goes on to the next repository's buttons, in order.
+    tab->activateWindow();
+    tab->rows().last()->cloneButton()->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_GT(tab->rows().size(), first);
+    EXPECT_TRUE(tab->rows().at(first)->openButton()->hasFocus());
+
+    // Scrolling to the end makes the rest, in the stored order.
+    ASSERT_TRUE(eventually([&] {
+        auto *bar = tab->findChild<QScrollArea *>()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        return tab->pendingRowCount() == 0;
+    }));
+    ASSERT_EQ(tab->rows().size(), 300);
+    EXPECT_EQ(tab->rows().at(299)->repository().name, QStringLiteral("repo-299"));
+
+    // Each keystroke of a search starts the list over with its first rows only.
+    accounts().serviceRepoSearchQuery = QStringLiteral("repo-29");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tab->rows().first()->repository().name, QStringLiteral("repo-29"));
+    EXPECT_LT(tab->rows().size(), 100);
 }
 
 TEST_F(ServiceRepositoriesTabView, Rendered)

@@ -21,9 +21,13 @@
 
 #include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
+#include "GitHttpBackendServer.h"
 #include "TemporaryDirectory.h"
+#include "TestRepository.h"
 
 #include <QAccessible>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -348,9 +352,18 @@ TEST_F(ServicesHub, TheHeaderNamesTheProviderOnlyBesideAHost)
     EXPECT_EQ(hub->headerSubtitle()->text(), QStringLiteral("ada \u00B7 ") + server.baseURL());
 }
 
-TEST_F(ServicesHub, TheWindowOpensItsCloneSheetWithTheRowsAddress)
+TEST_F(ServicesHub, TheWindowClonesARowsRepositoryThroughItsCloneSheet)
 {
-    server.setRepositories("[" + test::giteaRepositoryJson(1, QStringLiteral("tea"), QString()) + "]");
+    // The listed repository is a bare one served over loopback http.
+    test::TestRepository origin = test::TestRepository::init();
+    origin.commitFile(QStringLiteral("f.txt"), "f\n", QStringLiteral("first"));
+    const test::TestRepository bare = origin.addBareRemote(QStringLiteral("tea"));
+    const test::GitHttpBackendServer git(QFileInfo(bare.path()).absolutePath(), QStringLiteral("ada"),
+                                         QStringLiteral("s3cret"));
+    const QString served = QStringLiteral("http://ada:s3cret@127.0.0.1:%1/tea.git").arg(git.port());
+    server.setRepositories("[" + test::giteaRepositoryJson(1, QStringLiteral("tea"), QString())
+                                     .replace("https://tea.example/ada/tea.git", served.toUtf8()) + "]");
+    const test::TemporaryDirectory parent(QStringLiteral("clones"));
     const ServiceAccount ada = addAccount(QStringLiteral("ada"));
     window.state->accounts().selectedServiceAccountId = ada.id;
     MainWindowController controller(window.state.get());
@@ -364,8 +377,13 @@ TEST_F(ServicesHub, TheWindowOpensItsCloneSheetWithTheRowsAddress)
     QTest::mouseClick(shown->repositoriesTab()->rows().first()->cloneButton(), Qt::LeftButton);
     auto *sheet = qobject_cast<CloneRepositorySheet *>(controller.sheets()->activeSheet());
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->addressField()->text(), QStringLiteral("https://tea.example/ada/tea.git"));
-    controller.sheets()->endActiveSheet();
+    EXPECT_EQ(sheet->addressField()->text(), served);
+    sheet->parentField()->setText(parent.path());
+    QTest::keyClick(sheet, Qt::Key_Return);
+    const QString clone = QDir(parent.path()).filePath(QStringLiteral("tea"));
+    ASSERT_TRUE(eventually([&] { return QFileInfo::exists(clone + QStringLiteral("/f.txt")); }, 60000));
+    EXPECT_GT(git.authorizedRequestCount(), 0);
+    EXPECT_TRUE(eventually([&] { return controller.sheets()->activeSheet() == nullptr; }));
 }
 
 TEST_F(ServicesHub, Rendered)

@@ -14,6 +14,7 @@
 #include <QDBusVirtualObject>
 #include <QEvent>
 #include <QMutex>
+#include <QPushButton>
 #include <QImage>
 #include <QScopeGuard>
 #include <QTest>
@@ -262,6 +263,18 @@ TEST(DesktopAppearance, ThePortalIsAskedWithoutWaitingAndItsAnswerIsFollowed)
     EXPECT_TRUE(AccessibilityContrastObserver::increaseContrast());
     AppAppearance::setMode(AppAppearanceMode::light);
     EXPECT_EQ(currentAppTheme(), lightHigh);
+}
+
+// The prominent buttons of the sheets: a label readable on the accent of every appearance.
+TEST(TintedButton, ItsLabelReadsOnTheAccentOfEachAppearance)
+{
+    for (const ThemeAppearance appearance : {light, lightHigh, dark, darkHigh}) {
+        QPushButton button(QStringLiteral("Merge"));
+        const QColor tint = AppThemeColors::resolve(ThemeRole::hashText, appearance);
+        tintButton(&button, tint);
+        EXPECT_GE(ColorContrast::contrastRatio(button.palette().color(QPalette::ButtonText), tint), 4.5)
+            << appearance.dark << appearance.highContrast;
+    }
 }
 
 } // namespace

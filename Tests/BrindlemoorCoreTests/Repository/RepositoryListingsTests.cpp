@@ -224,14 +224,15 @@ TEST(GitRepositoryServiceListingsTest, SubmoduleStatusRunsOnlyForGitlinksAndWith
     const auto runner = std::make_shared<const GitRunner>(
         std::make_shared<GitTranscriptStore>(100), GitRunnerConfiguration{git, std::nullopt, std::nullopt, std::nullopt});
     const auto store = std::make_shared<BrindlemoorStore>(tools.filePath(QStringLiteral("store.sqlite")));
-    const auto submoduleRuns = [&] {
+    const auto loggedRuns = [&](const char *command) {
         QStringList runs;
         for (const QString &line : QString::fromUtf8(readWholeFile(log)).split(QLatin1Char('\n'))) {
-            if (line.contains(QLatin1String("submodule")))
+            if (line.startsWith(QLatin1String(command)))
                 runs.append(line);
         }
         return runs;
     };
+    const auto submoduleRuns = [&] { return loggedRuns("submodule"); };
 
     TestRepository library = TestRepository::init();
     library.commitFile(QStringLiteral("lib.c"), "int f;\n", QStringLiteral("lib"));
@@ -248,5 +249,10 @@ TEST(GitRepositoryServiceListingsTest, SubmoduleStatusRunsOnlyForGitlinksAndWith
     EXPECT_EQ(service->reads().listSubmodules().size(), 1);
     const QStringList runs = submoduleRuns();
     ASSERT_EQ(runs.size(), 1);
-    EXPECT_TRUE(runs[0].contains(QLatin1String("submodule--helper status"))) << runs[0].toStdString();
+    EXPECT_TRUE(runs[0].startsWith(QLatin1String("submodule--helper status"))) << runs[0].toStdString();
+    // The index is asked only for the paths .gitmodules names, never listed whole.
+    const QStringList listings = loggedRuns("ls-files");
+    ASSERT_FALSE(listings.isEmpty());
+    for (const QString &listing : listings)
+        EXPECT_TRUE(listing.contains(QLatin1String(" -- "))) << listing.toStdString();
 }

@@ -5,11 +5,15 @@
 
 #include "SafetyTestSupport.h"
 
+#include "Support/FakeExecutable.h"
+#include "Support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <functional>
 
 using namespace brindlemoor;
@@ -76,6 +80,98 @@ TEST(SubmoduleOperationsTest, AFailingStatusStillListsTheConfiguredSubmodules)
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].state, SubmoduleState::uninitialized);
     EXPECT_TRUE(entries[0].commitOID.isEmpty());
+}
+
+namespace {
+
+// The git commands (less the leading "-c" settings) a runner made by `recordingSubmoduleRunner` ran.
+QList<QStringList> recordedSubmoduleRuns(const QString &log)
+{
+    QList<QStringList> runs;
+    for (const QByteArray &line : readWholeFile(log).split('\n')) {
+        QStringList words = QString::fromUtf8(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        while (words.value(0) == QStringLiteral("-c"))
+            words = words.mid(2);
+        if (!words.isEmpty())
+            runs.append(words);
+    }
+    return runs;
+}
+
+std::shared_ptr<const GitRunner> recordingSubmoduleRunner(const TemporaryDirectory &tools)
+{
+    const QString git = writeFakeExecutable(
+        tools.path(), QStringLiteral("git"),
+        "printf '%s\\n' \"$*\" >>'" + QFile::encodeName(tools.filePath(QStringLiteral("runs"))) + "'\nexec '" +
+            QFile::encodeName(gitExecutablePath()) + "' \"$@\"");
+    return makeTestRunner({git, {}, {}, {}});
+}
+
+} // namespace
+
+TEST(SubmoduleOperationsTest, ReadsWhatTheSubmoduleScriptReportsAndAsksNoStatusWithoutAGitlink)
+{
+    TemporaryDirectory tools(QStringLiteral("recording-git"));
+    const auto runner = recordingSubmoduleRunner(tools);
+    const auto operationsOn = [&](const TestRepository &repository) {
+        const RepositoryContext context = contextOf(repository, *runner);
+        return SubmoduleOperations(context, runner, std::make_shared<CommonDirCoordinator>(context.commonGitDir, runner));
+    };
+    const auto submoduleCommands = [&] {
+        QList<QStringList> commands;
+        for (const QStringList &run : recordedSubmoduleRuns(tools.filePath(QStringLiteral("runs"))))
+            if (run.value(0).startsWith(QStringLiteral("submodule")))
+                commands.append(run);
+        return commands;
+    };
+
+    // A .gitmodules file whose submodule was never added: nothing for a status to list.
+    TestRepository leftover = repositoryWithCommit();
+    leftover.commitFile(QStringLiteral(".gitmodules"), "[submodule \"gone\"]\n\tpath = gone\n\turl = /nowhere\n",
+                        QStringLiteral("a file left behind"));
+    const QList<SubmoduleEntry> configured = operationsOn(leftover).submoduleEntries();
+    ASSERT_EQ(configured.size(), 1);
+    EXPECT_EQ(configured[0].path, QStringLiteral("gone"));
+    EXPECT_EQ(configured[0].state, SubmoduleState::uninitialized);
+    EXPECT_EQ(submoduleCommands(), QList<QStringList>());
+
+    TestRepository library = repositoryWithCommit();
+    const QString older = library.headOid();
+    library.commitFile(QStringLiteral("more.txt"), "more\n", QStringLiteral("more"));
+    TestRepository superproject = repositoryWithCommit();
+    for (const char *name : {"clean", "moved", "absent"})
+        superproject.addSubmodule(library, QString::fromUtf8(name));
+    superproject.git({QStringLiteral("submodule"), QStringLiteral("deinit"), QStringLiteral("--quiet"),
+                      QStringLiteral("--force"), QStringLiteral("absent")});
+    runGit(superproject.filePath(QStringLiteral("moved")), {QStringLiteral("checkout"), QStringLiteral("--quiet"), older});
+
+    const QList<SubmoduleEntry> entries = operationsOn(superproject).submoduleEntries();
+    // What the settings listed when it asked the script.
+    const QList<SubmoduleEntry> scripted = SubmoduleStatusParser::merge(
+        GitModulesParser::parseConfigList(
+            superproject.git({QStringLiteral("config"), QStringLiteral("--file"), QStringLiteral(".gitmodules"),
+                              QStringLiteral("--list"), QStringLiteral("-z")})),
+        SubmoduleStatusParser::parse(superproject.gitText(
+            {QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("submodule"), QStringLiteral("status")})));
+    EXPECT_EQ(entries, scripted);
+    struct Expected {
+        const char *path;
+        SubmoduleState state;
+        QString commit;
+    };
+    ASSERT_EQ(entries.size(), 3);
+    for (const Expected &expected : {Expected{"clean", SubmoduleState::initialized, library.headOid()},
+                                     Expected{"moved", SubmoduleState::modified, older},
+                                     Expected{"absent", SubmoduleState::uninitialized, library.headOid()}}) {
+        const auto entry = std::find_if(entries.cbegin(), entries.cend(), [&](const SubmoduleEntry &candidate) {
+            return candidate.path == QString::fromUtf8(expected.path);
+        });
+        ASSERT_NE(entry, entries.cend()) << expected.path;
+        EXPECT_EQ(entry->state, expected.state) << expected.path;
+        EXPECT_EQ(entry->commitOID, expected.commit) << expected.path;
+    }
+    // The builtin, not the shell script.
+    EXPECT_EQ(submoduleCommands(), QList<QStringList>({{QStringLiteral("submodule--helper"), QStringLiteral("status")}}));
 }
 
 TEST(SubmoduleOperationsTest, InitializesUpdatesAndSyncsAClone)

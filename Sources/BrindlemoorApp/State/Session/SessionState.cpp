@@ -313,10 +313,13 @@ void SessionState::openTrustedRepository(const QString &folder, const std::optio
                     if (const std::optional<QString> branch = m_app.activeSection->branchRef(); branch != listedBranch)
                         m_app.history().reloadHistory(branch);
                     if (const std::shared_ptr<GitRepositoryService> service = activeService.get()) {
+                        // The refresh has just counted HEAD's commits; the upkeep takes that count.
+                        const std::optional<qint64> counted =
+                            isTotalCommitCountKnown.get() ? std::optional(totalCommitCount.get()) : std::nullopt;
                         EngineCall::startUpkeep(EngineCall::UpkeepPool::background,
-                                                [service](const CancellationToken &) {
+                                                [service, counted](const CancellationToken &) {
                                                     (void)service->history().ensureCommitGraphIfBeneficial(
-                                                        commitGraphThreshold, commitGraphMaxAgeSeconds);
+                                                        commitGraphThreshold, commitGraphMaxAgeSeconds, {}, counted);
                                                 });
                     }
                     m_app.endActivity(activity, std::nullopt);

@@ -13,6 +13,7 @@
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
+#include "Concurrency/ThreadPool.h"
 #include "Git/CommonDirCoordinator.h"
 #include "Repository/GitRepositoryService.h"
 #include "State/Session/RepositoryServiceUsers.h"
@@ -238,6 +239,7 @@ struct LoggedRun {
     qint64 start = 0;
     qint64 end = 0; // 0 while running
     bool lazyFetchOff = false;
+    qint64 pid = 0;
 };
 
 QList<LoggedRun> loggedRuns(const test::TemporaryDirectory &folder)
@@ -255,7 +257,7 @@ QList<LoggedRun> loggedRuns(const test::TemporaryDirectory &folder)
             running[words[2]] = runs.size();
             runs.append({QString::fromUtf8(line.mid(words[0].size() + words[1].size() + words[2].size()
                                                     + words[3].size() + 4)),
-                         words[1].toLongLong(), 0, words[3] == "1"});
+                         words[1].toLongLong(), 0, words[3] == "1", words[2].toLongLong()});
         } else if (const auto found = running.constFind(words[2]); found != running.cend()) {
             runs[*found].end = words[1].toLongLong();
         }
@@ -303,6 +305,43 @@ TEST_F(AppStateOpening, TheFirstPageRunsBesideTheReviewWhoseRunsGoTogetherAndAsk
             revParses.append(run.arguments);
     for (const QString &arguments : std::as_const(revParses))
         EXPECT_EQ(revParses.count(arguments), 1) << arguments.toStdString();
+}
+
+TEST_F(AppStateOpening, TheOpeningAndItsFirstRefreshAskNothingTwice)
+{
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    const auto state = harness.make();
+    ASSERT_TRUE(test::waitForStartup(*state));
+    state->runner()->updateRuntimeConfiguration(writeLoggingGit(folder), std::nullopt, {});
+    const RepositoryContext located = RepositoryContext::resolve(app.filePath(QStringLiteral("src")), *state->runner());
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) {
+        state->session().openRepository(located.worktreeRoot, true, std::move(done), located);
+    }));
+    // The count is the refresh's last read. The object reader's batch process stays for the window's
+    // life; a run cancelled (the upstream asked beside the status) ends without its line.
+    const auto stillRunning = [&] {
+        QStringList running;
+        for (const LoggedRun &run : loggedRuns(folder))
+            if (run.end == 0 && !run.arguments.contains(QStringLiteral("cat-file --batch")) &&
+                !test::processIsGone(run.pid))
+                running.append(run.arguments);
+        return running;
+    };
+    ASSERT_TRUE(eventually([&] {
+        return !state->history().historyRows->isEmpty() && state->session().isTotalCommitCountKnown.get() &&
+               stillRunning().isEmpty();
+    })) << stillRunning().join(QLatin1Char('\n')).toStdString();
+    // The open ends once the commit-graph upkeep after the refresh is queued; it asks for nothing the
+    // refresh had asked already.
+    ASSERT_TRUE(ThreadPool::background().waitUntilIdle(std::chrono::seconds(20)));
+    ASSERT_TRUE(eventually([&] { return stillRunning().isEmpty(); }));
+
+    QStringList asked;
+    for (const LoggedRun &run : loggedRuns(folder))
+        asked.append(run.arguments);
+    ASSERT_FALSE(asked.isEmpty());
+    for (const QString &arguments : std::as_const(asked))
+        EXPECT_EQ(asked.count(arguments), 1) << arguments.toStdString();
 }
 
 // Notes when a history table first paints rows.

@@ -9,7 +9,9 @@
 #include "Git/GitRunner.h"
 #include "Git/GitTranscript.h"
 
+#include "FakeExecutable.h"
 #include "TemporaryDirectory.h"
+#include "TestEnvironment.h"
 #include "TestRepository.h"
 
 #include <QDir>
@@ -220,9 +222,9 @@ TEST(SubmodulesState, LoadsOfAnotherRepositoryAndSupersededLoadsPublishNothing)
         // Opens another repository, else starts the same load again.
         bool opensAnother;
     };
-    for (const Stale &c : {Stale{"entries, then another repository", R"(*" submodule status"*)", false, true},
+    for (const Stale &c : {Stale{"entries, then another repository", R"(*" submodule"*" status"*)", false, true},
                            Stale{"LFS status, then another repository", R"(*" lfs "*)", true, true},
-                           Stale{"entries, then newer entries", R"(*" submodule status"*)", false, false},
+                           Stale{"entries, then newer entries", R"(*" submodule"*" status"*)", false, false},
                            Stale{"LFS status, then a newer one", R"(*" lfs "*)", true, false}}) {
         SCOPED_TRACE(c.name);
         SubmodulesFixture f;
@@ -303,6 +305,43 @@ TEST(SubmodulesState, TheRefreshReloadsTheEntriesInTheSettingsSectionOrWhenTheSt
         ASSERT_TRUE(test::finishes([&](auto done) { f.state->session().refreshWorkingCopyAndRefs(done); }));
         EXPECT_TRUE(eventually([&] { return c.reloaded(f.submodules().submoduleEntries->at(0)); }));
     }
+}
+
+TEST(SubmodulesState, ARefreshWithoutAGitlinkRunsNoSubmoduleCommand)
+{
+    test::StateHarness harness;
+    const std::unique_ptr<AppState> state = harness.started();
+    test::TemporaryDirectory tools(QStringLiteral("recording-git"));
+    const QString log = tools.filePath(QStringLiteral("runs"));
+    state->runner()->updateRuntimeConfiguration(
+        test::writeFakeExecutable(tools.path(), QStringLiteral("git"),
+                                  "printf '%s\\n' \"$*\" >>'" + QFile::encodeName(log) + "'\nexec '" +
+                                      QFile::encodeName(test::gitExecutablePath()) + "' \"$@\""),
+        std::nullopt, {});
+    TestRepository plain = submoduleTestRepository(QStringLiteral("plain.txt"));
+    // Named in .gitmodules but never added: no gitlink either.
+    TestRepository leftover = submoduleTestRepository(QStringLiteral("app.txt"));
+    leftover.commitFile(QStringLiteral(".gitmodules"), "[submodule \"gone\"]\n\tpath = gone\n\turl = /nowhere\n",
+                        QStringLiteral("a file left behind"));
+    for (const TestRepository *repository : {&plain, &leftover}) {
+        test::showRepository(*state, repository->path());
+        // The settings section reloads the entries on every refresh.
+        state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::settings);
+        ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+        ASSERT_TRUE(test::finishes([&](auto done) { state->submodules().refreshSubmodulesAndLFS(done); }));
+    }
+    EXPECT_EQ(state->submodules().submoduleEntries->size(), 1);
+
+    QStringList submoduleRuns;
+    for (const QString &line : QString::fromUtf8(test::readWholeFile(log)).split(QLatin1Char('\n'))) {
+        QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        while (words.value(0) == QStringLiteral("-c") || words.value(0) == QStringLiteral("--no-pager"))
+            words = words.mid(words.value(0) == QStringLiteral("-c") ? 2 : 1);
+        if (words.value(0).startsWith(QStringLiteral("submodule")))
+            submoduleRuns.append(line);
+    }
+    EXPECT_TRUE(test::readWholeFile(log).contains("status --porcelain=v2")) << "the recording git saw no refresh";
+    EXPECT_EQ(submoduleRuns, QStringList());
 }
 
 } // namespace
