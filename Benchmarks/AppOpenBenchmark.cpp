@@ -1,7 +1,8 @@
 // Times opening a repository in a window's state object: from the open call to the first published
 // status and to the first history rows the window gets, against git's own status and first 64 log records run side
 // by side; then a refresh cycle that finds nothing new, against the same reads run straight on the
-// service, and checks that such a cycle notifies nobody of a status change.
+// service, and checks that such a cycle notifies nobody of a status change; and the refresh's
+// submodule read against `git submodule status`.
 //
 //   AppOpenBenchmark [--files=N] [--changed=C] [--commits=K] [--repo=FOLDER] [--runs=R]
 //
@@ -183,7 +184,7 @@ int main(int argc, char **argv)
         (void)gitStatusSeconds(repo);
         (void)gitHistoryFirstPageSeconds(repo, false);
 
-        std::vector<double> statusTimes, pageTimes, gitTimes, refreshTimes, readTimes;
+        std::vector<double> statusTimes, pageTimes, gitTimes, refreshTimes, readTimes, submoduleTimes, gitSubmoduleTimes;
         int statusNotifications = 0;
         int sidebarCalls = 0;
         for (qint64 run = 0; run < runs; ++run) {
@@ -236,6 +237,14 @@ int main(int argc, char **argv)
             timer.start();
             readLikeARefresh(*state.session().activeService.get());
             readTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
+
+            // The refresh's submodule read, against the shell script it does not run here.
+            timer.start();
+            (void)state.session().activeService.get()->reads().listSubmodules();
+            submoduleTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
+            timer.start();
+            (void)benchmarks::runGit(repo, {QStringLiteral("submodule"), QStringLiteral("status")});
+            gitSubmoduleTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
         }
 
         const double git = median(gitTimes);
@@ -250,6 +259,11 @@ int main(int argc, char **argv)
         std::printf("RATIO AppOpen quietRefresh/reads %.3f (refresh %.1f ms, its reads %.1f ms; status notifications "
                     "%d, sidebar calls %d)\n",
                     refresh / reads, refresh * 1e3, reads * 1e3, statusNotifications, sidebarCalls);
+        const double submodules = median(submoduleTimes);
+        const double gitSubmodules = median(gitSubmoduleTimes);
+        std::printf("RATIO AppOpen submodules/gitSubmoduleStatus %.3f (the refresh's submodule read %.2f ms, "
+                    "git submodule status %.1f ms)\n",
+                    submodules / gitSubmodules, submodules * 1e3, gitSubmodules * 1e3);
         if (statusNotifications != 0 || sidebarCalls != 0) {
             std::fprintf(stderr, "AppOpenBenchmark: a refresh that found nothing new notified its views\n");
             exitCode = 1;
