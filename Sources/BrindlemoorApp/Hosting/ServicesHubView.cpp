@@ -18,7 +18,6 @@
 #include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QEvent>
-#include <QJsonDocument>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -708,17 +707,17 @@ void ServicesHubView::renderSidebar(const std::optional<ServiceAccount> &selecte
 {
     const AccountsState &accounts = m_state.accounts();
     const QList<ServiceAccountGroup> groups = groupedAccounts();
-    QString signature = selected ? selected->id.toString() : QString();
-    for (const ServiceAccount &account : accounts.serviceAccounts.get()) {
-        signature += QLatin1Char('\n') + QString::fromUtf8(QJsonDocument(account.toJson()).toJson(QJsonDocument::Compact)) +
-                     (accounts.serviceErrorsByAccount->contains(account.id) ? QStringLiteral("!") : QString());
+    SidebarContent content{selected ? std::optional(selected->id) : std::nullopt, accounts.serviceAccounts.get(), {}};
+    for (const ServiceAccount &account : content.accounts) {
+        if (accounts.serviceErrorsByAccount->contains(account.id))
+            content.failing.append(account.id);
     }
     const bool empty = groups.isEmpty();
     m_noAccounts->setVisible(empty);
     m_sidebarScroll->setVisible(!empty);
-    if (signature == m_sidebarSignature && m_sidebarList)
+    if (content == m_sidebarShown && m_sidebarList)
         return;
-    m_sidebarSignature = signature;
+    m_sidebarShown = std::move(content);
 
     // The focus stays on the same account's row when the rows are made anew.
     std::optional<QUuid> focused;
@@ -881,7 +880,7 @@ void ServicesHubView::applyColors()
     m_bannerSymbol->setPixmap(windowSymbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), hubWarningYellow, 14,
                                                  devicePixelRatioF()));
     // The sidebar's rows and headers take their colours when they are made.
-    m_sidebarSignature.clear();
+    m_sidebarShown.reset();
     if (m_observer)
         render();
 }

@@ -163,7 +163,14 @@ private:
     QPointer<QDialog> m_createSheet;
 
     // What the sidebar shows now, so an unchanged state keeps its rows and their focus.
-    QString m_sidebarSignature;
+    struct SidebarContent {
+        std::optional<QUuid> selected;
+        QList<ServiceAccount> accounts;
+        QList<QUuid> failing;
+
+        bool operator==(const SidebarContent &) const = default;
+    };
+    std::optional<SidebarContent> m_sidebarShown;
     QScrollArea *m_sidebarScroll = nullptr;
     QPointer<QWidget> m_sidebarList;
     QLabel *m_noAccounts = nullptr;
