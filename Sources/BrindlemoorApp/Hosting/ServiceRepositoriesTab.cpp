@@ -1,6 +1,6 @@
 #include "Hosting/ServiceRepositoriesTab.h"
 
-#include "Credentials/CredentialTransportPolicy.h"
+#include "Hosting/HostingWebLink.h"
 
 #include "State/Accounts/AccountsState.h"
 #include "State/AppState.h"
@@ -58,16 +58,8 @@ QString repositoryCountText(qsizetype count)
 
 std::optional<QUrl> repositoryWebPage(const RemoteServiceRepository &repository)
 {
-    if (!repository.webURL)
-        return std::nullopt;
-    const QUrl url(*repository.webURL, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return std::nullopt;
-    // The address comes from the server: one without a host is not handed to the browser either.
-    if (!CredentialTransportPolicy::isSafeWebURL(url))
-        return std::nullopt;
-    return url;
+    // The address comes from the server: only a web address with a host is handed to the browser.
+    return repository.webURL ? HostingWebLink::safeURL(*repository.webURL) : std::nullopt;
 }
 
 namespace {

@@ -196,9 +196,8 @@ void ServiceSSHKeysTab::render()
     const std::optional<QList<SSHPublicKeyItem>> remote =
         m_account ? std::optional(m_state.accounts().serviceSSHKeysByAccount->value(m_account->id)) : std::nullopt;
     showKeys(m_provider, m_providerNote, remote);
+    // The local folder is read when the tab is shown, not again for every change of the remote keys.
     showKeys(m_local, m_localNote, m_localKeys);
-    if (isVisible())
-        readLocalKeys();
 }
 
 void ServiceSSHKeysTab::readLocalKeys()

@@ -657,16 +657,6 @@ QList<ServiceAccountGroup> ServicesHubView::groupedAccounts() const
     return groupedServiceAccounts(m_state.accounts().serviceAccounts.get());
 }
 
-QList<RemoteServiceRepository> ServicesHubView::filteredRepositories() const
-{
-    const std::optional<ServiceAccount> account = selectedAccount();
-    if (!account)
-        return {};
-    const AccountsState &accounts = m_state.accounts();
-    return filteredServiceRepositories(accounts.serviceReposByAccount->value(account->id),
-                                       accounts.serviceRepoSearchQuery.get());
-}
-
 void ServicesHubView::setDetailTab(ServiceAccountDetailTab tab)
 {
     m_detailTab = tab;

@@ -99,8 +99,6 @@ public:
     [[nodiscard]] const std::optional<ServiceProviderKind> &addingProvider() const { return m_addingProvider; }
     [[nodiscard]] std::optional<ServiceAccount> selectedAccount() const;
     [[nodiscard]] QList<ServiceAccountGroup> groupedAccounts() const;
-    // The selected account's repositories as the repositories tab lists them.
-    [[nodiscard]] QList<RemoteServiceRepository> filteredRepositories() const;
 
     // Opens the add-account sheet for `kind`, ending one that is open.
     void presentAddAccountSheet(ServiceProviderKind kind);

@@ -31,6 +31,7 @@ SheetDialog::SheetDialog(const QString &windowTitle, QSize minimum, QSize ideal,
     setSizeGripEnabled(true);
     setMinimumSize(minimum);
     resize(ideal.expandedTo(minimum));
+    m_textColors = new ThemedTextColors(this);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
