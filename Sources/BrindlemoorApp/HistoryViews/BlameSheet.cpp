@@ -10,6 +10,7 @@
 #include "Theme/Symbols.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -206,7 +207,7 @@ void BlameSheet::load()
             for (const BlameLine &line : document->lines)
                 texts.append(line.content);
             self->m_state.history().tokenizeLines(
-                std::move(texts), HistoryViewStyle::fileExtension(self->m_path), longestColouredLine,
+                std::move(texts), QFileInfo(self->m_path).suffix(), longestColouredLine,
                 [self, generation, document](EngineOutcome<QList<QList<SyntaxTokenSpan>>> spans) {
                     if (!self || generation != self->m_generation || !spans.value)
                         return;

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QPainter>
@@ -72,7 +73,7 @@ void BlameView::setDocument(std::shared_ptr<const BlameDocument> document, const
 {
     m_document = std::move(document);
     m_path = path;
-    m_extension = HistoryViewStyle::fileExtension(path);
+    m_extension = QFileInfo(path).suffix();
     m_spans.clear();
     m_paintedRows = false;
     m_currentRow = -1;

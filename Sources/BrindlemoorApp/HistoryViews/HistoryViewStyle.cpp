@@ -57,11 +57,4 @@ QColor fileStatusColor(const QString &status, const ViewColors &colors)
     }
 }
 
-QString fileExtension(const QString &path)
-{
-    const QString name = path.section(QLatin1Char('/'), -1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot + 1);
-}
-
 } // namespace brindlemoor::HistoryViewStyle

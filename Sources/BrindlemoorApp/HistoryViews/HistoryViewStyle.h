@@ -17,8 +17,6 @@ namespace brindlemoor::HistoryViewStyle {
 // The badge of a file's change by the first letter of its status ("•" for a merge without one).
 [[nodiscard]] QColor fileStatusColor(const QString &status, const ViewColors &colors);
 [[nodiscard]] QString fileStatusLetter(const QString &status);
-// The text after the last dot of the path's last part; empty without one.
-[[nodiscard]] QString fileExtension(const QString &path);
 // The neutral grey of badges that name nothing in particular.
 [[nodiscard]] QColor systemGray();
 

@@ -7,6 +7,7 @@
 #include "Models/HomeLists.h"
 #include "Platform/FilePaths.h"
 #include "State/AppState.h"
+#include "State/CommitComposerMessage.h"
 #include "State/Session/SessionState.h"
 #include "Support/EngineCall.h"
 #include "Theme/SharedWidgets.h"
@@ -143,7 +144,7 @@ GitConfigSettingsTab::GitConfigSettingsTab(AppState &state, QWidget *parent) : Q
         return [this, member](const QString &text) {
             m_config.*member = text;
             if (member == &GlobalGitConfigSnapshot::userName)
-                m_avatar->setInitials(nameInitials(text));
+                m_avatar->setInitials(identityInitials(text));
         };
     };
     connect(m_name, &QLineEdit::textEdited, this, edited(&GlobalGitConfigSnapshot::userName));
@@ -312,7 +313,7 @@ void GitConfigSettingsTab::showConfig()
         const QSignalBlocker quiet(m_sign);
         m_sign->setChecked(m_config.signCommits);
     }
-    m_avatar->setInitials(nameInitials(m_config.userName));
+    m_avatar->setInitials(identityInitials(m_config.userName));
 }
 
 void GitConfigSettingsTab::save()

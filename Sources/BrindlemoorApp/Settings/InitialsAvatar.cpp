@@ -1,6 +1,5 @@
 #include "Settings/InitialsAvatar.h"
 
-#include "Preferences/UserProfiles.h"
 #include "Theme/ViewTheme.h"
 
 #include <QPainter>
@@ -34,13 +33,6 @@ void InitialsAvatar::paintEvent(QPaintEvent *)
     painter.setFont(viewFont(m_fontPoints, QFont::DemiBold));
     painter.setPen(withAlpha(colors.primaryText, 0.85));
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_initials);
-}
-
-QString nameInitials(const QString &name)
-{
-    UserProfile profile;
-    profile.name = name;
-    return profile.initials();
 }
 
 } // namespace brindlemoor

@@ -23,7 +23,4 @@ private:
     double m_fillOpacity;
 };
 
-// The avatar's initials of a name: the first letters of its first and last words, or "?".
-[[nodiscard]] QString nameInitials(const QString &name);
-
 } // namespace brindlemoor

@@ -95,8 +95,8 @@ public:
         auto *bar = new QHBoxLayout;
         bar->setContentsMargins(10, 6, 10, 6);
         bar->setSpacing(10);
-        m_add = barButton(QStringLiteral("+"), QStringLiteral("Add ignore path"), box);
-        m_remove = barButton(QStringLiteral("−"), QStringLiteral("Remove ignore path"), box);
+        m_add = settingsBarButton(QStringLiteral("+"), QStringLiteral("Add ignore path"), box);
+        m_remove = settingsBarButton(QStringLiteral("−"), QStringLiteral("Remove ignore path"), box);
         m_rescan = new QPushButton(QStringLiteral("Rescan Now"), box);
         m_rescan->setAccessibleName(QStringLiteral("Rescan Now"));
         bar->addWidget(m_add);
@@ -144,17 +144,6 @@ protected:
     }
 
 private:
-    static QToolButton *barButton(const QString &text, const QString &name, QWidget *parent)
-    {
-        auto *button = new QToolButton(parent);
-        button->setText(text);
-        button->setAccessibleName(name);
-        button->setToolTip(name);
-        button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::StrongFocus);
-        return button;
-    }
-
     void showPaths(const AppPreferences &preferences)
     {
         QStringList shown;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace brindlemoor {
@@ -172,6 +173,17 @@ QWidget *stackedControls(const QList<QWidget *> &controls, QWidget *parent)
         column->addWidget(control);
     }
     return stack;
+}
+
+QToolButton *settingsBarButton(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
 }
 
 namespace detail {

@@ -19,6 +19,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QToolButton;
 class QVBoxLayout;
 
 namespace brindlemoor {
@@ -102,6 +103,9 @@ private:
 
 // Controls stacked 8 apart, for one form row.
 [[nodiscard]] QWidget *stackedControls(const QList<QWidget *> &controls, QWidget *parent);
+
+// A flat "+" or "−" of the bar under a settings list: `name` is its accessible name and tooltip.
+[[nodiscard]] QToolButton *settingsBarButton(const QString &text, const QString &name, QWidget *parent);
 
 namespace detail {
 [[nodiscard]] QComboBox *makeChoice(AppState &state, const QString &title, const QStringList &titles,

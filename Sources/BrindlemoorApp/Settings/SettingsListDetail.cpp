@@ -1,5 +1,6 @@
 #include "Settings/SettingsListDetail.h"
 
+#include "Settings/SettingsForm.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 
@@ -72,17 +73,6 @@ public:
     }
 };
 
-QToolButton *barButton(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setText(text);
-    button->setAccessibleName(name);
-    button->setToolTip(name);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::StrongFocus);
-    return button;
-}
-
 } // namespace
 
 SettingsListDetail::SettingsListDetail(const QString &listName, const QString &placeholder, QWidget *editor,
@@ -110,8 +100,8 @@ SettingsListDetail::SettingsListDetail(const QString &listName, const QString &p
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(10, 6, 10, 6);
     bar->setSpacing(8);
-    m_add = barButton(QStringLiteral("+"), QStringLiteral("Add"), column);
-    m_remove = barButton(QStringLiteral("−"), QStringLiteral("Remove"), column);
+    m_add = settingsBarButton(QStringLiteral("+"), QStringLiteral("Add"), column);
+    m_remove = settingsBarButton(QStringLiteral("−"), QStringLiteral("Remove"), column);
     bar->addWidget(m_add);
     bar->addWidget(m_remove);
     bar->addStretch(1);

@@ -60,12 +60,7 @@ QWidget *profileRow(const UserProfile &profile, QWidget *parent)
 
 QToolButton *profilesBarButton(const QString &glyph, const QString &title, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
-    button->setText(glyph);
-    button->setToolTip(title);
-    button->setAccessibleName(title);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::StrongFocus);
+    QToolButton *button = settingsBarButton(glyph, title, parent);
     button->setFont(viewFont(15));
     return button;
 }
