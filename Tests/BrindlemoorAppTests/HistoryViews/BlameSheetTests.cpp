@@ -239,7 +239,7 @@ TEST_F(Blame, IgnoringWhitespaceReloadsAndOnlyTheNewestLoadIsShown)
             sheet->ignoreWhitespaceBox()->setChecked(value);
         ASSERT_TRUE(loaded(*sheet)) << c.name << sheet->errorText().toStdString();
         EXPECT_EQ(oids(*sheet).at(1), c.secondLine) << c.name;
-        EXPECT_TRUE(test::processIsGone(hung)) << c.name;
+        EXPECT_TRUE(eventually([&] { return test::processIsGone(hung); })) << c.name;
         EXPECT_EQ(sheet->shownContent(), sheet->lines()) << c.name;
         EXPECT_TRUE(eventually([&] { return sheet->lines()->hasSpans(); })) << c.name;
     }

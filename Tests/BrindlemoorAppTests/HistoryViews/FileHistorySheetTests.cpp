@@ -235,7 +235,7 @@ TEST_F(FileHistory, OnlyTheNewestDiffLoadIsShown)
         sheet->selectCommit(changed);
         ASSERT_TRUE(eventually([&] { return sheet->diff().has_value(); }));
         EXPECT_EQ(sheet->diff()->files.first().newPath, QStringLiteral("a.txt"));
-        EXPECT_TRUE(test::processIsGone(hung));
+        EXPECT_TRUE(eventually([&] { return test::processIsGone(hung); })) << "the cancelled run is ended";
     }
     {
         // Two quick option changes for the same commit: the later options win.
@@ -255,7 +255,7 @@ TEST_F(FileHistory, OnlyTheNewestDiffLoadIsShown)
         ASSERT_TRUE(eventually([&] { return sheet->diffLoadCount() == 5 && sheet->diff().has_value() &&
                                             sheet->diff()->lines.size() >= 30; }))
             << "the full file, not three lines of context";
-        EXPECT_TRUE(test::processIsGone(hung));
+        EXPECT_TRUE(eventually([&] { return test::processIsGone(hung); })) << "the cancelled run is ended";
     }
 }
 

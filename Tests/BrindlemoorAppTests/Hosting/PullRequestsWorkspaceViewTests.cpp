@@ -413,6 +413,41 @@ TEST_F(PullRequestsWorkspace, TheWindowsScreenShowsTheDetailAndPresentsTheCreate
     EXPECT_TRUE(pane->isLoading());
 }
 
+TEST_F(PullRequestsWorkspace, TabLeavesTheListForTheDetailAndComesBackToIt)
+{
+    server.route("GET " + workspaceGithubList, test::githubPage({1, 2}));
+    QWidget host;
+    auto *screen = qobject_cast<PullRequestsWorkspaceView *>(
+        buildWorkspaceScreen(QStringLiteral("pullRequests"), *state, harness.confirmer, &host));
+    ASSERT_TRUE(screen);
+    host.resize(1100, 640);
+    screen->resize(1100, 640);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    host.activateWindow();
+    ASSERT_TRUE(loaded());
+    auto *rows = screen->findChild<QListView *>(QStringLiteral("pullRequestList"));
+    ASSERT_TRUE(settled([&] { return rows->model()->rowCount() == 2; }));
+    rows->setCurrentIndex(rows->model()->index(1, 0));
+    QPointer<PullRequestDetailPane> pane;
+    ASSERT_TRUE(settled([&] { return (pane = screen->findChild<PullRequestDetailPane *>()) && pane->isVisible(); }));
+    ASSERT_TRUE(settled([&] { return !pane->isLoading(); }));
+
+    rows->setFocus(Qt::TabFocusReason);
+    bool reachedPane = false;
+    bool backAtList = false;
+    for (int step = 0; step < 60 && !backAtList; ++step) {
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClick(focused, Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        reachedPane = reachedPane || (now && pane->isAncestorOf(now));
+        backAtList = now == rows;
+    }
+    EXPECT_TRUE(reachedPane) << "Tab leaves the list for the detail pane";
+    EXPECT_TRUE(backAtList) << "and leaves the pane again, round to the list";
+}
+
 TEST_F(PullRequestsWorkspace, ScreenRendersLongRowsAtItsDefaultAndMinimumSizes)
 {
     QByteArray pulls = test::githubPulls({1, 2, 3, 4821});

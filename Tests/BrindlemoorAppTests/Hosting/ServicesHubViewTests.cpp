@@ -26,6 +26,7 @@
 #include "TestRepository.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -331,6 +332,30 @@ TEST_F(ServicesHub, WhatTheSheetsAndTheEditorHandBackLeadsOn)
     ASSERT_TRUE(hub->accountEditor());
     QTest::mouseClick(hub->accountEditor()->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(eventually([&] { return hub->detailTab() == ServiceAccountDetailTab::repositories; }));
+}
+
+TEST_F(ServicesHub, TabLeavesTheAccountsForTheRepositoriesAndComesBack)
+{
+    server.setRepositories("[" + test::giteaRepositoryJson(1, QStringLiteral("tea"), QString()) + "]");
+    const ServiceAccount ada = addAccount(QStringLiteral("ada"));
+    makeHub();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(hub.get()));
+    hub->activateWindow();
+    ServiceAccountRowButton *row = rowOf(ada);
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return hub->repositoriesTab()->rows().size() == 1; }));
+    row->setFocus(Qt::TabFocusReason);
+    bool reachedRepositories = false;
+    bool backAtRow = false;
+    for (int step = 0; step < 40 && !backAtRow; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        reachedRepositories = reachedRepositories || (now && hub->repositoriesTab()->isAncestorOf(now));
+        backAtRow = now == row;
+    }
+    EXPECT_TRUE(reachedRepositories) << "Tab leaves the accounts for the repositories";
+    EXPECT_TRUE(backAtRow) << "and leaves them again, round to the account";
 }
 
 TEST_F(ServicesHub, TheHeaderNamesTheProviderOnlyBesideAHost)
