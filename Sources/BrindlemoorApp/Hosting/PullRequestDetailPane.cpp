@@ -181,7 +181,6 @@ void PullRequestDetailPane::buildHeader(QVBoxLayout *column)
     m_statistics = new ElidedLabel(Qt::ElideRight, header);
     m_statistics->setFont(monospacedFont(11));
     actionRow->addWidget(m_statistics, 1);
-    actionRow->addStretch(1);
     m_checkout = detailPaneButton(QStringLiteral("Checkout"), header);
     connect(m_checkout, &QPushButton::clicked, this, [this] { m_state.pullRequests().checkoutPullRequest(m_pr); });
     actionRow->addWidget(m_checkout);

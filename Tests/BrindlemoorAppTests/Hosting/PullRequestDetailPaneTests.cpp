@@ -289,6 +289,9 @@ TEST_F(DetailPaneTest, ThePaneOnScreenInEachTabWithALongTitle)
                     EXPECT_EQ(label->shownText(), item.targetBranch) << size.width();
                 }
             }
+            // The totals take all the room the actions leave, and elide only past it.
+            const ElidedLabel *totals = pane->statistics();
+            EXPECT_GE(totals->geometry().right() + 8 + 1, pane->checkoutButton()->geometry().left()) << size.width();
         }
         EXPECT_TRUE(unnamedControls(*pane).isEmpty()) << unnamedControls(*pane).join('\n').toStdString();
     }
