@@ -180,6 +180,10 @@ int main(int argc, char **argv)
     opening.openLocatedInState = [](AppState &state, const RepositoryContext &located, std::function<void()> done) {
         state.session().openRepository(located.worktreeRoot, true, std::move(done), located);
     };
+    // The review places the folder itself, so the first open can start before its window is built.
+    opening.openFolderInState = [](AppState &state, const QString &folder, std::function<void()> done) {
+        state.session().openRepository(folder, true, std::move(done));
+    };
     WindowManager windowManager(factory, opening, confirmer);
     BrindlemoorAppDelegate delegate(windowManager);
 

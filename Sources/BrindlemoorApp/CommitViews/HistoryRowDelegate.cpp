@@ -216,10 +216,10 @@ void HistoryRowDelegate::paintCommitRow(QPainter &painter, const QStyleOptionVie
         RefPills::paint(painter, QRectF(x, layout.pills.top(), std::min(measure(ellipsis), 12.0) + 10, layout.pills.height()),
                         ellipsis, RefPills::overflowColors(colors));
     }
-    if (!emphasized) {
-        painter.setPen(QPen(withAlpha(colors.primaryText, 0.08), 1));
-        painter.drawLine(QPointF(layout.avatar.left(), rect.bottom() + 0.5), QPointF(rect.right(), rect.bottom() + 0.5));
-    }
+    // A filled pixel row: the same pixels as a one-pixel line, without the stroker's cost.
+    if (!emphasized)
+        painter.fillRect(QRectF(layout.avatar.left(), rect.bottom(), rect.right() - layout.avatar.left(), 1),
+                         withAlpha(colors.primaryText, 0.08));
 }
 
 void HistoryRowDelegate::paintMonthHeader(QPainter &painter, const QRectF &rect, const HistoryMonthHeader &header,

@@ -108,8 +108,9 @@ void BrindlemoorAppDelegate::setupMainMenu(RepositoryWindow *window)
 
 void BrindlemoorAppDelegate::launch(const QStringList &arguments, const QString &currentDirectory)
 {
-    // The state first: its git places the repository opened first while the window's controls are
-    // built. That is the command line's first path unless outside requests came before it.
+    // The state first: it starts opening the repository opened first (its review, placing it and
+    // its first history page) while the window's controls are built. That is the command line's
+    // first path unless outside requests came before it.
     std::unique_ptr<AppState> state = m_windowManager.makeState();
     if (const QStringList paths = RepositoryOpenRequest::commandLinePaths(arguments).paths;
         m_pendingOpenURLs.isEmpty() && !paths.isEmpty()) {
@@ -117,7 +118,7 @@ void BrindlemoorAppDelegate::launch(const QStringList &arguments, const QString 
             [&](const CancellationToken &) { return RepositoryOpenRequest::resolve(paths.first(), currentDirectory); },
             {});
         if (folder.value)
-            m_windowManager.locateAhead(*folder.value, state->runner());
+            m_windowManager.openAhead(*folder.value, *state);
     }
     MainWindowController *first = m_windowManager.makeWindow(WindowManager::Placement::window, std::move(state));
     m_state = first->state();

@@ -51,6 +51,14 @@ struct WindowManager::LocatedAhead {
     std::function<void(const EngineOutcome<RepositoryContext> &)> waiting;
 };
 
+// An open started ahead of its window, and what waits for its end.
+struct WindowManager::OpenedAhead {
+    QString folder;
+    AppState *state = nullptr;
+    bool ended = false;
+    std::function<void()> waiting;
+};
+
 WindowManager::WindowManager(StateFactory factory, Opening opening, std::shared_ptr<Confirmer> confirmer,
                              QObject *parent)
     : QObject(parent), m_factory(std::move(factory)), m_opening(std::move(opening)), m_confirmer(std::move(confirmer))
@@ -173,6 +181,81 @@ void WindowManager::locateAhead(const QString &folder, std::shared_ptr<GitRunner
         });
 }
 
+void WindowManager::openAhead(const QString &folder, AppState &state)
+{
+    if (m_opening.ensureTrusted || !m_opening.openFolderInState) {
+        locateAhead(folder, state.runner());
+        return;
+    }
+    auto ahead = std::make_shared<OpenedAhead>();
+    ahead->folder = folder;
+    ahead->state = &state;
+    m_openedAhead = ahead;
+    m_opening.openFolderInState(state, folder, [ahead] {
+        ahead->ended = true;
+        if (std::function<void()> waiting = std::exchange(ahead->waiting, {}))
+            waiting();
+    });
+}
+
+void WindowManager::takeOverOpenedAhead(const QString &folder, std::function<void()> done)
+{
+    const std::shared_ptr<OpenedAhead> ahead = std::exchange(m_openedAhead, nullptr);
+    MainWindowController *controller = nullptr;
+    for (MainWindowController *each : std::as_const(m_controllers))
+        if (each->state() == ahead->state)
+            controller = each;
+    if (!controller) {
+        // Its window is gone, and the open with it.
+        done();
+        return;
+    }
+    // Until it ends no other request takes its tab, and one for its repository comes to that tab.
+    const QString key = QDir::cleanPath(folder);
+    m_reserved.insert(controller);
+    m_inFlightRoots.insert(key, controller);
+    m_openingAheadFolder = key;
+    const QPointer<WindowManager> self(this);
+    const QPointer<MainWindowController> opening(controller);
+    auto ended = [self, opening, controller, key, folder, done] {
+        if (!self) {
+            done();
+            return;
+        }
+        self->m_reserved.remove(controller);
+        self->m_inFlightRoots.remove(key);
+        if (self->m_openingAheadFolder == key)
+            self->m_openingAheadFolder.clear();
+        if (!opening || self->openRootOf(opening)) {
+            done();
+            return;
+        }
+        // Nothing opened: only a folder outside any repository is reported, as for any open.
+        std::shared_ptr<GitRunner> runner = opening->state()->runner();
+        EngineCall::start(
+            self.data(),
+            [folder, runner](const CancellationToken &token) { return RepositoryContext::resolve(folder, *runner, token); },
+            [self, folder, done](const EngineOutcome<RepositoryContext> &outcome) {
+                if (self && !outcome.value && outcome.error)
+                    self->presentNotARepository(folder);
+                done();
+            });
+    };
+    if (ahead->ended)
+        QMetaObject::invokeMethod(this, ended, Qt::QueuedConnection);
+    else
+        ahead->waiting = ended;
+    focus(controller);
+    controller->prepareHistoryScreen();
+}
+
+void WindowManager::presentNotARepository(const QString &folder)
+{
+    presentOpenError(QStringLiteral("“") + QFileInfo(folder).fileName() + QStringLiteral("” is not a Git repository"),
+                     folder + QStringLiteral("\n\nOpen a folder inside a Git working copy, or create a repository "
+                                             "with File ▸ Create New Repository…"));
+}
+
 void WindowManager::newWindowAction()
 {
     makeWindow(Placement::window);
@@ -234,6 +317,10 @@ void WindowManager::openRepository(const QString &folder, std::function<void()> 
         if (done)
             done();
     };
+    if (m_openedAhead && m_openedAhead->folder == folder) {
+        takeOverOpenedAhead(folder, finish);
+        return;
+    }
     std::shared_ptr<GitRunner> runner = m_primaryState ? m_primaryState->runner() : nullptr;
     if (!runner)
         runner = std::make_shared<GitRunner>(std::make_shared<GitTranscriptStore>(500));
@@ -245,13 +332,8 @@ void WindowManager::openRepository(const QString &folder, std::function<void()> 
         }
         auto located = [this, folder, finish](const EngineOutcome<RepositoryContext> &outcome) {
             if (!outcome.value) {
-                if (outcome.error) {
-                    presentOpenError(QStringLiteral("“") + QFileInfo(folder).fileName() +
-                                         QStringLiteral("” is not a Git repository"),
-                                     folder + QStringLiteral("\n\nOpen a folder inside a Git working copy, or "
-                                                             "create a repository with File ▸ Create New "
-                                                             "Repository…"));
-                }
+                if (outcome.error)
+                    presentNotARepository(folder);
                 finish();
                 return;
             }
@@ -292,7 +374,9 @@ void WindowManager::routeResolvedRoot(const RepositoryContext &located, std::fun
 {
     const QString root = QDir::cleanPath(located.worktreeRoot);
     // Asked again while it opens: the tab it opens in comes forward, and it is not opened twice.
-    if (const auto opening = m_inFlightRoots.constFind(root); opening != m_inFlightRoots.cend()) {
+    if (auto opening = m_inFlightRoots.constFind(root); opening != m_inFlightRoots.cend()
+        || (!m_openingAheadFolder.isEmpty() && isInside(m_openingAheadFolder, root)
+            && (opening = m_inFlightRoots.constFind(m_openingAheadFolder)) != m_inFlightRoots.cend())) {
         if (*opening)
             focus(*opening);
         done();

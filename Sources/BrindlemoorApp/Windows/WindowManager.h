@@ -46,6 +46,9 @@ public:
         // in place of openInState when set.
         std::function<void(AppState &state, const RepositoryContext &located, std::function<void()> done)>
             openLocatedInState;
+        // Opens the repository around a folder git has not placed yet, placing it itself; lets the
+        // first open start before its window's controls are built (see openAhead).
+        std::function<void(AppState &state, const QString &folder, std::function<void()> done)> openFolderInState;
     };
 
     WindowManager(StateFactory factory, Opening opening, std::shared_ptr<Confirmer> confirmer,
@@ -60,6 +63,11 @@ public:
     // follows, which then need not wait for it; an open of another folder lets it go. Nothing when
     // opens are reviewed before git runs.
     void locateAhead(const QString &folder, std::shared_ptr<GitRunner> runner);
+    // Starts opening `folder` in `state` before its window is made, so that the review and the first
+    // history page run while the window's controls are built; the open request for `folder` that
+    // follows takes it over, in the tab made for `state`. Where opens are reviewed before git runs,
+    // or no state opens a folder itself, it only locates ahead.
+    void openAhead(const QString &folder, AppState &state);
     void newWindowAction();
     // Shows an empty window at once, before any state object or menu exists, so the desktop has a
     // window to paint while the first one is still being made; the next new window fills it.
@@ -100,7 +108,10 @@ private:
     void routeResolvedRoot(const RepositoryContext &located, std::function<void()> done);
     void openInState(AppState &state, const RepositoryContext &located, std::function<void()> done);
     [[nodiscard]] std::optional<QString> openRootOf(const MainWindowController *controller) const;
+    void takeOverOpenedAhead(const QString &folder, std::function<void()> done);
+    void presentNotARepository(const QString &folder);
     struct LocatedAhead;
+    struct OpenedAhead;
 
     StateFactory m_factory;
     Opening m_opening;
@@ -111,8 +122,11 @@ private:
     QSet<const MainWindowController *> m_reserved;
     // Each root being opened, with the tab it opens in.
     QHash<QString, QPointer<MainWindowController>> m_inFlightRoots;
+    // The folder opened ahead while its open runs (its review places it; the root is not known here).
+    QString m_openingAheadFolder;
     QPointer<RepositoryWindow> m_frame;
     std::shared_ptr<LocatedAhead> m_locatedAhead;
+    std::shared_ptr<OpenedAhead> m_openedAhead;
     bool m_syncingPreferences = false;
 };
 

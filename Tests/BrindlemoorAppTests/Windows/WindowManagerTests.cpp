@@ -252,6 +252,44 @@ TEST(WindowManager, AnOpenTakesTheAnswerAskedAheadForItsFolder)
     }
 }
 
+// The start opens its first folder while the window is built: the request for that folder takes the
+// open over in the window's tab, a second request for it while it runs opens nothing more, and each
+// request for a folder outside any repository is reported as any open's is.
+TEST(WindowManager, TheRequestForAFolderOpenedAheadTakesItOver)
+{
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("src/a.txt"), "a\n", QStringLiteral("first"));
+    const TemporaryDirectory plain(QStringLiteral("plain"));
+    const QString inside = repository.path() + QStringLiteral("/src");
+    struct Case {
+        const char *name;
+        QString folder;
+        std::optional<QString> openedRoot;
+        qsizetype alerts;
+    };
+    const QList<Case> cases{
+        {"a folder inside a repository", inside, QDir(repository.path()).canonicalPath(), 0},
+        {"no repository there", plain.path(), std::nullopt, 2},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        test::WindowsHarness harness(test::WindowsHarness::Opens::real);
+        std::unique_ptr<AppState> state = harness.manager->makeState();
+        AppState *opening = state.get();
+        harness.manager->openAhead(each.folder, *state);
+        harness.manager->makeWindow(WindowManager::Placement::window, std::move(state));
+        int done = 0;
+        harness.manager->openRepository(each.folder, [&] { ++done; });
+        harness.manager->openRepository(each.folder, [&] { ++done; });
+        ASSERT_TRUE(eventually([&] { return done == 2; }));
+        EXPECT_EQ(harness.openedRoots, QStringList{each.folder});
+        EXPECT_EQ(harness.manager->controllers().size(), 1);
+        const std::optional<QString> root = opening->session().currentWorktreeRoot();
+        EXPECT_EQ(root ? std::optional(QDir(*root).canonicalPath()) : std::nullopt, each.openedRoot);
+        EXPECT_EQ(harness.states.confirmer->alerts.size(), each.alerts);
+    }
+}
+
 TEST(WindowManager, ASubmoduleOpensAsARepositoryOfItsOwnInANewTab)
 {
     test::WindowsHarness harness;

@@ -1,19 +1,31 @@
 #include "WindowsTestSupport.h"
 
 #include "MainWindow/MainWindowController.h"
+#include "State/AppState.h"
+#include "State/Session/SessionState.h"
 
 #include <QApplication>
 
 namespace brindlemoor::test {
 
-WindowsHarness::WindowsHarness()
+WindowsHarness::WindowsHarness(Opens opens)
 {
     WindowManager::Opening opening;
-    opening.openInState = [this](AppState &state, const QString &root, std::function<void()> done) {
-        openedRoots.append(root);
-        showRepository(state, root);
-        done();
-    };
+    if (opens == Opens::real) {
+        opening.openInState = [](AppState &state, const QString &root, std::function<void()> done) {
+            state.session().openRepository(root, true, std::move(done));
+        };
+        opening.openFolderInState = [this](AppState &state, const QString &folder, std::function<void()> done) {
+            openedRoots.append(folder);
+            state.session().openRepository(folder, true, std::move(done));
+        };
+    } else {
+        opening.openInState = [this](AppState &state, const QString &root, std::function<void()> done) {
+            openedRoots.append(root);
+            showRepository(state, root);
+            done();
+        };
+    }
     manager = std::make_unique<WindowManager>(
         [this](const std::shared_ptr<UpdateChecks> &shared) {
             ++madeStates;

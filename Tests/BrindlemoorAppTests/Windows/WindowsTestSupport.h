@@ -13,11 +13,14 @@ namespace brindlemoor::test {
 
 class WindowsHarness final {
 public:
-    WindowsHarness();
+    // Recorded: opens are recorded and shown at once. Real: the states open them as the program
+    // does, with their review, and may also open a folder git has not placed yet.
+    enum class Opens { recorded, real };
+    explicit WindowsHarness(Opens opens = Opens::recorded);
     ~WindowsHarness();
 
     StateHarness states;
-    // Every folder handed to a state's open, in order.
+    // Every folder handed to a state's open, in order (for real opens, those opened ahead).
     QStringList openedRoots;
     // How many state objects the factory made.
     int madeStates = 0;

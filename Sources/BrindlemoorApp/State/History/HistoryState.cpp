@@ -266,6 +266,8 @@ void HistoryState::reloadHistory(const std::optional<QString> &ref)
     // What waited for the overtaken listing's rows waits no more.
     if (const std::shared_ptr<OneShotEvent> overtaken = std::exchange(m_firstRows, nullptr))
         overtaken->set();
+    // Its held rows meet the cancelled run when its moment passes, which ends its activity.
+    m_releaseAfterFirstRows = {};
     const std::shared_ptr<GitRepositoryService> service = openService(m_app);
     if (!service)
         return;
@@ -349,21 +351,49 @@ void HistoryState::startHistoryPage(const std::shared_ptr<GitRepositoryService> 
         [stream, readerDone, token](const CancellationToken &) -> std::optional<HistoryPageEvent> {
             return readPageEvent(*stream, *readerDone, token);
         },
-        [this, run, firstRows, paintAwaited = std::make_shared<bool>(false)](QList<HistoryPageEvent> events) {
-            for (HistoryPageEvent &event : events) {
-                if (run->stopped)
+        [this, run, firstRows, paintAwaited = std::make_shared<bool>(false),
+         held = std::make_shared<std::optional<QList<HistoryPageEvent>>>()](QList<HistoryPageEvent> events) {
+            // Once the first rows are listed, what follows waits for their paint: a page git began
+            // before the window was built arrives as a backlog that would otherwise hold it back.
+            if (*held) {
+                (*held)->append(std::move(events));
+                return;
+            }
+            qsizetype applied = 0;
+            bool listed = false;
+            while (applied < events.size() && !run->stopped) {
+                applyPageEvent(*this, m_app, *run, events[applied++]);
+                if (firstRows && !*paintAwaited && m_firstRows == firstRows && !historyRows->isEmpty()) {
+                    listed = true;
                     break;
-                applyPageEvent(*this, m_app, *run, event);
+                }
             }
             if (!firstRows || *paintAwaited)
                 return;
             // What waits for the first rows waits for their paint: a window that paints nothing
             // (hidden, or showing another screen) lets it go a moment later. A listing that ended
             // without rows, or that a newer one overtook, holds nothing back.
-            if (m_firstRows == firstRows && !historyRows->isEmpty()) {
+            if (listed) {
                 OpeningTrace::mark("history: first rows listed");
                 *paintAwaited = true;
-                QTimer::singleShot(firstRowsPaintLimit, this, [firstRows] { firstRows->set(); });
+                *held = QList<HistoryPageEvent>(std::make_move_iterator(events.begin() + applied),
+                                                std::make_move_iterator(events.end()));
+                auto release = [this, run, held] {
+                    if (!*held)
+                        return;
+                    QList<HistoryPageEvent> rest = std::move(**held);
+                    held->reset();
+                    for (HistoryPageEvent &event : rest) {
+                        if (run->stopped)
+                            break;
+                        applyPageEvent(*this, m_app, *run, event);
+                    }
+                };
+                m_releaseAfterFirstRows = release;
+                QTimer::singleShot(firstRowsPaintLimit, this, [firstRows, release] {
+                    firstRows->set();
+                    release();
+                });
             } else if (run->stopped || m_firstRows != firstRows) {
                 firstRows->set();
             }
@@ -377,6 +407,9 @@ void HistoryState::historyRowsPainted()
             OpeningTrace::mark("history: first rows painted");
         m_firstRows->set();
     }
+    // After the paint under way, not inside it.
+    if (std::function<void()> release = std::exchange(m_releaseAfterFirstRows, {}))
+        QMetaObject::invokeMethod(this, std::move(release), Qt::QueuedConnection);
 }
 
 void HistoryState::selectCommit(const CommitGraphRow &row, std::function<void()> done)

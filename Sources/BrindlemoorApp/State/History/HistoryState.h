@@ -194,6 +194,8 @@ private:
     AppState &m_app;
     UserDefaults m_defaults;
     std::shared_ptr<OneShotEvent> m_firstRows;
+    // Applies what the newest listing delivered after its first rows, once they are painted.
+    std::function<void()> m_releaseAfterFirstRows;
     ListedCommits m_listedCommits;
     std::optional<OpeningPage> m_openingPage;
     TaskHandle m_detailTask;
