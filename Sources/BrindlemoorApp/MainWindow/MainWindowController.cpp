@@ -56,6 +56,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace brindlemoor {
 
 namespace {
@@ -149,9 +151,10 @@ private:
 
 } // namespace
 
-MainWindowController::MainWindowController(AppState *state, QWidget *parent)
+MainWindowController::MainWindowController(AppState *state, QWidget *parent, Home home)
     : QWidget(parent), m_state(state), m_screenFactory(buildWorkspaceScreen)
 {
+    m_homeHeldBack = home == Home::heldBack;
     nameGeneratedControls();
     setupLayout();
     // The mode, the section and the status bar with the window's titles: one render per turn, as the
@@ -223,8 +226,10 @@ void MainWindowController::setupLayout()
     m_workspaceSplit->setObjectName(workspaceSplitName);
     m_workspaceSplit->setChildrenCollapsible(false);
     m_workspaceSplit->setHandleWidth(1);
+    m_launchHost = new QWidget(m_mainContentHost);
     m_mainContentHost->addWidget(m_homeHost);
     m_mainContentHost->addWidget(m_servicesHost);
+    m_mainContentHost->addWidget(m_launchHost);
     m_mainContentHost->addWidget(m_workspaceSplit);
 
     m_sidebarContainer = setupSidebar();
@@ -696,6 +701,10 @@ void MainWindowController::updateActiveModeAndSectionUI()
 {
     switch (m_state->appMode.get()) {
     case AppViewMode::repositoriesHome: {
+        if (m_homeHeldBack) {
+            m_mainContentHost->setCurrentWidget(m_launchHost);
+            break;
+        }
         QWidget *home = hostedScreen(QStringLiteral("home"), m_mainContentHost);
         m_mainContentHost->setCurrentWidget(home ? home : m_homeHost);
         break;
@@ -737,6 +746,12 @@ void MainWindowController::updateActiveModeAndSectionUI()
     }
     reloadStatusBarUI();
     emit tabTitleChanged();
+}
+
+void MainWindowController::releaseHome()
+{
+    if (std::exchange(m_homeHeldBack, false))
+        updateActiveModeAndSectionUI();
 }
 
 void MainWindowController::showEvent(QShowEvent *event)

@@ -63,11 +63,16 @@ public:
     static constexpr int firstHistoryDividerPosition = 440;
     static constexpr int firstWorkingCopyDividerPosition = 380;
 
+    // Whether the home shows at once, or is held back while the state opens the launch's repository.
+    enum class Home { shown, heldBack };
     // The state must outlive the controller or be its child.
-    explicit MainWindowController(AppState *state, QWidget *parent = nullptr);
+    explicit MainWindowController(AppState *state, QWidget *parent = nullptr, Home home = Home::shown);
     ~MainWindowController() override;
 
     [[nodiscard]] AppState *state() const { return m_state; }
+    // Ends holding the home back: shown now if no repository opened.
+    void releaseHome();
+    [[nodiscard]] bool isHomeHeldBack() const { return m_homeHeldBack; }
     [[nodiscard]] bool isWorkspaceSidebarCollapsed() const;
 
     // The alerts of this window; window-modal message boxes unless replaced.
@@ -325,6 +330,10 @@ private:
     QStackedWidget *m_mainContentHost = nullptr;
     QLabel *m_homeHost = nullptr;
     QLabel *m_servicesHost = nullptr;
+    // Empty: shown in place of the home while it is held back, so a home the open replaces at once is
+    // neither built nor painted.
+    QWidget *m_launchHost = nullptr;
+    bool m_homeHeldBack = false;
     QSplitter *m_workspaceSplit = nullptr;
     QWidget *m_sidebarContainer = nullptr;
     SidebarOutline *m_sidebarOutline = nullptr;

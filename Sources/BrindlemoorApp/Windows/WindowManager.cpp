@@ -111,8 +111,14 @@ MainWindowController *WindowManager::makeWindow(Placement placement, std::unique
     AppState *raw = state.get();
     const bool isPrimary = !m_primaryState;
 
-    auto *controller = new MainWindowController(raw);
+    // The home of a window whose state opens the launch's repository would be replaced at once.
+    const bool opensAhead = m_openedAhead && m_openedAhead->state == raw && !m_openedAhead->ended;
+    auto *controller = new MainWindowController(
+        raw, nullptr, opensAhead ? MainWindowController::Home::heldBack : MainWindowController::Home::shown);
     OpeningTrace::mark("window controller made");
+    // Until that open ends no other request takes its tab.
+    if (opensAhead)
+        m_reserved.insert(controller);
     if (isPrimary)
         m_primaryState = std::move(state);
     else
@@ -191,8 +197,15 @@ void WindowManager::openAhead(const QString &folder, AppState &state)
     ahead->folder = folder;
     ahead->state = &state;
     m_openedAhead = ahead;
-    m_opening.openFolderInState(state, folder, [ahead] {
+    m_opening.openFolderInState(state, folder, [this, guard = QPointer<WindowManager>(this), ahead] {
         ahead->ended = true;
+        // Its window shows the home now unless a repository opened.
+        if (guard)
+            for (MainWindowController *each : std::as_const(m_controllers))
+                if (each->state() == ahead->state) {
+                    m_reserved.remove(each);
+                    each->releaseHome();
+                }
         if (std::function<void()> waiting = std::exchange(ahead->waiting, {}))
             waiting();
     });
@@ -210,19 +223,17 @@ void WindowManager::takeOverOpenedAhead(const QString &folder, std::function<voi
         done();
         return;
     }
-    // Until it ends no other request takes its tab, and one for its repository comes to that tab.
+    // Until it ends a request for its repository comes to its tab.
     const QString key = QDir::cleanPath(folder);
-    m_reserved.insert(controller);
     m_inFlightRoots.insert(key, controller);
     m_openingAheadFolder = key;
     const QPointer<WindowManager> self(this);
     const QPointer<MainWindowController> opening(controller);
-    auto ended = [self, opening, controller, key, folder, done] {
+    auto ended = [self, opening, key, folder, done] {
         if (!self) {
             done();
             return;
         }
-        self->m_reserved.remove(controller);
         self->m_inFlightRoots.remove(key);
         if (self->m_openingAheadFolder == key)
             self->m_openingAheadFolder.clear();

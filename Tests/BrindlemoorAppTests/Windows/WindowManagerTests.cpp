@@ -252,8 +252,8 @@ TEST(WindowManager, AnOpenTakesTheAnswerAskedAheadForItsFolder)
     }
 }
 
-// The start opens its first folder while the window is built: the request for that folder takes the
-// open over in the window's tab, a second request for it while it runs opens nothing more, and each
+// The start opens its first folder while the window is built, holding its home back: the request for
+// that folder takes the open over in the window's tab, a second request for it while it runs opens nothing more, and each
 // request for a folder outside any repository is reported as any open's is.
 TEST(WindowManager, TheRequestForAFolderOpenedAheadTakesItOver)
 {
@@ -277,7 +277,9 @@ TEST(WindowManager, TheRequestForAFolderOpenedAheadTakesItOver)
         std::unique_ptr<AppState> state = harness.manager->makeState();
         AppState *opening = state.get();
         harness.manager->openAhead(each.folder, *state);
-        harness.manager->makeWindow(WindowManager::Placement::window, std::move(state));
+        MainWindowController *window = harness.manager->makeWindow(WindowManager::Placement::window, std::move(state));
+        // Its home would be replaced at once; it shows only if nothing opened.
+        EXPECT_TRUE(window->isHomeHeldBack());
         int done = 0;
         harness.manager->openRepository(each.folder, [&] { ++done; });
         harness.manager->openRepository(each.folder, [&] { ++done; });
@@ -287,6 +289,7 @@ TEST(WindowManager, TheRequestForAFolderOpenedAheadTakesItOver)
         const std::optional<QString> root = opening->session().currentWorktreeRoot();
         EXPECT_EQ(root ? std::optional(QDir(*root).canonicalPath()) : std::nullopt, each.openedRoot);
         EXPECT_EQ(harness.states.confirmer->alerts.size(), each.alerts);
+        EXPECT_FALSE(window->isHomeHeldBack());
     }
 }
 
