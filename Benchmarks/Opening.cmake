@@ -6,5 +6,6 @@ add_dependencies(OpeningBenchmark Brindlemoor)
 
 if(BRINDLEMOOR_BUILD_TESTS)
   add_test(NAME benchmark.Opening COMMAND OpeningBenchmark --commits=2000 --runs=1)
-  set_tests_properties(benchmark.Opening PROPERTIES TIMEOUT 300)
+  add_test(NAME benchmark.OpeningWithBranches COMMAND OpeningBenchmark --commits=2000 --branches=50 --runs=1)
+  set_tests_properties(benchmark.Opening benchmark.OpeningWithBranches PROPERTIES TIMEOUT 300)
 endif()

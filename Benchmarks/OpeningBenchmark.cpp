@@ -1,12 +1,15 @@
 // Opening a repository in the program's real window: from starting `Brindlemoor REPO` to the first
 // history rows painted, against git's time to print the first page of records the history asks
 // for, on the synthetic history of the history benchmarks (with its commit-graph file). Also
-// reported: the start to the window's first paint, which the rows follow.
+// reported: the start to the window's first paint, which the rows follow. With --branches the
+// history has that many open branches besides its main line: 200,000 commits and 2,500 branches
+// are about git's own repository, whose refs make git's first page several times slower.
 //
-//   OpeningBenchmark [--commits=N] [--runs=N] [--repo=FOLDER] [--display=xvfb] [benchmark options]
+//   OpeningBenchmark [--commits=N] [--branches=N] [--runs=N] [--repo=FOLDER] [--display=xvfb]
+//                    [benchmark options]
 //
 // With --repo the folder is shared with HistoryBenchmark and HistoryTableBenchmark: a repository
-// built there for the same size is reused. --display=xvfb times a real window on a virtual X
+// built there for the same size is reused (their FOLDER-wide one for a history with branches). --display=xvfb times a real window on a virtual X
 // display; the default is Qt's offscreen platform, which needs nothing installed.
 
 #include "BenchmarkSupport.h"
@@ -52,11 +55,13 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     prepareBenchmarkProcess();
     qint64 commits = 2000;
+    qint64 branches = 0;
     qint64 runs = 5;
     std::string repoOption;
     std::string display = "offscreen";
     if (!BenchmarkOptions()
              .add("--commits", commits, 2000)
+             .add("--branches", branches, 0)
              .add("--runs", runs, 1)
              .add("--repo", repoOption)
              .add("--display", display)
@@ -66,9 +71,13 @@ int main(int argc, char **argv)
     QString temporaryRoot;
     int exitCode = 0;
     try {
+        // Sized as the other history benchmarks size theirs, so that their repositories are reused.
+        const qint64 size = branches > 0 ? commits * 1000000 + branches : commits;
         const QString repo = prepareBenchmarkRepository(
-            repoOption, "brindlemoor-opening-benchmark", commits, historyMarkerName,
-            [&](const QString &folder) { buildSyntheticHistoryRepository(folder, commits, 0, historyMarkerName, commits); },
+            repoOption, "brindlemoor-opening-benchmark", size, historyMarkerName,
+            [&](const QString &folder) {
+                buildSyntheticHistoryRepository(folder, commits, branches, historyMarkerName, size);
+            },
             temporaryRoot);
         const WindowEnvironment window(display);
         const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Brindlemoor"));
@@ -102,8 +111,10 @@ int main(int argc, char **argv)
                     "starts on %s)\n",
                     median(afterShown) / gitPage, median(afterShown) * 1e3, 1.5 * gitPage * 1e3,
                     static_cast<long long>(historyFirstPage), gitPage * 1e3, rows.size(), platform);
-        std::printf("FIGURE Opening start-to-first-rows %.1f ms (window shown at %.1f ms; %lld commits)\n",
-                    median(rows) * 1e3, median(shown) * 1e3, static_cast<long long>(commits));
+        std::printf("FIGURE Opening start-to-first-rows %.1f ms (window shown at %.1f ms; %lld commits, %lld open "
+                    "branches)\n",
+                    median(rows) * 1e3, median(shown) * 1e3, static_cast<long long>(commits),
+                    static_cast<long long>(branches));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "OpeningBenchmark: %s\n", error.what());
         exitCode = 1;
