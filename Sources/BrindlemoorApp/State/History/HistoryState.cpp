@@ -262,6 +262,7 @@ void HistoryState::readStoredSettings()
 
 void HistoryState::reloadHistory(const std::optional<QString> &ref)
 {
+    OpeningTrace::mark("history: listing starts");
     historyTask->cancel();
     // What waited for the overtaken listing's rows waits no more.
     if (const std::shared_ptr<OneShotEvent> overtaken = std::exchange(m_firstRows, nullptr))
