@@ -33,6 +33,14 @@ Review review(const QString &folder, const std::optional<RepositoryContext> &loc
     }
     std::optional<RepositoryContext> context;
     std::optional<RepositoryTrustReport> folderReport;
+    // The folder is mostly the root: what waits for the root starts there while git places it, and
+    // starts again at the root git names if that is another folder.
+    std::optional<QString> guessedRoot;
+    if (onLocated && QFileInfo(folder).isDir()) {
+        const RepositoryContext guess(folder, folder + QStringLiteral("/.git"), folder + QStringLiteral("/.git"));
+        guessedRoot = guess.worktreeRoot;
+        onLocated(guess);
+    }
     // A folder git cannot place is no failure of the review; a cancellation still ends it, as the
     // group then rethrows it.
     EngineCall::readTogether(
@@ -41,7 +49,7 @@ Review review(const QString &folder, const std::optional<RepositoryContext> &loc
             context = EngineCall::runHere([&](const CancellationToken &u) { return RepositoryContext::resolve(folder, runner, u); },
                                           t)
                           .value;
-            if (context && onLocated)
+            if (context && onLocated && context->worktreeRoot != guessedRoot)
                 onLocated(*context);
         },
         [&](const CancellationToken &t) { folderReport = RepositoryTrustScanner::scan(folder, runner, t); });

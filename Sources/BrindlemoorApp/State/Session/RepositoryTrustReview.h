@@ -34,7 +34,9 @@ void ensureRepositoryTrusted(QObject *context, const QString &folder, std::share
 // The same review, answering also with the repository's location as the review found it when it
 // passed without asking, so an open need not ask git again; absent when it asked or found none.
 // A `located` repository (git placed the folder just before) is not asked for again; `onLocated`
-// runs on the review's thread as soon as the location is known, while the scan goes on. A review
+// runs on the review's thread as soon as the location is known, while the scan goes on. An existing
+// folder is first taken for its own root, so `onLocated` runs for it before git is asked, and runs
+// again only when git places the folder elsewhere (the later call supersedes the first). A review
 // whose `token` is cancelled stops its git children and is answered no.
 void reviewRepository(QObject *context, const QString &folder, std::shared_ptr<const GitRunner> runner,
                       const UserDefaults &defaults, std::shared_ptr<Confirmer> confirmer,
