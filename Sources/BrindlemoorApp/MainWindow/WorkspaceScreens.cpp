@@ -27,6 +27,15 @@
 namespace brindlemoor {
 namespace {
 
+// The window controller a screen is built for, found through the host it is built in.
+MainWindowController *enclosingController(QWidget *parent)
+{
+    for (QWidget *ancestor = parent; ancestor; ancestor = ancestor->parentWidget())
+        if (auto *controller = qobject_cast<MainWindowController *>(ancestor))
+            return controller;
+    return nullptr;
+}
+
 // The sheet ends when Escape or Cancel asks for it, or when its presenter closes it.
 void presentSheet(SheetDialog *sheet)
 {
@@ -68,13 +77,9 @@ QWidget *pullRequestsScreen(AppState &state, QWidget *parent)
                          [pullRequests] { pullRequests->createSheetFinished(std::nullopt); });
         presentSheet(sheet);
     });
-    for (QWidget *ancestor = parent; ancestor; ancestor = ancestor->parentWidget()) {
-        if (auto *controller = qobject_cast<MainWindowController *>(ancestor)) {
-            QObject::connect(pullRequests, &PullRequestsWorkspaceView::openURLRequested, controller,
-                             &MainWindowController::openURL);
-            break;
-        }
-    }
+    if (MainWindowController *controller = enclosingController(parent))
+        QObject::connect(pullRequests, &PullRequestsWorkspaceView::openURLRequested, controller,
+                         &MainWindowController::openURL);
     return pullRequests;
 }
 
@@ -119,28 +124,21 @@ QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::share
         return new BranchesReviewView(state, std::move(confirmer), parent);
     if (screen == QLatin1String("worktrees")) {
         auto *worktrees = new WorktreesView(state, std::move(confirmer), parent);
-        for (QWidget *ancestor = parent; ancestor; ancestor = ancestor->parentWidget()) {
-            if (auto *controller = qobject_cast<MainWindowController *>(ancestor)) {
-                QObject::connect(worktrees, &WorktreesView::addWorktreeRequested, controller,
-                                 &MainWindowController::showAddWorktreeSheet);
-                break;
-            }
-        }
+        if (MainWindowController *controller = enclosingController(parent))
+            QObject::connect(worktrees, &WorktreesView::addWorktreeRequested, controller,
+                             &MainWindowController::showAddWorktreeSheet);
         return worktrees;
     }
     if (screen == QLatin1String("reflog")) {
         auto *reflog = new ReflogWorkspaceView(
             state, new CommitInspectorView(state, makeCommitDiffPane(state, nullptr)), parent);
-        for (QWidget *ancestor = parent; ancestor; ancestor = ancestor->parentWidget()) {
-            if (auto *controller = qobject_cast<MainWindowController *>(ancestor)) {
-                QObject::connect(reflog, &ReflogWorkspaceView::createBranchRequested, controller,
-                                 &MainWindowController::contextCreateBranchFromRef);
-                QObject::connect(reflog, &ReflogWorkspaceView::checkoutDetachedRequested, controller,
-                                 &MainWindowController::checkoutCommitDetached);
-                QObject::connect(reflog, &ReflogWorkspaceView::resetRequested, controller,
-                                 &MainWindowController::resetCurrentBranch);
-                break;
-            }
+        if (MainWindowController *controller = enclosingController(parent)) {
+            QObject::connect(reflog, &ReflogWorkspaceView::createBranchRequested, controller,
+                             &MainWindowController::contextCreateBranchFromRef);
+            QObject::connect(reflog, &ReflogWorkspaceView::checkoutDetachedRequested, controller,
+                             &MainWindowController::checkoutCommitDetached);
+            QObject::connect(reflog, &ReflogWorkspaceView::resetRequested, controller,
+                             &MainWindowController::resetCurrentBranch);
         }
         return reflog;
     }

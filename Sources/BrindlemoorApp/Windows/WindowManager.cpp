@@ -200,24 +200,27 @@ void WindowManager::openAhead(const QString &folder, AppState &state)
     m_opening.openFolderInState(state, folder, [this, guard = QPointer<WindowManager>(this), ahead] {
         ahead->ended = true;
         // Its window shows the home now unless a repository opened.
-        if (guard)
-            for (MainWindowController *each : std::as_const(m_controllers))
-                if (each->state() == ahead->state) {
-                    m_reserved.remove(each);
-                    each->releaseHome();
-                }
+        if (MainWindowController *controller = guard ? controllerOf(ahead->state) : nullptr) {
+            m_reserved.remove(controller);
+            controller->releaseHome();
+        }
         if (std::function<void()> waiting = std::exchange(ahead->waiting, {}))
             waiting();
     });
 }
 
+MainWindowController *WindowManager::controllerOf(const AppState *state) const
+{
+    for (MainWindowController *controller : m_controllers)
+        if (controller->state() == state)
+            return controller;
+    return nullptr;
+}
+
 void WindowManager::takeOverOpenedAhead(const QString &folder, std::function<void()> done)
 {
     const std::shared_ptr<OpenedAhead> ahead = std::exchange(m_openedAhead, nullptr);
-    MainWindowController *controller = nullptr;
-    for (MainWindowController *each : std::as_const(m_controllers))
-        if (each->state() == ahead->state)
-            controller = each;
+    MainWindowController *controller = controllerOf(ahead->state);
     if (!controller) {
         // Its window is gone, and the open with it.
         done();

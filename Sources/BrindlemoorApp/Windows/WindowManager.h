@@ -109,6 +109,8 @@ private:
     void openInState(AppState &state, const RepositoryContext &located, std::function<void()> done);
     [[nodiscard]] std::optional<QString> openRootOf(const MainWindowController *controller) const;
     void takeOverOpenedAhead(const QString &folder, std::function<void()> done);
+    // The tab showing `state`, if one does.
+    [[nodiscard]] MainWindowController *controllerOf(const AppState *state) const;
     void presentNotARepository(const QString &folder);
     struct LocatedAhead;
     struct OpenedAhead;

@@ -219,14 +219,20 @@ TEST(WindowManager, AFolderOutsideAnyRepositoryIsReportedAndNotOpened)
               QStringLiteral("“") + QFileInfo(plain.path()).fileName() + QStringLiteral("” is not a Git repository"));
 }
 
+// What the start asks about ahead: a folder inside a repository, and one outside any.
+class WindowManagerAhead : public ::testing::Test {
+protected:
+    void SetUp() override { repository.commitFile(QStringLiteral("src/a.txt"), "a\n", QStringLiteral("first")); }
+
+    TestRepository repository = TestRepository::init();
+    const TemporaryDirectory plain{QStringLiteral("plain")};
+    const QString inside = repository.path() + QStringLiteral("/src");
+};
+
 // The start asks git where its first folder's repository is while the window is built: the open
 // of that folder takes the answer, and an open of another folder asks for its own.
-TEST(WindowManager, AnOpenTakesTheAnswerAskedAheadForItsFolder)
+TEST_F(WindowManagerAhead, AnOpenTakesTheAnswerAskedAheadForItsFolder)
 {
-    TestRepository repository = TestRepository::init();
-    repository.commitFile(QStringLiteral("src/a.txt"), "a\n", QStringLiteral("first"));
-    const TemporaryDirectory plain(QStringLiteral("plain"));
-    const QString inside = repository.path() + QStringLiteral("/src");
     struct Case {
         const char *name;
         QString askedAhead;
@@ -252,15 +258,12 @@ TEST(WindowManager, AnOpenTakesTheAnswerAskedAheadForItsFolder)
     }
 }
 
-// The start opens its first folder while the window is built, holding its home back: the request for
-// that folder takes the open over in the window's tab, a second request for it while it runs opens nothing more, and each
-// request for a folder outside any repository is reported as any open's is.
-TEST(WindowManager, TheRequestForAFolderOpenedAheadTakesItOver)
+// The start opens its first folder while the window is built, holding its home back: the request
+// for that folder takes the open over in the window's tab, a second request for it while it runs
+// opens nothing more, and each request for a folder outside any repository is reported as any
+// open's is.
+TEST_F(WindowManagerAhead, TheRequestForAFolderOpenedAheadTakesItOver)
 {
-    TestRepository repository = TestRepository::init();
-    repository.commitFile(QStringLiteral("src/a.txt"), "a\n", QStringLiteral("first"));
-    const TemporaryDirectory plain(QStringLiteral("plain"));
-    const QString inside = repository.path() + QStringLiteral("/src");
     struct Case {
         const char *name;
         QString folder;

@@ -273,17 +273,35 @@ std::optional<LoggedRun> firstRun(const QList<LoggedRun> &runs, const QString &p
     return found == runs.cend() ? std::nullopt : std::optional(*found);
 }
 
-TEST_F(AppStateOpening, TheFirstPageRunsBesideTheReviewWhoseRunsGoTogetherAndAskNothingTwice)
+// States whose git writes down each run it makes.
+class AppStateOpeningLogged : public AppStateOpening {
+protected:
+    // Started, with git writing its runs in `folder`; null if it did not start.
+    std::unique_ptr<AppState> loggedState(const test::TemporaryDirectory &folder)
+    {
+        std::unique_ptr<AppState> state = harness.make();
+        if (!test::waitForStartup(*state))
+            return nullptr;
+        state->runner()->updateRuntimeConfiguration(writeLoggingGit(folder), std::nullopt, {});
+        return state;
+    }
+    // As the window manager opens: git places a subfolder first, and the open is told where.
+    bool openedFromSubfolder(AppState &state)
+    {
+        const RepositoryContext located =
+            RepositoryContext::resolve(app.filePath(QStringLiteral("src")), *state.runner());
+        return test::finishes([&](std::function<void()> done) {
+            state.session().openRepository(located.worktreeRoot, true, std::move(done), located);
+        });
+    }
+};
+
+TEST_F(AppStateOpeningLogged, TheFirstPageRunsBesideTheReviewWhoseRunsGoTogetherAndAskNothingTwice)
 {
     test::TemporaryDirectory folder(QStringLiteral("git"));
-    const auto state = harness.make();
-    ASSERT_TRUE(test::waitForStartup(*state));
-    state->runner()->updateRuntimeConfiguration(writeLoggingGit(folder), std::nullopt, {});
-    // As the window manager does: git places the folder first, and the open is told where.
-    const RepositoryContext located = RepositoryContext::resolve(app.filePath(QStringLiteral("src")), *state->runner());
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) {
-        state->session().openRepository(located.worktreeRoot, true, std::move(done), located);
-    }));
+    const auto state = loggedState(folder);
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(openedFromSubfolder(*state));
     ASSERT_TRUE(eventually([&] { return !state->history().historyRows->isEmpty(); }));
 
     const QList<LoggedRun> runs = loggedRuns(folder);
@@ -307,16 +325,12 @@ TEST_F(AppStateOpening, TheFirstPageRunsBesideTheReviewWhoseRunsGoTogetherAndAsk
         EXPECT_EQ(revParses.count(arguments), 1) << arguments.toStdString();
 }
 
-TEST_F(AppStateOpening, TheOpeningAndItsFirstRefreshAskNothingTwice)
+TEST_F(AppStateOpeningLogged, TheOpeningAndItsFirstRefreshAskNothingTwice)
 {
     test::TemporaryDirectory folder(QStringLiteral("git"));
-    const auto state = harness.make();
-    ASSERT_TRUE(test::waitForStartup(*state));
-    state->runner()->updateRuntimeConfiguration(writeLoggingGit(folder), std::nullopt, {});
-    const RepositoryContext located = RepositoryContext::resolve(app.filePath(QStringLiteral("src")), *state->runner());
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) {
-        state->session().openRepository(located.worktreeRoot, true, std::move(done), located);
-    }));
+    const auto state = loggedState(folder);
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(openedFromSubfolder(*state));
     // The count is the refresh's last read. The object reader's batch process stays for the window's
     // life; a run cancelled (the upstream asked beside the status) ends without its line.
     const auto stillRunning = [&] {
@@ -362,12 +376,11 @@ private:
     HistoryTable &m_table;
 };
 
-TEST_F(AppStateOpening, TheFirstRefreshReadsStartOnceTheWindowHasPaintedTheFirstHistoryRows)
+TEST_F(AppStateOpeningLogged, TheFirstRefreshReadsStartOnceTheWindowHasPaintedTheFirstHistoryRows)
 {
     test::TemporaryDirectory folder(QStringLiteral("git"));
-    const auto state = harness.make();
-    ASSERT_TRUE(test::waitForStartup(*state));
-    state->runner()->updateRuntimeConfiguration(writeLoggingGit(folder), std::nullopt, {});
+    const auto state = loggedState(folder);
+    ASSERT_TRUE(state);
     HistoryScreen screen(*state, std::make_shared<HeldConfirmer>());
     screen.resize(900, 500);
     screen.show();
