@@ -54,6 +54,18 @@ protected:
         view->show();
         QApplication::processEvents();
     }
+    // The screen as the window builds it (with its real detail pane), shown in `host`.
+    PullRequestsWorkspaceView *shownWindowScreen(QWidget &host)
+    {
+        auto *screen = qobject_cast<PullRequestsWorkspaceView *>(
+            buildWorkspaceScreen(QStringLiteral("pullRequests"), *state, harness.confirmer, &host));
+        if (screen) {
+            host.resize(1100, 640);
+            screen->resize(1100, 640);
+            host.show();
+        }
+        return screen;
+    }
     [[nodiscard]] bool shows(QWidget *page) const
     {
         QApplication::processEvents();
@@ -338,12 +350,8 @@ TEST_F(PullRequestsWorkspace, TheWindowsScreenShowsTheDetailAndPresentsTheCreate
     server.routeFixture("GET " + api + "/pulls/2/files?per_page=100", QStringLiteral("github/files.json"));
     server.routeFixture("GET " + api + "/pulls/2/comments?per_page=100", QStringLiteral("github/review-comments-1.json"));
     QWidget host;
-    auto *screen = qobject_cast<PullRequestsWorkspaceView *>(
-        buildWorkspaceScreen(QStringLiteral("pullRequests"), *state, harness.confirmer, &host));
+    auto *screen = shownWindowScreen(host);
     ASSERT_TRUE(screen);
-    host.resize(1100, 640);
-    screen->resize(1100, 640);
-    host.show();
     prs().loadPullRequests();
     auto *rows = screen->findChild<QListView *>(QStringLiteral("pullRequestList"));
     ASSERT_TRUE(settled([&] { return rows->model()->rowCount() == 2; }));
@@ -417,12 +425,8 @@ TEST_F(PullRequestsWorkspace, TabLeavesTheListForTheDetailAndComesBackToIt)
 {
     server.route("GET " + workspaceGithubList, test::githubPage({1, 2}));
     QWidget host;
-    auto *screen = qobject_cast<PullRequestsWorkspaceView *>(
-        buildWorkspaceScreen(QStringLiteral("pullRequests"), *state, harness.confirmer, &host));
+    auto *screen = shownWindowScreen(host);
     ASSERT_TRUE(screen);
-    host.resize(1100, 640);
-    screen->resize(1100, 640);
-    host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     host.activateWindow();
     ASSERT_TRUE(loaded());
