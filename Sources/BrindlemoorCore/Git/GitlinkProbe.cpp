@@ -50,6 +50,19 @@ bool indexHoldsGitlink(const GitRunner &runner, const QString &worktreeRoot, con
     return listing.succeeded() && listsGitlink(listing.stdoutBytes);
 }
 
+GitCommandResult submoduleStatus(const GitRunner &runner, const QString &worktreeRoot, const QStringList &configuration,
+                                 const CancellationToken &token)
+{
+    const auto status = [&](const QString &command) {
+        return runner.run(configuration + QStringList{command, QStringLiteral("status")}, worktreeRoot,
+                          GitRunOptions::probe(token));
+    };
+    GitCommandResult result = status(QStringLiteral("submodule--helper"));
+    if (!result.succeeded())
+        result = status(QStringLiteral("submodule"));
+    return result;
+}
+
 bool listsGitlink(const QByteArray &listing)
 {
     static const QByteArray gitlink("160000 ");

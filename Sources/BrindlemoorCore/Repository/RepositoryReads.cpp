@@ -253,12 +253,7 @@ QList<SubmoduleInfo> RepositoryReads::listSubmodules(const CancellationToken &to
     if (!GitlinkProbe::indexHoldsGitlink(*m_core.runner, root, GitlinkProbe::gitmodulesPaths(*m_core.runner, root, token),
                                          token))
         return {};
-    // The builtin that "git submodule status", a shell script, hands its work to: the same lines
-    // without the script's own processes. The script answers where the builtin will not.
-    GitCommandResult result = m_core.run({QStringLiteral("submodule--helper"), QStringLiteral("status")},
-                                         GitRunOptions::probe(token));
-    if (!result.succeeded())
-        result = m_core.run({QStringLiteral("submodule"), QStringLiteral("status")}, GitRunOptions::probe(token));
+    const GitCommandResult result = GitlinkProbe::submoduleStatus(*m_core.runner, root, {}, token);
     if (result.exitCode != 0)
         return {};
     return GitOutputParsers::parseSubmoduleStatus(result.stdoutString());

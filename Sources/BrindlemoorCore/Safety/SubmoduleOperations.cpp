@@ -52,15 +52,8 @@ QList<SubmoduleEntry> SubmoduleOperations::submoduleEntries(const CancellationTo
     }
     if (!GitlinkProbe::indexHoldsGitlink(*m_runner, m_context.worktreeRoot, paths, token))
         return SubmoduleStatusParser::merge(records, {});
-    // The builtin the "git submodule" shell script hands "status" to: the same lines without the
-    // script's own processes. The script answers where the builtin will not.
-    const auto status = [&](const QStringList &command) {
-        return m_runner->run(QStringList{QStringLiteral("-c"), QStringLiteral("core.quotePath=false")} + command,
-                             m_context.worktreeRoot, GitRunOptions::probe(token));
-    };
-    GitCommandResult statusRun = status({QStringLiteral("submodule--helper"), QStringLiteral("status")});
-    if (!statusRun.succeeded())
-        statusRun = status({QStringLiteral("submodule"), QStringLiteral("status")});
+    const GitCommandResult statusRun = GitlinkProbe::submoduleStatus(
+        *m_runner, m_context.worktreeRoot, {QStringLiteral("-c"), QStringLiteral("core.quotePath=false")}, token);
     const QList<SubmoduleStatusParser::Line> lines = statusRun.succeeded()
                                                          ? SubmoduleStatusParser::parse(decodePathBytes(statusRun.stdoutBytes))
                                                          : QList<SubmoduleStatusParser::Line>();
