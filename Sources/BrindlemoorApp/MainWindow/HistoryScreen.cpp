@@ -122,10 +122,10 @@ HistoryScreen::HistoryScreen(AppState &state, std::shared_ptr<Confirmer> confirm
 
     // The listing's pages, the date format and the remote names; the screen's own options render
     // as they are chosen.
-    auto *observer = new StateObserver(&state, {StateKey::preferences}, [this] { reloadHistoryUI(); }, this);
-    observer->watch(&state.history(), {HistoryKey::historyRows, HistoryKey::isLoadingHistoryPage,
-                                       HistoryKey::historyReachedEnd, HistoryKey::historyPageContext});
-    observer->watch(&state.session(), {SessionKey::remotes});
+    m_listingObserver = new StateObserver(&state, {StateKey::preferences}, [this] { reloadHistoryUI(); }, this);
+    m_listingObserver->watch(&state.history(), {HistoryKey::historyRows, HistoryKey::isLoadingHistoryPage,
+                                                HistoryKey::historyReachedEnd, HistoryKey::historyPageContext});
+    m_listingObserver->watch(&state.session(), {SessionKey::remotes});
     // A page's end is drawn as it ends, so the table and its load-more row never lag the listing;
     // the rows that stream in before it render once per turn.
     connect(&state.history(), &TrackedObject::changed, this, [this](int key) {
@@ -137,6 +137,14 @@ HistoryScreen::HistoryScreen(AppState &state, std::shared_ptr<Confirmer> confirm
 }
 
 HistoryScreen::~HistoryScreen() = default;
+
+void HistoryScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Rows listed while the screen was hidden (an open lists them before its workspace shows) are in
+    // the window's first paint of it, not in a second one.
+    m_listingObserver->renderNow();
+}
 
 CommitInspectorView *HistoryScreen::inspector()
 {

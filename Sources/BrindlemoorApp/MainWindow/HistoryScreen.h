@@ -29,6 +29,8 @@ class ParentBranchSyncBanner;
 enum class HistoryGroupBy;
 enum class HistorySearchScope;
 
+class StateObserver;
+
 class HistoryScreen final : public QWidget {
     Q_OBJECT
 public:
@@ -73,6 +75,7 @@ private:
     void reloadHistoryUI();
     QWidget *makeHeaderBar(QWidget *parent);
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void buildInspector();
 
     AppState &m_state;
@@ -88,6 +91,7 @@ private:
     // Where the inspector goes, until it is built.
     QWidget *m_inspectorSlot = nullptr;
     QLineEdit *m_searchField = nullptr;
+    StateObserver *m_listingObserver = nullptr;
 };
 
 } // namespace brindlemoor

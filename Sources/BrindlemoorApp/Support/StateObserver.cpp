@@ -1,5 +1,7 @@
 #include "Support/StateObserver.h"
 
+#include <utility>
+
 namespace brindlemoor {
 
 StateObserver::StateObserver(TrackedObject *source, QSet<int> keys, std::function<void()> render, QObject *parent)
@@ -34,13 +36,14 @@ void StateObserver::sourceChanged(const TrackedObject *source, int key)
         return;
     m_pending = true;
     // Queued behind everything this turn still does, so a refresh that writes ten values renders once.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_pending = false;
-            m_render();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &StateObserver::renderNow, Qt::QueuedConnection);
+}
+
+void StateObserver::renderNow()
+{
+    if (!std::exchange(m_pending, false))
+        return;
+    m_render();
 }
 
 } // namespace brindlemoor

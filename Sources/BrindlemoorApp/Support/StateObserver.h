@@ -41,6 +41,9 @@ public:
     }
     void watch(TrackedObject *source, const QSet<int> &keys);
     [[nodiscard]] bool isRenderPending() const { return m_pending; }
+    // The render a change asked for, now rather than at the next turn (a screen coming into view
+    // before the window paints it); nothing when none is pending.
+    void renderNow();
 
 private:
     template <class Key>

@@ -203,6 +203,19 @@ TEST_F(HistoryScreenTest, ScrollingPagesThroughThousandsOfCommitsKeepingSelectio
                   qint64(model().headerRows().size()) * HistoryTable::headerRowHeight);
 }
 
+TEST_F(HistoryScreenTest, RowsListedWhileHiddenAreInTheTableAsItShowsBeforeAnyPaint)
+{
+    open(30);
+    ASSERT_EQ(model().renderedCommitCount(), 30);
+    screen->hide();
+    // The listing changes while the screen is hidden: its render waits for the next turn.
+    state->history().historyRows = QList<CommitGraphRow>{test::commitRow(QStringLiteral("a1"))};
+    ASSERT_EQ(model().renderedCommitCount(), 30);
+
+    screen->show();
+    EXPECT_EQ(model().renderedCommitCount(), 1) << "the first paint after showing would draw the old rows";
+}
+
 TEST_F(HistoryScreenTest, HeadersAndTheLoadMoreRowAreNotSelectedAndItsButtonLoads)
 {
     open(700);
