@@ -6,6 +6,7 @@
 #include "Models/HistoryListModel.h"
 #include "Platform/AllocatorTuning.h"
 #include "State/AppState.h"
+#include "State/Session/LaunchHistoryPage.h"
 #include "State/Session/SessionState.h"
 #include "Support/EngineCall.h"
 #include "Support/OpeningTrace.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QTextStream>
 
 #include <chrono>
@@ -130,8 +132,19 @@ int main(int argc, char **argv)
     tuneAllocator();
     // A write to a git child that has already exited must be an error, not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
+    {
+        // git's first page of the repository asked for runs while the window is made.
+        QStringList launchArguments;
+        for (int i = 1; i < argc; ++i)
+            launchArguments.append(QString::fromLocal8Bit(argv[i]));
+        LaunchHistoryPage::start(launchArguments, QDir::currentPath(), UserDefaults::standard());
+    }
     QApplication application(argc, argv);
     OpeningTrace::mark("application made");
+    // The window's toolbar has the image reader load every format plugin for its first icon; they
+    // load here beside the window's making instead of in the middle of it on the GUI thread.
+    EngineCall::startUpkeep(EngineCall::UpkeepPool::background,
+                            [](const CancellationToken &) { (void)QImageReader::supportedImageFormats(); });
     EngineCallsEndedFirst engineCallsEnded;
     QApplication::setApplicationName(QStringLiteral("Brindlemoor"));
     QApplication::setApplicationVersion(QStringLiteral(BRINDLEMOOR_VERSION));
@@ -147,8 +160,10 @@ int main(int argc, char **argv)
 
     SingleInstance instance;
     if (!exitAfterFirstPaint) {
-        if (instance.forward(arguments, currentDirectory))
+        if (instance.forward(arguments, currentDirectory)) {
+            LaunchHistoryPage::discard();
             return 0;
+        }
         if (!instance.listen())
             QTextStream(stderr) << "Brindlemoor: cannot listen on " << instance.socketPath()
                                 << "; later starts open their own window\n";
@@ -160,6 +175,8 @@ int main(int argc, char **argv)
     auto confirmer = std::make_shared<DialogConfirmer>([] { return QApplication::activeWindow(); });
     auto factory = [confirmer](const std::shared_ptr<UpdateChecks> &shared) {
         AppStateSetup setup;
+        // The first window's state runs git on the runner the launch's page already runs on.
+        setup.runner = LaunchHistoryPage::takeRunner();
         setup.sharedUpdateManager = shared;
         setup.confirmer = confirmer;
         setup.makeUpdateManager = [](bool startAutomatically, const AppPreferences &preferences) {

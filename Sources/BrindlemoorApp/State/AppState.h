@@ -173,6 +173,10 @@ public:
     // The login shell's variables (when the settings ask for them) with the custom ones over them:
     // what git's children and the outside tools get on top of the program's own.
     [[nodiscard]] GitEnvironment userEnvironmentVariables() const;
+    // A runner's git, agent socket and variables from `settings`, the login shell's (empty until read)
+    // under the custom ones: how every state's runner is set up, and the launch's before any state.
+    static void configureRunner(GitRunner &runner, const AppPreferences &settings,
+                                const QMap<QString, QString> &loginShell);
 
     // --- Activities and status texts (AppStateActivities.cpp) ---
     QUuid beginActivity(const QString &title, std::optional<double> progress, int delayMilliseconds);

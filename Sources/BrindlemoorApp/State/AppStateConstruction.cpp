@@ -31,6 +31,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace brindlemoor {
 
@@ -77,7 +78,8 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     else if (m_setup.makeUpdateManager)
         m_updateManager = m_setup.makeUpdateManager(m_setup.enableAutoUpdater, preferences.get());
 
-    m_runner = std::make_shared<GitRunner>(std::make_shared<GitTranscriptStore>(transcriptStoreCapacity));
+    m_runner = m_setup.runner ? std::exchange(m_setup.runner, nullptr)
+                              : std::make_shared<GitRunner>(std::make_shared<GitTranscriptStore>(transcriptStoreCapacity));
     openStore();
     m_session = std::make_unique<SessionState>(*this, m_setup);
     m_history = std::make_unique<HistoryState>(*this, m_defaults);

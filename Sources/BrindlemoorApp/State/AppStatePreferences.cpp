@@ -62,12 +62,13 @@ void AppState::applyAppearancePreference()
         m_setup.applyAppearance(preferences->appearanceMode);
 }
 
-GitEnvironment AppState::userEnvironmentVariables() const
+namespace {
+
+GitEnvironment userEnvironment(const AppPreferences &settings, const QMap<QString, QString> &loginShell)
 {
-    const AppPreferences &settings = preferences.get();
     GitEnvironment environment;
     if (settings.requestLoginShellEnvironment) {
-        for (auto it = loginShellEnvCache->cbegin(); it != loginShellEnvCache->cend(); ++it)
+        for (auto it = loginShell.cbegin(); it != loginShell.cend(); ++it)
             environment[it.key()] = it.value();
     }
     // A custom variable replaces a login-shell one of the same name; a later entry an earlier one.
@@ -78,10 +79,16 @@ GitEnvironment AppState::userEnvironmentVariables() const
     return environment;
 }
 
-void AppState::applyRunnerEnvironmentPreferences()
+} // namespace
+
+GitEnvironment AppState::userEnvironmentVariables() const
 {
-    const AppPreferences &settings = preferences.get();
-    const GitEnvironment environment = userEnvironmentVariables();
+    return userEnvironment(preferences.get(), loginShellEnvCache.get());
+}
+
+void AppState::configureRunner(GitRunner &runner, const AppPreferences &settings,
+                               const QMap<QString, QString> &loginShell)
+{
     std::optional<QString> socket;
     switch (settings.sshAgent) {
     case SSHAgentOption::onePassword:
@@ -96,7 +103,12 @@ void AppState::applyRunnerEnvironmentPreferences()
     case SSHAgentOption::system:
         break;
     }
-    m_runner->updateRuntimeConfiguration(settings.gitBinaryPath, socket, environment);
+    runner.updateRuntimeConfiguration(settings.gitBinaryPath, socket, userEnvironment(settings, loginShell));
+}
+
+void AppState::applyRunnerEnvironmentPreferences()
+{
+    configureRunner(*m_runner, preferences.get(), loginShellEnvCache.get());
 }
 
 } // namespace brindlemoor

@@ -23,6 +23,7 @@ namespace brindlemoor {
 class BrindlemoorStore;
 class Clock;
 class Confirmer;
+class GitRunner;
 class StartupFindings;
 class WatcherQueue;
 
@@ -116,6 +117,9 @@ struct AppStateSetup {
     std::function<void(const QString &folder)> beforeServiceOpen;
     std::function<void(quint64 ticket)> beforeRefreshReads;
     std::function<void(const QString &folder)> beforeQuickSummary;
+    // The runner the state runs git with, set up from its preferences either way; absent: a new one.
+    // The launch's history page ran on the first window's before the state was made.
+    std::shared_ptr<GitRunner> runner;
     // The public hosting services' addresses; absent: the real ones. Tests point them at loopback servers.
     std::optional<HostingEndpoints> hostingEndpoints;
     // The queue each repository watcher keeps its state on and starts on; absent: a thread of its own.

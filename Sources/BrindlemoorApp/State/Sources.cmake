@@ -76,6 +76,8 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Reflog/ReflogState.h
   ${CMAKE_CURRENT_LIST_DIR}/Stash/StashState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Stash/StashState.h
+  ${CMAKE_CURRENT_LIST_DIR}/Session/LaunchHistoryPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Session/LaunchHistoryPage.h
   ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryServiceUsers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryServiceUsers.h
   ${CMAKE_CURRENT_LIST_DIR}/Session/RepositoryTrustReview.cpp

@@ -3,6 +3,7 @@
 #include "MainWindow/MainWindowController.h"
 #include "State/AppState.h"
 #include "State/Home/HomeState.h"
+#include "State/Session/LaunchHistoryPage.h"
 #include "Support/Confirmer.h"
 #include "Support/EngineCall.h"
 #include "Windows/ActiveWindowActionProxy.h"
@@ -112,14 +113,20 @@ void BrindlemoorAppDelegate::launch(const QStringList &arguments, const QString 
     // its first history page) while the window's controls are built. That is the command line's
     // first path unless outside requests came before it.
     std::unique_ptr<AppState> state = m_windowManager.makeState();
+    bool openedAhead = false;
     if (const QStringList paths = RepositoryOpenRequest::commandLinePaths(arguments).paths;
         m_pendingOpenURLs.isEmpty() && !paths.isEmpty()) {
         const EngineOutcome<QString> folder = EngineCall::runHere(
             [&](const CancellationToken &) { return RepositoryOpenRequest::resolve(paths.first(), currentDirectory); },
             {});
-        if (folder.value)
+        if (folder.value) {
             m_windowManager.openAhead(*folder.value, *state);
+            openedAhead = true;
+        }
     }
+    // The launch's history page is taken by that open's review, or by none.
+    if (!openedAhead)
+        LaunchHistoryPage::discard();
     MainWindowController *first = m_windowManager.makeWindow(WindowManager::Placement::window, std::move(state));
     m_state = first->state();
     presentStoreRecoveryAlertIfNeeded();
@@ -133,6 +140,7 @@ void BrindlemoorAppDelegate::launch(const QStringList &arguments, const QString 
     // Once the launch's opens are handled, the set-up check of git and the identity.
     const QPointer<MainWindowController> firstController(first);
     connect(this, &BrindlemoorAppDelegate::launchRequestsHandled, first, [this, firstController] {
+        LaunchHistoryPage::discard();
         if (firstController && !std::exchange(m_onboardingChecked, true))
             firstController->runLaunchOnboardingCheck();
     });

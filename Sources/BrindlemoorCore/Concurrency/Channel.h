@@ -91,6 +91,20 @@ public:
         return std::nullopt;
     }
 
+    // Consumer side, without waiting: the next value when one is queued; nothing otherwise, the end
+    // and the producer's error included, which `next()` still reports.
+    std::optional<T> tryNext()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_items.empty())
+            return std::nullopt;
+        T value = std::move(m_items.front());
+        m_items.pop_front();
+        lock.unlock();
+        m_changed.notify_all();
+        return value;
+    }
+
     // The consumer gives up: queued values are dropped, producers are told, the hook runs once.
     void cancel()
     {

@@ -42,6 +42,10 @@ public:
         throw CancelledError();
     }
 
+    // The next value when the producer has already sent it; nothing otherwise (the end and the error
+    // are left for `next()`). Never blocks.
+    std::optional<T> tryNext() { return m_channel->tryNext(); }
+
     // Everything left, joined into one value (a stream of byte chunks read whole).
     T readAll(const CancellationToken &token = {})
         requires requires(T &all, const T &piece) { all += piece; }

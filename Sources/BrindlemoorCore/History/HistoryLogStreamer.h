@@ -38,6 +38,8 @@ struct HistoryPageRequest {
     std::optional<qint64> maxCount; // page size; none for no limit
     CommitGraphLayoutEngine layout; // lanes after the previous page, or a new engine
     qint64 batchSize = 256; // rows per batch after the first (which holds at most 64)
+
+    bool operator==(const HistoryPageRequest &) const = default;
 };
 
 namespace CommitLogStreamer {

@@ -98,6 +98,19 @@ TEST(ChannelTest, DeliversValuesThenTheProducersError)
     EXPECT_EQ(channel.next(), std::nullopt);
 }
 
+TEST(ChannelTest, TryNextTakesOnlyWhatWaitsAndLeavesTheEndAndTheErrorToNext)
+{
+    Channel<int> channel;
+    EXPECT_EQ(channel.tryNext(), std::nullopt);
+    channel.send(1);
+    channel.send(2);
+    channel.close(std::make_exception_ptr(std::runtime_error("broken")));
+    EXPECT_EQ(channel.tryNext(), 1);
+    EXPECT_EQ(channel.tryNext(), 2);
+    EXPECT_EQ(channel.tryNext(), std::nullopt);
+    EXPECT_THROW(channel.next(), std::runtime_error);
+}
+
 TEST(ChannelTest, BoundedChannelHoldsProducerBackAndConsumerCancelReleasesIt)
 {
     Channel<int> channel(2);

@@ -203,6 +203,13 @@ void applyPageEvent(HistoryState &state, AppState &app, HistoryPageRun &run, His
 
 // The page reader's next event: the stream's own, then the page's failure or end, then nothing. A
 // cancellation ends the page quietly.
+HistoryPageEvent pageEvent(HistoryStreamEvent &&event)
+{
+    if (auto *rows = std::get_if<HistoryStreamRows>(&event))
+        return HistoryPageEvent(std::move(*rows));
+    return HistoryPageEvent(std::get<HistoryStreamFinished>(std::move(event)));
+}
+
 std::optional<HistoryPageEvent> readPageEvent(HistoryPageStream &stream, bool &readerDone,
                                               const CancellationToken &token)
 {
@@ -210,11 +217,8 @@ std::optional<HistoryPageEvent> readPageEvent(HistoryPageStream &stream, bool &r
         return std::nullopt;
     EngineOutcome<std::optional<HistoryStreamEvent>> read =
         EngineCall::runHere([&](const CancellationToken &t) { return stream.next(t); }, token);
-    if (read.value && *read.value) {
-        if (auto *rows = std::get_if<HistoryStreamRows>(&**read.value))
-            return HistoryPageEvent(std::move(*rows));
-        return HistoryPageEvent(std::get<HistoryStreamFinished>(std::move(**read.value)));
-    }
+    if (read.value && *read.value)
+        return pageEvent(std::move(**read.value));
     readerDone = true;
     if (read.error)
         return HistoryPageEvent(HistoryPageFailed{*read.error});
@@ -297,6 +301,15 @@ HistoryPageContext HistoryState::openingPageContext() const
                               historySortByDate};
 }
 
+HistoryPageContext HistoryState::openingPageContext(const UserDefaults &defaults)
+{
+    using namespace StoredViewSettings;
+    return HistoryPageContext{std::nullopt, storedFlag(defaults, allBranchesKey).value_or(defaultAllBranches),
+                              HistorySearchQuery::parse(QString(), defaultSearchScope),
+                              storedFlag(defaults, firstParentOnlyKey).value_or(defaultFirstParentOnly),
+                              storedFlag(defaults, sortByDateKey).value_or(defaultSortByDate)};
+}
+
 void HistoryState::holdOpeningPage(const QString &worktreeRoot, const HistoryPageContext &context,
                                    qint64 commitLimit, std::shared_ptr<HistoryPageStream> stream)
 {
@@ -333,6 +346,7 @@ void HistoryState::startHistoryPage(const std::shared_ptr<GitRepositoryService> 
         opening && isInitial && run->skip == 0 && opening->worktreeRoot == service->context().worktreeRoot
         && opening->context == context && opening->commitLimit == commitLimit)
         stream = opening->stream;
+    const bool begunBefore = stream != nullptr;
     if (!stream)
         stream = service->history().streamHistoryPage(context.ref, context.allRefs, context.search,
                                                       context.firstParentOnly, context.sortByDate, run->skip,
@@ -347,58 +361,68 @@ void HistoryState::startHistoryPage(const std::shared_ptr<GitRepositoryService> 
         firstRows = std::make_shared<OneShotEvent>();
         m_firstRows = firstRows;
     }
+    auto deliver = [this, run, firstRows, paintAwaited = std::make_shared<bool>(false),
+                    held = std::make_shared<std::optional<QList<HistoryPageEvent>>>()](QList<HistoryPageEvent> events) {
+        // Once the first rows are listed, what follows waits for their paint: a page git began
+        // before the window was built arrives as a backlog that would otherwise hold it back.
+        if (*held) {
+            (*held)->append(std::move(events));
+            return;
+        }
+        qsizetype applied = 0;
+        bool listed = false;
+        while (applied < events.size() && !run->stopped) {
+            applyPageEvent(*this, m_app, *run, events[applied++]);
+            if (firstRows && !*paintAwaited && m_firstRows == firstRows && !historyRows->isEmpty()) {
+                listed = true;
+                break;
+            }
+        }
+        if (!firstRows || *paintAwaited)
+            return;
+        // What waits for the first rows waits for their paint: a window that paints nothing
+        // (hidden, or showing another screen) lets it go a moment later. A listing that ended
+        // without rows, or that a newer one overtook, holds nothing back.
+        if (listed) {
+            OpeningTrace::mark("history: first rows listed");
+            *paintAwaited = true;
+            *held = QList<HistoryPageEvent>(std::make_move_iterator(events.begin() + applied),
+                                            std::make_move_iterator(events.end()));
+            auto release = [this, run, held] {
+                if (!*held)
+                    return;
+                QList<HistoryPageEvent> rest = std::move(**held);
+                held->reset();
+                for (HistoryPageEvent &event : rest) {
+                    if (run->stopped)
+                        break;
+                    applyPageEvent(*this, m_app, *run, event);
+                }
+            };
+            m_releaseAfterFirstRows = release;
+            QTimer::singleShot(firstRowsPaintLimit, this, [firstRows, release] {
+                firstRows->set();
+                release();
+            });
+        } else if (run->stopped || m_firstRows != firstRows) {
+            firstRows->set();
+        }
+    };
+    // A page begun before the service existed may hold its first rows already: they are listed now,
+    // so the workspace's first paint shows them rather than painting once without them.
+    if (begunBefore) {
+        QList<HistoryPageEvent> arrived;
+        while (std::optional<HistoryStreamEvent> event = stream->tryNext())
+            arrived.append(pageEvent(std::move(*event)));
+        if (!arrived.isEmpty())
+            deliver(std::move(arrived));
+    }
     StreamPump<HistoryPageEvent>::start(
         this, CancellationToken(),
         [stream, readerDone, token](const CancellationToken &) -> std::optional<HistoryPageEvent> {
             return readPageEvent(*stream, *readerDone, token);
         },
-        [this, run, firstRows, paintAwaited = std::make_shared<bool>(false),
-         held = std::make_shared<std::optional<QList<HistoryPageEvent>>>()](QList<HistoryPageEvent> events) {
-            // Once the first rows are listed, what follows waits for their paint: a page git began
-            // before the window was built arrives as a backlog that would otherwise hold it back.
-            if (*held) {
-                (*held)->append(std::move(events));
-                return;
-            }
-            qsizetype applied = 0;
-            bool listed = false;
-            while (applied < events.size() && !run->stopped) {
-                applyPageEvent(*this, m_app, *run, events[applied++]);
-                if (firstRows && !*paintAwaited && m_firstRows == firstRows && !historyRows->isEmpty()) {
-                    listed = true;
-                    break;
-                }
-            }
-            if (!firstRows || *paintAwaited)
-                return;
-            // What waits for the first rows waits for their paint: a window that paints nothing
-            // (hidden, or showing another screen) lets it go a moment later. A listing that ended
-            // without rows, or that a newer one overtook, holds nothing back.
-            if (listed) {
-                OpeningTrace::mark("history: first rows listed");
-                *paintAwaited = true;
-                *held = QList<HistoryPageEvent>(std::make_move_iterator(events.begin() + applied),
-                                                std::make_move_iterator(events.end()));
-                auto release = [this, run, held] {
-                    if (!*held)
-                        return;
-                    QList<HistoryPageEvent> rest = std::move(**held);
-                    held->reset();
-                    for (HistoryPageEvent &event : rest) {
-                        if (run->stopped)
-                            break;
-                        applyPageEvent(*this, m_app, *run, event);
-                    }
-                };
-                m_releaseAfterFirstRows = release;
-                QTimer::singleShot(firstRowsPaintLimit, this, [firstRows, release] {
-                    firstRows->set();
-                    release();
-                });
-            } else if (run->stopped || m_firstRows != firstRows) {
-                firstRows->set();
-            }
-        });
+        std::move(deliver));
 }
 
 void HistoryState::historyRowsPainted()

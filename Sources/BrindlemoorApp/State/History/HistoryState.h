@@ -69,6 +69,11 @@ class HistoryState final : public TrackedObject {
     Q_OBJECT
 public:
     static constexpr qint64 blobPreviewLimitBytes = 65'536;
+    // The listing settings before the defaults hold any.
+    static constexpr bool defaultFirstParentOnly = false;
+    static constexpr bool defaultAllBranches = false;
+    static constexpr bool defaultSortByDate = true;
+    static constexpr HistorySearchScope defaultSearchScope = HistorySearchScope::message;
 
     // Reads the six listing settings from the defaults and writes them back on every write, so whoever
     // assigns them (the window's history options) stores nothing.
@@ -79,12 +84,12 @@ public:
     Tracked<QList<CommitGraphRow>> historyRows{this, HistoryKey::historyRows};
     Tracked<QString> historySearchQuery{this, HistoryKey::historySearchQuery};
     Tracked<bool> historyShowGraph{this, HistoryKey::historyShowGraph, true};
-    Tracked<bool> historyFirstParentOnly{this, HistoryKey::historyFirstParentOnly, false};
-    Tracked<bool> historyAllBranches{this, HistoryKey::historyAllBranches, false};
-    Tracked<bool> historySortByDate{this, HistoryKey::historySortByDate, true};
+    Tracked<bool> historyFirstParentOnly{this, HistoryKey::historyFirstParentOnly, defaultFirstParentOnly};
+    Tracked<bool> historyAllBranches{this, HistoryKey::historyAllBranches, defaultAllBranches};
+    Tracked<bool> historySortByDate{this, HistoryKey::historySortByDate, defaultSortByDate};
     Tracked<HistoryGroupBy> historyGroupBy{this, HistoryKey::historyGroupBy, HistoryGroupBy::month};
     Tracked<bool> historyCompactRows{this, HistoryKey::historyCompactRows, false};
-    Tracked<HistorySearchScope> historySearchScope{this, HistoryKey::historySearchScope, HistorySearchScope::message};
+    Tracked<HistorySearchScope> historySearchScope{this, HistoryKey::historySearchScope, defaultSearchScope};
     Tracked<bool> historyReachedEnd{this, HistoryKey::historyReachedEnd, true};
     Tracked<bool> isLoadingHistoryPage{this, HistoryKey::isLoadingHistoryPage, false};
     Tracked<std::optional<HistoryPageContext>> historyPageContext{this, HistoryKey::historyPageContext};
@@ -169,6 +174,8 @@ public:
 
     // The page the first listing after an open asks for, with the settings of this moment.
     [[nodiscard]] HistoryPageContext openingPageContext() const;
+    // The same page of a state made now with `defaults`, before any state is.
+    [[nodiscard]] static HistoryPageContext openingPageContext(const UserDefaults &defaults);
     // A first page started before the repository's service existed, beside the open's trust review:
     // the next listing takes it when it lists that page of that repository with `commitLimit`, and
     // drops it (and its git run) otherwise.

@@ -59,6 +59,12 @@ Review review(const QString &folder, const std::optional<RepositoryContext> &loc
     return {std::move(report), std::move(context)};
 }
 
+// Without asking: nothing found that could run commands, or the same findings trusted before.
+bool passesWithoutAsking(const RepositoryTrustReport &report, const UserDefaults &defaults)
+{
+    return !report.requiresConfirmation() || RepositoryTrustStore(defaults).isTrusted(report);
+}
+
 } // namespace
 
 Alert reviewAlert(const RepositoryTrustReport &report)
@@ -107,12 +113,16 @@ void reviewRepository(QObject *context, const QString &folder, std::shared_ptr<c
                       const UserDefaults &defaults, std::shared_ptr<Confirmer> confirmer,
                       std::function<void(bool, const std::optional<RepositoryContext> &)> answered,
                       const std::optional<RepositoryContext> &located,
-                      std::function<void(const RepositoryContext &)> onLocated, const CancellationToken &token)
+                      std::function<void(const RepositoryContext &)> onLocated, const CancellationToken &token,
+                      std::function<void(const RepositoryContext &)> onPassed)
 {
     EngineCall::start(
         context,
-        [folder, located, onLocated, runner](const CancellationToken &running) {
-            return review(folder, located, onLocated, *runner, running);
+        [folder, located, onLocated, runner, defaults, onPassed](const CancellationToken &running) {
+            Review result = review(folder, located, onLocated, *runner, running);
+            if (onPassed && result.context && !running.isCancelled() && passesWithoutAsking(result.report, defaults))
+                onPassed(*result.context);
+            return result;
         },
         [guard = QPointer<QObject>(context), defaults, confirmer, answered](EngineOutcome<Review> outcome) {
             if (!outcome.value) {
@@ -120,8 +130,7 @@ void reviewRepository(QObject *context, const QString &folder, std::shared_ptr<c
                 return;
             }
             const RepositoryTrustReport report = std::move(outcome.value->report);
-            RepositoryTrustStore store(defaults);
-            if (!report.requiresConfirmation() || store.isTrusted(report)) {
+            if (passesWithoutAsking(report, defaults)) {
                 answered(true, outcome.value->context);
                 return;
             }

@@ -37,13 +37,16 @@ void ensureRepositoryTrusted(QObject *context, const QString &folder, std::share
 // runs on the review's thread as soon as the location is known, while the scan goes on. An existing
 // folder is first taken for its own root, so `onLocated` runs for it before git is asked, and runs
 // again only when git places the folder elsewhere (the later call supersedes the first). A review
-// whose `token` is cancelled stops its git children and is answered no.
+// whose `token` is cancelled stops its git children and is answered no. `onPassed` runs on the
+// review's thread, before `answered` is called, when the review passes without asking, with the
+// location `answered` then gets, so what follows a pass need not wait for the GUI thread.
 void reviewRepository(QObject *context, const QString &folder, std::shared_ptr<const GitRunner> runner,
                       const UserDefaults &defaults, std::shared_ptr<Confirmer> confirmer,
                       std::function<void(bool trusted, const std::optional<RepositoryContext> &context)> answered,
                       const std::optional<RepositoryContext> &located = std::nullopt,
                       std::function<void(const RepositoryContext &)> onLocated = {},
-                      const CancellationToken &token = {});
+                      const CancellationToken &token = {},
+                      std::function<void(const RepositoryContext &)> onPassed = {});
 
 // A runner for reads of a repository before its review has passed: the scan's own overrides (no
 // fsmonitor, no hooks, no pager) and no lazy fetch, so a partial clone cannot reach its remote.

@@ -26,6 +26,7 @@
 #include "State/PullRequests/PullRequestsState.h"
 #include "State/Reflog/ReflogState.h"
 #include "State/Session/RepositoryServiceUsers.h"
+#include "State/Session/LaunchHistoryPage.h"
 #include "State/Session/RepositoryTrustReview.h"
 #include "State/Submodules/SubmodulesState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
@@ -184,6 +185,14 @@ struct SessionState::OpeningPage {
     qint64 commitLimit = 0;
     QString worktreeRoot;
     std::shared_ptr<HistoryPageStream> stream;
+    // Opened on the review's thread as soon as the review passed without asking; closed, not just
+    // dropped, when the open does not take it.
+    std::shared_ptr<GitRepositoryService> service;
+
+    OpeningPage() = default;
+    OpeningPage(const OpeningPage &) = delete;
+    OpeningPage &operator=(const OpeningPage &) = delete;
+    ~OpeningPage() { RepositoryServiceUsers::discard(std::move(service)); }
 };
 
 void SessionState::openRepository(const QString &folder, bool recordHistory, std::function<void()> done,
@@ -206,18 +215,31 @@ void SessionState::openRepository(const QString &folder, bool recordHistory, std
     auto startPage = [page, runner = std::shared_ptr<const GitRunner>(
                                 RepositoryTrustReview::untrustedReadRunner(*m_app.runner()))](
                          const RepositoryContext &context) {
-        const HistoryPageContext &listing = page->context;
-        HistoryPageRequest first;
-        first.ref = listing.ref;
-        first.allRefs = listing.allRefs;
-        first.search = listing.search;
-        first.firstParentOnly = listing.firstParentOnly;
-        first.sortByDate = listing.sortByDate;
-        first.maxCount = page->commitLimit;
-        first.batchSize = RepositoryHistory::historyBatchSize;
+        HistoryPageRequest first = LaunchHistoryPage::openingRequest(page->context, page->commitLimit);
         page->worktreeRoot = context.worktreeRoot;
-        page->stream = CommitLogStreamer::streamHistoryPage(context, runner, std::move(first));
-        OpeningTrace::mark("open: history page started");
+        // The launch may have started this very page before the window existed.
+        page->stream = LaunchHistoryPage::take(context, first, *runner);
+        if (!page->stream) {
+            page->stream = CommitLogStreamer::streamHistoryPage(context, runner, std::move(first));
+            OpeningTrace::mark("open: history page started");
+        }
+    };
+    // The service opens on the review's thread: the window's GUI thread is mostly still busy building
+    // the window when the review passes.
+    auto openService = [page, folder, runner = m_app.runner(), store = m_app.store(), undoDir = m_app.undoPayloadDir(),
+                        beforeOpen = m_beforeServiceOpen,
+                        token = m_reviewTask.token()](const RepositoryContext &reviewed) {
+        // One that opened all the same is closed by the page when the open does not take it.
+        if (token.isCancelled())
+            return;
+        if (beforeOpen)
+            beforeOpen(folder);
+        try {
+            page->service = GitRepositoryService::open(reviewed, runner, store, undoDir);
+            OpeningTrace::mark("open: service opened beside the review");
+        } catch (...) {
+            // The open asked for on the GUI thread tries again and reports what fails.
+        }
     };
     RepositoryTrustReview::reviewRepository(
         this, folder, m_app.runner(), m_app.userDefaults(), m_confirmer,
@@ -229,11 +251,13 @@ void SessionState::openRepository(const QString &folder, bool recordHistory, std
             }
             OpeningTrace::mark("open: review answered");
             // A review that asked may have waited long for its answer: the listing starts afresh.
-            if (!reviewed)
+            if (!reviewed) {
                 page->stream.reset();
+                RepositoryServiceUsers::discard(std::exchange(page->service, nullptr));
+            }
             openTrustedRepository(folder, reviewed, recordHistory, finish, page);
         },
-        located, std::move(startPage), m_reviewTask.token());
+        located, std::move(startPage), m_reviewTask.token(), std::move(openService));
 }
 
 void SessionState::openTrustedRepository(const QString &folder, const std::optional<RepositoryContext> &reviewed,
@@ -249,6 +273,79 @@ void SessionState::openTrustedRepository(const QString &folder, const std::optio
     const AppViewMode previousMode = m_app.appMode;
     const QUuid activity = m_app.beginActivity(QStringLiteral("Opening ") + lastComponent(folder) + QChar(0x2026),
                                                std::nullopt, openingActivityDelayMs);
+    auto installOutcome = [this, generation, previousRoot, previousMode, recordHistory, activity, finish,
+                           openingPage](EngineOutcome<std::shared_ptr<GitRepositoryService>> outcome) {
+        const bool newest = openGeneration.get() == generation;
+        if (!outcome.value) {
+            if (newest && outcome.error) {
+                m_app.lastError = outcome.error;
+                m_app.statusMessage = QStringLiteral("Failed to open repository");
+            }
+            m_app.endActivity(activity, std::nullopt);
+            finish();
+            return;
+        }
+        if (!newest) {
+            RepositoryServiceUsers::discard(std::move(*outcome.value));
+            m_app.endActivity(activity, std::nullopt);
+            finish();
+            return;
+        }
+        OpeningTrace::mark("open: service opened");
+        // The open is done once its refresh and its bookmark are.
+        const auto pendingParts = std::make_shared<int>(2);
+        const auto partDone = [pendingParts, finish] {
+            if (--*pendingParts == 0)
+                finish();
+        };
+        installOpenedService(std::move(*outcome.value), previousRoot, previousMode, recordHistory, partDone);
+        OpeningTrace::mark("open: service installed");
+        // The first page's git run starts alone: the refresh's dozen runs beside it took the
+        // processors it needs and held its first rows back several times over. The refresh's
+        // reads start once the listing's first rows are painted, or it ended, or a moment has
+        // passed, so the commit-graph upkeep that follows the refresh starts after that paint too.
+        // Both start before the window builds the workspace, which need not hold git back. The watcher
+        // walks the tree on its own thread meanwhile, and starts before the mode changes, so that
+        // entering the workspace finds it running.
+        const std::optional<QString> listedBranch = m_app.activeSection->branchRef();
+        HistoryState &history = m_app.history();
+        if (openingPage && openingPage->stream)
+            history.holdOpeningPage(openingPage->worktreeRoot, openingPage->context, openingPage->commitLimit,
+                                    std::exchange(openingPage->stream, nullptr));
+        history.reloadHistory(listedBranch);
+        startWatcher(activeService.get()->context());
+        refresh(
+            [this, guard = QPointer<SessionState>(this), listedBranch, activity, partDone] {
+                if (!guard) {
+                    partDone();
+                    return;
+                }
+                // Another branch's history chosen meanwhile is the one to list.
+                if (const std::optional<QString> branch = m_app.activeSection->branchRef(); branch != listedBranch)
+                    m_app.history().reloadHistory(branch);
+                if (const std::shared_ptr<GitRepositoryService> service = activeService.get()) {
+                    // The refresh has just counted HEAD's commits; the upkeep takes that count.
+                    const std::optional<qint64> counted =
+                        isTotalCommitCountKnown.get() ? std::optional(totalCommitCount.get()) : std::nullopt;
+                    EngineCall::startUpkeep(EngineCall::UpkeepPool::background,
+                                            [service, counted](const CancellationToken &) {
+                                                (void)service->history().ensureCommitGraphIfBeneficial(
+                                                    commitGraphThreshold, commitGraphMaxAgeSeconds, {}, counted);
+                                            });
+                }
+                m_app.endActivity(activity, std::nullopt);
+                partDone();
+            },
+            history.firstRowsOfListing());
+        OpeningTrace::mark("open: history and refresh started");
+        m_app.appMode = AppViewMode::repositoryWorkspace;
+        OpeningTrace::mark("open: workspace shown");
+    };
+    // A service the review's thread opened is installed at once, without another trip to a worker.
+    if (std::shared_ptr<GitRepositoryService> opened = openingPage ? std::exchange(openingPage->service, nullptr) : nullptr) {
+        installOutcome({std::move(opened), std::nullopt});
+        return;
+    }
     EngineCall::start(
         this,
         // The token goes to the open only: a service that opened all the same is still handed over,
@@ -262,74 +359,7 @@ void SessionState::openTrustedRepository(const QString &folder, const std::optio
                 return GitRepositoryService::open(*reviewed, runner, store, undoDir);
             return GitRepositoryService::open(folder, runner, store, undoDir, token);
         },
-        [this, generation, previousRoot, previousMode, recordHistory, activity, finish,
-         openingPage](EngineOutcome<std::shared_ptr<GitRepositoryService>> outcome) {
-            const bool newest = openGeneration.get() == generation;
-            if (!outcome.value) {
-                if (newest && outcome.error) {
-                    m_app.lastError = outcome.error;
-                    m_app.statusMessage = QStringLiteral("Failed to open repository");
-                }
-                m_app.endActivity(activity, std::nullopt);
-                finish();
-                return;
-            }
-            if (!newest) {
-                RepositoryServiceUsers::discard(std::move(*outcome.value));
-                m_app.endActivity(activity, std::nullopt);
-                finish();
-                return;
-            }
-            OpeningTrace::mark("open: service opened");
-            // The open is done once its refresh and its bookmark are.
-            const auto pendingParts = std::make_shared<int>(2);
-            const auto partDone = [pendingParts, finish] {
-                if (--*pendingParts == 0)
-                    finish();
-            };
-            installOpenedService(std::move(*outcome.value), previousRoot, previousMode, recordHistory, partDone);
-            OpeningTrace::mark("open: service installed");
-            // The first page's git run starts alone: the refresh's dozen runs beside it took the
-            // processors it needs and held its first rows back several times over. The refresh's
-            // reads start once the listing's first rows are painted, or it ended, or a moment has
-            // passed, so the commit-graph upkeep that follows the refresh starts after that paint too.
-            // Both start before the window builds the workspace, which need not hold git back. The watcher
-            // walks the tree on its own thread meanwhile, and starts before the mode changes, so that
-            // entering the workspace finds it running.
-            const std::optional<QString> listedBranch = m_app.activeSection->branchRef();
-            HistoryState &history = m_app.history();
-            if (openingPage && openingPage->stream)
-                history.holdOpeningPage(openingPage->worktreeRoot, openingPage->context, openingPage->commitLimit,
-                                        std::exchange(openingPage->stream, nullptr));
-            history.reloadHistory(listedBranch);
-            startWatcher(activeService.get()->context());
-            refresh(
-                [this, guard = QPointer<SessionState>(this), listedBranch, activity, partDone] {
-                    if (!guard) {
-                        partDone();
-                        return;
-                    }
-                    // Another branch's history chosen meanwhile is the one to list.
-                    if (const std::optional<QString> branch = m_app.activeSection->branchRef(); branch != listedBranch)
-                        m_app.history().reloadHistory(branch);
-                    if (const std::shared_ptr<GitRepositoryService> service = activeService.get()) {
-                        // The refresh has just counted HEAD's commits; the upkeep takes that count.
-                        const std::optional<qint64> counted =
-                            isTotalCommitCountKnown.get() ? std::optional(totalCommitCount.get()) : std::nullopt;
-                        EngineCall::startUpkeep(EngineCall::UpkeepPool::background,
-                                                [service, counted](const CancellationToken &) {
-                                                    (void)service->history().ensureCommitGraphIfBeneficial(
-                                                        commitGraphThreshold, commitGraphMaxAgeSeconds, {}, counted);
-                                                });
-                    }
-                    m_app.endActivity(activity, std::nullopt);
-                    partDone();
-                },
-                history.firstRowsOfListing());
-            OpeningTrace::mark("open: history and refresh started");
-            m_app.appMode = AppViewMode::repositoryWorkspace;
-            OpeningTrace::mark("open: workspace shown");
-        });
+        std::move(installOutcome));
 }
 
 void SessionState::installOpenedService(std::shared_ptr<GitRepositoryService> service,

@@ -10,12 +10,14 @@
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
 #include "State/Stash/StashState.h"
+#include "State/StoredViewSettings.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "Concurrency/ThreadPool.h"
 #include "Git/CommonDirCoordinator.h"
 #include "Repository/GitRepositoryService.h"
+#include "State/Session/LaunchHistoryPage.h"
 #include "State/Session/RepositoryServiceUsers.h"
 #include "State/Session/RepositoryTrustReview.h"
 #include "Watcher/FSEventsWatcher.h"
@@ -37,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace brindlemoor {
@@ -358,6 +361,122 @@ TEST_F(AppStateOpeningLogged, TheOpeningAndItsFirstRefreshAskNothingTwice)
         EXPECT_EQ(asked.count(arguments), 1) << arguments.toStdString();
 }
 
+// The launch's page as main starts it, for the harness's defaults with git writing its runs in
+// `folder`; the runner it ran on, for the state, is set in `setup`.
+void startLaunchPage(test::StateHarness &harness, const test::TemporaryDirectory &folder, const QString &repository,
+                     AppStateSetup &setup)
+{
+    harness.storePreferences([&](AppPreferences &preferences) { preferences.gitBinaryPath = writeLoggingGit(folder); });
+    LaunchHistoryPage::start({repository}, QDir::currentPath(), harness.defaults());
+    setup.runner = LaunchHistoryPage::takeRunner();
+}
+
+QList<LoggedRun> logRuns(const test::TemporaryDirectory &folder)
+{
+    QList<LoggedRun> logs;
+    for (const LoggedRun &run : loggedRuns(folder))
+        if ((QLatin1Char(' ') + run.arguments).contains(QStringLiteral(" log ")))
+            logs.append(run);
+    return logs;
+}
+
+TEST_F(AppStateOpening, TheLaunchsPageIsTheFirstPageOfItsFolderAndItsRowsAreShownWithTheWorkspace)
+{
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    AppStateSetup setup = harness.setup();
+    startLaunchPage(harness, folder, app.path(), setup);
+    ASSERT_TRUE(setup.runner);
+    const std::shared_ptr<GitRunner> runner = setup.runner;
+    // git's page is over before the state exists.
+    ASSERT_TRUE(eventually([&] { return logRuns(folder).size() == 1 && logRuns(folder).first().end != 0; }));
+    const auto state = harness.make(setup);
+    EXPECT_EQ(state->runner(), runner);
+    std::optional<bool> rowsWhenShown;
+    QObject::connect(state.get(), &TrackedObject::changed, state.get(), [&](int key) {
+        if (key == int(StateKey::appMode) && state->appMode.get() == AppViewMode::repositoryWorkspace)
+            rowsWhenShown = !state->history().historyRows->isEmpty();
+    });
+
+    ASSERT_TRUE(opened(*state, app.path()));
+    ASSERT_TRUE(eventually([&] { return !state->history().historyRows->isEmpty(); }));
+
+    EXPECT_EQ(rowsWhenShown, std::optional(true)) << "the workspace was shown before the rows git had printed";
+    const QList<LoggedRun> logs = logRuns(folder);
+    ASSERT_EQ(logs.size(), 1) << "the open ran a page of its own";
+    EXPECT_TRUE(logs.first().lazyFetchOff);
+    EXPECT_TRUE(logs.first().arguments.contains(QStringLiteral("-c core.fsmonitor=false -c core.hooksPath=/dev/null ")));
+    EXPECT_EQ(state->history().historyRows->first().commit.subject(), QStringLiteral("first"));
+}
+
+TEST_F(AppStateOpening, ALaunchPageTheOpenDoesNotAskForIsStoppedAndTheOpenListsItsOwn)
+{
+    struct Case {
+        const char *name;
+        bool otherFolder; // the launch's page is of another folder than the one opened
+        bool graphOrder; // the state lists in graph order, the launch's page in date order
+    };
+    for (const Case &c : {Case{"another folder", true, false}, Case{"another order", false, true}}) {
+        SCOPED_TRACE(c.name);
+        test::TemporaryDirectory folder(QStringLiteral("git"));
+        AppStateSetup setup = harness.setup();
+        harness.defaults().setValue(StoredViewSettings::sortByDateKey, true);
+        startLaunchPage(harness, folder, c.otherFolder ? other.path() : app.path(), setup);
+        ASSERT_TRUE(setup.runner);
+        if (c.graphOrder)
+            harness.defaults().setValue(StoredViewSettings::sortByDateKey, false);
+        const auto state = harness.make(setup);
+
+        ASSERT_TRUE(opened(*state, app.path()));
+        ASSERT_TRUE(eventually([&] { return !state->history().historyRows->isEmpty(); }));
+
+        EXPECT_EQ(state->history().historyRows->first().commit.oid(), app.headOid());
+        // The launch's git may have been stopped before it began.
+        const QList<LoggedRun> logs = logRuns(folder);
+        ASSERT_FALSE(logs.isEmpty());
+        EXPECT_LE(logs.size(), 2);
+        EXPECT_EQ(logs.last().arguments.contains(QStringLiteral("--date-order")), !c.graphOrder);
+        // Nothing is left for a later open.
+        EXPECT_FALSE(LaunchHistoryPage::take(
+            RepositoryContext(app.path(), app.gitDir(), app.gitDir()),
+            LaunchHistoryPage::openingRequest(state->history().openingPageContext(), 500), *state->runner()));
+    }
+}
+
+TEST_F(AppStateOpening, TheLaunchStartsAPageOnlyForOneExistingPathAndNoOption)
+{
+    const QString file = app.filePath(QStringLiteral("src/main.c"));
+    const struct {
+        QStringList arguments;
+        bool starts;
+    } cases[] = {
+        {{}, false},
+        {{QStringLiteral("--new-window")}, false},
+        {{QStringLiteral("-platform")}, false},
+        {{app.path(), other.path()}, false},
+        {{app.filePath(QStringLiteral("missing"))}, false},
+        {{app.path()}, true},
+        {{file}, true}, // its folder, as the launch opens it
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        LaunchHistoryPage::start(c.arguments, QDir::currentPath(), harness.defaults());
+        EXPECT_EQ(LaunchHistoryPage::takeRunner() != nullptr, c.starts);
+        LaunchHistoryPage::discard();
+    }
+}
+
+TEST_F(AppStateOpening, TheLaunchListsWhatAStateMadeWithTheSameDefaultsWouldList)
+{
+    using namespace StoredViewSettings;
+    EXPECT_EQ(HistoryState::openingPageContext(harness.defaults()), harness.make()->history().openingPageContext());
+    harness.defaults().setValue(allBranchesKey, true);
+    harness.defaults().setValue(firstParentOnlyKey, true);
+    harness.defaults().setValue(sortByDateKey, false);
+    const HistoryPageContext stored = HistoryState::openingPageContext(harness.defaults());
+    EXPECT_EQ(stored, harness.make()->history().openingPageContext());
+    EXPECT_TRUE(stored.allRefs && stored.firstParentOnly && !stored.sortByDate);
+}
+
 // Notes when a history table first paints rows.
 class RowsPaintProbe final : public QObject {
 public:
@@ -508,6 +627,8 @@ TEST_F(TrustReview, CancelOpensNothingAndRunsNothing)
 TEST_F(TrustReview, TheFirstPageRunsWhileTheQuestionIsOpenButItsRowsWaitForTheAnswer)
 {
     test::TemporaryDirectory folder(QStringLiteral("git"));
+    auto serviceOpens = std::make_shared<std::atomic<int>>(0);
+    setup.beforeServiceOpen = [serviceOpens](const QString &) { ++*serviceOpens; };
     const auto state = harness.make(setup);
     ASSERT_TRUE(test::waitForStartup(*state));
     state->runner()->updateRuntimeConfiguration(writeLoggingGit(folder), std::nullopt, {});
@@ -521,10 +642,12 @@ TEST_F(TrustReview, TheFirstPageRunsWhileTheQuestionIsOpenButItsRowsWaitForTheAn
     QCoreApplication::processEvents();
     EXPECT_TRUE(state->history().historyRows->isEmpty());
     EXPECT_FALSE(state->session().activeService.get());
+    EXPECT_EQ(serviceOpens->load(), 0) << "a service opened before the answer";
     EXPECT_FALSE(QFileInfo::exists(mark));
 
     confirmer->answer(0);
     ASSERT_TRUE(eventually([&] { return done && !state->history().historyRows->isEmpty(); }));
+    EXPECT_EQ(serviceOpens->load(), 1);
 }
 
 TEST_F(TrustReview, AnOpenAnsweredAfterANewerOneHasOpenedDoesNotReplaceIt)
