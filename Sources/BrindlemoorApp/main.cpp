@@ -47,7 +47,8 @@ void reportMoment(const char *label, const QElapsedTimer &started)
     std::fflush(stdout);
 }
 
-// For the opening benchmark: once the history table has painted rows, report it and end.
+// For the opening benchmark: once the history table has painted rows and the window has flushed
+// that paint to the screen, report it and end.
 class HistoryRowsProbe final : public QObject {
 public:
     explicit HistoryRowsProbe(QElapsedTimer started) : m_started(started) {}
@@ -55,25 +56,29 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && !m_reported) {
+        if (m_reported)
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::Paint) {
             const auto *table = qobject_cast<HistoryTable *>(watched->parent());
-            if (table && watched == table->viewport() && table->historyModel()->renderedCommitCount() > 0) {
+            if (table && watched == table->viewport() && table->historyModel()->renderedCommitCount() > 0)
+                m_rowsPainted = true;
+        } else if (event->type() == QEvent::UpdateRequest && watched->isWidgetType()) {
+            // The window paints and flushes here; the rows are on the screen once it returns, before
+            // the work queued behind the paint (the inspector's making) runs.
+            watched->event(event);
+            if (m_rowsPainted) {
                 m_reported = true;
-                // Queued: the paint in progress reaches the screen first.
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [started = m_started] {
-                        reportMoment("first-history-rows-ms", started);
-                        QCoreApplication::quit();
-                    },
-                    Qt::QueuedConnection);
+                reportMoment("first-history-rows-ms", m_started);
+                QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
             }
+            return true;
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     QElapsedTimer m_started;
+    bool m_rowsPainted = false;
     bool m_reported = false;
 };
 
