@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QImageReader>
 #include <QTextStream>
 
@@ -146,10 +147,13 @@ int main(int argc, char **argv)
     }
     QApplication application(argc, argv);
     OpeningTrace::mark("application made");
-    // The window's toolbar has the image reader load every format plugin for its first icon; they
-    // load here beside the window's making instead of in the middle of it on the GUI thread.
-    EngineCall::startUpkeep(EngineCall::UpkeepPool::background,
-                            [](const CancellationToken &) { (void)QImageReader::supportedImageFormats(); });
+    // The window's first text has the system's fonts listed, and its toolbar's first icon has the
+    // image reader load every format plugin; both happen here beside the window's making instead of
+    // in the middle of it on the GUI thread (the font database is safe to ask from any thread).
+    EngineCall::startUpkeep(EngineCall::UpkeepPool::background, [](const CancellationToken &) {
+        (void)QFontDatabase::families();
+        (void)QImageReader::supportedImageFormats();
+    });
     EngineCallsEndedFirst engineCallsEnded;
     QApplication::setApplicationName(QStringLiteral("Brindlemoor"));
     QApplication::setApplicationVersion(QStringLiteral(BRINDLEMOOR_VERSION));
