@@ -147,13 +147,6 @@ int main(int argc, char **argv)
     }
     QApplication application(argc, argv);
     OpeningTrace::mark("application made");
-    // The window's first text has the system's fonts listed, and its toolbar's first icon has the
-    // image reader load every format plugin; both happen here beside the window's making instead of
-    // in the middle of it on the GUI thread (the font database is safe to ask from any thread).
-    EngineCall::startUpkeep(EngineCall::UpkeepPool::background, [](const CancellationToken &) {
-        (void)QFontDatabase::families();
-        (void)QImageReader::supportedImageFormats();
-    });
     EngineCallsEndedFirst engineCallsEnded;
     QApplication::setApplicationName(QStringLiteral("Brindlemoor"));
     QApplication::setApplicationVersion(QStringLiteral(BRINDLEMOOR_VERSION));
@@ -230,6 +223,13 @@ int main(int argc, char **argv)
     // requests are made; they fill it right after its first paint.
     RepositoryWindow *frame = windowManager.showFirstFrame();
     OpeningTrace::mark("first frame shown");
+    // The window's first text has the system's fonts listed, and its toolbar's first icon has the
+    // image reader load every format plugin; both happen here beside the window's making instead of
+    // in the middle of it on the GUI thread (the font database is safe to ask from any thread).
+    EngineCall::startUpkeep(EngineCall::UpkeepPool::background, [](const CancellationToken &) {
+        (void)QFontDatabase::hasFamily(QGuiApplication::font().family());
+        (void)QImageReader::supportedImageFormats();
+    });
     FirstPaintProbe framePainted(started, "first-paint-ms", !exitAfterContent && !exitAfterHistory);
     FirstPaintProbe contentPainted(started, "first-content-ms", true);
     HistoryRowsProbe historyPainted(started);
