@@ -17,6 +17,7 @@ namespace {
 struct Review {
     RepositoryTrustReport report;
     std::optional<RepositoryContext> context;
+    bool passesWithoutAsking = false; // decided once, on the review's thread
 };
 
 // Asking git where the worktree root is runs nothing the repository configures; a folder outside
@@ -120,7 +121,8 @@ void reviewRepository(QObject *context, const QString &folder, std::shared_ptr<c
         context,
         [folder, located, onLocated, runner, defaults, onPassed](const CancellationToken &running) {
             Review result = review(folder, located, onLocated, *runner, running);
-            if (onPassed && result.context && !running.isCancelled() && passesWithoutAsking(result.report, defaults))
+            result.passesWithoutAsking = passesWithoutAsking(result.report, defaults);
+            if (onPassed && result.context && !running.isCancelled() && result.passesWithoutAsking)
                 onPassed(*result.context);
             return result;
         },
@@ -129,11 +131,11 @@ void reviewRepository(QObject *context, const QString &folder, std::shared_ptr<c
                 answered(false, std::nullopt);
                 return;
             }
-            const RepositoryTrustReport report = std::move(outcome.value->report);
-            if (passesWithoutAsking(report, defaults)) {
+            if (outcome.value->passesWithoutAsking) {
                 answered(true, outcome.value->context);
                 return;
             }
+            const RepositoryTrustReport report = std::move(outcome.value->report);
             if (!confirmer) {
                 answered(false, std::nullopt);
                 return;

@@ -251,10 +251,8 @@ void SessionState::openRepository(const QString &folder, bool recordHistory, std
             }
             OpeningTrace::mark("open: review answered");
             // A review that asked may have waited long for its answer: the listing starts afresh.
-            if (!reviewed) {
+            if (!reviewed)
                 page->stream.reset();
-                RepositoryServiceUsers::discard(std::exchange(page->service, nullptr));
-            }
             openTrustedRepository(folder, reviewed, recordHistory, finish, page);
         },
         located, std::move(startPage), m_reviewTask.token(), std::move(openService));
