@@ -379,6 +379,9 @@ QString CompareRefsSheet::tabTitle(Tab tab) const
         return QStringLiteral("Commits (") +
                QString::number(m_comparison->commitsOnlyInBase.size() + m_comparison->commitsOnlyInHead.size()) +
                QLatin1Char(')');
+    // No count yet while git still reads the file statistics.
+    if (m_filesPending)
+        return QStringLiteral("Files");
     return QStringLiteral("Files (") + QString::number(m_comparison->files.size()) + QLatin1Char(')');
 }
 
@@ -427,6 +430,7 @@ void CompareRefsSheet::runCompare()
         [self, generation](const EngineOutcome<RefComparison> &outcome) {
             if (!self || generation != self->m_compareGeneration || outcome.cancelled())
                 return;
+            self->m_filesPending = false;
             if (!outcome.value) {
                 self->m_comparison.reset();
                 self->m_commitsModel->setComparison({});
@@ -466,7 +470,19 @@ void CompareRefsSheet::runCompare()
             self->m_isComparing = false;
             self->render();
         },
-        m_compareTask.token());
+        m_compareTask.token(),
+        [self, generation](const RefComparison &commitsOnly) {
+            if (!self || generation != self->m_compareGeneration)
+                return;
+            // The commits are shown while the files are still read; the selection is chosen once
+            // they are in.
+            self->m_comparison = commitsOnly;
+            self->m_filesPending = true;
+            self->m_commitsModel->setComparison(commitsOnly);
+            self->m_filesModel->setFiles({});
+            self->m_fileDiff.reset();
+            self->render();
+        });
 }
 
 void CompareRefsSheet::setSelectedFilePath(const std::optional<QString> &path)
@@ -628,7 +644,7 @@ void CompareRefsSheet::renderSummary()
 void CompareRefsSheet::renderDiffPane()
 {
     const ViewColors colors = ViewColors::from(palette());
-    if (m_isLoadingDiff) {
+    if (m_isLoadingDiff || m_filesPending) {
         m_diffPane->setCurrentWidget(m_diffBusy);
         return;
     }

@@ -49,6 +49,8 @@ public:
     [[nodiscard]] Tab tab() const { return m_tab; }
     [[nodiscard]] const std::optional<RefComparison> &comparison() const { return m_comparison; }
     [[nodiscard]] bool isComparing() const { return m_isComparing; }
+    // The shown comparison's commits are in, its files not yet.
+    [[nodiscard]] bool filesPending() const { return m_filesPending; }
     [[nodiscard]] const std::optional<QString> &errorText() const { return m_errorText; }
     [[nodiscard]] const std::optional<QString> &selectedFilePath() const { return m_selectedFilePath; }
     [[nodiscard]] const std::optional<DiffDocument> &fileDiff() const { return m_fileDiff; }
@@ -112,6 +114,7 @@ private:
     Tab m_tab = Tab::commits;
     std::optional<RefComparison> m_comparison;
     bool m_isComparing = false;
+    bool m_filesPending = false;
     std::optional<QString> m_errorText;
     std::optional<QString> m_selectedFilePath;
     std::optional<DiffDocument> m_fileDiff;

@@ -145,7 +145,8 @@ QString RepositoryHistory::resolveCompareRef(const QString &ref, const Cancellat
 }
 
 RefComparison RepositoryHistory::compareRefs(const QString &base, const QString &head, RefCompareMode mode,
-                                             qint64 maxCommits, const CancellationToken &token) const
+                                             qint64 maxCommits, const CancellationToken &token,
+                                             const std::function<void(const RefComparison &)> &commitsListed) const
 {
     maxCommits = std::max<qint64>(maxCommits, 0);
     RefComparison comparison;
@@ -206,6 +207,9 @@ RefComparison RepositoryHistory::compareRefs(const QString &base, const QString 
     }
     comparison.commitsOnlyInBase = std::move(sides.left);
     comparison.commitsOnlyInHead = std::move(sides.right);
+    // The file statistics of a long range take many times as long as its log.
+    if (commitsListed)
+        commitsListed(comparison);
 
     const NameStatusMap statusMap = GitOutputParsers::parseNameStatusZ(reads.await(statusesTask).stdoutBytes);
     comparison.files = GitOutputParsers::parseNumstatZ(reads.await(statisticsTask).stdoutBytes, statusMap);

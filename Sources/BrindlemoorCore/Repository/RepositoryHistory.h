@@ -19,6 +19,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -65,8 +66,11 @@ public:
 
     // GitError::invalidBranchName for a ref that is empty, begins with "-" or holds "..",
     // GitError::operationFailed when it names no commit or, for three dots, there is no merge base.
+    // `commitsListed` gets the comparison without its files as soon as git has listed the commits,
+    // on the calling thread, while the file statistics are still being read.
     [[nodiscard]] RefComparison compareRefs(const QString &base, const QString &head, RefCompareMode mode,
-                                            qint64 maxCommits, const CancellationToken &token = {}) const;
+                                            qint64 maxCommits, const CancellationToken &token = {},
+                                            const std::function<void(const RefComparison &)> &commitsListed = {}) const;
     [[nodiscard]] DiffDocument compareFileDiff(const RefComparison &comparison, const QString &path,
                                                const std::optional<QString> &oldPath, const DiffOptions &options,
                                                qint64 maxBytes, const CancellationToken &token = {}) const;

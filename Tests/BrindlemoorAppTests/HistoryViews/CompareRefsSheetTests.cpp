@@ -242,6 +242,40 @@ TEST_F(CompareSheet, ShowsBothSidesOfDivergedBranchesAndTheirFiles)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), main + QStringLiteral("..v1"));
 }
 
+TEST_F(CompareSheet, ShowsTheCommitsWhileGitStillCountsTheChangedLines)
+{
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    state->runner()->updateRuntimeConfiguration(test::writeGitThatHangs(folder, "*--numstat*", "-"), std::nullopt, {});
+    const auto sheet = opened(main, QStringLiteral("feature"), true);
+    const qint64 hung = test::hungGitChild(folder);
+    ASSERT_GT(hung, 0);
+    ASSERT_TRUE(eventually([&] { return sheet->filesPending(); }));
+    EXPECT_TRUE(sheet->isComparing());
+    EXPECT_EQ(sheet->summaryTexts(), QStringList{QStringLiteral("Comparing…")});
+    ASSERT_TRUE(sheet->comparison());
+    EXPECT_EQ(sheet->comparison()->commitsOnlyInHead.size(), 2);
+    EXPECT_EQ(sheet->comparison()->commitsOnlyInBase.size(), 1);
+    EXPECT_EQ(sheet->shownContent(), sheet->commitsList());
+    EXPECT_EQ(sheet->commitsList()->model()->rowCount(), 5);
+    EXPECT_EQ(sheet->tabTitle(Tab::commits), QStringLiteral("Commits (3)"));
+    EXPECT_EQ(sheet->tabTitle(Tab::files), QStringLiteral("Files"));
+    // The files tab waits with its progress indicator, not with a message about a file.
+    sheet->tabSegment(Tab::files)->click();
+    EXPECT_EQ(fileRows(*sheet), QStringList());
+    EXPECT_EQ(sheet->diffPaneMessage(), QString());
+
+    // A new comparison ends the one held up; its files come with it.
+    sheet->modeSegment(RefCompareMode::twoDot)->click();
+    EXPECT_TRUE(eventually([&] { return test::processIsGone(hung); }));
+    ASSERT_TRUE(shows(*sheet, main + QStringLiteral("..feature")));
+    EXPECT_FALSE(sheet->filesPending());
+    const QList<CommitFileStat> &files = sheet->comparison()->files;
+    ASSERT_FALSE(files.isEmpty());
+    EXPECT_EQ(sheet->tabTitle(Tab::files), QStringLiteral("Files (%1)").arg(files.size()));
+    EXPECT_EQ(fileRows(*sheet).size(), files.size());
+    EXPECT_EQ(sheet->selectedFilePath(), files.first().path);
+}
+
 TEST_F(CompareSheet, ATagAgainstABranchSwappedAndInBothModes)
 {
     const auto sheet = opened(QStringLiteral("v1"), QStringLiteral("feature"), true);

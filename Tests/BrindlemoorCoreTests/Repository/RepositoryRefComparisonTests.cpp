@@ -74,8 +74,16 @@ TEST_F(RepositoryRefComparisonTest, ThreeDotListsBothSidesAndTheHeadsFiles)
 
 TEST_F(RepositoryRefComparisonTest, TruncatesTheLongerSideAtTheCommitLimit)
 {
-    const RefComparison two =
-        service->history().compareRefs(main, QStringLiteral("topic"), RefCompareMode::threeDot, 2);
+    // The commits handed over ahead of the files are already cut as the result is.
+    QList<RefComparison> listed;
+    const RefComparison two = service->history().compareRefs(
+        main, QStringLiteral("topic"), RefCompareMode::threeDot, 2, {},
+        [&](const RefComparison &commits) { listed.append(commits); });
+    ASSERT_EQ(listed.size(), 1);
+    RefComparison withoutFiles = two;
+    withoutFiles.files.clear();
+    EXPECT_FALSE(two.files.isEmpty());
+    EXPECT_EQ(listed.first(), withoutFiles);
     EXPECT_TRUE(two.commitsTruncated);
     EXPECT_EQ(two.commitsOnlyInBase.size() + two.commitsOnlyInHead.size(), 2);
     EXPECT_EQ(two.commitsOnlyInHead.size(), 1);

@@ -25,17 +25,31 @@ QList<CompareRefCandidate> CompareState::compareRefCandidates() const
 
 void CompareState::compareRefs(const QString &base, const QString &head, RefCompareMode mode,
                                std::function<void(const EngineOutcome<RefComparison> &)> done,
-                               const CancellationToken &token)
+                               const CancellationToken &token,
+                               std::function<void(const RefComparison &)> commitsListed)
 {
     const std::shared_ptr<GitRepositoryService> service = m_app.session().activeService.get();
     if (!service) {
         done({std::nullopt, noRepositoryText});
         return;
     }
+    // Queued to the same receiver as the outcome, so it always lands first.
+    std::function<void(const RefComparison &)> listed;
+    if (commitsListed)
+        listed = [guard = QPointer<CompareState>(this), token,
+                  commitsListed = std::move(commitsListed)](const RefComparison &comparison) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard, token, commitsListed, comparison] {
+                    if (guard && !token.isCancelled())
+                        commitsListed(comparison);
+                },
+                Qt::QueuedConnection);
+        };
     EngineCall::start(
         this,
-        [service, base, head, mode](const CancellationToken &cancel) {
-            return service->history().compareRefs(base, head, mode, commitLimit, cancel);
+        [service, base, head, mode, listed = std::move(listed)](const CancellationToken &cancel) {
+            return service->history().compareRefs(base, head, mode, commitLimit, cancel, listed);
         },
         std::move(done), EngineCallOptions::cancelledBy(token));
 }

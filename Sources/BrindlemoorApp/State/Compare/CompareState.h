@@ -31,10 +31,13 @@ public:
     [[nodiscard]] QList<CompareRefCandidate> compareRefCandidates() const;
 
     // Both answer "No repository is open." without an open repository, and git's failures as the
-    // service words them; a cancelled token answers neither value nor error.
+    // service words them; a cancelled token answers neither value nor error. `commitsListed` gets
+    // the comparison without its files once git has listed the commits, before `done`, unless the
+    // token was cancelled by then.
     void compareRefs(const QString &base, const QString &head, RefCompareMode mode,
                      std::function<void(const EngineOutcome<RefComparison> &)> done,
-                     const CancellationToken &token = {});
+                     const CancellationToken &token = {},
+                     std::function<void(const RefComparison &)> commitsListed = {});
     // With the window's context and whitespace options; merge commits always against the first parent.
     void compareFileDiff(const RefComparison &comparison, const CommitFileStat &file,
                          std::function<void(const EngineOutcome<DiffDocument> &)> done,
