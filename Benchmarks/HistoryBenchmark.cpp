@@ -552,8 +552,8 @@ int main(int argc, char **argv)
             throw std::runtime_error("the keeping children saw another history");
         const double perRow = double(keptRows.kilobytes) * 1024.0 / double(std::max<qint64>(1, keptRows.rows));
         const double perCommit = double(keptCommits.kilobytes) * 1024.0 / double(std::max<qint64>(1, keptCommits.rows));
-        std::printf("RATIO History rowsKept bytesPerRow/300 %.4f (%.0f bytes per row kept, of which the graph %.0f and "
-                    "the commit record %.0f; %lld rows, %lld lanes at the widest)\n",
+        std::printf("RATIO History rowsKept bytesPerRow/300 %.4f (target <= 1: %.0f bytes per row kept, of which the "
+                    "graph %.0f and the commit record %.0f; %lld rows, %lld lanes at the widest)\n",
                     perRow / 300.0, perRow, perRow - perCommit, perCommit, static_cast<long long>(keptRows.rows),
                     static_cast<long long>(keptRows.widest));
 
