@@ -24,9 +24,12 @@ void SheetPresenter::present(QDialog *sheet)
 
 void SheetPresenter::endActiveSheet()
 {
-    if (m_activeSheet)
-        m_activeSheet->close();
+    const QPointer<QDialog> sheet = m_activeSheet;
     m_activeSheet = nullptr;
+    // done() hides the sheet even from inside its own close event, where a close() would be refused
+    // by a sheet whose reject() only asks to be ended.
+    if (sheet)
+        sheet->done(QDialog::Rejected);
 }
 
 QDialog *SheetPresenter::titledSheet(const QString &title, QWidget *parent)
