@@ -115,6 +115,7 @@ public:
     [[nodiscard]] const std::shared_ptr<UpdateChecks> &updateManager() const { return m_updateManager; }
     [[nodiscard]] const AppPreferencesPersistence &preferencesPersistence() const { return m_preferencesPersistence; }
     [[nodiscard]] const std::shared_ptr<StartupFindings> &startupFindings() const { return m_findings; }
+    [[nodiscard]] const std::shared_ptr<Clock> &clock() const { return m_clock; }
     [[nodiscard]] const UserDefaults &userDefaults() const { return m_defaults; }
     [[nodiscard]] const CommandInstaller &commandInstaller() const { return m_setup.installCommand; }
 

@@ -131,7 +131,8 @@ GitRunner::GitRunner(std::shared_ptr<GitTranscriptStore> transcript, const GitRu
 {
 }
 
-std::shared_ptr<GitRunner> GitRunner::constrained(const QStringList &arguments, const GitEnvironment &environment) const
+std::shared_ptr<GitRunner> GitRunner::constrained(const QStringList &arguments, const GitEnvironment &environment,
+                                                  std::optional<double> timeLimitSeconds) const
 {
     auto runner = std::make_shared<GitRunner>(m_transcript, GitRunnerConfiguration{m_defaultGitExecutable, m_askpass,
                                                                                   m_sshAskpass, m_sequenceEditor});
@@ -144,6 +145,9 @@ std::shared_ptr<GitRunner> GitRunner::constrained(const QStringList &arguments, 
     runner->m_fixedEnvironment = m_fixedEnvironment;
     for (const auto &[name, value] : environment)
         runner->m_fixedEnvironment[name] = value;
+    runner->m_timeLimitSeconds = m_timeLimitSeconds;
+    if (timeLimitSeconds)
+        runner->m_timeLimitSeconds = std::min(*timeLimitSeconds, m_timeLimitSeconds.value_or(*timeLimitSeconds));
     return runner;
 }
 
@@ -270,7 +274,9 @@ GitCommandResult GitRunner::run(const QStringList &commandArguments, const QStri
     const GitEnvironment environment = makeEnvironment(options.readOnly, options.literalPathspecs,
                                                        options.extraEnvironment);
     const std::vector<QByteArray> encodedEnvironment = encodeEnvironment(environment);
-    const std::optional<double> limit = options.timeout.resolved(options.readOnly);
+    std::optional<double> limit = options.timeout.resolved(options.readOnly);
+    if (m_timeLimitSeconds)
+        limit = std::min(*m_timeLimitSeconds, limit.value_or(*m_timeLimitSeconds));
 
     std::optional<GitActivityRegistration> activity;
     if (!options.readOnly)

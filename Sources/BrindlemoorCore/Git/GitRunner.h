@@ -131,9 +131,11 @@ public:
     void setActivityMonitor(GitActivityMonitor *monitor) { m_activityMonitor = monitor; }
 
     // A runner of the same git, helpers and settings whose every command carries `arguments` before
-    // its own and `environment` over the usual one: reads of a repository that is not trusted yet.
+    // its own and `environment` over the usual one, and runs at most `timeLimitSeconds` when given:
+    // reads of a repository that is not trusted yet.
     [[nodiscard]] std::shared_ptr<GitRunner> constrained(const QStringList &arguments,
-                                                         const GitEnvironment &environment) const;
+                                                         const GitEnvironment &environment,
+                                                         std::optional<double> timeLimitSeconds = std::nullopt) const;
     // The arguments every command of this runner begins with; empty but for a constrained runner.
     [[nodiscard]] const QStringList &leadingArguments() const { return m_leadingArguments; }
 
@@ -156,6 +158,7 @@ private:
     RuntimeConfig m_config;
     QStringList m_leadingArguments;
     GitEnvironment m_fixedEnvironment;
+    std::optional<double> m_timeLimitSeconds;
 };
 
 } // namespace brindlemoor

@@ -13,9 +13,17 @@ constexpr QLatin1String falseValue("BRINDLEMOOR_UNTRUSTED_FALSE");
 
 } // namespace
 
+GitRunOptions Options::probe(const CancellationToken &token) const
+{
+    return GitRunOptions::probe(token).withEnvironment(environment).withTimeout(GitTimeout::seconds(timeLimitSeconds));
+}
+
 Options options(const QStringList &drivers)
 {
     Options result;
+    // A partial clone's missing object would otherwise be fetched, through the upload-pack or ssh
+    // command the repository names.
+    result.environment[QStringLiteral("GIT_NO_LAZY_FETCH")] = QStringLiteral("1");
     result.arguments = {QStringLiteral("--no-pager"), QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
                         QStringLiteral("-c"), QStringLiteral("core.hooksPath=/dev/null")};
     if (drivers.isEmpty())
@@ -30,6 +38,12 @@ Options options(const QStringList &drivers)
     result.environment[QString(emptyValue)] = QString();
     result.environment[QString(falseValue)] = QStringLiteral("false");
     return result;
+}
+
+std::shared_ptr<GitRunner> runner(const GitRunner &runner)
+{
+    const Options untrusted = options();
+    return runner.constrained(untrusted.arguments, untrusted.environment, timeLimitSeconds);
 }
 
 QStringList filterDrivers(const QStringList &keys)
@@ -62,11 +76,12 @@ QStringList keysOfListing(QByteArrayView listing)
 QStringList definedFilterDrivers(const QString &folder, const GitRunner &runner, const CancellationToken &token)
 {
     // Every scope: a driver of the user's own is still started by the repository's attributes.
+    const Options untrusted = options();
     const GitCommandResult result =
-        runner.run(options().arguments + QStringList{QStringLiteral("config"), QStringLiteral("--name-only"),
+        runner.run(untrusted.arguments + QStringList{QStringLiteral("config"), QStringLiteral("--name-only"),
                                                      QStringLiteral("-z"), QStringLiteral("--get-regexp"),
                                                      QStringLiteral("^filter\\.")},
-                   folder, GitRunOptions::probe(token));
+                   folder, untrusted.probe(token));
     // Exit status 1: no such entry.
     if (result.exitCode == 1 && !result.terminationSignal)
         return {};

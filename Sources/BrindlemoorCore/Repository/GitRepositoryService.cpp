@@ -110,16 +110,16 @@ std::optional<RepoSummaryStatus> GitRepositoryService::quickSummary(const QStrin
 
     // The home list reads repositories nobody has reviewed yet: git starts nothing they name, and
     // does not enter nested repositories, whose drivers the overrides could not know.
-    const QStringList countArguments = UntrustedRead::options().arguments +
-                                       QStringList{QStringLiteral("rev-list"), QStringLiteral("--count"),
-                                                   QStringLiteral("HEAD")};
+    const UntrustedRead::Options plain = UntrustedRead::options();
+    const QStringList countArguments =
+        plain.arguments + QStringList{QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD")};
 
     // A run that cannot take place (no git, a timeout) has no result, as a failing one has none;
     // a cancellation ends the summary.
-    auto attempt = [&runner, &folder](const QStringList &arguments, const GitEnvironment &environment,
+    auto attempt = [&runner, &folder](const QStringList &arguments, const UntrustedRead::Options &untrusted,
                                       const CancellationToken &childToken) -> std::optional<GitCommandResult> {
         try {
-            return runner.run(arguments, folder, GitRunOptions::probe(childToken).withEnvironment(environment));
+            return runner.run(arguments, folder, untrusted.probe(childToken));
         } catch (const CancelledError &) {
             throw;
         } catch (const std::exception &) {
@@ -141,12 +141,12 @@ std::optional<RepoSummaryStatus> GitRepositoryService::quickSummary(const QStrin
             QStringList{QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("--branch"),
                         QStringLiteral("-z"), QStringLiteral("--ignore-submodules=all")} +
             PinnedOutput::statusOptions();
-        return attempt(arguments, untrusted.environment, t);
+        return attempt(arguments, untrusted, t);
     };
 
     ChildTasks tasks(token);
     const auto statusRun = tasks.spawn(readStatus);
-    const auto countRun = tasks.spawn([&](const CancellationToken &t) { return attempt(countArguments, {}, t); });
+    const auto countRun = tasks.spawn([&](const CancellationToken &t) { return attempt(countArguments, plain, t); });
 
     const std::optional<GitCommandResult> status = tasks.await(statusRun);
     if (!status || status->exitCode != 0) {

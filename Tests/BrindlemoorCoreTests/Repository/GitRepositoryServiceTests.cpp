@@ -156,36 +156,44 @@ TEST(GitRepositoryServiceTest, QuickSummaryOfEachKindOfRepository)
     EXPECT_EQ(detached->aheadCount, 0);
 }
 
-// The home list reads bookmarks before anyone trusted them: git starts nothing the repository names,
-// while a plain status in the same repository shows that each planted program is live.
+// The home list reads bookmarks before anyone trusted them, and the worktrees section each linked
+// worktree: git starts nothing the repository names, while a plain run of git in the same folder
+// shows that each planted program is live.
 TEST(GitRepositoryServiceTest, QuickSummaryStartsNothingTheRepositoryNames)
 {
     struct HostileCase {
         const char *name;
-        std::function<void(const TestRepository &, const MarkerPrograms &)> arrange;
+        // Returns the folder to summarise when it is not the repository's own.
+        std::function<QString(TestRepository &, const MarkerPrograms &)> arrange;
+        QStringList trigger{QStringLiteral("status")};
+        bool summarised = true; // a status that cannot read an object has none
     };
     const QList<HostileCase> cases{
         {"clean filter",
-         [](const TestRepository &r, const MarkerPrograms &p) {
+         [](TestRepository &r, const MarkerPrograms &p) {
              filteredFile(r.path(), QStringLiteral("evil"), QStringLiteral("clean"),
                           p.program(QStringLiteral("clean")));
+             return QString();
          }},
         {"filter process",
-         [](const TestRepository &r, const MarkerPrograms &p) {
+         [](TestRepository &r, const MarkerPrograms &p) {
              filteredFile(r.path(), QStringLiteral("evil"), QStringLiteral("process"),
                           p.program(QStringLiteral("process")));
+             return QString();
          }},
         {"filter whose name holds =",
-         [](const TestRepository &r, const MarkerPrograms &p) {
+         [](TestRepository &r, const MarkerPrograms &p) {
              filteredFile(r.path(), QStringLiteral("ev=il"), QStringLiteral("clean"),
                           p.program(QStringLiteral("clean")));
+             return QString();
          }},
         {"file-system monitor",
-         [](const TestRepository &r, const MarkerPrograms &p) {
+         [](TestRepository &r, const MarkerPrograms &p) {
              r.git({QStringLiteral("config"), QStringLiteral("core.fsmonitor"), p.program(QStringLiteral("watch"))});
+             return QString();
          }},
         {"clean filter of a nested repository",
-         [](const TestRepository &r, const MarkerPrograms &p) {
+         [](TestRepository &r, const MarkerPrograms &p) {
              const QString inner = r.filePath(QStringLiteral("inner"));
              runGit(r.path(), {QStringLiteral("init"), QStringLiteral("--quiet"), inner});
              filteredFile(inner, QStringLiteral("evil"), QStringLiteral("clean"), p.program(QStringLiteral("clean")));
@@ -193,7 +201,25 @@ TEST(GitRepositoryServiceTest, QuickSummaryStartsNothingTheRepositoryNames)
                     QStringLiteral("inner")});
              r.git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("-m"),
                     QStringLiteral("gitlink")});
+             return QString();
          }},
+        {"upload-pack of a partial clone's promisor remote",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             makePartialCloneMissingABlob(r.path());
+             r.git({QStringLiteral("config"), QStringLiteral("remote.origin.uploadpack"),
+                    p.program(QStringLiteral("upload"))});
+             return QString();
+         },
+         {QStringLiteral("status")}, false},
+        {"upload-pack in a linked worktree's config.worktree",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             const QString worktree = p.folder() + QStringLiteral("/side");
+             linkedWorktreeSetting(r, worktree, QStringLiteral("remote.origin.uploadpack"),
+                                   p.program(QStringLiteral("upload")));
+             makePartialCloneMissingABlob(worktree);
+             return worktree;
+         },
+         {QStringLiteral("status")}, false},
     };
     ServiceHarness harness;
     for (const HostileCase &hostile : cases) {
@@ -201,15 +227,27 @@ TEST(GitRepositoryServiceTest, QuickSummaryStartsNothingTheRepositoryNames)
         TestRepository repository = TestRepository::init();
         repository.commitFile(QStringLiteral("b.md"), "b\n", QStringLiteral("first"));
         const MarkerPrograms programs;
-        hostile.arrange(repository, programs);
+        QString folder = hostile.arrange(repository, programs);
+        if (folder.isEmpty())
+            folder = repository.path();
 
-        const auto summary = GitRepositoryService::quickSummary(repository.path(), *harness.runner());
-        EXPECT_TRUE(summary);
+        EXPECT_EQ(GitRepositoryService::quickSummary(folder, *harness.runner()).has_value(), hostile.summarised);
         EXPECT_FALSE(programs.ran());
 
-        (void)repository.gitAllowingFailure({QStringLiteral("status")});
+        (void)runGitAllowingFailure(folder, hostile.trigger);
         EXPECT_TRUE(programs.ran()) << "the planted program is not live";
     }
+}
+
+// An include naming a FIFO holds every git run there; the summary gives up after the short limit.
+TEST(GitRepositoryServiceTest, QuickSummaryOfARepositoryHeldByAFifoEnds)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("b.md"), "b\n", QStringLiteral("first"));
+    makeFifo(repository.gitDir() + QStringLiteral("/pipe"));
+    repository.git({QStringLiteral("config"), QStringLiteral("include.path"), QStringLiteral("pipe")});
+    EXPECT_FALSE(GitRepositoryService::quickSummary(repository.path(), *harness.runner()));
 }
 
 TEST(GitRepositoryServiceTest, ValidatedWorktreePathStaysInsideTheWorktree)

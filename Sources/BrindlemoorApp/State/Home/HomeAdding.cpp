@@ -9,6 +9,7 @@
 #include "Git/GitRunner.h"
 #include "Git/GitTranscript.h"
 #include "Git/RepositoryContext.h"
+#include "Git/UntrustedRead.h"
 #include "Platform/FilePaths.h"
 #include "Repository/GitRepositoryService.h"
 #include "State/AppState.h"
@@ -132,7 +133,8 @@ void HomeState::addLocalRepository(const QString &folder, const std::optional<QS
     EngineCall::start(
         this,
         [folder, runner](const CancellationToken &token) {
-            return RepositoryContext::resolve(folder, *runner, token).worktreeRoot;
+            // Before any trust: git is held up by nothing the folder names for long.
+            return RepositoryContext::resolve(folder, *UntrustedRead::runner(*runner), token).worktreeRoot;
         },
         [this, bookmarkFolder, folderName, openAfter, finish, runner](EngineOutcome<QString> resolved) {
             if (!resolved.value) {

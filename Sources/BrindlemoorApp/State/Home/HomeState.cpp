@@ -10,6 +10,7 @@
 #include "State/AppState.h"
 #include "State/StartupFindings.h"
 #include "Store/BrindlemoorStore.h"
+#include "Support/Clock.h"
 #include "Support/EngineCall.h"
 
 #include <QUuid>
@@ -21,7 +22,15 @@ namespace brindlemoor {
 namespace {
 
 constexpr int summaryConcurrency = 6;
+// A summary still running after this long gives its slot to the next folder: one held up by its
+// repository (until the untrusted reads' own limit) holds no other back.
+constexpr std::chrono::milliseconds summarySlotPatience{2000};
 constexpr int diskIndexDepth = 4;
+
+struct SummarySlot {
+    TaskHandle patience = TaskHandle::start(); // ends when the summary does
+    bool handedOn = false; // its patience ran out and the next folder started in its place
+};
 
 } // namespace
 
@@ -161,13 +170,21 @@ void HomeState::refreshSummaries(SummaryKind kind, const QStringList &repository
     if (activityTitle)
         run->activity = m_app.beginActivity(*activityTitle, 0.0, 200);
     const std::shared_ptr<const GitRunner> runner = m_app.runner();
-    // Each finished summary starts the next folder, so at most six run at any moment. The calls in
-    // flight hold the run; the run holds itself only weakly.
+    // Each finished summary starts the next folder, so at most six run at any moment but for those
+    // past their patience. The calls in flight hold the run; the run holds itself only weakly.
     run->startNext = [this, weakRun = std::weak_ptr<SummaryRun>(run), runner] {
         const std::shared_ptr<SummaryRun> current = weakRun.lock();
         if (!current)
             return;
         const QString folder = current->folders.at(current->next++);
+        auto place = std::make_shared<SummarySlot>();
+        m_app.clock()->sleep(summarySlotPatience, place->patience.token(), this, [weakRun, place] {
+            const std::shared_ptr<SummaryRun> held = weakRun.lock();
+            if (!held || held->task.isCancelled() || held->next >= held->folders.size())
+                return;
+            place->handedOn = true;
+            held->startNext();
+        });
         EngineCall::start(
             this,
             [folder, runner, before = m_beforeQuickSummary](const CancellationToken &token) {
@@ -175,7 +192,8 @@ void HomeState::refreshSummaries(SummaryKind kind, const QStringList &repository
                     before(folder);
                 return GitRepositoryService::quickSummary(folder, *runner, token);
             },
-            [this, run = current](const EngineOutcome<std::optional<RepoSummaryStatus>> &outcome) {
+            [this, run = current, place](const EngineOutcome<std::optional<RepoSummaryStatus>> &outcome) {
+                place->patience.cancel();
                 ++run->completed;
                 const bool cancelled = run->task.isCancelled();
                 if (run->activity && !cancelled)
@@ -183,7 +201,7 @@ void HomeState::refreshSummaries(SummaryKind kind, const QStringList &repository
                                          double(run->completed) / double(run->folders.size()));
                 if (outcome.value && *outcome.value)
                     run->apply(**outcome.value);
-                if (!cancelled && run->next < run->folders.size())
+                if (!cancelled && !place->handedOn && run->next < run->folders.size())
                     run->startNext();
                 // A cancelled run ends once the calls it had started have.
                 if (run->completed < run->next || (!cancelled && run->next < run->folders.size()))

@@ -83,6 +83,42 @@ TEST_F(AppStateHome, SummarisesTenBookmarksAtMostSixAtATime)
     EXPECT_DOUBLE_EQ(progress.last(), 1.0);
 }
 
+// Six bookmarks that hold git up (an include naming a FIFO, each until the reads' short limit) fill
+// every slot; past its patience each gives its slot on, so the seventh is read meanwhile.
+TEST_F(AppStateHome, SummariesHeldUpHoldNoOtherBack)
+{
+    std::vector<test::TestRepository> repositories;
+    std::atomic<int> started{0};
+    QSemaphore held;
+    AppStateSetup setup = harness.setup();
+    setup.beforeQuickSummary = [&](const QString &) {
+        if (++started <= 6)
+            held.acquire();
+    };
+    const auto state = harness.make(setup);
+    ASSERT_TRUE(test::waitForStartup(*state));
+    for (int i = 0; i < 7; ++i) {
+        repositories.push_back(test::TestRepository::init());
+        repositories.back().commitFile(QStringLiteral("f.txt"), "f\n", QStringLiteral("first"));
+        (void)state->store()->upsertBookmark(nameOf(repositories.back()), repositories.back().path(), std::nullopt);
+    }
+    state->home().reloadFoldersAndBookmarks();
+
+    bool done = false;
+    state->home().refreshAllRepoSummaries([&] { done = true; });
+    ASSERT_TRUE(eventually([&] { return started == 6; }));
+    harness.clock->advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(started.load(), 6) << "a slot given on before its patience ran out";
+    harness.clock->advance(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(eventually([&] { return state->home().repoSummaries->size() == 1; }));
+    EXPECT_EQ(started.load(), 7);
+    EXPECT_FALSE(done);
+
+    held.release(6);
+    ASSERT_TRUE(eventually([&] { return done; }));
+    EXPECT_EQ(state->home().repoSummaries->size(), 7);
+}
+
 TEST_F(AppStateHome, FoldersAndBookmarksChangeInTheStore)
 {
     test::TestRepository repository = test::TestRepository::init();
