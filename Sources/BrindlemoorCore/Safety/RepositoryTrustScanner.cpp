@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <cerrno>
 #include <fcntl.h>
@@ -36,10 +37,23 @@ constexpr qint64 hashChunkBytes = 65536;
 constexpr int maxNestingDepth = 10;
 constexpr qint64 gitFileLimitBytes = 4096;
 
-// Nothing the repository names runs while git inspects it.
+// Nothing the repository names runs while git inspects it, and a read it holds up ends soon.
 QStringList inspectionSettings()
 {
     return UntrustedRead::options().arguments;
+}
+
+GitRunOptions inspection(const CancellationToken &token)
+{
+    return UntrustedRead::options().probe(token);
+}
+
+// git would wait on a FIFO or a device as long as nothing writes to it; the scan reads regular files
+// only, symbolic links followed.
+bool isRegularFile(const QString &path)
+{
+    struct stat status {};
+    return ::stat(encodePathBytes(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 QString errorText(const std::exception &error)
@@ -207,7 +221,7 @@ IndexListing listIndex(const GitRunner &runner, const QString &worktree, const C
     try {
         return {runner.run(inspectionSettings() + QStringList{QStringLiteral("ls-files"), QStringLiteral("--stage"),
                                                               QStringLiteral("-z")},
-                           worktree, GitRunOptions::probe(token)),
+                           worktree, inspection(token)),
                 {}};
     } catch (const std::exception &error) {
         return {std::nullopt, errorText(error)};
@@ -242,6 +256,7 @@ public:
     };
 
     [[nodiscard]] bool stopped() const { return m_token.isCancelled(); }
+    [[nodiscard]] bool visited(const QString &file) const { return m_visited.contains(PathsAndTexts::resolvedPath(file)); }
     [[nodiscard]] QList<RepositoryTrustFinding> takeFindings() { return std::move(m_findings); }
 
     std::optional<Location> locate(const QString &folder)
@@ -254,7 +269,7 @@ public:
                                                                    QStringLiteral("--path-format=absolute"),
                                                                    QStringLiteral("--git-dir"),
                                                                    QStringLiteral("--git-common-dir")},
-                                  folder, GitRunOptions::probe(m_token));
+                                  folder, inspection(m_token));
         } catch (const std::exception &error) {
             addError(QStringLiteral("repository"), errorText(error), folder);
             return std::nullopt;
@@ -276,14 +291,16 @@ public:
 
     // The entries of one configuration file with those of its includes in place, each unsafe one
     // added as a finding; nothing when the file could not be read (`failure` then says why).
-    std::optional<QList<ConfigEntry>> readConfigFile(const QString &path, QString &failure)
+    // `expected`: entries of the file itself (not of its includes) that git writes there on its own.
+    std::optional<QList<ConfigEntry>> readConfigFile(const QString &path, QString &failure,
+                                                     const std::function<bool(const ConfigEntry &)> &expected = {})
     {
         m_visited.insert(PathsAndTexts::resolvedPath(path));
         const std::optional<QList<ConfigEntry>> entries = listConfigFile(path, failure);
         if (!entries)
             return std::nullopt;
         QList<ConfigEntry> flattened;
-        addEntries(path, *entries, 0, flattened);
+        addEntries(path, *entries, 0, flattened, expected);
         return flattened;
     }
 
@@ -316,6 +333,10 @@ public:
 private:
     std::optional<QList<ConfigEntry>> listConfigFile(const QString &path, QString &failure) const
     {
+        if (!isRegularFile(path)) {
+            failure = path + QStringLiteral(" is not a regular file");
+            return std::nullopt;
+        }
         // Run from the root folder, so git sets up no repository while it reads the file.
         GitCommandResult result;
         try {
@@ -323,7 +344,7 @@ private:
                                                                    path, QStringLiteral("--list"),
                                                                    QStringLiteral("-z"), QStringLiteral("--show-scope"),
                                                                    QStringLiteral("--show-origin")},
-                                  QDir::rootPath(), GitRunOptions::probe(m_token));
+                                  QDir::rootPath(), inspection(m_token));
         } catch (const std::exception &error) {
             failure = errorText(error);
             return std::nullopt;
@@ -409,11 +430,12 @@ private:
 
     // Includes are followed here rather than by git, conditional ones whatever their condition, so
     // what an included file sets is listed even where git would only include it inside the repository.
-    void addEntries(const QString &file, const QList<ConfigEntry> &entries, int depth, QList<ConfigEntry> &flattened)
+    void addEntries(const QString &file, const QList<ConfigEntry> &entries, int depth, QList<ConfigEntry> &flattened,
+                    const std::function<bool(const ConfigEntry &)> &expected = {})
     {
         for (const ConfigEntry &entry : entries) {
             flattened.append(entry);
-            if (!isSafeConfigEntry(entry.key, entry.value))
+            if (!isSafeConfigEntry(entry.key, entry.value) && !(expected && expected(entry)))
                 m_findings.append({Kind::configKey, entry.key, entry.value, entry.origin});
             if (!isIncludeKey(entry.key))
                 continue;
@@ -453,13 +475,84 @@ std::optional<QString> worktreeRoot(const GitRunner &runner, const QString &fold
     try {
         const GitCommandResult result = runner.run(
             inspectionSettings() + QStringList{QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")}, folder,
-            GitRunOptions::probe(token));
+            inspection(token));
         const QString top = decodePathBytes(result.stdoutBytes).trimmed();
         if (result.succeeded() && !top.isEmpty())
             return standardizedPath(top);
     } catch (const std::exception &) {
     }
     return std::nullopt;
+}
+
+// A worktree's git directory and the folder it checks out (nothing for a bare repository's).
+struct WorktreeGitDir {
+    QString gitDir;
+    std::optional<QString> worktree;
+};
+
+// The main worktree's (the common directory itself) and every linked one's, by the "gitdir" file
+// that names its ".git" file. `mainWorktree`: where git placed it, when the scan runs there.
+QList<WorktreeGitDir> worktreeGitDirs(const QString &commonDir, std::optional<QString> mainWorktree)
+{
+    QList<WorktreeGitDir> result;
+    if (!mainWorktree && PathsAndTexts::lastPathComponent(commonDir) == QLatin1String(".git"))
+        mainWorktree = PathsAndTexts::parentFolder(commonDir);
+    result.append({commonDir, mainWorktree});
+    const QString folder = commonDir + QStringLiteral("/worktrees");
+    QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return PathsAndTexts::compareCanonically(a, b) < 0; });
+    for (const QString &name : names) {
+        const QString gitDir = folder + QLatin1Char('/') + name;
+        std::optional<QString> dotGit = pathInGitFile(gitDir + QStringLiteral("/gitdir"), gitDir, "");
+        result.append({gitDir, dotGit ? std::optional(PathsAndTexts::parentFolder(*dotGit)) : std::nullopt});
+    }
+    return result;
+}
+
+// git sets core.worktree in every submodule's configuration to the submodule's folder in the
+// superproject's worktree, whose ".git" file names the submodule's git directory back: that value
+// runs nothing. Pointing anywhere else, it still is a finding.
+bool isOwnSubmoduleWorktree(const ConfigEntry &entry, const QString &moduleDir,
+                            const std::optional<QString> &superprojectWorktree)
+{
+    if (!superprojectWorktree || entry.key.toLower() != QLatin1String("core.worktree"))
+        return false;
+    const std::optional<QString> target = configuredPath(entry.value, moduleDir);
+    if (!target)
+        return false;
+    const QString resolved = PathsAndTexts::resolvedPath(*target);
+    const QString root = PathsAndTexts::resolvedPath(*superprojectWorktree);
+    if (resolved == root || !PathsAndTexts::isPathInside(resolved, root))
+        return false;
+    const std::optional<QString> gitDir = nestedGitDir(resolved);
+    return gitDir && PathsAndTexts::resolvedPath(*gitDir) == PathsAndTexts::resolvedPath(moduleDir);
+}
+
+// The configuration and hooks of each submodule git keeps below `modulesFolder`.
+void addSubmoduleConfigurations(Scan &scan, const QString &modulesFolder,
+                                const std::optional<QString> &superprojectWorktree)
+{
+    for (const QString &configFile : findSubmoduleConfigFiles(modulesFolder)) {
+        if (scan.stopped())
+            break;
+        const QString moduleDir = PathsAndTexts::parentFolder(configFile);
+        QString failure;
+        const std::optional<QList<ConfigEntry>> entries =
+            scan.readConfigFile(configFile, failure, [&](const ConfigEntry &entry) {
+                return isOwnSubmoduleWorktree(entry, moduleDir, superprojectWorktree);
+            });
+        if (!entries)
+            scan.addError(QStringLiteral("submodule-config"), configFile, configFile);
+        scan.addHooks(moduleDir + QStringLiteral("/hooks"));
+        if (entries) {
+            const std::optional<QString> worktreeSetting = lastValue(*entries, QLatin1String("core.worktree"));
+            const QString moduleWorktree =
+                worktreeSetting ? configuredPath(*worktreeSetting, moduleDir).value_or(moduleDir) : moduleDir;
+            if (const auto folder = hooksPathFolder(*entries, moduleWorktree))
+                scan.addHooks(*folder);
+        }
+    }
 }
 
 } // namespace
@@ -538,8 +631,16 @@ RepositoryTrustReport scan(const QString &directory, const GitRunner &runner, co
         [&runner, folder = report.directory, token] { return worktreeRoot(runner, folder, token); }));
     const std::optional<Scan::Location> location = scan.locate(report.directory);
     const std::optional<QString> worktree = worktreeJob.take();
-    if (!location)
+    if (!location) {
+        // git could not place it, held up by what its configuration names, say: that configuration
+        // read here still says what it is. A read that fails as git did adds nothing to say.
+        const QString plainConfig = report.directory + QStringLiteral("/.git/config");
+        QString failure;
+        if (scan.hasError() && !scan.stopped() && PathsAndTexts::entryExists(plainConfig) &&
+            !scan.readConfigFile(plainConfig, failure) && !isRegularFile(plainConfig))
+            scan.addError(QStringLiteral("config"), failure, plainConfig);
         return finish();
+    }
     // The index is listed for its gitlinks while the configuration is read.
     std::optional<AheadJob<IndexListing>> indexJob;
     if (worktree && !scan.stopped())
@@ -565,23 +666,26 @@ RepositoryTrustReport scan(const QString &directory, const GitRunner &runner, co
     if (const auto folder = hooksPathFolder(repositoryEntries, worktree.value_or(location->gitDir)))
         scan.addHooks(*folder);
 
-    for (const QString &configFile : findSubmoduleConfigFiles(location->commonDir + QStringLiteral("/modules"))) {
-        if (scan.stopped())
-            break;
-        const QString moduleDir = PathsAndTexts::parentFolder(configFile);
+    // The other worktrees of the repository: git reads their own configuration when it runs there,
+    // as the worktrees section's summaries do, and their submodules' in their own git directories.
+    const QList<WorktreeGitDir> worktrees = worktreeGitDirs(
+        location->commonDir, location->gitDir == location->commonDir ? worktree : std::nullopt);
+    for (const WorktreeGitDir &other : worktrees) {
+        const QString file = other.gitDir + QStringLiteral("/config.worktree");
+        if (scan.stopped() || other.gitDir == location->gitDir || !PathsAndTexts::entryExists(file) ||
+            scan.visited(file))
+            continue;
         QString failure;
-        const std::optional<QList<ConfigEntry>> entries = scan.readConfigFile(configFile, failure);
-        if (!entries)
-            scan.addError(QStringLiteral("submodule-config"), configFile, configFile);
-        scan.addHooks(moduleDir + QStringLiteral("/hooks"));
-        if (entries) {
-            const std::optional<QString> worktreeSetting = lastValue(*entries, QLatin1String("core.worktree"));
-            const QString moduleWorktree =
-                worktreeSetting ? configuredPath(*worktreeSetting, moduleDir).value_or(moduleDir) : moduleDir;
-            if (const auto folder = hooksPathFolder(*entries, moduleWorktree))
-                scan.addHooks(*folder);
+        const std::optional<QList<ConfigEntry>> entries = scan.readConfigFile(file, failure);
+        if (!entries) {
+            scan.addError(QStringLiteral("config"), failure, file);
+            continue;
         }
+        if (const auto folder = hooksPathFolder(repositoryEntries + *entries, other.worktree.value_or(other.gitDir)))
+            scan.addHooks(*folder);
     }
+    for (const WorktreeGitDir &each : worktrees)
+        addSubmoduleConfigurations(scan, each.gitDir + QStringLiteral("/modules"), each.worktree);
 
     // Repositories inside the worktree that git enters on its own, such as status does to see
     // whether a submodule is modified: absorbed or not, or wherever a ".git" file points.

@@ -164,6 +164,24 @@ const QList<SinkCase> &sinkCases()
                     p.program(QStringLiteral("upload"))});
          },
          FindingKind::configKey, "remote.origin.uploadpack", {QStringLiteral("fetch"), QStringLiteral("origin")}, {}},
+        {"upload pack in a linked worktree's config.worktree",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             r.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), r.gitDir()});
+             linkedWorktreeSetting(r, r.filePath(QStringLiteral("../side")), QStringLiteral("remote.origin.uploadpack"),
+                                   p.program(QStringLiteral("upload")));
+         },
+         FindingKind::configKey, "remote.origin.uploadpack",
+         {QStringLiteral("-C"), QStringLiteral("../side"), QStringLiteral("fetch"), QStringLiteral("origin")}, {}},
+        {"hooks path in a linked worktree's config.worktree",
+         [](TestRepository &r, const MarkerPrograms &p) {
+             const QString worktree = r.filePath(QStringLiteral("../side"));
+             linkedWorktreeSetting(r, worktree, QStringLiteral("core.hooksPath"), p.folder());
+             QFile::copy(p.program(QStringLiteral("hook")), p.folder() + QStringLiteral("/pre-commit"));
+         },
+         FindingKind::executableHook, "pre-commit",
+         {QStringLiteral("-C"), QStringLiteral("../side"), QStringLiteral("commit"), QStringLiteral("--allow-empty"),
+          QStringLiteral("-m"), QStringLiteral("x")},
+         {}},
         {"receive pack",
          [](TestRepository &r, const MarkerPrograms &p) {
              r.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), r.gitDir()});
@@ -365,9 +383,20 @@ TEST(RepositoryTrustScannerTest, ReadsTheWorktreeAndSubmoduleConfigurationOfTheC
     EXPECT_EQ(report.directory, QDir(worktree.path()).canonicalPath());
     EXPECT_TRUE(hasFinding(report, FindingKind::configKey, QStringLiteral("core.editor")));
     EXPECT_TRUE(hasFinding(report, FindingKind::executableHook, QStringLiteral("post-checkout")));
-    // A submodule's own settings are findings whatever scope git would give them.
+    // A submodule's own settings are findings whatever scope git would give them, but for the
+    // worktree git itself gives it: its own folder in the superproject.
     EXPECT_TRUE(hasFinding(report, FindingKind::configKey, QStringLiteral("core.pager")));
-    EXPECT_TRUE(hasFinding(report, FindingKind::configKey, QStringLiteral("core.worktree")));
+    EXPECT_FALSE(hasFinding(report, FindingKind::configKey, QStringLiteral("core.worktree")))
+        << summaries(report).join(u'\n').toStdString();
+    for (const QString &elsewhere : {QStringLiteral("../../../a.txt"), QStringLiteral("../../.."),
+                                     QStringLiteral("../../../../outside"), QStringLiteral("/tmp")}) {
+        SCOPED_TRACE(elsewhere.toStdString());
+        runGit(f.repository.path(), {QStringLiteral("config"), QStringLiteral("--file"), moduleConfig,
+                                     QStringLiteral("core.worktree"), elsewhere});
+        EXPECT_TRUE(f.scan().findings.contains(RepositoryTrustFinding{FindingKind::configKey, QStringLiteral("core.worktree"),
+                                                                      elsewhere, QStringLiteral("file:") + moduleConfig}))
+            << summaries(f.scan()).join(u'\n').toStdString();
+    }
 
     // Something named "config" below the modules folder that git cannot read.
     QDir().mkpath(f.repository.gitDir() + QStringLiteral("/modules/odd/config"));
@@ -375,6 +404,42 @@ TEST(RepositoryTrustScannerTest, ReadsTheWorktreeAndSubmoduleConfigurationOfTheC
     const QString oddPath = f.repository.gitDir() + QStringLiteral("/modules/odd/config");
     EXPECT_TRUE(odd.findings.contains(
         RepositoryTrustFinding{FindingKind::scanError, QStringLiteral("submodule-config"), oddPath, oddPath}));
+}
+
+// git waits on a FIFO for ever: the scan reads none, and names it; where git itself is held by
+// one, its runs end after the short limit.
+TEST(RepositoryTrustScannerTest, AnIncludeOfAnythingButARegularFileIsAFindingAndHoldsNothing)
+{
+    struct SpecialCase {
+        const char *name;
+        std::function<QString(const ScanFixture &)> arrange; // returns the special file
+    };
+    const QList<SpecialCase> cases{
+        {"a FIFO in a linked worktree's config.worktree",
+         [](const ScanFixture &f) {
+             const QString pipe = f.repository.gitDir() + QStringLiteral("/pipe");
+             makeFifo(pipe);
+             linkedWorktreeSetting(f.repository, f.repository.filePath(QStringLiteral("../side")),
+                                   QStringLiteral("include.path"), pipe);
+             return pipe;
+         }},
+        {"a FIFO in the repository's own configuration",
+         [](const ScanFixture &f) {
+             const QString pipe = f.repository.gitDir() + QStringLiteral("/pipe");
+             makeFifo(pipe);
+             f.config(QStringLiteral("include.path"), QStringLiteral("pipe"));
+             return pipe;
+         }},
+    };
+    for (const SpecialCase &special : cases) {
+        SCOPED_TRACE(special.name);
+        const ScanFixture f;
+        const QString file = special.arrange(f);
+        const RepositoryTrustReport report = f.scan();
+        EXPECT_TRUE(report.findings.contains(RepositoryTrustFinding{
+            FindingKind::scanError, QStringLiteral("config"), file + QStringLiteral(" is not a regular file"), file}))
+            << summaries(report).join(u'\n').toStdString();
+    }
 }
 
 TEST(RepositoryTrustScannerTest, FingerprintCoversThePathAndNotTheOrder)

@@ -47,8 +47,11 @@ Review review(const QString &folder, const std::optional<RepositoryContext> &loc
     EngineCall::readTogether(
         token,
         [&](const CancellationToken &t) {
-            context = EngineCall::runHere([&](const CancellationToken &u) { return RepositoryContext::resolve(folder, runner, u); },
-                                          t)
+            context = EngineCall::runHere(
+                          [&](const CancellationToken &u) {
+                              return RepositoryContext::resolve(folder, *UntrustedRead::runner(runner), u);
+                          },
+                          t)
                           .value;
             if (context && onLocated && context->worktreeRoot != guessedRoot)
                 onLocated(*context);
@@ -66,6 +69,19 @@ bool passesWithoutAsking(const RepositoryTrustReport &report, const UserDefaults
     return !report.requiresConfirmation() || RepositoryTrustStore(defaults).isTrusted(report);
 }
 
+// A setting from a file other than the repository's own configuration (a submodule's, a linked
+// worktree's, an include) says which file it is in, so the user can look it up.
+QString otherFileNote(const RepositoryTrustFinding &finding, const QString &directory)
+{
+    if (finding.kind != RepositoryTrustFinding::Kind::configKey || !finding.origin.startsWith(QLatin1String("file:")))
+        return {};
+    const QString file = finding.origin.mid(5);
+    if (!file.startsWith(QLatin1Char('/')) || file == directory + QStringLiteral("/.git/config"))
+        return {};
+    const QString prefix = directory + QLatin1Char('/');
+    return QStringLiteral(" (in ") + (file.startsWith(prefix) ? file.mid(prefix.size()) : file) + QLatin1Char(')');
+}
+
 } // namespace
 
 Alert reviewAlert(const RepositoryTrustReport &report)
@@ -76,7 +92,8 @@ Alert reviewAlert(const RepositoryTrustReport &report)
         + QFileInfo(report.directory).fileName() + QStringLiteral("\u201D");
     QStringList lines;
     for (qsizetype i = 0; i < report.findings.size() && i < listedFindingLimit; ++i)
-        lines.append(QStringLiteral("\u2022 ") + report.findings.at(i).summaryLine());
+        lines.append(QStringLiteral("\u2022 ") + report.findings.at(i).summaryLine() +
+                     otherFileNote(report.findings.at(i), report.directory));
     QString text = QStringLiteral("This repository defines local Git settings or executable hooks that can run "
                                   "commands on your computer:\n\n")
         + lines.join(QLatin1Char('\n'));
@@ -104,10 +121,7 @@ void ensureRepositoryTrusted(QObject *context, const QString &folder, std::share
 
 std::shared_ptr<GitRunner> untrustedReadRunner(const GitRunner &runner)
 {
-    const UntrustedRead::Options options = UntrustedRead::options();
-    GitEnvironment environment = options.environment;
-    environment[QStringLiteral("GIT_NO_LAZY_FETCH")] = QStringLiteral("1");
-    return runner.constrained(options.arguments, environment);
+    return UntrustedRead::runner(runner);
 }
 
 void reviewRepository(QObject *context, const QString &folder, std::shared_ptr<const GitRunner> runner,

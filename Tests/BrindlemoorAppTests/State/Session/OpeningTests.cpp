@@ -710,5 +710,28 @@ TEST(TrustReviewAlert, ListsEightFindingsAndCountsTheRest)
     }
 }
 
+// A line of the alert names the file a setting is in unless it is the repository's own configuration.
+TEST(TrustReviewAlert, NamesTheFileOfASettingOutsideTheRepositorysOwnConfiguration)
+{
+    struct LineCase {
+        const char *origin;
+        const char *line;
+    };
+    const QList<LineCase> cases{
+        {"file:/work/app/.git/config", "\u2022 core.worktree = /x\n"},
+        {"file:.git/config", "\u2022 core.worktree = /x\n"},
+        {"file:/work/app/.git/modules/lib/config", "\u2022 core.worktree = /x (in .git/modules/lib/config)\n"},
+        {"file:/elsewhere/extra.cfg", "\u2022 core.worktree = /x (in /elsewhere/extra.cfg)\n"},
+    };
+    for (const LineCase &line : cases) {
+        RepositoryTrustReport report;
+        report.directory = QStringLiteral("/work/app");
+        report.findings.append({RepositoryTrustFinding::Kind::configKey, QStringLiteral("core.worktree"),
+                                QStringLiteral("/x"), QString::fromUtf8(line.origin)});
+        EXPECT_TRUE(RepositoryTrustReview::reviewAlert(report).informativeText.contains(QString::fromUtf8(line.line)))
+            << line.origin << "\n" << RepositoryTrustReview::reviewAlert(report).informativeText.toStdString();
+    }
+}
+
 } // namespace
 } // namespace brindlemoor
