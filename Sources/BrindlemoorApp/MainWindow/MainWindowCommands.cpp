@@ -64,8 +64,10 @@ void MainWindowController::unstageAllAction()
 void MainWindowController::stageSelectedLinesAction()
 {
     // The working copy's diff holds the selection; nothing to stage while that screen is not built.
-    QWidget *workingCopy = m_hostedScreens.value(QStringLiteral("workingCopy"));
-    if (DiffPane *pane = workingCopy ? workingCopy->findChild<DiffPane *>() : nullptr)
+    const auto workingCopy = m_hostedScreens.find(HostedScreen::of(WorkspaceSection::Kind::workingCopy));
+    if (DiffPane *pane = workingCopy != m_hostedScreens.end() && workingCopy->second
+                             ? workingCopy->second->findChild<DiffPane *>()
+                             : nullptr)
         pane->stageSelectedLines();
 }
 

@@ -359,13 +359,13 @@ void MainWindowController::applyInitialSplitPositions()
         int rightMargin;
     };
     QList<FirstPosition> splits{{m_workspaceSplit, defaultSidebarWidth, minimumSidebarWidth, 0}};
-    const auto hostedSplit = [this](const QString &screen, const QString &name) {
-        QWidget *host = m_hostedScreens.value(screen);
-        return host ? host->findChild<QSplitter *>(name) : nullptr;
+    const auto hostedSplit = [this](WorkspaceSection::Kind kind, const QString &name) {
+        const auto found = m_hostedScreens.find(HostedScreen::of(kind));
+        return found != m_hostedScreens.end() && found->second ? found->second->findChild<QSplitter *>(name) : nullptr;
     };
-    if (QSplitter *history = hostedSplit(QStringLiteral("history"), historySplitName))
+    if (QSplitter *history = hostedSplit(WorkspaceSection::Kind::history, historySplitName))
         splits.append({history, firstHistoryDividerPosition, 300, 340});
-    if (QSplitter *workingCopy = hostedSplit(QStringLiteral("workingCopy"), workingCopySplitName))
+    if (QSplitter *workingCopy = hostedSplit(WorkspaceSection::Kind::workingCopy, workingCopySplitName))
         splits.append({workingCopy, firstWorkingCopyDividerPosition, 280, 360});
     const UserDefaults defaults = m_state->userDefaults();
     for (const auto &[split, first, minimum, rightMargin] : splits) {
@@ -542,13 +542,13 @@ void MainWindowController::continueOperationAction()
 
 OperationBanner *MainWindowController::historyOperationBanner()
 {
-    auto *history = qobject_cast<HistoryScreen *>(hostedScreen(QStringLiteral("history"), m_detailHost));
+    auto *history = qobject_cast<HistoryScreen *>(hostedScreen(HostedScreen::of(WorkspaceSection::Kind::history), m_detailHost));
     return history ? history->operationBanner() : nullptr;
 }
 
 OperationBanner *MainWindowController::workingCopyOperationBanner()
 {
-    auto *workingCopy = qobject_cast<WorkingCopyScreen *>(hostedScreen(QStringLiteral("workingCopy"), m_detailHost));
+    auto *workingCopy = qobject_cast<WorkingCopyScreen *>(hostedScreen(HostedScreen::of(WorkspaceSection::Kind::workingCopy), m_detailHost));
     return workingCopy ? workingCopy->operationBanner() : nullptr;
 }
 
@@ -662,21 +662,21 @@ void MainWindowController::exportTranscriptAction()
 
 void MainWindowController::prepareHistoryScreen()
 {
-    (void)hostedScreen(QStringLiteral("history"), m_detailHost);
+    (void)hostedScreen(HostedScreen::of(WorkspaceSection::Kind::history), m_detailHost);
 }
 
-QWidget *MainWindowController::hostedScreen(const QString &screen, QStackedWidget *host)
+QWidget *MainWindowController::hostedScreen(const HostedScreen &screen, QStackedWidget *host)
 {
     if (!m_screenFactory)
         return nullptr;
-    if (const auto found = m_hostedScreens.constFind(screen); found != m_hostedScreens.constEnd())
-        return *found;
+    if (const auto found = m_hostedScreens.find(screen); found != m_hostedScreens.end())
+        return found->second;
     const QPointer<MainWindowController> self(this);
     auto confirmer = std::make_shared<ForwardingConfirmer>([self]() -> Confirmer & { return self->confirmer(); });
     QWidget *widget = m_screenFactory(screen, *m_state, std::move(confirmer), host);
     if (widget)
         host->addWidget(widget);
-    m_hostedScreens.insert(screen, widget);
+    m_hostedScreens.emplace(screen, widget);
     if (auto *home = qobject_cast<RepositoriesHomeView *>(widget)) {
         connect(home, &RepositoriesHomeView::openLocalRequested, this, &MainWindowController::presentOpenRepositoryDialog);
         connect(home, &RepositoriesHomeView::cloneRequested, this, &MainWindowController::presentCloneSheet);
@@ -705,12 +705,12 @@ void MainWindowController::updateActiveModeAndSectionUI()
             m_mainContentHost->setCurrentWidget(m_launchHost);
             break;
         }
-        QWidget *home = hostedScreen(QStringLiteral("home"), m_mainContentHost);
+        QWidget *home = hostedScreen(HostedScreen::home(), m_mainContentHost);
         m_mainContentHost->setCurrentWidget(home ? home : m_homeHost);
         break;
     }
     case AppViewMode::servicesHub: {
-        QWidget *hub = hostedScreen(QStringLiteral("services"), m_mainContentHost);
+        QWidget *hub = hostedScreen(HostedScreen::servicesHub(), m_mainContentHost);
         m_mainContentHost->setCurrentWidget(hub ? hub : m_servicesHost);
         break;
     }
@@ -739,7 +739,7 @@ void MainWindowController::updateActiveModeAndSectionUI()
         const QString title = sectionTitle(section);
         m_detailTitle->setText(title);
         m_detailTitle->setAccessibleName(title);
-        QWidget *screen = hostedScreen(sectionNames(section.kind()).screen, m_detailHost);
+        QWidget *screen = hostedScreen(HostedScreen::of(section.kind()), m_detailHost);
         m_detailHost->setCurrentWidget(screen ? screen : m_detailTitle);
         m_sidebarOutline->syncSelectionToActiveSection();
         scheduleInitialSplitPositions();

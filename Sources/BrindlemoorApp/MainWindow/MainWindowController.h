@@ -5,6 +5,7 @@
 // answers the menu actions the active-window proxy forwards to it. Menu actions are slots named after
 // the menu's actions, so the proxy finds them (and disables what is missing).
 
+#include "MainWindow/WorkspaceScreens.h"
 #include "Settings/SettingsTab.h"
 
 #include <QHash>
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -78,10 +80,9 @@ public:
     // The alerts of this window; window-modal message boxes unless replaced.
     void setConfirmer(std::shared_ptr<Confirmer> confirmer) { m_confirmer = std::move(confirmer); }
 
-    // Builds the screen a later part of the window shows for a workspace section ("history",
-    // "workingCopy", ...) or for the home ("home") and the hub ("services"); none while that screen
-    // is not built, and the window then shows the screen's title in its place.
-    using ScreenFactory = std::function<QWidget *(const QString &screen, AppState &state,
+    // Builds the screen the window hosts for the home, the hub or a workspace section; none while
+    // that screen is not built, and the window then shows the screen's title in its place.
+    using ScreenFactory = std::function<QWidget *(const HostedScreen &screen, AppState &state,
                                                  std::shared_ptr<Confirmer> confirmer, QWidget *parent)>;
     void setScreenFactory(ScreenFactory factory) { m_screenFactory = std::move(factory); }
 
@@ -297,7 +298,7 @@ private:
     QWidget *setupSidebar();
     void refreshSidebarActivityBar();
     // The hosted screen of that name, built once; none without a factory that builds it.
-    QWidget *hostedScreen(const QString &screen, QStackedWidget *host);
+    QWidget *hostedScreen(const HostedScreen &screen, QStackedWidget *host);
     Confirmer &confirmer();
     [[nodiscard]] bool showsOpenRepository() const;
     void presentBranchPicker(int kind);
@@ -347,7 +348,7 @@ private:
     WindowToolbar *m_toolbar = nullptr;
     std::shared_ptr<Confirmer> m_confirmer;
     ScreenFactory m_screenFactory;
-    QHash<QString, QWidget *> m_hostedScreens;
+    std::map<HostedScreen, QWidget *> m_hostedScreens;
     SheetPresenter *m_sheets = nullptr;
     // The sidebar width saved when this window's sidebar was collapsed; kept by the window itself.
     std::optional<int> m_collapsedSidebarWidth;

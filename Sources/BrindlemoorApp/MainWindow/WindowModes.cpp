@@ -44,27 +44,27 @@ QString idleSectionPlaceholder(SectionKind kind)
 
 } // namespace
 
-SectionNames sectionNames(WorkspaceSection::Kind kind)
+QString sectionKeyName(WorkspaceSection::Kind kind)
 {
     switch (kind) {
     case SectionKind::history:
-        return {QStringLiteral("history"), QStringLiteral("history")};
+        return QStringLiteral("history");
     case SectionKind::workingCopy:
-        return {QStringLiteral("workingCopy"), QStringLiteral("working-copy")};
+        return QStringLiteral("working-copy");
     case SectionKind::stashes:
-        return {QStringLiteral("stashes"), QStringLiteral("stashes")};
+        return QStringLiteral("stashes");
     case SectionKind::pullRequests:
-        return {QStringLiteral("pullRequests"), QStringLiteral("pull-requests")};
+        return QStringLiteral("pull-requests");
     case SectionKind::branchesReview:
-        return {QStringLiteral("branchesReview"), QStringLiteral("branches-review")};
+        return QStringLiteral("branches-review");
     case SectionKind::worktrees:
-        return {QStringLiteral("worktrees"), QStringLiteral("worktrees")};
+        return QStringLiteral("worktrees");
     case SectionKind::hooks:
-        return {QStringLiteral("hooks"), QStringLiteral("hooks")};
+        return QStringLiteral("hooks");
     case SectionKind::reflog:
-        return {QStringLiteral("reflog"), QStringLiteral("reflog")};
+        return QStringLiteral("reflog");
     case SectionKind::settings:
-        return {QStringLiteral("settings"), QStringLiteral("settings")};
+        return QStringLiteral("settings");
     }
     return {};
 }
@@ -80,7 +80,7 @@ QString presentedSectionKey(const AppState &state)
         break;
     }
     const WorkspaceSection &section = state.activeSection.get();
-    QString key = QStringLiteral("workspace:") + sectionNames(section.kind()).key;
+    QString key = QStringLiteral("workspace:") + sectionKeyName(section.kind());
     // A branch ref cannot hold a space, so the two parts cannot run into each other.
     if (section.branchRef())
         key += QLatin1Char(' ') + *section.branchRef();
@@ -142,7 +142,7 @@ QString feedbackViewName(const AppState &state)
     case AppViewMode::repositoryWorkspace:
         break;
     }
-    return QStringLiteral("workspace.") + sectionNames(state.activeSection.get().kind()).key;
+    return QStringLiteral("workspace.") + sectionKeyName(state.activeSection.get().kind());
 }
 
 DiagnosticsEnvironment makeDiagnosticsEnvironment(const AppState &state)

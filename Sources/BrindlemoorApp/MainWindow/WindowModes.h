@@ -12,13 +12,8 @@ namespace brindlemoor {
 class AppState;
 struct DiagnosticsEnvironment;
 
-// A section's names: the screen that shows it ("workingCopy") and the one keys, feedback and
-// diagnostics carry ("working-copy").
-struct SectionNames {
-    QString screen;
-    QString key;
-};
-[[nodiscard]] SectionNames sectionNames(WorkspaceSection::Kind kind);
+// The section's name that keys, feedback and diagnostics carry ("working-copy").
+[[nodiscard]] QString sectionKeyName(WorkspaceSection::Kind kind);
 
 // "home", "services", or "workspace:" and the section (with the history's branch ref).
 [[nodiscard]] QString presentedSectionKey(const AppState &state);

@@ -49,6 +49,7 @@ WorkingCopyScreen::WorkingCopyScreen(AppState &state, std::shared_ptr<Confirmer>
     m_composer->setFixedHeight(std::max(initialComposerHeight, m_composer->preferredHeight()));
     connect(m_composer, &CommitComposerView::identitySettingsRequested, this,
             [this] { m_state.selectSection(WorkspaceSection::of(WorkspaceSection::Kind::settings)); });
+    connect(m_composer, &CommitComposerView::settingsRequested, this, &WorkingCopyScreen::settingsRequested);
     connect(m_composer, &CommitComposerView::expandedChanged, this, &WorkingCopyScreen::composerExpandedChanged);
     connect(m_composer, &CommitComposerView::preferredHeightChanged, this, &WorkingCopyScreen::composerExpandedChanged);
     columnLayout->addWidget(m_composer);

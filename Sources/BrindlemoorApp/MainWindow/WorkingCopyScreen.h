@@ -32,6 +32,10 @@ public:
     [[nodiscard]] DiffPane *diffPane() const { return m_diffPane; }
     [[nodiscard]] OperationBanner *operationBanner() const { return m_operationBanner; }
 
+signals:
+    // The composer's AI button while AI support is off: the window shows its settings.
+    void settingsRequested();
+
 private:
     void composerExpandedChanged();
 

@@ -85,10 +85,20 @@ QWidget *pullRequestsScreen(AppState &state, QWidget *parent)
 
 } // namespace
 
-QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::shared_ptr<Confirmer> confirmer,
+QWidget *buildWorkspaceScreen(const HostedScreen &screen, AppState &state, std::shared_ptr<Confirmer> confirmer,
                                QWidget *parent)
 {
-    if (screen == QLatin1String("history")) {
+    switch (screen.mode) {
+    case AppViewMode::repositoriesHome:
+        return new RepositoriesHomeView(state, parent);
+    case AppViewMode::servicesHub:
+        return new ServicesHubView(state, std::move(confirmer), QDir::homePath(), parent);
+    case AppViewMode::repositoryWorkspace:
+        break;
+    }
+    using Kind = WorkspaceSection::Kind;
+    switch (screen.section) {
+    case Kind::history: {
         auto *history = new HistoryScreen(state, std::move(confirmer), parent);
         // The toolbar of this tab: the window holds one per tab, and the first found would be another's.
         for (QWidget *ancestor = parent; ancestor; ancestor = ancestor->parentWidget()) {
@@ -99,11 +109,7 @@ QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::share
         }
         return history;
     }
-    if (screen == QLatin1String("home"))
-        return new RepositoriesHomeView(state, parent);
-    if (screen == QLatin1String("services"))
-        return new ServicesHubView(state, std::move(confirmer), QDir::homePath(), parent);
-    if (screen == QLatin1String("hooks")) {
+    case Kind::hooks: {
         auto *hooks = new HooksWorkspaceView(state, std::move(confirmer), parent);
         IntegrationsState &integrations = state.integrations();
         QObject::connect(hooks, &HooksWorkspaceView::revealFileRequested, &integrations,
@@ -116,20 +122,25 @@ QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::share
                          });
         return hooks;
     }
-    if (screen == QLatin1String("stashes"))
+    case Kind::stashes:
         return buildStashScreen(state, std::move(confirmer), parent);
-    if (screen == QLatin1String("workingCopy"))
-        return new WorkingCopyScreen(state, std::move(confirmer), parent);
-    if (screen == QLatin1String("branches-review"))
+    case Kind::workingCopy: {
+        auto *workingCopy = new WorkingCopyScreen(state, std::move(confirmer), parent);
+        if (MainWindowController *controller = enclosingController(parent))
+            QObject::connect(workingCopy, &WorkingCopyScreen::settingsRequested, controller,
+                             &MainWindowController::showSettingsSheet);
+        return workingCopy;
+    }
+    case Kind::branchesReview:
         return new BranchesReviewView(state, std::move(confirmer), parent);
-    if (screen == QLatin1String("worktrees")) {
+    case Kind::worktrees: {
         auto *worktrees = new WorktreesView(state, std::move(confirmer), parent);
         if (MainWindowController *controller = enclosingController(parent))
             QObject::connect(worktrees, &WorktreesView::addWorktreeRequested, controller,
                              &MainWindowController::showAddWorktreeSheet);
         return worktrees;
     }
-    if (screen == QLatin1String("reflog")) {
+    case Kind::reflog: {
         auto *reflog = new ReflogWorkspaceView(
             state, new CommitInspectorView(state, makeCommitDiffPane(state, nullptr)), parent);
         if (MainWindowController *controller = enclosingController(parent)) {
@@ -142,10 +153,11 @@ QWidget *buildWorkspaceScreen(const QString &screen, AppState &state, std::share
         }
         return reflog;
     }
-    if (screen == QLatin1String("pullRequests"))
+    case Kind::pullRequests:
         return pullRequestsScreen(state, parent);
-    if (screen == QLatin1String("settings"))
+    case Kind::settings:
         return new RepositorySettingsView(state, std::move(confirmer), parent);
+    }
     return nullptr;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// The screens a window hosts for its workspace sections ("history", "workingCopy", ...), the home
-// ("home") and the hub ("services"). Each screen adds its own branch to buildWorkspaceScreen.
+// The screens a window hosts: the home, the hub and one per workspace section, built by a switch over
+// what is hosted, so a section without its screen does not compile.
 
-#include <QString>
+#include "State/AppStateTypes.h"
 
+#include <compare>
 #include <memory>
 
 class QWidget;
@@ -13,9 +14,20 @@ namespace brindlemoor {
 class AppState;
 class Confirmer;
 
-// The built screen, owned by parent; none for a screen not built yet, and the window shows its title.
-// The screen asks its questions through `confirmer`, the window's.
-[[nodiscard]] QWidget *buildWorkspaceScreen(const QString &screen, AppState &state,
+// What a window hosts in one place: the home, the hub, or a section of the repository workspace.
+struct HostedScreen {
+    AppViewMode mode = AppViewMode::repositoryWorkspace;
+    // Read only in the repository workspace.
+    WorkspaceSection::Kind section = WorkspaceSection::Kind::history;
+
+    [[nodiscard]] static HostedScreen of(WorkspaceSection::Kind kind) { return {AppViewMode::repositoryWorkspace, kind}; }
+    [[nodiscard]] static HostedScreen home() { return {AppViewMode::repositoriesHome, WorkspaceSection::Kind::history}; }
+    [[nodiscard]] static HostedScreen servicesHub() { return {AppViewMode::servicesHub, WorkspaceSection::Kind::history}; }
+    auto operator<=>(const HostedScreen &) const = default;
+};
+
+// The built screen, owned by parent. The screen asks its questions through `confirmer`, the window's.
+[[nodiscard]] QWidget *buildWorkspaceScreen(const HostedScreen &screen, AppState &state,
                                             std::shared_ptr<Confirmer> confirmer, QWidget *parent);
 // The stash screen over the window's diff views, its sheet and export reaching the controller above
 // `parent` (StashCommands.cpp).

@@ -34,6 +34,10 @@ BrindlemoorAppDelegate::BrindlemoorAppDelegate(WindowManager &windowManager, QOb
     const QPointer<BrindlemoorAppDelegate> self(this);
     connect(&m_windowManager, &WindowManager::didCreateController, this, [self](MainWindowController *controller) {
         AppState *state = controller->state();
+        if (self && self->m_menu) {
+            self->m_menu->follow(*state);
+            self->m_menu->validateAll();
+        }
         // Only a change of the bindings themselves re-applies the keys.
         auto bindings = std::make_shared<KeybindingMap>(state->preferences->keybindings);
         // Applied as the change is made, so a rebound item shows its keys at once.
@@ -47,6 +51,10 @@ BrindlemoorAppDelegate::BrindlemoorAppDelegate(WindowManager &windowManager, QOb
     });
     connect(&m_windowManager, &WindowManager::didCreateWindow, this,
             [this](RepositoryWindow *window) { setupMainMenu(window); });
+    connect(&m_windowManager, &WindowManager::activeControllerChanged, this, [this] {
+        if (m_menu)
+            m_menu->validateAll();
+    });
 }
 
 BrindlemoorAppDelegate::~BrindlemoorAppDelegate() = default;

@@ -1,5 +1,10 @@
 #include "Windows/MainMenu.h"
 
+#include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Operations/OperationsState.h"
+#include "State/Session/SessionState.h"
+#include "Support/StateObserver.h"
 #include "Windows/ActiveWindowActionProxy.h"
 #include "Windows/ShortcutKeys.h"
 #include "Theme/MenuText.h"
@@ -10,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QPointer>
 #include <QWidget>
 
 namespace brindlemoor {
@@ -216,6 +222,28 @@ void MainMenu::reapplyKeyEquivalents()
     const AppPreferences preferences = m_currentPreferences ? m_currentPreferences() : AppPreferences::makeDefault();
     for (const auto &[shortcut, item] : m_keybound)
         item->setShortcut(keySequence(preferences.combo(shortcut)));
+}
+
+void MainMenu::validateAll() const
+{
+    for (const Menu &menu : m_menus)
+        validate(menu.items);
+}
+
+void MainMenu::follow(AppState &state)
+{
+    // The values the proxy items' enabled states read; any of them changing in any window may change
+    // the active one's items, and validating the few items again is cheap.
+    auto *observer = new StateObserver(
+        &state, {StateKey::appMode, StateKey::navBackStack, StateKey::navForwardStack},
+        [menu = QPointer<const MainMenu>(this)] {
+            if (menu)
+                menu->validateAll();
+        },
+        &state);
+    observer->watch(&state.session(), {SessionKey::activeService, SessionKey::status, SessionKey::stashes});
+    observer->watch(&state.operations(), {OperationsKey::latestUndoLabel});
+    observer->watch(&state.history(), {HistoryKey::historyPageContext, HistoryKey::historyReachedEnd});
 }
 
 void MainMenu::validate(const QList<QAction *> &items) const

@@ -1,7 +1,8 @@
 #pragma once
 // The menu bar every window shows: one set of actions shared by all windows, the items that follow
 // the user's key bindings (re-applied whenever they change), and the items that act on the active
-// window through the proxy, validated each time their menu opens.
+// window through the proxy, enabled from the active window's state as it changes, so that their keys
+// work before their menu was ever opened.
 
 #include "Preferences/AppPreferences.h"
 #include "State/AppStateTypes.h"
@@ -22,6 +23,7 @@ class QMenuBar;
 namespace brindlemoor {
 
 class ActiveWindowActionProxy;
+class AppState;
 
 class MainMenu final : public QObject {
     Q_OBJECT
@@ -53,6 +55,10 @@ public:
     void reapplyKeyEquivalents();
     // Enables and retitles the proxy items of a menu from the active window.
     void validate(const QList<QAction *> &items) const;
+    // Every proxy item, for a change of the active window.
+    void validateAll() const;
+    // Validates every proxy item again whenever a value they are enabled by changes in `state`.
+    void follow(AppState &state);
 
 signals:
     // The items that do not go to the active window.

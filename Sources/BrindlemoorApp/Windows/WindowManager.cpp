@@ -296,6 +296,7 @@ void WindowManager::adopt(RepositoryWindow *window)
     connect(window, &RepositoryWindow::activated, this, [this](RepositoryWindow *active) {
         if (MainWindowController *current = active->currentController())
             controllerBecameActive(current);
+        emit activeControllerChanged();
     });
     connect(window, &RepositoryWindow::tabClosing, this, &WindowManager::controllerClosing);
     emit didCreateWindow(window);

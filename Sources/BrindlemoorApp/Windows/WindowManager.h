@@ -98,6 +98,8 @@ signals:
     // Every new controller, and every new window (the menu bar goes on it).
     void didCreateController(MainWindowController *controller);
     void didCreateWindow(RepositoryWindow *window);
+    // A window was activated or switched its tab: the active controller may be another.
+    void activeControllerChanged();
 
 private:
     void adopt(RepositoryWindow *window);

@@ -58,7 +58,7 @@ protected:
     PullRequestsWorkspaceView *shownWindowScreen(QWidget &host)
     {
         auto *screen = qobject_cast<PullRequestsWorkspaceView *>(
-            buildWorkspaceScreen(QStringLiteral("pullRequests"), *state, harness.confirmer, &host));
+            buildWorkspaceScreen(HostedScreen::of(WorkspaceSection::Kind::pullRequests), *state, harness.confirmer, &host));
         if (screen) {
             host.resize(1100, 640);
             screen->resize(1100, 640);

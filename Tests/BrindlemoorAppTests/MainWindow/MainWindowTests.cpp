@@ -355,22 +355,23 @@ TEST_F(Window, TranscriptFollowsTheNewestAndOpensAtItsHeight)
 
 TEST_F(Window, BuiltScreensReplaceTheirTitles)
 {
-    QStringList asked;
+    const HostedScreen stashes = HostedScreen::of(WorkspaceSection::Kind::stashes);
+    QList<HostedScreen> asked;
     MainWindowController window(state.get());
-    window.setScreenFactory([&](const QString &screen, AppState &, std::shared_ptr<Confirmer>, QWidget *parent) -> QWidget * {
+    window.setScreenFactory([&](const HostedScreen &screen, AppState &, std::shared_ptr<Confirmer>, QWidget *parent) -> QWidget * {
         asked.append(screen);
-        return screen == QStringLiteral("stashes") ? new QLabel(QStringLiteral("stash screen"), parent) : nullptr;
+        return screen == stashes ? new QLabel(QStringLiteral("stash screen"), parent) : nullptr;
     });
     state->appMode = AppViewMode::repositoryWorkspace;
     state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::stashes);
-    ASSERT_TRUE(test::eventually([&] { return asked.contains(QStringLiteral("stashes")); }));
+    ASSERT_TRUE(test::eventually([&] { return asked.contains(stashes); }));
     EXPECT_EQ(window.shownScreenTitle(), QString());
     EXPECT_EQ(qobject_cast<QLabel *>(window.workspaceDetailHost()->currentWidget())->text(), QStringLiteral("stash screen"));
     state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::reflog);
     ASSERT_TRUE(test::eventually([&] { return window.shownScreenTitle() == QStringLiteral("Reflog"); }));
     state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::stashes);
     ASSERT_TRUE(test::eventually([&] { return window.shownScreenTitle().isEmpty(); }));
-    EXPECT_EQ(asked.count(QStringLiteral("stashes")), 1); // built once, kept for the window's life
+    EXPECT_EQ(asked.count(stashes), 1); // built once, kept for the window's life
 }
 
 TEST_F(Window, OneSheetAtATime)

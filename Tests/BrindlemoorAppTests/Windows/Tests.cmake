@@ -7,6 +7,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BrindlemoorCLIInstallerTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DialogConfirmerTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainMenuTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RealWindowTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SingleInstanceTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UpdateManagerTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowManagerTests.cpp
