@@ -5,18 +5,26 @@
 #include "WindowsTestSupport.h"
 
 #include "CommitViews/CommitComposerView.h"
+#include "HistoryViews/ReflogWorkspaceView.h"
+#include "Hosting/PullRequestsWorkspaceView.h"
+#include "MainWindow/HistoryScreen.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/SidebarOutline.h"
 #include "MainWindow/WorkingCopyScreen.h"
 #include "Palette/PaletteCommand.h"
+#include "Models/SidebarItemModel.h"
 #include "Settings/SettingsWindow.h"
 #include "Sheets/BranchPickerSheet.h"
+#include "Stash/StashesWorkspaceView.h"
 #include "State/AppState.h"
 #include "Windows/AppDelegate.h"
 #include "Windows/MainMenu.h"
 #include "Windows/RepositoryWindow.h"
 #include "Workspaces/BranchesReviewView.h"
+#include "Workspaces/HooksWorkspaceView.h"
+#include "Workspaces/RepositorySettingsView.h"
+#include "Workspaces/WorktreesView.h"
 
 #include "ScreenCapture.h"
 #include "TestRepository.h"
@@ -82,33 +90,104 @@ protected:
     MainMenu *menu = nullptr;
 };
 
-TEST_F(RealWindow, BranchesReviewOpensFromEveryPlaceThatOffersIt)
+struct SectionPlaces {
+    const char *menuTitle;
+    const char *paletteTitle;
+    const QMetaObject *screen;
+    // One control of the screen, by its accessible name.
+    const char *control;
+};
+
+// No default: a new section does not compile until it says where it is offered and what it shows.
+SectionPlaces placesOf(Kind kind)
 {
-    const auto showsReview = [&] { return qobject_cast<BranchesReviewView *>(shownScreen()) != nullptr; };
-    const auto backToHistory = [&] {
-        controller->selectSection(WorkspaceSection::history());
-        ASSERT_TRUE(test::eventually([&] { return !showsReview(); }));
-    };
+    switch (kind) {
+    case Kind::history:
+        return {"History", "History & Commit Inspector", &HistoryScreen::staticMetaObject, "History View Options"};
+    case Kind::workingCopy:
+        return {"Working Copy", "Working Copy", &WorkingCopyScreen::staticMetaObject, "Commit subject"};
+    case Kind::stashes:
+        return {"Stashes", "Stashes", &StashesWorkspaceView::staticMetaObject, "Bulk Stash Actions"};
+    case Kind::pullRequests:
+        return {"Pull Requests", "Pull Requests", &PullRequestsWorkspaceView::staticMetaObject, "Pull Requests"};
+    case Kind::branchesReview:
+        return {"Branches Review", "Branches Review", &BranchesReviewView::staticMetaObject, "Branch Filter"};
+    case Kind::worktrees:
+        return {"Worktrees", "Worktrees Dashboard", &WorktreesView::staticMetaObject, "Add Worktree"};
+    case Kind::hooks:
+        return {"Hooks", "Git Hooks", &HooksWorkspaceView::staticMetaObject, "Filter Hooks"};
+    case Kind::reflog:
+        return {"Reflog", "Reflog", &ReflogWorkspaceView::staticMetaObject, "Reflog Entries"};
+    case Kind::settings:
+        return {"Repository Settings", "Repository Settings", &RepositorySettingsView::staticMetaObject,
+                "Optimize Repository"};
+    }
+    return {};
+}
 
+constexpr Kind allKinds[] = {Kind::history,   Kind::workingCopy, Kind::stashes, Kind::pullRequests, Kind::branchesReview,
+                             Kind::worktrees, Kind::hooks,       Kind::reflog,  Kind::settings};
+
+TEST_F(RealWindow, EverySectionShowsItsScreenFromTheSidebarTheViewMenuAndThePalette)
+{
     SidebarOutline *outline = controller->sidebarOutline();
-    ASSERT_TRUE(test::eventually([&] { return outline->sidebarModel().indexOf(QStringLiteral("ws:br")).isValid(); }));
-    outline->setCurrentIndex(outline->sidebarModel().indexOf(QStringLiteral("ws:br")));
-    EXPECT_TRUE(test::eventually(showsReview)) << "from the sidebar";
-    backToHistory();
+    const auto sidebarIndex = [&](Kind kind) {
+        SidebarItemModel &model = outline->sidebarModel();
+        const QModelIndex workspace = model.index(0, 0);
+        for (int row = 0; row < model.rowCount(workspace); ++row) {
+            const QModelIndex index = model.index(row, 0, workspace);
+            const auto *item = std::get_if<SidebarWorkspaceItem>(&SidebarItemModel::nodeAt(index)->payload);
+            if (item && item->section.kind() == kind)
+                return index;
+        }
+        return QModelIndex();
+    };
+    const auto runPalette = [&](const QString &title) {
+        for (const PaletteCommand &command : controller->paletteCommands())
+            if (command.title == title) {
+                command.action();
+                return true;
+            }
+        return false;
+    };
+    for (const Kind kind : allKinds) {
+        const SectionPlaces places = placesOf(kind);
+        const QString control = QString::fromUtf8(places.control);
+        const auto shows = [&] {
+            QWidget *screen = shownScreen();
+            if (!screen || screen->metaObject() != places.screen)
+                return false;
+            for (const QWidget *child : screen->findChildren<QWidget *>())
+                if (child->accessibleName() == control)
+                    return true;
+            return screen->accessibleName() == control;
+        };
+        const auto away = [&] {
+            controller->selectSection(WorkspaceSection::of(kind == Kind::reflog ? Kind::settings : Kind::reflog));
+            ASSERT_TRUE(test::eventually([&] { return !shows(); }));
+        };
+        const std::string name = places.screen->className();
 
-    menu->action(QStringLiteral("Branches Review"))->trigger();
-    EXPECT_TRUE(test::eventually(showsReview)) << "from the View menu";
-    backToHistory();
+        away();
+        ASSERT_TRUE(test::eventually([&] { return sidebarIndex(kind).isValid(); })) << name;
+        outline->setCurrentIndex(sidebarIndex(kind));
+        EXPECT_TRUE(test::eventually(shows)) << name << " from the sidebar";
 
+        away();
+        menu->action(QString::fromUtf8(places.menuTitle))->trigger();
+        EXPECT_TRUE(test::eventually(shows)) << name << " from the View menu";
+
+        away();
+        EXPECT_TRUE(runPalette(QString::fromUtf8(places.paletteTitle))) << name;
+        EXPECT_TRUE(test::eventually(shows)) << name << " from the palette";
+        EXPECT_TRUE(controller->shownScreenTitle().isEmpty()) << name;
+    }
+}
+
+TEST_F(RealWindow, CleanupButtonOpensTheBranchesReview)
+{
     controller->sidebarCleanupButton()->click();
-    EXPECT_TRUE(test::eventually(showsReview)) << "from the footer";
-    backToHistory();
-
-    for (const PaletteCommand &command : controller->paletteCommands())
-        if (command.title == QStringLiteral("Branches Review"))
-            command.action();
-    EXPECT_TRUE(test::eventually(showsReview)) << "from the palette";
-    EXPECT_TRUE(controller->shownScreenTitle().isEmpty());
+    EXPECT_TRUE(test::eventually([&] { return qobject_cast<BranchesReviewView *>(shownScreen()) != nullptr; }));
     test::saveScreens(*window, QStringLiteral("window-branches-review"), QSize(1100, 720));
 }
 
