@@ -8,19 +8,23 @@
 //                         [benchmark options]
 //
 // The memory per row is also measured for all refs of HistoryBenchmark's wide repository, a main
-// line with thousands of branches kept open: loaded in one stream, and paged through by the state as
-// the window pages when scrolled to the end (that figure's state part counts the table's rows too).
+// line with thousands of branches kept open: loaded in one stream, and paged through by the real
+// window (its whole content, with the program's allocator settings, in a process of its own) scrolled
+// to the end page after page, as resident memory and as heap in use.
 // With --repo the folders (FOLDER and FOLDER-wide) are shared with HistoryBenchmark: a repository
 // built there for the same sizes is reused.
 
 #include "MainWindow/HistoryScreen.h"
+#include "MainWindow/MainWindowController.h"
 #include "MainWindow/HistoryTable.h"
 #include "Models/HistoryListModel.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
 
+#include "Concurrency/ThreadPool.h"
 #include "Git/GitRunner.h"
+#include "Platform/AllocatorTuning.h"
 #include "History/HistoryLogStreamer.h"
 #include "Repository/GitRepositoryService.h"
 
@@ -30,6 +34,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -38,10 +44,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 using namespace brindlemoor;
@@ -123,38 +131,104 @@ LoadedRows loadWholeHistory(const RepositoryContext &context, const std::shared_
     return loaded;
 }
 
-// Opens the repository in the state and pages through all of its refs' history as the window does
-// when scrolled to the end (pages of the preference's size, each laid out on a worker thread), and
-// measures the heap the rows after the first page take in the state and the table together.
-LoadedRows pageWholeHistory(const QString &repo, AppState &state, HistoryScreen &screen)
+qint64 residentBytes()
 {
-    LoadedRows loaded;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
+    }
+    return 0;
+}
+
+struct PagedWindow {
+    qint64 rows = 0; // after the first page
+    qint64 widest = 0;
+    qint64 residentBytes = 0;
+    qint64 heapBytes = 0;
+    qint64 pages = 0;
+    double seconds = 0;
+};
+
+// The window child: the real window opens all refs of `repo` and is scrolled to the end until the
+// whole history is listed, each page painted as it comes; it prints what the rows after the first
+// page added to its resident size and to the heap in use.
+int runWindowChild(const QString &repo, const QString &scratch)
+{
+    QDir().mkpath(scratch);
+    const benchmarks::BenchmarkStateSetups stateSetup(scratch);
+    AppState state(stateSetup(QStringLiteral("store-window")));
+    benchmarks::waitForStartup(state);
+    MainWindowController window(&state);
+    window.resize(1200, 800);
+    window.show();
+    QCoreApplication::processEvents();
     HistoryState &history = state.history();
     history.historyAllBranches = true;
     state.session().openRepository(repo, true);
-    if (!waitFor([&] { return hasPaintedRows(screen) && !history.isLoadingHistoryPage; }))
-        throw std::runtime_error("the first page of the wide history did not end");
+    HistoryTable *table = nullptr;
+    if (!waitFor([&] {
+            table = window.findChild<HistoryTable *>();
+            return table && table->isVisible() && table->historyModel()->renderedCommitCount() > 0 &&
+                   !history.isLoadingHistoryPage;
+        }))
+        throw std::runtime_error("the window's first page of the wide history did not end");
     // The opening's other reads end before the count starts, so it holds the pages alone.
     if (!waitFor([&] { return state.pendingActivityItems().isEmpty(); }))
         throw std::runtime_error("the opening's reads did not end");
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
     const qint64 firstRows = history.historyRows->size();
+    const qint64 residentBefore = residentBytes();
     const qint64 heapBefore = heapInUse();
-    while (!history.historyReachedEnd) {
-        history.loadMoreHistory();
-        if (!waitFor([&] { return !history.isLoadingHistoryPage; }))
-            throw std::runtime_error("a page of the wide history did not end");
-    }
+    PagedWindow paged;
     QElapsedTimer timer;
     timer.start();
-    screen.table()->reloadHistoryUI();
-    loaded.rebuildSeconds = double(timer.nsecsElapsed()) / 1e9;
-    // What the pages' runs left behind for deletion goes before the count.
+    while (!history.historyReachedEnd) {
+        const qsizetype listed = history.historyRows->size();
+        // As the user's scroll to the end: the table asks for the next page itself.
+        table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+        if (!waitFor([&] {
+                return !history.isLoadingHistoryPage &&
+                       (history.historyReachedEnd || history.historyRows->size() > listed) &&
+                       table->historyModel()->renderedCommitCount() == history.historyRows->size();
+            }))
+            throw std::runtime_error("a page of the wide history did not reach the window");
+        table->viewport()->repaint();
+        ++paged.pages;
+    }
+    paged.seconds = double(timer.nsecsElapsed()) / 1e9;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    loaded.stateBytes = heapInUse() - heapBefore;
-    loaded.rows = history.historyRows->size() - firstRows;
+    QCoreApplication::processEvents();
+    // The upkeep the last page started has ended before the count.
+    if (!ThreadPool::background().waitUntilIdle(std::chrono::seconds(10)))
+        throw std::runtime_error("the window's upkeep did not end");
+    paged.residentBytes = residentBytes() - residentBefore;
+    paged.heapBytes = heapInUse() - heapBefore;
+    paged.rows = history.historyRows->size() - firstRows;
     for (const CommitGraphRow &row : history.historyRows.get())
-        loaded.widest = std::max(loaded.widest, row.maxColumn + 1);
-    return loaded;
+        paged.widest = std::max(paged.widest, row.maxColumn + 1);
+    std::printf("%lld %lld %lld %lld %lld %.3f\n", static_cast<long long>(paged.rows),
+                static_cast<long long>(paged.widest), static_cast<long long>(paged.residentBytes),
+                static_cast<long long>(paged.heapBytes), static_cast<long long>(paged.pages), paged.seconds);
+    return 0;
+}
+
+PagedWindow pageInWindowChild(const QString &repo, const QString &scratch)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QFile::decodeName(QFile::encodeName(QStringLiteral("/proc/self/exe"))),
+                {QStringLiteral("--window-child=") + repo, QStringLiteral("--window-scratch=") + scratch});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        throw std::runtime_error("the window child failed");
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 6)
+        throw std::runtime_error("the window child's report is not readable");
+    return {fields[0].toLongLong(), fields[1].toLongLong(), fields[2].toLongLong(),
+            fields[3].toLongLong(),  fields[4].toLongLong(), fields[5].toDouble()};
 }
 
 void printLoadedRows(const char *figure, const LoadedRows &loaded)
@@ -171,20 +245,30 @@ void printLoadedRows(const char *figure, const LoadedRows &loaded)
 
 int main(int argc, char **argv)
 {
-    // One arena: the allocator's count reads the main arena only, and pages are laid out on workers.
-    ::mallopt(M_ARENA_MAX, 1);
+    // The window child keeps the program's allocator, so its resident size is the program's.
+    bool windowChild = false;
+    for (int i = 1; i < argc; ++i)
+        windowChild = windowChild || std::string_view(argv[i]).starts_with("--window-child=");
+    if (windowChild)
+        tuneAllocator();
+    else // One arena: the loaded rows' counts are then the heap's, whichever thread laid them out.
+        ::mallopt(M_ARENA_MAX, 1);
     benchmarks::prepareBenchmarkProcess();
     qint64 commits = 1000000;
     qint64 runs = 3;
     std::string repoOption;
     qint64 wideCommits = 2000;
     qint64 wideBranches = 300;
+    std::string windowRepo;
+    std::string windowScratch;
     if (!BenchmarkOptions()
              .add("--commits", commits, 2000)
              .add("--wide-commits", wideCommits, 100)
              .add("--wide-branches", wideBranches, 1)
              .add("--runs", runs, 1)
              .add("--repo", repoOption)
+             .add("--window-child", windowRepo)
+             .add("--window-scratch", windowScratch)
              .parse(argc, argv))
         return 2;
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -192,6 +276,14 @@ int main(int argc, char **argv)
     char name[] = "HistoryTableBenchmark";
     char *appArgv[] = {name, nullptr};
     QApplication application(appArgc, appArgv);
+    if (windowChild) {
+        try {
+            return runWindowChild(QString::fromStdString(windowRepo), QString::fromStdString(windowScratch));
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "HistoryTableBenchmark window child: %s\n", error.what());
+            return 1;
+        }
+    }
 
     QTemporaryDir scratch;
     if (!scratch.isValid())
@@ -227,6 +319,9 @@ int main(int argc, char **argv)
             openTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
             if (!waitFor([&] { return !state.history().isLoadingHistoryPage; }))
                 throw std::runtime_error("the first page did not end");
+            // The reload is timed on its own, not beside the opening's refresh and upkeep.
+            if (!waitFor([&] { return state.pendingActivityItems().isEmpty(); }))
+                throw std::runtime_error("the opening's reads did not end");
 
             timer.start();
             state.history().reloadHistory(std::nullopt);
@@ -242,7 +337,7 @@ int main(int argc, char **argv)
         // The whole history in one table, first of all refs of a graph thousands of lanes wide.
         const auto runner = std::make_shared<GitRunner>(nullptr);
         LoadedRows wide;
-        LoadedRows paged;
+        PagedWindow paged;
         {
             const qint64 wideSize = wideCommits * 1000000 + wideBranches;
             const QString wideRepo = benchmarks::prepareBenchmarkRepository(
@@ -259,11 +354,7 @@ int main(int argc, char **argv)
             wide = loadWholeHistory(RepositoryContext::resolve(wideRepo, *runner), runner, true,
                                     wideCommits + wideBranches, state, screen);
 
-            AppState pagedState(stateSetup(QStringLiteral("store-paged")));
-            benchmarks::waitForStartup(pagedState);
-            HistoryScreen pagedScreen(pagedState, nullptr);
-            showAtWindowSize(pagedScreen);
-            paged = pageWholeHistory(wideRepo, pagedState, pagedScreen);
+            paged = pageInWindowChild(wideRepo, scratch.filePath(QStringLiteral("window")));
         }
         // What the wide states left for deletion goes before the next count.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -317,7 +408,13 @@ int main(int argc, char **argv)
                         *far / *top);
         printLoadedRows("bytes-per-loaded-row", narrow);
         printLoadedRows("wide-graph-bytes-per-loaded-row", wide);
-        printLoadedRows("wide-graph-bytes-per-paged-row", paged);
+        const double pagedRows = double(std::max<qint64>(1, paged.rows));
+        std::printf("FIGURE HistoryTable window-bytes-per-paged-row %.0f (target <= 300: the real window's resident "
+                    "size after scrolling to the end of all refs, per row after the first page; heap in use %.0f; "
+                    "%lld rows in %lld pages, %lld lanes at the widest, %.1f s)\n",
+                    double(paged.residentBytes) / pagedRows, double(paged.heapBytes) / pagedRows,
+                    static_cast<long long>(paged.rows), static_cast<long long>(paged.pages),
+                    static_cast<long long>(paged.widest), paged.seconds);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "HistoryTableBenchmark: %s\n", error.what());
         exitCode = 1;

@@ -8,4 +8,9 @@ namespace brindlemoor {
 // pages already touched instead of faulting in new zeroed ones.
 void tuneAllocator();
 
+// Hands the memory freed since back to the system, from every thread's arena: what the settings
+// above keep for reuse, and what short-lived work on worker threads left behind. Any thread; it
+// holds each arena's lock while it walks it, so it belongs off the GUI thread.
+void returnFreedMemory();
+
 } // namespace brindlemoor

@@ -5,6 +5,7 @@
 
 #include "State/History/HistoryState.h"
 
+#include "Platform/AllocatorTuning.h"
 #include "Repository/GitRepositoryService.h"
 #include "Text/SyntaxHighlighter.h"
 #include "State/AppState.h"
@@ -197,6 +198,11 @@ void applyPageEvent(HistoryState &state, AppState &app, HistoryPageRun &run, His
         state.isLoadingHistoryPage = false;
         if (run.isInitial)
             restoreSelection(state, run);
+        else
+            // A further page's reading and layout on the workers, and the list's growth, leave freed
+            // memory the allocator keeps for reuse; over a long scroll that outgrows the rows.
+            EngineCall::startUpkeep(EngineCall::UpkeepPool::background,
+                                    [](const CancellationToken &) { returnFreedMemory(); });
         endPageActivity(app, run);
     }
 }
