@@ -198,7 +198,9 @@ void applyPageEvent(HistoryState &state, AppState &app, HistoryPageRun &run, His
         state.isLoadingHistoryPage = false;
         if (run.isInitial)
             restoreSelection(state, run);
-        else
+        if (state.historyReachedEnd)
+            state.listingReachedEnd();
+        if (!run.isInitial)
             // A further page's reading and layout on the workers, and the list's growth, leave freed
             // memory the allocator keeps for reuse; over a long scroll that outgrows the rows.
             EngineCall::startUpkeep(EngineCall::UpkeepPool::background,
@@ -429,6 +431,13 @@ void HistoryState::startHistoryPage(const std::shared_ptr<GitRepositoryService> 
             return readPageEvent(*stream, *readerDone, token);
         },
         std::move(deliver));
+}
+
+void HistoryState::listingReachedEnd()
+{
+    m_listedCommits.reset();
+    if (historyRows->capacity() > historyRows->size())
+        historyRows.mutate([](QList<CommitGraphRow> &rows) { rows.squeeze(); });
 }
 
 void HistoryState::historyRowsPainted()

@@ -171,6 +171,9 @@ public:
     void historyRowsPainted();
     // For a further page of the listing: drops the rows it repeats of those already listed.
     void dropListedRows(std::vector<CommitGraphRow> &batch) { m_listedCommits.dropListed(historyRows.get(), batch); }
+    // The listing has reached its end: no further page comes to be checked for repeats, and the list
+    // keeps no room to grow.
+    void listingReachedEnd();
 
     // The page the first listing after an open asks for, with the settings of this moment.
     [[nodiscard]] HistoryPageContext openingPageContext() const;
