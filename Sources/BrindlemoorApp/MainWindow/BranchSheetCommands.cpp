@@ -123,20 +123,21 @@ void MainWindowController::presentBranchPicker(int kindValue)
     auto *sheet = new BranchPickerSheet(inputs.title, inputs.subtitle, inputs.confirmLabel, inputs.branches, window());
     const QPointer<MainWindowController> self(this);
     endSheetOnCancel(sheet);
-    connect(sheet, &BranchPickerSheet::branchChosen, this, [self, kind](const QString &name) {
+    connect(sheet, &BranchPickerSheet::branchChosen, this, [self, kind](const QString &name, const QString &ref) {
         if (!self)
             return;
         self->m_sheets->endActiveSheet();
+        // A switch takes the branch's name; a merge or rebase reads a revision, given in full.
         switch (kind) {
         case WindowActions::BranchPickerKind::switchBranch:
             WindowActions::switchBranch(*self->m_state, name);
             break;
         case WindowActions::BranchPickerKind::merge:
-            ParentBranchSyncActions::merge(*self->m_state, name);
+            ParentBranchSyncActions::merge(*self->m_state, ref);
             break;
         case WindowActions::BranchPickerKind::rebase:
             (void)self->confirmer();
-            ParentBranchSyncActions::rebase(*self->m_state, name, self->m_confirmer);
+            ParentBranchSyncActions::rebase(*self->m_state, ref, self->m_confirmer);
             break;
         }
     });

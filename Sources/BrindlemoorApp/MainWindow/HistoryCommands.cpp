@@ -8,6 +8,7 @@
 #include "MainWindow/HistoryMenuItems.h"
 #include "MainWindow/HistoryTable.h"
 #include "Models/HistoryListModel.h"
+#include "Models/SidebarNodes.h"
 #include "State/AppState.h"
 #include "State/CommitActions.h"
 #include "State/Operations/OperationsState.h"
@@ -226,7 +227,7 @@ void MainWindowController::contextCreateBranchFromRef(const QString &revision)
 {
     if (revision.isEmpty())
         return;
-    askForName(refNameAlert(QStringLiteral("Create New Branch"), QStringLiteral("Start point: ") + revision,
+    askForName(refNameAlert(QStringLiteral("Create New Branch"), QStringLiteral("Start point: ") + shownRefName(revision),
                          QStringLiteral("Create & Checkout")),
                QStringLiteral("e.g. feature/my-branch"),
                [this, revision](const QString &name) { WindowActions::createBranch(*m_state, name, true, revision); });
@@ -236,7 +237,7 @@ void MainWindowController::contextCreateTagFromRef(const QString &revision)
 {
     if (revision.isEmpty())
         return;
-    askForName(refNameAlert(QStringLiteral("Create New Tag"), QStringLiteral("Target revision: ") + revision,
+    askForName(refNameAlert(QStringLiteral("Create New Tag"), QStringLiteral("Target revision: ") + shownRefName(revision),
                          QStringLiteral("Create Tag")),
                QStringLiteral("e.g. v1.2.0"),
                [this, revision](const QString &name) { CommitActions::createTagAt(*m_state, name, revision); });

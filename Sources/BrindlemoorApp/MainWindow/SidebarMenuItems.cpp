@@ -100,28 +100,37 @@ QList<SidebarMenuEntry> remoteFolderEntries(const QString &path, const AppState 
     return {};
 }
 
+// The text the compare sheet's field starts with: the ref's name, or its full name where that is
+// ambiguous.
+QString compareText(const QString &fullRef, const AppState &state)
+{
+    return state.session().unambiguousRefText(fullRef);
+}
+
+// Commands that read a revision take the full ref; those that take a tag name take the name.
 QList<SidebarMenuEntry> tagEntries(const TagInfo &tag, const AppState &state)
 {
     const QString &name = tag.name;
+    const QString ref = tagRefName(tag);
     QList<SidebarMenuEntry> entries{entry(Command::checkoutDetached,
                                           QStringLiteral("Checkout Tag ") + quoted(name) + QStringLiteral(" (Detached HEAD)"),
-                                          name)};
+                                          ref)};
     if (const std::optional<QString> remote = preferredRemote(state))
         entries.append(entry(Command::pushTag, QStringLiteral("Push Tag ") + quoted(name) + QStringLiteral(" to ") +
                                                    quoted(*remote),
                              name, *remote));
     entries += {
         separator(),
-        entry(Command::createBranchFromRef, QStringLiteral("Create New Branch from ") + quoted(name) + QStringLiteral("…"), name),
-        entry(Command::exportArchive, QStringLiteral("Export Files from ") + quoted(name) + QStringLiteral("…"), name),
+        entry(Command::createBranchFromRef, QStringLiteral("Create New Branch from ") + quoted(name) + QStringLiteral("…"), ref),
+        entry(Command::exportArchive, QStringLiteral("Export Files from ") + quoted(name) + QStringLiteral("…"), ref),
         separator(),
         entry(Command::deleteTag, QStringLiteral("Delete Tag ") + quoted(name) + QStringLiteral("…"), name),
         separator(),
     };
-    entries += compareMenuEntries(name, false);
+    entries += compareMenuEntries(name, compareText(ref, state), false);
     entries += {
         separator(),
-        entry(Command::revealInHistory, QStringLiteral("Reveal in History"), tagRefName(tag)),
+        entry(Command::revealInHistory, QStringLiteral("Reveal in History"), ref),
         entry(Command::copyText, QStringLiteral("Copy Tag Name"), name),
     };
     return entries;
@@ -144,27 +153,30 @@ QList<SidebarMenuEntry> worktreeEntries(const WorktreeInfo &worktree, const AppS
 
 // The entries every branch ends with, after the ones that fit its kind: its comparisons, then where
 // it is and its name.
-QList<SidebarMenuEntry> refTail(const BranchInfo &info)
+QList<SidebarMenuEntry> refTail(const BranchInfo &info, const AppState &state)
 {
     QList<SidebarMenuEntry> entries{separator()};
-    entries += compareMenuEntries(info.name, !info.isRemote && info.isCurrent);
+    entries += compareMenuEntries(info.name, compareText(info.fullRefName, state), !info.isRemote && info.isCurrent);
     entries += {separator(), entry(Command::revealInHistory, QStringLiteral("Reveal in History"), info.fullRefName),
                 entry(Command::copyText, QStringLiteral("Copy Branch Name"), info.name)};
     return entries;
 }
 
-QList<SidebarMenuEntry> integrateEntries(const QString &name)
+QList<SidebarMenuEntry> integrateEntries(const BranchInfo &info)
 {
-    return {entry(Command::mergeBranch, QStringLiteral("Merge ") + quoted(name) + QStringLiteral(" into HEAD"), name),
-            entry(Command::rebaseOnto, QStringLiteral("Rebase HEAD onto ") + quoted(name), name)};
+    const QString &name = info.name;
+    return {entry(Command::mergeBranch, QStringLiteral("Merge ") + quoted(name) + QStringLiteral(" into HEAD"),
+                  info.fullRefName),
+            entry(Command::rebaseOnto, QStringLiteral("Rebase HEAD onto ") + quoted(name), info.fullRefName)};
 }
 
-QList<SidebarMenuEntry> createFromEntries(const QString &name)
+QList<SidebarMenuEntry> createFromEntries(const BranchInfo &info)
 {
+    const QString &name = info.name;
     return {entry(Command::createBranchFromRef, QStringLiteral("Create New Branch from ") + quoted(name) + QStringLiteral("…"),
-                  name),
+                  info.fullRefName),
             entry(Command::createTagFromRef, QStringLiteral("Create New Tag from ") + quoted(name) + QStringLiteral("…"),
-                  name)};
+                  info.fullRefName)};
 }
 
 QList<SidebarMenuEntry> remoteBranchEntries(const BranchInfo &info, const AppState &state)
@@ -174,10 +186,10 @@ QList<SidebarMenuEntry> remoteBranchEntries(const BranchInfo &info, const AppSta
     const QString remote = parts.isEmpty() ? preferredRemote(state).value_or(QStringLiteral("origin")) : parts[0];
     const QString local = parts.size() == 2 ? parts[1] : name;
     QList<SidebarMenuEntry> entries{
-        entry(Command::checkoutAndTrack, QStringLiteral("Checkout & Track ") + quoted(local), name, local),
+        entry(Command::checkoutAndTrack, QStringLiteral("Checkout & Track ") + quoted(local), info.fullRefName, local),
         separator(),
     };
-    entries += integrateEntries(name);
+    entries += integrateEntries(info);
     entries += {
         separator(),
         entry(Command::fetchRemote, QStringLiteral("Fetch ") + quoted(remote), remote),
@@ -185,8 +197,8 @@ QList<SidebarMenuEntry> remoteBranchEntries(const BranchInfo &info, const AppSta
               remote, local),
         separator(),
     };
-    entries += createFromEntries(name);
-    return entries + refTail(info);
+    entries += createFromEntries(info);
+    return entries + refTail(info, state);
 }
 
 QList<SidebarMenuEntry> localBranchEntries(const BranchInfo &info, const AppState &state)
@@ -219,7 +231,7 @@ QList<SidebarMenuEntry> localBranchEntries(const BranchInfo &info, const AppStat
             entries.append(publish());
         }
         entries.append(separator());
-        entries += integrateEntries(name);
+        entries += integrateEntries(info);
         entries.append(separator());
         entries.append(flagged(entry(Command::toggleArchive,
                                      (info.isArchived ? QStringLiteral("Unarchive ") : QStringLiteral("Archive ")) +
@@ -244,12 +256,13 @@ QList<SidebarMenuEntry> localBranchEntries(const BranchInfo &info, const AppStat
                   !info.isCurrent),
         separator(),
     };
-    entries += createFromEntries(name);
+    entries += createFromEntries(info);
     entries += {
         separator(),
-        entry(Command::exportArchive, QStringLiteral("Export Files from ") + quoted(name) + QStringLiteral("…"), name),
+        entry(Command::exportArchive, QStringLiteral("Export Files from ") + quoted(name) + QStringLiteral("…"),
+              info.fullRefName),
     };
-    return entries + refTail(info);
+    return entries + refTail(info, state);
 }
 
 } // namespace
@@ -296,11 +309,11 @@ QString urlWithoutUserInfo(const QString &url)
     return url.left(hostStart) + url.mid(at + 1);
 }
 
-QList<SidebarMenuEntry> compareMenuEntries(const QString &ref, bool isHEAD)
+QList<SidebarMenuEntry> compareMenuEntries(const QString &name, const QString &ref, bool isHEAD)
 {
     QList<SidebarMenuEntry> entries;
     if (!isHEAD)
-        entries.append(entry(Command::compareWithHEAD, QStringLiteral("Compare ") + quoted(ref) + QStringLiteral(" with HEAD…"), ref));
+        entries.append(entry(Command::compareWithHEAD, QStringLiteral("Compare ") + quoted(name) + QStringLiteral(" with HEAD…"), ref));
     entries.append(entry(Command::compareRefs, QStringLiteral("Compare Refs…"), ref));
     return entries;
 }

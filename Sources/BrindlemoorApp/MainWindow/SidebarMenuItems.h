@@ -76,7 +76,7 @@ struct SidebarMenuEntry {
 // address ("git@host:path") names no password and is kept.
 [[nodiscard]] QString urlWithoutUserInfo(const QString &url);
 // The compare items of a branch or tag: against HEAD unless it is the current branch, then the sheet.
-[[nodiscard]] QList<SidebarMenuEntry> compareMenuEntries(const QString &ref, bool isHEAD);
+[[nodiscard]] QList<SidebarMenuEntry> compareMenuEntries(const QString &name, const QString &ref, bool isHEAD);
 // The items of a submodule; those that need its folder are disabled until it is initialised.
 [[nodiscard]] QList<SidebarMenuEntry> submoduleMenuEntries(const SubmoduleInfo &submodule);
 // The entries for the node, without a separator at either end or two in a row.

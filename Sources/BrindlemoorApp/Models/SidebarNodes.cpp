@@ -4,6 +4,7 @@
 #include "State/Session/SessionState.h"
 
 #include "Repository/GitRepositoryService.h"
+#include "Repository/RefNames.h"
 
 
 #include <algorithm>
@@ -130,7 +131,12 @@ QString sidebarWorktreeKey(const WorktreeInfo &worktree)
 
 QString tagRefName(const TagInfo &tag)
 {
-    return QStringLiteral("refs/tags/") + tag.name;
+    return tagFullRefName(tag);
+}
+
+QString shownRefName(const QString &ref)
+{
+    return displayRefName(ref);
 }
 
 std::optional<QString> openWorktreeRoot(const AppState &state)

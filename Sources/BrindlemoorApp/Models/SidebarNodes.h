@@ -106,6 +106,8 @@ private:
 [[nodiscard]] QString sidebarWorktreeKey(const WorktreeInfo &worktree);
 // The ref whose history a tag shows.
 [[nodiscard]] QString tagRefName(const TagInfo &tag);
+// A full ref as the person reads it ("refs/heads/x" is "x"); other revisions as they are.
+[[nodiscard]] QString shownRefName(const QString &ref);
 // The section a node selects when the user activates it; none for folders, submodules and sections.
 [[nodiscard]] std::optional<WorkspaceSection> sectionForSidebarNode(const SidebarNode &node);
 // The worktree root of the window's open repository; none without one.

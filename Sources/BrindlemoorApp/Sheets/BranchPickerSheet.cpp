@@ -21,6 +21,7 @@ namespace {
 
 constexpr int nameRole = Qt::UserRole;
 constexpr int remoteRole = Qt::UserRole + 1;
+constexpr int refRole = Qt::UserRole + 2;
 
 // A row: the symbol, the name elided in the middle, and for a remote branch the "remote" badge.
 class BranchRowDelegate final : public QStyledItemDelegate {
@@ -96,15 +97,16 @@ BranchPickerSheet::BranchPickerSheet(const QString &title, const QString &subtit
     m_list->setItemDelegate(new BranchRowDelegate(m_list));
     column()->addWidget(m_list);
     addButtonRow(confirmLabel, [this] {
-        if (const std::optional<QString> name = selectedName())
-            emit branchChosen(*name);
+        const QList<QListWidgetItem *> selected = m_list->selectedItems();
+        if (!selected.isEmpty())
+            choose(*selected.first());
         else if (m_list->count() > 0)
-            emit branchChosen(m_list->item(0)->data(nameRole).toString());
+            choose(*m_list->item(0));
     });
     // A double click picks that row. Return in the list is left to the confirm button, so one key
     // press confirms once.
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
-        emit branchChosen(item->data(nameRole).toString());
+        choose(*item);
     });
     connect(m_filter, &QLineEdit::textChanged, this, &BranchPickerSheet::applyFilter);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &BranchPickerSheet::updateConfirm);
@@ -127,9 +129,17 @@ std::optional<QString> BranchPickerSheet::selectedName() const
     return selected.first()->data(nameRole).toString();
 }
 
+void BranchPickerSheet::choose(const QListWidgetItem &item)
+{
+    emit branchChosen(item.data(nameRole).toString(), item.data(refRole).toString());
+}
+
 void BranchPickerSheet::applyFilter()
 {
-    const std::optional<QString> selected = selectedName();
+    // By full ref: a local branch may share its name with a remote one.
+    const QList<QListWidgetItem *> selectedItems = m_list->selectedItems();
+    const std::optional<QString> selected =
+        selectedItems.isEmpty() ? std::nullopt : std::optional(selectedItems.first()->data(refRole).toString());
     const QString query = m_filter->text().trimmed();
     QList<const BranchInfo *> shown;
     if (query.isEmpty()) {
@@ -152,10 +162,11 @@ void BranchPickerSheet::applyFilter()
         auto *item = new QListWidgetItem(branch->name, m_list);
         item->setData(nameRole, branch->name);
         item->setData(remoteRole, branch->isRemote);
+        item->setData(refRole, branch->fullRefName);
         item->setData(Qt::AccessibleTextRole,
                       branch->isRemote ? branch->name + QStringLiteral(", remote") : branch->name);
         // The selection stays on its branch while the filter shows it, and goes when it hides it.
-        if (selected && branch->name == *selected) {
+        if (selected && branch->fullRefName == *selected) {
             m_list->setCurrentItem(item);
             item->setSelected(true);
         }

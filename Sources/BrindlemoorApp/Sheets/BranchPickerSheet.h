@@ -10,6 +10,7 @@
 
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 
 namespace brindlemoor {
 
@@ -26,13 +27,16 @@ public:
     [[nodiscard]] std::optional<QString> selectedName() const;
 
 signals:
-    void branchChosen(const QString &name);
+    // The branch's name as shown, and its full ref, which alone tells a local "origin/x" from the
+    // remote one.
+    void branchChosen(const QString &name, const QString &fullRefName);
 
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void choose(const QListWidgetItem &item);
     void applyFilter();
     void updateConfirm();
 

@@ -4,6 +4,7 @@
 #include "State/Session/SessionState.h"
 
 #include "Repository/GitRepositoryService.h"
+#include "Repository/RefNames.h"
 
 #include <QFileInfo>
 
@@ -50,7 +51,7 @@ QString archiveFileName(const AppState &state, const QString &revision)
 {
     const std::shared_ptr<GitRepositoryService> &service = state.session().activeService.get();
     const QString folder = service ? QFileInfo(service->context().worktreeRoot).fileName() : QString();
-    QString name = revision;
+    QString name = displayRefName(revision);
     name.replace(u'/', u'-');
     return (folder.isEmpty() ? QStringLiteral("archive") : folder) + QLatin1Char('-') + name + QStringLiteral(".zip");
 }

@@ -5,6 +5,7 @@
 #include "State/SafetyConfirmations.h"
 
 #include "Repository/GitRepositoryService.h"
+#include "Repository/RefNames.h"
 
 #include <QPointer>
 
@@ -13,7 +14,7 @@ namespace brindlemoor::ParentBranchSyncActions {
 void merge(AppState &state, const QString &parentBranch, std::function<void(const ActionOutcome &)> done)
 {
     state.runAction(
-        QStringLiteral("Merge ") + parentBranch, true,
+        QStringLiteral("Merge ") + displayRefName(parentBranch), true,
         [parentBranch](GitRepositoryService &service, const CancellationToken &token) {
             (void)service.branches().merge(parentBranch, token);
         },
@@ -31,7 +32,7 @@ void rebase(AppState &state, const QString &parentBranch, std::shared_ptr<Confir
             return;
         }
         guard->runAction(
-            QStringLiteral("Rebase onto ") + parentBranch, true,
+            QStringLiteral("Rebase onto ") + displayRefName(parentBranch), true,
             [parentBranch](GitRepositoryService &service, const CancellationToken &token) {
                 (void)service.branches().rebase(parentBranch, token);
             },

@@ -5,6 +5,7 @@
 #include "State/Session/SessionState.h"
 
 #include "Repository/GitRepositoryService.h"
+#include "Repository/RefNames.h"
 #include "Support/EngineCall.h"
 
 #include <QDesktopServices>
@@ -35,12 +36,12 @@ QString openingWords(const HistoryRewrite &rewrite)
     case Kind::fixup:
         return QStringLiteral("Fixing up ") + shortened(rewrite.target);
     case Kind::rebaseOnto:
-        return QStringLiteral("Rebasing onto ") + rewrite.target;
+        return QStringLiteral("Rebasing onto ") + displayRefName(rewrite.target);
     case Kind::resetTo:
         // A full commit id, SHA-1 or SHA-256, is shortened; a ref is shown whole.
         return QStringLiteral("Resetting to ")
             + (rewrite.target.size() == 40 || rewrite.target.size() == 64 ? shortened(rewrite.target)
-                                                                         : rewrite.target);
+                                                                         : displayRefName(rewrite.target));
     case Kind::amend:
         return QStringLiteral("Amending the last commit");
     }

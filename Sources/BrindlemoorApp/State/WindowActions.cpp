@@ -8,10 +8,13 @@
 #include "State/Session/SessionState.h"
 
 #include "Repository/GitRepositoryService.h"
+#include "Repository/RefNames.h"
 #include "Rewrite/OperationControl.h"
 #include "Rewrite/RewriteContext.h"
 
 #include <QPointer>
+
+#include <atomic>
 
 namespace brindlemoor::WindowActions {
 
@@ -267,7 +270,7 @@ void switchBranch(AppState &state, const QString &branch)
 void checkoutDetached(AppState &state, const QString &revision)
 {
     // A tag or commit id is named by its first eight characters.
-    state.runAction(QStringLiteral("Checkout ") + revision.left(8), true,
+    state.runAction(QStringLiteral("Checkout ") + displayRefName(revision).left(8), true,
                     [revision](GitRepositoryService &service, const CancellationToken &token) {
                         (void)service.branches().checkoutDetached(revision, token);
                     });

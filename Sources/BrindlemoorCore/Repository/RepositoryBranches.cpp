@@ -3,6 +3,7 @@
 #include "Concurrency/ChildTasks.h"
 #include "Git/GitOutputParsers.h"
 #include "Repository/RepositoryCore.h"
+#include "Repository/RefNames.h"
 #include "Repository/RepositoryParsers.h"
 #include "Repository/RepositoryStatus.h"
 
@@ -64,8 +65,10 @@ QList<BranchInfo> RepositoryBranches::listBranches(const CancellationToken &toke
     GitCommandResult result;
     try {
         result = m_core.run({QStringLiteral("for-each-ref"), QStringLiteral("--sort=-committerdate"),
-                             QStringLiteral("--format=%(refname)%09%(refname:short)%09%(objectname)%09%(HEAD)%09"
-                                            "%(upstream:short)%09%(upstream:track,nobracket)%09%(committerdate:unix)"),
+                             // Names without their prefix: git's short form reads "heads/x" where a tag shares the
+                             // name, a form no branch command takes.
+                             QStringLiteral("--format=%(refname)%09%(refname:lstrip=2)%09%(objectname)%09%(HEAD)%09"
+                                            "%(upstream:lstrip=2)%09%(upstream:track,nobracket)%09%(committerdate:unix)"),
                              QStringLiteral("refs/heads"), QStringLiteral("refs/remotes")},
                             GitRunOptions::read(token));
     } catch (...) {
@@ -110,7 +113,7 @@ QSet<QString> RepositoryBranches::mergedLocalBranches(const CancellationToken &t
     // One name a line, whatever the user's column layout.
     const GitCommandResult result =
         m_core.run({QStringLiteral("branch"), QStringLiteral("--no-column"), QStringLiteral("--no-color"),
-                    QStringLiteral("--merged"), QStringLiteral("HEAD"), QStringLiteral("--format=%(refname:short)")},
+                    QStringLiteral("--merged"), QStringLiteral("HEAD"), QStringLiteral("--format=%(refname:lstrip=2)")},
                    GitRunOptions::probe(token));
     QSet<QString> merged;
     for (const QString &line : GitOutputParsers::splitLines(result.stdoutString())) {
@@ -215,7 +218,7 @@ UndoJournalingResult RepositoryBranches::checkoutRemoteBranch(const QString &rem
     validateBranchName(localName, token);
 
     UndoableMutationRequest request;
-    request.label = QStringLiteral("Checkout '") + localName + QStringLiteral("' tracking '") + upstream +
+    request.label = QStringLiteral("Checkout '") + localName + QStringLiteral("' tracking '") + displayRefName(upstream) +
                     QStringLiteral("'");
     request.affectedRefs = {headsRef(localName)};
     request.switchBackOnUndo = true;
@@ -230,7 +233,7 @@ UndoJournalingResult RepositoryBranches::checkoutDetached(const QString &revisio
 
     // No ref of its own: the engine's capture of HEAD is what undo puts back.
     UndoableMutationRequest request;
-    request.label = QStringLiteral("Checkout ") + target.left(8) + QStringLiteral(" (detached)");
+    request.label = QStringLiteral("Checkout ") + displayRefName(target).left(8) + QStringLiteral(" (detached)");
     request.switchBackOnUndo = true;
     request.token = token;
     return m_core.journaledWrite(request, {QStringLiteral("switch"), QStringLiteral("--detach"), target});
@@ -239,13 +242,14 @@ UndoJournalingResult RepositoryBranches::checkoutDetached(const QString &revisio
 UndoJournalingResult RepositoryBranches::merge(const QString &branch, const CancellationToken &token)
 {
     const QString target = GitOutputParsers::validateOptionSafeRef(branch, QStringLiteral("branch"));
-    return integrate(QStringLiteral("merge"), target, QStringLiteral("Merge ") + target, token);
+    return integrate(QStringLiteral("merge"), target, QStringLiteral("Merge ") + displayRefName(target), token);
 }
 
 UndoJournalingResult RepositoryBranches::rebase(const QString &onto, const CancellationToken &token)
 {
     const QString upstream = GitOutputParsers::validateOptionSafeRef(onto, QStringLiteral("branch"));
-    return integrate(QStringLiteral("rebase"), upstream, QStringLiteral("Rebase onto ") + upstream, token);
+    return integrate(QStringLiteral("rebase"), upstream, QStringLiteral("Rebase onto ") + displayRefName(upstream),
+                     token);
 }
 
 UndoJournalingResult RepositoryBranches::integrate(const QString &command, const QString &target,

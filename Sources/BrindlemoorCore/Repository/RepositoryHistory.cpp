@@ -137,7 +137,12 @@ QString RepositoryHistory::resolveCompareRef(const QString &ref, const Cancellat
     // ".." would turn one ref into a range.
     if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('-')) || trimmed.contains(QLatin1String("..")))
         throw GitError::invalidRef(quoted(ref) + QStringLiteral(" is not a valid ref to compare."));
-    const std::optional<QString> oid = m_core.resolveCommitOID(trimmed, token);
+    // A branch's name means the branch, where git would take a tag of that name first.
+    std::optional<QString> oid;
+    if (!trimmed.startsWith(QLatin1String("refs/")))
+        oid = m_core.resolveCommitOID(QStringLiteral("refs/heads/") + trimmed, token);
+    if (!oid)
+        oid = m_core.resolveCommitOID(trimmed, token);
     if (!oid)
         throw GitError::operationFailed(quoted(trimmed) +
                                         QStringLiteral(" does not name a commit in this repository."));

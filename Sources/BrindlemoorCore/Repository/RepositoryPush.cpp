@@ -122,7 +122,7 @@ void RepositoryPush::push(const std::optional<QString> &remote, const std::optio
         if (namedRemote && !namedRemote->isEmpty()) {
             arguments.append(GitOutputParsers::validateOptionSafeRef(*namedRemote, QStringLiteral("remote")));
             if (namedBranch && !namedBranch->isEmpty())
-                arguments.append(validatePushRef(*namedBranch, QStringLiteral("branch")));
+                arguments.append(localPushSource(validatePushRef(*namedBranch, QStringLiteral("branch")), token));
         }
         (void)m_core.run(arguments, RepositoryCore::remoteWrite(token, progress));
     });
@@ -151,6 +151,17 @@ std::pair<QString, QString> RepositoryPush::leasedPushTarget(const std::optional
         return {destination->remote, *branch};
     const QString remoteName = withoutHeadsPrefix(destination->remoteRef);
     return {destination->remote, remoteName == local ? local : local + QLatin1Char(':') + destination->remoteRef};
+}
+
+QString RepositoryPush::localPushSource(const QString &refspec, const CancellationToken &token) const
+{
+    // A source that names a local branch is given in full, so a tag of that name is not a second match.
+    const qsizetype colon = refspec.indexOf(QLatin1Char(':'));
+    const QString source = colon < 0 ? refspec : refspec.left(colon);
+    if (source.isEmpty() || source.startsWith(QLatin1String("refs/")) || source == QLatin1String("HEAD") ||
+        !m_core.resolveCommitOID(headsPrefix + source, token))
+        return refspec;
+    return headsPrefix + refspec;
 }
 
 void RepositoryPush::publishBranch(const QString &name, const QString &remote, const CancellationToken &token,
@@ -186,7 +197,9 @@ void RepositoryPush::pushLocalBranch(const QString &name, const QString &remote,
         if (forceWithLease)
             arguments += resolvePushLease(name, validRemote, validRemoteBranch.value_or(name), token).arguments();
         arguments.append(validRemote);
-        arguments.append(validRemoteBranch ? name + QLatin1Char(':') + *validRemoteBranch : name);
+        // Full on both sides: a tag of the branch's name would match "name" as well.
+        arguments.append(headsPrefix + name + QLatin1Char(':') + headsPrefix +
+                         withoutHeadsPrefix(validRemoteBranch.value_or(name)));
         (void)m_core.run(arguments, RepositoryCore::remoteWrite(token, progress));
     });
 }

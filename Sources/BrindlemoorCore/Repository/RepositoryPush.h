@@ -90,6 +90,7 @@ public:
                                            const CancellationToken &token = {}) const;
 
 private:
+    [[nodiscard]] QString localPushSource(const QString &refspec, const CancellationToken &token) const;
     void pushLocalBranch(const QString &name, const QString &remote, const std::optional<QString> &remoteBranch,
                          bool forceWithLease, bool setUpstream, const CancellationToken &token,
                          const std::function<void(const QString &line)> &progress);

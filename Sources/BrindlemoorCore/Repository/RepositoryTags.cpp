@@ -28,7 +28,7 @@ QList<TagInfo> RepositoryTags::listTags(const CancellationToken &token) const
 {
     const GitCommandResult result =
         m_core.run({QStringLiteral("for-each-ref"), QStringLiteral("--sort=-creatordate"),
-                    QStringLiteral("--format=%(refname:short)%09%(objectname)"), QStringLiteral("refs/tags")},
+                    QStringLiteral("--format=%(refname:lstrip=2)%09%(objectname)"), QStringLiteral("refs/tags")},
                    GitRunOptions::read(token));
     return RepositoryParsers::parseTagList(result.stdoutString());
 }

@@ -17,6 +17,8 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestItem.h
   ${CMAKE_CURRENT_LIST_DIR}/PushSafeguards.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PushSafeguards.h
+  ${CMAKE_CURRENT_LIST_DIR}/RefNames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RefNames.h
   ${CMAKE_CURRENT_LIST_DIR}/RepoSummaryStatus.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryArchive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryArchive.h

@@ -6,6 +6,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarMenuTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RefCommandsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SameNameRefCommandsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowCommandsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BranchSheetCommandsTests.cpp

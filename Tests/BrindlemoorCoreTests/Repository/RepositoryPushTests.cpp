@@ -25,6 +25,12 @@ QList<QStringList> pushRuns(const ServiceHarness &harness, size_t from = 0)
     return runs;
 }
 
+// A pushed branch goes by its full ref, so a tag of its name is not a second match.
+QString full(const QString &branch)
+{
+    return QStringLiteral("refs/heads/") + branch;
+}
+
 QStringList lease(const QString &branch, const QString &oid)
 {
     return {QStringLiteral("--force-with-lease=refs/heads/") + branch + QLatin1Char(':') + oid,
@@ -125,7 +131,7 @@ TEST(GitRepositoryServicePushTest, LeaseNamesTheRemoteBranchOnceItsWorkIsIntegra
     f.service->pushes().pushBranch(branch, QStringLiteral("origin"), std::nullopt, true);
     EXPECT_EQ(pushRuns(f.harness),
               (QList<QStringList>{QStringList{QStringLiteral("push")} + lease(branch, remoteTip) +
-                                  QStringList{QStringLiteral("origin"), branch}}));
+                                  QStringList{QStringLiteral("origin"), full(branch) + QLatin1Char(':') + full(branch)}}));
     EXPECT_EQ(f.remoteTip(branch), f.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}));
 }
 
@@ -180,10 +186,10 @@ TEST(GitRepositoryServicePushTest, BranchesTheRemoteLacksLeaseOnAbsence)
     EXPECT_EQ(pushRuns(f.harness),
               (QList<QStringList>{
                   QStringList{QStringLiteral("push")} + lease(QStringLiteral("feature"), QString()) +
-                      QStringList{QStringLiteral("origin"), QStringLiteral("feature")},
+                      QStringList{QStringLiteral("origin"), QStringLiteral("refs/heads/feature:refs/heads/feature")},
                   QStringList{QStringLiteral("push")} + lease(QStringLiteral("release"), QString()) +
-                      QStringList{QStringLiteral("origin"), QStringLiteral("feature:release")},
-                  {QStringLiteral("push"), QStringLiteral("origin"), QStringLiteral("feature:release")}}));
+                      QStringList{QStringLiteral("origin"), QStringLiteral("refs/heads/feature:refs/heads/release")},
+                  {QStringLiteral("push"), QStringLiteral("origin"), QStringLiteral("refs/heads/feature:refs/heads/release")}}));
     EXPECT_EQ(f.remoteTip(QStringLiteral("release")), f.git({QStringLiteral("rev-parse"), QStringLiteral("feature")}));
 }
 
@@ -202,7 +208,7 @@ TEST(GitRepositoryServicePushTest, GeneralPushOrdersItsArguments)
                                   {QStringLiteral("push")},
                                   {QStringLiteral("push"), QStringLiteral("--force"), QStringLiteral("--tags"),
                                    QStringLiteral("--set-upstream"), QStringLiteral("origin")},
-                                  {QStringLiteral("push"), QStringLiteral("origin"), f.cloned.branch}}));
+                                  {QStringLiteral("push"), QStringLiteral("origin"), full(f.cloned.branch)}}));
     EXPECT_EQ(f.cloned.bare.gitText({QStringLiteral("rev-parse"), QStringLiteral("refs/tags/v1")}),
               f.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}));
 }
@@ -265,10 +271,10 @@ TEST(GitRepositoryServicePushTest, ALeaseAlwaysNamesItsRemoteAndBranchSoMatching
 
     EXPECT_EQ(pushRuns(f.harness),
               (QList<QStringList>{
-                  QStringList{QStringLiteral("push")} + lease(branch, remoteMain) + QStringList{QStringLiteral("origin"), branch},
-                  QStringList{QStringLiteral("push")} + lease(branch, pushedMain) + QStringList{QStringLiteral("origin"), branch},
+                  QStringList{QStringLiteral("push")} + lease(branch, remoteMain) + QStringList{QStringLiteral("origin"), full(branch)},
+                  QStringList{QStringLiteral("push")} + lease(branch, pushedMain) + QStringList{QStringLiteral("origin"), full(branch)},
                   QStringList{QStringLiteral("push")} + lease(branch, pushedAgain) +
-                      QStringList{QStringLiteral("--set-upstream"), QStringLiteral("origin"), branch}}));
+                      QStringList{QStringLiteral("--set-upstream"), QStringLiteral("origin"), full(branch)}}));
     EXPECT_EQ(f.remoteTip(branch), f.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}));
     EXPECT_EQ(f.remoteTip(side), remoteSide);
 }
@@ -320,7 +326,8 @@ TEST(GitRepositoryServicePushTest, PublishAndDeleteOnTheRemote)
               QStringLiteral("origin/old"));
     f.service->pushes().deleteRemoteBranch(QStringLiteral("origin"), QStringLiteral(" old"));
     EXPECT_EQ(pushRuns(f.harness),
-              (QList<QStringList>{{QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("origin"), QStringLiteral("old")},
+              (QList<QStringList>{{QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("origin"),
+                                   QStringLiteral("refs/heads/old:refs/heads/old")},
                                   {QStringLiteral("push"), QStringLiteral("origin"), QStringLiteral("--delete"),
                                    QStringLiteral("--"), QStringLiteral("old")}}));
     EXPECT_NE(f.cloned.bare.gitAllowingFailure({QStringLiteral("rev-parse"), QStringLiteral("--verify"),

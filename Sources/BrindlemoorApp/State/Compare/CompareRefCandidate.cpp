@@ -2,6 +2,8 @@
 
 #include "State/Compare/CompareRefCandidate.h"
 
+#include "Repository/RefNames.h"
+
 namespace brindlemoor {
 
 QString CompareRefCandidate::id() const
@@ -49,14 +51,16 @@ QList<CompareRefCandidate> compareRefCandidates(const QList<BranchInfo> &branche
 {
     using Kind = CompareRefCandidate::Kind;
     QList<CompareRefCandidate> candidates{{QStringLiteral("HEAD"), Kind::head}};
+    // Each by its name, or by its full ref where the name reads as another ref.
+    const auto text = [&](const QString &fullRef) { return unambiguousRefText(fullRef, branches, tags); };
     for (const BranchInfo &branch : branches)
         if (!branch.isRemote)
-            candidates.append({branch.name, Kind::localBranch});
+            candidates.append({text(branch.fullRefName), Kind::localBranch});
     for (const BranchInfo &branch : branches)
         if (branch.isRemote && !branch.name.endsWith(QLatin1String("/HEAD")))
-            candidates.append({branch.name, Kind::remoteBranch});
+            candidates.append({text(branch.fullRefName), Kind::remoteBranch});
     for (const TagInfo &tag : tags)
-        candidates.append({tag.name, Kind::tag});
+        candidates.append({text(tagFullRefName(tag)), Kind::tag});
     return candidates;
 }
 

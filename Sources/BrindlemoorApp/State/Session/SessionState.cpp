@@ -17,6 +17,7 @@
 #include "History/HistoryLogStreamer.h"
 #include "Platform/FilePaths.h"
 #include "Repository/GitRepositoryService.h"
+#include "Repository/RefNames.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/Hooks/HooksState.h"
@@ -168,6 +169,16 @@ qint64 SessionState::cleanupBranchCount() const
     return std::count_if(branches->cbegin(), branches->cend(), [](const BranchInfo &branch) {
         return !branch.isRemote && !branch.isArchived && (branch.isMerged || branch.isStale);
     });
+}
+
+QString SessionState::resolveRefText(const QString &text) const
+{
+    return brindlemoor::resolveRefText(text, branches.get(), tags.get());
+}
+
+QString SessionState::unambiguousRefText(const QString &fullRef) const
+{
+    return brindlemoor::unambiguousRefText(fullRef, branches.get(), tags.get());
 }
 
 // --- Opening ---

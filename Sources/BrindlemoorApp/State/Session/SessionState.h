@@ -109,6 +109,10 @@ public:
                                        const QList<BranchInfo> &branchList);
     // Local branches, not archived, that are merged or stale.
     [[nodiscard]] qint64 cleanupBranchCount() const;
+    // The full ref a shown or typed name stands for among the listed refs (a local branch before a
+    // remote one before a tag), or the text itself; and the text that reads back as a full ref.
+    [[nodiscard]] QString resolveRefText(const QString &text) const;
+    [[nodiscard]] QString unambiguousRefText(const QString &fullRef) const;
 
     // --- Identity ---
     // Writes the profile's non-empty fields into the open repository's local config, as an action.

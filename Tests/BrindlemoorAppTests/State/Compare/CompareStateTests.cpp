@@ -69,15 +69,15 @@ protected:
 
 TEST_F(CompareLoads, OffersHeadThenLocalAndRemoteBranchesThenTagsWithoutTheRemotesHead)
 {
-    // Branches come newest first, as the refresh lists them; git names the branch and the tag that
-    // share a name by their ref folders, which keeps each one unambiguous when compared.
+    // Branches come newest first, as the refresh lists them; the tag that shares the branch's name
+    // is offered by its full ref, so each one is compared as itself.
     const QList<CompareRefCandidate> candidates = state->compare().compareRefCandidates();
     EXPECT_EQ(candidates, (QList<CompareRefCandidate>{{QStringLiteral("HEAD"), Kind::head},
                                                       {main, Kind::localBranch},
-                                                      {QStringLiteral("heads/stable"), Kind::localBranch},
+                                                      {QStringLiteral("stable"), Kind::localBranch},
                                                       {QStringLiteral("origin/stable"), Kind::remoteBranch},
                                                       {QStringLiteral("origin/") + main, Kind::remoteBranch},
-                                                      {QStringLiteral("tags/stable"), Kind::tag}}));
+                                                      {QStringLiteral("refs/tags/stable"), Kind::tag}}));
     QStringList names;
     for (const CompareRefCandidate &candidate : candidates)
         names.append(candidate.name);
@@ -90,6 +90,7 @@ TEST(CompareRefCandidates, ABranchAndATagOfOneNameAreTwoAndARemotesHeadIsLeftOut
     const auto branch = [](const QString &name, bool isRemote) {
         BranchInfo info;
         info.name = name;
+        info.fullRefName = (isRemote ? QStringLiteral("refs/remotes/") : QStringLiteral("refs/heads/")) + name;
         info.isRemote = isRemote;
         return info;
     };
@@ -100,9 +101,9 @@ TEST(CompareRefCandidates, ABranchAndATagOfOneNameAreTwoAndARemotesHeadIsLeftOut
     EXPECT_EQ(candidates, (QList<CompareRefCandidate>{{QStringLiteral("HEAD"), Kind::head},
                                                       {QStringLiteral("main"), Kind::localBranch},
                                                       {QStringLiteral("origin/main"), Kind::remoteBranch},
-                                                      {QStringLiteral("main"), Kind::tag}}));
+                                                      {QStringLiteral("refs/tags/main"), Kind::tag}}));
     EXPECT_EQ(candidates[1].id(), QStringLiteral("Branches:main"));
-    EXPECT_EQ(candidates[3].id(), QStringLiteral("Tags:main"));
+    EXPECT_EQ(candidates[3].id(), QStringLiteral("Tags:refs/tags/main"));
     EXPECT_EQ(QSet<CompareRefCandidate>(candidates.begin(), candidates.end()).size(), 4);
 
     test::StateHarness harness;
