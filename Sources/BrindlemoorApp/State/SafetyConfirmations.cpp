@@ -244,10 +244,11 @@ void confirmRewritingPublishedHistory(AppState &state, const HistoryRewrite &rew
 void confirmCommitOnDetachedHead(AppState &state, std::shared_ptr<Confirmer> confirmer,
                                  std::function<void(bool)> answered)
 {
-    // The refresh's status says it: a HEAD on no branch. Before the first refresh nothing is known.
-    const std::optional<RepositoryStatusSnapshot> &status = state.session().status.get();
-    const bool detached = status && !status->branchName;
-    ask(detached ? std::optional<Alert>(detachedHeadAlert()) : std::nullopt, confirmer, answered);
+    // git is asked now: HEAD may have moved since the last refresh, or there may have been none yet.
+    probeThenAsk(
+        state, [](const PushSafeguards &safeguards, const CancellationToken &token) { return safeguards.isDetachedHead(token); },
+        [](bool detached) { return detached ? std::optional<Alert>(detachedHeadAlert()) : std::nullopt; },
+        std::move(confirmer), std::move(answered));
 }
 
 } // namespace brindlemoor::SafetyConfirmations

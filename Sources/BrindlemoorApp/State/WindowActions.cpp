@@ -169,16 +169,19 @@ BranchPickerInputs branchPickerInputs(const AppState &state, BranchPickerKind ki
 
 void stash(AppState &state)
 {
-    // git succeeds without saving anything on a clean tree; that is no stash to report.
-    const auto &status = state.session().status.get();
-    if (status && status->dirtyCount() == 0) {
-        state.statusMessage = QStringLiteral("No local changes to stash");
-        return;
-    }
-    state.runAction(QStringLiteral("Stash Push"), false,
-                    [](GitRepositoryService &service, const CancellationToken &token) {
-                        service.stashes().stashPush(std::nullopt, true, false, token);
-                    });
+    // git succeeds without saving anything on a clean tree; that is no stash to report. Whether the
+    // tree is clean is git's answer at the push, not the last refresh's.
+    const auto saved = std::make_shared<std::atomic_bool>(true);
+    const QPointer<AppState> window(&state);
+    state.runAction(
+        QStringLiteral("Stash Push"), false,
+        [saved](GitRepositoryService &service, const CancellationToken &token) {
+            *saved = service.stashes().stashPush(std::nullopt, true, false, token);
+        },
+        [window, saved](const ActionOutcome &outcome) {
+            if (window && outcome.succeeded() && !*saved)
+                window->statusMessage = QStringLiteral("No local changes to stash");
+        });
 }
 
 void popLatestStash(AppState &state)

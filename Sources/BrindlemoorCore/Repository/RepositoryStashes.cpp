@@ -147,7 +147,7 @@ QString RepositoryStashes::stashRef(const QString &oid, const CancellationToken 
                                            QStringLiteral(" no longer exists (stash list changed)."));
 }
 
-void RepositoryStashes::stashPush(const std::optional<QString> &message, bool includeUntracked, bool keepIndex,
+bool RepositoryStashes::stashPush(const std::optional<QString> &message, bool includeUntracked, bool keepIndex,
                                   const CancellationToken &token)
 {
     QStringList arguments{QStringLiteral("stash"), QStringLiteral("push")};
@@ -158,7 +158,10 @@ void RepositoryStashes::stashPush(const std::optional<QString> &message, bool in
     if (message && !message->isEmpty())
         arguments << QStringLiteral("-m") << *message;
     const CommonDirCoordinator::MutationLock lock = m_core.coordinator->lockMutation();
+    // git exits 0 on a clean tree without saving; the stash ref tells whether it saved.
+    const std::optional<QString> before = m_core.resolveCommitOID(QStringLiteral("refs/stash"), token);
     runStashCommand(arguments, token);
+    return m_core.resolveCommitOID(QStringLiteral("refs/stash"), token) != before;
 }
 
 void RepositoryStashes::stashApply(const QString &oid, bool restoreIndex, const CancellationToken &token)

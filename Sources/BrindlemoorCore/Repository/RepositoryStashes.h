@@ -67,7 +67,8 @@ public:
     // The plain stash commands, under the mutation lock and not journaled. Stashes are named by
     // commit id; a stash no longer in the list is reported, never replaced by whatever now sits at
     // its old position.
-    void stashPush(const std::optional<QString> &message, bool includeUntracked, bool keepIndex,
+    // False when git saved nothing: the tree was clean at the moment of the push.
+    bool stashPush(const std::optional<QString> &message, bool includeUntracked, bool keepIndex,
                    const CancellationToken &token = {});
     void stashApply(const QString &oid, bool restoreIndex, const CancellationToken &token = {});
     void stashPop(const QString &oid, const CancellationToken &token = {});

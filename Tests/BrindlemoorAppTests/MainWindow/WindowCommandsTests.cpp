@@ -98,12 +98,13 @@ TEST_F(Commands, SyncStashPopAndUndo)
     repository.git({QStringLiteral("reset"), QStringLiteral("--hard")});
     refresh();
     window->stashAction();
-    EXPECT_EQ(state->statusMessage.get(), QStringLiteral("No local changes to stash"));
+    EXPECT_TRUE(eventually([&] { return state->statusMessage.get() == QStringLiteral("No local changes to stash"); }))
+        << state->statusMessage.get().toStdString();
     EXPECT_TRUE(state->session().stashes.get().isEmpty());
 
+    // Changed since the last refresh, which still calls the tree clean: git's answer counts.
     repository.writeFile(QStringLiteral("a.txt"), "changed\n");
     repository.writeFile(QStringLiteral("new.txt"), "untracked\n");
-    refresh();
     window->stashAction();
     EXPECT_EQ(outcome(QStringLiteral("Stash Push")), QStringLiteral("Stash Push succeeded"));
     EXPECT_EQ(state->session().stashes.get().size(), 1);

@@ -41,9 +41,13 @@ protected:
     }
     void stage(const QString &path, const QByteArray &content)
     {
+        stageWithoutRefresh(path, content);
+        refresh();
+    }
+    void stageWithoutRefresh(const QString &path, const QByteArray &content)
+    {
         repository.writeFile(path, content);
         repository.git({QStringLiteral("add"), QStringLiteral("--"), path});
-        refresh();
     }
     ActionOutcome submit()
     {
@@ -190,8 +194,10 @@ TEST_F(CommitComposer, AmendingAPushedCommitAsksFirst)
 
 TEST_F(CommitComposer, CommittingOnADetachedHeadAsksFirst)
 {
-    repository.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("--detach")});
+    // Detached by another program after the last refresh: git is asked, not the status read before.
     stage(QStringLiteral("b.txt"), "b\n");
+    repository.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("--detach")});
+    ASSERT_TRUE(state->session().status.get()->branchName);
     composer->subject = QStringLiteral("Loose");
     const QString before = repository.headOid();
 
@@ -205,6 +211,17 @@ TEST_F(CommitComposer, CommittingOnADetachedHeadAsksFirst)
     confirmer->answers = {0};
     EXPECT_TRUE(submit().succeeded());
     EXPECT_NE(repository.headOid(), before);
+
+    // Back on a branch while the status still says detached: nothing to ask.
+    refresh();
+    ASSERT_FALSE(state->session().status.get()->branchName);
+    repository.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("kept")});
+    stageWithoutRefresh(QStringLiteral("c.txt"), "c\n");
+    composer->subject = QStringLiteral("On a branch");
+    confirmer->alerts.clear();
+    EXPECT_TRUE(submit().succeeded());
+    EXPECT_TRUE(confirmer->alerts.isEmpty());
+    EXPECT_EQ(headMessage(), QStringLiteral("On a branch"));
 }
 
 TEST_F(CommitComposer, SignsWithAThrowAwayKey)
