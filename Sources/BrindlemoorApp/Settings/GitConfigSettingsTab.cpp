@@ -321,13 +321,17 @@ void GitConfigSettingsTab::save()
     if (m_loading || m_loadFailed)
         return;
     const GlobalGitConfigSnapshot edited = m_config;
-    const GlobalGitConfigSnapshot loaded = m_loaded;
     const std::shared_ptr<GitRunner> runner = m_state.runner();
     m_saving = true;
     EngineCall::start(
         this,
-        [edited, loaded, runner](const CancellationToken &) {
-            SystemEnvironmentHelper::saveGlobalGitConfig(edited, loaded, *runner);
+        [edited, runner](const CancellationToken &) {
+            // Each key is compared with what git holds now, not with what the tab read when it
+            // opened: another program may have changed it since.
+            const GlobalGitConfigSnapshot current = SystemEnvironmentHelper::loadGlobalGitConfig(*runner);
+            GlobalGitConfigSnapshot wanted = edited;
+            wanted.unreadableKeys += current.unreadableKeys;
+            SystemEnvironmentHelper::saveGlobalGitConfig(wanted, current, *runner);
             // Asked after the write: git creates ~/.gitconfig when neither file existed.
             return SystemEnvironmentHelper::globalGitConfigFile(runner->makeEnvironment(false, false));
         },
@@ -366,6 +370,9 @@ void GitConfigSettingsTab::showBanner()
 void GitConfigSettingsTab::updateSaveButton()
 {
     m_save->setEnabled(!m_loading && !m_loadFailed);
+    // Nothing is typed into a form the load is about to fill.
+    for (QWidget *field : std::initializer_list<QWidget *>{m_name, m_email, m_signingKey, m_signers, m_sign})
+        field->setEnabled(!m_loading);
 }
 
 } // namespace brindlemoor

@@ -136,8 +136,11 @@ TEST_F(GitAndProfilesSettingsTest, GlobalIdentityLoadsAndSavesOnlyWhatTheUserCha
     auto *avatar = tab.findChild<InitialsAvatar *>();
     EXPECT_FALSE(save->isEnabled()); // until the load ends
     EXPECT_EQ(avatar->initials(), QStringLiteral("?"));
+    // Nothing can be typed that the load would then replace.
     QTest::keyClicks(name, QStringLiteral("typed meanwhile"));
+    EXPECT_EQ(name->text(), QString());
     ASSERT_TRUE(eventually([&] { return !tab.isLoading(); }));
+    EXPECT_TRUE(name->isEnabled());
 
     EXPECT_TRUE(save->isEnabled());
     EXPECT_EQ(name->text(), QStringLiteral("Ada Lovelace"));
@@ -162,6 +165,14 @@ TEST_F(GitAndProfilesSettingsTest, GlobalIdentityLoadsAndSavesOnlyWhatTheUserCha
     EXPECT_EQ(configValues(config, "diff.tool"), QStringList{"meld"});
     auto *banner = named<QLabel>(tab, QStringLiteral("Save result"));
     EXPECT_TRUE(banner->isVisibleTo(&tab));
+
+    // Another program changes a key the form still shows as loaded: the save compares with git's
+    // value now, so the form's value is written, not left out as unchanged.
+    (void)runGitAllowingFailure(folder.path(), {"config", "--file", config, "user.name", "Someone Else"});
+    save->click();
+    ASSERT_TRUE(eventually([&] { return !tab.isSaving(); }));
+    EXPECT_EQ(configValues(config, "user.name"), QStringList{"Ada Lovelace"});
+    EXPECT_EQ(configValues(config, "commit.gpgsign"), QStringList{"yes"});
 
     // Switching signing off removes the key rather than writing "false".
     named<QCheckBox>(tab, QStringLiteral("Sign commits globally (commit.gpgsign)"))->click();
