@@ -126,9 +126,15 @@ QList<ReflogEntry> RepositoryHistory::reflog(const QString &ref, qint64 maxCount
                                               GitOutputParsers::validateOptionSafeRef(ref, QStringLiteral("ref")),
                                               QStringLiteral("--")};
     const GitCommandResult result = m_core.run(arguments, GitRunOptions::probe(token));
-    if (!result.succeeded())
+    if (result.succeeded())
+        return ReflogParser::parse(result.stdoutBytes);
+    // A ref that has no reflog yet (an unborn HEAD) has no entries; any other failure is reported.
+    const GitCommandResult exists = m_core.run(
+        {QStringLiteral("reflog"), QStringLiteral("exists"), QStringLiteral("--end-of-options"), ref},
+        GitRunOptions::probe(token));
+    if (!exists.succeeded())
         return {};
-    return ReflogParser::parse(result.stdoutBytes);
+    throw GitError::commandFailed(result);
 }
 
 QString RepositoryHistory::resolveCompareRef(const QString &ref, const CancellationToken &token) const

@@ -168,6 +168,15 @@ TEST(ReflogLoads, AFailedLoadReportsAndKeepsTheListShown)
     EXPECT_FALSE(state->reflog().isLoadingReflog.get());
     EXPECT_EQ(state->reflog().reflogEntries.get(), shown);
     EXPECT_EQ(state->reflog().selectedReflogSelector.get(), QStringLiteral("HEAD@{0}"));
+
+    // git itself fails the read: that is an error to show, not an empty reflog.
+    state->lastError = std::nullopt;
+    test::TemporaryDirectory failing(QStringLiteral("failing-git"));
+    state->runner()->updateRuntimeConfiguration(test::writeGitThatFails(failing, R"(*" -g "*)", false), std::nullopt, {});
+    ASSERT_TRUE(f.loaded());
+    ASSERT_TRUE(state->lastError->has_value());
+    EXPECT_TRUE(state->lastError->value().contains(QStringLiteral("the run broke"))) << state->lastError->value().toStdString();
+    EXPECT_EQ(state->reflog().reflogEntries.get(), shown);
 }
 
 TEST(ReflogLoads, AnOvertakenLoadEndsItsGitChildAndPublishesNothing)
