@@ -85,13 +85,26 @@ void AccountsState::refreshServiceAccount(const ServiceAccount &account, std::fu
 void AccountsState::saveServiceAccount(const ServiceAccount &account, const std::optional<QString> &token,
                                        std::function<void(const std::optional<QString> &error)> done)
 {
+    const quint64 generation = ++m_writeGenerations[account.id];
+    const bool savesToken = token && !token->isEmpty();
     EngineCall::start(
         this,
         [account, token](const CancellationToken &) {
             if (token && !token->isEmpty())
                 KeychainHelper::saveToken(*token, account.keychainKey());
         },
-        [this, account, done](EngineOutcome<std::monostate> outcome) {
+        [this, account, done, generation, savesToken](EngineOutcome<std::monostate> outcome) {
+            if (m_writeGenerations.value(account.id) != generation) {
+                // A later save or delete has the last word. A delete that ran first may have cleared
+                // the keyring before this token landed in it, so it is cleared once more.
+                if (outcome.value && savesToken && !hasServiceAccount(account.id))
+                    EngineCall::start(
+                        this, [key = account.keychainKey()](const CancellationToken &) { KeychainHelper::saveToken(QString(), key); },
+                        [](EngineOutcome<std::monostate>) {});
+                if (done)
+                    done(outcome.value ? std::optional<QString>() : std::optional<QString>(outcome.error.value_or(QString())));
+                return;
+            }
             if (outcome.value) {
                 serviceAccounts.mutate([&](QList<ServiceAccount> &accounts) {
                     const auto same = std::find_if(accounts.begin(), accounts.end(),
@@ -110,6 +123,7 @@ void AccountsState::saveServiceAccount(const ServiceAccount &account, const std:
 
 void AccountsState::deleteServiceAccount(const QUuid &id, std::function<void()> done)
 {
+    ++m_writeGenerations[id];
     const auto found = std::find_if(serviceAccounts->cbegin(), serviceAccounts->cend(),
                                     [&](const ServiceAccount &account) { return account.id == id; });
     const std::optional<QString> key =

@@ -74,6 +74,8 @@ private:
     AppState &m_app;
     ServiceAccountsPersistence m_persistence;
     QHash<QUuid, quint64> m_loadGenerations;
+    // Raised by every save and delete of an account: only the newest write's answer is applied.
+    QHash<QUuid, quint64> m_writeGenerations;
     QHash<QUuid, TaskHandle> m_loadTasks;
 };
 

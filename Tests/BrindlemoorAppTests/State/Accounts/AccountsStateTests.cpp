@@ -183,6 +183,31 @@ TEST_F(AppStateAccounts, SavingWithoutATokenKeepsTheStoredOneAndThePlace)
     EXPECT_EQ(KeychainHelper::readToken(renamed.keychainKey()), QStringLiteral("token-1"));
 }
 
+TEST_F(AppStateAccounts, AnAccountDeletedWhileItsSaveRunsStaysDeletedWithoutItsToken)
+{
+    // A new account and an existing one, each saved and deleted before the save has answered.
+    accounts.append(giteaAccount(server.baseURL()));
+    ServiceAccount renamed = accounts.at(0);
+    renamed.displayName = QStringLiteral("Renamed");
+    int answered = 0;
+    for (const ServiceAccount &account : {accounts.last(), renamed})
+        state->accounts().saveServiceAccount(account, QStringLiteral("late-token"), [&](const auto &) { ++answered; });
+    for (const QUuid &id : {accounts.last().id, accounts.at(0).id})
+        ASSERT_TRUE(test::finishes([&](auto done) { state->accounts().deleteServiceAccount(id, done); }));
+    ASSERT_TRUE(eventually([&] { return answered == 2; }));
+
+    QList<QUuid> held;
+    for (const ServiceAccount &account : state->accounts().serviceAccounts.get())
+        held.append(account.id);
+    EXPECT_EQ(held, (QList<QUuid>{accounts.at(1).id, accounts.at(2).id}));
+    QList<QUuid> stored;
+    for (const ServiceAccount &account : state->accounts().serviceAccountsPersistence().load())
+        stored.append(account.id);
+    EXPECT_EQ(stored, held);
+    for (const ServiceAccount &account : {accounts.last(), accounts.at(0)})
+        EXPECT_TRUE(eventually([&] { return !KeychainHelper::readToken(account.keychainKey()).has_value(); }));
+}
+
 TEST_F(AppStateAccounts, TheHubLoadsNothingWithoutASelectedAccount)
 {
     const std::optional<QUuid> selections[] = {std::nullopt, QUuid::createUuid()};
