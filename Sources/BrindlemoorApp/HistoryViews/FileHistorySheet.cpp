@@ -422,7 +422,11 @@ FileHistorySheet::FileHistorySheet(AppState &state, const QString &path, const s
     loadHistory();
 }
 
-FileHistorySheet::~FileHistorySheet() = default;
+FileHistorySheet::~FileHistorySheet()
+{
+    // A long `git log --follow` belongs to this sheet and ends with it.
+    m_state.history().endFileHistoryLoads();
+}
 
 QWidget *FileHistorySheet::shownListContent() const
 {

@@ -291,6 +291,17 @@ TEST_F(FileHistory, TheWindowOpensItAndItsBlameReplacesIt)
     }));
 }
 
+TEST_F(FileHistory, ClosingTheSheetEndsItsGitRun)
+{
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    state->runner()->updateRuntimeConfiguration(test::writeGitThatHangs(folder, R"(*" --follow "*)", "-"), std::nullopt, {});
+    auto sheet = open(QStringLiteral("d.txt"));
+    const qint64 child = test::hungGitChild(folder);
+    ASSERT_NE(child, 0);
+    sheet.reset();
+    EXPECT_TRUE(eventually([&] { return test::processIsGone(child); }));
+}
+
 TEST_F(FileHistory, Screens)
 {
     auto sheet = open(QStringLiteral("d.txt"));

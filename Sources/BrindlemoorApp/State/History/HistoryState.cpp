@@ -805,6 +805,12 @@ void HistoryState::loadFileHistoryPage(const QString &path, const std::optional<
     startFileHistory(*this, m_app, m_fileHistoryPageTask, path, revision, maxCount, std::move(done));
 }
 
+void HistoryState::endFileHistoryLoads()
+{
+    m_fileHistoryPageTask.cancel();
+    m_fileHistoryTask.cancel();
+}
+
 void HistoryState::requestFileHistory(const QString &path, const std::optional<QString> &revision)
 {
     emit fileHistoryRequested(path, revision);

@@ -156,6 +156,8 @@ public:
     // The same, cut after the newest `maxCount` commits: what a sheet shows while the rest loads.
     void loadFileHistoryPage(const QString &path, const std::optional<QString> &revision, qint64 maxCount,
                              std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done);
+    // The sheet that asked for the file history has closed: its git runs end.
+    void endFileHistoryLoads();
 
     // Asks the window to present the file's history or blame.
     void requestFileHistory(const QString &path, const std::optional<QString> &revision);
