@@ -56,12 +56,6 @@ QPushButton *detailPaneButton(const QString &title, QWidget *parent)
     return button;
 }
 
-// The two results of one load, applied together once both have come: the detail, then the checks.
-struct DetailPaneLoad {
-    std::optional<EngineOutcome<PullRequestDetail>> detail;
-    std::optional<EngineOutcome<CIStatusSummary>> checks;
-};
-
 } // namespace
 
 PullRequestDetailPane::PullRequestDetailPane(AppState &state, const PullRequestItem &pr, QWidget *parent)
@@ -277,35 +271,31 @@ void PullRequestDetailPane::reload()
     m_loadError.reset();
     render();
 
-    auto load = std::make_shared<DetailPaneLoad>();
+    // Each result is shown as it comes: the detail does not wait for the checks, which may take up
+    // to the transport's time limit.
     QPointer<PullRequestDetailPane> self(this);
-    const auto landed = [self, number, load] {
-        if (!self || number != self->m_loadNumber || !load->detail || !load->checks)
-            return;
-        const EngineOutcome<PullRequestDetail> &detail = *load->detail;
-        if (detail.value)
-            self->m_detail = detail.value;
-        else if (detail.error)
-            self->m_loadError = detail.error;
-        const EngineOutcome<CIStatusSummary> &checks = *load->checks;
-        // A failed checks load is quiet: the list's cached summary shows instead.
-        self->m_checks = checks.value;
-        self->m_isLoading = false;
-        self->render();
-    };
     PullRequestsState &prs = m_state.pullRequests();
     prs.fetchPullRequestDetail(
         m_pr,
-        [load, landed](const EngineOutcome<PullRequestDetail> &outcome) {
-            load->detail = outcome;
-            landed();
+        [self, number](const EngineOutcome<PullRequestDetail> &detail) {
+            if (!self || number != self->m_loadNumber)
+                return;
+            if (detail.value)
+                self->m_detail = detail.value;
+            else if (detail.error)
+                self->m_loadError = detail.error;
+            self->m_isLoading = false;
+            self->render();
         },
         m_load.token());
     prs.fetchPullRequestChecks(
         m_pr,
-        [load, landed](const EngineOutcome<CIStatusSummary> &outcome) {
-            load->checks = outcome;
-            landed();
+        [self, number](const EngineOutcome<CIStatusSummary> &checks) {
+            if (!self || number != self->m_loadNumber)
+                return;
+            // A failed checks load is quiet: the list's cached summary shows instead.
+            self->m_checks = checks.value;
+            self->render();
         },
         m_load.token());
 }

@@ -176,6 +176,9 @@ void ServiceSSHKeysTab::setAccount(const std::optional<ServiceAccount> &account)
         return;
     m_account = account;
     render();
+    // Another account chosen while the tab shows: the local keys are read again, as on showing it.
+    if (isVisible())
+        readLocalKeys();
 }
 
 QList<SSHKeyRowView *> ServiceSSHKeysTab::providerRows() const

@@ -43,9 +43,13 @@ std::optional<WindowTitles> workspaceTitles(const AppState &state)
         const std::optional<QString> name = section.branchRef() ? std::optional(shortHistoryRef(*section.branchRef()))
                                             : status                ? std::optional(branchText)
                                                                     : std::nullopt;
+        // The count is the current branch's: another branch's history is named without one.
+        const bool showsHead = !section.branchRef() ||
+                               (status && status->branchName &&
+                                *section.branchRef() == QStringLiteral("refs/heads/") + *status->branchName);
         if (!name)
             subtitle = QStringLiteral("History");
-        else if (!state.session().isTotalCommitCountKnown.get())
+        else if (!state.session().isTotalCommitCountKnown.get() || !showsHead)
             subtitle = *name;
         else
             subtitle = *name + QStringLiteral(" (") + counted(state.session().totalCommitCount.get(), "Commit", "Commits") +

@@ -306,6 +306,15 @@ WorkingCopyTable::WorkingCopyTable(AppState &state, std::shared_ptr<Confirmer> c
     // makes survives the diff load it starts.
     m_observer = new StateObserver(&state.session(), {SessionKey::status}, [this] { reloadWorkingCopyUI(); }, this);
     m_observer->watch(&state.workingCopy(), {WorkingCopyKey::workingCopyFilterQuery});
+    // A selection the state has dropped (the repository opened again) leaves the rows as well, so
+    // choosing the same row loads its diff again.
+    new StateObserver(&state.workingCopy(), {WorkingCopyKey::selectedEntry}, [this] {
+        if (m_state.workingCopy().selectedEntry.get() || !m_view->selectionModel()->hasSelection())
+            return;
+        m_isSyncingSelection = true;
+        m_view->selectionModel()->clearSelection();
+        m_isSyncingSelection = false;
+    }, this);
     // Preferences apply as they change, so a row height follows its setting before the next paint.
     connect(&state, &AppState::preferencesDidChange, this, [this] { applyPreferences(); });
     new StateObserver(&state.session(), {SessionKey::activeService}, [this] { applyPreferences(); }, this);

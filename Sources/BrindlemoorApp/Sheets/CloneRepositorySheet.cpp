@@ -45,7 +45,9 @@ QString CloneRepositorySheet::problemText() const
 void CloneRepositorySheet::update()
 {
     const QString name = RepositoryFolders::inferredRepoName(m_address->text());
-    m_target->setText(QStringLiteral("Target: ") + RepositoryFolders::joinedPath(m_parent->text(), name));
+    // The folder the clone goes into: a relative parent lies in the home folder.
+    m_target->setText(QStringLiteral("Target: ") +
+                      RepositoryFolders::joinedPath(RepositoryFolders::resolvedFolder(m_parent->text()), name));
     // Only an address that is typed can name a wrong folder.
     const bool typed = !m_address->text().trimmed().isEmpty();
     const std::optional<QString> problem = typed ? RepositoryFolders::folderNameProblem(name) : std::nullopt;

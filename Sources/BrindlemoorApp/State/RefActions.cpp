@@ -1,6 +1,7 @@
 #include "State/RefActions.h"
 
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
 
 #include "Repository/GitRepositoryService.h"
 
@@ -8,6 +9,7 @@ namespace brindlemoor::RefActions {
 
 void renameBranch(AppState &state, const QString &from, const QString &to)
 {
+    state.history().noteRenamedRef(QStringLiteral("refs/heads/") + from, QStringLiteral("refs/heads/") + to);
     state.runAction(QStringLiteral("Rename ") + from + QStringLiteral(" \u2192 ") + to, true,
                     [from, to](GitRepositoryService &service, const CancellationToken &token) {
                         (void)service.branches().renameBranch(from, to, token);

@@ -305,15 +305,11 @@ void setBranchPinned(AppState &state, const QString &branch, bool pinned)
 
 void removeWorktree(AppState &state, const QString &folder)
 {
-    const QPointer<AppState> window(&state);
+    // The summaries are left as the last refresh of them read them.
     state.runAction(
         QStringLiteral("Remove Worktree"), false,
         [folder](GitRepositoryService &service, const CancellationToken &token) {
             service.worktrees().removeWorktree(folder, false, token);
-        },
-        [window](const ActionOutcome &) {
-            if (window)
-                window->session().refreshWorktreeSummaries();
         });
 }
 

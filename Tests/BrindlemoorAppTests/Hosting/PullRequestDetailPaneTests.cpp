@@ -19,6 +19,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 
 namespace brindlemoor {
@@ -119,6 +120,23 @@ TEST_F(DetailPaneTest, TheFirstLoadFillsTheHeaderTabsAndLabels)
     EXPECT_EQ(pane->checks()->summary()->checks().size(), 3);
     // The summary is also the list's, under the pull request's id.
     EXPECT_TRUE(prs().pullRequestChecks->contains(QStringLiteral("gh-42")));
+}
+
+TEST_F(DetailPaneTest, TheDetailShowsWithoutWaitingForItsChecks)
+{
+    routePull42();
+    QSemaphore checksGate;
+    server.route("GET " + api() + "/commits/" + detailPaneHead.toUtf8() + "/check-runs?per_page=100",
+                 [&](const ReceivedRequest &) {
+                     checksGate.acquire();
+                     return CannedResponse::json(detailPaneChecks);
+                 });
+    const auto pane = makePane();
+    EXPECT_TRUE(loadEnds(*pane));
+    EXPECT_EQ(pane->tabTitle(PullRequestDetailTab::conversation), QStringLiteral("Conversation (5)"));
+    EXPECT_EQ(pane->tabTitle(PullRequestDetailTab::files), QStringLiteral("Files (2)"));
+    checksGate.release();
+    EXPECT_TRUE(eventually([&] { return pane->tabTitle(PullRequestDetailTab::checks) == QStringLiteral("Checks (3)"); }));
 }
 
 TEST_F(DetailPaneTest, ThePillAndTheMergeButtonFollowTheState)

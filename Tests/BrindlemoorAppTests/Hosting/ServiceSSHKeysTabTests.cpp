@@ -95,6 +95,11 @@ TEST_F(ServiceSSHKeysTabView, ListsOnlyPublicKeyFilesWithContentsAndCopiesTheWho
     tab->show();
     ASSERT_TRUE(eventually([&] { return localTitles().size() == 3; }));
     EXPECT_EQ(localTitles(), (QStringList{"a-token.pub", "b.pub", "id_ed25519.pub"}));
+
+    // So does one added before another account is chosen while the tab stays shown.
+    writeSSHTabFile(ssh + QStringLiteral("c.pub"), "ssh-rsa AAAA c@host");
+    tab->setAccount(test::hubAccount(ServiceProviderKind::gitlabSelfHosted, QStringLiteral("git.example"), QString()));
+    EXPECT_TRUE(eventually([&] { return localTitles().size() == 4; })) << localTitles().join(u',').toStdString();
 }
 
 TEST_F(ServiceSSHKeysTabView, ProviderKeysFollowTheLastSuccessfulLoad)

@@ -123,7 +123,8 @@ TEST_F(Window, WorkspaceTitlesFollowTheSection)
     const QList<Case> cases{
         {WorkspaceSection::of(WorkspaceSection::Kind::workingCopy), QStringLiteral("Working Copy (DETACHED — 1 Changed File)")},
         {WorkspaceSection::history(), QStringLiteral("DETACHED (1 Commit)")},
-        {WorkspaceSection::history(QStringLiteral("refs/heads/elsewhere")), QStringLiteral("elsewhere (1 Commit)")},
+        // The count is HEAD's, so another branch's history shows none.
+        {WorkspaceSection::history(QStringLiteral("refs/heads/elsewhere")), QStringLiteral("elsewhere")},
         {WorkspaceSection::of(WorkspaceSection::Kind::reflog), QStringLiteral("Reflog")}, // not read yet: no count
         {WorkspaceSection::of(WorkspaceSection::Kind::branchesReview), QStringLiteral("Branches Review (0 to Clean Up)")},
         {WorkspaceSection::of(WorkspaceSection::Kind::settings), QStringLiteral("Repository Settings (DETACHED)")},

@@ -12,7 +12,10 @@
 #include "Sheets/BranchPickerSheet.h"
 #include "State/AppState.h"
 #include "State/Compare/CompareState.h"
+#include "State/History/HistoryState.h"
 #include "State/PullRequests/PullRequestsState.h"
+#include "State/RefActions.h"
+#include "State/WindowActions.h"
 #include "State/Session/SessionState.h"
 
 #include "State/StateTestSupport.h"
@@ -264,6 +267,8 @@ TEST_F(SameNameRefs, RenameDeleteAndNewBranchesTakeTheBranchNotTheTag)
     choose(local(main), QStringLiteral("Checkout \"") + main + QLatin1Char('"'), QStringLiteral("Switch to ") + main);
     refresh();
 
+    // The history shown follows the rename, and falls back to HEAD once the branch is deleted.
+    state->selectSection(WorkspaceSection::history(QStringLiteral("refs/heads/stable")));
     trigger(key, QStringLiteral("Rename \"stable\"…"));
     QDialog *dialog = nullptr;
     ASSERT_TRUE(eventually([&] {
@@ -277,11 +282,39 @@ TEST_F(SameNameRefs, RenameDeleteAndNewBranchesTakeTheBranchNotTheTag)
     EXPECT_EQ(outcome(QStringLiteral("Rename stable → steady")), QStringLiteral("Rename stable → steady succeeded"));
     EXPECT_EQ(tip(repository, QStringLiteral("refs/heads/steady")), stable);
     EXPECT_EQ(tip(repository, QStringLiteral("refs/tags/stable")), first);
+    EXPECT_EQ(state->activeSection.get(), WorkspaceSection::history(QStringLiteral("refs/heads/steady")));
     refresh();
 
     harness.confirmer->answers = {0};
-    choose(local(QStringLiteral("steady")), QStringLiteral("Delete \"steady\"…"), QStringLiteral("Delete steady"));
+    trigger(local(QStringLiteral("steady")), QStringLiteral("Delete \"steady\"…"));
+    EXPECT_EQ(outcome(QStringLiteral("Delete steady")), QStringLiteral("\u201Csteady\u201D no longer exists; showing the history of HEAD."));
     EXPECT_EQ(tip(repository, QStringLiteral("refs/heads/steady")), QString());
+    EXPECT_EQ(state->activeSection.get(), WorkspaceSection::history());
+}
+
+TEST_F(SameNameRefs, TheInspectorShowsTheRefsAtItsCommitAfterANewBranchAndARename)
+{
+    state->selectSection(WorkspaceSection::history());
+    ASSERT_TRUE(eventually([&] { return !state->history().historyRows->isEmpty(); }));
+    const auto row = std::find_if(state->history().historyRows->cbegin(), state->history().historyRows->cend(),
+                                  [&](const CommitGraphRow &r) { return r.commit.oid() == first; });
+    ASSERT_NE(row, state->history().historyRows->cend());
+    const CommitGraphRow selected = *row;
+    ASSERT_TRUE(test::finishes([&](auto done) { state->history().selectCommit(selected, done); }));
+    const auto shownRefs = [&] {
+        const std::optional<CommitDetail> &detail = state->history().selectedCommitDetail.get();
+        return detail ? detail->decorations.join(u',') : QString();
+    };
+    ASSERT_FALSE(shownRefs().contains(QStringLiteral("fresh")));
+
+    WindowActions::createBranch(*state, QStringLiteral("fresh"), false, first);
+    EXPECT_EQ(outcome(QStringLiteral("Create branch fresh")), QStringLiteral("Create branch fresh succeeded"));
+    EXPECT_TRUE(eventually([&] { return shownRefs().contains(QStringLiteral("fresh")); })) << shownRefs().toStdString();
+    RefActions::renameBranch(*state, QStringLiteral("fresh"), QStringLiteral("renamed"));
+    EXPECT_EQ(outcome(QStringLiteral("Rename fresh → renamed")), QStringLiteral("Rename fresh → renamed succeeded"));
+    EXPECT_TRUE(eventually([&] { return shownRefs().contains(QStringLiteral("renamed")) && !shownRefs().contains(QStringLiteral("fresh")); }))
+        << shownRefs().toStdString();
+    EXPECT_EQ(state->history().selectedCommit.get()->commit.oid(), first);
 }
 
 TEST_F(SameNameRefs, ALocalBranchNamedLikeARemoteBranchIsNotTakenForIt)

@@ -197,10 +197,17 @@ TEST_F(SidebarMenu, CommandsRunThroughGit)
     ASSERT_EQ(harness.confirmer->alerts.size(), 1);
     EXPECT_TRUE(QDir(linked->path()).exists());
     harness.confirmer->answers = {0};
+    // A removal leaves the summaries as the last summary refresh read them.
+    RepoSummaryStatus marker;
+    marker.path = QStringLiteral("marker");
+    const QMap<QString, RepoSummaryStatus> summaries{{marker.path, marker}};
+    state->session().worktreeSummaries = summaries;
     choose(linkedKey, QStringLiteral("Remove Worktree…"));
     ASSERT_TRUE(ended(QStringLiteral("Remove Worktree")));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Remove Worktree succeeded"));
     EXPECT_FALSE(QDir(linked->path()).exists());
+    ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+    EXPECT_EQ(state->session().worktreeSummaries.get(), summaries);
 }
 
 TEST_F(SidebarMenu, AWorktreeWithChangesIsNotRemovedAndTheQuestionNamesIt)

@@ -451,6 +451,26 @@ TEST_F(WorkingCopyList, SelectionAndScrollSurviveRefreshes)
     EXPECT_EQ(table->model()->rowCount(), 0);
 }
 
+TEST_F(WorkingCopyList, ARowStaysChoosableAfterTheRepositoryIsOpenedAgain)
+{
+    repository.writeFile("a.txt", "a\n");
+    open();
+    table->view()->selectRow(row("a.txt"));
+    ASSERT_TRUE(eventually([&] { return state->workingCopy().currentDiff->has_value(); }));
+
+    // Home and back: the state starts without a selection, and so do the rows.
+    state->showRepositoriesHome();
+    ASSERT_TRUE(test::finishes([&](auto done) { state->session().openRepository(repository.path(), true, done); }));
+    state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);
+    refresh();
+    ASSERT_FALSE(state->workingCopy().selectedEntry->has_value());
+    EXPECT_FALSE(table->view()->selectionModel()->hasSelection());
+    table->view()->selectRow(row("a.txt"));
+    EXPECT_TRUE(eventually([&] {
+        return state->workingCopy().selectedEntry->has_value() && state->workingCopy().currentDiff->has_value();
+    }));
+}
+
 TEST_F(WorkingCopyList, PreviewsStayInsideTheProgram)
 {
     repository.writeFile("run-me.sh", "#!/bin/sh\necho hello\n");

@@ -104,12 +104,12 @@ TEST_F(RepositorySheets, CloneNamesTheFolderAfterTheAddressAndRefusesWhatCannotB
     // The parent as typed, spaces included; a relative one lies in the home folder.
     fillField(sheet.addressField(), QStringLiteral("https://example.com/app.git"));
     fillField(sheet.parentField(), QStringLiteral("code "));
-    EXPECT_EQ(sheet.targetLine(), QStringLiteral("Target: code /app"));
+    EXPECT_EQ(sheet.targetLine(), QStringLiteral("Target: ") + QDir::homePath() + QStringLiteral("/code /app"));
     sheet.confirmButton()->click();
     ASSERT_EQ(cloned.size(), 1);
     EXPECT_EQ(cloned.first().at(1).toString(), QDir::homePath() + QStringLiteral("/code /app"));
     fillField(sheet.parentField(), QString());
-    EXPECT_EQ(sheet.targetLine(), QStringLiteral("Target: app"));
+    EXPECT_EQ(sheet.targetLine(), QStringLiteral("Target: ") + QDir::homePath() + QStringLiteral("/app"));
     EXPECT_TRUE(sheet.confirmButton()->isEnabled()) << "an empty parent does not disable Clone";
 
     // The folder chooser: cancelled it changes nothing, chosen it replaces the whole field.

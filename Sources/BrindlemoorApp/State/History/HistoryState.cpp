@@ -7,6 +7,7 @@
 
 #include "Platform/AllocatorTuning.h"
 #include "Repository/GitRepositoryService.h"
+#include "Repository/RefNames.h"
 #include "Text/SyntaxHighlighter.h"
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
@@ -95,11 +96,22 @@ void restoreSelection(HistoryState &state, const HistoryPageRun &run)
     if (run.previousSelectedOID) {
         if (!selected || selected->commit.oid() != *run.previousSelectedOID)
             return;
-        const bool listed = std::any_of(rows.cbegin(), rows.cend(), [&](const CommitGraphRow &row) {
+        const auto listed = std::find_if(rows.cbegin(), rows.cend(), [&](const CommitGraphRow &row) {
             return row.commit.oid() == *run.previousSelectedOID;
         });
-        if (listed)
+        if (listed != rows.cend()) {
+            // The refs at the commit may have changed (a branch renamed or created there): the
+            // inspector shows them as they are listed now.
+            const QStringList refs = listed->commit.decorations();
+            if (refs != selected->commit.decorations()) {
+                state.selectedCommit = *listed;
+                state.selectedCommitDetail.mutate([&](std::optional<CommitDetail> &detail) {
+                    if (detail && detail->oid == *run.previousSelectedOID)
+                        detail->decorations = refs;
+                });
+            }
             return;
+        }
         if (rows.isEmpty())
             clearSelection(state);
         else
@@ -803,6 +815,39 @@ void HistoryState::loadFileHistoryPage(const QString &path, const std::optional<
                                        std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done)
 {
     startFileHistory(*this, m_app, m_fileHistoryPageTask, path, revision, maxCount, std::move(done));
+}
+
+void HistoryState::noteRenamedRef(const QString &from, const QString &to)
+{
+    m_renamedRefs.insert(from, to);
+}
+
+void HistoryState::settleSectionRef()
+{
+    const std::optional<QString> ref = m_app.activeSection->branchRef();
+    if (!ref || m_app.activeSection->kind() != WorkspaceSection::Kind::history)
+        return;
+    const auto listed = [this](const QString &name) {
+        const QList<BranchInfo> &branches = m_app.session().branches.get();
+        const QList<TagInfo> &tags = m_app.session().tags.get();
+        return std::any_of(branches.cbegin(), branches.cend(), [&](const BranchInfo &b) { return b.fullRefName == name; }) ||
+               std::any_of(tags.cbegin(), tags.cend(), [&](const TagInfo &t) { return tagFullRefName(t) == name; });
+    };
+    const bool isListedKind = ref->startsWith(headsRefPrefix) || ref->startsWith(remotesRefPrefix) ||
+                              ref->startsWith(tagsRefPrefix);
+    if (!isListedKind || listed(*ref)) {
+        m_renamedRefs.remove(*ref);
+        return;
+    }
+    const std::optional<QString> renamed =
+        m_renamedRefs.contains(*ref) ? std::optional(m_renamedRefs.take(*ref)) : std::nullopt;
+    if (renamed && listed(*renamed)) {
+        m_app.selectSection(WorkspaceSection::history(*renamed));
+        return;
+    }
+    m_app.selectSection(WorkspaceSection::history());
+    m_app.statusMessage = QStringLiteral("\u201C") + displayRefName(*ref) +
+                          QStringLiteral("\u201D no longer exists; showing the history of HEAD.");
 }
 
 void HistoryState::endFileHistoryLoads()

@@ -118,6 +118,11 @@ public:
 
     // Starts a new listing of the branch's history (HEAD's when absent) from the current settings.
     void reloadHistory(const std::optional<QString> &ref);
+    // A rename of `from` to `to` is under way: a history showing `from` follows it.
+    void noteRenamedRef(const QString &from, const QString &to);
+    // Called once the refresh has listed the refs: a history section whose branch or tag is gone
+    // shows the renamed ref, or else HEAD with a plain message.
+    void settleSectionRef();
     // The next page of the listing shown, unless one is loading or the end was reached.
     void loadMoreHistory();
 
@@ -209,6 +214,7 @@ private:
     // Applies what the newest listing delivered after its first rows, once they are painted.
     std::function<void()> m_releaseAfterFirstRows;
     ListedCommits m_listedCommits;
+    QHash<QString, QString> m_renamedRefs;
     std::optional<OpeningPage> m_openingPage;
     TaskHandle m_detailTask;
     TaskHandle m_fileDiffTask;

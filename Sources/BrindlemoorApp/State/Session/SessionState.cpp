@@ -535,6 +535,7 @@ void SessionState::refresh(std::function<void()> done, std::shared_ptr<OneShotEv
             m_app.workingCopy().reviewedContentHashes = std::move(reads.reviewedContentHashes);
             scheduleParentBranchSyncCheck(service, branches.get());
             m_app.stash().repairStashSelection(previousStashes, previousStashSelection);
+            m_app.history().settleSectionRef();
             const WorkspaceSection::Kind section = m_app.activeSection->kind();
             if (section == WorkspaceSection::Kind::reflog)
                 m_app.reflog().loadReflog();
