@@ -296,7 +296,7 @@ bool RepositoriesHomeView::handleDrop(const QMimeData &dropped)
     if (url->isLocalFile())
         m_state.home().addLocalRepository(url->toLocalFile(), folderId, true);
     else
-        emit cloneRequested(url->toString(), folderId);
+        emit cloneRequested(url->toString(QUrl::FullyEncoded), folderId); // "%20" stays "%20"
     return true;
 }
 

@@ -68,7 +68,7 @@ QLabel *factValue(QWidget *parent)
 
 QString RepositorySettingsView::maskedURL(const QString &url)
 {
-    static const QRegularExpression userInfo(QStringLiteral(R"(^([A-Za-z][A-Za-z0-9+.\-]*://)[^/\s@]+@)"));
+    static const QRegularExpression userInfo(QStringLiteral(R"(^([A-Za-z][A-Za-z0-9+.\-]*://)[^/\s?#]+@)"));
     QString masked = url;
     masked.replace(userInfo, QStringLiteral("\\1") + maskedUserInfo + QLatin1Char('@'));
     return masked;

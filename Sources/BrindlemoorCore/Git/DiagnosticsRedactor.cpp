@@ -15,7 +15,7 @@ namespace {
 const RedactionRules &secretRules()
 {
     static const RedactionRules rules{
-        {uR"(([A-Za-z][A-Za-z0-9+.-]*://)[^/\s@"'<>]+@)", u"$1***@"},
+        {uR"(([A-Za-z][A-Za-z0-9+.-]*://)[^/\s"'<>?#]+@)", u"$1***@"},
         // RFC 7468 boundaries; a block without its end line is hidden to the end of the text.
         {uR"(-----BEGIN [A-Z0-9 ]*PRIVATE KEY-----[\s\S]*?(?:-----END [A-Z0-9 ]*PRIVATE KEY-----|\z))",
          u"<private-key>"},

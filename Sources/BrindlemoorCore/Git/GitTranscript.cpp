@@ -16,7 +16,8 @@ namespace {
 const RedactionRules &transcriptRules()
 {
     static const RedactionRules rules{
-        {uR"(([A-Za-z][A-Za-z0-9+.\-]*://)[^/\s@]+@)", u"$1***@"},
+        // Up to the last "@" before the path: a password may hold an unescaped "@" of its own.
+        {uR"(([A-Za-z][A-Za-z0-9+.\-]*://)[^/\s?#]+@)", u"$1***@"},
         {uR"((?i)\b((?:proxy-)?authorization\s*[:=]\s*)(?:(bearer|basic|token|digest)\s+)?[^\s"']+)", u"$1$2 ***"},
         {uR"((?i)\b((?:access|private|oauth|auth)_?token=)[^&\s"']+)", u"$1***"},
         // GitHub classic (personal, OAuth, user-to-server, server-to-server, refresh), GitHub

@@ -422,6 +422,12 @@ TEST_F(HomeView, DroppedNonRepositoryAddressesAndOtherText)
     address.setText(QStringLiteral("https://git.example.org/team/tool.git"));
     ASSERT_TRUE(view->handleDrop(address));
     ASSERT_EQ(clone.count(), 1);
+    // An address goes on as it is encoded.
+    QMimeData encoded;
+    encoded.setUrls({QUrl(QStringLiteral("https://git.example.org/team/my%20repo.git"))});
+    ASSERT_TRUE(view->handleDrop(encoded));
+    ASSERT_EQ(clone.count(), 2);
+    EXPECT_EQ(clone.at(1).at(0).toString(), QStringLiteral("https://git.example.org/team/my%20repo.git"));
     clone.clear();
     QWidget *pane = view->contentPane();
     QDragEnterEvent entered(pane->rect().center(), Qt::CopyAction, &address, Qt::LeftButton, Qt::NoModifier);

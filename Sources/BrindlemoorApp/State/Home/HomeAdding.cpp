@@ -45,9 +45,13 @@ struct CloneSource {
 
 CloneSource cloneSource(const QString &remoteURL)
 {
-    const QUrl url(remoteURL, QUrl::StrictMode);
-    if (!url.isValid() || !isWebURL(url) || url.password().isEmpty())
+    // Read tolerantly: an address that is not strictly well-formed (a space in its path) must still
+    // lose its password before git sees it.
+    const QUrl url(remoteURL, QUrl::TolerantMode);
+    if (!url.isValid() || !isWebURL(url))
         return {remoteURL, std::nullopt, {}, {}};
+    if (url.password().isEmpty())
+        return {url.toString(QUrl::FullyEncoded), std::nullopt, {}, {}};
     QString host = url.host();
     if (url.port() != -1)
         host += QLatin1Char(':') + QString::number(url.port());
@@ -159,13 +163,17 @@ void HomeState::addLocalRepository(const QString &folder, const std::optional<QS
                 return;
             }
             reloadFoldersAndBookmarks();
+            const quint64 ticket = ++m_summaryTickets[int(SummaryKind::bookmarks)][standardizedPath(root)];
             EngineCall::start(
                 this,
                 [root, runner](const CancellationToken &token) {
                     return GitRepositoryService::quickSummary(root, *runner, token);
                 },
-                [this, root, openAfter, finish](EngineOutcome<std::optional<RepoSummaryStatus>> summary) {
-                    if (summary.value && *summary.value)
+                [this, root, openAfter, finish, ticket](EngineOutcome<std::optional<RepoSummaryStatus>> summary) {
+                    // A summary read started after this one has the newer word.
+                    const bool newest =
+                        m_summaryTickets[int(SummaryKind::bookmarks)].value(standardizedPath(root)) == ticket;
+                    if (summary.value && *summary.value && newest)
                         repoSummaries.mutate([&](QMap<QString, RepoSummaryStatus> &summaries) {
                             summaries.insert(standardizedPath((*summary.value)->path), **summary.value);
                         });

@@ -37,6 +37,7 @@ struct SummarySlot {
 struct HomeState::SummaryRun {
     TaskHandle task = TaskHandle::start();
     QStringList folders;
+    SummaryKind kind = SummaryKind::bookmarks;
     qsizetype next = 0;
     qsizetype completed = 0;
     std::optional<QUuid> activity;
@@ -62,7 +63,8 @@ HomeState::~HomeState()
 
 void HomeState::reloadFoldersAndBookmarks()
 {
-    showFoldersAndBookmarks(readFoldersAndBookmarks(*m_app.store()));
+    const quint64 ticket = beginListsRead();
+    showFoldersAndBookmarks(readFoldersAndBookmarks(*m_app.store()), ticket);
 }
 
 HomeState::StoredLists HomeState::readFoldersAndBookmarks(BrindlemoorStore &store)
@@ -77,8 +79,10 @@ HomeState::StoredLists HomeState::readFoldersAndBookmarks(BrindlemoorStore &stor
     return lists;
 }
 
-void HomeState::showFoldersAndBookmarks(StoredLists lists)
+void HomeState::showFoldersAndBookmarks(StoredLists lists, quint64 ticket)
 {
+    if (ticket != m_listsGeneration)
+        return;
     folders = std::move(lists.folders);
     bookmarks = std::move(lists.bookmarks);
 }
@@ -165,6 +169,7 @@ void HomeState::refreshSummaries(SummaryKind kind, const QStringList &repository
     auto run = std::make_shared<SummaryRun>();
     slot = run;
     run->folders = repositoryFolders;
+    run->kind = kind;
     run->apply = std::move(apply);
     run->done = std::move(waiting);
     if (activityTitle)
@@ -177,6 +182,7 @@ void HomeState::refreshSummaries(SummaryKind kind, const QStringList &repository
         if (!current)
             return;
         const QString folder = current->folders.at(current->next++);
+        const quint64 ticket = ++m_summaryTickets[int(current->kind)][standardizedPath(folder)];
         auto place = std::make_shared<SummarySlot>();
         m_app.clock()->sleep(summarySlotPatience, place->patience.token(), this, [weakRun, place] {
             const std::shared_ptr<SummaryRun> held = weakRun.lock();
@@ -192,14 +198,15 @@ void HomeState::refreshSummaries(SummaryKind kind, const QStringList &repository
                     before(folder);
                 return GitRepositoryService::quickSummary(folder, *runner, token);
             },
-            [this, run = current, place](const EngineOutcome<std::optional<RepoSummaryStatus>> &outcome) {
+            [this, run = current, place, folder, ticket](const EngineOutcome<std::optional<RepoSummaryStatus>> &outcome) {
                 place->patience.cancel();
                 ++run->completed;
                 const bool cancelled = run->task.isCancelled();
                 if (run->activity && !cancelled)
                     m_app.updateActivity(*run->activity, std::nullopt,
                                          double(run->completed) / double(run->folders.size()));
-                if (outcome.value && *outcome.value)
+                const bool newest = m_summaryTickets[int(run->kind)].value(standardizedPath(folder)) == ticket;
+                if (outcome.value && *outcome.value && newest)
                     run->apply(**outcome.value);
                 if (!cancelled && !place->handedOn && run->next < run->folders.size())
                     run->startNext();

@@ -64,9 +64,11 @@ public:
         QList<RepoGroupFolder> folders;
         QList<RepoBookmark> bookmarks;
     };
-    // The same lists, read on any thread, for showFoldersAndBookmarks.
+    // The same lists, read on any thread, for showFoldersAndBookmarks. A read takes its ticket
+    // before it starts; lists of a read that a newer one has overtaken are not shown.
     [[nodiscard]] static StoredLists readFoldersAndBookmarks(BrindlemoorStore &store);
-    void showFoldersAndBookmarks(StoredLists lists);
+    [[nodiscard]] quint64 beginListsRead() { return ++m_listsGeneration; }
+    void showFoldersAndBookmarks(StoredLists lists, quint64 ticket);
     void createFolder(const QString &name);
     void deleteFolder(const QString &id);
     void assignBookmark(const QString &path, const std::optional<QString> &folderId);
@@ -113,6 +115,9 @@ private:
     AppState &m_app;
     BeforeQuickSummary m_beforeQuickSummary;
     std::weak_ptr<SummaryRun> m_summaryRuns[2];
+    quint64 m_listsGeneration = 0;
+    // Per kind and folder: the newest summary read started; an older one that lands later is dropped.
+    QHash<QString, quint64> m_summaryTickets[2];
 };
 
 } // namespace brindlemoor

@@ -398,6 +398,7 @@ void SessionState::installOpenedService(std::shared_ptr<GitRepositoryService> se
     // The bookmark and the review marks are the store's, which the GUI thread does not wait on: the
     // history's first rows do not need them. A bookmark or marks that cannot be read change nothing
     // about the open.
+    const quint64 listsTicket = m_app.home().beginListsRead();
     EngineCall::start(
         this,
         [store = m_app.store(), context](const CancellationToken &) {
@@ -416,9 +417,9 @@ void SessionState::installOpenedService(std::shared_ptr<GitRepositoryService> se
                     .value.value_or(QSet<QString>());
             return recordedOpen;
         },
-        [this, service, recorded = std::move(recorded)](EngineOutcome<RecordedOpen> outcome) {
+        [this, service, listsTicket, recorded = std::move(recorded)](EngineOutcome<RecordedOpen> outcome) {
             if (outcome.value) {
-                m_app.home().showFoldersAndBookmarks(std::move(outcome.value->homeLists));
+                m_app.home().showFoldersAndBookmarks(std::move(outcome.value->homeLists), listsTicket);
                 if (activeService.get() == service)
                     m_app.workingCopy().reviewedContentHashes = std::move(outcome.value->reviewedContentHashes);
             }

@@ -6,6 +6,8 @@
 #include "State/Home/RepositoryFolders.h"
 #include "State/Session/SessionState.h"
 
+#include "Git/GitRunner.h"
+#include "Git/GitTranscript.h"
 #include "Repository/GitRepositoryService.h"
 #include "Platform/FilePaths.h"
 
@@ -154,6 +156,25 @@ TEST_F(AppStateHome, FoldersAndBookmarksChangeInTheStore)
     EXPECT_FALSE(state->home().selectedFolderFilterId->has_value());
 }
 
+TEST_F(AppStateHome, ListsReadBeforeANewerReadAreNotShown)
+{
+    const auto state = harness.make();
+    ASSERT_TRUE(test::waitForStartup(*state));
+    test::TemporaryDirectory folders(QStringLiteral("lists"));
+    for (const char *name : {"kept", "removed"})
+        (void)state->store()->upsertBookmark(QString::fromLatin1(name), folders.filePath(QString::fromLatin1(name)), std::nullopt);
+    state->home().reloadFoldersAndBookmarks();
+    ASSERT_EQ(state->home().bookmarks->size(), 2);
+
+    // A read on another thread (an open recording its bookmark) is overtaken by a removal.
+    const quint64 ticket = state->home().beginListsRead();
+    HomeState::StoredLists older = HomeState::readFoldersAndBookmarks(*state->store());
+    state->home().removeBookmark(folders.filePath(QStringLiteral("removed")));
+    state->home().showFoldersAndBookmarks(std::move(older), ticket);
+    ASSERT_EQ(state->home().bookmarks->size(), 1);
+    EXPECT_EQ(state->home().bookmarks->first().name, QStringLiteral("kept"));
+}
+
 TEST_F(AppStateHome, AddingNamesTheRepositoryOrTheFolderThatIsNone)
 {
     test::TestRepository repository = test::TestRepository::init();
@@ -289,6 +310,27 @@ TEST_F(AppStateHome, AClonePasswordGoesToTheKeyringNotIntoTheConfiguration)
     for (const QString &shown : statusTexts)
         EXPECT_FALSE(shown.contains(QStringLiteral("s3cret"))) << shown.toStdString();
     KeychainGitCredentialStore().remove(account);
+}
+
+TEST_F(AppStateHome, AnAddressGoesToGitEncodedAndWithoutItsPassword)
+{
+    test::TemporaryDirectory parent(QStringLiteral("parent"));
+    const auto state = harness.make();
+    ASSERT_TRUE(test::waitForStartup(*state));
+    // Nothing listens on port 9: each clone fails at once, after git was started.
+    const QStringList addresses{QStringLiteral("http://ada:s3cret@127.0.0.1:9/team/my%20repo.git"),
+                                QStringLiteral("http://ada:s3cret@127.0.0.1:9/team/my repo.git")};
+    for (const QString &address : addresses) {
+        ASSERT_TRUE(test::finishes([&](auto done) { state->home().cloneRepository(address, parent.path(), std::nullopt, done); }));
+        QStringList cloneArguments;
+        for (const GitTranscriptEntry &entry : state->runner()->transcript()->snapshot())
+            if (entry.arguments.contains(QStringLiteral("clone")))
+                cloneArguments = entry.arguments;
+        ASSERT_FALSE(cloneArguments.isEmpty()) << address.toStdString();
+        EXPECT_TRUE(cloneArguments.contains(QStringLiteral("http://127.0.0.1:9/team/my%20repo.git")))
+            << cloneArguments.join(u' ').toStdString();
+        EXPECT_FALSE(cloneArguments.join(u' ').contains(QStringLiteral("s3cret"))) << address.toStdString();
+    }
 }
 
 TEST_F(AppStateHome, AFailedCloneTakesItsPasswordOutOfTheKeyring)
