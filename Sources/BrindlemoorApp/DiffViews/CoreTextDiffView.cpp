@@ -92,8 +92,7 @@ CoreTextDiffView::CoreTextDiffView(QWidget *parent)
       m_hunkFont(monospacedFont(11.5, QFont::Medium)),
       m_gutterFont(monospacedFont(11)),
       m_badgeFont(systemFont(11, QFont::Medium)),
-      m_theme(ResolvedDiffTheme::from(DiffThemePalette::theme(QStringLiteral("default-dark")))),
-      m_surface(DiffSurfaceColors::application(palette())),
+      m_look(DiffViewLook::unresolved(palette())),
       m_accessibilityElementCache(std::make_unique<DiffAccessibilityElements>(*this))
 {
     DiffAccessibilityElements::installFactory();
@@ -206,26 +205,14 @@ void CoreTextDiffView::applyFontMetrics(const QString &name, double size)
 
 bool CoreTextDiffView::refreshResolvedTheme()
 {
-    DiffThemeResolution resolution =
-        resolveDiffTheme(m_settings.selectedThemeId, palette(), m_didResolveTheme, m_theme.palette.id, m_themeFollowsAppearance);
-    if (!resolution.changed)
-        return false;
-    m_didResolveTheme = true;
-    m_theme = std::move(resolution.theme);
-    m_themeFollowsAppearance = resolution.followsAppearance;
-    m_surface = resolution.surface;
-    return true;
+    return m_look.refresh(m_settings.selectedThemeId, palette());
 }
 
 void CoreTextDiffView::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
-        refreshResolvedTheme();
-        // The application's colours are read from the palette, so they follow it even when the
-        // resolved theme stays the same.
-        if (m_themeFollowsAppearance)
-            m_surface = DiffSurfaceColors::application(palette());
+        m_look.followPalette(m_settings.selectedThemeId, palette());
         redraw();
     }
 }
@@ -526,9 +513,9 @@ bool CoreTextDiffView::isReviewed(qint64 hunkIndex) const
 QColor CoreTextDiffView::hunkBarBackgroundColor(bool reviewed) const
 {
     if (!reviewed)
-        return m_surface.chrome;
-    const bool dark = m_theme.palette.isDark;
-    return blendColor(m_surface.chrome, DiffTints::teal(dark), dark ? 0.16 : 0.12);
+        return m_look.surface.chrome;
+    const bool dark = m_look.theme.palette.isDark;
+    return blendColor(m_look.surface.chrome, DiffTints::teal(dark), dark ? 0.16 : 0.12);
 }
 
 CoreTextDiffView::RowText CoreTextDiffView::rowText(qint64 i) const
@@ -551,7 +538,7 @@ CoreTextDiffView::RowText CoreTextDiffView::rowText(qint64 i) const
     // Lines the lexer has not coloured yet are drawn plain, never lexed here on the GUI thread.
     const auto spans = m_highlightCache.constFind(i);
     HighlightedLine highlighted = SyntaxHighlightedText::attributed(
-        row.text, {}, m_theme, 1, m_settings.syntaxColoringEnabled, m_settings.showInvisibleCharacters, m_settings.tabWidth,
+        row.text, {}, m_look.theme, 1, m_settings.syntaxColoringEnabled, m_settings.showInvisibleCharacters, m_settings.tabWidth,
         spans != m_highlightCache.constEnd() ? *spans : QList<SyntaxTokenSpan>{});
     row.text = std::move(highlighted.text);
     highlighted.colours.removeFirst(); // the base colour is the row's
@@ -604,7 +591,7 @@ void CoreTextDiffView::paintEvent(QPaintEvent *event)
     const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
     painter.translate(-offset);
     const QRectF dirty = QRectF(event->rect()).translated(offset);
-    painter.fillRect(dirty, m_surface.background);
+    painter.fillRect(dirty, m_look.surface.background);
     if (!m_document || m_document->lines.isEmpty()) {
         painter.resetTransform();
         drawEmptyState(painter);
@@ -622,7 +609,7 @@ void CoreTextDiffView::paintEvent(QPaintEvent *event)
     scheduleViewportHighlighting(lines);
     const double top = std::max(dirty.top(), summaryBannerHeight);
     if (dirty.bottom() > top)
-        painter.fillRect(QRectF(m_gutterWidth, top, 1, dirty.bottom() - top), m_surface.hairline);
+        painter.fillRect(QRectF(m_gutterWidth, top, 1, dirty.bottom() - top), m_look.surface.hairline);
     for (qsizetype r = first; r < last; ++r)
         drawRow(painter, r, m_visibleLineIndices[r]);
 }
@@ -630,15 +617,15 @@ void CoreTextDiffView::paintEvent(QPaintEvent *event)
 void CoreTextDiffView::drawSummaryBanner(QPainter &painter)
 {
     const double width = m_documentSize.width();
-    painter.fillRect(QRectF(0, 0, width, summaryBannerHeight), m_surface.background);
+    painter.fillRect(QRectF(0, 0, width, summaryBannerHeight), m_look.surface.background);
     painter.setFont(systemFont(12, QFont::Medium));
-    painter.setPen(m_surface.secondaryText);
+    painter.setPen(m_look.surface.secondaryText);
     const QFontMetricsF first(painter.font());
     painter.drawText(QPointF(14, 7 + first.ascent()), m_summaryLine1);
     painter.setFont(systemFont(12, QFont::Normal));
-    painter.setPen(m_surface.tertiaryText);
+    painter.setPen(m_look.surface.tertiaryText);
     painter.drawText(QPointF(14, 24 + QFontMetricsF(painter.font()).ascent()), m_summaryLine2);
-    painter.fillRect(QRectF(0, 47, width, 1), m_surface.hairline);
+    painter.fillRect(QRectF(0, 47, width, 1), m_look.surface.hairline);
 }
 
 void CoreTextDiffView::drawEmptyState(QPainter &painter)
@@ -652,12 +639,12 @@ void CoreTextDiffView::drawEmptyState(QPainter &painter)
         {
             QPainter tint(&pixmap);
             tint.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-            tint.fillRect(pixmap.rect(), withAlpha(m_surface.tertiaryText, 0.55));
+            tint.fillRect(pixmap.rect(), withAlpha(m_look.surface.tertiaryText, 0.55));
         }
         painter.drawPixmap(QPointF(w / 2 - 22, c - 44 - 6), pixmap);
     }
     painter.setFont(systemFont(13.5, QFont::Normal));
-    painter.setPen(m_surface.tertiaryText);
+    painter.setPen(m_look.surface.tertiaryText);
     const QFontMetricsF metrics(painter.font());
     painter.drawText(QPointF(w / 2 - metrics.horizontalAdvance(m_emptyStateTitle) / 2, c + 4 + metrics.ascent()),
                      m_emptyStateTitle);
@@ -670,29 +657,29 @@ void CoreTextDiffView::drawRow(QPainter &painter, qsizetype displayRow, qint64 i
     const double width = std::max(m_documentSize.width(), visibleRect().right());
     const QRectF rowRect(0, y, width, m_lineHeight);
     const bool selected = m_selectedLines.count(i) > 0;
-    const bool dark = m_theme.palette.isDark;
+    const bool dark = m_look.theme.palette.isDark;
     const double alpha = selected ? 0.95 : 0.66;
 
     // Background.
     switch (line.kind) {
     case DiffLineKind::fileHeader:
-        painter.fillRect(rowRect, m_surface.chrome);
+        painter.fillRect(rowRect, m_look.surface.chrome);
         break;
     case DiffLineKind::hunkHeader:
         painter.fillRect(rowRect, hunkBarBackgroundColor(isReviewed(line.hunkIndex)));
-        painter.fillRect(QRectF(0, y, width, 0.5), m_surface.hairline);
-        painter.fillRect(QRectF(0, y + m_lineHeight - 0.5, width, 0.5), m_surface.hairline);
+        painter.fillRect(QRectF(0, y, width, 0.5), m_look.surface.hairline);
+        painter.fillRect(QRectF(0, y + m_lineHeight - 0.5, width, 0.5), m_look.surface.hairline);
         break;
     case DiffLineKind::addition:
-        painter.fillRect(rowRect, withAlpha(m_theme.addedBackground, alpha));
+        painter.fillRect(rowRect, withAlpha(m_look.theme.addedBackground, alpha));
         break;
     case DiffLineKind::deletion:
-        painter.fillRect(rowRect, withAlpha(m_theme.deletedBackground, alpha));
+        painter.fillRect(rowRect, withAlpha(m_look.theme.deletedBackground, alpha));
         break;
     case DiffLineKind::context:
     case DiffLineKind::noNewlineMarker:
         if (selected)
-            painter.fillRect(rowRect, withAlpha(m_theme.selection, 0.45));
+            painter.fillRect(rowRect, withAlpha(m_look.theme.selection, 0.45));
         break;
     }
     if (selected)
@@ -701,7 +688,7 @@ void CoreTextDiffView::drawRow(QPainter &painter, qsizetype displayRow, qint64 i
     // Gutter.
     if (line.kind != DiffLineKind::fileHeader && line.kind != DiffLineKind::hunkHeader) {
         painter.setFont(m_gutterFont);
-        painter.setPen(m_surface.tertiaryText);
+        painter.setPen(m_look.surface.tertiaryText);
         const double baseline = y + m_gutterTextInset + QFontMetricsF(m_gutterFont).ascent();
         if (line.oldLineNumber > 0)
             painter.drawText(QPointF(8, baseline), QString::asprintf("%4d", int(line.oldLineNumber)));
@@ -713,11 +700,11 @@ void CoreTextDiffView::drawRow(QPainter &painter, qsizetype displayRow, qint64 i
     const bool header = line.kind == DiffLineKind::fileHeader || line.kind == DiffLineKind::hunkHeader;
     const QFont &font = header ? m_hunkFont : m_monoFont;
     const double baseline = header ? m_hunkBaseline : m_monoBaseline;
-    QColor textColour = m_theme.plainText;
+    QColor textColour = m_look.theme.plainText;
     if (header)
-        textColour = m_surface.secondaryText;
+        textColour = m_look.surface.secondaryText;
     else if (line.kind == DiffLineKind::noNewlineMarker)
-        textColour = m_surface.tertiaryText;
+        textColour = m_look.surface.tertiaryText;
     const RowText row = rowText(i);
     QTextLayout layout(row.text, font);
     QTextOption option;
@@ -748,7 +735,7 @@ void CoreTextDiffView::drawRow(QPainter &painter, qsizetype displayRow, qint64 i
         const QList<Utf16Range> ranges = intraLineRanges(i);
         if (!ranges.isEmpty()) {
             const bool added = line.kind == DiffLineKind::addition;
-            const QColor markBase = added ? m_theme.addedBackground : m_theme.deletedBackground;
+            const QColor markBase = added ? m_look.theme.addedBackground : m_look.theme.deletedBackground;
             const QColor mark = blendColor(markBase, added ? DiffTints::green(dark) : DiffTints::red(dark), dark ? 0.3 : 0.22);
             QPainterPath path;
             path.setFillRule(Qt::WindingFill);
@@ -793,11 +780,11 @@ void CoreTextDiffView::drawTruncationBadge(QPainter &painter, const QString &tex
     const QRectF capsule(x, y + (m_lineHeight - h) / 2, std::ceil(metrics.horizontalAdvance(text)) + 16, h);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(m_surface.hairline, 1));
-    painter.setBrush(m_surface.chrome);
+    painter.setPen(QPen(m_look.surface.hairline, 1));
+    painter.setBrush(m_look.surface.chrome);
     painter.drawRoundedRect(capsule, h / 2, h / 2);
     painter.setFont(m_badgeFont);
-    painter.setPen(m_surface.secondaryText);
+    painter.setPen(m_look.surface.secondaryText);
     painter.drawText(QPointF(capsule.left() + 8, capsule.center().y() - metrics.height() / 2 + metrics.ascent()), text);
     painter.restore();
 }
@@ -822,16 +809,16 @@ void CoreTextDiffView::drawPill(QPainter &painter, const QRectF &rect, const QCo
 void CoreTextDiffView::drawHunkHeaderActions(QPainter &painter, qint64 hunkIndex, double y)
 {
     const bool reviewed = isReviewed(hunkIndex);
-    const bool dark = m_theme.palette.isDark;
+    const bool dark = m_look.theme.palette.isDark;
     drawPill(painter, hunkReviewedButtonRect(y),
-             reviewed ? blendColor(m_surface.pillFill, DiffTints::teal(dark), 0.32) : m_surface.pillFill,
-             m_surface.hairline, reviewed ? ChunkPillTitles::review[1] : ChunkPillTitles::review[0], m_surface.pillText);
+             reviewed ? blendColor(m_look.surface.pillFill, DiffTints::teal(dark), 0.32) : m_look.surface.pillFill,
+             m_look.surface.hairline, reviewed ? ChunkPillTitles::review[1] : ChunkPillTitles::review[0], m_look.surface.pillText);
     if (stageOn())
-        drawPill(painter, hunkStageButtonRect(y), m_surface.pillFill, m_surface.hairline,
-                 m_review->isStagedMode() ? ChunkPillTitles::stage[1] : ChunkPillTitles::stage[0], m_surface.pillText);
+        drawPill(painter, hunkStageButtonRect(y), m_look.surface.pillFill, m_look.surface.hairline,
+                 m_review->isStagedMode() ? ChunkPillTitles::stage[1] : ChunkPillTitles::stage[0], m_look.surface.pillText);
     if (discardOn())
-        drawPill(painter, hunkDiscardButtonRect(y), blendColor(m_surface.pillFill, m_surface.destructiveText, 0.08),
-                 withAlpha(m_surface.destructiveText, 0.45), ChunkPillTitles::discard[0], m_surface.destructiveText);
+        drawPill(painter, hunkDiscardButtonRect(y), blendColor(m_look.surface.pillFill, m_look.surface.destructiveText, 0.08),
+                 withAlpha(m_look.surface.destructiveText, 0.45), ChunkPillTitles::discard[0], m_look.surface.destructiveText);
 }
 
 void CoreTextDiffView::scheduleViewportHighlighting(const QList<qint64> &lineIndices)

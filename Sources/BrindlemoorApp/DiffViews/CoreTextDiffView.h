@@ -74,8 +74,8 @@ public:
     [[nodiscard]] qint64 tabWidth() const { return m_settings.tabWidth; }
     [[nodiscard]] bool syntaxColoringEnabled() const { return m_settings.syntaxColoringEnabled; }
     [[nodiscard]] bool showInvisibleCharacters() const { return m_settings.showInvisibleCharacters; }
-    [[nodiscard]] const ResolvedDiffTheme &theme() const { return m_theme; }
-    [[nodiscard]] const DiffSurfaceColors &surface() const { return m_surface; }
+    [[nodiscard]] const ResolvedDiffTheme &theme() const { return m_look.theme; }
+    [[nodiscard]] const DiffSurfaceColors &surface() const { return m_look.surface; }
     [[nodiscard]] const QList<qint64> &visibleLineIndices() const { return m_visibleLineIndices; }
     [[nodiscard]] const QString &summaryLine1() const { return m_summaryLine1; }
     [[nodiscard]] const QString &summaryLine2() const { return m_summaryLine2; }
@@ -209,10 +209,7 @@ private:
     double m_hunkBaseline = 15;
     double m_gutterTextInset = 3.5;
     DiffViewSettings m_settings;
-    ResolvedDiffTheme m_theme;
-    DiffSurfaceColors m_surface;
-    bool m_themeFollowsAppearance = true;
-    bool m_didResolveTheme = false;
+    DiffViewLook m_look;
     QSizeF m_documentSize;
     std::unique_ptr<DiffAccessibilityElements> m_accessibilityElementCache;
 };

@@ -233,20 +233,33 @@ DiffViewSettings::Changes DiffViewSettings::apply(const QString &themeId, bool c
     return changes;
 }
 
-DiffThemeResolution resolveDiffTheme(const QString &selectedThemeId, const QPalette &palette, bool didResolve,
-                                     const QString &currentPaletteId, bool currentlyFollows)
+DiffViewLook DiffViewLook::unresolved(const QPalette &palette)
 {
-    DiffThemeResolution resolution;
+    DiffViewLook look;
+    look.theme = ResolvedDiffTheme::from(DiffThemePalette::theme(QStringLiteral("default-dark")));
+    look.surface = DiffSurfaceColors::application(palette);
+    return look;
+}
+
+bool DiffViewLook::refresh(const QString &selectedThemeId, const QPalette &palette)
+{
     const bool dark = palette.color(QPalette::Active, QPalette::Window).lightnessF() < 0.5;
-    const DiffThemePalette &resolved = DiffThemePalette::resolved(selectedThemeId, dark);
-    resolution.followsAppearance = selectedThemeId == DiffThemePalette::automaticThemeId;
-    if (didResolve && resolved.id == currentPaletteId && resolution.followsAppearance == currentlyFollows)
-        return resolution;
-    resolution.changed = true;
-    resolution.theme = ResolvedDiffTheme::from(resolved);
-    resolution.surface = resolution.followsAppearance ? DiffSurfaceColors::application(palette)
-                                                      : DiffSurfaceColors::derived(resolution.theme);
-    return resolution;
+    const DiffThemePalette &chosen = DiffThemePalette::resolved(selectedThemeId, dark);
+    const bool follows = selectedThemeId == DiffThemePalette::automaticThemeId;
+    if (resolved && chosen.id == theme.palette.id && follows == followsAppearance)
+        return false;
+    resolved = true;
+    theme = ResolvedDiffTheme::from(chosen);
+    followsAppearance = follows;
+    surface = follows ? DiffSurfaceColors::application(palette) : DiffSurfaceColors::derived(theme);
+    return true;
+}
+
+void DiffViewLook::followPalette(const QString &selectedThemeId, const QPalette &palette)
+{
+    refresh(selectedThemeId, palette);
+    if (followsAppearance)
+        surface = DiffSurfaceColors::application(palette);
 }
 
 } // namespace brindlemoor

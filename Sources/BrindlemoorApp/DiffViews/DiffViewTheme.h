@@ -82,17 +82,23 @@ struct DiffFontMetrics {
     [[nodiscard]] static QString fontKey(const QString &name, double size);
 };
 
-// The theme a view shows for its chosen theme id and appearance; `changed` is false when the resolved
-// palette and whether it follows the appearance are what the view already has.
-struct DiffThemeResolution {
-    bool changed = false;
+// The theme a view shows and the furniture colours that go with it, for its chosen theme id and the
+// appearance of its palette.
+struct DiffViewLook {
     ResolvedDiffTheme theme;
     DiffSurfaceColors surface;
     bool followsAppearance = true;
+    bool resolved = false;
+
+    // What a view shows before its first resolution: the default dark theme on the application's colours.
+    [[nodiscard]] static DiffViewLook unresolved(const QPalette &palette);
+    // Resolves the theme again; false where the resolved palette and whether it follows the appearance
+    // are what the view already has.
+    bool refresh(const QString &selectedThemeId, const QPalette &palette);
+    // After the palette changed: the application's colours are read from the palette, so they follow it
+    // even when the resolved theme stays the same.
+    void followPalette(const QString &selectedThemeId, const QPalette &palette);
 };
-[[nodiscard]] DiffThemeResolution resolveDiffTheme(const QString &selectedThemeId, const QPalette &palette,
-                                                   bool didResolve, const QString &currentPaletteId,
-                                                   bool currentlyFollows);
 
 // The diff settings of the preferences a view has applied, and what applying new ones changed.
 struct DiffViewSettings {

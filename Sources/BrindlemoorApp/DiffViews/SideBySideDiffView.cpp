@@ -99,8 +99,7 @@ SideBySideDiffView::SideBySideDiffView(QWidget *parent)
     : QWidget(parent),
       m_metrics(DiffFontMetrics::forFont(QStringLiteral("Monospace"), 12.5)),
       m_badgeFont(viewFont(11, QFont::Medium)),
-      m_theme(ResolvedDiffTheme::from(DiffThemePalette::theme(QStringLiteral("default-dark")))),
-      m_surface(DiffSurfaceColors::application(palette())),
+      m_look(DiffViewLook::unresolved(palette())),
       m_headerStrip(new SideBySideHeaderStrip(this, this)),
       m_oldColumn(new SideBySideColumnView(*this, Side::oldSide)),
       m_newColumn(new SideBySideColumnView(*this, Side::newSide)),
@@ -332,11 +331,11 @@ void SideBySideDiffView::resizeEvent(QResizeEvent *event)
 void SideBySideDiffView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect(), m_surface.background);
+    painter.fillRect(event->rect(), m_look.surface.background);
     if (m_document)
         return;
     painter.setFont(viewFont(13.5));
-    painter.setPen(m_surface.tertiaryText);
+    painter.setPen(m_look.surface.tertiaryText);
     const QFontMetricsF metrics(painter.font());
     painter.drawText(QPointF((width() - metrics.horizontalAdvance(m_emptyStateTitle)) * 0.5,
                              height() * 0.5 - metrics.height() * 0.5 + metrics.ascent()),
@@ -347,30 +346,25 @@ void SideBySideDiffView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
-        refreshResolvedTheme();
-        if (m_themeFollowsAppearance)
-            m_surface = DiffSurfaceColors::application(palette());
-        QPalette dividerPalette = m_centerDivider->palette();
-        dividerPalette.setColor(QPalette::Window, m_surface.hairline);
-        m_centerDivider->setPalette(dividerPalette);
+        m_look.followPalette(m_settings.selectedThemeId, palette());
+        paintDivider();
         redrawAll();
     }
 }
 
 bool SideBySideDiffView::refreshResolvedTheme()
 {
-    DiffThemeResolution resolution =
-        resolveDiffTheme(m_settings.selectedThemeId, palette(), m_didResolveTheme, m_theme.palette.id, m_themeFollowsAppearance);
-    if (!resolution.changed)
+    if (!m_look.refresh(m_settings.selectedThemeId, palette()))
         return false;
-    m_didResolveTheme = true;
-    m_theme = std::move(resolution.theme);
-    m_themeFollowsAppearance = resolution.followsAppearance;
-    m_surface = resolution.surface;
-    QPalette dividerPalette = m_centerDivider->palette();
-    dividerPalette.setColor(QPalette::Window, m_surface.hairline);
-    m_centerDivider->setPalette(dividerPalette);
+    paintDivider();
     return true;
+}
+
+void SideBySideDiffView::paintDivider()
+{
+    QPalette dividerPalette = m_centerDivider->palette();
+    dividerPalette.setColor(QPalette::Window, m_look.surface.hairline);
+    m_centerDivider->setPalette(dividerPalette);
 }
 
 void SideBySideDiffView::applyPreferences(const AppPreferences &preferences)

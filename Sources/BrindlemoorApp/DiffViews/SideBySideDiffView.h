@@ -66,8 +66,8 @@ public:
     [[nodiscard]] double lineHeight() const { return m_metrics.lineHeight; }
     [[nodiscard]] double gutterWidth() const { return m_gutterWidth; }
     [[nodiscard]] const QFont &badgeFont() const { return m_badgeFont; }
-    [[nodiscard]] const ResolvedDiffTheme &theme() const { return m_theme; }
-    [[nodiscard]] const DiffSurfaceColors &surface() const { return m_surface; }
+    [[nodiscard]] const ResolvedDiffTheme &theme() const { return m_look.theme; }
+    [[nodiscard]] const DiffSurfaceColors &surface() const { return m_look.surface; }
     [[nodiscard]] bool syntaxColoringEnabled() const { return m_settings.syntaxColoringEnabled; }
     [[nodiscard]] bool showInvisibleCharacters() const { return m_settings.showInvisibleCharacters; }
     [[nodiscard]] qint64 tabWidth() const { return m_settings.tabWidth; }
@@ -100,6 +100,7 @@ private:
     void updateColumnFrames();
     void layoutChildren();
     bool refreshResolvedTheme();
+    void paintDivider();
     void redrawAll();
 
     std::optional<DiffDocument> m_document;
@@ -118,10 +119,7 @@ private:
     QFont m_badgeFont;
     double m_gutterWidth = 52;
     DiffViewSettings m_settings;
-    ResolvedDiffTheme m_theme;
-    DiffSurfaceColors m_surface;
-    bool m_themeFollowsAppearance = true;
-    bool m_didResolveTheme = false;
+    DiffViewLook m_look;
     std::pair<qint64, qint64> m_maxColumns{0, 0};
     bool m_hasTruncatedLine = false;
     SideBySideHeaderStrip *m_headerStrip;

@@ -27,39 +27,51 @@ struct GraphEdge {
     bool operator==(const GraphEdge &) const = default;
 };
 
+// Forward iteration over a row's edges by position; the derived iterator reads the edge at m_index
+// from what it holds. Positions compare, so the end needs no edges of its own.
+template <typename Derived>
+class EdgePosition {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = GraphEdge;
+    using difference_type = std::ptrdiff_t;
+
+    Derived &operator++()
+    {
+        ++m_index;
+        return static_cast<Derived &>(*this);
+    }
+    Derived operator++(int)
+    {
+        Derived before = static_cast<Derived &>(*this);
+        ++m_index;
+        return before;
+    }
+    friend bool operator==(const Derived &left, const Derived &right) { return left.m_index == right.m_index; }
+
+protected:
+    EdgePosition() = default;
+    explicit EdgePosition(size_t index) : m_index(index) {}
+    size_t m_index = 0;
+};
+
 // A row's own edges (those from the lanes that waited for it, or those to its parents), read like a
 // list of edges. Rows are kept by the hundred thousand: one edge, the common case, is held inline in
 // 32-bit fields; more are held in one block beside it.
 class GraphEdgeList {
 public:
-    class Iterator {
+    class Iterator : public EdgePosition<Iterator> {
     public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = GraphEdge;
-        using difference_type = std::ptrdiff_t;
         using pointer = void;
         using reference = GraphEdge;
 
         Iterator() = default;
         GraphEdge operator*() const { return (*m_list)[m_index]; }
-        Iterator &operator++()
-        {
-            ++m_index;
-            return *this;
-        }
-        Iterator operator++(int)
-        {
-            Iterator before = *this;
-            ++m_index;
-            return before;
-        }
-        bool operator==(const Iterator &other) const { return m_index == other.m_index; }
 
     private:
         friend class GraphEdgeList;
-        Iterator(const GraphEdgeList *list, size_t index) : m_list(list), m_index(index) {}
+        Iterator(const GraphEdgeList *list, size_t index) : EdgePosition(index), m_list(list) {}
         const GraphEdgeList *m_list = nullptr;
-        size_t m_index = 0;
     };
     using iterator = Iterator;
     using const_iterator = Iterator;
@@ -113,39 +125,22 @@ class LaneSegment;
 // are worked out when read. Rows built by hand hold their own list.
 class PassingEdges {
 public:
-    class Iterator {
+    class Iterator : public EdgePosition<Iterator> {
     public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = GraphEdge;
-        using difference_type = std::ptrdiff_t;
         using pointer = const GraphEdge *;
         using reference = const GraphEdge &;
 
         Iterator() = default;
         reference operator*() const { return (*m_edges)[m_index]; }
         pointer operator->() const { return &(*m_edges)[m_index]; }
-        Iterator &operator++()
-        {
-            ++m_index;
-            return *this;
-        }
-        Iterator operator++(int)
-        {
-            Iterator before = *this;
-            ++m_index;
-            return before;
-        }
-        // Positions compare, so the end needs no edges of its own.
-        bool operator==(const Iterator &other) const { return m_index == other.m_index; }
 
     private:
         friend class PassingEdges;
         Iterator(std::shared_ptr<const std::vector<GraphEdge>> edges, size_t index)
-            : m_edges(std::move(edges)), m_index(index)
+            : EdgePosition(index), m_edges(std::move(edges))
         {
         }
         std::shared_ptr<const std::vector<GraphEdge>> m_edges;
-        size_t m_index = 0;
     };
     using iterator = Iterator;
     using const_iterator = Iterator;

@@ -300,6 +300,38 @@ void appendNulTerminated(QByteArray &bytes, const QString &path)
     bytes += '\0';
 }
 
+// True where nothing is left to write by hand: there are no paths, or the porcelain command has
+// decided them all, as it does in a sparse checkout (where only it knows the cone) or where `whole` says.
+bool decidedWhole(const GitRunner &runner, const RepositoryContext &context, const QStringList &porcelain,
+                  const QStringList &paths, const CancellationToken &token, bool whole = false)
+{
+    if (paths.isEmpty())
+        return true;
+    if (!whole && !isSparse(context))
+        return false;
+    (void)runPorcelain(runner, context.worktreeRoot, porcelain, paths, token);
+    return true;
+}
+
+// Runs the porcelain command on the paths `write` leaves to it (it returns false for them) and hands
+// back what `write` appended for the rest. The porcelain runs first: where it fails it has written
+// nothing, and nothing else is written either.
+template <typename Write>
+QByteArray writeOrLeaveToPorcelain(const GitRunner &runner, const QString &root, const QStringList &porcelain,
+                                   const QStringList &paths, const CancellationToken &token, Write write)
+{
+    QStringList byPorcelain;
+    QByteArray written;
+    for (const QString &path : paths) {
+        token.throwIfCancelled();
+        if (!write(path, written))
+            byPorcelain.append(path);
+    }
+    if (!byPorcelain.isEmpty())
+        (void)runPorcelain(runner, root, porcelain, byPorcelain, token);
+    return written;
+}
+
 } // namespace
 
 void stage(const GitRunner &runner, const RepositoryContext &context, const QStringList &paths,
@@ -402,43 +434,32 @@ void unstage(const GitRunner &runner, const RepositoryContext &context, const QS
 {
     const QString &root = context.worktreeRoot;
     const QStringList porcelain = unstageCommand(hasHead);
-    if (paths.isEmpty())
-        return;
     // Before the first commit "rm" refuses files changed since they were staged, which is its to decide.
-    if (!hasHead || isSparse(context)) {
-        (void)runPorcelain(runner, root, porcelain, paths, token);
+    if (decidedWhole(runner, context, porcelain, paths, token, !hasHead))
         return;
-    }
 
     qsizetype oidLength = 0;
     const QHash<QString, IndexEntry> index = readIndex(runner, root, token, &oidLength);
     const QHash<QString, TreeEntry> head = readHeadTree(runner, root, token);
     const QSet<QString> folders = foldersOf(index.keys()) + foldersOf(head.keys());
-    QStringList byPorcelain;
-    QByteArray entries; // "--index-info" lines
-    for (const QString &path : paths) {
-        token.throwIfCancelled();
+    // "--index-info" lines
+    const QByteArray entries = writeOrLeaveToPorcelain(runner, root, porcelain, paths, token,
+                                                       [&](const QString &path, QByteArray &lines) {
         const auto inIndex = index.constFind(path);
         // Folders restore walks, and conflicted and sparse entries, restore decides alike.
         if (!isPlainPath(path) || folders.contains(path) || hasFileParent(path, index) || hasFileParent(path, head)
-            || (inIndex != index.cend() && (inIndex->skipWorktree || inIndex->stages != 1))) {
-            byPorcelain.append(path);
-            continue;
-        }
+            || (inIndex != index.cend() && (inIndex->skipWorktree || inIndex->stages != 1)))
+            return false;
         const auto inHead = head.constFind(path);
-        if (inHead != head.cend()) {
-            entries += inHead->mode + ' ' + inHead->oid + '\t';
-        } else if (inIndex != index.cend()) {
-            entries += "0 " + QByteArray(oidLength, '0') + '\t'; // mode 0 takes the entry out
-        } else {
-            byPorcelain.append(path); // names nothing: restore fails on it
-            continue;
-        }
-        appendNulTerminated(entries, path);
-    }
-    // The porcelain first: where it fails it has written nothing, and nothing else is written either.
-    if (!byPorcelain.isEmpty())
-        (void)runPorcelain(runner, root, porcelain, byPorcelain, token);
+        if (inHead != head.cend())
+            lines += inHead->mode + ' ' + inHead->oid + '\t';
+        else if (inIndex != index.cend())
+            lines += "0 " + QByteArray(oidLength, '0') + '\t'; // mode 0 takes the entry out
+        else
+            return false; // names nothing: restore fails on it
+        appendNulTerminated(lines, path);
+        return true;
+    });
     if (!entries.isEmpty())
         runUpdateIndex(runner, root, {QStringLiteral("--index-info")}, entries, token);
 }
@@ -448,30 +469,21 @@ void untrack(const GitRunner &runner, const RepositoryContext &context, const QS
 {
     const QString &root = context.worktreeRoot;
     const QStringList porcelain = untrackCommand();
-    if (paths.isEmpty())
+    if (decidedWhole(runner, context, porcelain, paths, token))
         return;
-    if (isSparse(context)) {
-        (void)runPorcelain(runner, root, porcelain, paths, token);
-        return;
-    }
 
     const QHash<QString, IndexEntry> index = readIndex(runner, root, token);
     const QSet<QString> folders = foldersOf(index.keys());
-    QStringList byPorcelain;
-    QByteArray removals;
-    for (const QString &path : paths) {
-        token.throwIfCancelled();
+    const QByteArray removals = writeOrLeaveToPorcelain(runner, root, porcelain, paths, token,
+                                                        [&](const QString &path, QByteArray &removed) {
         const auto entry = index.constFind(path);
         // Folders (rm refuses them without -r), submodules, and paths that name nothing (rm fails).
         if (!isPlainPath(path) || folders.contains(path) || hasFileParent(path, index) || entry == index.cend()
-            || entry->skipWorktree || entry->mode == 0160000) {
-            byPorcelain.append(path);
-            continue;
-        }
-        appendNulTerminated(removals, path);
-    }
-    if (!byPorcelain.isEmpty())
-        (void)runPorcelain(runner, root, porcelain, byPorcelain, token);
+            || entry->skipWorktree || entry->mode == 0160000)
+            return false;
+        appendNulTerminated(removed, path);
+        return true;
+    });
     if (!removals.isEmpty())
         runUpdateIndex(runner, root, {QStringLiteral("--force-remove"), QStringLiteral("--stdin")}, removals, token);
 }
@@ -481,30 +493,21 @@ void checkoutSide(const GitRunner &runner, const RepositoryContext &context, con
 {
     const QString &root = context.worktreeRoot;
     const QStringList porcelain = checkoutSideCommand(stage);
-    if (paths.isEmpty())
+    if (decidedWhole(runner, context, porcelain, paths, token))
         return;
-    if (isSparse(context)) {
-        (void)runPorcelain(runner, root, porcelain, paths, token);
-        return;
-    }
 
     const QHash<QString, IndexEntry> index = readIndex(runner, root, token);
     Classifier classifier(root, index);
-    QStringList byPorcelain;
-    QByteArray unmerged;
-    for (const QString &path : paths) {
-        token.throwIfCancelled();
+    const QByteArray unmerged = writeOrLeaveToPorcelain(runner, root, porcelain, paths, token,
+                                                        [&](const QString &path, QByteArray &taken) {
         const auto entry = index.constFind(path);
         // Paths that are not conflicted, or have no version of that side, checkout decides alike.
         if (!isPlainPath(path) || entry == index.cend() || entry->skipWorktree || !(entry->stages & (1U << stage))
-            || !classifier.hasPlainParents(path)) {
-            byPorcelain.append(path);
-            continue;
-        }
-        appendNulTerminated(unmerged, path);
-    }
-    if (!byPorcelain.isEmpty())
-        (void)runPorcelain(runner, root, porcelain, byPorcelain, token);
+            || !classifier.hasPlainParents(path))
+            return false;
+        appendNulTerminated(taken, path);
+        return true;
+    });
     if (!unmerged.isEmpty()) {
         (void)runner.run({QStringLiteral("checkout-index"), QStringLiteral("-f"), QStringLiteral("-z"),
                           QStringLiteral("--stage=%1").arg(stage), QStringLiteral("--stdin")},

@@ -595,6 +595,18 @@ CodeLexer::ScanResult CodeLexer::scanTripleQuote(LineBuffer &buffer, qint64 at, 
 CodeLexer::ScanResult CodeLexer::scanQuoted(LineBuffer &buffer, qint64 spanStart, qint64 bodyStart, char16_t quote,
                                             qint64 end, Mode &mode) const
 {
+    const ScanResult result = scanQuotedLine(buffer, spanStart, bodyStart, quote, end);
+    if (result.outcome == ScanOutcome::closed)
+        return result;
+    // A trailing backslash continues the string on the next line even where strings do not span lines.
+    if (m_profile.stringsSpanLines || (end > 0 && buffer[end - 1] == u'\\'))
+        mode = State::String{std::u16string(1, quote), true};
+    return {ScanOutcome::lineEnded, end};
+}
+
+CodeLexer::ScanResult CodeLexer::scanQuotedLine(LineBuffer &buffer, qint64 spanStart, qint64 bodyStart,
+                                                char16_t quote, qint64 end)
+{
     qint64 i = bodyStart;
     while (i < end) {
         if (buffer[i] == u'\\') {
@@ -607,9 +619,6 @@ CodeLexer::ScanResult CodeLexer::scanQuoted(LineBuffer &buffer, qint64 spanStart
         }
     }
     buffer.emitToken(spanStart, end, Kind::stringLiteral);
-    // A trailing backslash continues the string on the next line even where strings do not span lines.
-    if (m_profile.stringsSpanLines || (end > 0 && buffer[end - 1] == u'\\'))
-        mode = State::String{std::u16string(1, quote), true};
     return {ScanOutcome::lineEnded, end};
 }
 
@@ -628,19 +637,7 @@ CodeLexer::ScanResult CodeLexer::scanPrefixedString(LineBuffer &buffer, qint64 a
             if (const ScanResult triple = scanTripleQuote(buffer, q, quote, end, mode, at);
                 triple.outcome != ScanOutcome::notHere)
                 return triple;
-            qint64 i = q + 1;
-            while (i < end) {
-                if (buffer[i] == u'\\') {
-                    i += 2;
-                } else if (buffer[i] == quote) {
-                    buffer.emitToken(at, i + 1, Kind::stringLiteral);
-                    return {ScanOutcome::closed, i + 1};
-                } else {
-                    ++i;
-                }
-            }
-            buffer.emitToken(at, end, Kind::stringLiteral);
-            return {ScanOutcome::lineEnded, end};
+            return scanQuotedLine(buffer, at, q + 1, quote, end);
         }
     }
 

@@ -51,6 +51,9 @@ private:
                                std::optional<qint64> spanStart = std::nullopt) const;
     ScanResult scanQuoted(LineBuffer &buffer, qint64 spanStart, qint64 bodyStart, char16_t quote, qint64 end,
                           Mode &mode) const;
+    // A one-line quoted string from `spanStart`, its body from `bodyStart`: closed at `quote`, else to `end`.
+    static ScanResult scanQuotedLine(LineBuffer &buffer, qint64 spanStart, qint64 bodyStart, char16_t quote,
+                                     qint64 end);
     ScanResult scanPrefixedString(LineBuffer &buffer, qint64 at, qint64 end, Mode &mode) const;
     static qint64 scanRustQuote(LineBuffer &buffer, qint64 at, qint64 end);
 
