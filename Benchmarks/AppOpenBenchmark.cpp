@@ -165,8 +165,8 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return 1;
-    int exitCode = 0;
-    try {
+    return benchmarks::runProgram("AppOpenBenchmark", [&](QString &, QString &) {
+        int exitCode = 0;
         QString repo = repoOption.empty() ? scratch.filePath(QStringLiteral("repo"))
                                           : QDir(QString::fromStdString(repoOption)).absolutePath();
         if (!builtFor(repo, files, changed, commits)) {
@@ -268,9 +268,6 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "AppOpenBenchmark: a refresh that found nothing new notified its views\n");
             exitCode = 1;
         }
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "AppOpenBenchmark: %s\n", error.what());
-        exitCode = 1;
-    }
-    return exitCode;
+        return exitCode;
+    });
 }

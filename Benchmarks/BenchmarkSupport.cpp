@@ -139,6 +139,22 @@ QString prepareBenchmarkRepository(const std::string &repoOption, const char *te
     return repo;
 }
 
+int runProgram(const char *program, const std::function<int(QString &temporaryRoot, QString &secondTemporaryRoot)> &work)
+{
+    QString roots[2];
+    int exitCode = 1;
+    try {
+        exitCode = work(roots[0], roots[1]);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s: %s\n", program, error.what());
+    }
+    for (const QString &root : roots) {
+        if (!root.isEmpty())
+            QDir(root).removeRecursively();
+    }
+    return exitCode;
+}
+
 void prepareBenchmarkProcess()
 {
     // The program's own allocator settings, so what is timed is what it does.

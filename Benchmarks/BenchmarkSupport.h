@@ -65,6 +65,31 @@ private:
     std::vector<Option> m_options;
 };
 
+// Runs a program's work: an exception is printed as "<program>: <what>" and answers 1, else the
+// work's own answer. The work stores the temporary folders it makes (at most two) in the strings it
+// is handed, which are removed when it ends however it ends.
+int runProgram(const char *program, const std::function<int(QString &temporaryRoot, QString &secondTemporaryRoot)> &work);
+
+// A Qt application on the offscreen platform whose command line is the program's name alone, so Qt
+// reads none of the benchmark's arguments.
+template <typename Application>
+class OffscreenApplication final {
+public:
+    explicit OffscreenApplication(const char *program) : m_name(offscreen(program)) {}
+
+private:
+    static QByteArray offscreen(const char *program)
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return program;
+    }
+
+    QByteArray m_name;
+    int m_argc = 1;
+    char *m_argv[2] = {m_name.data(), nullptr};
+    Application m_application{m_argc, m_argv};
+};
+
 // Runs the event loop until `condition` holds; false after ten minutes without it.
 bool waitFor(const std::function<bool()> &condition);
 

@@ -33,6 +33,7 @@
 using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::RecordingReporter;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
+using brindlemoor::benchmarks::runProgram;
 using brindlemoor::benchmarks::prepareBenchmarkRepository;
 using brindlemoor::benchmarks::runGit;
 using brindlemoor::benchmarks::writeFile;
@@ -127,9 +128,8 @@ int main(int argc, char **argv)
     if (!BenchmarkOptions().add("--megabytes", megabytes, 1).add("--repo", repoOption).parse(argc, argv))
         return 2;
 
-    QString temporaryRoot;
     QString repo;
-    try {
+    return runProgram("DiffParseBenchmark", [&](QString &temporaryRoot, QString &) {
         repo = prepareBenchmarkRepository(repoOption, "brindlemoor-diff-benchmark", megabytes, kMarkerName,
                                           [&](const QString &folder) { buildRepository(folder, megabytes); },
                                           temporaryRoot);
@@ -166,13 +166,6 @@ int main(int argc, char **argv)
                         static_cast<long long>(document.lines.size()), static_cast<long long>(document.hunks.size()),
                         *parseSeconds * 1e3, *gitSeconds * 1e3);
         }
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "DiffParseBenchmark: %s\n", error.what());
-        if (!temporaryRoot.isEmpty())
-            QDir(temporaryRoot).removeRecursively();
-        return 1;
-    }
-    if (!temporaryRoot.isEmpty())
-        QDir(temporaryRoot).removeRecursively();
-    return 0;
+        return 0;
+    });
 }

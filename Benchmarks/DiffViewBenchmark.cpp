@@ -23,6 +23,7 @@ namespace {
 using brindlemoor::CoreTextDiffView;
 using brindlemoor::DiffDocument;
 using brindlemoor::benchmarks::BenchmarkOptions;
+using brindlemoor::benchmarks::OffscreenApplication;
 using brindlemoor::benchmarks::RecordingReporter;
 
 // One file of `lines` diff lines: hunks of 40 lines, half of them changed in facing pairs.
@@ -75,11 +76,7 @@ int main(int argc, char **argv)
     qint64 files = 20000;
     if (!BenchmarkOptions().add("--lines", lines, 1000).add("--files", files, 10).parse(argc, argv))
         return 2;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int appArgc = 1;
-    char name[] = "DiffViewBenchmark";
-    char *appArgv[] = {name, nullptr};
-    QApplication application(appArgc, appArgv);
+    const OffscreenApplication<QApplication> application("DiffViewBenchmark");
 
     const QByteArray big = oneFileDiff(lines);
     const QByteArray wide = manyFilesDiff(files);

@@ -57,6 +57,7 @@ using namespace brindlemoor;
 using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::RecordingReporter;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
+using brindlemoor::benchmarks::runProgram;
 using brindlemoor::benchmarks::prepareBenchmarkRepository;
 using brindlemoor::benchmarks::gitExecutable;
 using brindlemoor::benchmarks::PairedTimes;
@@ -423,17 +424,9 @@ int main(int argc, char **argv)
     if (!keepingRepo.empty())
         return runKeepingChild(QString::fromStdString(keepingRepo), commitsOnly != 0);
 
-    QString temporaryRoot;
-    QString wideTemporaryRoot;
     QString repo;
     QString wideRepo;
-    auto removeTemporaries = [&] {
-        for (const QString &root : {temporaryRoot, wideTemporaryRoot}) {
-            if (!root.isEmpty())
-                QDir(root).removeRecursively();
-        }
-    };
-    try {
+    return runProgram("HistoryBenchmark", [&](QString &temporaryRoot, QString &wideTemporaryRoot) {
         repo = prepareBenchmarkRepository(repoOption, "brindlemoor-history-benchmark", commits, historyMarkerName,
                                           [&](const QString &folder) { benchmarks::buildSyntheticHistoryRepository(folder, commits, 0, historyMarkerName, commits); },
                                           temporaryRoot);
@@ -590,11 +583,6 @@ int main(int argc, char **argv)
                     tenthMb > 0 ? endMb / tenthMb : 0.0, peakMb, withGitMb, firstMb, tenthMb, endMb,
                     static_cast<long long>(fields[1].toLongLong()), static_cast<long long>(pageSize),
                     static_cast<long long>(fields[4].toLongLong()), pagingSeconds);
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "HistoryBenchmark: %s\n", error.what());
-        removeTemporaries();
-        return 1;
-    }
-    removeTemporaries();
-    return 0;
+        return 0;
+    });
 }

@@ -76,9 +76,7 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return 1;
-    QString temporaryRoot;
-    int exitCode = 0;
-    try {
+    return benchmarks::runProgram("HistoryMenuBenchmark", [&](QString &temporaryRoot, QString &) {
         const QString repo = benchmarks::prepareBenchmarkRepository(
             repoOption, "brindlemoor-history-menu-benchmark", refs, refsMarkerName,
             [&](const QString &folder) { buildRefsRepository(folder, refs); }, temporaryRoot);
@@ -114,11 +112,6 @@ int main(int argc, char **argv)
                     median(times) * 1e3, static_cast<long long>(refs), static_cast<long long>(items),
                     static_cast<long long>(runs), first * 1e3);
         state.session().activeService.get()->close();
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "HistoryMenuBenchmark: %s\n", error.what());
-        exitCode = 1;
-    }
-    if (!temporaryRoot.isEmpty())
-        QDir(temporaryRoot).removeRecursively();
-    return exitCode;
+        return 0;
+    });
 }

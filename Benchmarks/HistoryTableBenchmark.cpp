@@ -271,27 +271,17 @@ int main(int argc, char **argv)
              .add("--window-scratch", windowScratch)
              .parse(argc, argv))
         return 2;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int appArgc = 1;
-    char name[] = "HistoryTableBenchmark";
-    char *appArgv[] = {name, nullptr};
-    QApplication application(appArgc, appArgv);
+    const benchmarks::OffscreenApplication<QApplication> application("HistoryTableBenchmark");
     if (windowChild) {
-        try {
+        return benchmarks::runProgram("HistoryTableBenchmark window child", [&](QString &, QString &) {
             return runWindowChild(QString::fromStdString(windowRepo), QString::fromStdString(windowScratch));
-        } catch (const std::exception &error) {
-            std::fprintf(stderr, "HistoryTableBenchmark window child: %s\n", error.what());
-            return 1;
-        }
+        });
     }
 
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return 1;
-    QString temporaryRoot;
-    QString wideTemporaryRoot;
-    int exitCode = 0;
-    try {
+    return benchmarks::runProgram("HistoryTableBenchmark", [&](QString &temporaryRoot, QString &wideTemporaryRoot) {
         const QString repo = benchmarks::prepareBenchmarkRepository(
             repoOption, "brindlemoor-history-table-benchmark", commits, historyMarkerName,
             [&](const QString &folder) { benchmarks::buildSyntheticHistoryRepository(folder, commits, 0, historyMarkerName, commits); },
@@ -415,13 +405,6 @@ int main(int argc, char **argv)
                     double(paged.residentBytes) / pagedRows, double(paged.heapBytes) / pagedRows,
                     static_cast<long long>(paged.rows), static_cast<long long>(paged.pages),
                     static_cast<long long>(paged.widest), paged.seconds);
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "HistoryTableBenchmark: %s\n", error.what());
-        exitCode = 1;
-    }
-    for (const QString &root : {temporaryRoot, wideTemporaryRoot}) {
-        if (!root.isEmpty())
-            QDir(root).removeRecursively();
-    }
-    return exitCode;
+        return 0;
+    });
 }

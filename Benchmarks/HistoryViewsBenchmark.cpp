@@ -151,18 +151,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "HistoryViewsBenchmark: needs lines >= blame commits <= history commits\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int appArgc = 1;
-    char name[] = "HistoryViewsBenchmark";
-    char *appArgv[] = {name, nullptr};
-    QApplication application(appArgc, appArgv);
+    const benchmarks::OffscreenApplication<QApplication> application("HistoryViewsBenchmark");
 
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return 1;
-    QString temporaryRoot;
-    int exitCode = 0;
-    try {
+    return benchmarks::runProgram("HistoryViewsBenchmark", [&](QString &temporaryRoot, QString &) {
         const qint64 size = (lines * 100000 + blameCommits) * 100000 + historyCommits;
         const QString repo = benchmarks::prepareBenchmarkRepository(
             repoOption, "brindlemoor-history-views-benchmark", size, markerName,
@@ -263,11 +257,6 @@ int main(int argc, char **argv)
         const auto end = reporter.secondsPerIteration("screenful at the end");
         if (start && end)
             std::printf("RATIO HistoryViews blame-screenful-at-end/at-start %.2f (target <= 1.2)\n", *end / *start);
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "HistoryViewsBenchmark: %s\n", error.what());
-        exitCode = 1;
-    }
-    if (!temporaryRoot.isEmpty())
-        QDir(temporaryRoot).removeRecursively();
-    return exitCode;
+        return 0;
+    });
 }

@@ -54,15 +54,11 @@ int main(int argc, char **argv)
              .add("--runs", runs, 1)
              .parse(argc, argv))
         return 2;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int appArgc = 1;
-    char name[] = "HomeBenchmark";
-    char *appArgv[] = {name, nullptr};
-    QApplication application(appArgc, appArgv);
+    const benchmarks::OffscreenApplication<QApplication> application("HomeBenchmark");
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return 1;
-    try {
+    return benchmarks::runProgram("HomeBenchmark", [&](QString &, QString &) {
         const benchmarks::BenchmarkStateSetups stateSetup(scratch.path());
 
         AppState state(stateSetup(QStringLiteral("store-bookmarks")));
@@ -164,9 +160,6 @@ int main(int argc, char **argv)
                     "%.0f ms, %lld summaries shown)\n",
                     longestFrame * 1e3, static_cast<long long>(repositoryCount), allSeconds * 1e3,
                     static_cast<long long>(summaries.home().repoSummaries->size()));
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "HomeBenchmark: %s\n", error.what());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }

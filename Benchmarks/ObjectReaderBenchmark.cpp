@@ -36,6 +36,7 @@
 using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::RecordingReporter;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
+using brindlemoor::benchmarks::runProgram;
 
 namespace {
 
@@ -106,9 +107,7 @@ int main(int argc, char **argv)
     if (!BenchmarkOptions().add("--blobs", blobs, 2).parse(argc, argv))
         return 2;
 
-    QString temporaryRoot;
-    int status = 0;
-    try {
+    return runProgram("ObjectReaderBenchmark", [&](QString &temporaryRoot, QString &) {
         QByteArray templ = QDir::tempPath().toLocal8Bit() + "/brindlemoor-object-reader-benchmark-XXXXXX";
         if (!::mkdtemp(templ.data()))
             throw std::runtime_error("cannot create a temporary folder");
@@ -154,11 +153,6 @@ int main(int argc, char **argv)
                         *processSeconds / *batchSeconds, static_cast<long long>(blobs),
                         *batchSeconds * 1e3 / double(blobs), *processSeconds * 1e3 / double(blobs));
         }
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "ObjectReaderBenchmark: %s\n", error.what());
-        status = 1;
-    }
-    if (!temporaryRoot.isEmpty())
-        QDir(temporaryRoot).removeRecursively();
-    return status;
+        return 0;
+    });
 }

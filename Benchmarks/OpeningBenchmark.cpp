@@ -68,9 +68,7 @@ int main(int argc, char **argv)
              .parse(argc, argv))
         return 2;
 
-    QString temporaryRoot;
-    int exitCode = 0;
-    try {
+    return runProgram("OpeningBenchmark", [&](QString &temporaryRoot, QString &) {
         // Sized as the other history benchmarks size theirs, so that their repositories are reused.
         const qint64 size = branches > 0 ? commits * 1000000 + branches : commits;
         const QString repo = prepareBenchmarkRepository(
@@ -115,11 +113,6 @@ int main(int argc, char **argv)
                     "branches)\n",
                     median(rows) * 1e3, median(shown) * 1e3, static_cast<long long>(commits),
                     static_cast<long long>(branches));
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "OpeningBenchmark: %s\n", error.what());
-        exitCode = 1;
-    }
-    if (!temporaryRoot.isEmpty())
-        QDir(temporaryRoot).removeRecursively();
-    return exitCode;
+        return 0;
+    });
 }

@@ -75,15 +75,11 @@ int main(int argc, char **argv)
     qint64 runs = 5;
     if (!BenchmarkOptions().add("--entries", entryCount, 2).add("--runs", runs, 1).parse(argc, argv))
         return 2;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int appArgc = 1;
-    char name[] = "PaletteBenchmark";
-    char *appArgv[] = {name, nullptr};
-    QApplication application(appArgc, appArgv);
+    const benchmarks::OffscreenApplication<QApplication> application("PaletteBenchmark");
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return 1;
-    try {
+    return benchmarks::runProgram("PaletteBenchmark", [&](QString &, QString &) {
         AppState state(benchmarks::BenchmarkStateSetups(scratch.path())(QStringLiteral("store")));
         benchmarks::waitForStartup(state);
 
@@ -159,9 +155,6 @@ int main(int argc, char **argv)
                     "slowest %.2f ms)\n",
                     median(times) * 1e3, kTargetMilliseconds, static_cast<long long>(entryCount), times.size(),
                     slowest * 1e3);
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "PaletteBenchmark: %s\n", error.what());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }

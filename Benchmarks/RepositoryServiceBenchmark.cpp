@@ -47,6 +47,7 @@ using brindlemoor::GitRepositoryService;
 using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::RecordingReporter;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
+using brindlemoor::benchmarks::runProgram;
 using brindlemoor::benchmarks::GitRun;
 using brindlemoor::benchmarks::runGit;
 using brindlemoor::benchmarks::spawnGit;
@@ -182,10 +183,8 @@ int main(int argc, char **argv)
              .parse(argc, argv))
         return 2;
 
-    QString temporaryRoot;
     QString repo;
-    int exitCode = 0;
-    try {
+    return runProgram("RepositoryServiceBenchmark", [&](QString &temporaryRoot, QString &) {
         QByteArray templ = QDir::tempPath().toLocal8Bit() + "/brindlemoor-service-benchmark-XXXXXX";
         if (!::mkdtemp(templ.data()))
             throw std::runtime_error("cannot create a temporary folder");
@@ -305,11 +304,6 @@ int main(int argc, char **argv)
                         gitBlame * 1e3);
         }
         service->close();
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "RepositoryServiceBenchmark: %s\n", error.what());
-        exitCode = 1;
-    }
-    if (!temporaryRoot.isEmpty())
-        QDir(temporaryRoot).removeRecursively();
-    return exitCode;
+        return 0;
+    });
 }

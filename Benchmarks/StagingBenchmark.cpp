@@ -48,9 +48,7 @@ int main(int argc, char **argv)
     if (!BenchmarkOptions().add("--files", files, 2).add("--rounds", rounds, 1).add("--repo", repoOption).parse(argc, argv))
         return 2;
 
-    QString temporaryRoot;
-    int exitCode = 0;
-    try {
+    return runProgram("StagingBenchmark", [&](QString &temporaryRoot, QString &) {
         const QString repo = prepareBenchmarkRepository(
             repoOption, "brindlemoor-staging", files, changedFilesMarkerName,
             [&](const QString &folder) { buildChangedFilesRepository(folder, files); }, temporaryRoot);
@@ -118,11 +116,6 @@ int main(int argc, char **argv)
                     median(times.git) * 1e3, times.git.size());
         std::printf("RATIO Staging unstage-list/reset %.3f (the list unstaged in %.1f ms, git reset %.1f ms)\n",
                     unstaging.ratio(), median(unstaging.ours) * 1e3, median(unstaging.git) * 1e3);
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "StagingBenchmark: %s\n", error.what());
-        exitCode = 1;
-    }
-    if (!temporaryRoot.isEmpty())
-        QDir(temporaryRoot).removeRecursively();
-    return exitCode;
+        return 0;
+    });
 }

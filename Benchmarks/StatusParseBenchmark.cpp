@@ -34,6 +34,7 @@
 using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::RecordingReporter;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
+using brindlemoor::benchmarks::runProgram;
 using brindlemoor::benchmarks::prepareBenchmarkRepository;
 using brindlemoor::benchmarks::runGit;
 
@@ -58,9 +59,8 @@ int main(int argc, char **argv)
     if (!BenchmarkOptions().add("--files", files, 2).add("--repo", repoOption).parse(argc, argv))
         return 2;
 
-    QString temporaryRoot;
     QString repo;
-    try {
+    return runProgram("StatusParseBenchmark", [&](QString &temporaryRoot, QString &) {
         repo = prepareBenchmarkRepository(repoOption, "brindlemoor-status-benchmark", files, kMarkerName,
                                           [&](const QString &folder) { brindlemoor::benchmarks::buildChangedFilesRepository(folder, files); },
                                           temporaryRoot);
@@ -96,13 +96,6 @@ int main(int argc, char **argv)
                         *parseSeconds / *gitSeconds, static_cast<long long>(files), double(output.size()) / 1e6,
                         *parseSeconds * 1e3, *gitSeconds * 1e3);
         }
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "StatusParseBenchmark: %s\n", error.what());
-        if (!temporaryRoot.isEmpty())
-            QDir(temporaryRoot).removeRecursively();
-        return 1;
-    }
-    if (!temporaryRoot.isEmpty())
-        QDir(temporaryRoot).removeRecursively();
-    return 0;
+        return 0;
+    });
 }

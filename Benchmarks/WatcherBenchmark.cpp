@@ -32,6 +32,7 @@
 using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::RecordingReporter;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
+using brindlemoor::benchmarks::runProgram;
 
 namespace {
 
@@ -83,14 +84,11 @@ int main(int argc, char **argv)
     if (!BenchmarkOptions().add("--folders", folders, 1).parse(argc, argv))
         return 2;
 
-    QByteArray templ = QDir::tempPath().toLocal8Bit() + "/brindlemoor-watcher-benchmark-XXXXXX";
-    if (!::mkdtemp(templ.data())) {
-        std::fprintf(stderr, "WatcherBenchmark: cannot create a temporary folder\n");
-        return 1;
-    }
-    const QString temporaryRoot = QString::fromLocal8Bit(templ);
-    int status = 0;
-    try {
+    return runProgram("WatcherBenchmark", [&](QString &temporaryRoot, QString &) {
+        QByteArray templ = QDir::tempPath().toLocal8Bit() + "/brindlemoor-watcher-benchmark-XXXXXX";
+        if (!::mkdtemp(templ.data()))
+            throw std::runtime_error("cannot create a temporary folder");
+        temporaryRoot = QString::fromLocal8Bit(templ);
         const QString worktree = temporaryRoot + QStringLiteral("/repo");
         buildWorktree(worktree, folders);
         const QByteArray worktreeBytes = QFile::encodeName(worktree);
@@ -123,10 +121,6 @@ int main(int argc, char **argv)
             std::printf("RATIO Watcher start/walk %.2f (%d folders: start %.2f ms, walk %.2f ms)\n",
                         *startSeconds / *walkSeconds, total, *startSeconds * 1e3, *walkSeconds * 1e3);
         }
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "WatcherBenchmark: %s\n", error.what());
-        status = 1;
-    }
-    QDir(temporaryRoot).removeRecursively();
-    return status;
+        return 0;
+    });
 }

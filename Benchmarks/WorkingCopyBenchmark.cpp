@@ -62,9 +62,7 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return 1;
-    QString temporaryRoot;
-    int exitCode = 0;
-    try {
+    return benchmarks::runProgram("WorkingCopyBenchmark", [&](QString &temporaryRoot, QString &) {
         const QString repo = benchmarks::prepareBenchmarkRepository(
             repoOption, "brindlemoor-working-copy-benchmark", files, benchmarks::changedFilesMarkerName,
             [&](const QString &folder) { benchmarks::buildChangedFilesRepository(folder, files); }, temporaryRoot);
@@ -115,11 +113,6 @@ int main(int argc, char **argv)
                     "table filled and painted)\n",
                     median(tableShares) * 1e3);
         state.session().activeService.get()->close();
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "WorkingCopyBenchmark: %s\n", error.what());
-        exitCode = 1;
-    }
-    if (!temporaryRoot.isEmpty())
-        QDir(temporaryRoot).removeRecursively();
-    return exitCode;
+        return 0;
+    });
 }
