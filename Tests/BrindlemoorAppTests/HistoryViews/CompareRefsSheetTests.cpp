@@ -73,7 +73,7 @@ protected:
     }
     void refresh()
     {
-        ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+        ASSERT_TRUE(test::refreshes(*state));
     }
     std::unique_ptr<CompareRefsSheet> opened(const QString &base, const QString &head, bool immediately)
     {

@@ -62,7 +62,7 @@ protected:
     }
     void refresh()
     {
-        ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+        ASSERT_TRUE(test::refreshes(*state));
     }
     [[nodiscard]] bool loaded() const
     {

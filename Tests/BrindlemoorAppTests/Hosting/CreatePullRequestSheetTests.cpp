@@ -221,7 +221,7 @@ TEST_F(CreateSheetTest, PublishesTheSourceBranchFirst)
     TestRepository remote = repository.addBareRemote();
     repository.createBranch(QStringLiteral("feature"));
     repository.checkout(QStringLiteral("feature"));
-    ASSERT_TRUE(finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+    ASSERT_TRUE(test::refreshes(*state));
     // The refresh finds no hosting remote in a local bare one: the server stands in for it.
     prs().detectedRemote = server.remote(github);
     saveToken(tokenKey(), QStringLiteral("tok"));

@@ -11,6 +11,7 @@
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
 
+#include "MainWindow/WindowFixture.h"
 #include "State/StateTestSupport.h"
 
 #include "TestRepository.h"
@@ -29,7 +30,7 @@ namespace {
 
 using test::eventually;
 
-class BranchSheets : public ::testing::Test {
+class BranchSheets : public test::WindowFixture {
 protected:
     void SetUp() override
     {
@@ -37,22 +38,8 @@ protected:
         remote = std::make_unique<test::TestRepository>(repository.addBareRemote());
         repository.git({QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("origin"), QStringLiteral("HEAD")});
         branch = repository.currentBranch();
-        open(repository.path());
+        openWindow();
     }
-    void open(const QString &path)
-    {
-        window.reset();
-        state = harness.started();
-        test::showRepository(*state, path);
-        refresh();
-        window = std::make_unique<MainWindowController>(state.get());
-        window->setConfirmer(harness.confirmer);
-    }
-    void refresh()
-    {
-        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
-    }
-    QString outcome(const QString &title) { return test::actionOutcome(*state, title); }
     // Opens the push sheet and pushes with a lease from it.
     void pushWithLeaseFromSheet()
     {
@@ -69,12 +56,8 @@ protected:
     }
     [[nodiscard]] QString remoteTip() const { return remote->gitText({QStringLiteral("rev-parse"), branch}); }
 
-    test::TestRepository repository = test::TestRepository::init();
     std::unique_ptr<test::TestRepository> remote;
     QString branch;
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<MainWindowController> window;
 };
 
 TEST_F(BranchSheets, PushSheetPushesAndForcesWithALeaseAfterTheSheetIsGone)
@@ -290,7 +273,7 @@ TEST_F(BranchSheets, DetachedAndUnbornHeadsAreNamedHeadAndOneSheetShowsAtATime)
     EXPECT_EQ(outcome(QStringLiteral("Force Push (lease)")), QStringLiteral("Force Push (lease) failed"));
 
     test::TestRepository unborn = test::TestRepository::init();
-    open(unborn.path());
+    openWindow(unborn.path());
     window->showNewBranchSheet();
     ASSERT_TRUE(shown<NewBranchSheet>());
     window->showPushSheet();

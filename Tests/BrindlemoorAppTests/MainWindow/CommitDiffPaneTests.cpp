@@ -29,24 +29,13 @@ namespace {
 
 using test::eventually;
 
-QByteArray png(QSize size, const QColor &colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 class CommitDiffPaneTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        repository.commitFile(QStringLiteral("logo.png"), png({48, 32}, QColor(0x30, 0x80, 0xe0)), QStringLiteral("logo"));
+        repository.commitFile(QStringLiteral("logo.png"), test::pngBytes({48, 32}, QColor(0x30, 0x80, 0xe0)), QStringLiteral("logo"));
         repository.writeFile(QStringLiteral("notes.txt"), "one\ntwo\n");
-        repository.writeFile(QStringLiteral("logo.png"), png({64, 64}, QColor(0xe0, 0x60, 0x30)));
+        repository.writeFile(QStringLiteral("logo.png"), test::pngBytes({64, 64}, QColor(0xe0, 0x60, 0x30)));
         repository.git({QStringLiteral("add"), QStringLiteral("-A")});
         repository.git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("warmer")});
         head = repository.headOid();

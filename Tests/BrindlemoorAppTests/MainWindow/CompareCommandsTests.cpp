@@ -12,6 +12,7 @@
 #include "State/Session/SessionState.h"
 #include "State/Submodules/SubmodulesState.h"
 
+#include "MainWindow/WindowFixture.h"
 #include "State/StateTestSupport.h"
 
 #include "Git/GitRunner.h"
@@ -33,21 +34,13 @@ namespace {
 
 using test::eventually;
 
-class CompareCommands : public ::testing::Test {
+class CompareCommands : public test::WindowFixture {
 protected:
     void SetUp() override
     {
         repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
         repository.git({QStringLiteral("branch"), QStringLiteral("-m"), QStringLiteral("work")});
-        state = harness.started();
-        test::showRepository(*state, repository.path());
-        refresh();
-        window = std::make_unique<MainWindowController>(state.get());
-        window->setConfirmer(harness.confirmer);
-    }
-    void refresh()
-    {
-        ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+        openWindow();
     }
     // Only `work` and the given branches; a remote branch is a ref under refs/remotes.
     void branches(const QStringList &locals, const QStringList &remotes)
@@ -75,11 +68,6 @@ protected:
         QCoreApplication::processEvents();
         return {sheet->baseRef(), sheet->headRef(), sheet->isComparing() || sheet->comparison() || sheet->errorText()};
     }
-
-    test::TestRepository repository = test::TestRepository::init();
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<MainWindowController> window;
 };
 
 TEST_F(CompareCommands, TheDefaultBasePrefersLocalCandidatesInTheirOrder)
@@ -202,7 +190,7 @@ protected:
     }
     void refresh()
     {
-        ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+        ASSERT_TRUE(test::refreshes(*state));
         if (window)
             QCoreApplication::processEvents();
     }

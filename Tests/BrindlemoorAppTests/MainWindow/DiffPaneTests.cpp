@@ -51,17 +51,6 @@ QByteArray fromFirstChunk(const QByteArray &diff)
     return at < 0 ? QByteArray() : diff.mid(at == 0 ? 0 : at + 1);
 }
 
-QByteArray png(QColor color)
-{
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 class WorkingCopyDiff : public ::testing::Test {
 protected:
     void SetUp() override { state = harness.started(); }
@@ -69,7 +58,7 @@ protected:
     {
         test::showRepository(*state, repository.path());
         state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);
-        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+        ASSERT_TRUE(test::refreshes(*state));
         screen = std::make_unique<WorkingCopyScreen>(*state, harness.confirmer);
         screen->resize(1200, 700);
         screen->show();
@@ -339,10 +328,10 @@ TEST_F(WorkingCopyDiff, ConflictedFileOffersNoLineStaging)
 TEST_F(WorkingCopyDiff, SplitTitlesAndImageComparison)
 {
     repository.commitFile("text.txt", "a\n", "text");
-    repository.commitFile("logo.png", png(Qt::red), "logo");
+    repository.commitFile("logo.png", test::pngBytes({4, 4}, Qt::red), "logo");
     repository.writeFile("text.txt", "b\n");
     repository.git({"add", "text.txt"});
-    repository.writeFile("logo.png", png(Qt::blue));
+    repository.writeFile("logo.png", test::pngBytes({4, 4}, Qt::blue));
     repository.writeFile("fresh.txt", "new\n");
     open();
     DiffModeController &modes = *pane().modeController();
@@ -379,7 +368,7 @@ TEST_F(WorkingCopyDiff, SplitTitlesAndImageComparison)
     pane().reloadDiffUI();
     EXPECT_EQ(pane().shownContent(), pane().diffView());
     repository.git({"add", "logo.png"});
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+    ASSERT_TRUE(test::refreshes(*state));
     show("logo.png", true);
     EXPECT_EQ(pane().shownContent(), modes.imageHost());
     EXPECT_NE(*modes.imageIdentity(), identity);
@@ -387,9 +376,9 @@ TEST_F(WorkingCopyDiff, SplitTitlesAndImageComparison)
 
 TEST_F(WorkingCopyDiff, AnImagesRawDiffShowsGitsNoticeAndLeadsBack)
 {
-    repository.commitFile("logo.png", png(Qt::red), "logo");
+    repository.commitFile("logo.png", test::pngBytes({4, 4}, Qt::red), "logo");
     const qint64 before = repository.readFile("logo.png").size();
-    repository.writeFile("logo.png", png(Qt::blue) + QByteArray(300, '\0'));
+    repository.writeFile("logo.png", test::pngBytes({4, 4}, Qt::blue) + QByteArray(300, '\0'));
     const qint64 after = repository.readFile("logo.png").size();
     open();
     DiffModeController &modes = *pane().modeController();
@@ -452,7 +441,7 @@ TEST_F(WorkingCopyDiff, TheSubjectStaysOneLineHighWhenTheComposerFoldsOrCommits)
     subject->setFocus();
     QTest::keyClicks(subject, "Change a");
     repository.git({"add", "a.txt"});
-    ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+    ASSERT_TRUE(test::refreshes(*state));
     ASSERT_TRUE(composer->composer().canCommit());
     ASSERT_TRUE(test::finishes([&](auto done) { composer->composer().submitCommit([done](const ActionOutcome &) { done(); }); }));
     EXPECT_EQ(repository.gitText({"log", "-1", "--format=%s"}), "Change a");

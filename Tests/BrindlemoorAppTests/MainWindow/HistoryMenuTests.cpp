@@ -136,7 +136,7 @@ protected:
     }
     void refresh()
     {
-        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+        ASSERT_TRUE(test::refreshes(*state));
     }
     // The commit as the history lists it.
     [[nodiscard]] CommitRecord record(const QString &oid) const

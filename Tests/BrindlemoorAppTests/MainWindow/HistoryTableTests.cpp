@@ -403,7 +403,7 @@ TEST(ColumnBanners, AStoppedRebaseShowsInTheHistoryAndWorkingCopyColumns)
     std::unique_ptr<AppState> state = harness.started();
     test::showRepository(*state, repository.path());
     const auto refresh = [&] {
-        return test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); });
+        return test::refreshes(*state);
     };
     HistoryScreen history(*state, harness.confirmer);
     WorkingCopyScreen workingCopy(*state, harness.confirmer);
@@ -462,7 +462,7 @@ TEST(HistorySearchField, TheWindowsFieldKeepsTheScopesPlaceholder)
     const QString scoped = QStringLiteral("Search File Path (globs allowed)");
     EXPECT_EQ(field.placeholderText(), scoped);
     // Refreshes, typing and another section and back all keep it.
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+    ASSERT_TRUE(test::refreshes(*state));
     QCoreApplication::processEvents();
     EXPECT_EQ(field.placeholderText(), scoped);
     QTest::keyClicks(&field, QStringLiteral("file"));
@@ -485,7 +485,7 @@ TEST(HistoryScreens, RenderAGraphOfMerges)
     state->history().historyAllBranches = true;
     MainWindowController window(state.get());
     test::showRepository(*state, repository.path());
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+    ASSERT_TRUE(test::refreshes(*state));
     state->activeSection = WorkspaceSection::history();
     ASSERT_TRUE(test::eventually([&] { return window.workspaceDetailHost()->currentWidget()->objectName() == QStringLiteral("historyScreen"); }));
     state->history().reloadHistory(std::nullopt);

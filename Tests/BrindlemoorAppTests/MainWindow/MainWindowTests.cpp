@@ -112,7 +112,7 @@ TEST_F(Window, WorkspaceTitlesFollowTheSection)
     state->appMode = AppViewMode::repositoryWorkspace;
     EXPECT_EQ(windowTitles(*state), std::nullopt); // no open repository: keep the previous texts
     test::showRepository(*state, repository.path());
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+    ASSERT_TRUE(test::refreshes(*state));
     state->session().totalCommitCount = 1;
 
     const QString folder = QFileInfo(repository.path()).fileName();
@@ -588,7 +588,7 @@ TEST_F(Window, ScreensInEachMode)
     test::saveScreens(window, QStringLiteral("main-window-home"), QSize(1440, 900));
 
     test::showRepository(*state, repository.path());
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+    ASSERT_TRUE(test::refreshes(*state));
     QCoreApplication::processEvents(); // the window renders what changed
     ASSERT_TRUE(test::eventually([&] { return window.mainContentHost()->currentWidget() == window.workspaceHorizontalSplit(); }));
     EXPECT_EQ(window.workspaceDetailHost()->currentWidget()->objectName(), QStringLiteral("historyScreen"));

@@ -36,8 +36,7 @@ protected:
     void TearDown() override { delete banner; }
     void refresh()
     {
-        ASSERT_TRUE(test::finishes(
-            [&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+        ASSERT_TRUE(test::refreshes(*state));
     }
     // Changes each path one way on a new branch and another way here.
     void diverge(const QStringList &paths)

@@ -10,6 +10,7 @@
 #include "State/Session/SessionState.h"
 
 #include "ScreenCapture.h"
+#include "MainWindow/WindowFixture.h"
 #include "State/StateTestSupport.h"
 
 #include "QStringPrinter.h"
@@ -98,17 +99,10 @@ protected:
     }
     void refresh()
     {
-        ASSERT_TRUE(test::finishes(
-            [&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+        ASSERT_TRUE(test::refreshes(*state));
         QCoreApplication::processEvents(); // the window renders what changed
     }
-    const SidebarNode &node(const QString &key)
-    {
-        const SidebarNode *found = SidebarItemModel::nodeAt(window->sidebarOutline()->sidebarModel().indexOf(key));
-        EXPECT_NE(found, nullptr) << key.toStdString();
-        static const SidebarNode none(QString(), SidebarSectionKind::workspace);
-        return found ? *found : none;
-    }
+    const SidebarNode &node(const QString &key) { return test::sidebarNode(*window, key); }
     // "-" for a separator; a disabled item's title follows "off: ".
     QStringList titles(const QString &key)
     {

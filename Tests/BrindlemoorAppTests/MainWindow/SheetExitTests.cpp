@@ -39,7 +39,7 @@ struct SheetWindow {
                         QStringLiteral("kept")});
         state = harness.started();
         test::showRepository(*state, repository.path());
-        EXPECT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+        EXPECT_TRUE(test::refreshes(*state));
         window = std::make_unique<MainWindowController>(state.get());
         window->setConfirmer(harness.confirmer);
         window->setScreenFactory(buildWorkspaceScreen);

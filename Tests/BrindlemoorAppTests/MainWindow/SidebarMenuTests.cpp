@@ -9,6 +9,7 @@
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
 
+#include "MainWindow/WindowFixture.h"
 #include "State/StateTestSupport.h"
 
 #include "QStringPrinter.h"
@@ -48,19 +49,12 @@ protected:
     }
     void refresh()
     {
-        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+        ASSERT_TRUE(test::refreshes(*state));
         ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorktreeSummaries(std::move(done)); }));
         if (window)
             QCoreApplication::processEvents(); // the window renders what changed
     }
-    const SidebarNode &node(const QString &key)
-    {
-        const SidebarNode *found =
-            SidebarItemModel::nodeAt(window->sidebarOutline()->sidebarModel().indexOf(key));
-        EXPECT_NE(found, nullptr) << key.toStdString();
-        static const SidebarNode none(QString(), SidebarSectionKind::workspace);
-        return found ? *found : none;
-    }
+    const SidebarNode &node(const QString &key) { return test::sidebarNode(*window, key); }
     QStringList titles(const QString &key)
     {
         QStringList result;

@@ -274,7 +274,7 @@ TEST_F(Sidebar, RealRepositoryRendersLightAndDark)
     repository.writeFile(QStringLiteral("a.txt"), "two\n");
     state = harness.started();
     test::showRepository(*state, repository.path());
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+    ASSERT_TRUE(test::refreshes(*state));
 
     SidebarOutline outline(*state);
     outline.reloadSidebar();

@@ -3,6 +3,7 @@
 # of the working copy and the commit inspector, the window by keyboard and screen reader; the screens
 # are rendered to the screens folder.
 target_sources(BrindlemoorAppTests PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/WindowFixture.h
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarMenuTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RefCommandsTests.cpp

@@ -11,6 +11,7 @@
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
+#include "MainWindow/WindowFixture.h"
 #include "State/StateTestSupport.h"
 #include "State/Operations/OperationsState.h"
 #include "State/Stash/StashState.h"
@@ -29,36 +30,22 @@ namespace {
 
 using test::eventually;
 
-class Commands : public ::testing::Test {
+class Commands : public test::WindowFixture {
 protected:
     void SetUp() override
     {
         repository.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("first"));
         remote = std::make_unique<test::TestRepository>(repository.addBareRemote());
         repository.git({QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("origin"), QStringLiteral("HEAD")});
-        state = harness.started();
-        test::showRepository(*state, repository.path());
-        refresh();
-        window = std::make_unique<MainWindowController>(state.get());
-        window->setConfirmer(harness.confirmer);
+        openWindow();
     }
-    void refresh()
-    {
-        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
-    }
-    // Waits for the action's end and answers its status text.
-    QString outcome(const QString &title) { return test::actionOutcome(*state, title); }
     [[nodiscard]] std::optional<RepositoryOperationKind> operationKind() const
     {
         const auto &status = state->session().status.get();
         return status && status->operation ? std::optional(status->operation->kind) : std::nullopt;
     }
 
-    test::TestRepository repository = test::TestRepository::init();
     std::unique_ptr<test::TestRepository> remote;
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<MainWindowController> window;
 };
 
 TEST_F(Commands, SyncStashPopAndUndo)

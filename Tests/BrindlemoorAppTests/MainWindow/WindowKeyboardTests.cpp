@@ -125,8 +125,7 @@ protected:
         window->resize(1440, 900);
         window->show();
         test::showRepository(*state, repository.path());
-        ASSERT_TRUE(test::finishes(
-            [&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+        ASSERT_TRUE(test::refreshes(*state));
         state->history().reloadHistory(std::nullopt);
         ASSERT_TRUE(test::eventually([&] {
             return !state->history().historyRows->isEmpty() && !state->history().isLoadingHistoryPage.get();

@@ -167,7 +167,7 @@ protected:
     }
     void refresh()
     {
-        ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+        ASSERT_TRUE(test::refreshes(*state));
         settle();
     }
     static void settle() { QCoreApplication::processEvents(); QCoreApplication::processEvents(); }

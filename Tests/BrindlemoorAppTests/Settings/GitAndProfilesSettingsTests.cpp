@@ -5,7 +5,7 @@
 #include "Git/GitRunner.h"
 #include "Settings/EnvironmentVariablesEditor.h"
 #include "Settings/GitConfigSettingsTab.h"
-#include "Settings/InitialsAvatar.h"
+#include "Theme/InitialsAvatar.h"
 #include "Settings/SSHAndEnvironmentSettingsTab.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/SettingsPages.h"

@@ -80,8 +80,7 @@ protected:
     }
     void refresh()
     {
-        ASSERT_TRUE(test::finishes(
-            [&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+        ASSERT_TRUE(test::refreshes(*state));
     }
     ConflictResolverSheet *open(const QString &path)
     {

@@ -11,6 +11,7 @@
 #include "State/Session/SessionState.h"
 #include "Theme/PlainTextView.h"
 
+#include "MainWindow/WindowFixture.h"
 #include "State/StateTestSupport.h"
 
 #include "TestRepository.h"
@@ -25,23 +26,14 @@ namespace {
 
 using test::eventually;
 
-class RewriteCommands : public ::testing::Test {
+class RewriteCommands : public test::WindowFixture {
 protected:
     void SetUp() override
     {
         first = repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
         second = repository.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("second\n\nwith a body"));
         third = repository.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("third"));
-        state = harness.started();
-        test::showRepository(*state, repository.path());
-        refresh();
-        window = std::make_unique<MainWindowController>(state.get());
-        window->setConfirmer(harness.confirmer);
-    }
-    void refresh()
-    {
-        ASSERT_TRUE(test::finishes(
-            [&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+        openWindow();
     }
     template <typename Sheet>
     Sheet *shownSheet()
@@ -54,12 +46,7 @@ protected:
     {
         return repository.gitText({QStringLiteral("log"), QStringLiteral("--format=%s"), QStringLiteral("--reverse")});
     }
-    [[nodiscard]] QString outcome(const QString &title) { return test::actionOutcome(*state, title); }
 
-    test::TestRepository repository = test::TestRepository::init();
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<MainWindowController> window;
     QString first;
     QString second;
     QString third;

@@ -66,7 +66,7 @@ struct StashWindow {
     {
         state = harness.make();
         test::showRepository(*state, repository.path());
-        EXPECT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+        EXPECT_TRUE(test::refreshes(*state));
         window = std::make_unique<MainWindowController>(state.get());
         window->setConfirmer(std::make_shared<DialogConfirmer>([this] { return window.get(); }));
         window->setScreenFactory(buildWorkspaceScreen);
@@ -583,14 +583,14 @@ TEST(StashWorkspace, TheComposerSavesWithItsMessageAndOptions)
 
     // One changed path: the singular everywhere; Return saves the trimmed message, untracked files too.
     screen.repository.writeFile(QStringLiteral("a.txt"), "changed\n");
-    ASSERT_TRUE(test::finishes([&](auto done) { screen.state->session().refreshWorkingCopyAndRefs(done); }));
+    ASSERT_TRUE(test::refreshes(*screen.state));
     EXPECT_TRUE(eventually([&] { return composer.saveButton()->isEnabled(); }));
     EXPECT_EQ(composer.saveButton()->toolTip(), QStringLiteral("Save 1 uncommitted change to a new stash"));
     EXPECT_EQ(composer.badge()->text(), QStringLiteral("1 changed"));
     auto *emptySave = view.findChild<QAbstractButton *>(QStringLiteral("emptySaveStash"));
     EXPECT_EQ(emptySave->text(), QStringLiteral("Save 1 Changed File to Stash"));
     screen.repository.writeFile(QStringLiteral("loose.txt"), "loose\n");
-    ASSERT_TRUE(test::finishes([&](auto done) { screen.state->session().refreshWorkingCopyAndRefs(done); }));
+    ASSERT_TRUE(test::refreshes(*screen.state));
     EXPECT_TRUE(eventually([&] { return composer.badge()->text() == QLatin1String("2 changed"); }));
     composer.messageField()->setText(QStringLiteral("  first save "));
     QTest::keyClick(composer.messageField(), Qt::Key_Return);
@@ -605,7 +605,7 @@ TEST(StashWorkspace, TheComposerSavesWithItsMessageAndOptions)
     // Untracked off and a blank message: git's own message, the untracked file stays.
     screen.repository.writeFile(QStringLiteral("a.txt"), "again\n");
     screen.repository.writeFile(QStringLiteral("loose.txt"), "loose\n");
-    ASSERT_TRUE(test::finishes([&](auto done) { screen.state->session().refreshWorkingCopyAndRefs(done); }));
+    ASSERT_TRUE(test::refreshes(*screen.state));
     composer.untrackedBox()->setChecked(false);
     composer.messageField()->setText(QStringLiteral(" \t "));
     composer.saveButton()->click();

@@ -42,9 +42,7 @@ protected:
     }
     void refresh()
     {
-        bool done = false;
-        state->session().refreshWorkingCopyAndRefs([&] { done = true; });
-        ASSERT_TRUE(eventually([&] { return done; }));
+        ASSERT_TRUE(test::refreshes(*state));
     }
     // A branch that only the remote has, so that only a fetch brings it here.
     void pushNewBranchToRemote(const QString &name)

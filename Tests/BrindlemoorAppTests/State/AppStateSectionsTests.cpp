@@ -98,7 +98,7 @@ protected:
         linked = std::make_unique<test::TestRepository>(repository.addWorktree(QStringLiteral("side")));
         state = harness.make();
         test::showRepository(*state, repository.path());
-        ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+        ASSERT_TRUE(test::refreshes(*state));
         ASSERT_EQ(state->session().stashes->size(), 3);
         stashes = state->session().stashes.get();
     }

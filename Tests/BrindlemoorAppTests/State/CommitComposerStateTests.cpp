@@ -35,9 +35,7 @@ protected:
 
     void refresh()
     {
-        bool done = false;
-        state->session().refreshWorkingCopyAndRefs([&] { done = true; });
-        ASSERT_TRUE(eventually([&] { return done; }));
+        ASSERT_TRUE(test::refreshes(*state));
     }
     void stage(const QString &path, const QByteArray &content)
     {

@@ -7,8 +7,10 @@
 
 #include "TestEnvironment.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QDeadlineTimer>
 #include <QTimeZone>
 
@@ -16,6 +18,10 @@
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace brindlemoor::test {
 
@@ -152,6 +158,38 @@ bool finishes(const std::function<void(std::function<void()> done)> &load)
     return eventually([&] { return done; });
 }
 
+bool refreshes(AppState &state)
+{
+    return finishes([&](std::function<void()> done) { state.session().refreshWorkingCopyAndRefs(std::move(done)); });
+}
+
+QByteArray pngBytes(QSize size, const QColor &colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void writeHook(const QString &hooksFolder, const QString &name, const QByteArray &content, unsigned mode)
+{
+    const QString path = hooksFolder + QLatin1Char('/') + name;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+    file.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+QByteArray readHook(const QString &hooksFolder, const QString &name)
+{
+    QFile file(hooksFolder + QLatin1Char('/') + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString actionOutcome(AppState &state, const QString &title)
 {
     const bool ended = eventually([&] {
@@ -160,13 +198,13 @@ QString actionOutcome(AppState &state, const QString &title)
                state.activeActivities.get().isEmpty();
     });
     // Let the refresh that follows a success publish before the next step reads the state.
-    (void)finishes([&](std::function<void()> done) { state.session().refreshWorkingCopyAndRefs(std::move(done)); });
+    (void)refreshes(state);
     return ended ? state.statusMessage.get() : QStringLiteral("(still running) ") + state.statusMessage.get();
 }
 
 bool showWorkingDiff(AppState &state, const QString &path)
 {
-    if (!finishes([&](std::function<void()> done) { state.session().refreshWorkingCopyAndRefs(std::move(done)); }))
+    if (!refreshes(state))
         return false;
     const auto &snapshot = state.session().status.get();
     if (!snapshot)

@@ -8,8 +8,10 @@
 
 #include "Support/TemporaryDirectory.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSize>
 
 #include <functional>
 #include <memory>
@@ -128,6 +130,15 @@ void showRepository(AppState &state, const QString &path);
 [[nodiscard]] CommitGraphRow commitRow(const QString &oid);
 // Starts a load that reports its end through the callback it is given, and waits for that end.
 [[nodiscard]] bool finishes(const std::function<void(std::function<void()> done)> &load);
+// Refreshes the working copy and the refs, and waits for the refresh's end.
+[[nodiscard]] bool refreshes(AppState &state);
+
+// An image of `size` filled with `colour`, encoded as PNG.
+[[nodiscard]] QByteArray pngBytes(QSize size, const QColor &colour);
+
+// Writes the hook `name` into the hooks folder with `mode`, and reads one back (empty when there is none).
+void writeHook(const QString &hooksFolder, const QString &name, const QByteArray &content, unsigned mode);
+[[nodiscard]] QByteArray readHook(const QString &hooksFolder, const QString &name);
 
 // Waits until the action of that title has ended, lets the refresh after it publish, and answers
 // the status text ("<title> succeeded", "<title> failed", or what the status still says).

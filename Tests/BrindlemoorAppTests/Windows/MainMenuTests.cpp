@@ -180,7 +180,7 @@ TEST_F(MainMenuTest, SectionItemsAndTheSidebarLoadWhatTheSectionShows)
     repository.createBranch(QStringLiteral("topic"));
     AppState &state = *first->state();
     test::showRepository(state, repository.path());
-    ASSERT_TRUE(test::finishes([&](auto done) { state.session().refreshWorkingCopyAndRefs(done); }));
+    ASSERT_TRUE(test::refreshes(state));
 
     menu->action(QStringLiteral("Reflog"))->trigger();
     EXPECT_TRUE(test::eventually(

@@ -60,8 +60,7 @@ protected:
 
     void refresh()
     {
-        ASSERT_TRUE(test::finishes(
-            [&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+        ASSERT_TRUE(test::refreshes(*state));
     }
     void settle() const { QCoreApplication::processEvents(); }
     [[nodiscard]] QStringList shown() const

@@ -79,18 +79,9 @@ struct ScreenFixture {
     [[nodiscard]] QString hooksDir() const { return repository.gitDir() + QStringLiteral("/hooks"); }
     void write(const QString &name, const QByteArray &content, unsigned mode = 0755) const
     {
-        const QString path = hooksDir() + QLatin1Char('/') + name;
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-        file.close();
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        test::writeHook(hooksDir(), name, content, mode);
     }
-    [[nodiscard]] QByteArray read(const QString &name) const
-    {
-        QFile file(hooksDir() + QLatin1Char('/') + name);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    [[nodiscard]] QByteArray read(const QString &name) const { return test::readHook(hooksDir(), name); }
     [[nodiscard]] QString selectedName() const
     {
         return hooks().selectedHook.get() ? hooks().selectedHook->value().name : QString();

@@ -45,8 +45,7 @@ protected:
 
         state = harness.make();
         test::showRepository(*state, repository.path());
-        ASSERT_TRUE(test::finishes(
-            [&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+        ASSERT_TRUE(test::refreshes(*state));
         view = std::make_unique<WorktreesView>(*state, harness.confirmer);
         view->resize(860, 420);
         settle();

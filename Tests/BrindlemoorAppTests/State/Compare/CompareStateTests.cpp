@@ -45,7 +45,7 @@ protected:
         repository.commitFile(QStringLiteral("other.txt"), "other\n", QStringLiteral("other"));
         state = harness.make();
         test::showRepository(*state, repository.path());
-        ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+        ASSERT_TRUE(test::refreshes(*state));
     }
 
     static QByteArray lines(const QByteArray &first, const QByteArray &last = "ten")

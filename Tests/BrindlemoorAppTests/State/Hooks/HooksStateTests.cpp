@@ -38,18 +38,9 @@ struct HooksFixture {
     [[nodiscard]] QString hooksDir() const { return repository.gitDir() + QStringLiteral("/hooks"); }
     void write(const QString &name, const QByteArray &content, unsigned mode = 0755) const
     {
-        const QString path = hooksDir() + QLatin1Char('/') + name;
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-        file.close();
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        test::writeHook(hooksDir(), name, content, mode);
     }
-    [[nodiscard]] QByteArray read(const QString &name) const
-    {
-        QFile file(hooksDir() + QLatin1Char('/') + name);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    [[nodiscard]] QByteArray read(const QString &name) const { return test::readHook(hooksDir(), name); }
     [[nodiscard]] bool reloaded(const std::optional<QString> &path = std::nullopt) const
     {
         return test::finishes([&](std::function<void()> done) { hooks().refreshHooks(path, done); });
@@ -92,7 +83,7 @@ TEST(HooksState, TheInventoryKeepsOrPicksTheSelectionAndLoadsItsTextOnlyWhenShow
 {
     HooksFixture f;
     // The first refresh of a repository reads its inventory, however empty.
-    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { f.state->session().refreshWorkingCopyAndRefs(done); }));
+    ASSERT_TRUE(test::refreshes(*f.state));
     ASSERT_TRUE(eventually([&] { return f.hooks().hooksSnapshot.get().has_value(); }));
     EXPECT_TRUE(f.hooks().hooksSnapshot->value().entries.isEmpty());
     EXPECT_FALSE(f.hooks().selectedHook.get());

@@ -29,7 +29,7 @@ protected:
     }
     bool refresh()
     {
-        return finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); });
+        return test::refreshes(*state);
     }
     EngineOutcome<OperationsState::ConflictLoad> load(const QString &path)
     {

@@ -61,7 +61,7 @@ protected:
     }
     bool refresh()
     {
-        return finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); });
+        return test::refreshes(*state);
     }
     QString stashMessage(int index) const
     {

@@ -34,7 +34,7 @@ protected:
     }
     bool refresh()
     {
-        return finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); });
+        return test::refreshes(*state);
     }
     bool step(void (OperationsState::*command)(std::function<void()>))
     {

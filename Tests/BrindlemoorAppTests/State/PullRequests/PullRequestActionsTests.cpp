@@ -173,7 +173,7 @@ protected:
         saveToken(account.keychainKey(), QStringLiteral("tok"));
         state->accounts().serviceAccounts = QList<ServiceAccount>{account};
         prs().detectedRemote = std::nullopt;
-        ASSERT_TRUE(finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+        ASSERT_TRUE(test::refreshes(*state));
         server.route("GET /repos/octo/app/pulls?state=open&per_page=50", githubPage({57}));
     }
 

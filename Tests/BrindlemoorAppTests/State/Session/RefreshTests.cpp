@@ -29,7 +29,7 @@ using test::eventually;
 
 bool refreshed(AppState &state)
 {
-    return test::finishes([&](std::function<void()> done) { state.session().refreshWorkingCopyAndRefs(done); });
+    return test::refreshes(state);
 }
 
 // A watcher's own thread whose first job, the watcher's start, waits until the test lets it go.

@@ -31,7 +31,7 @@ TEST(StashDetailLoad, ASupersededLoadIsCancelledAndNeverShown)
     }
     const std::unique_ptr<AppState> state = harness.make();
     test::showRepository(*state, repository.path());
-    ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+    ASSERT_TRUE(test::refreshes(*state));
     const QList<StashInfo> stashes = state->session().stashes.get();
     ASSERT_EQ(stashes.size(), 2);
     const StashInfo fast = stashes.at(0);
@@ -92,7 +92,7 @@ TEST(StashSelection, OneListedStashIsShownWithItsDetailAndAnyOtherSelectionShows
     }
     const std::unique_ptr<AppState> state = harness.make();
     test::showRepository(*state, repository.path());
-    ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+    ASSERT_TRUE(test::refreshes(*state));
     const QList<StashInfo> stashes = state->session().stashes.get();
     ASSERT_EQ(stashes.size(), 2);
     const StashInfo &first = stashes.at(0);

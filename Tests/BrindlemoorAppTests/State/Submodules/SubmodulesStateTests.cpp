@@ -297,12 +297,12 @@ TEST(SubmodulesState, TheRefreshReloadsTheEntriesInTheSettingsSectionOrWhenTheSt
                             QStringLiteral("submodule.lib.shallow"), QStringLiteral("true")});
         test::showRepository(*f.state, f.superproject.path());
         f.state->activeSection = c.section;
-        ASSERT_TRUE(test::finishes([&](auto done) { f.state->session().refreshWorkingCopyAndRefs(done); }));
+        ASSERT_TRUE(test::refreshes(*f.state));
         ASSERT_TRUE(eventually([&] { return f.submodules().submoduleEntries->size() == 2; }));
         ASSERT_FALSE(c.reloaded(f.submodules().submoduleEntries->at(0)));
 
         c.change(f);
-        ASSERT_TRUE(test::finishes([&](auto done) { f.state->session().refreshWorkingCopyAndRefs(done); }));
+        ASSERT_TRUE(test::refreshes(*f.state));
         EXPECT_TRUE(eventually([&] { return c.reloaded(f.submodules().submoduleEntries->at(0)); }));
     }
 }
@@ -327,7 +327,7 @@ TEST(SubmodulesState, ARefreshWithoutAGitlinkRunsNoSubmoduleCommand)
         test::showRepository(*state, repository->path());
         // The settings section reloads the entries on every refresh.
         state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::settings);
-        ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+        ASSERT_TRUE(test::refreshes(*state));
         ASSERT_TRUE(test::finishes([&](auto done) { state->submodules().refreshSubmodulesAndLFS(done); }));
     }
     EXPECT_EQ(state->submodules().submoduleEntries->size(), 1);

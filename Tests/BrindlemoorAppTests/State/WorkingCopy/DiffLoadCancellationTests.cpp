@@ -26,7 +26,7 @@ TEST(DiffLoadCancellation, TheSupersededLoadsGitChildHasEndedBeforeTheNewerDiffI
     repository.writeFile(QStringLiteral("fast.txt"), "changed\n");
     const std::unique_ptr<AppState> state = harness.make();
     test::showRepository(*state, repository.path());
-    ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+    ASSERT_TRUE(test::refreshes(*state));
     const QList<WorkingTreeEntry> entries = state->session().status.get()->entries;
     ASSERT_EQ(entries.size(), 2);
     const auto entryFor = [&](const QString &path) {

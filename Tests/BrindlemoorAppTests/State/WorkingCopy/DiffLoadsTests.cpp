@@ -42,7 +42,7 @@ protected:
 
     void refresh()
     {
-        ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+        ASSERT_TRUE(test::refreshes(*state));
     }
 
     [[nodiscard]] WorkingTreeEntry entry(const QString &path) const

@@ -32,7 +32,7 @@ protected:
         repository.writeFile(QStringLiteral("f.txt"), "1\nTWO\n3\n4\n5\n6\n7\n8\n9\n10\nELEVEN\n12\n13\n");
         state = harness.make();
         test::showRepository(*state, repository.path());
-        ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+        ASSERT_TRUE(test::refreshes(*state));
     }
 
     // Shows the file's diff of one side as the working-copy pane would: the entry, the side, the
@@ -222,17 +222,6 @@ TEST_F(AppStateDiffStaging, ReviewMarksOfALinkedWorktreeAreTheRepositorysMarks)
     EXPECT_EQ(state->store()->reviewedContentHashes(commonDir), QSet<QString>{QStringLiteral("c0ffee")});
 }
 
-QByteArray pngBytes(int width, int height, Qt::GlobalColor colour)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 std::optional<ImageDiffPayload> loaded(const std::function<void(WorkingCopyState::ImageDiffDone)> &load)
 {
     std::optional<std::optional<ImageDiffPayload>> result;
@@ -243,8 +232,8 @@ std::optional<ImageDiffPayload> loaded(const std::function<void(WorkingCopyState
 
 TEST_F(AppStateDiffStaging, LoadsBothSidesOfACommittedImage)
 {
-    const QByteArray red = pngBytes(4, 3, Qt::red);
-    const QByteArray blue = pngBytes(8, 6, Qt::blue);
+    const QByteArray red = test::pngBytes({4, 3}, Qt::red);
+    const QByteArray blue = test::pngBytes({8, 6}, Qt::blue);
     repository.commitFile(QStringLiteral("logo.png"), red, QStringLiteral("logo"));
     const QString oid = repository.commitFile(QStringLiteral("logo.png"), blue, QStringLiteral("bluer"));
 
@@ -266,9 +255,9 @@ TEST_F(AppStateDiffStaging, LoadsTheSelectedUntrackedImageAndNothingWithoutASele
 {
     EXPECT_EQ(loaded([&](auto done) { state->workingCopy().imageDiffForSelectedEntry(done); }), std::nullopt);
 
-    const QByteArray green = pngBytes(2, 2, Qt::green);
+    const QByteArray green = test::pngBytes({2, 2}, Qt::green);
     repository.writeFile(QStringLiteral("new.png"), green);
-    ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+    ASSERT_TRUE(test::refreshes(*state));
     for (const WorkingTreeEntry &entry : state->session().status.get()->entries) {
         if (entry.path == QStringLiteral("new.png"))
             state->workingCopy().selectedEntry = entry;

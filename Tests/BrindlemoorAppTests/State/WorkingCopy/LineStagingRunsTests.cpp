@@ -104,7 +104,7 @@ TEST(LineStagingRuns, OneLineRunsTheActionOneRefreshAndOneDiffReloadAndNothingTw
     ASSERT_TRUE(test::finishes([&](auto done) { state->session().openRepository(repository.path(), true, done); }));
     ASSERT_TRUE(eventually([&] { return state->session().watcher.get() && state->session().watcher.get()->isWatching(); }));
     state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);
-    ASSERT_TRUE(test::finishes([&](auto done) { state->session().refreshWorkingCopyAndRefs(done); }));
+    ASSERT_TRUE(test::refreshes(*state));
     ASSERT_EQ(state->session().status.get()->entries.size(), 1);
     const WorkingTreeEntry entry = state->session().status.get()->entries.first();
     ASSERT_TRUE(test::finishes([&](auto done) { state->workingCopy().loadDiff(entry, false, done); }));
