@@ -15,6 +15,7 @@
 #include "State/Session/SessionState.h"
 #include "Support/Clock.h"
 #include "Support/StateObserver.h"
+#include "Theme/InitialsAvatar.h"
 #include "Theme/MenuText.h"
 #include "Theme/WorkspaceHeaderBar.h"
 
@@ -77,34 +78,6 @@ QLabel *gridLabel(const QString &text, const QColor &color, QWidget *parent)
     colorText(*label, color);
     return label;
 }
-
-// The author's monogram at the top right of the metadata.
-class InitialsBadge final : public QWidget {
-public:
-    explicit InitialsBadge(QWidget *parent) : QWidget(parent) { setFixedSize(54, 54); }
-    void setInitials(const QString &initials)
-    {
-        m_initials = initials;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const ViewColors colors = ViewColors::from(palette());
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(colors.secondaryText, 0.18));
-        painter.drawEllipse(QRectF(rect()));
-        painter.setFont(viewFont(22, QFont::Light));
-        painter.setPen(withAlpha(colors.primaryText, 0.66));
-        painter.drawText(rect(), Qt::AlignCenter, m_initials);
-    }
-
-private:
-    QString m_initials;
-};
 
 // One ref of the metadata's Refs row: its label elided in the middle, at most 260 wide.
 class RefPillLabel final : public QWidget {
@@ -294,7 +267,10 @@ QWidget *CommitInspectorView::buildChangeset()
     m_grid->setVerticalSpacing(4);
     m_grid->setColumnStretch(1, 1);
     top->addWidget(m_metadata, 1, Qt::AlignTop);
-    m_avatar = new InitialsBadge(upper);
+    // The author's monogram at the top right of the metadata.
+    m_avatar = new InitialsAvatar(54, 22, 0.18, upper);
+    m_avatar->setTextStyle(QFont::Light, 0.66);
+    m_avatar->setInitials(QString()); // blank until a commit is shown
     top->addWidget(m_avatar, 0, Qt::AlignTop);
     column->addLayout(top);
     column->addWidget(new Divider(Qt::Horizontal, 0.45, 0, upper));
@@ -448,7 +424,7 @@ void CommitInspectorView::renderDetail(const CommitDetail &detail)
     m_shortOID->setLabelText(detail.shortOID);
     m_shortOID->setTextColor(colors.primaryText);
     renderMetadata(detail);
-    static_cast<InitialsBadge *>(m_avatar)->setInitials(AuthorAvatar::initials(detail.authorName));
+    m_avatar->setInitials(AuthorAvatar::initials(detail.authorName));
     m_avatar->setAccessibleName(AuthorAvatar::accessibleLabel(detail.authorName));
     m_subject->setText(detail.subject);
     colorText(*m_subject, withAlpha(colors.primaryText, 0.9));

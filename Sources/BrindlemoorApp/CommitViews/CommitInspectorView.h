@@ -25,6 +25,7 @@ class QToolButton;
 namespace brindlemoor {
 
 class AppState;
+class InitialsAvatar;
 class Clock;
 class CommitDiffPane;
 class CommitFileListModel;
@@ -95,7 +96,7 @@ private:
     QStackedWidget *m_tabPages = nullptr;
     QWidget *m_metadata = nullptr;
     QGridLayout *m_grid = nullptr;
-    QWidget *m_avatar = nullptr;
+    InitialsAvatar *m_avatar = nullptr;
     QLabel *m_subject = nullptr;
     QLabel *m_body = nullptr;
     QLabel *m_summary = nullptr;

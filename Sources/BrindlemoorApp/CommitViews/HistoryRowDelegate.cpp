@@ -2,6 +2,7 @@
 
 #include "CommitViews/AuthorAvatar.h"
 #include "CommitViews/CommitGraphLanes.h"
+#include "Theme/TextStyles.h"
 
 #include "History/CommitDateLabels.h"
 
@@ -25,27 +26,11 @@ constexpr double authorTop = 6;
 constexpr double authorMaxWidth = 155;
 constexpr double trailingInset = 10;
 
-QFont authorFont()
-{
-    return viewFont(12.5);
-}
 QFont dateFont()
 {
-    QFont font = viewFont(11.5);
+    QFont font = textFont(TextStyle::rowDetail);
     font.setStyleHint(QFont::TypeWriter); // digits of one width, so dates line up
     return font;
-}
-QFont shaFont()
-{
-    return monospacedFont(11.5);
-}
-QFont subjectFont()
-{
-    return viewFont(12.5);
-}
-QFont headerFont()
-{
-    return viewFont(10.5, QFont::DemiBold);
 }
 
 QString shortId(const PackedCommit &commit)
@@ -124,7 +109,7 @@ HistoryRowDelegate::CommitRowLayout HistoryRowDelegate::layoutCommitRow(const QR
     layout.graph = QRectF(rect.left() + graphLeft, rect.top(), graphWidth, rect.height());
     layout.avatar = QRectF(layout.graph.right() + 4, rect.center().y() - avatarSide / 2, avatarSide, avatarSide);
 
-    const QFontMetricsF authorMetrics(authorFont());
+    const QFontMetricsF authorMetrics(textFont(TextStyle::rowText));
     const QFontMetricsF dateMetrics(dateFont());
     layout.authorText = row.commit.authorName();
     layout.dateText = dateLabel(row.commit);
@@ -138,7 +123,7 @@ HistoryRowDelegate::CommitRowLayout HistoryRowDelegate::layoutCommitRow(const QR
     layout.author = QRectF(authorLeft, rect.top() + authorTop,
                            std::min({std::ceil(authorNatural), authorMaxWidth, authorRoom}), lineHeight);
 
-    const QFontMetricsF shaMetrics(shaFont());
+    const QFontMetricsF shaMetrics(textFont(TextStyle::monoText));
     const QString sha = shortId(row.commit);
     layout.sha = QRectF(authorLeft, layout.author.bottom() + 2, std::ceil(shaMetrics.horizontalAdvance(sha)),
                         shaMetrics.height());
@@ -196,10 +181,10 @@ void HistoryRowDelegate::paintCommitRow(QPainter &painter, const QStyleOptionVie
         const QString shown = QFontMetricsF(font).elidedText(value, Qt::ElideRight, box.width());
         painter.drawText(box, alignment | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     };
-    text(layout.author, authorFont(), colors.secondaryText, layout.authorText);
+    text(layout.author, textFont(TextStyle::rowText), colors.secondaryText, layout.authorText);
     text(layout.date, dateFont(), colors.tertiaryText, layout.dateText, Qt::AlignRight);
-    text(layout.sha, shaFont(), colors.tertiaryText, shortId(row.commit));
-    text(layout.subject, subjectFont(), colors.primaryText, row.commit.subject());
+    text(layout.sha, textFont(TextStyle::monoText), colors.tertiaryText, shortId(row.commit));
+    text(layout.subject, textFont(TextStyle::rowText), colors.primaryText, row.commit.subject());
 
     const QFontMetricsF pillMetrics(RefPills::font());
     const auto measure = [&](const QString &label) { return pillMetrics.horizontalAdvance(label); };
@@ -236,7 +221,7 @@ void HistoryRowDelegate::paintMonthHeader(QPainter &painter, const QRectF &rect,
     }
     const QRectF label(rect.left() + graphLeft + laneWidth + 12, rect.top(),
                        std::max(0.0, rect.width() - graphLeft - laneWidth - 12 - trailingInset), rect.height());
-    painter.setFont(headerFont());
+    painter.setFont(textFont(TextStyle::sectionHeader));
     painter.setPen(colors.secondaryText);
     painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QFontMetricsF(painter.font()).elidedText(header.title.toUpper(), Qt::ElideRight, label.width()));

@@ -4,6 +4,7 @@
 #include "HistoryViews/CommitDateText.h"
 #include "HistoryViews/HistoryViewStyle.h"
 #include "Theme/AppTheme.h"
+#include "Theme/TextStyles.h"
 #include "Theme/ViewTheme.h"
 
 #include "History/CommitDateLabels.h"
@@ -26,18 +27,6 @@ namespace brindlemoor {
 
 namespace {
 
-QFont gutterIdFont()
-{
-    return monospacedFont(11, QFont::DemiBold);
-}
-QFont gutterAuthorFont()
-{
-    return viewFont(11.5);
-}
-QFont gutterMonoFont()
-{
-    return monospacedFont(11);
-}
 
 constexpr int gutterPadding = 8;
 constexpr int gutterIdWidth = 58;
@@ -166,7 +155,7 @@ void BlameView::buildRecords()
 
 int BlameView::lineNumberWidth() const
 {
-    return int(std::ceil(QFontMetricsF(gutterMonoFont()).horizontalAdvance(QString(m_digits, QLatin1Char('0'))))) +
+    return int(std::ceil(QFontMetricsF(textFont(TextStyle::monoSecondary)).horizontalAdvance(QString(m_digits, QLatin1Char('0'))))) +
            2 * gutterPadding;
 }
 
@@ -262,8 +251,8 @@ void BlameView::paintEvent(QPaintEvent *)
     const int x0 = -horizontalScrollBar()->value();
     const int numberWidth = lineNumberWidth();
     const int rowWidth = std::max(viewport()->width(), minimumRowWidth) + horizontalScrollBar()->maximum();
-    const QFontMetricsF authorMetrics(gutterAuthorFont());
-    const QFontMetricsF monoMetrics(gutterMonoFont());
+    const QFontMetricsF authorMetrics(textFont(TextStyle::rowDetail));
+    const QFontMetricsF monoMetrics(textFont(TextStyle::monoSecondary));
     for (int row = first; row <= last; ++row) {
         const RowRecord &record = m_rows[size_t(row)];
         const BlameLine &line = m_document->lines[row];
@@ -279,23 +268,23 @@ void BlameView::paintEvent(QPaintEvent *)
             const CommitGutter &commit = m_gutters[size_t(record.commit)];
             const double dateWidth = monoMetrics.horizontalAdvance(commit.date);
             QRectF box(gutter.left() + gutterPadding, y, gutterIdWidth, rowHeight);
-            painter.setFont(gutterIdFont());
+            painter.setFont(textFont(TextStyle::monoSecondaryStrong));
             painter.setPen(commit.uncommitted ? colors.secondaryText : hashText);
             painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, commit.id);
             const double authorLeft = box.right() + gutterSpacing;
             const double dateLeft = gutter.right() + 1 - gutterPadding - dateWidth;
             const double authorWidth = std::max(0.0, dateLeft - gutterSpacing - authorLeft);
-            painter.setFont(gutterAuthorFont());
+            painter.setFont(textFont(TextStyle::rowDetail));
             painter.setPen(colors.primaryText);
             painter.drawText(QRectF(authorLeft, y, authorWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                              authorMetrics.elidedText(commit.author, Qt::ElideRight, authorWidth));
-            painter.setFont(gutterMonoFont());
+            painter.setFont(textFont(TextStyle::monoSecondary));
             painter.setPen(colors.secondaryText);
             painter.drawText(QRectF(dateLeft, y, dateWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, commit.date);
         }
         const QRect number(gutter.right() + 1, y, numberWidth, rowHeight);
         painter.fillRect(number, chrome);
-        painter.setFont(gutterMonoFont());
+        painter.setFont(textFont(TextStyle::monoSecondary));
         painter.setPen(colors.tertiaryText);
         painter.drawText(number.adjusted(gutterPadding, 0, -gutterPadding, 0), Qt::AlignLeft | Qt::AlignVCenter,
                          lineNumberText(row));

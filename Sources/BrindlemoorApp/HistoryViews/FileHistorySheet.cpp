@@ -11,6 +11,7 @@
 #include "Theme/AppTheme.h"
 #include "Theme/MenuText.h"
 #include "Theme/SharedWidgets.h"
+#include "Theme/TextStyles.h"
 
 #include "History/CommitDateLabels.h"
 
@@ -84,26 +85,8 @@ private:
 namespace {
 
 constexpr int historyRowPadding = 3;
-constexpr int historyLineSpacing = 3;
-constexpr int historyRowInset = 10;
 constexpr int badgeSide = 15;
 
-QFont subjectFont()
-{
-    return viewFont(12.5, QFont::Medium);
-}
-QFont idFont()
-{
-    return monospacedFont(10.5);
-}
-QFont authorFont()
-{
-    return viewFont(11);
-}
-QFont noteFont()
-{
-    return viewFont(10.5);
-}
 
 struct HistoryRowGeometry {
     QRectF badge;
@@ -115,18 +98,18 @@ struct HistoryRowGeometry {
 HistoryRowGeometry historyRowGeometry(const QRectF &rect, bool hasNote)
 {
     HistoryRowGeometry geometry;
-    const double left = rect.left() + historyRowInset;
-    const double width = rect.width() - 2 * historyRowInset;
+    const double left = rect.left() + RowMetrics::inset;
+    const double width = rect.width() - 2 * RowMetrics::inset;
     double y = rect.top() + historyRowPadding;
-    const double firstHeight = std::max<double>(badgeSide, QFontMetricsF(subjectFont()).height());
+    const double firstHeight = std::max<double>(badgeSide, QFontMetricsF(textFont(TextStyle::rowTitle)).height());
     geometry.badge = QRectF(left, y + (firstHeight - badgeSide) / 2, badgeSide, badgeSide);
     geometry.subject = QRectF(left + badgeSide + 6, y, width - badgeSide - 6, firstHeight);
-    y += firstHeight + historyLineSpacing;
-    geometry.second = QRectF(left, y, width, QFontMetricsF(authorFont()).height());
+    y += firstHeight + RowMetrics::lineSpacing;
+    geometry.second = QRectF(left, y, width, QFontMetricsF(textFont(TextStyle::rowSecondary)).height());
     y = geometry.second.bottom();
     if (hasNote) {
-        y += historyLineSpacing;
-        geometry.third = QRectF(left, y, width, QFontMetricsF(noteFont()).height());
+        y += RowMetrics::lineSpacing;
+        geometry.third = QRectF(left, y, width, QFontMetricsF(textFont(TextStyle::rowCaption)).height());
         y = geometry.third.bottom();
     }
     geometry.third.setBottom(std::max(geometry.third.bottom(), y));
@@ -174,33 +157,33 @@ public:
         painter->setPen(Qt::white);
         painter->drawText(geometry.badge, Qt::AlignCenter, HistoryViewStyle::fileStatusLetter(entry->status));
 
-        painter->setFont(subjectFont());
+        painter->setFont(textFont(TextStyle::rowTitle));
         painter->setPen(colors.primaryText);
         painter->drawText(geometry.subject, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetricsF(subjectFont()).elidedText(entry->commit.subject, Qt::ElideRight,
+                          QFontMetricsF(textFont(TextStyle::rowTitle)).elidedText(entry->commit.subject, Qt::ElideRight,
                                                                   geometry.subject.width()));
 
         const QString date = CommitDateLabelCache::shared().label(entry->commit.oid, entry->commit.authorDate,
                                                                   m_state.preferences->commitDateFormat,
                                                                   QDateTime::currentDateTimeUtc());
-        const double idWidth = QFontMetricsF(idFont()).horizontalAdvance(entry->commit.shortOID);
-        const double dateWidth = QFontMetricsF(noteFont()).horizontalAdvance(date);
-        painter->setFont(idFont());
+        const double idWidth = QFontMetricsF(textFont(TextStyle::monoCaption)).horizontalAdvance(entry->commit.shortOID);
+        const double dateWidth = QFontMetricsF(textFont(TextStyle::rowCaption)).horizontalAdvance(date);
+        painter->setFont(textFont(TextStyle::monoCaption));
         painter->setPen(AppThemeColors::resolve(ThemeRole::hashText, AppThemeColors::appearanceOf(option.palette)));
         painter->drawText(geometry.second, Qt::AlignLeft | Qt::AlignVCenter, entry->commit.shortOID);
         const QRectF author = geometry.second.adjusted(idWidth + 6, 0, -(dateWidth + 4), 0);
-        painter->setFont(authorFont());
+        painter->setFont(textFont(TextStyle::rowSecondary));
         painter->setPen(colors.secondaryText);
         painter->drawText(author, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetricsF(authorFont()).elidedText(entry->commit.authorName, Qt::ElideRight, author.width()));
-        painter->setFont(noteFont());
+                          QFontMetricsF(textFont(TextStyle::rowSecondary)).elidedText(entry->commit.authorName, Qt::ElideRight, author.width()));
+        painter->setFont(textFont(TextStyle::rowCaption));
         painter->setPen(colors.tertiaryText);
         painter->drawText(geometry.second, Qt::AlignRight | Qt::AlignVCenter, date);
 
         if (!note.isEmpty()) {
             painter->setPen(entry->oldPath && entry->isRename() ? colors.purple : colors.tertiaryText);
             painter->drawText(geometry.third, Qt::AlignLeft | Qt::AlignVCenter,
-                              QFontMetricsF(noteFont()).elidedText(note, Qt::ElideMiddle, geometry.third.width()));
+                              QFontMetricsF(textFont(TextStyle::rowCaption)).elidedText(note, Qt::ElideMiddle, geometry.third.width()));
         }
         painter->restore();
     }

@@ -9,6 +9,7 @@
 #include "Theme/AppTheme.h"
 #include "Theme/MenuText.h"
 #include "Theme/SharedWidgets.h"
+#include "Theme/TextStyles.h"
 #include "Theme/WindowIcons.h"
 #include "Theme/WorkspaceHeaderBar.h"
 
@@ -94,36 +95,14 @@ private:
 
 namespace {
 
-constexpr int rowInset = 10;
-constexpr int lineSpacing = 3;
 constexpr int verticalPadding = 6;
 
-QFont selectorFont()
-{
-    return monospacedFont(10.5, QFont::DemiBold);
-}
-QFont badgeFont()
-{
-    return viewFont(10, QFont::DemiBold);
-}
-QFont dateFont()
-{
-    return viewFont(10.5);
-}
-QFont descriptionFont()
-{
-    return viewFont(12);
-}
-QFont hashFont()
-{
-    return monospacedFont(10.5);
-}
 
 // Up to two lines of the description, the second ended with an ellipsis when more would follow.
 QStringList descriptionLines(const QString &text, double width)
 {
     QStringList lines;
-    QTextLayout layout(text, descriptionFont());
+    QTextLayout layout(text, textFont(TextStyle::rowDescription));
     layout.beginLayout();
     qsizetype consumed = 0;
     for (int i = 0; i < 2; ++i) {
@@ -132,7 +111,7 @@ QStringList descriptionLines(const QString &text, double width)
             break;
         line.setLineWidth(std::max(1.0, width));
         if (i == 1) {
-            const QFontMetricsF metrics(descriptionFont());
+            const QFontMetricsF metrics(textFont(TextStyle::rowDescription));
             lines.append(metrics.elidedText(text.mid(consumed).trimmed(), Qt::ElideRight, width));
             break;
         }
@@ -157,12 +136,12 @@ struct RowGeometry {
 RowGeometry rowGeometry(const QRectF &rect, const ReflogEntry &entry, const QDateTime &now)
 {
     RowGeometry geometry;
-    const QFontMetricsF selectorMetrics(selectorFont());
-    const QFontMetricsF badgeMetrics(badgeFont());
-    const QFontMetricsF dateMetrics(dateFont());
-    const QFontMetricsF descriptionMetrics(descriptionFont());
-    const double left = rect.left() + rowInset;
-    const double right = rect.right() - rowInset;
+    const QFontMetricsF selectorMetrics(textFont(TextStyle::monoCaptionStrong));
+    const QFontMetricsF badgeMetrics(textFont(TextStyle::rowBadge));
+    const QFontMetricsF dateMetrics(textFont(TextStyle::rowCaption));
+    const QFontMetricsF descriptionMetrics(textFont(TextStyle::rowDescription));
+    const double left = rect.left() + RowMetrics::inset;
+    const double right = rect.right() - RowMetrics::inset;
     double y = rect.top() + verticalPadding / 2.0;
     const double firstHeight = std::max(selectorMetrics.height(), badgeMetrics.height() + 2);
     geometry.selector = QRectF(left, y, selectorMetrics.horizontalAdvance(entry.selector), firstHeight);
@@ -170,12 +149,12 @@ RowGeometry rowGeometry(const QRectF &rect, const ReflogEntry &entry, const QDat
                             badgeMetrics.horizontalAdvance(entry.action) + 10, badgeMetrics.height() + 2);
     const double dateWidth = dateMetrics.horizontalAdvance(abbreviatedRelativeDateLabel(entry.date, now));
     geometry.date = QRectF(right - dateWidth, y, dateWidth, firstHeight);
-    y += firstHeight + lineSpacing;
+    y += firstHeight + RowMetrics::lineSpacing;
     geometry.description = descriptionLines(ReflogEntryModel::description(entry), right - left);
     geometry.descriptionBox =
         QRectF(left, y, right - left, descriptionMetrics.lineSpacing() * double(geometry.description.size()));
-    y = geometry.descriptionBox.bottom() + lineSpacing;
-    geometry.bottom = QRectF(left, y, right - left, QFontMetricsF(hashFont()).height());
+    y = geometry.descriptionBox.bottom() + RowMetrics::lineSpacing;
+    geometry.bottom = QRectF(left, y, right - left, QFontMetricsF(textFont(TextStyle::monoCaption)).height());
     return geometry;
 }
 
@@ -213,39 +192,39 @@ public:
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const RowGeometry geometry = rowGeometry(option.rect, *entry, now);
 
-        painter->setFont(selectorFont());
+        painter->setFont(textFont(TextStyle::monoCaptionStrong));
         painter->setPen(colors.secondaryText);
         painter->drawText(geometry.selector, Qt::AlignLeft | Qt::AlignVCenter, entry->selector);
 
         painter->setPen(Qt::NoPen);
         painter->setBrush(HistoryViewStyle::reflogActionColor(entry->action, colors));
         painter->drawRoundedRect(geometry.badge, 3.5, 3.5);
-        painter->setFont(badgeFont());
+        painter->setFont(textFont(TextStyle::rowBadge));
         painter->setPen(Qt::white);
         painter->drawText(geometry.badge, Qt::AlignCenter, entry->action);
 
-        painter->setFont(dateFont());
+        painter->setFont(textFont(TextStyle::rowCaption));
         painter->setPen(colors.tertiaryText);
         painter->drawText(geometry.date, Qt::AlignRight | Qt::AlignVCenter, abbreviatedRelativeDateLabel(entry->date, now));
 
-        painter->setFont(descriptionFont());
+        painter->setFont(textFont(TextStyle::rowDescription));
         painter->setPen(colors.primaryText);
-        const double lineHeight = QFontMetricsF(descriptionFont()).lineSpacing();
+        const double lineHeight = QFontMetricsF(textFont(TextStyle::rowDescription)).lineSpacing();
         for (qsizetype i = 0; i < geometry.description.size(); ++i)
             painter->drawText(QRectF(geometry.descriptionBox.left(), geometry.descriptionBox.top() + lineHeight * double(i),
                                      geometry.descriptionBox.width(), lineHeight),
                               Qt::AlignLeft | Qt::AlignVCenter, geometry.description[i]);
 
-        painter->setFont(hashFont());
+        painter->setFont(textFont(TextStyle::monoCaption));
         painter->setPen(AppThemeColors::resolve(ThemeRole::hashText, AppThemeColors::appearanceOf(option.palette)));
-        const double hashWidth = QFontMetricsF(hashFont()).horizontalAdvance(entry->shortOID);
+        const double hashWidth = QFontMetricsF(textFont(TextStyle::monoCaption)).horizontalAdvance(entry->shortOID);
         painter->drawText(geometry.bottom, Qt::AlignLeft | Qt::AlignVCenter, entry->shortOID);
         if (ReflogEntryModel::showsSubject(*entry)) {
             const QRectF subject = geometry.bottom.adjusted(hashWidth + 6, 0, 0, 0);
-            painter->setFont(dateFont());
+            painter->setFont(textFont(TextStyle::rowCaption));
             painter->setPen(colors.tertiaryText);
             painter->drawText(subject, Qt::AlignLeft | Qt::AlignVCenter,
-                              QFontMetricsF(dateFont()).elidedText(entry->commitSubject, Qt::ElideRight, subject.width()));
+                              QFontMetricsF(textFont(TextStyle::rowCaption)).elidedText(entry->commitSubject, Qt::ElideRight, subject.width()));
         }
         painter->restore();
     }

@@ -1,6 +1,7 @@
 #include "Hosting/PullRequestRow.h"
 
 #include "Hosting/PullRequestBadges.h"
+#include "Theme/TextStyles.h"
 #include "Theme/ViewTheme.h"
 
 #include <QAbstractItemView>
@@ -18,26 +19,6 @@ namespace {
 constexpr int pullRequestCellPadding = 4;
 const QString pullRequestDraftText = QStringLiteral("DRAFT");
 
-QFont pullRequestNumberFont()
-{
-    return monospacedFont(11.5, QFont::Bold);
-}
-QFont pullRequestTitleFont()
-{
-    return viewFont(12.5, QFont::Medium);
-}
-QFont pullRequestAuthorFont()
-{
-    return viewFont(11);
-}
-QFont pullRequestBranchFont()
-{
-    return monospacedFont(10.5);
-}
-QFont pullRequestDateFont()
-{
-    return viewFont(10);
-}
 
 QString pullRequestBranchText(const PullRequestItem &pr)
 {
@@ -103,7 +84,7 @@ QString PullRequestRow::accessibleText(const QDateTime &now) const
 
 int PullRequestRow::rightColumnWidth(const QDateTime &now) const
 {
-    const int date = QFontMetrics(pullRequestDateFont()).horizontalAdvance(namedRelativeDate(pr.updatedAt, now));
+    const int date = QFontMetrics(textFont(TextStyle::rowSmall)).horizontalAdvance(namedRelativeDate(pr.updatedAt, now));
     return std::max(date, badgeState() ? badgeSize : 0);
 }
 
@@ -120,7 +101,7 @@ QStringList PullRequestRow::titleLines(int rowWidth, const QDateTime &now) const
     if (pr.isDraft)
         width -= Pill::sizeFor(pullRequestDraftText).width() + 6;
     width = std::max(width, 1);
-    const QFont font = pullRequestTitleFont();
+    const QFont font = textFont(TextStyle::rowTitle);
     QTextLayout layout(pr.title, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -147,11 +128,11 @@ QStringList PullRequestRow::titleLines(int rowWidth, const QDateTime &now) const
 
 int PullRequestRow::height(int rowWidth, const QDateTime &now) const
 {
-    const int title = int(titleLines(rowWidth, now).size()) * QFontMetrics(pullRequestTitleFont()).lineSpacing();
-    const int meta = std::max(QFontMetrics(pullRequestAuthorFont()).height(), QFontMetrics(pullRequestBranchFont()).height());
+    const int title = int(titleLines(rowWidth, now).size()) * QFontMetrics(textFont(TextStyle::rowTitle)).lineSpacing();
+    const int meta = std::max(QFontMetrics(textFont(TextStyle::rowSecondary)).height(), QFontMetrics(textFont(TextStyle::monoCaption)).height());
     const int main = std::max(title, Pill::sizeFor(pullRequestDraftText).height()) + 3 + meta;
-    const int right = (badgeState() ? badgeSize + 4 : 0) + QFontMetrics(pullRequestDateFont()).height();
-    const int number = QFontMetrics(pullRequestNumberFont()).height();
+    const int right = (badgeState() ? badgeSize + 4 : 0) + QFontMetrics(textFont(TextStyle::rowSmall)).height();
+    const int number = QFontMetrics(textFont(TextStyle::monoTextBold)).height();
     return std::max({main, right, number}) + 2 * (verticalPadding + pullRequestCellPadding);
 }
 
@@ -161,7 +142,7 @@ void PullRequestRow::paint(QPainter &painter, const QRect &rect, const ViewColor
     const QRect content = rect.adjusted(horizontalInset, verticalPadding + pullRequestCellPadding, -horizontalInset,
                                         -(verticalPadding + pullRequestCellPadding));
 
-    const QFont numberFont = pullRequestNumberFont();
+    const QFont numberFont = textFont(TextStyle::monoTextBold);
     painter.setFont(numberFont);
     painter.setPen(colors.accent);
     painter.drawText(QRect(content.left(), content.top(), numberWidth, QFontMetrics(numberFont).height()),
@@ -178,7 +159,7 @@ void PullRequestRow::paint(QPainter &painter, const QRect &rect, const ViewColor
                             badgeSize, colors);
         rightTop += badgeSize + 4;
     }
-    const QFont dateFont = pullRequestDateFont();
+    const QFont dateFont = textFont(TextStyle::rowSmall);
     painter.setFont(dateFont);
     painter.setPen(colors.tertiaryText);
     painter.drawText(QRect(rightLeft, rightTop, rightWidth, QFontMetrics(dateFont).height()),
@@ -187,7 +168,7 @@ void PullRequestRow::paint(QPainter &painter, const QRect &rect, const ViewColor
     // The main column: title lines with the draft pill beside them, then author and branches.
     const int mainLeft = content.left() + numberWidth + spacing;
     const int mainWidth = mainColumnWidth(rect.width(), now);
-    const QFont titleFont = pullRequestTitleFont();
+    const QFont titleFont = textFont(TextStyle::rowTitle);
     const QFontMetrics titleMetrics(titleFont);
     const QStringList lines = titleLines(rect.width(), now);
     const QSize pill = Pill::sizeFor(pullRequestDraftText);
@@ -205,8 +186,8 @@ void PullRequestRow::paint(QPainter &painter, const QRect &rect, const ViewColor
         Pill::paint(painter, QPoint(mainLeft + widest + 6, content.top() + (titleHeight - pill.height()) / 2),
                     pullRequestDraftText, colors.secondaryText);
 
-    const QFont authorFont = pullRequestAuthorFont();
-    const QFont branchFont = pullRequestBranchFont();
+    const QFont authorFont = textFont(TextStyle::rowSecondary);
+    const QFont branchFont = textFont(TextStyle::monoCaption);
     const QFontMetrics authorMetrics(authorFont);
     const QFontMetrics branchMetrics(branchFont);
     const int metaTop = content.top() + titleHeight + 3;

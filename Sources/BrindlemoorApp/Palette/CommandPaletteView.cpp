@@ -2,6 +2,7 @@
 
 #include "Palette/CommandPaletteModel.h"
 #include "Theme/SharedWidgets.h"
+#include "Theme/TextStyles.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
 
@@ -38,20 +39,8 @@ constexpr int rowSpacing = 10;
 constexpr int listHeight = 340;
 constexpr int emptyStateTop = 96;
 
-QFont titleFont()
-{
-    return viewFont(13, QFont::Medium);
-}
 
-QFont subtitleFont()
-{
-    return viewFont(11);
-}
 
-QFont shortcutFont()
-{
-    return monospacedFont(11);
-}
 
 // A row: the symbol, the title over the subtitle, both elided in the middle, and the shortcut badge.
 // Highlight over hover over nothing; rows are painted only as they come into view.
@@ -61,7 +50,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        const int lines = QFontMetrics(titleFont()).height() + 1 + QFontMetrics(subtitleFont()).height();
+        const int lines = QFontMetrics(textFont(TextStyle::paletteTitle)).height() + 1 + QFontMetrics(textFont(TextStyle::rowSecondary)).height();
         return QSize(0, rowVerticalPadding * 2 + lines + rowGap);
     }
 
@@ -91,7 +80,7 @@ public:
 
         const QString shortcut = index.data(CommandPaletteModel::shortcutRole).toString();
         if (!shortcut.isEmpty()) {
-            const QFont font = shortcutFont();
+            const QFont font = textFont(TextStyle::monoSecondary);
             const QFontMetrics metrics(font);
             const QSize badge(metrics.horizontalAdvance(shortcut) + 12, metrics.height() + 4);
             const QRect box(content.right() - badge.width() + 1, content.center().y() - badge.height() / 2,
@@ -105,8 +94,8 @@ public:
             content.setRight(box.left() - rowSpacing);
         }
 
-        const QFont title = titleFont();
-        const QFont subtitle = subtitleFont();
+        const QFont title = textFont(TextStyle::paletteTitle);
+        const QFont subtitle = textFont(TextStyle::rowSecondary);
         const int titleHeight = QFontMetrics(title).height();
         painter->setFont(title);
         painter->setPen(colors.primaryText);

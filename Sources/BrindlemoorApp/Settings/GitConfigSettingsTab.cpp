@@ -1,6 +1,6 @@
 #include "Settings/GitConfigSettingsTab.h"
 
-#include "Settings/InitialsAvatar.h"
+#include "Theme/InitialsAvatar.h"
 #include "Settings/SettingsForm.h"
 
 #include "Git/GitRunner.h"

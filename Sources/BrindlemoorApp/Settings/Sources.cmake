@@ -13,8 +13,6 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GeneralSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/GitConfigSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GitConfigSettingsTab.h
-  ${CMAKE_CURRENT_LIST_DIR}/InitialsAvatar.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/InitialsAvatar.h
   ${CMAKE_CURRENT_LIST_DIR}/KeybindingsSettingsTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeybindingsSettingsTab.h
   ${CMAKE_CURRENT_LIST_DIR}/NamedTextListEditor.cpp

@@ -1,6 +1,6 @@
 #include "Settings/UserProfilesSettingsTab.h"
 
-#include "Settings/InitialsAvatar.h"
+#include "Theme/InitialsAvatar.h"
 #include "Settings/SettingsForm.h"
 
 #include "State/AppState.h"

@@ -1,5 +1,6 @@
 #include "Stash/StashList.h"
 
+#include "Theme/TextStyles.h"
 #include "Theme/ViewTheme.h"
 
 #include "History/CommitDateLabels.h"
@@ -17,13 +18,9 @@ namespace {
 
 constexpr double horizontalPadding = 5 + 10; // the row's inset and the content's
 constexpr double verticalPadding = 1 + 6;
-constexpr double headerHeight = 18;
+constexpr double stashHeaderHeight = 18;
 constexpr double lineGap = 4;
 
-QFont messageFont()
-{
-    return viewFont(12.5);
-}
 
 } // namespace
 
@@ -103,7 +100,7 @@ QString StashRowDelegate::ageText(const QDateTime &date, const QDateTime &now)
 
 int StashRowDelegate::messageLines(const QString &message, double width)
 {
-    return QFontMetricsF(messageFont()).horizontalAdvance(message) > width ? 2 : 1;
+    return QFontMetricsF(textFont(TextStyle::rowText)).horizontalAdvance(message) > width ? 2 : 1;
 }
 
 QSize StashRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -111,9 +108,9 @@ QSize StashRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
     const double width = (view ? view->viewport()->width() : option.rect.width()) - 2 * horizontalPadding;
     const StashInfo stash = index.data(StashListModel::stashRole).value<StashInfo>();
-    const double line = QFontMetricsF(messageFont()).lineSpacing();
+    const double line = QFontMetricsF(textFont(TextStyle::rowText)).lineSpacing();
     const int lines = messageLines(stash.displayMessage(), width);
-    return {option.rect.width(), static_cast<int>(std::ceil(2 * verticalPadding + headerHeight + lineGap + lines * line))};
+    return {option.rect.width(), static_cast<int>(std::ceil(2 * verticalPadding + stashHeaderHeight + lineGap + lines * line))};
 }
 
 void StashRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -138,7 +135,7 @@ void StashRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->drawRoundedRect(row.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     }
     const QRectF content = row.adjusted(10, 6, -10, -6);
-    const QRectF header(content.left(), content.top(), content.width(), headerHeight);
+    const QRectF header(content.left(), content.top(), content.width(), stashHeaderHeight);
 
     // The reference pill.
     const QFont refFont = monospacedFont(11, QFont::Bold);
@@ -176,7 +173,7 @@ void StashRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
 
     // The message, at most two lines, the second elided.
-    const QFont font = messageFont();
+    const QFont font = textFont(TextStyle::rowText);
     const QFontMetricsF metrics(font);
     const QRectF message(content.left(), header.bottom() + lineGap, content.width(),
                          content.bottom() - header.bottom() - lineGap);

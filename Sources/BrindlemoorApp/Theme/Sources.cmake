@@ -14,6 +14,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppearanceAwareFillView.h
   ${CMAKE_CURRENT_LIST_DIR}/ControlNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ControlNames.h
+  ${CMAKE_CURRENT_LIST_DIR}/InitialsAvatar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InitialsAvatar.h
   ${CMAKE_CURRENT_LIST_DIR}/MenuText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuText.h
   ${CMAKE_CURRENT_LIST_DIR}/PlainTextView.cpp
@@ -24,6 +26,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SharedWidgets.h
   ${CMAKE_CURRENT_LIST_DIR}/Symbols.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Symbols.h
+  ${CMAKE_CURRENT_LIST_DIR}/TextStyles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextStyles.h
   ${CMAKE_CURRENT_LIST_DIR}/ThemedTextColors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ThemedTextColors.h
   ${CMAKE_CURRENT_LIST_DIR}/ViewTheme.cpp

@@ -1,4 +1,4 @@
-#include "Settings/InitialsAvatar.h"
+#include "Theme/InitialsAvatar.h"
 
 #include "Theme/ViewTheme.h"
 
@@ -22,6 +22,13 @@ void InitialsAvatar::setInitials(const QString &initials)
     update();
 }
 
+void InitialsAvatar::setTextStyle(QFont::Weight weight, double opacity)
+{
+    m_weight = weight;
+    m_textOpacity = opacity;
+    update();
+}
+
 void InitialsAvatar::paintEvent(QPaintEvent *)
 {
     const ViewColors colors = ViewColors::from(palette());
@@ -30,8 +37,8 @@ void InitialsAvatar::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(withAlpha(colors.secondaryText, m_fillOpacity));
     painter.drawEllipse(QRectF(rect()));
-    painter.setFont(viewFont(m_fontPoints, QFont::DemiBold));
-    painter.setPen(withAlpha(colors.primaryText, 0.85));
+    painter.setFont(viewFont(m_fontPoints, m_weight));
+    painter.setPen(withAlpha(colors.primaryText, m_textOpacity));
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_initials);
 }
 

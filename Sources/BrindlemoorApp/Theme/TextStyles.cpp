@@ -1,0 +1,46 @@
+#include "Theme/TextStyles.h"
+
+#include "Theme/ViewTheme.h"
+
+namespace brindlemoor {
+
+QFont textFont(TextStyle style)
+{
+    switch (style) {
+    case TextStyle::rowTitle:
+        return viewFont(12.5, QFont::Medium);
+    case TextStyle::rowText:
+        return viewFont(12.5);
+    case TextStyle::rowDescription:
+        return viewFont(12);
+    case TextStyle::rowSecondary:
+        return viewFont(11);
+    case TextStyle::rowCaption:
+        return viewFont(10.5);
+    case TextStyle::rowSmall:
+        return viewFont(10);
+    case TextStyle::rowBadge:
+        return viewFont(10, QFont::DemiBold);
+    case TextStyle::sectionHeader:
+        return viewFont(10.5, QFont::DemiBold);
+    case TextStyle::paletteTitle:
+        return viewFont(13, QFont::Medium);
+    case TextStyle::rowDetail:
+        return viewFont(11.5);
+    case TextStyle::monoCaption:
+        return monospacedFont(10.5);
+    case TextStyle::monoCaptionStrong:
+        return monospacedFont(10.5, QFont::DemiBold);
+    case TextStyle::monoSecondary:
+        return monospacedFont(11);
+    case TextStyle::monoSecondaryStrong:
+        return monospacedFont(11, QFont::DemiBold);
+    case TextStyle::monoText:
+        return monospacedFont(11.5);
+    case TextStyle::monoTextBold:
+        return monospacedFont(11.5, QFont::Bold);
+    }
+    return viewFont(12.5);
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,37 @@
+#pragma once
+// The text styles and row metrics of the application's painted list rows, in one table that the
+// views name: a row's title and text, its secondary line and captions, ids and shortcuts in the
+// monospaced face, and the insets a row keeps.
+
+#include <QFont>
+
+namespace brindlemoor {
+
+enum class TextStyle {
+    rowTitle,          // a row's subject or title: 12.5, medium
+    rowText,           // a row's plain first line: 12.5
+    rowDescription,    // a longer text of two lines at most: 12
+    rowSecondary,      // the author or subtitle under a title: 11
+    rowCaption,        // a note or a date: 10.5
+    rowSmall,          // 10
+    rowBadge,          // a badge's word: 10, demi-bold
+    sectionHeader,     // 10.5, demi-bold
+    paletteTitle,      // 13, medium
+    rowDetail,         // a detail beside a title (the blame gutter's author, a date): 11.5
+    monoCaption,       // a short id or a branch: monospaced 10.5
+    monoCaptionStrong, // monospaced 10.5, demi-bold
+    monoSecondary,     // monospaced 11
+    monoSecondaryStrong, // monospaced 11, demi-bold
+    monoText,          // monospaced 11.5
+    monoTextBold,      // monospaced 11.5, bold
+};
+
+[[nodiscard]] QFont textFont(TextStyle style);
+
+// The horizontal inset of a row's texts and the space between its lines.
+namespace RowMetrics {
+inline constexpr int inset = 10;
+inline constexpr int lineSpacing = 3;
+} // namespace RowMetrics
+
+} // namespace brindlemoor
