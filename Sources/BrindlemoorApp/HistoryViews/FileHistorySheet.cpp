@@ -141,12 +141,7 @@ public:
         const ViewColors colors = ViewColors::from(option.palette);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        if (option.state.testFlag(QStyle::State_Selected)) {
-            const bool emphasized = option.widget && option.widget->hasFocus();
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(emphasized ? colors.selection : colors.selectionUnfocused);
-            painter->drawRoundedRect(QRectF(option.rect).adjusted(4, 1, -4, -1), 6, 6);
-        }
+        HistoryViewStyle::paintRowSelection(*painter, option, colors);
         const QString note = m_model.sheet().pathNote(*entry);
         const HistoryRowGeometry geometry = historyRowGeometry(option.rect, !note.isEmpty());
 

@@ -1,5 +1,10 @@
 #include "HistoryViews/HistoryViewStyle.h"
 
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QWidget>
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,6 +60,16 @@ QColor fileStatusColor(const QString &status, const ViewColors &colors)
     default:
         return QColor::fromRgbF(0.16f, 0.56f, 0.98f);
     }
+}
+
+void paintRowSelection(QPainter &painter, const QStyleOptionViewItem &option, const ViewColors &colors)
+{
+    if (!option.state.testFlag(QStyle::State_Selected))
+        return;
+    const bool emphasized = option.widget && option.widget->hasFocus();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(emphasized ? colors.selection : colors.selectionUnfocused);
+    painter.drawRoundedRect(QRectF(option.rect).adjusted(4, 1, -4, -1), 6, 6);
 }
 
 } // namespace brindlemoor::HistoryViewStyle

@@ -7,6 +7,9 @@
 #include <QColor>
 #include <QString>
 
+class QPainter;
+class QStyleOptionViewItem;
+
 namespace brindlemoor::HistoryViewStyle {
 
 // From a pale blue for 0 (the file's oldest commit) to a strong orange for 1 (its newest); values
@@ -19,5 +22,8 @@ namespace brindlemoor::HistoryViewStyle {
 [[nodiscard]] QString fileStatusLetter(const QString &status);
 // The neutral grey of badges that name nothing in particular.
 [[nodiscard]] QColor systemGray();
+// A selected row's rounded backdrop: the selection colour while its list has the focus, the
+// unfocused selection colour otherwise; nothing for a row that is not selected.
+void paintRowSelection(QPainter &painter, const QStyleOptionViewItem &option, const ViewColors &colors);
 
 } // namespace brindlemoor::HistoryViewStyle

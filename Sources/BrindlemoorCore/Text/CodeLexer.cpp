@@ -62,6 +62,17 @@ std::optional<qint64> emitStringLiteral(LineBuffer &buffer, qint64 start, qint64
     return end;
 }
 
+// A string opened by `quote` at `start`, emitted through its closing quote; where the line ends
+// first, `mode` carries it into the next line and nothing is answered.
+std::optional<qint64> emitQuotedString(LineBuffer &buffer, qint64 start, std::u16string_view quote, bool escapes,
+                                       bool doubledQuote, qint64 limit, SyntaxLexerState::Mode &mode)
+{
+    const std::optional<qint64> end = emitStringLiteral(buffer, start, start + 1, quote, escapes, doubledQuote, limit);
+    if (!end)
+        mode = State::String{std::u16string(quote), escapes};
+    return end;
+}
+
 std::u16string repeated(std::u16string_view head, char16_t unit, qint64 count)
 {
     std::u16string text(head);
@@ -297,12 +308,11 @@ void CodeLexer::lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
             case SingleQuote::shellLiteral:
             case SingleQuote::sqlString: {
                 const bool doubled = p.singleQuote == SingleQuote::sqlString;
-                if (const auto end = emitStringLiteral(buffer, a, a + 1, u"'", false, doubled, to)) {
-                    a = *end;
-                    continue;
-                }
-                mode = State::String{u"'", false};
-                return;
+                const auto end = emitQuotedString(buffer, a, u"'", false, doubled, to, mode);
+                if (!end)
+                    return;
+                a = *end;
+                continue;
             }
             case SingleQuote::none:
                 ++a;
@@ -367,12 +377,11 @@ void CodeLexer::lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
             case Backtick::rawString:
             case Backtick::commandSubstitution: {
                 const bool escapes = p.backtick == Backtick::commandSubstitution;
-                if (const auto end = emitStringLiteral(buffer, a, a + 1, u"`", escapes, false, to)) {
-                    a = *end;
-                    continue;
-                }
-                mode = State::String{u"`", escapes};
-                return;
+                const auto end = emitQuotedString(buffer, a, u"`", escapes, false, to, mode);
+                if (!end)
+                    return;
+                a = *end;
+                continue;
             }
             case Backtick::identifier: {
                 const qint64 end = buffer.scanString(a + 1, u"`", false, false, to).value_or(to);
