@@ -59,7 +59,7 @@ void ThreadPool::workerLoop()
                 break; // idle too long: let the pool shrink
             continue;
         }
-        auto job = std::move(m_jobs.front());
+        std::function<void()> job = std::move(m_jobs.front());
         m_jobs.pop_front();
         lock.unlock();
         try {
@@ -69,6 +69,8 @@ void ThreadPool::workerLoop()
             // (through futures, task groups and channels), and one that lets an error escape must
             // not end the process.
         }
+        // What the job holds goes away unlocked: its last reference may queue work on this pool.
+        job = nullptr;
         lock.lock();
     }
     --m_threads;

@@ -236,6 +236,27 @@ TEST(CancellationTest, LinkedSourceFollowsItsParent)
     EXPECT_TRUE(child.isCancelled());
 }
 
+// What a job holds may queue work on the same pool as it goes away, as a service handed back with
+// its last reference queues its own close.
+TEST(ThreadPoolTest, WhatAJobHoldsGoesAwayOutsideThePoolsLock)
+{
+    struct QueuesWhenDestroyed {
+        QueuesWhenDestroyed(ThreadPool &target, std::atomic<bool> &flag) : pool(target), ran(flag) {}
+        ~QueuesWhenDestroyed() { pool.submit([&ran = ran] { ran = true; }); }
+        ThreadPool &pool;
+        std::atomic<bool> &ran;
+    };
+    auto *pool = new ThreadPool("holds", 2, 30s);
+    std::atomic<bool> ran{false};
+    pool->submit([held = std::make_shared<QueuesWhenDestroyed>(*pool, ran)] {});
+
+    const bool queuedJobRan = eventually([&] { return ran.load(); });
+    EXPECT_TRUE(queuedJobRan);
+    // A pool whose worker waits on its own lock can never be destroyed.
+    if (queuedJobRan)
+        delete pool;
+}
+
 TEST(ThreadPoolTest, WaitUntilIdleWaitsForRunningAndQueuedJobs)
 {
     ThreadPool pool("rest", 1, 30s);
