@@ -31,6 +31,30 @@ RecordedKey recordedKey(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Backspace:
         character = QStringLiteral("\x7f");
         break;
+    case Qt::Key_Up:
+        character = QChar(navigationKeys::up);
+        break;
+    case Qt::Key_Down:
+        character = QChar(navigationKeys::down);
+        break;
+    case Qt::Key_Left:
+        character = QChar(navigationKeys::left);
+        break;
+    case Qt::Key_Right:
+        character = QChar(navigationKeys::right);
+        break;
+    case Qt::Key_Home:
+        character = QChar(navigationKeys::home);
+        break;
+    case Qt::Key_End:
+        character = QChar(navigationKeys::end);
+        break;
+    case Qt::Key_PageUp:
+        character = QChar(navigationKeys::pageUp);
+        break;
+    case Qt::Key_PageDown:
+        character = QChar(navigationKeys::pageDown);
+        break;
     default:
         // Below Qt's function keys a key is its character, Shift already applied (Shift+1 is "!").
         if (key >= 0x20 && key < Qt::Key_Escape) {

@@ -27,7 +27,7 @@ struct RecordedKey {
 };
 
 // Ctrl is `command`, Alt `option`, Meta `control`; the key is the character the keyboard gives
-// (Shift applied), lower-cased.
+// (Shift applied), lower-cased; a navigation key stands as its `navigationKeys` character.
 [[nodiscard]] RecordedKey recordedKey(int key, Qt::KeyboardModifiers modifiers);
 
 class ShortcutRecorder final : public QPushButton {

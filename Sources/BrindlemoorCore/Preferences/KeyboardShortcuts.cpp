@@ -80,6 +80,28 @@ QString prettyKey(const QString &key)
         return QStringLiteral("Esc");
     if (key == QLatin1String("\x7f"))
         return QStringLiteral("Backspace");
+    if (key.size() == 1) {
+        switch (key.front().unicode()) {
+        case navigationKeys::up:
+            return QStringLiteral("Up");
+        case navigationKeys::down:
+            return QStringLiteral("Down");
+        case navigationKeys::left:
+            return QStringLiteral("Left");
+        case navigationKeys::right:
+            return QStringLiteral("Right");
+        case navigationKeys::home:
+            return QStringLiteral("Home");
+        case navigationKeys::end:
+            return QStringLiteral("End");
+        case navigationKeys::pageUp:
+            return QStringLiteral("PgUp");
+        case navigationKeys::pageDown:
+            return QStringLiteral("PgDown");
+        default:
+            break;
+        }
+    }
     return key.toUpper();
 }
 

@@ -34,8 +34,22 @@ struct KeyCombo {
 };
 
 [[nodiscard]] size_t qHash(const KeyCombo &combo, size_t seed = 0) noexcept;
-// The name of the key alone: "Return", "Tab", "Space", "Esc", "Backspace", or the key upper-cased.
+// The name of the key alone: "Return", "Tab", "Space", "Esc", "Backspace", the navigation keys by
+// Qt's names ("Up", "PgDown", ...), or the key upper-cased.
 [[nodiscard]] QString prettyKey(const QString &key);
+
+// The characters that stand for the navigation keys in a combination's key, as the keyboard reports
+// them without modifiers (private-use code points), so combinations stored elsewhere read the same.
+namespace navigationKeys {
+inline constexpr char16_t up = u'\uF700';
+inline constexpr char16_t down = u'\uF701';
+inline constexpr char16_t left = u'\uF702';
+inline constexpr char16_t right = u'\uF703';
+inline constexpr char16_t home = u'\uF729';
+inline constexpr char16_t end = u'\uF72B';
+inline constexpr char16_t pageUp = u'\uF72C';
+inline constexpr char16_t pageDown = u'\uF72D';
+} // namespace navigationKeys
 
 enum class ShortcutCategory { navigation, gitActions, workspace };
 

@@ -11,6 +11,7 @@
 #include "State/AppState.h"
 #include "Windows/AppDelegate.h"
 #include "Windows/MainMenu.h"
+#include "Windows/ShortcutKeys.h"
 
 #include "State/StateTestSupport.h"
 #include "Windows/WindowsTestSupport.h"
@@ -75,6 +76,24 @@ TEST(ShortcutRecorder, KeyPressesMapToCombinationsCancelClearOrRefusal)
         EXPECT_EQ(result.combo.key, c.combo.key) << c.why; // exactly, not only equivalent
     }
     EXPECT_EQ(recordedKey(Qt::Key_Return, Qt::ControlModifier).combo.displayString(), QStringLiteral("Ctrl+Return"));
+
+    // The navigation keys record with Ctrl, read by their names, and reach the menu as those keys.
+    struct Navigation {
+        int key;
+        const char *shown;
+    };
+    const Navigation navigation[] = {{Qt::Key_Up, "Ctrl+Up"},       {Qt::Key_Down, "Ctrl+Down"},
+                                     {Qt::Key_Left, "Ctrl+Left"},   {Qt::Key_Right, "Ctrl+Right"},
+                                     {Qt::Key_Home, "Ctrl+Home"},   {Qt::Key_End, "Ctrl+End"},
+                                     {Qt::Key_PageUp, "Ctrl+PgUp"}, {Qt::Key_PageDown, "Ctrl+PgDown"}};
+    for (const Navigation &n : navigation) {
+        SCOPED_TRACE(n.shown);
+        const RecordedKey recorded = recordedKey(n.key, Qt::ControlModifier);
+        ASSERT_EQ(recorded.kind, Kind::combo);
+        EXPECT_EQ(recorded.combo.displayString(), QString::fromLatin1(n.shown));
+        EXPECT_EQ(keySequence(recorded.combo), QKeySequence(int(Qt::ControlModifier) | n.key));
+        EXPECT_EQ(recordedKey(n.key, Qt::NoModifier).kind, Kind::refused);
+    }
 }
 
 TEST(ShortcutRecorder, ARecordingPillTakesTheKeysBeforeAWindowShortcut)
