@@ -5,6 +5,7 @@
 #include "State/AppState.h"
 #include "Support/EngineCall.h"
 #include "Theme/SharedWidgets.h"
+#include "Theme/WindowIcons.h"
 #include "Theme/ViewTheme.h"
 
 #include <QCheckBox>
@@ -13,7 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -111,16 +112,17 @@ EnvironmentVariablesEditor::EnvironmentVariablesEditor(AppState &state, QWidget 
     auto *customLayout = new QVBoxLayout(custom);
     customLayout->setContentsMargins(0, 0, 0, 0);
     customLayout->setSpacing(0);
-    m_customStack = new QStackedWidget(custom);
-    auto *empty = new QLabel(QStringLiteral("No custom environment variables configured."), m_customStack);
-    empty->setAccessibleName(empty->text());
-    empty->setFont(viewFont(12));
-    empty->setForegroundRole(QPalette::PlaceholderText);
-    empty->setAlignment(Qt::AlignCenter);
-    m_customStack->addWidget(empty);
-    m_customTable = variableTable(QStringLiteral("Custom variables"), 3, m_customStack);
-    m_customStack->addWidget(m_customTable);
-    customLayout->addWidget(m_customStack);
+    m_customTable = variableTable(QStringLiteral("Custom variables"), 3, custom);
+    // The empty text sits under the header, which stays so the columns read the same either way.
+    m_customEmpty = new QLabel(QStringLiteral("No custom environment variables configured."), m_customTable->viewport());
+    m_customEmpty->setAccessibleName(m_customEmpty->text());
+    m_customEmpty->setFont(viewFont(12));
+    m_customEmpty->setForegroundRole(QPalette::PlaceholderText);
+    m_customEmpty->setAlignment(Qt::AlignCenter);
+    auto *emptyLayout = new QVBoxLayout(m_customTable->viewport());
+    emptyLayout->setContentsMargins(0, 0, 0, 0);
+    emptyLayout->addWidget(m_customEmpty);
+    customLayout->addWidget(m_customTable);
     customLayout->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, custom));
     auto *addRow = new QHBoxLayout;
     addRow->setContentsMargins(8, 8, 8, 8);
@@ -178,13 +180,15 @@ void EnvironmentVariablesEditor::showCustomVariables()
     for (const CustomEnvVar &variable : variables) {
         QTreeWidgetItem *item = variableRow(*m_customTable, variable.key, variable.value);
         m_customTable->addTopLevelItem(item);
-        auto *remove = new QPushButton(QStringLiteral("✕"), m_customTable);
-        remove->setFlat(true);
+        auto *remove = new QToolButton(m_customTable);
+        remove->setAutoRaise(true);
+        remove->setIcon(windowSymbolIcon(QStringLiteral("trash"), ViewColors::from(palette()).secondaryText, 11));
+        remove->setIconSize(QSize(11, 11));
         remove->setFixedSize(22, 18);
         remove->setToolTip(QStringLiteral("Delete ") + variable.key);
         remove->setAccessibleName(QStringLiteral("Delete ") + variable.key);
         const QUuid id = variable.id;
-        connect(remove, &QPushButton::clicked, this, [this, id] {
+        connect(remove, &QToolButton::clicked, this, [this, id] {
             // The list is drawn again by the preference change, after this button's click is over.
             m_state.updatePreferences([id](AppPreferences &preferences) {
                 preferences.customEnvironmentVariables.removeIf([id](const CustomEnvVar &entry) { return entry.id == id; });
@@ -192,11 +196,11 @@ void EnvironmentVariablesEditor::showCustomVariables()
         });
         m_customTable->setItemWidget(item, 2, remove);
     }
-    m_customStack->setCurrentIndex(variables.isEmpty() ? 0 : 1);
-    // 80 high at least; a long list stops at 130 and scrolls.
+    m_customEmpty->setVisible(variables.isEmpty());
+    // The rows 80 high at least; a long list stops at 130 and scrolls.
     const int rowHeight = variables.isEmpty() ? 0 : m_customTable->sizeHintForRow(0);
     const int header = m_customTable->header()->sizeHint().height();
-    m_customStack->setFixedHeight(qBound(80, header + rowHeight * int(variables.size()) + 4, 130));
+    m_customTable->setFixedHeight(header + qBound(80, rowHeight * int(variables.size()) + 4, 130));
 }
 
 void EnvironmentVariablesEditor::add()

@@ -10,7 +10,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
+class QLabel;
 class QTreeWidget;
 
 namespace brindlemoor {
@@ -39,7 +39,7 @@ private:
     bool m_reading = false;
 
     QTreeWidget *m_shellTable = nullptr;
-    QStackedWidget *m_customStack = nullptr;
+    QLabel *m_customEmpty = nullptr;
     QTreeWidget *m_customTable = nullptr;
     QLineEdit *m_newKey = nullptr;
     QLineEdit *m_newValue = nullptr;

@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -521,7 +522,12 @@ TEST_F(GitAndProfilesSettingsTest, CustomVariablesAreAddedTrimmedAndDeletedOneCh
     auto *value = named<QLineEdit>(editor, QStringLiteral("New variable value"));
     auto *add = named<QPushButton>(editor, QStringLiteral("Add variable"));
     auto *empty = named<QLabel>(editor, QStringLiteral("No custom environment variables configured."));
+    auto *table = named<QTreeWidget>(editor, QStringLiteral("Custom variables"));
     EXPECT_TRUE(empty->isVisibleTo(&editor));
+    // The empty list keeps its Key and Value header.
+    EXPECT_TRUE(table->header()->isVisibleTo(&editor));
+    EXPECT_EQ(table->headerItem()->text(0), QStringLiteral("Key"));
+    EXPECT_EQ(table->headerItem()->text(1), QStringLiteral("Value"));
 
     // A blank key is refused and both fields keep their text.
     QTest::keyClicks(key, QStringLiteral("   "));
@@ -548,18 +554,20 @@ TEST_F(GitAndProfilesSettingsTest, CustomVariablesAreAddedTrimmedAndDeletedOneCh
     EXPECT_NE(stored.at(0).id, stored.at(1).id);
     // The later entry of one name decides what git runs see.
     EXPECT_EQ(test::runnerEnvironmentValue(*state->runner(), QStringLiteral("EDITOR")), QString());
-    auto *table = named<QTreeWidget>(editor, QStringLiteral("Custom variables"));
     ASSERT_EQ(table->topLevelItemCount(), 3);
     EXPECT_EQ(table->topLevelItem(2)->text(1), QStringLiteral("••••••••"));
     EXPECT_FALSE(empty->isVisibleTo(&editor));
 
-    named<QPushButton>(editor, QStringLiteral("Delete API_KEY"))->click();
+    auto *deleteKey = named<QToolButton>(editor, QStringLiteral("Delete API_KEY"));
+    EXPECT_TRUE(deleteKey->text().isEmpty()) << "the trash symbol, not a letter";
+    EXPECT_FALSE(deleteKey->icon().isNull());
+    deleteKey->click();
     settle();
     ASSERT_EQ(state->preferences->customEnvironmentVariables.size(), 2);
     std::unique_ptr<AppState> reopened = harness.started();
     EXPECT_EQ(reopened->preferences->customEnvironmentVariables, state->preferences->customEnvironmentVariables);
     for (int i = 0; i < 2; ++i) {
-        named<QPushButton>(editor, QStringLiteral("Delete EDITOR"))->click();
+        named<QToolButton>(editor, QStringLiteral("Delete EDITOR"))->click();
         settle();
     }
     EXPECT_TRUE(state->preferences->customEnvironmentVariables.isEmpty());
