@@ -108,7 +108,11 @@ QWidget *makeUpdatesSettingsTab(AppState &state, QWidget *parent)
         }
         action->setAccessibleName(action->text());
         if (now.lastCheckDate) {
-            when->setText(QLocale().toString(now.lastCheckDate->toLocalTime(), QLocale::LongFormat));
+            // The long date and the short time: no seconds, no time zone.
+            const QDateTime local = now.lastCheckDate->toLocalTime();
+            const QLocale locale;
+            when->setText(locale.toString(local.date(), QLocale::LongFormat) + QLatin1Char(' ')
+                          + locale.toString(local.time(), QLocale::ShortFormat));
             colorLabel(when, colors.secondaryText);
         } else {
             when->setText(QStringLiteral("Not checked yet"));

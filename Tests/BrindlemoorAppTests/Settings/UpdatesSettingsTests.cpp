@@ -84,6 +84,11 @@ TEST(UpdatesSettings, ShowsTheChecksStateAndOffersTheFoundVersionsPage)
     EXPECT_TRUE(action->isEnabled());
     EXPECT_TRUE(labelTexts(*page).contains(QStringLiteral("Update v0.10.0 available")));
     EXPECT_FALSE(labelTexts(*page).contains(QStringLiteral("Not checked yet")));
+    // The check's time reads as the long date and the short time, without seconds or time zone.
+    const QDateTime checked = state->updateManager()->updateStatus().lastCheckDate.value_or(QDateTime()).toLocalTime();
+    const QString shown = QLocale().toString(checked.date(), QLocale::LongFormat) + QLatin1Char(' ')
+        + QLocale().toString(checked.time(), QLocale::ShortFormat);
+    EXPECT_TRUE(labelTexts(*page).contains(shown)) << labelTexts(*page).join(QLatin1Char('|')).toStdString();
     test::saveScreens(*page, QStringLiteral("settings-updates-found"), page->size());
 }
 
