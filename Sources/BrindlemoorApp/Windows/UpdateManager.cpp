@@ -2,6 +2,7 @@
 
 #include "Support/EngineCall.h"
 
+#include "Platform/BrindlemoorLog.h"
 #include "Platform/HttpClient.h"
 
 #include <QDesktopServices>
@@ -107,6 +108,28 @@ int UpdateManager::automaticCheckIntervalSeconds() const
     return m_schedule.isActive() ? m_schedule.interval() / 1000 : 0;
 }
 
+namespace {
+
+// The host part of "scheme://user@host:port/path" exactly as the text spells it.
+QString writtenHost(const QString &url)
+{
+    const qsizetype start = url.indexOf(QStringLiteral("://"));
+    if (start < 0)
+        return {};
+    QStringView rest = QStringView(url).mid(start + 3);
+    for (const QChar end : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')})
+        if (const qsizetype at = rest.indexOf(end); at >= 0)
+            rest = rest.left(at);
+    if (const qsizetype at = rest.lastIndexOf(QLatin1Char('@')); at >= 0)
+        rest = rest.mid(at + 1);
+    if (!rest.startsWith(QLatin1Char('[')))
+        if (const qsizetype colon = rest.indexOf(QLatin1Char(':')); colon >= 0)
+            rest = rest.left(colon);
+    return rest.toString();
+}
+
+} // namespace
+
 bool UpdateManager::isValidFeedURL(const QString &text)
 {
     const QString trimmed = text.trimmed();
@@ -118,8 +141,9 @@ bool UpdateManager::isValidFeedURL(const QString &text)
     const QString scheme = url.scheme().toLower();
     if (scheme == u"https")
         return true;
-    // Plain http only to this machine, where nobody on the way can change the answer.
-    const QString host = QUrl(trimmed).host(QUrl::FullyEncoded);
+    // Plain http only to this machine, where nobody on the way can change the answer. The host is
+    // taken as written: QUrl would lower-case "LOCALHOST" and read "127.1" as "127.0.0.1".
+    const QString host = writtenHost(trimmed);
     return scheme == u"http" && (host == u"localhost" || host == u"127.0.0.1");
 }
 
@@ -196,6 +220,7 @@ void UpdateManager::found(const AppcastItem &item)
                           : std::nullopt;
     m_lastCheckDate = QDateTime::currentDateTimeUtc();
     m_statusMessage = QStringLiteral("Update v") + item.version + QStringLiteral(" available");
+    BrindlemoorLog::updates().notice(QStringLiteral("Update available: %1"), {LogValue::publicValue(item.version)});
 }
 
 void UpdateManager::foundNothing()
@@ -204,13 +229,16 @@ void UpdateManager::foundNothing()
     m_availablePage.reset();
     m_lastCheckDate = QDateTime::currentDateTimeUtc();
     m_statusMessage = QStringLiteral("Up to date (v") + m_currentVersion + QLatin1Char(')');
+    BrindlemoorLog::updates().info(QStringLiteral("No update available"));
 }
 
 void UpdateManager::failed(const QString &message)
 {
     m_lastCheckDate = QDateTime::currentDateTimeUtc();
-    if (!message.isEmpty() && !m_availableVersion)
+    if (!message.isEmpty() && !m_availableVersion) {
         m_statusMessage = message;
+        BrindlemoorLog::updates().error(QStringLiteral("Update check failed: %1"), {LogValue::privateValue(message)});
+    }
 }
 
 void UpdateManager::finished()

@@ -13,9 +13,13 @@
 
 #include "LoopbackHttpServer.h"
 
+#include "Platform/LogStore.h"
+
 #include <QAction>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace brindlemoor {
 namespace {
@@ -65,8 +69,18 @@ Checked checkAgainst(const QByteArray &body, int status, UpdateReleaseChannel ch
     return {manager.availableUpdateVersion(), manager.lastStatusMessage(), manager.availableUpdatePage()};
 }
 
+QStringList updateLogSince(const QDateTime &since)
+{
+    QStringList lines;
+    for (const LogRecord &record : LogStore::shared().read(since, 100, ::getpid()))
+        if (record.category == QStringLiteral("updates"))
+            lines.append(record.level + QLatin1Char(' ') + record.message);
+    return lines;
+}
+
 TEST(UpdateManager, ChecksTheFeed)
 {
+    const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
     const Checked newer = checkAgainst(appcast(item("0.1.5") + item("0.10.0") + item("0.3.0")), 200);
     EXPECT_EQ(newer.available, QStringLiteral("0.10.0"));
     EXPECT_EQ(newer.status, QStringLiteral("Update v0.10.0 available"));
@@ -85,6 +99,13 @@ TEST(UpdateManager, ChecksTheFeed)
 
     const Checked missing = checkAgainst({}, 404);
     EXPECT_EQ(missing.status, QStringLiteral("The update feed answered with HTTP status 404."));
+
+    // Each outcome is logged; a failure's text stays private.
+    EXPECT_EQ(updateLogSince(before), (QStringList{QStringLiteral("notice Update available: 0.10.0"),
+                                                   QStringLiteral("info No update available"),
+                                                   QStringLiteral("notice Update available: 0.3.0"),
+                                                   QStringLiteral("error Update check failed: <private>"),
+                                                   QStringLiteral("error Update check failed: <private>")}));
 }
 
 TEST(UpdateManager, TheMenusCheckTellsTheWindowWhatItFound)
@@ -129,6 +150,12 @@ TEST(UpdateManager, FeedAddresses)
         {QStringLiteral("https://updates.example.org/appcast.xml"), true},
         {QStringLiteral("http://localhost:8080/appcast.xml"), true},
         {QStringLiteral("http://127.0.0.1/appcast.xml"), true},
+        {QStringLiteral("HTTP://user@localhost:8080/appcast.xml"), true},
+        // The host as written, not as Qt would normalise it.
+        {QStringLiteral("http://LOCALHOST/appcast.xml"), false},
+        {QStringLiteral("http://127.1/appcast.xml"), false},
+        {QStringLiteral("http://0x7f.0.0.1/appcast.xml"), false},
+        {QStringLiteral("http://127.0.0.1.example.org/appcast.xml"), false},
         {QStringLiteral("http://updates.example.org/appcast.xml"), false},
         {QStringLiteral("https:///appcast.xml"), false},
         {QStringLiteral("ftp://updates.example.org/appcast.xml"), false},
