@@ -7,6 +7,8 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BrindlemoorLog.h
   ${CMAKE_CURRENT_LIST_DIR}/FileEventStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileEventStream.h
+  ${CMAKE_CURRENT_LIST_DIR}/FileSystemError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileSystemError.h
   ${CMAKE_CURRENT_LIST_DIR}/FilePaths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FilePaths.h
   ${CMAKE_CURRENT_LIST_DIR}/HttpClient.cpp

@@ -5,6 +5,7 @@
 #include "Safety/GitHooksService.h"
 
 #include "Platform/FilePaths.h"
+#include "Platform/FileSystemError.h"
 #include "Platform/PathBytes.h"
 #include "Process/FileDescriptor.h"
 #include "Safety/BoundedFileRead.h"
@@ -98,7 +99,7 @@ QString GitHooksService::validateMutableHookFile(const QString &path, const QStr
 
     struct stat status {};
     if (::lstat(encodePathBytes(standard).constData(), &status) != 0)
-        throw GitHooksError(Kind::writeFailed, systemMessage(errno));
+        throw FileSystemError(standard, errno);
     if (S_ISDIR(status.st_mode))
         throw GitHooksError(Kind::notARegularFile, standard);
     if (!S_ISLNK(status.st_mode) || allowExternalSymlink)
@@ -141,20 +142,15 @@ void GitHooksService::saveHookContent(const QString &path, const QString &conten
     }
 
     struct stat status {};
-    const bool hasMode = ::stat(encodePathBytes(file).constData(), &status) == 0;
+    const QByteArray encoded = encodePathBytes(file);
+    const bool hasMode = ::stat(encoded.constData(), &status) == 0;
     QSaveFile output(file);
-    if (!output.open(QIODevice::WriteOnly))
-        throw GitHooksError(Kind::writeFailed, output.errorString());
-    // The mode goes onto the new file before it replaces the old one, so the hook never loses its
-    // execute bits, not even for a moment.
-    if (hasMode && ::fchmod(output.handle(), status.st_mode & 07777) != 0) {
-        const int error = errno;
-        output.cancelWriting();
-        throw GitHooksError(Kind::writeFailed, systemMessage(error));
-    }
     const QByteArray bytes = content.toUtf8();
-    if (output.write(bytes) != bytes.size() || !output.commit())
-        throw GitHooksError(Kind::writeFailed, output.errorString());
+    if (!output.open(QIODevice::WriteOnly) || output.write(bytes) != bytes.size() || !output.commit())
+        throw FileSystemError(file, output.errorString());
+    // The bits the file had go onto the file that replaced it, as they were.
+    if (hasMode && ::chmod(encoded.constData(), status.st_mode & 07777) != 0)
+        throw FileSystemError(file, errno);
 }
 
 GitHooksService::SaveResult GitHooksService::saveHookContentUnlessModified(

@@ -1,8 +1,13 @@
 #include "HooksTestSupport.h"
 
+#include "Platform/FileSystemError.h"
+#include "Platform/PathBytes.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace brindlemoor;
@@ -178,6 +183,22 @@ TEST(HookFileOperationsTest, SavesOnlyOverTheTextThatWasLoaded)
     EXPECT_TRUE(QFileInfo(f.hook(QStringLiteral("pre-push"))).isSymLink());
     EXPECT_EQ(readWholeFile(hook), "linked\n");
     EXPECT_EQ(HooksFixture::modeOf(hook), 0755u);
+
+    // Bits the atomic write would not carry over (set-group-id) are set again on the new file.
+    ASSERT_EQ(::chmod(encodePathBytes(hook).constData(), 02750), 0);
+    service.saveHookContent(hook, QStringLiteral("kept bits\n"), std::nullopt);
+    EXPECT_EQ(HooksFixture::modeOf(hook), 02750u);
+
+    // A file gone since it was loaded answers with the file system's own error.
+    ASSERT_TRUE(QFile::remove(hook));
+    try {
+        service.saveHookContent(hook, QStringLiteral("late"), QStringLiteral("kept bits\n"));
+        ADD_FAILURE() << "saved over a missing file";
+    } catch (const FileSystemError &error) {
+        EXPECT_EQ(error.errorNumber(), ENOENT);
+        EXPECT_EQ(error.description(), QStringLiteral("The file “pre-commit” could not be used: No such file or directory."));
+    }
+    EXPECT_FALSE(QFileInfo::exists(hook));
 }
 
 TEST(HookFileOperationsTest, CreatesHooksExclusively)
