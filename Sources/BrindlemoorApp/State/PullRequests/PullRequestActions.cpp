@@ -60,16 +60,19 @@ int targetRank(const QString &name)
 } // namespace
 
 template <class T>
-void PullRequestsState::request(Send<T> send, Landed<T> landed, const CancellationToken &callerToken)
+void PullRequestsState::request(Send<T> send, Landed<T> landed, const CancellationToken &callerToken,
+                                std::function<void()> refuse)
 {
     const std::optional<DetectedHostingRemote> remote = detectedRemote.get();
     const auto call = std::make_shared<CancellationSource>(callerToken);
     EngineCall::start(
         this,
-        [remote, send = std::move(send), accounts = m_app.accounts().serviceAccounts.get(), call,
-         window = m_lifetime.token()](const CancellationToken &token) {
+        [remote, send = std::move(send), refuse = std::move(refuse), accounts = m_app.accounts().serviceAccounts.get(),
+         call, window = m_lifetime.token()](const CancellationToken &token) {
             const CancellationCallback byWindow(window.stopToken(), [call] { call->cancel(); });
             const DetectedHostingRemote &target = requireRemote(remote);
+            if (refuse)
+                refuse();
             return send(target, hostingToken(target, accounts), token);
         },
         [remote, landed = std::move(landed)](EngineOutcome<T> outcome) { landed(outcome, remote); },
@@ -113,9 +116,7 @@ void PullRequestsState::createPullRequest(const CreatePullRequestDraft &draft, b
 {
     // Every refusal comes before the keyring is asked, or the branch is pushed, for nothing.
     request<std::optional<QString>>(
-        [draft](const DetectedHostingRemote &remote, const std::optional<QString> &token, const CancellationToken &) {
-            if (const std::optional<QString> invalid = draft.validationError())
-                throw ServiceAPIError::missingConfiguration(*invalid);
+        [](const DetectedHostingRemote &remote, const std::optional<QString> &token, const CancellationToken &) {
             if (!token) {
                 throw ServiceAPIError::authenticationFailed(
                     QStringLiteral("Creating a pull request needs an access token for ") + remote.hostWithPort()
@@ -151,6 +152,10 @@ void PullRequestsState::createPullRequest(const CreatePullRequestDraft &draft, b
                     });
                 },
                 EngineCallOptions::cancelledBy(stop));
+        },
+        {}, [draft] {
+            if (const std::optional<QString> invalid = draft.validationError())
+                throw ServiceAPIError::missingConfiguration(*invalid);
         });
 }
 

@@ -129,9 +129,11 @@ private:
     template <class T>
     using Landed = std::function<void(const EngineOutcome<T> &outcome, const std::optional<DetectedHostingRemote> &remote)>;
     // Sends with the detected remote and its token, looked up off the GUI thread; without a remote
-    // it fails with the no-remote text. `landed` gets the remote it was sent to.
+    // it fails with the no-remote text. `refuse`, when given, throws its refusal after the remote is
+    // found and before the keyring is asked. `landed` gets the remote it was sent to.
     template <class T>
-    void request(Send<T> send, Landed<T> landed, const CancellationToken &cancel = {});
+    void request(Send<T> send, Landed<T> landed, const CancellationToken &cancel = {},
+                 std::function<void()> refuse = {});
     void createAfterPublishing(const CreatePullRequestDraft &draft, const DetectedHostingRemote &remote,
                                const std::optional<QString> &token, Done<PullRequestItem> done,
                                const CancellationToken &stop);
