@@ -2,6 +2,7 @@
 
 #include "Settings/GeneralSettingsTab.h"
 #include "Settings/SettingsForm.h"
+#include "Models/HomeLists.h"
 #include "State/Home/HomeState.h"
 #include "Support/StateObserver.h"
 #include "Theme/SharedWidgets.h"
@@ -177,9 +178,7 @@ private:
         const bool scanning = home.isIndexingLocalRepos.get();
         m_rescan->setText(scanning ? QStringLiteral("Scanning…") : QStringLiteral("Rescan Now"));
         m_rescan->setEnabled(!scanning);
-        m_result->setText(QStringLiteral("Found %1 repositories in %2 directories.")
-                              .arg(home.indexedLocalRepositories->size())
-                              .arg(home.indexedDirectoryCount.get()));
+        m_result->setText(indexResultText(home.indexedLocalRepositories->size(), home.indexedDirectoryCount.get()));
         m_result->setAccessibleName(m_result->text());
     }
 
@@ -214,6 +213,12 @@ private:
 };
 
 } // namespace
+
+QString indexResultText(qsizetype repositories, qint64 directories)
+{
+    return QStringLiteral("Found ") + HomeLists::repositoryCount(repositories) + QStringLiteral(" in ")
+        + QString::number(directories) + (directories == 1 ? QStringLiteral(" directory.") : QStringLiteral(" directories."));
+}
 
 QString ignorePathForm(const QString &folder, const QString &home)
 {

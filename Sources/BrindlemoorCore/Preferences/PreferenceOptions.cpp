@@ -67,7 +67,7 @@ const std::array<OptionCase<WDC>, 4> PreferenceOptionTraits<WDC>::cases{{
 using WSA = WorkingCopySpacebarAction;
 const std::array<OptionCase<WSA>, 3> PreferenceOptionTraits<WSA>::cases{{
     {WSA::toggleStaging, u"toggleStaging", u"Toggle staging"},
-    {WSA::quickLook, u"quickLook", u"Quick Look preview"},
+    {WSA::quickLook, u"quickLook", u"Preview window"},
     {WSA::disabled, u"disabled", u"Do nothing"},
 }};
 

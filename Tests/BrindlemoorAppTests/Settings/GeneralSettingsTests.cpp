@@ -323,6 +323,14 @@ TEST(RepositoryIndexSettings, TheIgnoreListAddsInHomeFormRemovesEveryCopyAndSurv
               (QStringList{QStringLiteral("/tmp/x"), QStringLiteral("~/Code"), QDir::homePath()}));
 }
 
+TEST(RepositoryIndexSettings, TheCountsReadInTheSingularAndThePlural)
+{
+    EXPECT_EQ(indexResultText(0, 1), QStringLiteral("Found 0 repositories in 1 directory."));
+    EXPECT_EQ(indexResultText(1, 1), QStringLiteral("Found 1 repository in 1 directory."));
+    EXPECT_EQ(indexResultText(2, 0), QStringLiteral("Found 2 repositories in 0 directories."));
+    EXPECT_EQ(indexResultText(1, 12), QStringLiteral("Found 1 repository in 12 directories."));
+}
+
 TEST(RepositoryIndexSettings, RescanShowsScanningThenTheCountsAndTheToggleStartsNoPass)
 {
     test::StateHarness harness;
@@ -346,9 +354,7 @@ TEST(RepositoryIndexSettings, RescanShowsScanningThenTheCountsAndTheToggleStarts
     EXPECT_EQ(rescan->text(), QStringLiteral("Rescan Now"));
     const HomeState &home = state->home();
     EXPECT_TRUE(home.indexedLocalRepositories->contains(QDir::home().filePath(QStringLiteral("indexed-here"))));
-    EXPECT_TRUE(named<QLabel>(*page, QStringLiteral("Found %1 repositories in %2 directories.")
-                                         .arg(home.indexedLocalRepositories->size())
-                                         .arg(home.indexedDirectoryCount.get())));
+    EXPECT_TRUE(named<QLabel>(*page, indexResultText(home.indexedLocalRepositories->size(), home.indexedDirectoryCount.get())));
     page.reset();
     state.reset();
     EXPECT_EQ(harness.started()->preferences->autoIndexGitRepositories, !wasOn);
