@@ -56,16 +56,13 @@ void CommitActionButton::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (isEnabled()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(colors.accent, isDown() ? 0.78 : 1.0));
+        painter.setBrush(withAlpha(colors.accentFill, isDown() ? 0.78 : 1.0));
     } else {
         painter.setPen(QPen(colors.hairline, 1));
         painter.setBrush(colors.canvas);
     }
     painter.drawRoundedRect(box, 6, 6);
-    // White on the accent where it reads; the dark accent is light, so it takes the canvas instead.
-    const QColor onAccent = ColorContrast::contrastRatio(colors.accent, Qt::white) >= 4.5 ? QColor(Qt::white)
-                                                                                         : colors.canvas;
-    painter.setPen(isEnabled() ? onAccent : colors.secondaryText);
+    painter.setPen(isEnabled() ? labelOn(colors.accentFill) : colors.secondaryText);
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
     if (hasFocus()) {

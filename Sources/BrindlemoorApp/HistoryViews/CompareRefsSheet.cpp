@@ -678,7 +678,7 @@ void CompareRefsSheet::applyColors()
     setLabelColor(m_resultTexts[3], colors.secondaryText);
     setLabelColor(m_resultTexts[4], colors.green);
     setLabelColor(m_resultTexts[5], colors.red);
-    tintButton(m_compare, colors.accent);
+    tintButton(m_compare, colors.accentFill);
     renderSummary();
     renderDiffPane();
 }

@@ -16,7 +16,7 @@ namespace {
 // The strong fill a selected row's white text stands on, in either appearance.
 QColor selectedContentBackground(const ViewColors &colors)
 {
-    return colors.isDark ? colors.accent.darker(115) : colors.accent;
+    return colors.accentFill;
 }
 
 void fillRounded(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color)

@@ -342,7 +342,7 @@ void CreatePullRequestSheet::render()
 
     m_busy->setVisible(m_isCreating);
     confirmButton()->setEnabled(!m_isCreating && !invalid);
-    tintButton(confirmButton(), ViewColors::from(palette()).accent);
+    tintButton(confirmButton(), ViewColors::from(palette()).accentFill);
     fitHeight();
 }
 

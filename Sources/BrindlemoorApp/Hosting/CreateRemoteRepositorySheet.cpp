@@ -4,6 +4,7 @@
 
 #include "Credentials/ServiceAccountAPI.h"
 #include "Theme/SharedWidgets.h"
+#include "Theme/MenuText.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -76,7 +77,7 @@ void CreateRemoteRepoSheet::changeEvent(QEvent *event)
 void CreateRemoteRepoSheet::update()
 {
     confirmButton()->setEnabled(!m_creating && !trimmedFieldText(m_name).isEmpty());
-    confirmButton()->setText(m_creating ? QStringLiteral("Creating…") : QStringLiteral("Create && Clone"));
+    confirmButton()->setText(menuTitle(m_creating ? QStringLiteral("Creating…") : QStringLiteral("Create & Clone")));
     confirmButton()->setAccessibleName(m_creating ? QStringLiteral("Creating…") : QStringLiteral("Create & Clone"));
     setBusy(m_creating);
 }

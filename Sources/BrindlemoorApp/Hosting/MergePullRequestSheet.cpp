@@ -6,6 +6,7 @@
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
+#include "Theme/MenuText.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -256,10 +257,10 @@ void MergePullRequestSheet::render()
     m_error->setVisible(m_errorText.has_value());
 
     m_busy->setVisible(m_isMerging);
-    confirmButton()->setText(title(m_method));
+    confirmButton()->setText(menuTitle(title(m_method)));
     confirmButton()->setAccessibleName(title(m_method));
     confirmButton()->setEnabled(!m_isMerging);
-    tintButton(confirmButton(), colors.accent);
+    tintButton(confirmButton(), colors.accentFill);
     // The height follows the lines as they come and go.
     fitHeight();
 }

@@ -355,7 +355,7 @@ void PullRequestConversationView::renderComposer()
     m_error->setText(m_postError.value_or(QString()));
 
     const ViewColors colors = ViewColors::from(palette());
-    tintButton(m_comment, colors.accent);
+    tintButton(m_comment, colors.accentFill);
     QPalette errorPalette = m_error->palette();
     errorPalette.setColor(QPalette::WindowText, colors.destructiveText);
     m_error->setPalette(errorPalette);

@@ -335,7 +335,7 @@ void PullRequestDetailPane::render()
     }
     m_merge->setEnabled(isMergeable(m_pr.state));
     m_merge->setToolTip(QStringLiteral("Merge this pull request on ") + rawValue(effectiveProvider()));
-    tintButton(m_merge, colors.accent);
+    tintButton(m_merge, colors.accentFill);
 
     for (const PullRequestDetailTab tab : allPullRequestDetailTabs()) {
         SegmentButton *button = tabButton(tab);

@@ -138,12 +138,7 @@ void ServiceSheetFrame::setBusy(bool busy)
 
 void tintProminentButton(QPushButton *button)
 {
-    const QColor accent = ViewColors::from(button->palette()).accent;
-    tintButton(button, accent);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Active, QPalette::ButtonText, qGray(accent.rgb()) > 150 ? Qt::black : Qt::white);
-    palette.setColor(QPalette::Inactive, QPalette::ButtonText, palette.color(QPalette::Active, QPalette::ButtonText));
-    button->setPalette(palette);
+    tintButton(button, ViewColors::from(button->palette()).accentFill);
 }
 
 QString trimmedFieldText(const QLineEdit *field)

@@ -328,7 +328,7 @@ void ServiceAccountRowButton::paintEvent(QPaintEvent *)
     if (m_selected) {
         QPainterPath path;
         path.addRoundedRect(box, 6, 6);
-        painter.fillPath(path, colors.accent);
+        painter.fillPath(path, colors.accentFill);
     } else if (underMouse()) {
         QPainterPath path;
         path.addRoundedRect(box, 6, 6);
@@ -338,9 +338,7 @@ void ServiceAccountRowButton::paintEvent(QPaintEvent *)
         painter.setPen(QPen(colors.accent, 1.5));
         painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 5, 5);
     }
-    // White on the accent, as the prominent buttons do, or black where the accent is too light
-    // for white to read (the dark appearance's).
-    const QColor onAccent = qGray(colors.accent.rgb()) > 150 ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor onAccent = labelOn(colors.accentFill);
     if (hasFocus() && m_selected) {
         painter.setPen(QPen(onAccent, 1.5));
         painter.drawRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
@@ -873,7 +871,7 @@ void ServicesHubView::applyColors()
     setHubLabelColor(m_connectTitle, colors.primaryText);
     setHubLabelColor(m_connectText, colors.secondaryText);
     if (!m_connectButtons.isEmpty())
-        tintButton(m_connectButtons.first(), colors.accent);
+        tintButton(m_connectButtons.first(), colors.accentFill);
     m_headerTitle->setColor(colors.primaryText);
     setHubLabelColor(m_headerProvider, colors.secondaryText);
     m_headerSubtitle->setColor(colors.secondaryText);

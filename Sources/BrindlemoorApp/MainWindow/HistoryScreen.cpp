@@ -14,6 +14,7 @@
 #include "State/Session/SessionState.h"
 #include "Support/OpeningTrace.h"
 #include "Support/StateObserver.h"
+#include "Theme/MenuText.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -42,7 +43,7 @@ constexpr int inspectorBuildLimitMs = 250;
 
 QAction *addCheckItem(QMenu *menu, const QString &title, bool checked, std::function<void()> triggered)
 {
-    QAction *item = menu->addAction(title);
+    QAction *item = menu->addAction(menuTitle(title));
     item->setCheckable(true);
     item->setChecked(checked);
     QObject::connect(item, &QAction::triggered, menu, [triggered = std::move(triggered)] { triggered(); });

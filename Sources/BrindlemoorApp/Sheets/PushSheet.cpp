@@ -3,6 +3,7 @@
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
+#include "Theme/MenuText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -142,7 +143,7 @@ void PushSheet::showMode()
     const QString buttonTitle = mode == PushForceMode::none ? QStringLiteral("Push")
                                 : mode == PushForceMode::forceWithLease ? QStringLiteral("Force Push (Lease)")
                                                                         : QStringLiteral("Force Push");
-    confirmButton()->setText(buttonTitle);
+    confirmButton()->setText(menuTitle(buttonTitle));
     confirmButton()->setAccessibleName(buttonTitle);
     tintButton(confirmButton(), tint);
     // The height follows the warning line as it comes and goes.

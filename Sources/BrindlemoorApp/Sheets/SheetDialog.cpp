@@ -3,6 +3,7 @@
 #include "Theme/SharedWidgets.h"
 #include "Theme/ThemedTextColors.h"
 #include "Theme/ViewTheme.h"
+#include "Theme/MenuText.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -80,7 +81,7 @@ void SheetDialog::addButtonRow(const QString &confirmTitle, std::function<void()
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancel->setAccessibleName(QStringLiteral("Cancel"));
     m_cancel->setAutoDefault(false);
-    m_confirm = new QPushButton(confirmTitle, this);
+    m_confirm = new QPushButton(menuTitle(confirmTitle), this);
     m_confirm->setAccessibleName(confirmTitle);
     m_confirm->setDefault(true);
     connect(m_cancel, &QPushButton::clicked, this, &SheetDialog::reject);

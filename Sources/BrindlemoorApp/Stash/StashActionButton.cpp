@@ -1,6 +1,7 @@
 #include "Stash/StashActionButton.h"
 
 #include "Theme/ViewTheme.h"
+#include "Theme/MenuText.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -45,7 +46,7 @@ void paintRounded(QPainter &painter, const QRectF &box, double radius, const QCo
 } // namespace
 
 StashActionButton::StashActionButton(const QString &title, StashButtonRole role, StashButtonSize size, QWidget *parent)
-    : QPushButton(title, parent), m_role(role), m_size(size)
+    : QPushButton(menuTitle(title), parent), m_role(role), m_size(size)
 {
     setFont(viewFont(metrics(size).font, QFont::Medium));
     setAccessibleName(title);
@@ -64,7 +65,7 @@ StashActionButton::Look StashActionButton::look(StashButtonRole role, bool hover
     const QColor white(Qt::white);
     switch (role) {
     case StashButtonRole::primary:
-        return {white, withAlpha(accent, pick(1, 0.92, 0.82)), withAlpha(white, hovered ? 0.28 : 0.18)};
+        return {labelOn(accent), withAlpha(accent, pick(1, 0.92, 0.82)), withAlpha(white, hovered ? 0.28 : 0.18)};
     case StashButtonRole::secondary:
         return {primaryLabel, withAlpha(primaryLabel, pick(0.065, 0.11, 0.14)),
                 withAlpha(primaryLabel, hovered ? 0.24 : 0.14)};
@@ -80,7 +81,7 @@ QSize StashActionButton::sizeHint() const
 {
     const Metrics m = metrics(m_size);
     const QFontMetricsF fm(font());
-    return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(text()) + 2 * m.horizontal)),
+    return QSize(static_cast<int>(std::ceil(fm.size(Qt::TextShowMnemonic, text()).width() + 2 * m.horizontal)),
                  static_cast<int>(std::ceil(fm.height() + 2 * m.vertical)));
 }
 
@@ -88,7 +89,7 @@ void StashActionButton::paintEvent(QPaintEvent *)
 {
     const ViewColors colors = ViewColors::from(palette());
     const bool enabled = isEnabled();
-    const Look shown = look(m_role, enabled && m_hovered, enabled && isDown(), colors.accent, colors.primaryText);
+    const Look shown = look(m_role, enabled && m_hovered, enabled && isDown(), colors.accentFill, colors.primaryText);
     QPainter painter(this);
     painter.setOpacity(enabled ? 1 : 0.42);
     const Metrics m = metrics(m_size);

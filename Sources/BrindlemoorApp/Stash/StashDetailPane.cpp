@@ -155,7 +155,7 @@ QWidget *StashDetailPane::buildHeader()
         if (!m_stash)
             return;
         const StashInfo stash = *m_stash;
-        menu->addAction(QStringLiteral("Apply & Restore Index (--index)"), this,
+        menu->addAction(menuTitle(QStringLiteral("Apply & Restore Index (--index)")), this,
                         [this, stash] { emit applyRequested(stash, true); });
         menu->addAction(QStringLiteral("Create Branch from Stash…"), this,
                         [this, stash] { emit createBranchRequested(stash); });

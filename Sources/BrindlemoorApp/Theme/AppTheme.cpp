@@ -1,6 +1,7 @@
 #include "Theme/AppTheme.h"
 
 #include "Support/EngineCall.h"
+#include "Theme/AppStyle.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -302,8 +303,8 @@ ThemeAppearance chooseAppearance(AppAppearanceMode mode, const DesktopAppearance
 void applyAppTheme(ThemeAppearance appearance)
 {
     g_current = appearance;
-    if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (!qobject_cast<AppStyle *>(QApplication::style()))
+        QApplication::setStyle(new AppStyle);
     QApplication::setPalette(themePalette(appearance));
     for (QWidget *window : QApplication::topLevelWidgets())
         window->update();

@@ -1,6 +1,7 @@
 #include "Theme/SharedWidgets.h"
 
 #include "Theme/ViewTheme.h"
+#include "Theme/MenuText.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -137,7 +138,8 @@ void ElidedLabel::paintEvent(QPaintEvent *)
 
 SegmentButton::SegmentButton(const QString &title, QWidget *parent) : QToolButton(parent)
 {
-    setText(title);
+    setText(menuTitle(title));
+    setAccessibleName(title);
     setCheckable(true);
     setAutoRaise(true);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -147,7 +149,7 @@ SegmentButton::SegmentButton(const QString &title, QWidget *parent) : QToolButto
 
 QSize SegmentButton::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(text()) + 20, std::max(22, fontMetrics().height() + 8)};
+    return {fontMetrics().size(Qt::TextShowMnemonic, text()).width() + 20, std::max(22, fontMetrics().height() + 8)};
 }
 
 QSize SegmentButton::minimumSizeHint() const
@@ -164,9 +166,8 @@ void SegmentButton::paintEvent(QPaintEvent *)
     QColor fill = Qt::transparent;
     QColor title = isEnabled() ? colors.primaryText : colors.tertiaryText;
     if (isChecked()) {
-        fill = isEnabled() ? colors.accent : mixColors(colors.accent, colors.chrome, 0.45);
-        // The title on the accent takes whichever of black and white reads better.
-        title = qGray(fill.rgb()) > 150 ? QColor(Qt::black) : QColor(Qt::white);
+        fill = isEnabled() ? colors.accentFill : mixColors(colors.accentFill, colors.chrome, 0.45);
+        title = labelOn(fill);
     } else if (isDown()) {
         fill = withAlpha(colors.primaryText, 0.16);
     } else if (underMouse() && isEnabled()) {
@@ -182,7 +183,8 @@ void SegmentButton::paintEvent(QPaintEvent *)
     }
     painter.setPen(title);
     painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, fontMetrics().elidedText(text(), Qt::ElideRight, width() - 8));
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, width() - 8, Qt::TextShowMnemonic));
 }
 
 FieldBox::FieldBox(QWidget *parent) : QWidget(parent) {}

@@ -8,6 +8,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AlertDialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AlertDialogs.h
   ${CMAKE_CURRENT_LIST_DIR}/AnnouncementPriority.h
+  ${CMAKE_CURRENT_LIST_DIR}/AppStyle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppStyle.h
   ${CMAKE_CURRENT_LIST_DIR}/AppTheme.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppTheme.h
   ${CMAKE_CURRENT_LIST_DIR}/AppearanceAwareFillView.cpp

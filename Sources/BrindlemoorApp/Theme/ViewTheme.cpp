@@ -38,19 +38,29 @@ ViewColors ViewColors::from(const QPalette &palette)
     colors.selection = role(ThemeRole::selection);
     colors.selectionUnfocused = role(ThemeRole::selectionUnfocused);
     colors.accent = role(ThemeRole::hashText);
-    // The signal colours have no roles of their own; high contrast takes them a step further from
-    // the canvas.
-    const bool strong = appearance.highContrast;
+    const bool contrast = appearance.highContrast;
     if (colors.isDark) {
-        colors.orange = strong ? QColor(0xff, 0xb3, 0x40) : QColor(0xff, 0x9f, 0x0a);
-        colors.green = strong ? QColor(0x5c, 0xe6, 0x7c) : QColor(0x30, 0xd1, 0x58);
-        colors.red = strong ? QColor(0xff, 0x6e, 0x66) : QColor(0xff, 0x45, 0x3a);
-        colors.purple = strong ? QColor(0xd4, 0x8a, 0xff) : QColor(0xbf, 0x5a, 0xf2);
+        colors.accentFill = contrast ? QColor(0x1f, 0x5b, 0xbf) : QColor(0x2a, 0x6f, 0xd6);
+        colors.controlEdge = contrast ? QColor(0x9e, 0xa3, 0xac) : QColor(0x7a, 0x7f, 0x88);
+        colors.scrollThumb = contrast ? QColor(0xac, 0xb1, 0xb9) : QColor(0x8e, 0x93, 0x9c);
     } else {
-        colors.orange = strong ? QColor(0xa8, 0x55, 0x00) : QColor(0xd9, 0x73, 0x00);
-        colors.green = strong ? QColor(0x16, 0x75, 0x33) : QColor(0x1f, 0x9d, 0x45);
-        colors.red = strong ? QColor(0xa8, 0x1b, 0x14) : QColor(0xd7, 0x26, 0x1e);
-        colors.purple = strong ? QColor(0x7a, 0x35, 0xad) : QColor(0x9b, 0x4d, 0xd0);
+        colors.accentFill = colors.accent;
+        colors.controlEdge = contrast ? QColor(0x50, 0x55, 0x5d) : QColor(0x7a, 0x7f, 0x88);
+        colors.scrollThumb = contrast ? QColor(0x50, 0x55, 0x5d) : QColor(0x7f, 0x84, 0x8c);
+    }
+    colors.scrollTrack = colors.canvas;
+    // The signal colours have no roles of their own; they are also the colour of text (warnings,
+    // counts, pills), so each reads at 4.5:1 on the content and the bars, high contrast a step further.
+    if (colors.isDark) {
+        colors.orange = contrast ? QColor(0xff, 0xb3, 0x40) : QColor(0xff, 0x9f, 0x0a);
+        colors.green = contrast ? QColor(0x5c, 0xe6, 0x7c) : QColor(0x30, 0xd1, 0x58);
+        colors.red = contrast ? QColor(0xff, 0x8a, 0x80) : QColor(0xff, 0x6e, 0x66);
+        colors.purple = contrast ? QColor(0xe0, 0xa8, 0xff) : QColor(0xd4, 0x8a, 0xff);
+    } else {
+        colors.orange = contrast ? QColor(0x7f, 0x41, 0x00) : QColor(0x9a, 0x4f, 0x00);
+        colors.green = contrast ? QColor(0x0f, 0x5c, 0x2b) : QColor(0x15, 0x72, 0x36);
+        colors.red = contrast ? QColor(0x8e, 0x1a, 0x10) : QColor(0xb4, 0x23, 0x18);
+        colors.purple = contrast ? QColor(0x5e, 0x25, 0x87) : QColor(0x7a, 0x35, 0xad);
     }
     return colors;
 }
@@ -72,18 +82,18 @@ QFont monospacedFont(double points, QFont::Weight weight)
     return font;
 }
 
+QColor labelOn(const QColor &fill)
+{
+    const QColor white(Qt::white);
+    const QColor nearBlack(0x1c, 0x1c, 0x1e);
+    return ColorContrast::contrastRatio(white, fill) >= ColorContrast::contrastRatio(nearBlack, fill) ? white : nearBlack;
+}
+
 void tintButton(QPushButton *button, const QColor &tint)
 {
     QPalette palette = button->palette();
     palette.setColor(QPalette::Button, tint);
-    // White on a dark tint, near black on a light one (the accents of the dark appearance): the
-    // label stays readable in both.
-    const QColor white(Qt::white);
-    const QColor nearBlack(0x1c, 0x1c, 0x1e);
-    palette.setColor(QPalette::ButtonText, ColorContrast::contrastRatio(white, tint)
-                                                   >= ColorContrast::contrastRatio(nearBlack, tint)
-                                               ? white
-                                               : nearBlack);
+    palette.setColor(QPalette::ButtonText, labelOn(tint));
     palette.setColor(QPalette::Disabled, QPalette::Button, mixColors(tint, palette.color(QPalette::Window), 0.35));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, palette.color(QPalette::Window));
     button->setPalette(palette);

@@ -22,6 +22,13 @@ struct ViewColors {
     QColor selection;
     QColor selectionUnfocused;
     QColor accent;
+    // The accent as a fill under a white label (prominent buttons, selected rows and segments): the
+    // dark appearance's accent is too light for white to read on.
+    QColor accentFill;
+    // The edge of a control against the window and the content (check boxes, text fields, menus).
+    QColor controlEdge;
+    QColor scrollTrack;
+    QColor scrollThumb;
     QColor orange;
     QColor green;
     QColor red;
@@ -38,6 +45,9 @@ struct ViewColors {
 // The application font at `points` logical pixels, with a weight and an optional fixed-pitch family.
 [[nodiscard]] QFont viewFont(double points, QFont::Weight weight = QFont::Normal);
 [[nodiscard]] QFont monospacedFont(double points, QFont::Weight weight = QFont::Normal);
+
+// White or near black, whichever reads better on `fill`.
+[[nodiscard]] QColor labelOn(const QColor &fill);
 
 // Paints a push button filled with `tint` (its text white or near black, whichever reads), as the
 // sheets show their prominent button.

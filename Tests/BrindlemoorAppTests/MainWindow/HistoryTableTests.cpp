@@ -6,6 +6,7 @@
 
 #include "CommitViews/CommitInspectorView.h"
 #include "CommitViews/HistoryRowDelegate.h"
+#include "Theme/MenuText.h"
 #include "MainWindow/HistoryScreen.h"
 #include "MainWindow/HistoryTable.h"
 #include "MainWindow/OperationBanner.h"
@@ -138,7 +139,7 @@ protected:
     [[nodiscard]] QAction *menuItem(QMenu &menu, const QString &title) const
     {
         for (QAction *item : menu.actions()) {
-            if (item->text() == title)
+            if (item->text() == menuTitle(title))
                 return item;
         }
         return nullptr;

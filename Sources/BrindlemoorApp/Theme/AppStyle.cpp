@@ -1,0 +1,127 @@
+#include "Theme/AppStyle.h"
+
+#include "Theme/ViewTheme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+namespace brindlemoor {
+
+AppStyle::AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+int AppStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                        QStyleHintReturn *returnData) const
+{
+    // The stock icons (a red cross on Cancel) appear on no other button of the application.
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                             const QWidget *widget) const
+{
+    const ViewColors colors = ViewColors::from(option->palette);
+    switch (element) {
+    case PE_IndicatorCheckBox: {
+        const QRectF box = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        const bool enabled = option->state.testFlag(State_Enabled);
+        const bool on = option->state.testFlag(State_On) || option->state.testFlag(State_NoChange);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QColor fill = on ? colors.accentFill : colors.canvas;
+        painter->setPen(QPen(on ? fill : colors.controlEdge, 1));
+        painter->setBrush(fill);
+        if (!enabled)
+            painter->setOpacity(0.45);
+        painter->drawRoundedRect(box, 3, 3);
+        const QColor mark = labelOn(fill);
+        painter->setPen(QPen(mark, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->setBrush(Qt::NoBrush);
+        const double w = box.width();
+        const double h = box.height();
+        if (option->state.testFlag(State_NoChange)) {
+            painter->drawLine(QPointF(box.left() + w * 0.28, box.center().y()), QPointF(box.right() - w * 0.28, box.center().y()));
+        } else if (option->state.testFlag(State_On)) {
+            painter->drawPolyline(QPolygonF({QPointF(box.left() + w * 0.24, box.top() + h * 0.52),
+                                             QPointF(box.left() + w * 0.43, box.top() + h * 0.70),
+                                             QPointF(box.left() + w * 0.76, box.top() + h * 0.30)}));
+        }
+        painter->restore();
+        return;
+    }
+    case PE_FrameLineEdit: {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const bool focused = option->state.testFlag(State_HasFocus);
+        painter->setPen(QPen(focused ? colors.accent : colors.controlEdge, focused ? 1.5 : 1));
+        painter->setBrush(Qt::NoBrush);
+        // Half the pen inside the edge, so a one-pixel line falls on whole pixels.
+        const double inset = focused ? 0.75 : 0.5;
+        painter->drawRoundedRect(QRectF(option->rect).adjusted(inset, inset, -inset, -inset), 3, 3);
+        painter->restore();
+        return;
+    }
+    case PE_FrameMenu: {
+        // A menu over a window of the same colour would have no visible edge.
+        painter->save();
+        painter->setPen(QPen(colors.controlEdge, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->restore();
+        return;
+    }
+    default:
+        break;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                                  const QWidget *widget) const
+{
+    const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
+    if (control != CC_ScrollBar || !bar) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    // A track in the content's colour and a thumb that stands out from it in both appearances.
+    const ViewColors colors = ViewColors::from(option->palette);
+    const bool horizontal = bar->orientation == Qt::Horizontal;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillRect(option->rect, colors.scrollTrack);
+    painter->setPen(QPen(colors.hairline, 1));
+    if (horizontal)
+        painter->drawLine(QPointF(option->rect.left(), option->rect.top() + 0.5), QPointF(option->rect.right() + 1, option->rect.top() + 0.5));
+    else
+        painter->drawLine(QPointF(option->rect.left() + 0.5, option->rect.top()), QPointF(option->rect.left() + 0.5, option->rect.bottom() + 1));
+    const bool enabled = option->state.testFlag(State_Enabled) && bar->maximum > bar->minimum;
+    if (enabled) {
+        const QRect slider = subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget);
+        const QRectF thumb = QRectF(slider).adjusted(horizontal ? 1 : 3, horizontal ? 3 : 1, horizontal ? -1 : -3, horizontal ? -3 : -1);
+        const bool pressed = bar->activeSubControls.testFlag(SC_ScrollBarSlider) && option->state.testFlag(State_Sunken);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(pressed ? colors.primaryText : colors.scrollThumb);
+        const double radius = std::min(thumb.width(), thumb.height()) / 2;
+        painter->drawRoundedRect(thumb, radius, radius);
+    }
+    for (const SubControl line : {SC_ScrollBarSubLine, SC_ScrollBarAddLine}) {
+        const QRect area = subControlRect(CC_ScrollBar, bar, line, widget);
+        if (area.isEmpty())
+            continue;
+        QStyleOption arrow = *option;
+        arrow.rect = area.adjusted(area.width() / 4, area.height() / 4, -area.width() / 4, -area.height() / 4);
+        arrow.palette.setColor(QPalette::ButtonText, colors.scrollThumb);
+        arrow.palette.setColor(QPalette::WindowText, colors.scrollThumb);
+        const bool sub = line == SC_ScrollBarSubLine;
+        const PrimitiveElement glyph = horizontal ? (sub ? PE_IndicatorArrowLeft : PE_IndicatorArrowRight)
+                                                  : (sub ? PE_IndicatorArrowUp : PE_IndicatorArrowDown);
+        proxy()->drawPrimitive(glyph, &arrow, painter, widget);
+    }
+    painter->restore();
+}
+
+} // namespace brindlemoor

@@ -1,0 +1,23 @@
+#pragma once
+// The application's widget style: Fusion, with the edges a person needs to find a control drawn in a
+// colour that stands out in both appearances (check boxes, text fields, menus, scroll-bar thumbs),
+// and dialog buttons without the style's stock icons.
+
+#include <QProxyStyle>
+
+namespace brindlemoor {
+
+class AppStyle final : public QProxyStyle {
+    Q_OBJECT
+public:
+    AppStyle();
+
+    int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
+                  QStyleHintReturn *returnData = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget = nullptr) const override;
+};
+
+} // namespace brindlemoor
