@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -218,19 +217,24 @@ void RepositoriesHomeView::presentNewFolderSheet()
     name->setAccessibleName(QStringLiteral("Folder Name"));
     name->setFixedWidth(260);
     column->addWidget(name);
-    auto *buttons = new QDialogButtonBox(sheet);
-    QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    QPushButton *create = buttons->addButton(QStringLiteral("Create"), QDialogButtonBox::AcceptRole);
+    // Cancel first and the default last, as every sheet orders them.
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), sheet);
+    auto *create = new QPushButton(QStringLiteral("Create"), sheet);
     cancel->setAccessibleName(QStringLiteral("Cancel"));
     create->setAccessibleName(QStringLiteral("Create"));
+    cancel->setAutoDefault(false);
     create->setDefault(true);
     create->setEnabled(false);
-    column->addWidget(buttons);
+    buttons->addWidget(cancel);
+    buttons->addWidget(create);
+    column->addLayout(buttons);
     connect(name, &QLineEdit::textChanged, create,
             [create](const QString &text) { create->setEnabled(!text.trimmed().isEmpty()); });
     // Escape and Cancel reject the dialog; Return presses the default button, which does nothing
     // while it is disabled.
-    connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
+    connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
     connect(create, &QPushButton::clicked, this, [this] { commitNewFolder(); });
     m_newFolderSheet = sheet;
     sheet->open();

@@ -32,11 +32,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace brindlemoor {
 namespace {
@@ -371,8 +374,19 @@ TEST_F(HomeView, NewFolderSheetCreatesAndReportsADuplicate)
     EXPECT_EQ(state->home().folders->size(), 3);
     EXPECT_EQ(view->statusArea()->shownLine(), HomeStatusArea::Line::error);
 
-    // Escape closes without creating.
+    // Cancel comes first and the default last, both plain text without the style's icons.
     actionNamed(*menu, QStringLiteral("New Folder…"))->trigger();
+    QList<QPushButton *> buttons = view->newFolderSheet()->findChildren<QPushButton *>();
+    std::sort(buttons.begin(), buttons.end(), [](QPushButton *a, QPushButton *b) { return a->x() < b->x(); });
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons.at(0)->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(buttons.at(1)->text(), QStringLiteral("Create"));
+    EXPECT_TRUE(buttons.at(1)->isDefault());
+    for (const QPushButton *button : buttons)
+        EXPECT_TRUE(button->icon().isNull()) << button->text().toStdString();
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);
+
+    // Escape closes without creating.
     QTest::keyClicks(view->newFolderSheet()->findChild<QLineEdit *>(), QStringLiteral("Other"));
     QTest::keyClick(view->newFolderSheet()->findChild<QLineEdit *>(), Qt::Key_Escape);
     QCoreApplication::processEvents();
