@@ -88,6 +88,8 @@ OperationBanner::OperationBanner(AppState &state, QWidget *parent) : QWidget(par
     m_continue = smallButton(QStringLiteral("Continue"), this);
     for (QPushButton *button : {m_abort, m_skip, m_continue})
         bottom->addWidget(button);
+    setButtonLook(m_abort, ButtonLook::destructive);
+    setButtonLook(m_continue, ButtonLook::prominent);
     rows->addLayout(bottom);
     // One file opens at once; several are listed in the button's menu.
     connect(m_resolve, &QPushButton::clicked, this, [this] {
@@ -113,6 +115,7 @@ Alert OperationBanner::abortAlert(const QString &kind)
                                            "(Ctrl+Alt+Z) recovers them into a separate folder.");
     alert.buttons = {QStringLiteral("Abort ") + kind, QStringLiteral("Cancel")};
     alert.cancelButton = 1;
+    alert.destructiveButton = 0;
     return alert;
 }
 

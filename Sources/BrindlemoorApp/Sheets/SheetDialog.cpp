@@ -84,6 +84,7 @@ void SheetDialog::addButtonRow(const QString &confirmTitle, std::function<void()
     m_confirm = new QPushButton(menuTitle(confirmTitle), this);
     m_confirm->setAccessibleName(confirmTitle);
     m_confirm->setDefault(true);
+    setButtonLook(m_confirm, ButtonLook::prominent);
     connect(m_cancel, &QPushButton::clicked, this, &SheetDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, [confirmed = std::move(confirmed)] { confirmed(); });
     row->addWidget(m_cancel);

@@ -130,6 +130,7 @@ std::optional<Alert> rewriteAlert(const HistoryRewrite &rewrite, qint64 publishe
     alert.buttons = {QStringLiteral("Rewrite Pushed History"), QStringLiteral("Cancel")};
     alert.defaultButton = 1;
     alert.cancelButton = 1;
+    alert.destructiveButton = 0;
     return alert;
 }
 
@@ -144,6 +145,7 @@ Alert detachedHeadAlert()
     alert.buttons = {QStringLiteral("Commit Anyway"), QStringLiteral("Cancel")};
     alert.defaultButton = 1;
     alert.cancelButton = 1;
+    alert.destructiveButton = 0;
     return alert;
 }
 
@@ -158,6 +160,7 @@ Alert executableFileAlert(const QString &path)
     alert.buttons = {QStringLiteral("Show in File Manager"), QStringLiteral("Open Anyway"), QStringLiteral("Cancel")};
     alert.defaultButton = 0;
     alert.cancelButton = 2;
+    alert.destructiveButton = 1;
     return alert;
 }
 
@@ -174,6 +177,7 @@ Alert worktreeRemovalAlert(const QString &folder)
     alert.buttons = {QStringLiteral("Remove Worktree"), QStringLiteral("Cancel")};
     alert.defaultButton = 1;
     alert.cancelButton = 1;
+    alert.destructiveButton = 0;
     return alert;
 }
 

@@ -20,6 +20,8 @@ struct Alert {
     // one. Every alert of several buttons names both, so the order of the titles decides nothing.
     int defaultButton = 0;
     int cancelButton = 0;
+    // The button drawn as destructive (red), -1 for none; it answers keys like any other.
+    int destructiveButton = -1;
 
     bool operator==(const Alert &) const = default;
 };

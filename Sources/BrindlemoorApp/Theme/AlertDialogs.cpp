@@ -1,6 +1,7 @@
 #include "Theme/AlertDialogs.h"
 
 #include "Theme/MenuText.h"
+#include "Theme/ViewTheme.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -43,6 +44,17 @@ QDialogButtonBox::ButtonRole roleOf(int index, int cancel)
     return index == cancel ? QDialogButtonBox::RejectRole : QDialogButtonBox::AcceptRole;
 }
 
+// The default button filled, the destructive one red; with a single button there is nothing to tell apart.
+void drawRoles(const QList<QPushButton *> &buttons, const Alert &alert, int defaultIndex)
+{
+    for (int i = 0; i < buttons.size(); ++i) {
+        if (i == alert.destructiveButton)
+            setButtonLook(buttons.at(i), ButtonLook::destructive);
+        else if (i == defaultIndex && buttons.size() > 1)
+            setButtonLook(buttons.at(i), ButtonLook::prominent);
+    }
+}
+
 void runDialog(QDialog *dialog, QWidget *window, const std::function<void()> &answer)
 {
     if (window) {
@@ -73,6 +85,7 @@ void presentAlertBox(const Alert &alert, QWidget *window, std::function<void(int
     for (int i = 0; i < titles.size(); ++i)
         buttons.append(box->addButton(menuTitle(titles.at(i)), QMessageBox::ButtonRole(roleOf(i, cancelIndex))));
     box->setDefaultButton(buttons.at(defaultIndex));
+    drawRoles(buttons, alert, defaultIndex);
     box->setEscapeButton(buttons.at(cancelIndex));
     runDialog(box, window, [box, buttons, cancelIndex, answered = std::move(answered)] {
         const auto index = static_cast<int>(buttons.indexOf(box->clickedButton()));
@@ -107,13 +120,16 @@ void presentAlertWithTextField(const Alert &alert, const QString &placeholder, Q
     const QStringList titles = titlesOf(alert);
     const int defaultIndex = clamped(alert.defaultButton, titles.size());
     const int cancelIndex = clamped(alert.cancelButton, titles.size());
+    QList<QPushButton *> buttons;
     for (int i = 0; i < titles.size(); ++i) {
         QPushButton *button = box->addButton(menuTitle(titles.at(i)), roleOf(i, cancelIndex));
+        buttons.append(button);
         // Return in the field chooses the default button, never one that happens to be first.
         button->setAutoDefault(false);
         button->setDefault(i == defaultIndex);
         QObject::connect(button, &QPushButton::clicked, dialog, [dialog, i] { dialog->done(i + 1); });
     }
+    drawRoles(buttons, alert, defaultIndex);
     layout->addWidget(message);
     layout->addWidget(informative);
     layout->addWidget(field);

@@ -79,6 +79,49 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
+void AppStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                           const QWidget *widget) const
+{
+    const ButtonLook look = buttonLook(widget);
+    if (look == ButtonLook::plain || (element != CE_PushButton && element != CE_PushButtonBevel && element != CE_PushButtonLabel)
+        || !option->state.testFlag(State_Enabled)) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    // The look's colours from the palette in force now, so a change of appearance reaches them.
+    const ViewColors colors = ViewColors::from(option->palette);
+    QStyleOptionButton shown;
+    if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option))
+        shown = *button;
+    else
+        shown.QStyleOption::operator=(*option);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        if (look == ButtonLook::prominent) {
+            shown.palette.setColor(group, QPalette::Button, colors.accentFill);
+            shown.palette.setColor(group, QPalette::ButtonText, labelOn(colors.accentFill));
+        } else {
+            shown.palette.setColor(group, QPalette::ButtonText, colors.red);
+        }
+    }
+    if (element == CE_PushButtonBevel && look == ButtonLook::prominent) {
+        // Flat, so the fill is the colour white was chosen to read on (the style would lighten it).
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const bool pressed = option->state.testFlag(State_Sunken) || option->state.testFlag(State_On);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(pressed ? colors.accentFill.darker(112) : colors.accentFill);
+        painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 1.5, -0.5, -1.5), 3, 3);
+        if (option->state.testFlag(State_HasFocus)) {
+            painter->setPen(QPen(withAlpha(labelOn(colors.accentFill), 0.7), 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(option->rect).adjusted(2.5, 3.5, -2.5, -3.5), 2, 2);
+        }
+        painter->restore();
+        return;
+    }
+    QProxyStyle::drawControl(element, &shown, painter, widget);
+}
+
 void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                                   const QWidget *widget) const
 {

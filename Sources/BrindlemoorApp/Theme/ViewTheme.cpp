@@ -82,6 +82,21 @@ QFont monospacedFont(double points, QFont::Weight weight)
     return font;
 }
 
+namespace {
+constexpr const char *buttonLookProperty = "brindlemoorButtonLook";
+} // namespace
+
+void setButtonLook(QPushButton *button, ButtonLook look)
+{
+    button->setProperty(buttonLookProperty, int(look));
+    button->update();
+}
+
+ButtonLook buttonLook(const QWidget *button)
+{
+    return button ? ButtonLook(button->property(buttonLookProperty).toInt()) : ButtonLook::plain;
+}
+
 QColor labelOn(const QColor &fill)
 {
     const QColor white(Qt::white);
@@ -91,6 +106,8 @@ QColor labelOn(const QColor &fill)
 
 void tintButton(QPushButton *button, const QColor &tint)
 {
+    // An explicit tint takes the place of a role.
+    setButtonLook(button, ButtonLook::plain);
     QPalette palette = button->palette();
     palette.setColor(QPalette::Button, tint);
     palette.setColor(QPalette::ButtonText, labelOn(tint));

@@ -49,6 +49,12 @@ struct ViewColors {
 // White or near black, whichever reads better on `fill`.
 [[nodiscard]] QColor labelOn(const QColor &fill);
 
+// How a push button is drawn (the role its Part gives it): the style reads it at each paint, so it
+// follows the appearance.
+enum class ButtonLook { plain, prominent, destructive };
+void setButtonLook(QPushButton *button, ButtonLook look);
+[[nodiscard]] ButtonLook buttonLook(const QWidget *button);
+
 // Paints a push button filled with `tint` (its text white or near black, whichever reads), as the
 // sheets show their prominent button.
 void tintButton(QPushButton *button, const QColor &tint);

@@ -21,6 +21,7 @@
 #include "State/StateTestSupport.h"
 
 #include "ScreenCapture.h"
+#include "Theme/ViewTheme.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -178,6 +179,57 @@ TEST(DialogConfirmer, EveryAlertAnswersReturnEscapeAndClosingWithItsOwnButtons)
             EXPECT_EQ(answerTitle(item, Answer::closeWindow, parent), item.onEscapeAndClose.toStdString())
                 << item.name << ", closed, " << where;
         }
+    }
+}
+
+// The alerts draw their buttons in their roles: the default filled, the destructive one red, and
+// keys still answer as before (the test above).
+TEST(DialogConfirmer, AlertsDrawTheDefaultFilledAndTheDestructiveButtonRed)
+{
+    test::applyScreenAppearance(test::ScreenAppearance::light); // the program's style, as at start-up
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    struct RoleCase {
+        const char *name;
+        Alert alert;
+        QString destructive;
+        QString prominent;
+    };
+    const QString cancel = QStringLiteral("Cancel");
+    const RoleCase cases[] = {
+        {"pushed history", *SafetyConfirmations::rewriteAlert(HistoryRewrite::amendLastCommit(), 1),
+         QStringLiteral("Rewrite Pushed History"), cancel},
+        {"detached HEAD", SafetyConfirmations::detachedHeadAlert(), QStringLiteral("Commit Anyway"), cancel},
+        {"open executable", SafetyConfirmations::executableFileAlert(QStringLiteral("/work/project/run.sh")),
+         QStringLiteral("Open Anyway"), QStringLiteral("Show in File Manager")},
+        {"remove worktree", SafetyConfirmations::worktreeRemovalAlert(QStringLiteral("/work/project-topic")),
+         QStringLiteral("Remove Worktree"), cancel},
+        // The default is the destructive button itself: red, not filled.
+        {"abort operation", OperationBanner::abortAlert(QStringLiteral("Rebase")), QStringLiteral("Abort Rebase"), QString()},
+    };
+    for (const RoleCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogConfirmer confirmer([&window] { return &window; });
+        confirmer.present(c.alert, [](int) {});
+        QDialog *dialog = shownDialog();
+        ASSERT_NE(dialog, nullptr);
+        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+            const QString title = QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+            const ButtonLook expected = title == c.destructive ? ButtonLook::destructive
+                                        : title == c.prominent ? ButtonLook::prominent
+                                                               : ButtonLook::plain;
+            EXPECT_EQ(buttonLook(button), expected) << title.toStdString();
+            if (expected == ButtonLook::prominent) {
+                // Drawn filled with the accent that white reads on.
+                const QImage face = button->grab().toImage();
+                const QColor fill = test::dominantColor(face, face.rect().adjusted(3, 3, -3, -3));
+                EXPECT_GT(fill.blue(), fill.red() + 60) << fill.name().toStdString();
+                EXPECT_GE(test::contrastRatio(Qt::white, fill), 4.5) << fill.name().toStdString();
+            }
+        }
+        answer(Answer::escapeKey);
+        ASSERT_TRUE(test::eventually([] { return !shownDialog(); }));
     }
 }
 
