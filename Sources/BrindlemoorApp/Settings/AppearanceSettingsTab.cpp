@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <array>
@@ -261,6 +262,25 @@ private:
     QColor m_color;
 };
 
+// The theme list's rows, padded 3 by 10. A style sheet would pad them too, but would keep the
+// palette it was polished with when the appearance changes.
+class PaddedRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(20, 6);
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (option.state.testFlag(QStyle::State_Selected))
+            painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+        QStyleOptionViewItem inset = option;
+        inset.rect = option.rect.adjusted(7, 0, -7, 0);
+        QStyledItemDelegate::paint(painter, inset, index);
+    }
+};
+
 class ThemesPane final : public QWidget {
 public:
     ThemesPane(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
@@ -273,7 +293,7 @@ public:
         m_list->setFixedWidth(210);
         m_list->setFrameShape(QFrame::NoFrame);
         m_list->setFont(viewFont(13));
-        m_list->setStyleSheet(QStringLiteral("QListWidget::item { padding: 3px 10px; }"));
+        m_list->setItemDelegate(new PaddedRowDelegate(m_list));
         for (const auto &[id, name] : DiffThemePalette::selectableThemes()) {
             auto *item = new QListWidgetItem(name, m_list);
             item->setData(Qt::UserRole, id);

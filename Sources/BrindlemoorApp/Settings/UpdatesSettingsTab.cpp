@@ -2,6 +2,7 @@
 
 #include "Settings/SettingsForm.h"
 #include "Theme/SharedWidgets.h"
+#include "Theme/ThemedTextColors.h"
 #include "Theme/ViewTheme.h"
 
 #include <QCheckBox>
@@ -11,17 +12,18 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace brindlemoor {
 
 namespace {
 
-void colorLabel(QLabel *label, const QColor &color)
+// The locale's short time without seconds: some locales' short form (the C locale's) has them.
+QString shortTime(const QLocale &locale)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
+    return locale.timeFormat(QLocale::ShortFormat).remove(seconds).trimmed();
 }
 
 } // namespace
@@ -93,11 +95,12 @@ QWidget *makeUpdatesSettingsTab(AppState &state, QWidget *parent)
     version->setText(QStringLiteral("Brindlemoor v") + currentVersion);
     version->setAccessibleName(version->text());
     const QPointer<QWidget> guard(page);
+    // The colours are roles, set again when the appearance changes.
+    auto *colors = new ThemedTextColors(page);
+    colors->set(note, &ViewColors::secondaryText);
     auto render = [=] {
         if (!guard)
             return;
-        const ViewColors colors = ViewColors::from(page->palette());
-        colorLabel(note, colors.secondaryText);
         const UpdateCheckStatus now = updates ? updates->updateStatus() : UpdateCheckStatus{};
         if (now.availableVersion) {
             action->setText(QStringLiteral("Open Download Page for v") + *now.availableVersion);
@@ -112,15 +115,15 @@ QWidget *makeUpdatesSettingsTab(AppState &state, QWidget *parent)
             const QDateTime local = now.lastCheckDate->toLocalTime();
             const QLocale locale;
             when->setText(locale.toString(local.date(), QLocale::LongFormat) + QLatin1Char(' ')
-                          + locale.toString(local.time(), QLocale::ShortFormat));
-            colorLabel(when, colors.secondaryText);
+                          + locale.toString(local.time(), shortTime(locale)));
+            colors->set(when, &ViewColors::secondaryText);
         } else {
             when->setText(QStringLiteral("Not checked yet"));
-            colorLabel(when, colors.tertiaryText);
+            colors->set(when, &ViewColors::tertiaryText);
         }
         status->setVisible(now.statusMessage.has_value());
         status->setText(now.statusMessage.value_or(QString()));
-        colorLabel(status, now.availableVersion ? colors.accent : colors.secondaryText);
+        colors->set(status, now.availableVersion ? &ViewColors::accent : &ViewColors::secondaryText);
     };
     QObject::connect(action, &QPushButton::clicked, page, [updates] {
         if (!updates)
