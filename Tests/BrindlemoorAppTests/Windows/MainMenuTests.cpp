@@ -26,6 +26,8 @@
 
 #include <QApplication>
 
+#include "ScreenCapture.h"
+
 #include <gtest/gtest.h>
 
 namespace brindlemoor {
@@ -109,6 +111,9 @@ TEST_F(MainMenuTest, ItemsReadAndShowTheirTitlesWithAnAmpersand)
             names.append(items->child(i)->text(QAccessible::Name));
     }
     EXPECT_TRUE(names.contains(QStringLiteral("Services & Accounts Hub"))) << names.join(QLatin1Char('|')).toStdString();
+    // No item of any menu or submenu shows an "&" as a mnemonic.
+    const QStringList faults = test::mnemonicFaults(harness.manager->windowOf(first)->menuBar()->actions());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(MainMenuTest, ProxyItemsAreValidatedFromTheActiveWindow)
