@@ -1,4 +1,5 @@
 #include "Home/RepositoriesHomeView.h"
+#include "Home/RepositoryListView.h"
 
 #include "Home/HomeDropBox.h"
 #include "Home/HomeRowDelegates.h"
@@ -29,6 +30,8 @@
 #include <QStackedWidget>
 #include <QStyleHints>
 #include <QUrl>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace brindlemoor {
@@ -126,7 +129,9 @@ QWidget *RepositoriesHomeView::buildContentPane()
     page->addLayout(header);
     page->addWidget(new Divider(Qt::Horizontal, 0.5, 0, m_listPage));
 
-    m_list = new QListView(m_listPage);
+    auto *list = new RepositoryListView(m_listPage);
+    connect(list, &RepositoryListView::openRequested, this, [this](const QString &path) { openRepository(path); });
+    m_list = list;
     m_list->setObjectName(QStringLiteral("homeRepositoryList"));
     m_list->setAccessibleName(QStringLiteral("Repositories"));
     m_list->setModel(m_listModel);
@@ -463,6 +468,15 @@ bool RepositoriesHomeView::eventFilter(QObject *watched, QEvent *event)
         if (watched == view->viewport()) {
             if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
                 return handleListMouse(view, static_cast<QMouseEvent *>(event));
+            if (event->type() == QEvent::ToolTip && view == m_list) {
+                auto *help = static_cast<QHelpEvent *>(event);
+                const QModelIndex index = view->indexAt(help->pos());
+                if (index.isValid() && RepositoryRowDelegate::chevronRect(view->visualRect(index)).contains(help->pos()))
+                    QToolTip::showText(help->globalPos(), QString::fromLatin1(RepositoryListView::openAction), view->viewport());
+                else
+                    QToolTip::hideText();
+                return true;
+            }
             if (event->type() == QEvent::ContextMenu) {
                 auto *menuEvent = static_cast<QContextMenuEvent *>(event);
                 showContextMenu(view, view->indexAt(menuEvent->pos()), menuEvent->globalPos());

@@ -8,6 +8,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HomeSidebar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HomeStatusArea.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HomeStatusArea.h
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryListView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryListView.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoriesHomeView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoriesHomeView.h
 )

@@ -15,7 +15,7 @@ namespace brindlemoor {
 
 namespace {
 
-constexpr int headerHeight = 25;
+constexpr int sectionHeaderHeight = 25;
 constexpr int hookRowHeight = 44;
 constexpr int emptyStateHeight = 112;
 constexpr int sampleGroupHeight = 32;
@@ -406,7 +406,7 @@ QSize HookListDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
         return QStyledItemDelegate::sizeHint(option, index);
     switch (model->rows()[index.row()].kind) {
     case HookListRow::Kind::sectionHeader:
-        return {0, headerHeight};
+        return {0, sectionHeaderHeight};
     case HookListRow::Kind::emptyState:
         return {0, emptyStateHeight};
     case HookListRow::Kind::sampleGroup:

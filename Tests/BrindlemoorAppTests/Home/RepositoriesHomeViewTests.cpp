@@ -5,6 +5,7 @@
 
 #include "Home/HomeDropBox.h"
 #include "Home/HomeStatusArea.h"
+#include "Home/HomeRowDelegates.h"
 #include "Home/RepositoriesHomeView.h"
 #include "MainWindow/MainWindowController.h"
 #include "Sheets/CloneRepositorySheet.h"
@@ -22,6 +23,9 @@
 #include "TestRepository.h"
 
 #include <QApplication>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QAccessible>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -251,6 +255,34 @@ TEST_F(HomeView, ClicksSelectAndDoubleClicksOpen)
     EXPECT_EQ(view->selectedRepoPath(), notRepository.path());
     EXPECT_EQ(state->appMode.get(), AppViewMode::repositoriesHome);
     clickRow(list, listRow(QStringLiteral("plain")), true);
+    EXPECT_TRUE(opened(plain.path()));
+}
+
+TEST_F(HomeView, ARowOffersOpenRepositoryAndItsChevronSaysWhatItOpens)
+{
+    QListView *list = view->repositoryList();
+    const int row = listRow(QStringLiteral("plain"));
+    const QModelIndex index = list->model()->index(row, 0);
+    QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(rows);
+    QAccessibleInterface *item = rows->child(row);
+    ASSERT_TRUE(item && item->actionInterface());
+    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    EXPECT_EQ(item->text(QAccessible::Name), index.data(Qt::AccessibleTextRole).toString());
+    EXPECT_EQ(rows->indexOfChild(item), row);
+    EXPECT_EQ(item->actionInterface()->actionNames(), QStringList{QStringLiteral("Open Repository")});
+    QAccessibleInterface *chevron = item->child(0);
+    ASSERT_TRUE(chevron);
+    EXPECT_EQ(chevron->role(), QAccessible::Button);
+    EXPECT_EQ(chevron->text(QAccessible::Name), QStringLiteral("Open plain"));
+
+    const QPoint onChevron = RepositoryRowDelegate::chevronRect(list->visualRect(index)).center();
+    QHelpEvent help(QEvent::ToolTip, onChevron, list->viewport()->mapToGlobal(onChevron));
+    QApplication::sendEvent(list->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Open Repository"));
+    QToolTip::hideText();
+
+    item->actionInterface()->doAction(QStringLiteral("Open Repository"));
     EXPECT_TRUE(opened(plain.path()));
 }
 
