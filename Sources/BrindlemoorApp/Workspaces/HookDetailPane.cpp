@@ -6,10 +6,13 @@
 #include "Workspaces/HooksWorkspaceView.h"
 #include "State/AppState.h"
 #include "State/Hooks/HooksState.h"
+#include "Theme/SelectableLabel.h"
 #include "Theme/SharedWidgets.h"
+#include "Theme/WindowIcons.h"
 #include "Theme/ViewTheme.h"
 
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,12 +47,42 @@ QLabel *secondaryLabel(double points, QWidget *parent)
 }
 
 // A centred column on the canvas: a line of text, and room around it.
-QWidget *messagePage(QLabel *&text, double points, QWidget *parent)
+// A bundled symbol in a colour of the theme, drawn again when the appearance changes.
+class SymbolLabel final : public QLabel {
+public:
+    SymbolLabel(const QString &symbol, int size, QColor ViewColors::*tint, QWidget *parent)
+        : QLabel(parent), m_symbol(symbol), m_size(size), m_tint(tint)
+    {
+        setFixedSize(size, size);
+        setAccessibleName(QString()); // decoration: the text beside it says it all
+        draw();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            draw();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    void draw() { setPixmap(windowSymbolPixmap(m_symbol, ViewColors::from(palette()).*m_tint, m_size, devicePixelRatioF())); }
+
+    QString m_symbol;
+    int m_size;
+    QColor ViewColors::*m_tint;
+};
+
+// A message under its symbol, centred on the canvas.
+QWidget *messagePage(QLabel *&text, double points, const QString &symbol, int symbolSize, QColor ViewColors::*tint,
+                     QWidget *parent)
 {
     auto *page = new QWidget(parent);
     fillWithCanvas(*page);
     auto *column = new QVBoxLayout(page);
     column->addStretch(1);
+    column->addWidget(new SymbolLabel(symbol, symbolSize, tint, page), 0, Qt::AlignHCenter);
     text = secondaryLabel(points, page);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
@@ -76,7 +109,8 @@ QWidget *HooksWorkspaceView::buildDetailPane()
     m_detailStack->setObjectName(QStringLiteral("hookDetailPane"));
     m_detailStack->setMinimumWidth(280);
 
-    m_placeholder = messagePage(m_errorText, 13, m_detailStack);
+    m_placeholder = messagePage(m_errorText, 13, QStringLiteral("bolt.horizontal"), 32, &ViewColors::tertiaryText,
+                                m_detailStack);
     m_errorText->setText(QStringLiteral("Select a Git hook to inspect its script"));
     m_errorText = nullptr;
     m_detailStack->addWidget(m_placeholder);
@@ -144,7 +178,8 @@ QWidget *HooksWorkspaceView::buildDetailPane()
 
     auto *pathRow = new QHBoxLayout;
     pathRow->setSpacing(6);
-    m_pathLabel = new ElidedLabel(Qt::ElideMiddle, header);
+    // Selectable, so a part of the path can be copied as well as the whole.
+    m_pathLabel = new SelectableLabel(header);
     m_pathLabel->setFont(monospacedFont(10.5));
     m_pathLabel->setAccessibleName(QStringLiteral("Hook Path"));
     m_pathLabel->setMinimumWidth(40);
@@ -163,21 +198,39 @@ QWidget *HooksWorkspaceView::buildDetailPane()
     column->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, m_detail));
 
     m_body = new QStackedWidget(m_detail);
-    m_body->insertWidget(errorPage, messagePage(m_errorText, 12, m_body));
+    m_body->insertWidget(errorPage, messagePage(m_errorText, 12, QStringLiteral("exclamationmark.triangle.fill"), 24,
+                                                &ViewColors::orange, m_body));
     auto *loading = new QWidget(m_body);
     fillWithCanvas(*loading);
     auto *loadingColumn = new QVBoxLayout(loading);
     m_busy = new BusyIndicator(20, loading);
     loadingColumn->addWidget(m_busy, 0, Qt::AlignCenter);
     m_body->insertWidget(loadingPage, loading);
-    m_body->insertWidget(binaryPage, messagePage(m_binaryText, 12.5, m_body));
+    m_body->insertWidget(binaryPage, messagePage(m_binaryText, 12.5, QStringLiteral("doc"), 26, &ViewColors::secondaryText,
+                                                 m_body));
     auto *preview = new QWidget(m_body);
     auto *previewColumn = new QVBoxLayout(preview);
     previewColumn->setContentsMargins(0, 0, 0, 0);
     previewColumn->setSpacing(0);
-    m_truncationBar = new QLabel(
-        QStringLiteral("Showing first 512 KB of file. Use “Open in Editor” to edit the full script."), preview);
+    // The notice bar and the divider under it come and go together.
+    m_truncationBar = new QWidget(preview);
     m_truncationBar->setObjectName(QStringLiteral("hookTruncationNotice"));
+    auto *noticeColumn = new QVBoxLayout(m_truncationBar);
+    noticeColumn->setContentsMargins(0, 0, 0, 0);
+    noticeColumn->setSpacing(0);
+    m_truncationNotice = new QWidget(m_truncationBar);
+    m_truncationNotice->setAutoFillBackground(true);
+    auto *noticeRow = new QHBoxLayout(m_truncationNotice);
+    noticeRow->setContentsMargins(12, 6, 12, 6);
+    noticeRow->setSpacing(6);
+    noticeRow->addWidget(new SymbolLabel(QStringLiteral("info.circle"), 11, &ViewColors::orange, m_truncationNotice));
+    m_truncationText = new QLabel(
+        QStringLiteral("Showing first 512 KB of file. Use “Open in Editor” to edit the full script."), m_truncationNotice);
+    m_truncationText->setFont(viewFont(11));
+    m_truncationText->setWordWrap(true);
+    noticeRow->addWidget(m_truncationText, 1);
+    noticeColumn->addWidget(m_truncationNotice);
+    noticeColumn->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, m_truncationBar));
     previewColumn->addWidget(m_truncationBar);
     m_preview = new HookScriptTextView(false, preview);
     previewColumn->addWidget(m_preview, 1);
@@ -255,8 +308,8 @@ void HooksWorkspaceView::renderDetail()
         m_modified->setText(modifiedText(*entry.modifiedAt));
         m_modified->setColor(colors.tertiaryText);
     }
-    m_pathLabel->setText(entry.path);
-    m_pathLabel->setColor(colors.tertiaryText);
+    m_pathLabel->setLabelText(entry.path);
+    m_pathLabel->setTextColor(colors.tertiaryText);
     m_symlinkTarget->setVisible(entry.symlinkTarget.has_value());
     if (entry.symlinkTarget) {
         m_symlinkTarget->setText(QStringLiteral("\u2192 ") + *entry.symlinkTarget);
@@ -276,13 +329,10 @@ void HooksWorkspaceView::renderDetail()
         m_body->setCurrentIndex(binaryPage);
     } else if (!m_isEditing) {
         m_truncationBar->setVisible(content->isTruncated);
-        QPalette bar = m_truncationBar->palette();
+        QPalette bar = m_truncationNotice->palette();
         bar.setColor(QPalette::WindowText, colors.orange);
         bar.setColor(QPalette::Window, mixColors(colors.orange, colors.canvas, 0.1));
-        m_truncationBar->setPalette(bar);
-        m_truncationBar->setAutoFillBackground(true);
-        m_truncationBar->setContentsMargins(12, 6, 12, 6);
-        m_truncationBar->setFont(viewFont(11));
+        m_truncationNotice->setPalette(bar);
         m_preview->setScript(content->text);
         m_body->setCurrentIndex(previewPage);
     } else {

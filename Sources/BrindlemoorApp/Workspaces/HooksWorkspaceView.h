@@ -29,6 +29,7 @@ namespace brindlemoor {
 class AppState;
 class BusyIndicator;
 class ElidedLabel;
+class SelectableLabel;
 class HookListModel;
 class HookPill;
 class HookScriptTextView;
@@ -143,7 +144,7 @@ private:
     HookPill *m_trackedPill = nullptr;
     QLabel *m_summary = nullptr;
     ElidedLabel *m_modified = nullptr;
-    ElidedLabel *m_pathLabel = nullptr;
+    SelectableLabel *m_pathLabel = nullptr;
     QToolButton *m_copyPath = nullptr;
     ElidedLabel *m_symlinkTarget = nullptr;
     QPushButton *m_activateButton = nullptr;
@@ -161,6 +162,8 @@ private:
     BusyIndicator *m_busy = nullptr;
     QLabel *m_binaryText = nullptr;
     QWidget *m_truncationBar = nullptr;
+    QWidget *m_truncationNotice = nullptr;
+    QLabel *m_truncationText = nullptr;
     HookScriptTextView *m_preview = nullptr;
     HookScriptTextView *m_editor = nullptr;
 

@@ -7,6 +7,8 @@
 #include "Workspaces/HookList.h"
 #include "Workspaces/HookScriptTextView.h"
 #include "Workspaces/HooksWorkspaceView.h"
+#include "Theme/SelectableLabel.h"
+#include "Theme/SharedWidgets.h"
 #include "Workspaces/NewHookSheet.h"
 #include "State/Hooks/HooksState.h"
 #include "State/Session/SessionState.h"
@@ -34,6 +36,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -180,10 +184,21 @@ TEST(HooksWorkspace, HeaderListAndTheActionsEachKindOffers)
     f.view->findChild<QToolButton *>(QStringLiteral("copyHookPath"))->click();
     EXPECT_EQ(QApplication::clipboard()->text(), f.hooksDir() + QStringLiteral("/pre-commit"));
     EXPECT_EQ(f.state->statusMessage.get(), QStringLiteral("Copied hook path"));
+    // The path itself can be selected, a part of it as well as the whole.
+    auto *path = f.view->findChild<SelectableLabel *>();
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->text(), f.hooksDir() + QStringLiteral("/pre-commit"));
+    path->setSelection(0, 4);
+    EXPECT_EQ(path->selectedText(), path->text().left(4));
 
     // Past the preview limit: the notice, and changes only in an outside editor.
     ASSERT_TRUE(f.click(QStringLiteral("pre-rebase")));
-    EXPECT_TRUE(f.view->findChild<QWidget *>(QStringLiteral("hookTruncationNotice"))->isVisible());
+    const auto *notice = f.view->findChild<QWidget *>(QStringLiteral("hookTruncationNotice"));
+    EXPECT_TRUE(notice->isVisible());
+    // Its symbol before the text, and the divider under the bar.
+    const QList<QLabel *> noticeLabels = notice->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(noticeLabels.cbegin(), noticeLabels.cend(), [](const QLabel *label) { return !label->pixmap().isNull(); }));
+    EXPECT_TRUE(notice->findChild<Divider *>());
     EXPECT_FALSE(f.button("editHook")->isVisible());
     EXPECT_EQ(f.view->preview()->toPlainText().size(), HooksState::hookContentLimitBytes);
 
