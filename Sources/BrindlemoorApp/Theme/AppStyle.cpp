@@ -2,6 +2,7 @@
 
 #include "Theme/ViewTheme.h"
 
+#include <qdrawutil.h>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
@@ -64,6 +65,10 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
         painter->restore();
         return;
     }
+    case PE_PanelMenu:
+        // The style's own edge is a darker window colour, which the dark window swallows.
+        qDrawPlainRect(painter, option->rect, colors.controlEdge, 1, &option->palette.base());
+        return;
     case PE_FrameMenu: {
         // A menu over a window of the same colour would have no visible edge.
         painter->save();

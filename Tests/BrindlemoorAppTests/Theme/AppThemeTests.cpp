@@ -7,6 +7,12 @@
 #include "Theme/AppTheme.h"
 #include "Theme/WorkspaceHeaderBar.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -275,6 +281,42 @@ TEST(TintedButton, ItsLabelReadsOnTheAccentOfEachAppearance)
         EXPECT_GE(ColorContrast::contrastRatio(button.palette().color(QPalette::ButtonText), tint), 4.5)
             << appearance.dark << appearance.highContrast;
     }
+}
+
+// The application's style on real widgets: a menu's edge against the window, a scroll bar's thumb
+// against its track and a check box's box against what is around it stand out at 3:1.
+TEST(AppStyle, EdgesAndThumbsStandOutInBothAppearances)
+{
+    for (const ThemeAppearance appearance : {light, lightHigh, dark, darkHigh}) {
+        SCOPED_TRACE(testing::Message() << "dark " << appearance.dark << ", high contrast " << appearance.highContrast);
+        applyAppTheme(appearance);
+        const QColor window = QApplication::palette().color(QPalette::Window);
+
+        QMenu menu;
+        menu.addAction(QStringLiteral("Copy"));
+        menu.addAction(QStringLiteral("Paste"));
+        menu.resize(menu.sizeHint());
+        const QImage face = menu.grab().toImage();
+        EXPECT_GE(ColorContrast::contrastRatio(face.pixelColor(0, face.height() / 2), window), 3.0);
+
+        QScrollBar bar(Qt::Vertical);
+        bar.setRange(0, 100);
+        bar.setPageStep(20);
+        bar.resize(14, 240);
+        const QImage scroll = bar.grab().toImage();
+        const QColor thumb = scroll.pixelColor(scroll.width() / 2, 40);
+        const QColor track = scroll.pixelColor(scroll.width() / 2, scroll.height() - 40);
+        EXPECT_GE(ColorContrast::contrastRatio(thumb, track), 3.0) << thumb.name().toStdString() << " on " << track.name().toStdString();
+
+        QCheckBox box(QStringLiteral("Sign commits"));
+        box.resize(box.sizeHint());
+        const QImage check = box.grab().toImage();
+        QStyleOptionButton option;
+        option.initFrom(&box);
+        const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+        EXPECT_GE(ColorContrast::contrastRatio(check.pixelColor(indicator.left(), indicator.center().y()), window), 3.0);
+    }
+    applyAppTheme(light);
 }
 
 } // namespace
