@@ -1,11 +1,21 @@
 #include "Settings/ShortcutRecorder.h"
 
+#include "Theme/MenuText.h"
 #include "Theme/ViewTheme.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 namespace brindlemoor {
+
+namespace {
+
+// Room kept free on each side of the combination, as the pill's frame and margin take it.
+constexpr int horizontalPadding = 10;
+
+} // namespace
 
 RecordedKey recordedKey(int key, Qt::KeyboardModifiers modifiers)
 {
@@ -98,6 +108,8 @@ void ShortcutRecorder::setRecording(bool recording)
 void ShortcutRecorder::refresh()
 {
     setText(m_recording ? QStringLiteral("Press Shortcut…") : m_combo.displayString());
+    const bool cut = fontMetrics().horizontalAdvance(text()) > width() - 2 * horizontalPadding;
+    setToolTip(cut ? text() : QString());
     if (m_recording) {
         QPalette tinted = palette();
         tinted.setColor(QPalette::ButtonText, ViewColors::from(tinted).accent);
@@ -106,6 +118,15 @@ void ShortcutRecorder::refresh()
     } else {
         setPalette(QPalette());
     }
+}
+
+void ShortcutRecorder::paintEvent(QPaintEvent *)
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = menuTitle(fontMetrics().elidedText(text(), Qt::ElideRight, width() - 2 * horizontalPadding));
+    QStylePainter painter(this);
+    painter.drawControl(QStyle::CE_PushButton, option);
 }
 
 bool ShortcutRecorder::event(QEvent *event)

@@ -47,6 +47,9 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    // A combination longer than the pill ends in an ellipsis and keeps the pill's padding; its whole
+    // text stays the button's text (and so its accessible name) and becomes its tooltip.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void capture(QKeyEvent *event);

@@ -16,6 +16,7 @@
 #include "State/StateTestSupport.h"
 #include "Windows/WindowsTestSupport.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,6 +141,19 @@ TEST(ShortcutRecorder, ARecordingPillTakesTheKeysBeforeAWindowShortcut)
     EXPECT_TRUE(pill->isRecording()); // until the owner ends it
     pill->setRecording(false);
     EXPECT_EQ(pill->text(), QStringLiteral("Ctrl+,"));
+}
+
+TEST(ShortcutRecorder, ALongCombinationEndsInAnEllipsisAndKeepsItsWholeTextAsTooltip)
+{
+    ShortcutRecorder pill;
+    pill.setCombo(KeyCombo::make(QStringLiteral("s"), true, true, true, true));
+    pill.show();
+    const QString whole = QStringLiteral("Meta+Ctrl+Alt+Shift+S");
+    ASSERT_EQ(pill.text(), whole);
+    EXPECT_EQ(pill.toolTip(), whole);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&pill)->text(QAccessible::Name), whole);
+    pill.setCombo(ctrl(","));
+    EXPECT_TRUE(pill.toolTip().isEmpty());
 }
 
 class KeybindingsTabTest : public ::testing::Test {
