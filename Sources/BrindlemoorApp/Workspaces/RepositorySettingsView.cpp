@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFormLayout>
+#include <QScrollBar>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,6 +28,8 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace brindlemoor {
 
@@ -54,6 +57,17 @@ QString pathOrDash(const std::optional<QString> &path)
 }
 
 // The facts' values: plain text that can be selected, elided nowhere (paths wrap).
+// The settings column, at most its maximum width wide: the page asks it how tall it is at the page's
+// width, and the wrapped texts need the height of the width they really get.
+class CappedColumn final : public QWidget {
+public:
+    using QWidget::QWidget;
+    [[nodiscard]] int heightForWidth(int width) const override
+    {
+        return QWidget::heightForWidth(std::min(width, maximumWidth()));
+    }
+};
+
 QLabel *factValue(QWidget *parent)
 {
     auto *value = new QLabel(parent);
@@ -99,18 +113,21 @@ RepositorySettingsView::RepositorySettingsView(AppState &state, std::shared_ptr<
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->verticalScrollBar()->setAccessibleName(QStringLiteral("Repository Settings scroll bar"));
+    scroll->horizontalScrollBar()->setAccessibleName(QStringLiteral("Repository Settings horizontal scroll bar"));
     fillWithCanvas(*scroll);
     fillWithCanvas(*scroll->viewport());
     auto *page = new QWidget(scroll);
     fillWithCanvas(*page);
     auto *pageRow = new QHBoxLayout(page);
     pageRow->setContentsMargins(20, 20, 20, 20);
-    auto *column = new QWidget(page);
+    auto *column = new CappedColumn(page);
     column->setMaximumWidth(680);
     auto *columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(18);
-    pageRow->addWidget(column, 1, Qt::AlignLeft | Qt::AlignTop);
+    // No horizontal alignment: the column then takes the width its height was asked for.
+    pageRow->addWidget(column, 1, Qt::AlignTop);
     pageRow->addStretch(0);
     scroll->setWidget(page);
     layout->addWidget(scroll, 1);
