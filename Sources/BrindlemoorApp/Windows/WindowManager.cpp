@@ -42,6 +42,18 @@ bool isInside(const QString &target, const QString &root)
     return target == root || target.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
 }
 
+// Finds, off the GUI thread, the repository `folder` lies in, and hands its context to `located`.
+template <class Located>
+void locateRepository(QObject *receiver, const QString &folder, std::shared_ptr<GitRunner> runner, Located located)
+{
+    EngineCall::start(
+        receiver,
+        [folder, runner = std::move(runner)](const CancellationToken &token) {
+            return RepositoryContext::resolve(folder, *runner, token);
+        },
+        std::move(located));
+}
+
 } // namespace
 
 // Where git placed a folder asked about ahead of its open, or the open waiting for the answer.
@@ -177,14 +189,12 @@ void WindowManager::locateAhead(const QString &folder, std::shared_ptr<GitRunner
     auto ahead = std::make_shared<LocatedAhead>();
     ahead->folder = folder;
     m_locatedAhead = ahead;
-    EngineCall::start(
-        this, [folder, runner](const CancellationToken &token) { return RepositoryContext::resolve(folder, *runner, token); },
-        [ahead](const EngineOutcome<RepositoryContext> &outcome) {
-            if (ahead->waiting)
-                ahead->waiting(outcome);
-            else
-                ahead->outcome = outcome;
-        });
+    locateRepository(this, folder, std::move(runner), [ahead](const EngineOutcome<RepositoryContext> &outcome) {
+        if (ahead->waiting)
+            ahead->waiting(outcome);
+        else
+            ahead->outcome = outcome;
+    });
 }
 
 void WindowManager::openAhead(const QString &folder, AppState &state)
@@ -246,14 +256,11 @@ void WindowManager::takeOverOpenedAhead(const QString &folder, std::function<voi
         }
         // Nothing opened: only a folder outside any repository is reported, as for any open.
         std::shared_ptr<GitRunner> runner = opening->state()->runner();
-        EngineCall::start(
-            self.data(),
-            [folder, runner](const CancellationToken &token) { return RepositoryContext::resolve(folder, *runner, token); },
-            [self, folder, done](const EngineOutcome<RepositoryContext> &outcome) {
-                if (self && !outcome.value && outcome.error)
-                    self->presentNotARepository(folder);
-                done();
-            });
+        locateRepository(self.data(), folder, runner, [self, folder, done](const EngineOutcome<RepositoryContext> &outcome) {
+            if (self && !outcome.value && outcome.error)
+                self->presentNotARepository(folder);
+            done();
+        });
     };
     if (ahead->ended)
         QMetaObject::invokeMethod(this, ended, Qt::QueuedConnection);
@@ -365,11 +372,7 @@ void WindowManager::openRepository(const QString &folder, std::function<void()> 
                     this, [located, outcome = *ahead->outcome] { located(outcome); }, Qt::QueuedConnection);
             return;
         }
-        EngineCall::start(
-            this, [folder, runner](const CancellationToken &token) {
-                return RepositoryContext::resolve(folder, *runner, token);
-            },
-            located);
+        locateRepository(this, folder, runner, located);
     };
     if (m_opening.ensureTrusted)
         m_opening.ensureTrusted(folder, resolve);
