@@ -101,6 +101,9 @@ TEST(RemoteAddressMask, HidesOnlyTheSignInPart)
         {"ssh://git@example.com:22/repo.git", "ssh://***@example.com:22/repo.git"},
         {"git@example.com:team/repo.git", "git@example.com:team/repo.git"},
         {"https://example.com/a@b/repo.git", "https://example.com/a@b/repo.git"},
+        // Up to the last "@" of the authority: a password may hold one of its own.
+        {"https://jane:p@ss@example.com/repo.git", "https://***@example.com/repo.git"},
+        {"https://jane:p@ss@example.com:8443/a@b", "https://***@example.com:8443/a@b"},
         {"/srv/git/repo.git", "/srv/git/repo.git"},
     };
     for (const auto &entry : cases)

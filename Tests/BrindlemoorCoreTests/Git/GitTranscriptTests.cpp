@@ -36,6 +36,7 @@ TEST(GitTranscriptEntryTest, CommandLineRedactsAndQuotesEachArgument)
     };
     const Case cases[] = {
         {{"clone", "https://jane:s3cret@example.com/team/repo.git"}, "git clone https://***@example.com/team/repo.git"},
+        {{"clone", "https://jane:p@ss@example.com/a@b.git"}, "git clone https://***@example.com/a@b.git"},
         {{"fetch", "jane@example.com:team/repo.git"}, "git fetch jane@example.com:team/repo.git"},
         {{"-c", "http.extraHeader=Authorization: Bearer abc.def-123", "fetch"},
          "git -c \"http.extraHeader=Authorization: Bearer ***\" fetch"},
