@@ -4,6 +4,7 @@
 #include "Credentials/CredentialTransportPolicy.h"
 
 #include <QJsonDocument>
+#include <QUrl>
 #include <QRegularExpression>
 
 namespace brindlemoor {
@@ -30,6 +31,26 @@ ServiceEndpoint ServiceAccountAPI::normalizedEndpoint(const ServiceAccount &acco
     while (end > start && host.at(end - 1) == u'/')
         --end;
     return {scheme, host.mid(start, end - start)};
+}
+
+WebOrigin WebOrigin::of(const QString &scheme, const QString &host, std::optional<qint64> port)
+{
+    WebOrigin origin{scheme.toLower(), host.toLower(), std::nullopt};
+    const qint64 standard = origin.scheme == QLatin1String("https") ? 443 : origin.scheme == QLatin1String("http") ? 80 : -1;
+    if (port && *port != standard)
+        origin.port = int(*port);
+    return origin;
+}
+
+std::optional<WebOrigin> ServiceAccountAPI::endpointOrigin(const ServiceAccount &account, const ServiceHosts &hosts)
+{
+    const ServiceEndpoint endpoint = normalizedEndpoint(account, hosts);
+    const QUrl url(endpoint.scheme + QStringLiteral("://") + endpoint.host, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    const int port = url.port();
+    return WebOrigin::of(url.scheme(), url.host(QUrl::FullyDecoded),
+                         port < 0 ? std::nullopt : std::optional<qint64>(port));
 }
 
 ServiceProviderKind ServiceAccountAPI::effectiveAPIKind(const ServiceAccount &account, const ServiceHosts &hosts)

@@ -41,6 +41,17 @@ struct ServiceEndpoint {
     bool operator==(const ServiceEndpoint &) const = default;
 };
 
+// Where a token may go: scheme and host lower-cased, and the port, the scheme's default counting as
+// none, so "https://host" and "https://host:443" are one origin and "https://host:8443" another.
+struct WebOrigin {
+    QString scheme;
+    QString host;
+    std::optional<int> port;
+    bool operator==(const WebOrigin &) const = default;
+
+    [[nodiscard]] static WebOrigin of(const QString &scheme, const QString &host, std::optional<qint64> port);
+};
+
 class ServiceAccountAPI final {
 public:
     ServiceAccountAPI() = delete;
@@ -49,6 +60,9 @@ public:
 
     [[nodiscard]] static ServiceEndpoint normalizedEndpoint(const ServiceAccount &account,
                                                             const ServiceHosts &hosts = ServiceHosts::current());
+    // The origin of the account's endpoint; nothing when it names no host.
+    [[nodiscard]] static std::optional<WebOrigin> endpointOrigin(const ServiceAccount &account,
+                                                                 const ServiceHosts &hosts = ServiceHosts::current());
     [[nodiscard]] static ServiceProviderKind effectiveAPIKind(const ServiceAccount &account,
                                                               const ServiceHosts &hosts = ServiceHosts::current());
 

@@ -64,12 +64,11 @@ std::optional<QString> PullRequestsState::hostingToken(const DetectedHostingRemo
 {
     if (std::optional<QString> token = presentToken(remote.hostWithPort()))
         return token;
-    const QString withPort = remote.hostWithPort().toLower();
-    const QString bare = remote.host.toLower();
+    // An account stands for its own origin only: another port of its host may be another service.
+    const WebOrigin origin = WebOrigin::of(remote.scheme, remote.host, remote.port);
     for (const ServiceAccount &account : accounts) {
-        const QString host = ServiceAccountAPI::normalizedEndpoint(account).host.toLower();
         // The first matching account decides, even when it has no token.
-        if (host == withPort || host == bare)
+        if (ServiceAccountAPI::endpointOrigin(account) == origin)
             return presentToken(account.keychainKey());
     }
     return std::nullopt;

@@ -66,8 +66,9 @@ public:
     [[nodiscard]] const HostingProviderService &hostingService() const { return *m_hosting; }
 
     // The token for the remote's provider: the one saved under its host (and port) as spelled, else
-    // that of the first account whose endpoint host matches, else none; empty counts as none. It
-    // reads the keyring, so it runs on a worker; a keyring that cannot be asked throws.
+    // that of the first account saved for the remote's origin (scheme, host and port), else none;
+    // empty counts as none. It reads the keyring, so it runs on a worker; a keyring that cannot be
+    // asked throws.
     [[nodiscard]] static std::optional<QString> hostingToken(const DetectedHostingRemote &remote,
                                                              const QList<ServiceAccount> &accounts);
 

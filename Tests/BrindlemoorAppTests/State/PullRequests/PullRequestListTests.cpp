@@ -3,6 +3,7 @@
 // at a time, and the results that a newer load or another repository makes stale.
 
 #include "State/PullRequests/PullRequestsTestSupport.h"
+#include "State/Accounts/AccountsState.h"
 #include "State/Session/SessionState.h"
 
 #include "Credentials/KeychainHelper.h"
@@ -78,7 +79,7 @@ TEST_F(PullRequestsTest, EachProviderListsItsPagesWithTheKeyringToken)
     EXPECT_TRUE(state->activeActivities->isEmpty());
 }
 
-TEST_F(PullRequestsTest, TheTokenComesFromTheHostKeyElseFromTheFirstAccountOfTheHost)
+TEST_F(PullRequestsTest, TheTokenComesFromTheHostKeyElseFromTheFirstAccountOfTheOrigin)
 {
     const QString host = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8) + QStringLiteral(".forge.example");
     const auto remoteOn = [](HostingProviderKind provider, const QString &name, std::optional<qint64> port) {
@@ -119,9 +120,51 @@ TEST_F(PullRequestsTest, TheTokenComesFromTheHostKeyElseFromTheFirstAccountOfThe
          QStringLiteral("cut")},
         {"white space is a token", remoteOn(forgejo, host, std::nullopt), {account(gitea, host, QStringLiteral("  "))},
          QStringLiteral("  ")},
+        {"another port of the account's host is another origin", remoteOn(forgejo, host, 9443),
+         {account(gitea, host, QStringLiteral("bare"))}, std::nullopt},
+        {"an account with a port does not stand for the default one", remoteOn(forgejo, host, std::nullopt),
+         {account(gitea, host + QStringLiteral(":9443"), QStringLiteral("ported"))}, std::nullopt},
+        {"the default port counts as none", remoteOn(forgejo, host, std::nullopt),
+         {account(gitea, host + QStringLiteral(":443"), QStringLiteral("default"))}, QStringLiteral("default")},
+        {"plain http is another origin", remoteOn(forgejo, host, std::nullopt),
+         {account(gitea, QStringLiteral("http://") + host, QStringLiteral("plain"))}, std::nullopt},
+        {"an endpoint's path is not part of its origin", remoteOn(forgejo, host, std::nullopt),
+         {account(gitea, host + QStringLiteral("/forge"), QStringLiteral("pathed"))}, QStringLiteral("pathed")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(PullRequestsState::hostingToken(c.remote, c.accounts), c.token) << c.what;
+}
+
+TEST_F(PullRequestsTest, AnAccountsTokenReachesItsOwnPortOfTheHostAndNoOther)
+{
+    const auto account = [this](const QString &accountHost, const QString &token) {
+        const ServiceAccount made = ServiceAccount::make(
+            QUuid::createUuid(), ServiceProviderKind::githubEnterprise, accountHost, QStringLiteral("ada"), QString(),
+            QString(), CloneProtocolPreference::https, QDateTime::currentDateTimeUtc());
+        saveToken(made.keychainKey(), token);
+        return made;
+    };
+    // One account for the host's default port, one for the first server's port.
+    const QString first = QStringLiteral("http://127.0.0.1:") + QString::number(*server.remote(github).port);
+    state->accounts().serviceAccounts = QList<ServiceAccount>{account(QStringLiteral("127.0.0.1"), QStringLiteral("bare")),
+                                                              account(first, QStringLiteral("ported"))};
+    HostingReplayServer second;
+    for (HostingReplayServer *each : {&server, &second})
+        each->route("GET " + githubList, githubPage({1}));
+
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(server.onlyRequest("GET " + githubList).header("Authorization"), QByteArray("Bearer ported"));
+
+    prs().detectedRemote = second.remote(github);
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(numbersOf(prs().pullRequests), QList<qint64>{1});
+    std::optional<EngineOutcome<CIStatusSummary>> checked;
+    prs().fetchPullRequestChecks(prs().pullRequests->first(),
+                                 [&](const EngineOutcome<CIStatusSummary> &outcome) { checked = outcome; });
+    ASSERT_TRUE(eventually([&] { return checked.has_value(); }));
+    ASSERT_GE(second.requests().size(), 2u);
+    for (const ReceivedRequest &request : second.requests())
+        EXPECT_FALSE(request.header("Authorization")) << request.target.toStdString();
 }
 
 TEST_F(PullRequestsTest, WithoutATokenEveryRequestGoesAnonymouslyAndChecksWaitToBeAskedFor)
