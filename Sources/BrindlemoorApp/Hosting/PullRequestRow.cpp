@@ -10,6 +10,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace brindlemoor {
 
@@ -193,15 +194,15 @@ void PullRequestRow::paint(QPainter &painter, const QRect &rect, const ViewColor
     const int metaTop = content.top() + titleHeight + 3;
     const int metaHeight = std::max(authorMetrics.height(), branchMetrics.height());
     const QString branches = pullRequestBranchText(pr);
-    // The author keeps its name unless the branches would get less than half the line.
-    const int authorNatural = authorMetrics.horizontalAdvance(pr.author);
-    const int authorWidth = pr.author.isEmpty()
-        ? 0
-        : std::min(authorNatural, std::max(mainWidth - 6 - branchMetrics.horizontalAdvance(branches), mainWidth / 2));
+    // The author is drawn whole and the branch pair gives way; only an author wider than the whole
+    // column is cut. The width is the exact advance rounded up: the rounded integer advance can be a
+    // fraction short, and a name elided to it would come out as a bare ellipsis.
+    const int authorNatural = int(std::ceil(QFontMetricsF(authorFont).horizontalAdvance(pr.author)));
+    const int authorWidth = pr.author.isEmpty() ? 0 : std::min(authorNatural, mainWidth);
     painter.setFont(authorFont);
     painter.setPen(colors.secondaryText);
     painter.drawText(QRect(mainLeft, metaTop, authorWidth, metaHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     authorMetrics.elidedText(pr.author, Qt::ElideRight, authorWidth));
+                     authorNatural <= mainWidth ? pr.author : authorMetrics.elidedText(pr.author, Qt::ElideRight, mainWidth));
     const int branchLeft = mainLeft + authorWidth + (authorWidth > 0 ? 6 : 0);
     const int branchWidth = std::max(0, mainLeft + mainWidth - branchLeft);
     painter.setFont(branchFont);

@@ -1,17 +1,22 @@
 // The painted pull-request rows and their model: the spoken text of a row with and without its draft
-// mark and badge, the update time in named relative words, a title cut after two lines, rows matched
-// by id across a further page and a summary that lands, the load-more row that cannot be selected,
-// and a list of long rows rendered to the screens folder.
+// mark and badge, the update time in named relative words, a title cut after two lines, short authors
+// drawn whole beside a shortened branch pair, rows matched by id across a further page and a summary
+// that lands, the load-more row that cannot be selected, and a list of long rows rendered to the
+// screens folder.
 
 #include "Hosting/PullRequestRow.h"
 #include "Hosting/PullRequestBadges.h"
 #include "Theme/SharedWidgets.h"
+#include "Theme/ViewTheme.h"
 
 #include "QStringPrinter.h"
 #include "ScreenCapture.h"
 
 #include <QApplication>
 #include <QListView>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTimeZone>
 
@@ -101,6 +106,80 @@ TEST(PullRequestRows, ALongTitleIsCutAfterTheSecondLine)
     EXPECT_GT(longTitle.height(420, rowTestNow), shortTitle.height(420, rowTestNow));
     // A wider row never takes more lines than a narrower one.
     EXPECT_LE(longTitle.titleLines(1200, rowTestNow).size(), 2);
+}
+
+// Keeps what a row paints as text, in order, as the engine receives it.
+class PaintedTexts final : public QPaintDevice {
+public:
+    explicit PaintedTexts(QSize size) : m_size(size) {}
+    [[nodiscard]] QPaintEngine *paintEngine() const override { return &m_engine; }
+    [[nodiscard]] const QStringList &texts() const { return m_engine.texts; }
+
+protected:
+    [[nodiscard]] int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    struct Engine final : QPaintEngine {
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override { texts.append(item.text()); }
+        [[nodiscard]] Type type() const override { return QPaintEngine::User; }
+        QStringList texts;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+TEST(PullRequestRows, AuthorsAreDrawnWholeAndOnlyTheBranchPairGivesWay)
+{
+    const QString longBranch = QStringLiteral("wip/settings-pages-that-go-on-and-on-for-a-long-while");
+    // Short logins, whose rounded advance is nearest their real width, and narrow rows.
+    for (const int width : {300, 420})
+        for (const QString &login : {QStringLiteral("l"), QStringLiteral("li"), QStringLiteral("lin"),
+                                     QStringLiteral("W"), QStringLiteral("mw"), QStringLiteral("ijk")}) {
+        PullRequestItem item = rowTestItem(5);
+        item.author = login;
+        item.sourceBranch = longBranch;
+        const PullRequestRow row{item, std::nullopt};
+        const QSize size(width, row.height(width, rowTestNow));
+        PaintedTexts device(size);
+        {
+            QPainter painter(&device);
+            row.paint(painter, QRect(QPoint(), size), ViewColors::from(QApplication::palette()), rowTestNow);
+        }
+        const QStringList &texts = device.texts();
+        EXPECT_TRUE(texts.contains(login)) << login.toStdString() << " at " << width << ": " << texts.join(u'|').toStdString();
+        // The branch pair is shortened in the middle and keeps both ends.
+        const auto branches = std::find_if(texts.begin(), texts.end(),
+                                           [](const QString &text) { return text.endsWith(QStringLiteral("→ main")); });
+        ASSERT_NE(branches, texts.end()) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(branches->startsWith(QStringLiteral("wip/")));
+        EXPECT_TRUE(branches->contains(QStringLiteral("…"))) << "a long pair gives way at " << width;
+    }
 }
 
 TEST(PullRequestRows, ModelKeepsRowsByIdAndItsLoadMoreRowCannotBeSelected)
