@@ -104,16 +104,12 @@ void CommentCard::applyColors()
     const ViewColors colors = ViewColors::from(palette());
     m_symbol->setPixmap(windowSymbolPixmap(QStringLiteral("person.crop.circle"), colors.secondaryText,
                                            commentCardSymbolSize, devicePixelRatioF()));
-    QPalette text = m_author->palette();
-    text.setColor(QPalette::WindowText, colors.primaryText);
-    m_author->setPalette(text);
-    m_body->setPalette(text);
+    setWidgetTextColor(*m_author, colors.primaryText);
+    setWidgetTextColor(*m_body, colors.primaryText);
     if (m_location)
         m_location->setColor(AppThemeColors::resolve(ThemeRole::hashText, AppThemeColors::appearanceOf(palette())));
     if (m_date) {
-        QPalette tertiary = m_date->palette();
-        tertiary.setColor(QPalette::WindowText, colors.tertiaryText);
-        m_date->setPalette(tertiary);
+        setWidgetTextColor(*m_date, colors.tertiaryText);
     }
     if (m_link)
         m_link->setIcon(windowSymbolIcon(QStringLiteral("arrow.up.right.square"), colors.secondaryText, 14));

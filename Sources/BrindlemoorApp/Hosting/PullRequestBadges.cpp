@@ -208,9 +208,7 @@ void PullRequestPlaceholder::refreshSymbol()
 {
     const ViewColors colors = ViewColors::from(palette());
     m_icon->setPixmap(windowSymbolPixmap(m_symbol, colors.secondaryText, 28, devicePixelRatioF()));
-    QPalette textPalette = m_text->palette();
-    textPalette.setColor(QPalette::WindowText, colors.secondaryText);
-    m_text->setPalette(textPalette);
+    setWidgetTextColor(*m_text, colors.secondaryText);
 }
 
 } // namespace brindlemoor

@@ -23,9 +23,7 @@ QLabel *checksText(const QString &text, double points, QFont::Weight weight, con
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(viewFont(points, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setWidgetTextColor(*label, color);
     return label;
 }
 

@@ -51,9 +51,7 @@ QLabel *conversationText(const QString &text, double points, QFont::Weight weigh
     label->setText(text);
     label->setFont(viewFont(points, weight));
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setWidgetTextColor(*label, color);
     return label;
 }
 
@@ -246,9 +244,7 @@ QWidget *PullRequestConversationView::descriptionCard(const QString &body)
     } else {
         auto *text = new MarkdownLabel(card);
         text->setFont(viewFont(12.5));
-        QPalette palette = text->palette();
-        palette.setColor(QPalette::WindowText, colors.primaryText);
-        text->setPalette(palette);
+        setWidgetTextColor(*text, colors.primaryText);
         text->setMarkdown(body);
         column->addWidget(text);
     }
@@ -356,9 +352,7 @@ void PullRequestConversationView::renderComposer()
 
     const ViewColors colors = ViewColors::from(palette());
     tintButton(m_comment, colors.accentFill);
-    QPalette errorPalette = m_error->palette();
-    errorPalette.setColor(QPalette::WindowText, colors.destructiveText);
-    m_error->setPalette(errorPalette);
+    setWidgetTextColor(*m_error, colors.destructiveText);
     QPalette editorPalette = m_editor->palette();
     editorPalette.setColor(QPalette::Base, colors.chrome);
     m_editor->setPalette(editorPalette);

@@ -40,14 +40,6 @@ QLabel *detailPaneText(const QString &text, const QFont &font, QWidget *parent)
     return label;
 }
 
-void setDetailPaneTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 QPushButton *detailPaneButton(const QString &title, QWidget *parent)
 {
     auto *button = new QPushButton(title, parent);
@@ -319,10 +311,10 @@ void PullRequestDetailPane::render()
     m_badge->setVisible(m_badge->state().has_value());
     m_busy->setVisible(m_isLoading);
 
-    setDetailPaneTextColor(m_title, colors.primaryText);
-    setDetailPaneTextColor(m_number, colors.secondaryText);
+    setWidgetTextColor(*m_title, colors.primaryText);
+    setWidgetTextColor(*m_number, colors.secondaryText);
     m_wants->setColor(colors.secondaryText);
-    setDetailPaneTextColor(m_into, colors.secondaryText);
+    setWidgetTextColor(*m_into, colors.secondaryText);
     m_statistics->setColor(colors.tertiaryText);
     m_source->setColor(hash);
     m_target->setColor(hash);

@@ -333,9 +333,7 @@ void PullRequestsWorkspaceView::renderHeader(const std::optional<DetectedHosting
     const qsizetype count = prs.pullRequests->size();
     m_count->setVisible(remote && count > 0);
     m_count->setText(pullRequestsCountText(count, prs.pullRequestsNextPageURL->has_value()));
-    QPalette countPalette = m_count->palette();
-    countPalette.setColor(QPalette::WindowText, colors.secondaryText);
-    m_count->setPalette(countPalette);
+    setWidgetTextColor(*m_count, colors.secondaryText);
     m_buttons->setVisible(remote.has_value());
     m_createButton->setIcon(windowSymbolIcon(QStringLiteral("plus"), colors.primaryText, 12));
     m_reloadBusy->setVisible(prs.isLoadingPRs.get());

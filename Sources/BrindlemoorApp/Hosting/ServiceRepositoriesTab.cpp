@@ -92,9 +92,7 @@ void setRepositoryLabelColor(QWidget *label, const QColor &color)
         elided->setColor(color);
         return;
     }
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setWidgetTextColor(*label, color);
 }
 
 } // namespace

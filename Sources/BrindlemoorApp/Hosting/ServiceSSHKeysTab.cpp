@@ -24,9 +24,7 @@ namespace {
 
 void setSSHKeysLabelColor(QLabel *label, const QColor &color)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setWidgetTextColor(*label, color);
 }
 
 } // namespace

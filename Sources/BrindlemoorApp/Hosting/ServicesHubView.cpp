@@ -249,9 +249,7 @@ protected:
 
 void setHubLabelColor(QLabel *label, const QColor &color)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setWidgetTextColor(*label, color);
 }
 
 // A sidebar row reads as a button that is selected or not, rather than as a toggle that is

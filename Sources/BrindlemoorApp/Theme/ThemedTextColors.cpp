@@ -41,9 +41,7 @@ void ThemedTextColors::apply()
             elided->setColor(colors.*role);
             continue;
         }
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::WindowText, colors.*role);
-        widget->setPalette(palette);
+        setWidgetTextColor(*widget, colors.*role);
     }
 }
 

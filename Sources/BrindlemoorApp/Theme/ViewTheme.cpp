@@ -104,6 +104,14 @@ QColor labelOn(const QColor &fill)
     return ColorContrast::contrastRatio(white, fill) >= ColorContrast::contrastRatio(nearBlack, fill) ? white : nearBlack;
 }
 
+void setWidgetTextColor(QWidget &widget, const QColor &color)
+{
+    QPalette palette = widget.palette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, color);
+    widget.setPalette(palette);
+}
+
 void tintButton(QPushButton *button, const QColor &tint)
 {
     // An explicit tint takes the place of a role.

@@ -8,6 +8,7 @@
 #include <QPalette>
 
 class QPushButton;
+class QWidget;
 
 namespace brindlemoor {
 
@@ -54,6 +55,11 @@ struct ViewColors {
 enum class ButtonLook { plain, prominent, destructive };
 void setButtonLook(QPushButton *button, ButtonLook look);
 [[nodiscard]] ButtonLook buttonLook(const QWidget *button);
+
+// Colours the text of a label or button whatever background it stands on: a widget takes its
+// parent's background role, and on the canvas (the Base role) Qt draws its text in the Text role, on
+// a bar in WindowText, on a button in ButtonText; setting one of them alone leaves the others.
+void setWidgetTextColor(QWidget &widget, const QColor &color);
 
 // Paints a push button filled with `tint` (its text white or near black, whichever reads), as the
 // sheets show their prominent button.

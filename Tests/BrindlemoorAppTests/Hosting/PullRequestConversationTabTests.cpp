@@ -11,6 +11,7 @@
 #include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -140,6 +141,33 @@ TEST_F(ConversationTest, AFailedPostKeepsTheDraftAndTheNextOneClearsTheError)
     EXPECT_TRUE(labelTexts(*view).contains(*view->postError()));
     EXPECT_EQ(view->editor()->toPlainText(), QStringLiteral("Needs a test"));
     EXPECT_EQ(posted.count(), 0);
+    // The error line is drawn red in both appearances: its text pixels lean to red.
+    const QLabel *errorLine = nullptr;
+    for (const QLabel *label : view->findChildren<QLabel *>())
+        if (label->isVisible() && label->text() == *view->postError())
+            errorLine = label;
+    ASSERT_NE(errorLine, nullptr);
+    const QStringList screens = saveScreens(*view, QStringLiteral("pull-request-conversation-error"), QSize(560, 520));
+    ASSERT_EQ(screens.size(), 2);
+    const QRect area(errorLine->mapTo(view.get(), QPoint()), errorLine->size());
+    for (const QString &screen : screens) {
+        const QImage image = QImage(screen).convertToFormat(QImage::Format_RGB32);
+        const QColor ground = dominantColor(image, area);
+        int ink = 0;
+        int red = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (contrastRatio(pixel, ground) < 2.0)
+                    continue;
+                ++ink;
+                if (pixel.red() > pixel.green() + 60 && pixel.red() > pixel.blue() + 60)
+                    ++red;
+            }
+        }
+        EXPECT_GT(ink, 20) << screen.toStdString();
+        EXPECT_GT(red, ink * 3 / 4) << screen.toStdString();
+    }
 
     view->approveButton()->click();
     EXPECT_FALSE(view->postError().has_value());
