@@ -4,6 +4,8 @@
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
@@ -17,10 +19,23 @@ namespace {
 constexpr double pillHorizontalPadding = 5;
 constexpr double pillVerticalPadding = 1.5;
 
+// A pill reads as the text it shows, not as an empty filler.
+QAccessibleInterface *pillAccessibleFactory(const QString &, QObject *object)
+{
+    if (auto *pill = qobject_cast<Pill *>(object))
+        return new QAccessibleWidget(pill, QAccessible::StaticText);
+    return nullptr;
+}
+
 } // namespace
 
 Pill::Pill(const QString &text, const QColor &tint, QWidget *parent) : QWidget(parent), m_text(text), m_tint(tint)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(pillAccessibleFactory);
+        return true;
+    }();
+    (void)accessible;
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
 }

@@ -61,13 +61,14 @@ PullRequestDetailPane::PullRequestDetailPane(AppState &state, const PullRequestI
     buildHeader(column);
     column->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, this));
 
-    auto *switcher = new QHBoxLayout;
+    auto *tabList = new SegmentTabList(this);
+    auto *switcher = new QHBoxLayout(tabList);
     switcher->setContentsMargins(14, 8, 14, 8);
     switcher->setSpacing(0);
     m_tabGroup = new QButtonGroup(this);
     m_tabGroup->setExclusive(true);
     for (const PullRequestDetailTab tab : allPullRequestDetailTabs()) {
-        auto *button = new SegmentButton(rawValue(tab), this);
+        auto *button = new SegmentButton(rawValue(tab), tabList);
         button->setCheckable(true);
         button->setFocusPolicy(Qt::StrongFocus);
         m_tabGroup->addButton(button, int(tab));
@@ -75,7 +76,7 @@ PullRequestDetailPane::PullRequestDetailPane(AppState &state, const PullRequestI
         switcher->addWidget(button, 1);
         connect(button, &QAbstractButton::clicked, this, [this, tab] { setTab(tab); });
     }
-    column->addLayout(switcher);
+    column->addWidget(tabList);
     column->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, this));
 
     m_content = new QStackedWidget(this);
@@ -122,7 +123,6 @@ void PullRequestDetailPane::buildHeader(QVBoxLayout *column)
     m_title = new SelectableLabel(header);
     m_title->setFont(viewFont(15, QFont::DemiBold));
     m_title->setLabelText(m_pr.title);
-    m_title->setAccessibleName(QStringLiteral("Title"));
     // Reached by a click, so that the pane's first Tab goes to its actions rather than unfolding the title.
     m_title->setFocusPolicy(Qt::ClickFocus);
     titleRow->addWidget(m_title, 1);

@@ -22,6 +22,9 @@ void SelectableLabel::setLabelText(const QString &text)
 {
     if (this->text() == text)
         return;
+    // A screen reader reads the text itself as the name, unless a name of its own was given.
+    if (accessibleName().isEmpty() || accessibleName() == this->text())
+        setAccessibleName(text);
     setText(text);
     setCursorPosition(0);
     setToolTip(text);

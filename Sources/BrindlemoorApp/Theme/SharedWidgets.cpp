@@ -1,8 +1,10 @@
 #include "Theme/SharedWidgets.h"
 
+#include "Theme/PaintedAccessibility.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/MenuText.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -81,6 +83,7 @@ void ElidingLineEdit::paintEvent(QPaintEvent *event)
 
 ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget *parent) : QWidget(parent), m_mode(mode)
 {
+    installPaintedAccessibility();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -136,8 +139,22 @@ void ElidedLabel::paintEvent(QPaintEvent *)
         setToolTip(shown == m_text ? QString() : m_text);
 }
 
+SegmentTabList::SegmentTabList(QWidget *parent) : QWidget(parent)
+{
+    installPaintedAccessibility();
+}
+
 SegmentButton::SegmentButton(const QString &title, QWidget *parent) : QToolButton(parent)
 {
+    installPaintedAccessibility();
+    // A tab's selection and a choice's check both follow the button's checked state.
+    connect(this, &QAbstractButton::toggled, this, [this] {
+        QAccessible::State changed;
+        changed.checked = true;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    });
     setText(menuTitle(title));
     setAccessibleName(title);
     setCheckable(true);
@@ -177,7 +194,8 @@ void SegmentButton::paintEvent(QPaintEvent *)
     painter.setBrush(fill);
     painter.drawRoundedRect(frame, 5, 5);
     if (hasFocus()) {
-        painter.setPen(QPen(colors.accent, 2));
+        // On the chosen segment's accent fill an accent ring would not show: it takes the title's colour.
+        painter.setPen(QPen(isChecked() ? title : colors.accent, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), 4, 4);
     }

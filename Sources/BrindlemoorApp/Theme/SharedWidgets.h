@@ -174,6 +174,14 @@ private:
 
 // One half of a two-part toggle: the chosen half is filled with the accent colour, so it stands
 // apart from the other in either appearance.
+// The row that holds the segments switching the pages below it: a screen reader finds a tab list
+// whose tabs are the segments.
+class SegmentTabList final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SegmentTabList(QWidget *parent = nullptr);
+};
+
 class SegmentButton final : public QToolButton {
     Q_OBJECT
 public:

@@ -20,6 +20,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/InitialsAvatar.h
   ${CMAKE_CURRENT_LIST_DIR}/MenuText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuText.h
+  ${CMAKE_CURRENT_LIST_DIR}/PaintedAccessibility.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PaintedAccessibility.h
   ${CMAKE_CURRENT_LIST_DIR}/PlainTextView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlainTextView.h
   ${CMAKE_CURRENT_LIST_DIR}/SelectableLabel.cpp

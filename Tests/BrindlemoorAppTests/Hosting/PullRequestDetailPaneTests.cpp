@@ -12,11 +12,15 @@
 #include "Hosting/PullRequestFilesTab.h"
 #include "State/PullRequests/PullRequestsTestSupport.h"
 #include "Theme/ControlNames.h"
+#include "Theme/SelectableLabel.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSemaphore>
@@ -313,6 +317,63 @@ TEST_F(DetailPaneTest, ThePaneOnScreenInEachTabWithALongTitle)
         }
         EXPECT_TRUE(unnamedControls(*pane).isEmpty()) << unnamedControls(*pane).join('\n').toStdString();
     }
+}
+
+TEST_F(DetailPaneTest, TheSwitcherReadsAsATabListAndTheHeaderTextsReadThemselves)
+{
+    routePull42();
+    const auto pane = makePane();
+    ASSERT_TRUE(loadEnds(*pane));
+    SegmentButton *conversation = pane->tabButton(PullRequestDetailTab::conversation);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(conversation->parentWidget());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::PageTabList);
+    QStringList tabs;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface *tab = list->child(i);
+        EXPECT_EQ(tab->role(), QAccessible::PageTab) << i;
+        tabs.append(tab->text(QAccessible::Name) + (tab->state().selected ? QStringLiteral(" *") : QString()));
+    }
+    EXPECT_EQ(tabs, (QStringList{QStringLiteral("Conversation (5) *"), QStringLiteral("Files (2)"),
+                                 QStringLiteral("Checks (3)")}));
+    // A reader's press selects the tab.
+    QAccessibleInterface *files = QAccessible::queryAccessibleInterface(pane->tabButton(PullRequestDetailTab::files));
+    ASSERT_NE(files->actionInterface(), nullptr);
+    files->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(pane->tab(), PullRequestDetailTab::files);
+    EXPECT_TRUE(files->state().selected);
+
+    // The focus mark shows on the chosen tab as on the others, in both appearances.
+    for (const ScreenAppearance appearance : {ScreenAppearance::light, ScreenAppearance::dark}) {
+        applyScreenAppearance(appearance);
+        for (SegmentButton *tab : {pane->tabButton(PullRequestDetailTab::files), conversation}) {
+            pane->setFocus();
+            QApplication::processEvents();
+            const QImage plain = tab->grab().toImage();
+            tab->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            ASSERT_TRUE(tab->hasFocus());
+            EXPECT_NE(tab->grab().toImage(), plain) << tab->text().toStdString();
+        }
+    }
+    applyScreenAppearance(ScreenAppearance::light);
+
+    // Title, state, author and branches each read their own text.
+    const auto nameOf = [](QWidget *widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
+    const auto roleOf = [](QWidget *widget) { return QAccessible::queryAccessibleInterface(widget)->role(); };
+    const auto *title = pane->findChild<SelectableLabel *>();
+    ASSERT_NE(title, nullptr);
+    QStringList texts;
+    for (ElidedLabel *label : title->parentWidget()->findChildren<ElidedLabel *>(Qt::FindDirectChildrenOnly)) {
+        if (label == pane->statistics())
+            continue;
+        EXPECT_EQ(roleOf(label), QAccessible::StaticText) << label->text().toStdString();
+        texts.append(nameOf(label));
+    }
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("mona wants to merge"), QStringLiteral("tabs"), QStringLiteral("main")}));
+    EXPECT_EQ(roleOf(pane->pill()), QAccessible::StaticText);
+    EXPECT_EQ(nameOf(pane->pill()), QStringLiteral("OPEN"));
+    EXPECT_EQ(nameOf(const_cast<SelectableLabel *>(title)), QStringLiteral("Teach the parser about tabs"));
 }
 
 } // namespace
