@@ -16,10 +16,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace brindlemoor {
 
@@ -179,8 +182,30 @@ void PullRequestConversationView::setDetail(const std::optional<PullRequestDetai
 {
     if (detail == m_detail)
         return;
+    const QSet<QString> shown = cardIds(m_detail);
     m_detail = detail;
     buildContent();
+    if (!std::exchange(m_revealPosted, false))
+        return;
+    for (CommentCard *card : m_content->findChildren<CommentCard *>()) {
+        if (!shown.contains(card->comment().id)) {
+            m_scroll->ensureWidgetVisible(card, 0, 14);
+            return;
+        }
+    }
+}
+
+QSet<QString> PullRequestConversationView::cardIds(const std::optional<PullRequestDetail> &detail)
+{
+    QSet<QString> ids;
+    if (!detail)
+        return ids;
+    for (const PullRequestComment &comment : detail->comments)
+        ids.insert(comment.id);
+    for (const PullRequestReview &review : detail->reviews)
+        if (!review.body.isEmpty())
+            ids.insert(review.id);
+    return ids;
 }
 
 QList<PullRequestReview> PullRequestConversationView::latestVerdicts(const QList<PullRequestReview> &reviews)
@@ -226,8 +251,13 @@ void PullRequestConversationView::buildContent()
             column->addWidget(conversationText(QStringLiteral("No comments yet."), 12, QFont::Normal, colors.tertiaryText, content));
     }
     column->addStretch(1);
+    // The new content keeps the place the user scrolled to, and its cards stand where they will be
+    // drawn, so that one can be brought into view at once.
+    const int place = m_scroll->verticalScrollBar()->value();
     m_content = content;
     m_scroll->setWidget(content);
+    column->activate();
+    m_scroll->verticalScrollBar()->setValue(place);
 }
 
 QWidget *PullRequestConversationView::descriptionCard(const QString &body)
@@ -330,6 +360,7 @@ void PullRequestConversationView::run(
             self->m_postError = error;
         } else {
             self->m_editor->clear();
+            self->m_revealPosted = true;
             emit self->posted();
         }
         self->m_isPosting = false;

@@ -7,6 +7,7 @@
 #include "Hosting/PullRequestRecords.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -29,7 +30,8 @@ public:
     PullRequestConversationView(PullRequestsState &state, const PullRequestItem &pr, HostingProviderKind provider,
                                 QWidget *parent = nullptr);
 
-    // Shows the detail; the same detail again changes nothing, so a reload keeps the scroll place.
+    // Shows the detail where the user had scrolled to; after a post, the card it made comes into view.
+    // The same detail again changes nothing.
     void setDetail(const std::optional<PullRequestDetail> &detail);
 
     // The reviews that give each author's standing: the last one of each author that is not a
@@ -58,6 +60,8 @@ protected:
 
 private:
     void buildContent();
+    // The ids of the cards a detail shows: its comments and the reviews with text.
+    [[nodiscard]] static QSet<QString> cardIds(const std::optional<PullRequestDetail> &detail);
     QWidget *descriptionCard(const QString &body);
     QWidget *reviewsSummary(const QList<PullRequestReview> &reviews);
     void post();
@@ -71,6 +75,8 @@ private:
     HostingProviderKind m_provider;
     std::optional<PullRequestDetail> m_detail;
     bool m_isPosting = false;
+    // Set by a post that went through, until the detail that follows it is shown.
+    bool m_revealPosted = false;
     std::optional<QString> m_postError;
 
     QScrollArea *m_scroll = nullptr;

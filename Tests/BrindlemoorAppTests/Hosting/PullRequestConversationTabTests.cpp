@@ -12,9 +12,12 @@
 #include "ScreenCapture.h"
 
 #include <QImage>
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -305,6 +308,46 @@ TEST(CommentCardTest, LocationText)
     EXPECT_EQ(CommentCard::locationText(comment), QStringLiteral("src/a.c"));
     comment.line = 12;
     EXPECT_EQ(CommentCard::locationText(comment), QStringLiteral("src/a.c:12"));
+}
+
+TEST_F(ConversationTest, AReloadKeepsTheScrollPlaceAndAPostBringsItsCardIntoView)
+{
+    server.route("POST " + api(github) + "/issues/7/comments", CannedResponse::json(R"({"id":99})", 201));
+    const auto view = makeView(github);
+    const auto comment = [](const QString &id, const QString &body) {
+        return PullRequestComment{id, QStringLiteral("kit"), body, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    };
+    PullRequestDetail detail;
+    detail.pullRequest = conversationPull(github);
+    for (int i = 0; i < 14; ++i)
+        detail.comments.append(comment(QStringLiteral("c%1").arg(i), QStringLiteral("Comment %1 on the change.").arg(i)));
+    view->setDetail(detail);
+    QScrollBar *bar = view->findChild<QScrollArea *>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    bar->setValue(bar->maximum() / 2);
+    const int place = bar->value();
+
+    // Another detail, as a reload brings it, leaves the conversation where it was.
+    detail.comments[0].body += QStringLiteral(" (edited)");
+    view->setDetail(detail);
+    EXPECT_EQ(bar->value(), place);
+
+    // A post: the pane loads again, and the card just posted, at the end, comes into view.
+    QSignalSpy posted(view.get(), &PullRequestConversationView::posted);
+    view->editor()->setPlainText(QStringLiteral("Thanks, merging."));
+    view->commentButton()->click();
+    ASSERT_TRUE(eventually([&] { return posted.count() == 1; }));
+    detail.comments.append(comment(QStringLiteral("99"), QStringLiteral("Thanks, merging.")));
+    view->setDetail(detail);
+    QApplication::processEvents();
+    const CommentCard *mine = nullptr;
+    for (const CommentCard *card : view->content()->findChildren<CommentCard *>())
+        if (card->comment().id == QStringLiteral("99"))
+            mine = card;
+    ASSERT_NE(mine, nullptr);
+    const QWidget *viewport = view->findChild<QScrollArea *>()->viewport();
+    const QRect shownArea(mine->mapTo(viewport, QPoint()), mine->size());
+    EXPECT_TRUE(viewport->rect().contains(shownArea)) << bar->value() << " of " << bar->maximum();
 }
 
 } // namespace
