@@ -1,5 +1,5 @@
 // Moving between the repositories a window has shown, like a browser, and to the home and the
-// services hub, which Back leaves for the repository it was opened from. The stacks hold worktree
+// services hub, which Back leaves for the repository and the screen it was opened from. The stacks hold worktree
 // roots; back and forward reopen through openRepository, which records nothing itself for them.
 
 #include "State/AppState.h"
@@ -36,7 +36,16 @@ void AppState::goBack(std::function<void()> done)
     }
     QString target;
     navBackStack.mutate([&](QStringList &stack) { target = stack.takeLast(); });
-    if (const std::optional<QString> root = session().currentWorktreeRoot(); root && appMode.get() == AppViewMode::repositoryWorkspace)
+    const std::optional<QString> root = session().currentWorktreeRoot();
+    // The hub was opened over this repository, which stayed open: Back shows it as it was left, on
+    // the screen the hub was opened from, rather than opening it anew on its history.
+    if (root && appMode.get() == AppViewMode::servicesHub && SessionState::isSameFolder(target, *root)) {
+        appMode = AppViewMode::repositoryWorkspace;
+        if (done)
+            done();
+        return;
+    }
+    if (root && appMode.get() == AppViewMode::repositoryWorkspace)
         navForwardStack.mutate([&](QStringList &stack) { stack.append(*root); });
     session().openRepository(target, false, std::move(done));
 }

@@ -88,9 +88,12 @@ TEST_F(AppStateNavigation, BackFromTheFirstRepositoryLeadsHomeAndForwardReturns)
     EXPECT_EQ(shown(), a.path()) << "nothing ahead";
 }
 
-TEST_F(AppStateNavigation, BackFromTheServicesHubReturnsToTheRepository)
+TEST_F(AppStateNavigation, BackFromTheServicesHubReturnsToTheRepositoryAndTheScreenItWasOpenedFrom)
 {
     open(a);
+    const WorkspaceSection pullRequests = WorkspaceSection::of(WorkspaceSection::Kind::pullRequests);
+    state->selectSection(pullRequests);
+    const std::shared_ptr<GitRepositoryService> service = state->session().activeService.get();
     step(&AppState::showServicesHub);
     EXPECT_TRUE(state->canGoBack());
     step(&AppState::showServicesHub);
@@ -98,6 +101,8 @@ TEST_F(AppStateNavigation, BackFromTheServicesHubReturnsToTheRepository)
     step(&AppState::goBack);
     EXPECT_EQ(state->appMode.get(), AppViewMode::repositoryWorkspace);
     EXPECT_EQ(shown(), a.path());
+    EXPECT_EQ(state->activeSection.get(), pullRequests);
+    EXPECT_EQ(state->session().activeService.get(), service) << "the repository stayed open behind the hub";
     EXPECT_TRUE(state->navBackStack->isEmpty());
     EXPECT_TRUE(state->navForwardStack->isEmpty());
 
