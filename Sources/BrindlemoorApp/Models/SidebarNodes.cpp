@@ -197,7 +197,8 @@ std::shared_ptr<SidebarNode> SidebarTree::cachedNode(const QString &key, Sidebar
 
 QList<std::shared_ptr<SidebarNode>> SidebarTree::buildHierarchicalBranchNodes(const QList<BranchInfo> &branches,
                                                                               const QString &keyPrefix,
-                                                                              QSet<QString> &liveKeys)
+                                                                              QSet<QString> &liveKeys,
+                                                                              const QStringList &folderPaths)
 {
     QList<BranchInfo> sorted = branches;
     std::stable_sort(sorted.begin(), sorted.end(), [](const BranchInfo &a, const BranchInfo &b) {
@@ -210,20 +211,11 @@ QList<std::shared_ptr<SidebarNode>> SidebarTree::buildHierarchicalBranchNodes(co
 
     QList<std::shared_ptr<SidebarNode>> topLevel;
     QHash<QString, std::shared_ptr<SidebarNode>> folders;
-    for (const BranchInfo &branch : sorted) {
-        const QStringList components = branch.name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        const QString leafKey = keyPrefix + QStringLiteral(":br:") + branch.fullRefName;
-        liveKeys.insert(leafKey);
-        const QString leafName = components.isEmpty() ? branch.name : components.last();
-        auto leaf = cachedNode(leafKey, SidebarBranch{branch, leafName});
-        leaf->children.clear();
-        if (components.size() <= 1) {
-            topLevel.append(leaf);
-            continue;
-        }
+    // The folder of these components, made with the ones above it where they do not exist yet.
+    const auto folderOf = [&](const QStringList &components) {
         std::shared_ptr<SidebarNode> parentFolder;
         QString path;
-        for (qsizetype index = 0; index + 1 < components.size(); ++index) {
+        for (qsizetype index = 0; index < components.size(); ++index) {
             path = index == 0 ? components[0] : path + QLatin1Char('/') + components[index];
             if (const auto found = folders.constFind(path); found != folders.constEnd()) {
                 parentFolder = *found;
@@ -237,7 +229,24 @@ QList<std::shared_ptr<SidebarNode>> SidebarTree::buildHierarchicalBranchNodes(co
             (parentFolder ? parentFolder->children : topLevel).append(folder);
             parentFolder = folder;
         }
-        parentFolder->children.append(leaf);
+        return parentFolder;
+    };
+    for (const BranchInfo &branch : sorted) {
+        const QStringList components = branch.name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        const QString leafKey = keyPrefix + QStringLiteral(":br:") + branch.fullRefName;
+        liveKeys.insert(leafKey);
+        const QString leafName = components.isEmpty() ? branch.name : components.last();
+        auto leaf = cachedNode(leafKey, SidebarBranch{branch, leafName});
+        leaf->children.clear();
+        if (components.size() <= 1) {
+            topLevel.append(leaf);
+            continue;
+        }
+        folderOf(components.mid(0, components.size() - 1))->children.append(leaf);
+    }
+    for (const QString &path : folderPaths) {
+        if (const QStringList components = path.split(QLatin1Char('/'), Qt::SkipEmptyParts); !components.isEmpty())
+            (void)folderOf(components);
     }
     return topLevel;
 }
@@ -306,9 +315,14 @@ void SidebarTree::rebuild(const AppState &state)
             for (const TagInfo &tag : state.session().tags.get())
                 add(children, sidebarTagKey(tag), tag);
             break;
-        case SidebarSectionKind::remotes:
-            children = buildHierarchicalBranchNodes(remote, remotePrefix, liveKeys);
+        case SidebarSectionKind::remotes: {
+            // A remote shows before its first fetch too, as a fresh clone of an empty repository has it.
+            QStringList remoteNames;
+            for (const RemoteInfo &info : state.session().remotes.get())
+                remoteNames.append(info.name);
+            children = buildHierarchicalBranchNodes(remote, remotePrefix, liveKeys, remoteNames);
             break;
+        }
         case SidebarSectionKind::submodules:
             for (const SubmoduleInfo &submodule : state.session().submodules.get())
                 add(children, QStringLiteral("sub:") + submodule.path, submodule);

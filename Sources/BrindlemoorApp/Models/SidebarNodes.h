@@ -85,8 +85,11 @@ public:
     // Rebuilds the children of every section node from the state.
     void rebuild(const AppState &state);
     std::shared_ptr<SidebarNode> cachedNode(const QString &key, SidebarPayload payload);
+    // `folderPaths` stand as folders even when no branch is in them, after the branches' own (a
+    // remote before anything was fetched from it).
     QList<std::shared_ptr<SidebarNode>> buildHierarchicalBranchNodes(const QList<BranchInfo> &branches,
-                                                                     const QString &keyPrefix, QSet<QString> &liveKeys);
+                                                                     const QString &keyPrefix, QSet<QString> &liveKeys,
+                                                                     const QStringList &folderPaths = {});
 
     // The key of the node that stands for the state's active section; `lastClickedKey` keeps a clicked
     // worktree selected while the worktrees section shows.

@@ -9,6 +9,7 @@
 #include "State/StateTestSupport.h"
 
 #include "ScreenCapture.h"
+#include "TemporaryDirectory.h"
 #include "TestRepository.h"
 
 #include <QPushButton>
@@ -284,6 +285,23 @@ TEST_F(Sidebar, RealRepositoryRendersLightAndDark)
     EXPECT_TRUE(outline.isNodeShown(QStringLiteral("local:br:refs/heads/") + repository.currentBranch()));
     EXPECT_FALSE(test::saveScreens(outline, QStringLiteral("sidebar-outline"), QSize(260, 640)).isEmpty());
     EXPECT_FALSE(test::saveScreens(outline, QStringLiteral("sidebar-outline"), QSize(180, 420)).isEmpty());
+}
+
+TEST_F(Sidebar, AFreshCloneOfAnEmptyRepositoryListsItsRemote)
+{
+    const auto empty = test::TestRepository::initBare();
+    const test::TemporaryDirectory folder;
+    test::runGit(folder.path(), {QStringLiteral("clone"), QStringLiteral("--quiet"), empty.path(), QStringLiteral("copy")});
+    state = harness.started();
+    test::showRepository(*state, folder.filePath(QStringLiteral("copy")));
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+
+    SidebarOutline outline(*state);
+    outline.reloadSidebar();
+    EXPECT_EQ(shape(outline.sidebarModel().tree().sectionNode(SidebarSectionKind::remotes)->children),
+              QStringLiteral("origin/[]"));
+    // It opens by itself as the section does when it has content, and its menu fetches it.
+    EXPECT_TRUE(outline.isNodeShown(QStringLiteral("remote:dir:origin")));
 }
 
 } // namespace
