@@ -9,6 +9,7 @@
 #include "Hosting/MergePullRequestSheet.h"
 #include "Hosting/PullRequestDetailPane.h"
 #include "Hosting/PullRequestBadges.h"
+#include "Hosting/PullRequestConversationTab.h"
 #include "Hosting/PullRequestRow.h"
 #include "MainWindow/WorkspaceScreens.h"
 #include "State/PullRequests/PullRequestsTestSupport.h"
@@ -23,6 +24,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -478,6 +482,54 @@ TEST_F(PullRequestsWorkspace, ScreenRendersLongRowsAtItsDefaultAndMinimumSizes)
     EXPECT_TRUE(test::layoutFaults(*view).isEmpty()) << test::layoutFaults(*view).join('\n').toStdString();
     EXPECT_NE(view->findChild<ElidedLabel *>(QStringLiteral("pullRequestsTitle"))->shownText(),
               view->findChild<ElidedLabel *>(QStringLiteral("pullRequestsTitle"))->text());
+}
+
+TEST_F(PullRequestsWorkspace, TheWindowsScreenShowsShortAuthorsARedComposerErrorAndTheFocusedTabs)
+{
+    nameGeneratedControls();
+    const QByteArray api = test::HostingReplayServer::apiPath(HostingProviderKind::github);
+    QJsonArray pulls;
+    const std::pair<int, const char *> authors[] = {{42, "lin"}, {43, "al"}, {44, "q"}};
+    for (const auto &[number, login] : authors) {
+        pulls.append(QJsonObject{
+            {QStringLiteral("number"), number},
+            {QStringLiteral("state"), QStringLiteral("open")},
+            {QStringLiteral("title"), QStringLiteral("Settings pages, part %1").arg(number - 41)},
+            {QStringLiteral("html_url"), QStringLiteral("https://github.example/octo/app/pull/%1").arg(number)},
+            {QStringLiteral("user"), QJsonObject{{QStringLiteral("login"), QString::fromLatin1(login)}}},
+            {QStringLiteral("head"), QJsonObject{{QStringLiteral("ref"), QStringLiteral("wip/settings-pages")},
+                                                {QStringLiteral("sha"), test::headOf(number)}}},
+            {QStringLiteral("base"), QJsonObject{{QStringLiteral("ref"), QStringLiteral("main")}}},
+        });
+    }
+    server.route("GET " + workspaceGithubList, test::CannedResponse::json(QJsonDocument(pulls).toJson(QJsonDocument::Compact)));
+    server.routeFixture("GET " + api + "/pulls/42", QStringLiteral("github/pull-42.json"));
+    server.routeFixture("GET " + api + "/issues/42/comments?per_page=100", QStringLiteral("github/issue-comments-2.json"));
+    server.routeFixture("GET " + api + "/pulls/42/reviews?per_page=100", QStringLiteral("github/reviews.json"));
+    server.routeFixture("GET " + api + "/pulls/42/files?per_page=100", QStringLiteral("github/files.json"));
+    server.routeFixture("GET " + api + "/pulls/42/comments?per_page=100", QStringLiteral("github/review-comments-1.json"));
+    server.route("POST " + api + "/pulls/42/reviews",
+                 test::CannedResponse::json(R"({"message":"Can not approve your own pull request"})", 422));
+    QWidget host;
+    auto *screen = shownWindowScreen(host);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    host.activateWindow();
+    ASSERT_TRUE(loaded());
+    auto *rows = screen->findChild<QListView *>(QStringLiteral("pullRequestList"));
+    ASSERT_TRUE(settled([&] { return rows->model()->rowCount() == 3; }));
+    rows->setCurrentIndex(rows->model()->index(0, 0));
+    QPointer<PullRequestDetailPane> pane;
+    ASSERT_TRUE(settled([&] { return (pane = screen->findChild<PullRequestDetailPane *>()) && pane->isVisible(); }));
+    ASSERT_TRUE(settled([&] { return !pane->isLoading(); }));
+
+    pane->conversation()->approveButton()->click();
+    ASSERT_TRUE(settled([&] { return pane->conversation()->postError().has_value(); }));
+    EXPECT_TRUE(pane->conversation()->postError()->contains(QStringLiteral("Can not approve your own pull request")));
+    SegmentButton *tab = pane->tabButton(PullRequestDetailTab::conversation);
+    tab->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(tab->hasFocus());
+    EXPECT_EQ(test::saveScreens(*screen, QStringLiteral("pull-requests-window"), QSize(1100, 640)).size(), 2);
 }
 
 } // namespace
