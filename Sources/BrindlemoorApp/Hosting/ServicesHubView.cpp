@@ -582,7 +582,7 @@ QWidget *ServicesHubView::buildAccountDetail()
     lines->addWidget(m_headerSubtitle);
     bar->addLayout(lines, 1);
 
-    auto *picker = new QWidget(header);
+    auto *picker = new SegmentTabList(header);
     picker->setFixedWidth(280);
     auto *segments = new QHBoxLayout(picker);
     segments->setContentsMargins(0, 0, 0, 0);

@@ -260,6 +260,13 @@ TEST_F(ServicesHub, TheTabStaysAcrossAccountsAndDeletions)
         titles.append(button->text());
     EXPECT_EQ(titles, (QStringList{"Repositories", "Public Keys", "Account"}));
     EXPECT_EQ(hub->currentTabContent(), hub->repositoriesTab());
+    // A screen reader finds a tab list of three tabs, the first selected.
+    QAccessibleInterface *tabList = QAccessible::queryAccessibleInterface(hub->tabButtons().at(0)->parentWidget());
+    EXPECT_EQ(tabList->role(), QAccessible::PageTabList);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(tabList->child(i)->role(), QAccessible::PageTab) << i;
+        EXPECT_EQ(tabList->child(i)->state().selected, i == 0) << i;
+    }
 
     QTest::mouseClick(hub->tabButtons().at(1), Qt::LeftButton);
     EXPECT_EQ(hub->currentTabContent(), hub->keysTab());
