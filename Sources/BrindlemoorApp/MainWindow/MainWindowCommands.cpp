@@ -1,9 +1,8 @@
-// The window's commands that reach beyond its splits: navigation, the staging and terminal commands,
-// the sheets that start a repository, feedback, the diagnostics export and the product's web pages.
+// The window's commands that reach beyond its splits: the search field,
+// the sheets that start a repository, feedback, the diagnostics export and the web-page opener.
 
 #include "MainWindow/MainWindowController.h"
 
-#include "MainWindow/DiffPane.h"
 #include "MainWindow/FeedbackSheet.h"
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/WindowToolbar.h"
@@ -19,7 +18,6 @@
 #include "Support/EngineCall.h"
 
 #include "Diagnostics/DiagnosticsBundle.h"
-#include "Diagnostics/FeedbackConfiguration.h"
 #include "Platform/BrindlemoorLog.h"
 
 #include <QDBusConnection>
@@ -35,45 +33,10 @@
 
 namespace brindlemoor {
 
-void MainWindowController::navigateBackAction()
-{
-    m_state->goBack();
-}
-
-void MainWindowController::navigateForwardAction()
-{
-    m_state->goForward();
-}
-
 void MainWindowController::focusSearchAction()
 {
     m_toolbar->searchField()->setFocus(Qt::ShortcutFocusReason);
     m_toolbar->searchField()->selectAll();
-}
-
-void MainWindowController::stageAllAction()
-{
-    WindowActions::stageAll(*m_state);
-}
-
-void MainWindowController::unstageAllAction()
-{
-    WindowActions::unstageAll(*m_state);
-}
-
-void MainWindowController::stageSelectedLinesAction()
-{
-    // The working copy's diff holds the selection; nothing to stage while that screen is not built.
-    const auto workingCopy = m_hostedScreens.find(HostedScreen::of(WorkspaceSection::Kind::workingCopy));
-    if (DiffPane *pane = workingCopy != m_hostedScreens.end() && workingCopy->second
-                             ? workingCopy->second->findChild<DiffPane *>()
-                             : nullptr)
-        pane->stageSelectedLines();
-}
-
-void MainWindowController::openInTerminalAction()
-{
-    m_state->integrations().openActiveRepoInTerminal();
 }
 
 void MainWindowController::openRepositoryDialog()
@@ -222,21 +185,6 @@ void MainWindowController::exportDiagnosticsAction()
                     QDBusConnection::sessionBus().asyncCall(show);
             });
     });
-}
-
-void MainWindowController::openDocumentationAction()
-{
-    openURL(FeedbackConfiguration::documentationURL());
-}
-
-void MainWindowController::openWebsiteAction()
-{
-    openURL(FeedbackConfiguration::websiteURL());
-}
-
-void MainWindowController::openPrivacyPolicyAction()
-{
-    openURL(FeedbackConfiguration::privacyPolicyURL());
 }
 
 void MainWindowController::openURL(const QUrl &url)

@@ -1,5 +1,6 @@
 #include "MainWindow/MainWindowController.h"
 
+#include "Commands/CommandRegistry.h"
 #include "Theme/AlertDialogs.h"
 #include "Theme/ControlNames.h"
 #include "Theme/ViewTheme.h"
@@ -152,7 +153,12 @@ private:
 } // namespace
 
 MainWindowController::MainWindowController(AppState *state, QWidget *parent, Home home)
-    : QWidget(parent), m_state(state), m_screenFactory(buildWorkspaceScreen)
+    : QWidget(parent),
+      m_state(state),
+      m_screenFactory(buildWorkspaceScreen),
+      m_commands{*state, *this, [this]() -> Confirmer & { return confirmer(); },
+                 [this](const QUrl &url) { openURL(url); },
+                 [this](const QString &folder) { openRepositoryFromPalette(folder); }}
 {
     m_homeHeldBack = home == Home::heldBack;
     nameGeneratedControls();
@@ -205,11 +211,12 @@ void MainWindowController::setupLayout()
     layout->setSpacing(0);
 
     m_toolbar = new WindowToolbar(*m_state, this);
-    connect(m_toolbar, &WindowToolbar::transcriptToggleRequested, this, [this] { toggleTranscriptAction(); });
-    connect(m_toolbar, &WindowToolbar::commandPaletteRequested, this, [this] { showCommandPalette(); });
-    connect(m_toolbar, &WindowToolbar::pushSheetRequested, this, [this] { showPushSheet(); });
-    connect(m_toolbar, &WindowToolbar::forcePushWithLeaseRequested, this, [this] { forcePushWithLeaseAction(); });
-    connect(m_toolbar, &WindowToolbar::newBranchSheetRequested, this, [this] { showNewBranchSheet(); });
+    connect(m_toolbar, &WindowToolbar::transcriptToggleRequested, this, [this] { run(CommandId::toggleTranscript); });
+    connect(m_toolbar, &WindowToolbar::commandPaletteRequested, this, [this] { run(CommandId::commandPalette); });
+    connect(m_toolbar, &WindowToolbar::pushSheetRequested, this, [this] { run(CommandId::pushWithOptions); });
+    connect(m_toolbar, &WindowToolbar::forcePushWithLeaseRequested, this,
+            [this] { run(CommandId::forcePushWithLease); });
+    connect(m_toolbar, &WindowToolbar::newBranchSheetRequested, this, [this] { run(CommandId::newBranch); });
     layout->addWidget(m_toolbar);
     layout->addWidget(separator(this));
 
@@ -388,48 +395,6 @@ void MainWindowController::saveWorkspaceSplit()
     defaults.setValue(workspaceSplitName, m_workspaceSplit->saveState());
 }
 
-bool MainWindowController::validateMenuItem(QAction *item, const QByteArray &actionName)
-{
-    if (actionName == "toggleWorkspaceSidebarAction") {
-        item->setText(isWorkspaceSidebarCollapsed() ? QStringLiteral("Show Sidebar") : QStringLiteral("Hide Sidebar"));
-        return m_state->appMode.get() == AppViewMode::repositoryWorkspace;
-    }
-    static const QSet<QByteArray> repositoryActions{
-        "undoGitAction",        "fetchAction",          "pullAction",         "pullRebaseAction",
-        "pushAction",           "showPushSheet",        "forcePushWithLeaseAction", "stashAction",
-        "popLatestStashAction", "stageAllAction",       "openInTerminalAction", "showNewBranchSheet",
-        "showSwitchBranchSheet", "showMergeBranchSheet", "showRebaseBranchSheet", "showCompareRefsSheet",
-    };
-    const NavigationEnabled enabled = navigationEnabled(*m_state);
-    if (repositoryActions.contains(actionName)) {
-        if (m_state->appMode.get() != AppViewMode::repositoryWorkspace || !m_state->session().activeService.get())
-            return false;
-        if (actionName == "undoGitAction")
-            return enabled.undo;
-        if (actionName == "popLatestStashAction")
-            return enabled.pop;
-        if (actionName == "stashAction")
-            return enabled.stash;
-        return true;
-    }
-    // Offered while the history of a repository has pages left to load.
-    if (actionName == "loadMoreHistoryAction")
-        return m_state->appMode.get() == AppViewMode::repositoryWorkspace && m_state->session().activeService.get() &&
-               m_state->history().historyPageContext->has_value() && !m_state->history().historyReachedEnd.get();
-    if (actionName == "continueOperationAction" || actionName == "abortOperationAction" ||
-        actionName == "skipOperationAction")
-        return WindowActions::canControlOperation(*m_state);
-    if (actionName == "navigateBackAction")
-        return enabled.back;
-    if (actionName == "navigateForwardAction")
-        return enabled.forward;
-    if (actionName == "checkForUpdatesAction") {
-        const UpdateChecks *updates = m_state->updateManager().get();
-        return updates && updates->canCheckForUpdates();
-    }
-    return true;
-}
-
 QString MainWindowController::tabTitle() const
 {
     switch (m_state->appMode.get()) {
@@ -463,83 +428,6 @@ bool MainWindowController::isWorkspaceSidebarCollapsed() const
     return m_sidebarContainer && m_sidebarContainer->isHidden();
 }
 
-void MainWindowController::checkForUpdatesAction()
-{
-    UpdateChecks *updates = m_state->updateManager().get();
-    if (!updates)
-        return;
-    // The check runs in the background; the status line says that it runs and what it found.
-    const QString running = QStringLiteral("Checking for updates…");
-    const QUuid activity = m_state->beginActivity(running, std::nullopt, 0);
-    m_state->statusMessage = running;
-    updates->checkForUpdatesInteractive([window = QPointer<AppState>(m_state), activity](const QString &status) {
-        if (!window)
-            return;
-        window->statusMessage = status;
-        window->endActivity(activity, status);
-    });
-}
-
-void MainWindowController::showRepositoriesHomeAction()
-{
-    m_state->showRepositoriesHome();
-}
-
-void MainWindowController::showServicesHubAction()
-{
-    m_state->showServicesHub();
-}
-
-void MainWindowController::refreshAction()
-{
-    WindowActions::refresh(*m_state);
-}
-
-void MainWindowController::fetchAction()
-{
-    WindowActions::fetch(*m_state);
-}
-
-void MainWindowController::pullAction()
-{
-    WindowActions::pull(*m_state, false);
-}
-
-void MainWindowController::pullRebaseAction()
-{
-    WindowActions::pull(*m_state, true);
-}
-
-void MainWindowController::pushAction()
-{
-    WindowActions::push(*m_state);
-}
-
-void MainWindowController::stashAction()
-{
-    WindowActions::stash(*m_state);
-}
-
-void MainWindowController::popLatestStashAction()
-{
-    WindowActions::popLatestStash(*m_state);
-}
-
-void MainWindowController::loadMoreHistoryAction()
-{
-    m_state->history().loadMoreHistory();
-}
-
-void MainWindowController::undoGitAction()
-{
-    WindowActions::undoLatest(*m_state);
-}
-
-void MainWindowController::continueOperationAction()
-{
-    WindowActions::continueOperation(*m_state);
-}
-
 OperationBanner *MainWindowController::historyOperationBanner()
 {
     auto *history = qobject_cast<HistoryScreen *>(hostedScreen(HostedScreen::of(WorkspaceSection::Kind::history), m_detailHost));
@@ -550,6 +438,132 @@ OperationBanner *MainWindowController::workingCopyOperationBanner()
 {
     auto *workingCopy = qobject_cast<WorkingCopyScreen *>(hostedScreen(HostedScreen::of(WorkspaceSection::Kind::workingCopy), m_detailHost));
     return workingCopy ? workingCopy->operationBanner() : nullptr;
+}
+
+void MainWindowController::run(CommandId id, const CommandPayload &payload)
+{
+    CommandRegistry::run(id, m_commands, payload);
+}
+
+void MainWindowController::perform(CommandId id, const CommandPayload &payload)
+{
+    using C = CommandId;
+    switch (id) {
+    case C::toggleSidebar:
+        toggleWorkspaceSidebarAction();
+        return;
+    case C::toggleTranscript:
+        toggleTranscriptAction();
+        return;
+    case C::abortOperation:
+        abortOperationAction();
+        return;
+    case C::skipOperation:
+        skipOperationAction();
+        return;
+    case C::clearTranscript:
+        clearTranscriptAction();
+        return;
+    case C::copyTranscript:
+        copyTranscriptLogAction();
+        return;
+    case C::exportTranscript:
+        exportTranscriptAction();
+        return;
+    case C::focusSearch:
+        focusSearchAction();
+        return;
+    case C::commandPalette:
+        showCommandPalette();
+        return;
+    case C::pushWithOptions:
+        showPushSheet();
+        return;
+    case C::forcePushWithLease:
+        forcePushWithLeaseAction();
+        return;
+    case C::newBranch:
+        showNewBranchSheet();
+        return;
+    case C::switchBranch:
+        showSwitchBranchSheet();
+        return;
+    case C::mergeBranch:
+        showMergeBranchSheet();
+        return;
+    case C::rebaseBranch:
+        showRebaseBranchSheet();
+        return;
+    case C::compareRefs:
+        showCompareRefsSheet();
+        return;
+    case C::addLocalRepository:
+        // From the palette: into the home folder it shows.
+        presentOpenRepositoryDialog(payload.isEmpty() ? std::nullopt : std::optional<QString>(payload));
+        return;
+    case C::cloneRepository:
+        showCloneSheet();
+        return;
+    case C::createRepository:
+        showCreateRepoSheet();
+        return;
+    case C::addWorktree:
+        showAddWorktreeSheet();
+        return;
+    case C::sendFeedback:
+        showFeedbackSheetAction();
+        return;
+    case C::exportDiagnostics:
+        exportDiagnosticsAction();
+        return;
+    case C::checkGitSetup:
+        showOnboardingAction();
+        return;
+    case C::showSettings:
+        showSettingsSheet();
+        return;
+    case C::keyboardShortcuts:
+        showKeybindingsSettings();
+        return;
+    case C::resolveConflict:
+        resolveConflict(payload);
+        return;
+    case C::showWorkingCopy:
+    case C::showHistory:
+    case C::showStashes:
+    case C::showPullRequests:
+    case C::showBranchesReview:
+    case C::showWorktrees:
+    case C::showHooks:
+    case C::showReflog:
+    case C::showRepositorySettings:
+        selectSection(WorkspaceSection::of(*sectionOf(id)));
+        return;
+    // The registry runs these over the state itself.
+    case C::checkForUpdates:
+    case C::undoGit:
+    case C::refresh:
+    case C::stageAll:
+    case C::fetchAll:
+    case C::pull:
+    case C::pullRebase:
+    case C::push:
+    case C::saveStash:
+    case C::popStash:
+    case C::openInTerminal:
+    case C::loadMoreHistory:
+    case C::continueOperation:
+    case C::servicesHub:
+    case C::repositoriesHome:
+    case C::navigateBack:
+    case C::navigateForward:
+    case C::documentation:
+    case C::website:
+    case C::privacyPolicy:
+    case C::switchToBranch:
+    case C::openRepository:
+        return;
+    }
 }
 
 void MainWindowController::abortOperationAction()

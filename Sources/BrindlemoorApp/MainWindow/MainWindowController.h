@@ -1,10 +1,10 @@
 #pragma once
 // The controller of one repository tab: it keeps the tab's state object, builds the window's content
 // once (the root split with the git command log below the main content, the workspace split with the
-// sidebar beside the detail area), redraws its parts when the state calls a change callback, and
-// answers the menu actions the active-window proxy forwards to it. Menu actions are slots named after
-// the menu's actions, so the proxy finds them (and disables what is missing).
+// sidebar beside the detail area), redraws its parts as the state changes, hosts the screens, and runs
+// the window's commands by their id, carrying out itself the part only its layout and sheets can.
 
+#include "Commands/CommandContext.h"
 #include "MainWindow/WorkspaceScreens.h"
 #include "Settings/SettingsTab.h"
 
@@ -54,7 +54,7 @@ class HistoryTable;
 struct CommitRecord;
 enum class ResetMode;
 
-class MainWindowController : public QWidget {
+class MainWindowController : public QWidget, private CommandWindow {
     Q_OBJECT
 public:
     static constexpr int defaultSidebarWidth = 235;
@@ -75,7 +75,9 @@ public:
     // Ends holding the home back: shown now if no repository opened.
     void releaseHome();
     [[nodiscard]] bool isHomeHeldBack() const { return m_homeHeldBack; }
-    [[nodiscard]] bool isWorkspaceSidebarCollapsed() const;
+    [[nodiscard]] bool isWorkspaceSidebarCollapsed() const override;
+    // Runs a command of the window (the menu's, the palette's, the toolbar's, a key's).
+    void run(CommandId id, const CommandPayload &payload = {});
 
     // The alerts of this window; window-modal message boxes unless replaced.
     void setConfirmer(std::shared_ptr<Confirmer> confirmer) { m_confirmer = std::move(confirmer); }
@@ -129,8 +131,6 @@ public:
     [[nodiscard]] SettingsWindow *settingsWindow();
     void showSettings(SettingsTab tab);
 
-    // Whether the menu item that forwards to this controller is enabled now; may retitle it.
-    [[nodiscard]] virtual bool validateMenuItem(QAction *item, const QByteArray &actionName);
     // Shows a section of the repository; outside a repository the status line says why it cannot.
     void selectSection(const WorkspaceSection &section);
 
@@ -238,34 +238,23 @@ public:
 signals:
     void tabTitleChanged();
 
-public slots:
-    void checkForUpdatesAction();
-    void showRepositoriesHomeAction();
+protected:
+    void updateActiveModeAndSectionUI();
+    void reloadStatusBarUI();
+    void reloadSidebarUI();
+    void reloadTranscriptUI();
+
+private:
+    void perform(CommandId id, const CommandPayload &payload) override;
+    // The commands the window carries out with its layout, its sheets and its settings window.
     void toggleWorkspaceSidebarAction();
     void toggleTranscriptAction();
-    void showServicesHubAction();
-    void refreshAction();
-    void fetchAction();
-    void pullAction();
-    void pullRebaseAction();
-    void pushAction();
-    void stashAction();
-    void popLatestStashAction();
-    void loadMoreHistoryAction();
-    void undoGitAction();
-    void continueOperationAction();
     void abortOperationAction();
     void skipOperationAction();
     void clearTranscriptAction();
     void copyTranscriptLogAction();
     void exportTranscriptAction();
-    void navigateBackAction();
-    void navigateForwardAction();
     void focusSearchAction();
-    void stageAllAction();
-    void unstageAllAction();
-    void stageSelectedLinesAction();
-    void openInTerminalAction();
     void showCommandPalette();
     void showPushSheet();
     void forcePushWithLeaseAction();
@@ -280,20 +269,9 @@ public slots:
     void showAddWorktreeSheet();
     void showFeedbackSheetAction();
     void exportDiagnosticsAction();
-    void openDocumentationAction();
-    void openWebsiteAction();
-    void openPrivacyPolicyAction();
     void showOnboardingAction();
     void showSettingsSheet();
     void showKeybindingsSettings();
-
-protected:
-    void updateActiveModeAndSectionUI();
-    void reloadStatusBarUI();
-    void reloadSidebarUI();
-    void reloadTranscriptUI();
-
-private:
     void setupLayout();
     QWidget *setupSidebar();
     void refreshSidebarActivityBar();
@@ -364,6 +342,7 @@ private:
     std::function<void(const QUrl &)> m_urlOpener;
     std::shared_ptr<FeedbackRoads> m_feedbackRoads;
     std::function<void(const QString &folder)> m_repositoryOpener;
+    CommandContext m_commands;
 };
 
 } // namespace brindlemoor

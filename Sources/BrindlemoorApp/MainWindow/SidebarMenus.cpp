@@ -94,10 +94,10 @@ void MainWindowController::runSidebarEntry(const SidebarMenuEntry &entry)
         contextPublishBranch(QStringList{entry.first, entry.second});
         break;
     case Command::pull:
-        pullAction();
+        run(CommandId::pull);
         break;
     case Command::push:
-        pushAction();
+        run(CommandId::push);
         break;
     case Command::forcePushWithLease:
         contextForcePushWithLease();
@@ -189,9 +189,9 @@ QMenu *MainWindowController::makeSidebarAddMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("sidebarAddMenu"));
-    menu->addAction(QStringLiteral("New Branch…"), this, &MainWindowController::showNewBranchSheet);
-    menu->addAction(QStringLiteral("Save Stash"), this, &MainWindowController::stashAction);
-    menu->addAction(QStringLiteral("Add Worktree…"), this, &MainWindowController::showAddWorktreeSheet);
+    menu->addAction(QStringLiteral("New Branch…"), this, [this] { run(CommandId::newBranch); });
+    menu->addAction(QStringLiteral("Save Stash"), this, [this] { run(CommandId::saveStash); });
+    menu->addAction(QStringLiteral("Add Worktree…"), this, [this] { run(CommandId::addWorktree); });
     return menu;
 }
 

@@ -128,7 +128,7 @@ QWidget *buildWorkspaceScreen(const HostedScreen &screen, AppState &state, std::
         auto *workingCopy = new WorkingCopyScreen(state, std::move(confirmer), parent);
         if (MainWindowController *controller = enclosingController(parent))
             QObject::connect(workingCopy, &WorkingCopyScreen::settingsRequested, controller,
-                             &MainWindowController::showSettingsSheet);
+                             [controller] { controller->run(CommandId::showSettings); });
         return workingCopy;
     }
     case Kind::branchesReview:
@@ -137,7 +137,7 @@ QWidget *buildWorkspaceScreen(const HostedScreen &screen, AppState &state, std::
         auto *worktrees = new WorktreesView(state, std::move(confirmer), parent);
         if (MainWindowController *controller = enclosingController(parent))
             QObject::connect(worktrees, &WorktreesView::addWorktreeRequested, controller,
-                             &MainWindowController::showAddWorktreeSheet);
+                             [controller] { controller->run(CommandId::addWorktree); });
         return worktrees;
     }
     case Kind::reflog: {

@@ -1,23 +1,14 @@
 #include "Windows/ActiveWindowActionProxy.h"
 
+#include "Commands/CommandRegistry.h"
 #include "MainWindow/MainWindowController.h"
 #include "State/AppState.h"
 #include "Windows/WindowManager.h"
 
 #include <QAction>
-#include <QMetaObject>
 #include <QThread>
 
 namespace brindlemoor {
-
-namespace {
-
-bool hasSlot(const QObject &object, const QByteArray &action)
-{
-    return object.metaObject()->indexOfMethod(QMetaObject::normalizedSignature(action + "()")) >= 0;
-}
-
-} // namespace
 
 ActiveWindowActionProxy::ActiveWindowActionProxy(WindowManager *manager) : m_manager(manager) {}
 
@@ -29,38 +20,28 @@ MainWindowController *ActiveWindowActionProxy::target() const
     return m_manager->activeController();
 }
 
-bool ActiveWindowActionProxy::responds(const QByteArray &action) const
-{
-    const MainWindowController *controller = target();
-    return controller && hasSlot(*controller, action);
-}
-
-bool ActiveWindowActionProxy::forward(const QByteArray &action) const
+bool ActiveWindowActionProxy::forward(CommandId id, const CommandPayload &payload) const
 {
     MainWindowController *controller = target();
-    if (!controller || !hasSlot(*controller, action))
+    if (!controller && m_manager && CommandRegistry::info(id).makesWindow)
+        controller = m_manager->makeWindow(WindowManager::Placement::window);
+    if (!controller)
         return false;
-    return QMetaObject::invokeMethod(controller, action.constData(), Qt::DirectConnection);
+    controller->run(id, payload);
+    return true;
 }
 
-void ActiveWindowActionProxy::validateMenuItem(QAction *item, const QByteArray &action) const
+void ActiveWindowActionProxy::validateMenuItem(QAction *item, CommandId id) const
 {
-    // A command no window has yet stays out of the menu rather than sitting there disabled.
-    const bool built = !action.isEmpty() && MainWindowController::staticMetaObject.indexOfMethod(
-                                                QMetaObject::normalizedSignature(action + "()")) >= 0;
-    item->setVisible(built);
     MainWindowController *controller = target();
-    if (action.isEmpty() || !controller || !hasSlot(*controller, action)) {
-        item->setEnabled(false);
+    if (!controller) {
+        item->setEnabled(CommandRegistry::info(id).makesWindow);
         return;
     }
-    if (action == "toggleWorkspaceSidebarAction") {
+    if (id == CommandId::toggleSidebar)
         item->setText(controller->isWorkspaceSidebarCollapsed() ? QStringLiteral("Show Sidebar")
                                                                 : QStringLiteral("Hide Sidebar"));
-        item->setEnabled(controller->state()->appMode.get() == AppViewMode::repositoryWorkspace);
-        return;
-    }
-    item->setEnabled(controller->validateMenuItem(item, action));
+    item->setEnabled(CommandRegistry::enabled(id, *controller->state()));
 }
 
 } // namespace brindlemoor

@@ -1,8 +1,9 @@
 #pragma once
-// The one target of the menu items that act on a window: it forwards each action to the active
-// window's controller by the action's slot name, and decides whether such an item is enabled.
+// The one target of the menu items that act on a window: it runs each item's command in the active
+// window's controller, and decides from that window's state whether the item is enabled.
 
-#include <QByteArray>
+#include "Commands/CommandId.h"
+
 #include <QPointer>
 
 class QAction;
@@ -16,12 +17,11 @@ class ActiveWindowActionProxy final {
 public:
     explicit ActiveWindowActionProxy(WindowManager *manager);
 
-    // Whether the active controller has a slot of that name taking no argument.
-    [[nodiscard]] bool responds(const QByteArray &action) const;
-    // Runs the slot on the active controller; false when there is none or it lacks the slot.
-    bool forward(const QByteArray &action) const;
-    // Enables (and for the sidebar item retitles) an item whose action is `action`.
-    void validateMenuItem(QAction *item, const QByteArray &action) const;
+    // Runs the command in the active controller; a command that makes a window runs in a new one
+    // when none is open. False when there is no window to run it in.
+    bool forward(CommandId id, const CommandPayload &payload = {}) const;
+    // Enables (and for the sidebar item retitles) an item that runs `id`.
+    void validateMenuItem(QAction *item, CommandId id) const;
 
 private:
     [[nodiscard]] MainWindowController *target() const;

@@ -89,9 +89,6 @@ void BrindlemoorAppDelegate::setupMainMenu(RepositoryWindow *window)
         connect(m_menu, &MainMenu::quitRequested, this, [this] { requestQuit(); });
         connect(m_menu, &MainMenu::newWindowRequested, &m_windowManager, &WindowManager::newWindowAction);
         connect(m_menu, &MainMenu::newTabRequested, &m_windowManager, &WindowManager::newTabAction);
-        connect(m_menu, &MainMenu::cloneRequested, this, [this] { cloneMenuAction(); });
-        connect(m_menu, &MainMenu::createRepositoryRequested, this, [this] { createRepoMenuAction(); });
-        connect(m_menu, &MainMenu::sectionRequested, this, [this](const WorkspaceSection &section) { selectSection(section); });
         connect(m_menu, &MainMenu::closeTabRequested, this, [this] {
             MainWindowController *active = m_windowManager.activeController();
             if (RepositoryWindow *owner = m_windowManager.windowOf(active))
@@ -410,27 +407,19 @@ MainWindowController *BrindlemoorAppDelegate::targetController()
     return m_windowManager.makeWindow(WindowManager::Placement::window);
 }
 
-void BrindlemoorAppDelegate::invokeOnController(const char *slot)
-{
-    MainWindowController *controller = targetController();
-    const QByteArray signature = QMetaObject::normalizedSignature(QByteArray(slot) + "()");
-    if (controller->metaObject()->indexOfMethod(signature) >= 0)
-        QMetaObject::invokeMethod(controller, slot, Qt::DirectConnection);
-}
-
 void BrindlemoorAppDelegate::cloneMenuAction()
 {
-    invokeOnController("showCloneSheet");
+    targetController()->run(CommandId::cloneRepository);
 }
 
 void BrindlemoorAppDelegate::createRepoMenuAction()
 {
-    invokeOnController("showCreateRepoSheet");
+    targetController()->run(CommandId::createRepository);
 }
 
 void BrindlemoorAppDelegate::showKeyboardShortcutsMenuAction()
 {
-    invokeOnController("showKeybindingsSettings");
+    targetController()->run(CommandId::keyboardShortcuts);
 }
 
 void BrindlemoorAppDelegate::showAcknowledgementsAction()

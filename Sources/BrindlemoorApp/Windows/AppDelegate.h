@@ -95,7 +95,6 @@ private:
                                                       QList<QUrl> &urls);
     // The active window's controller, or a new window's when none is active.
     MainWindowController *targetController();
-    void invokeOnController(const char *slot);
     void quitNow();
 
     WindowManager &m_windowManager;

@@ -5,6 +5,7 @@
 #include "State/Operations/OperationsState.h"
 #include "State/Session/SessionState.h"
 #include "Support/StateObserver.h"
+#include "Commands/CommandRegistry.h"
 #include "Windows/ActiveWindowActionProxy.h"
 #include "Windows/ShortcutKeys.h"
 #include "Theme/MenuText.h"
@@ -14,7 +15,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMetaObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPointer>
 #include <QWidget>
 
@@ -22,13 +25,45 @@ namespace brindlemoor {
 
 namespace {
 
-constexpr const char *proxyActionProperty = "brindlemoorProxyAction";
+constexpr const char *commandProperty = "brindlemoorCommand";
 
-// The standard edit commands go to whichever text widget has the focus.
-void sendToFocus(const char *slot)
+enum class Edit { undo, redo, cut, copy, paste, selectAll };
+
+template <class Field>
+bool editIn(QWidget *widget, Edit edit)
 {
-    if (QWidget *focus = QApplication::focusWidget())
-        QMetaObject::invokeMethod(focus, slot);
+    auto *field = qobject_cast<Field *>(widget);
+    if (!field)
+        return false;
+    switch (edit) {
+    case Edit::undo:
+        field->undo();
+        break;
+    case Edit::redo:
+        field->redo();
+        break;
+    case Edit::cut:
+        field->cut();
+        break;
+    case Edit::copy:
+        field->copy();
+        break;
+    case Edit::paste:
+        field->paste();
+        break;
+    case Edit::selectAll:
+        field->selectAll();
+        break;
+    }
+    return true;
+}
+
+// The standard edit commands go to whichever text field has the focus.
+void sendToFocus(Edit edit)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && !editIn<QLineEdit>(focus, edit) && !editIn<QTextEdit>(focus, edit))
+        (void)editIn<QPlainTextEdit>(focus, edit);
 }
 
 } // namespace
@@ -48,16 +83,20 @@ QAction *MainMenu::item(const QString &title)
     return action;
 }
 
-QAction *MainMenu::proxyItem(const QString &title, const char *slot)
+QAction *MainMenu::commandItem(CommandId id)
 {
-    QAction *action = item(title);
-    const QByteArray name(slot);
-    action->setProperty(proxyActionProperty, name);
-    connect(action, &QAction::triggered, this, [this, action, name] {
-        // A key press reaches an item whose menu was never opened: validate before forwarding.
-        m_proxy.validateMenuItem(action, name);
+    const CommandInfo &command = CommandRegistry::info(id);
+    QAction *action = item(menuTitle(command.title));
+    action->setProperty(commandProperty, int(id));
+    if (command.shortcut)
+        bind(action, *command.shortcut);
+    else if (!command.fixedKeys.isEmpty())
+        action->setShortcut(command.fixedKeys);
+    connect(action, &QAction::triggered, this, [this, action, id] {
+        // Its enabled state follows the window's; a trigger right after a change asks once more.
+        m_proxy.validateMenuItem(action, id);
         if (action->isEnabled())
-            m_proxy.forward(name);
+            m_proxy.forward(id);
     });
     return action;
 }
@@ -85,9 +124,10 @@ QAction *MainMenu::bind(QAction *action, ShortcutAction shortcut)
     return action;
 }
 
-QByteArray MainMenu::proxyActionOf(const QAction *item)
+std::optional<CommandId> MainMenu::commandOf(const QAction *item)
 {
-    return item->property(proxyActionProperty).toByteArray();
+    const QVariant id = item->property(commandProperty);
+    return id.isValid() ? std::optional<CommandId>(CommandId(id.toInt())) : std::nullopt;
 }
 
 void MainMenu::addMenu(QString title, QList<QAction *> items)
@@ -101,93 +141,59 @@ void MainMenu::build()
         action->setShortcut(keys);
         return action;
     };
-    auto section = [this](WorkspaceSection value) {
-        return [this, value] { emit sectionRequested(value); };
+    using C = CommandId;
+    const auto commands = [this](std::initializer_list<CommandId> ids) {
+        QList<QAction *> items;
+        for (const CommandId id : ids)
+            items.append(commandItem(id));
+        return items;
     };
-    using S = ShortcutAction;
-    using K = WorkspaceSection::Kind;
 
     addMenu(QStringLiteral("Brindlemoor"),
             {signalItem(QStringLiteral("About Brindlemoor"), &MainMenu::aboutRequested),
              signalItem(QStringLiteral("Open Source Licenses…"), &MainMenu::acknowledgementsRequested),
-             proxyItem(QStringLiteral("Check for Updates…"), "checkForUpdatesAction"),
-             signalItem(installCommandTitle, &MainMenu::installCommandRequested), nullptr,
-             bind(proxyItem(QStringLiteral("Settings…"), "showSettingsSheet"), S::openSettings), nullptr,
+             commandItem(C::checkForUpdates), signalItem(installCommandTitle, &MainMenu::installCommandRequested),
+             nullptr, commandItem(C::showSettings), nullptr,
              withKeys(signalItem(QStringLiteral("Quit Brindlemoor"), &MainMenu::quitRequested), QKeySequence(QStringLiteral("Ctrl+Q")))});
     addMenu(QStringLiteral("File"),
-            {bind(signalItem(QStringLiteral("New Window"), &MainMenu::newWindowRequested), S::newWindow),
-             bind(signalItem(QStringLiteral("New Tab"), &MainMenu::newTabRequested), S::newTab), nullptr,
-             bind(proxyItem(QStringLiteral("Add Local Repository…"), "openRepositoryDialog"), S::addLocalRepo),
-             bind(signalItem(QStringLiteral("Clone Repository…"), &MainMenu::cloneRequested), S::cloneRepo),
-             bind(signalItem(QStringLiteral("Create New Repository…"), &MainMenu::createRepositoryRequested), S::createRepo), nullptr,
+            {bind(signalItem(QStringLiteral("New Window"), &MainMenu::newWindowRequested), ShortcutAction::newWindow),
+             bind(signalItem(QStringLiteral("New Tab"), &MainMenu::newTabRequested), ShortcutAction::newTab), nullptr,
+             commandItem(C::addLocalRepository), commandItem(C::cloneRepository), commandItem(C::createRepository),
+             nullptr,
              withKeys(signalItem(QStringLiteral("Close"), &MainMenu::closeTabRequested), QKeySequence(QStringLiteral("Ctrl+W")))});
     addMenu(QStringLiteral("Edit"),
-            {withKeys(callbackItem(QStringLiteral("Undo"), [] { sendToFocus("undo"); }), QKeySequence::Undo),
-             withKeys(callbackItem(QStringLiteral("Redo"), [] { sendToFocus("redo"); }),
+            {withKeys(callbackItem(QStringLiteral("Undo"), [] { sendToFocus(Edit::undo); }), QKeySequence::Undo),
+             withKeys(callbackItem(QStringLiteral("Redo"), [] { sendToFocus(Edit::redo); }),
                       QKeySequence(QStringLiteral("Ctrl+Shift+Z"))),
-             nullptr, bind(proxyItem(QStringLiteral("Undo Git Operation"), "undoGitAction"), S::undoGit), nullptr,
-             withKeys(callbackItem(QStringLiteral("Cut"), [] { sendToFocus("cut"); }), QKeySequence::Cut),
-             withKeys(callbackItem(QStringLiteral("Copy"), [] { sendToFocus("copy"); }), QKeySequence::Copy),
-             withKeys(callbackItem(QStringLiteral("Paste"), [] { sendToFocus("paste"); }), QKeySequence::Paste),
-             withKeys(callbackItem(QStringLiteral("Select All"), [] { sendToFocus("selectAll"); }),
+             nullptr, commandItem(C::undoGit), nullptr,
+             withKeys(callbackItem(QStringLiteral("Cut"), [] { sendToFocus(Edit::cut); }), QKeySequence::Cut),
+             withKeys(callbackItem(QStringLiteral("Copy"), [] { sendToFocus(Edit::copy); }), QKeySequence::Copy),
+             withKeys(callbackItem(QStringLiteral("Paste"), [] { sendToFocus(Edit::paste); }), QKeySequence::Paste),
+             withKeys(callbackItem(QStringLiteral("Select All"), [] { sendToFocus(Edit::selectAll); }),
                       QKeySequence::SelectAll),
-             nullptr, bind(proxyItem(QStringLiteral("Find / Filter"), "focusSearchAction"), S::focusSearch)});
-    addMenu(QStringLiteral("Repository"),
-            {bind(proxyItem(QStringLiteral("Refresh"), "refreshAction"), S::refresh),
-             bind(proxyItem(QStringLiteral("Stage All Changes"), "stageAllAction"), S::stageAll), nullptr,
-             bind(proxyItem(QStringLiteral("New Branch…"), "showNewBranchSheet"), S::newBranch),
-             bind(proxyItem(QStringLiteral("Switch Branch…"), "showSwitchBranchSheet"), S::switchBranch),
-             bind(proxyItem(QStringLiteral("Merge Branch…"), "showMergeBranchSheet"), S::mergeBranch),
-             bind(proxyItem(QStringLiteral("Rebase Onto Branch…"), "showRebaseBranchSheet"), S::rebaseBranch),
-             proxyItem(QStringLiteral("Compare Refs…"), "showCompareRefsSheet"), nullptr,
-             bind(proxyItem(QStringLiteral("Fetch All"), "fetchAction"), S::fetchAll),
-             bind(proxyItem(QStringLiteral("Pull"), "pullAction"), S::pull),
-             bind(proxyItem(QStringLiteral("Pull (Rebase)"), "pullRebaseAction"), S::pullRebase),
-             bind(proxyItem(QStringLiteral("Push"), "pushAction"), S::push),
-             proxyItem(QStringLiteral("Push with Options (Force / Tags / Upstream)…"), "showPushSheet"),
-             bind(proxyItem(QStringLiteral("Force Push with Lease…"), "forcePushWithLeaseAction"),
-                  S::forcePushWithLease),
-             nullptr, bind(proxyItem(QStringLiteral("Save Stash"), "stashAction"), S::saveStash),
-             bind(proxyItem(QStringLiteral("Pop Latest Stash"), "popLatestStashAction"), S::popStash), nullptr,
-             bind(proxyItem(QStringLiteral("Open in Terminal"), "openInTerminalAction"), S::openInTerminal)});
-    addMenu(QStringLiteral("View"),
-            {bind(proxyItem(QStringLiteral("Hide Sidebar"), "toggleWorkspaceSidebarAction"), S::toggleSidebar),
-             nullptr, proxyItem(menuTitle(QStringLiteral("Services & Accounts Hub")), "showServicesHubAction"),
-             bind(proxyItem(QStringLiteral("Repositories Home"), "showRepositoriesHomeAction"), S::repositoriesHome),
-             nullptr,
-             bind(callbackItem(QStringLiteral("Working Copy"), section(WorkspaceSection::of(K::workingCopy))),
-                  S::sectionWorkingCopy),
-             bind(callbackItem(QStringLiteral("History"), section(WorkspaceSection::history())), S::sectionHistory),
-             bind(callbackItem(QStringLiteral("Reflog"), section(WorkspaceSection::of(K::reflog))), S::sectionReflog),
-             bind(callbackItem(QStringLiteral("Stashes"), section(WorkspaceSection::of(K::stashes))),
-                  S::sectionStashes),
-             bind(callbackItem(QStringLiteral("Pull Requests"), section(WorkspaceSection::of(K::pullRequests))),
-                  S::sectionPullRequests),
-             bind(callbackItem(QStringLiteral("Branches Review"), section(WorkspaceSection::of(K::branchesReview))),
-                  S::sectionBranchesReview),
-             bind(callbackItem(QStringLiteral("Worktrees"), section(WorkspaceSection::of(K::worktrees))),
-                  S::sectionWorktrees),
-             bind(callbackItem(QStringLiteral("Hooks"), section(WorkspaceSection::of(K::hooks))), S::sectionHooks),
-             bind(callbackItem(QStringLiteral("Repository Settings"), section(WorkspaceSection::of(K::settings))),
-                  S::sectionRepoSettings),
-             nullptr, bind(proxyItem(QStringLiteral("Back"), "navigateBackAction"), S::navigateBack),
-             bind(proxyItem(QStringLiteral("Forward"), "navigateForwardAction"), S::navigateForward), nullptr,
-             bind(proxyItem(QStringLiteral("Command Palette…"), "showCommandPalette"), S::commandPalette),
-             bind(proxyItem(QStringLiteral("Toggle Git Command Transcript"), "toggleTranscriptAction"),
-                  S::toggleTranscript)});
+             nullptr, commandItem(C::focusSearch)});
+    QList<QAction *> repository = commands({C::refresh, C::stageAll});
+    repository << nullptr
+               << commands({C::newBranch, C::switchBranch, C::mergeBranch, C::rebaseBranch, C::compareRefs})
+               << nullptr
+               << commands({C::fetchAll, C::pull, C::pullRebase, C::push, C::pushWithOptions, C::forcePushWithLease})
+               << nullptr << commands({C::saveStash, C::popStash}) << nullptr << commandItem(C::openInTerminal);
+    addMenu(QStringLiteral("Repository"), repository);
+    QList<QAction *> view = commands({C::toggleSidebar});
+    view << nullptr << commands({C::servicesHub, C::repositoriesHome}) << nullptr
+         << commands({C::showWorkingCopy, C::showHistory, C::showReflog, C::showStashes, C::showPullRequests,
+                      C::showBranchesReview, C::showWorktrees, C::showHooks, C::showRepositorySettings})
+         << nullptr << commands({C::navigateBack, C::navigateForward}) << nullptr
+         << commands({C::commandPalette, C::toggleTranscript});
+    addMenu(QStringLiteral("View"), view);
     addMenu(QStringLiteral("Window"),
             {withKeys(signalItem(QStringLiteral("Minimize"), &MainMenu::minimizeRequested), QKeySequence(QStringLiteral("Ctrl+M"))),
              signalItem(QStringLiteral("Zoom"), &MainMenu::zoomRequested), nullptr,
              signalItem(QStringLiteral("Bring All to Front"), &MainMenu::bringAllToFrontRequested)});
-    addMenu(QStringLiteral("Help"),
-            {proxyItem(QStringLiteral("Send Feedback…"), "showFeedbackSheetAction"),
-             proxyItem(QStringLiteral("Export Diagnostics…"), "exportDiagnosticsAction"),
-             proxyItem(QStringLiteral("Check Git Setup…"), "showOnboardingAction"), nullptr,
-             withKeys(proxyItem(QStringLiteral("Keyboard Shortcuts…"), "showKeybindingsSettings"),
-                      QKeySequence(QStringLiteral("Ctrl+/"))),
-             nullptr, proxyItem(QStringLiteral("Brindlemoor Documentation"), "openDocumentationAction"),
-             proxyItem(QStringLiteral("Brindlemoor Website"), "openWebsiteAction"),
-             proxyItem(QStringLiteral("Privacy Policy"), "openPrivacyPolicyAction")});
+    QList<QAction *> help = commands({C::sendFeedback, C::exportDiagnostics, C::checkGitSetup});
+    help << nullptr << commandItem(C::keyboardShortcuts) << nullptr
+         << commands({C::documentation, C::website, C::privacyPolicy});
+    addMenu(QStringLiteral("Help"), help);
 }
 
 QMenuBar *MainMenu::makeMenuBar(QMainWindow *window)
@@ -206,6 +212,15 @@ QMenuBar *MainMenu::makeMenuBar(QMainWindow *window)
     }
     window->setMenuBar(bar);
     return bar;
+}
+
+QAction *MainMenu::action(CommandId id) const
+{
+    for (const Menu &menu : m_menus)
+        for (QAction *item : menu.items)
+            if (item && commandOf(item) == id)
+                return item;
+    return nullptr;
 }
 
 QAction *MainMenu::action(const QString &title) const
@@ -249,8 +264,8 @@ void MainMenu::follow(AppState &state)
 void MainMenu::validate(const QList<QAction *> &items) const
 {
     for (QAction *item : items)
-        if (item && !proxyActionOf(item).isEmpty())
-            m_proxy.validateMenuItem(item, proxyActionOf(item));
+        if (const std::optional<CommandId> id = item ? commandOf(item) : std::nullopt)
+            m_proxy.validateMenuItem(item, *id);
 }
 
 } // namespace brindlemoor

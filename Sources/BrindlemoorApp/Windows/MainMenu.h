@@ -1,18 +1,18 @@
 #pragma once
 // The menu bar every window shows: one set of actions shared by all windows, the items that follow
 // the user's key bindings (re-applied whenever they change), and the items that act on the active
-// window through the proxy, enabled from the active window's state as it changes, so that their keys
-// work before their menu was ever opened.
+// window through the proxy, named by their command, enabled from the active window's state as it
+// changes, so that their keys work before their menu was ever opened.
 
 #include "Preferences/AppPreferences.h"
-#include "State/AppStateTypes.h"
+#include "Commands/CommandId.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QAction;
@@ -46,10 +46,11 @@ public:
     {
         return m_keybound;
     }
-    // The shared action of a title; nullptr when no item has it.
+    // The shared action of a title or a command; nullptr when no item has it.
     [[nodiscard]] QAction *action(const QString &title) const;
-    // The slot name a proxy item forwards; empty for other items.
-    [[nodiscard]] static QByteArray proxyActionOf(const QAction *item);
+    [[nodiscard]] QAction *action(CommandId id) const;
+    // The command an item runs in the active window; none for the other items.
+    [[nodiscard]] static std::optional<CommandId> commandOf(const QAction *item);
 
     // Sets every bound item's keys from the current preferences, in list order.
     void reapplyKeyEquivalents();
@@ -68,10 +69,7 @@ signals:
     void quitRequested();
     void newWindowRequested();
     void newTabRequested();
-    void cloneRequested();
-    void createRepositoryRequested();
     void closeTabRequested();
-    void sectionRequested(const WorkspaceSection &section);
     void minimizeRequested();
     void zoomRequested();
     void bringAllToFrontRequested();
@@ -79,7 +77,7 @@ signals:
 private:
     QAction *item(const QString &title);
     QAction *signalItem(const QString &title, void (MainMenu::*signal)());
-    QAction *proxyItem(const QString &title, const char *slot);
+    QAction *commandItem(CommandId id);
     QAction *callbackItem(const QString &title, std::function<void()> run);
     QAction *bind(QAction *item, ShortcutAction shortcut);
     void build();

@@ -3,6 +3,7 @@
 // rebase, the new-branch sheet, publish and push of a chosen branch, what a detached and an unborn
 // HEAD show, and that the window shows one sheet at a time.
 
+#include "Commands/CommandRegistry.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/SheetPresenter.h"
 #include "Sheets/BranchPickerSheet.h"
@@ -43,7 +44,7 @@ protected:
     // Opens the push sheet and pushes with a lease from it.
     void pushWithLeaseFromSheet()
     {
-        window->showPushSheet();
+        window->run(CommandId::pushWithOptions);
         auto *sheet = shown<PushSheet>();
         ASSERT_TRUE(sheet);
         sheet->modeChooser()->setCurrentIndex(sheet->modeChooser()->findData(int(PushForceMode::forceWithLease)));
@@ -64,7 +65,7 @@ TEST_F(BranchSheets, PushSheetPushesAndForcesWithALeaseAfterTheSheetIsGone)
 {
     repository.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("unpushed"));
     refresh();
-    window->showPushSheet();
+    window->run(CommandId::pushWithOptions);
     auto *sheet = shown<PushSheet>();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->remoteChooser()->currentText(), QStringLiteral("origin"));
@@ -104,7 +105,7 @@ TEST_F(BranchSheets, ForcePushWithLeaseAsksFirstAndCancelChangesNothing)
     const QString before = remoteTip();
     const QString status = state->statusMessage.get();
     harness.confirmer->answers = {1};
-    window->forcePushWithLeaseAction();
+    window->run(CommandId::forcePushWithLease);
     ASSERT_EQ(harness.confirmer->alerts.size(), 1);
     EXPECT_EQ(harness.confirmer->alerts[0].message,
               QStringLiteral("Force push '") + branch + QStringLiteral("' with --force-with-lease?"));
@@ -114,7 +115,7 @@ TEST_F(BranchSheets, ForcePushWithLeaseAsksFirstAndCancelChangesNothing)
     EXPECT_EQ(remoteTip(), before);
 
     harness.confirmer->answers = {0};
-    window->forcePushWithLeaseAction();
+    window->run(CommandId::forcePushWithLease);
     EXPECT_EQ(outcome(QStringLiteral("Force Push (lease)")), QStringLiteral("Force Push (lease) succeeded"));
     EXPECT_EQ(remoteTip(), repository.headOid());
 
@@ -133,12 +134,12 @@ TEST_F(BranchSheets, PickersOfferTheirBranchesAndRunTheirOperation)
     repository.git({QStringLiteral("fetch"), QStringLiteral("origin")});
     refresh();
 
-    window->showSwitchBranchSheet();
+    window->run(CommandId::switchBranch);
     auto *picker = shown<BranchPickerSheet>();
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->windowTitle(), QStringLiteral("Switch Branch"));
     EXPECT_EQ(picker->shownNames(), QStringList{QStringLiteral("topic")});
-    window->showMergeBranchSheet();
+    window->run(CommandId::mergeBranch);
     picker = shown<BranchPickerSheet>();
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->windowTitle(), QStringLiteral("Merge Branch into '") + branch + QLatin1Char('\''));
@@ -146,7 +147,7 @@ TEST_F(BranchSheets, PickersOfferTheirBranchesAndRunTheirOperation)
     QTest::keyClick(picker->filterField(), Qt::Key_Escape);
     EXPECT_EQ(window->sheets()->activeSheet(), nullptr);
 
-    window->showSwitchBranchSheet();
+    window->run(CommandId::switchBranch);
     picker = shown<BranchPickerSheet>();
     ASSERT_TRUE(picker);
     QTest::keyClick(picker->filterField(), Qt::Key_Return);
@@ -159,7 +160,7 @@ TEST_F(BranchSheets, PickersOfferTheirBranchesAndRunTheirOperation)
     repository.commitFile(QStringLiteral("m.txt"), "m\n", QStringLiteral("on main"));
     repository.checkout(QStringLiteral("topic"));
     refresh();
-    window->showMergeBranchSheet();
+    window->run(CommandId::mergeBranch);
     picker = shown<BranchPickerSheet>();
     ASSERT_TRUE(picker);
     QTest::keyClicks(picker->filterField(), branch);
@@ -180,7 +181,7 @@ TEST_F(BranchSheets, RebaseAsksOnlyWhenPushedCommitsWouldBeRewritten)
     repository.commitFile(QStringLiteral("local.txt"), "l\n", QStringLiteral("local only"));
     refresh();
     const auto rebaseOntoBase = [&] {
-        window->showRebaseBranchSheet();
+        window->run(CommandId::rebaseBranch);
         auto *picker = shown<BranchPickerSheet>();
         ASSERT_TRUE(picker);
         EXPECT_EQ(picker->windowTitle(), QStringLiteral("Rebase '") + branch + QStringLiteral("' Onto Branch"));
@@ -208,7 +209,7 @@ TEST_F(BranchSheets, RebaseAsksOnlyWhenPushedCommitsWouldBeRewritten)
 
 TEST_F(BranchSheets, NewBranchSheetCreatesAndPublishesABranch)
 {
-    window->showNewBranchSheet();
+    window->run(CommandId::newBranch);
     auto *sheet = shown<NewBranchSheet>();
     ASSERT_TRUE(sheet);
     // A refused name never reaches git: Return does nothing and the sheet stays.
@@ -238,7 +239,7 @@ TEST_F(BranchSheets, NewBranchSheetCreatesAndPublishesABranch)
     EXPECT_EQ(remote->gitText({QStringLiteral("rev-parse"), QStringLiteral("copy")}), repository.headOid());
 
     // Unchecked, the branch is made where HEAD is and HEAD stays.
-    window->showNewBranchSheet();
+    window->run(CommandId::newBranch);
     sheet = shown<NewBranchSheet>();
     ASSERT_TRUE(sheet);
     sheet->nameField()->setText(QStringLiteral("later"));
@@ -252,14 +253,14 @@ TEST_F(BranchSheets, DetachedAndUnbornHeadsAreNamedHeadAndOneSheetShowsAtATime)
 {
     repository.git({QStringLiteral("switch"), QStringLiteral("--detach")});
     refresh();
-    window->showPushSheet();
+    window->run(CommandId::pushWithOptions);
     QPointer<QDialog> push = window->sheets()->activeSheet();
     ASSERT_TRUE(qobject_cast<PushSheet *>(push));
     bool named = false;
     for (const QWidget *child : push->findChildren<QWidget *>())
         named = named || child->accessibleName() == QStringLiteral("Push 'HEAD'");
     EXPECT_TRUE(named);
-    window->showRebaseBranchSheet();
+    window->run(CommandId::rebaseBranch);
     EXPECT_TRUE(eventually([&] { return push.isNull() || !push->isVisible(); }));
     auto *picker = shown<BranchPickerSheet>();
     ASSERT_TRUE(picker);
@@ -268,19 +269,19 @@ TEST_F(BranchSheets, DetachedAndUnbornHeadsAreNamedHeadAndOneSheetShowsAtATime)
 
     // A lease on a detached HEAD is refused before git pushes anything.
     harness.confirmer->answers = {0};
-    window->forcePushWithLeaseAction();
+    window->run(CommandId::forcePushWithLease);
     EXPECT_EQ(harness.confirmer->alerts.last().message, QStringLiteral("Force push 'HEAD' with --force-with-lease?"));
     EXPECT_EQ(outcome(QStringLiteral("Force Push (lease)")), QStringLiteral("Force Push (lease) failed"));
 
     test::TestRepository unborn = test::TestRepository::init();
     openWindow(unborn.path());
-    window->showNewBranchSheet();
+    window->run(CommandId::newBranch);
     ASSERT_TRUE(shown<NewBranchSheet>());
-    window->showPushSheet();
+    window->run(CommandId::pushWithOptions);
     auto *sheet = shown<PushSheet>();
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(sheet->confirmButton()->isEnabled());
-    window->showSwitchBranchSheet();
+    window->run(CommandId::switchBranch);
     picker = shown<BranchPickerSheet>();
     ASSERT_TRUE(picker);
     EXPECT_TRUE(picker->shownNames().isEmpty());

@@ -2,6 +2,7 @@
 // with, the refs and the flag the compare sheet opens with, one sheet at a time, and the submodule
 // menu of an initialised and an uninitialised submodule with its commands run through git.
 
+#include "Commands/CommandRegistry.h"
 #include "HistoryViews/CompareRefsSheet.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/SheetPresenter.h"
@@ -102,7 +103,7 @@ TEST_F(CompareCommands, TheDefaultBasePrefersLocalCandidatesInTheirOrder)
 TEST_F(CompareCommands, TheWindowAndMenuCommandsOpenTheSheetWithTheirRefs)
 {
     branches({QStringLiteral("main"), QStringLiteral("master")}, {});
-    window->showCompareRefsSheet();
+    window->run(CommandId::compareRefs);
     EXPECT_EQ(opened(), std::make_tuple(QStringLiteral("main"), QStringLiteral("work"), true));
 
     // Detached, with no candidate: HEAD against itself, left to the person.
@@ -110,10 +111,10 @@ TEST_F(CompareCommands, TheWindowAndMenuCommandsOpenTheSheetWithTheirRefs)
     repository.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("--detach")});
     repository.git({QStringLiteral("branch"), QStringLiteral("-D"), QStringLiteral("work")});
     refresh();
-    window->showCompareRefsSheet();
+    window->run(CommandId::compareRefs);
     EXPECT_EQ(opened(), std::make_tuple(QStringLiteral("origin/main"), QStringLiteral("HEAD"), true));
     branches({}, {});
-    window->showCompareRefsSheet();
+    window->run(CommandId::compareRefs);
     EXPECT_EQ(opened(), std::make_tuple(QStringLiteral("HEAD"), QStringLiteral("HEAD"), false));
 
     // A remote branch that is its own default base opens beside HEAD without comparing.
@@ -152,14 +153,14 @@ TEST_F(CompareCommands, TheSheetTakesTheWindowsOneSheetPlace)
 {
     const QPointer<QDialog> other = SheetPresenter::titledSheet(QStringLiteral("Other"), window.get());
     window->sheets()->present(other);
-    window->showCompareRefsSheet();
+    window->run(CommandId::compareRefs);
     ASSERT_TRUE(shownSheet());
     EXPECT_TRUE(eventually([&] { return other.isNull(); })) << "the sheet that showed was ended first";
 
     // Outside a repository the command does nothing.
     window->sheets()->endActiveSheet();
     state->appMode = AppViewMode::repositoriesHome;
-    window->showCompareRefsSheet();
+    window->run(CommandId::compareRefs);
     EXPECT_EQ(window->sheets()->activeSheet(), nullptr);
 }
 

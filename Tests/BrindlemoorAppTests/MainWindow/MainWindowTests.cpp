@@ -3,6 +3,7 @@
 // sidebar's collapse widths per window, one sheet at a time, built screens in place of
 // their titles, and the window rendered in each mode, light and dark.
 
+#include "Commands/CommandRegistry.h"
 #include "CommitViews/CommitInspectorView.h"
 #include "MainWindow/ActivityBar.h"
 #include "MainWindow/MainWindowController.h"
@@ -323,7 +324,7 @@ TEST_F(Window, TranscriptFollowsTheNewestAndOpensAtItsHeight)
     QSplitter &root = *window.rootVerticalSplit();
     EXPECT_FALSE(window.transcriptPane()->isVisible());
 
-    window.toggleTranscriptAction();
+    window.run(CommandId::toggleTranscript);
     EXPECT_TRUE(state->isTranscriptVisible.get());
     EXPECT_TRUE(window.transcriptPane()->isVisible());
     const int height = root.height();
@@ -344,7 +345,7 @@ TEST_F(Window, TranscriptFollowsTheNewestAndOpensAtItsHeight)
     const QRect last = table.visualRect(table.model()->index(401, 0));
     EXPECT_TRUE(table.viewport()->rect().contains(last.center()));
 
-    window.toggleTranscriptAction();
+    window.run(CommandId::toggleTranscript);
     EXPECT_FALSE(state->isTranscriptVisible.get());
     EXPECT_FALSE(window.transcriptPane()->isVisible());
 
@@ -408,12 +409,12 @@ TEST_F(Window, SidebarWidthsAreKeptPerWindow)
     QCoreApplication::processEvents();
 
     first.sidebarOutline()->setFocus();
-    first.toggleWorkspaceSidebarAction();
-    second.toggleWorkspaceSidebarAction();
+    first.run(CommandId::toggleSidebar);
+    second.run(CommandId::toggleSidebar);
     EXPECT_TRUE(first.isWorkspaceSidebarCollapsed());
     EXPECT_FALSE(first.sidebarOutline()->hasFocus());
-    first.toggleWorkspaceSidebarAction();
-    second.toggleWorkspaceSidebarAction();
+    first.run(CommandId::toggleSidebar);
+    second.run(CommandId::toggleSidebar);
     QCoreApplication::processEvents();
     EXPECT_FALSE(first.isWorkspaceSidebarCollapsed());
     EXPECT_EQ(first.sidebarContainer()->width(), 200);
@@ -535,10 +536,10 @@ TEST_F(Window, CommandOutcomesAreSpokenEachTime)
     window.setSaveChooser([&](const MainWindowController::SaveRequest &, std::function<void(const QString &)> chosen) {
         chosen(folder.filePath(QStringLiteral("transcript.txt")));
     });
-    window.exportTranscriptAction();
-    window.exportTranscriptAction();
-    window.copyTranscriptLogAction();
-    window.copyTranscriptLogAction();
+    window.run(CommandId::exportTranscript);
+    window.run(CommandId::exportTranscript);
+    window.run(CommandId::copyTranscript);
+    window.run(CommandId::copyTranscript);
     QStringList spoken;
     for (const AccessibilityAnnouncer::Announcement &announcement : recorder.announcements())
         spoken.append(announcement.text);
@@ -599,12 +600,12 @@ TEST_F(Window, ScreensInEachMode)
     state->lastError = QStringLiteral("Push failed: the remote rejected the update");
     state->transcriptEntries = QList<GitTranscriptEntry>{entry(1), entry(2, 1, QStringLiteral("fatal: no")), entry(3)};
     QCoreApplication::processEvents(); // the window renders what changed
-    window.toggleTranscriptAction();
+    window.run(CommandId::toggleTranscript);
     QCoreApplication::processEvents();
     test::saveScreens(window, QStringLiteral("main-window-history"), QSize(1440, 900));
     test::saveScreens(window, QStringLiteral("main-window-history"), QSize(800, 520));
 
-    window.toggleTranscriptAction();
+    window.run(CommandId::toggleTranscript);
     state->lastError = std::nullopt;
     window.sidebarOutline()->setCurrentIndex(window.sidebarOutline()->sidebarModel().indexOf(QStringLiteral("ws:wc")));
     EXPECT_EQ(state->activeSection.get(), WorkspaceSection::of(WorkspaceSection::Kind::workingCopy));

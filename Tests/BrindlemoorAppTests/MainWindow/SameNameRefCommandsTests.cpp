@@ -3,6 +3,7 @@
 // "/". Each command of the sidebar, the palette, the branch sheets and compare runs through real git,
 // and git then shows that it acted on the ref the person chose.
 
+#include "Commands/CommandRegistry.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/SidebarMenuItems.h"
@@ -346,7 +347,7 @@ TEST_F(SameNameRefs, ALocalBranchNamedLikeARemoteBranchIsNotTakenForIt)
 TEST_F(SameNameRefs, TheMergeSheetAndARemoteWithASlashTakeTheRefChosen)
 {
     // Two rows read "origin/x"; the remote one is merged.
-    window->showMergeBranchSheet();
+    window->run(CommandId::mergeBranch);
     auto *picker = qobject_cast<BranchPickerSheet *>(window->sheets()->activeSheet());
     ASSERT_TRUE(picker);
     int remoteRow = -1;

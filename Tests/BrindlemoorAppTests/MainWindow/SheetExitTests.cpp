@@ -3,6 +3,7 @@
 // sheets that run git, success and failure. A sheet that is left is gone from the screen and the
 // window takes input again.
 
+#include "Commands/CommandRegistry.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/WorkspaceScreens.h"
@@ -102,22 +103,22 @@ TEST(SheetExits, EverySheetCanBeLeftByEscapeCancelAndTheTitleBar)
         std::function<void(MainWindowController &)> open;
     };
     const std::vector<Case> cases = {
-        {"push", [](MainWindowController &w) { w.showPushSheet(); }},
-        {"switch branch", [](MainWindowController &w) { w.showSwitchBranchSheet(); }},
-        {"merge branch", [](MainWindowController &w) { w.showMergeBranchSheet(); }},
-        {"new branch", [](MainWindowController &w) { w.showNewBranchSheet(); }},
-        {"clone", [](MainWindowController &w) { w.showCloneSheet(); }},
-        {"create repository", [](MainWindowController &w) { w.showCreateRepoSheet(); }},
-        {"add worktree", [](MainWindowController &w) { w.showAddWorktreeSheet(); }},
-        {"compare", [](MainWindowController &w) { w.showCompareRefsSheet(); }},
+        {"push", [](MainWindowController &w) { w.run(CommandId::pushWithOptions); }},
+        {"switch branch", [](MainWindowController &w) { w.run(CommandId::switchBranch); }},
+        {"merge branch", [](MainWindowController &w) { w.run(CommandId::mergeBranch); }},
+        {"new branch", [](MainWindowController &w) { w.run(CommandId::newBranch); }},
+        {"clone", [](MainWindowController &w) { w.run(CommandId::cloneRepository); }},
+        {"create repository", [](MainWindowController &w) { w.run(CommandId::createRepository); }},
+        {"add worktree", [](MainWindowController &w) { w.run(CommandId::addWorktree); }},
+        {"compare", [](MainWindowController &w) { w.run(CommandId::compareRefs); }},
         {"file history", [](MainWindowController &w) { w.presentFileHistory(QStringLiteral("a.txt"), std::nullopt); }},
         {"blame", [](MainWindowController &w) { w.presentBlame(QStringLiteral("a.txt"), std::nullopt); }},
         {"reword", [oid](MainWindowController &w) { w.rewordCommit(oid); }},
         {"interactive rebase", [oid](MainWindowController &w) { w.planInteractiveRebase(oid); }},
         {"branch from stash", [stash](MainWindowController &w) { w.presentCreateBranchFromStash(stash); }},
-        {"feedback", [](MainWindowController &w) { w.showFeedbackSheetAction(); }},
-        {"onboarding", [](MainWindowController &w) { w.showOnboardingAction(); }},
-        {"command palette", [](MainWindowController &w) { w.showCommandPalette(); }},
+        {"feedback", [](MainWindowController &w) { w.run(CommandId::sendFeedback); }},
+        {"onboarding", [](MainWindowController &w) { w.run(CommandId::checkGitSetup); }},
+        {"command palette", [](MainWindowController &w) { w.run(CommandId::commandPalette); }},
     };
     const QStringList cancelTitles = {QStringLiteral("Cancel"), QStringLiteral("Close"), QStringLiteral("Done")};
     for (const Case &sheetCase : cases) {
@@ -185,7 +186,7 @@ TEST(SheetExits, TheBranchFromStashSheetClosesOnSuccessAndOnFailure)
 TEST(SheetExits, TheNewBranchSheetClosesOnSuccessAndStaysUsableAfterIt)
 {
     SheetWindow screen;
-    const QPointer<QDialog> sheet = screen.opened([](MainWindowController &w) { w.showNewBranchSheet(); });
+    const QPointer<QDialog> sheet = screen.opened([](MainWindowController &w) { w.run(CommandId::newBranch); });
     auto *branchSheet = qobject_cast<NewBranchSheet *>(sheet.data());
     ASSERT_TRUE(branchSheet);
     auto *name = branchSheet->findChild<QLineEdit *>();
@@ -195,7 +196,7 @@ TEST(SheetExits, TheNewBranchSheetClosesOnSuccessAndStaysUsableAfterIt)
     EXPECT_TRUE(screen.gone(sheet));
     EXPECT_TRUE(eventually([&] { return screen.repository.currentBranch() == QStringLiteral("topic"); }));
     // The window is free for the next sheet at once.
-    const QPointer<QDialog> next = screen.opened([](MainWindowController &w) { w.showNewBranchSheet(); });
+    const QPointer<QDialog> next = screen.opened([](MainWindowController &w) { w.run(CommandId::newBranch); });
     ASSERT_TRUE(next);
     QTest::keyClick(next.data(), Qt::Key_Escape);
     EXPECT_TRUE(screen.gone(next));

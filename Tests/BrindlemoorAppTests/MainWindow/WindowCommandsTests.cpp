@@ -3,6 +3,7 @@
 // questions, and what continue and fetch say with nothing to act on; which menu items are enabled; the toolbar's repository items by mode and where the
 // search field's text goes; loading more of the history while pages are left.
 
+#include "Commands/CommandRegistry.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/WindowToolbar.h"
 #include "State/AppState.h"
@@ -52,7 +53,7 @@ TEST_F(Commands, SyncStashPopAndUndo)
 {
     const QString branch = repository.currentBranch();
     repository.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("second"));
-    window->pushAction();
+    window->run(CommandId::push);
     EXPECT_EQ(outcome(QStringLiteral("Push")), QStringLiteral("Push succeeded"));
     EXPECT_EQ(remote->gitText({QStringLiteral("rev-parse"), branch}), repository.headOid());
 
@@ -64,17 +65,17 @@ TEST_F(Commands, SyncStashPopAndUndo)
     other.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("third"));
     other.git({QStringLiteral("push"), QStringLiteral("origin"), QStringLiteral("HEAD:") + branch});
     const QString beforePull = repository.headOid();
-    window->fetchAction();
+    window->run(CommandId::fetchAll);
     EXPECT_EQ(outcome(QStringLiteral("Fetch")), QStringLiteral("Fetch succeeded"));
     EXPECT_EQ(repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("origin/") + branch}), other.headOid());
-    window->pullAction();
+    window->run(CommandId::pull);
     EXPECT_EQ(outcome(QStringLiteral("Pull")), QStringLiteral("Pull succeeded"));
     EXPECT_EQ(repository.headOid(), other.headOid());
 
     // The pull was journaled, so undo takes the branch back.
     ASSERT_TRUE(state->operations().latestUndoLabel.get().has_value());
     const QString label = *state->operations().latestUndoLabel.get();
-    window->undoGitAction();
+    window->run(CommandId::undoGit);
     EXPECT_TRUE(eventually([&] {
         return state->statusMessage.get() == QStringLiteral("Undid: ") + label && state->activeActivities.get().isEmpty();
     })) << state->statusMessage.get().toStdString();
@@ -84,7 +85,7 @@ TEST_F(Commands, SyncStashPopAndUndo)
     // A clean tree has nothing to stash, and says so.
     repository.git({QStringLiteral("reset"), QStringLiteral("--hard")});
     refresh();
-    window->stashAction();
+    window->run(CommandId::saveStash);
     EXPECT_TRUE(eventually([&] { return state->statusMessage.get() == QStringLiteral("No local changes to stash"); }))
         << state->statusMessage.get().toStdString();
     EXPECT_TRUE(state->session().stashes.get().isEmpty());
@@ -92,11 +93,11 @@ TEST_F(Commands, SyncStashPopAndUndo)
     // Changed since the last refresh, which still calls the tree clean: git's answer counts.
     repository.writeFile(QStringLiteral("a.txt"), "changed\n");
     repository.writeFile(QStringLiteral("new.txt"), "untracked\n");
-    window->stashAction();
+    window->run(CommandId::saveStash);
     EXPECT_EQ(outcome(QStringLiteral("Stash Push")), QStringLiteral("Stash Push succeeded"));
     EXPECT_EQ(state->session().stashes.get().size(), 1);
     EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), "one\n");
-    window->popLatestStashAction();
+    window->run(CommandId::popStash);
     EXPECT_EQ(outcome(QStringLiteral("Pop Latest Stash")), QStringLiteral("Pop Latest Stash succeeded"));
     EXPECT_TRUE(state->session().stashes.get().isEmpty());
     EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), "changed\n");
@@ -115,14 +116,14 @@ TEST_F(Commands, StoppedRebaseContinuesAbortsAndSkipsAfterAsking)
 
     stopRebase();
     harness.confirmer->answers = {1};
-    window->skipOperationAction();
+    window->run(CommandId::skipOperation);
     ASSERT_EQ(harness.confirmer->alerts.size(), 1);
     EXPECT_EQ(harness.confirmer->alerts[0].message, QStringLiteral("Skip the commit currently being applied?"));
     EXPECT_EQ(harness.confirmer->alerts[0].buttons, (QStringList{QStringLiteral("Skip Commit"), QStringLiteral("Cancel")}));
     EXPECT_EQ(operationKind(), RepositoryOperationKind::rebase); // cancelled: nothing ran
 
     harness.confirmer->answers = {0};
-    window->abortOperationAction();
+    window->run(CommandId::abortOperation);
     EXPECT_EQ(harness.confirmer->alerts.last().message, QStringLiteral("Abort the Rebase?"));
     EXPECT_EQ(outcome(QStringLiteral("Abort Rebase")), QStringLiteral("Abort Rebase succeeded"));
     EXPECT_EQ(operationKind(), std::nullopt);
@@ -132,7 +133,7 @@ TEST_F(Commands, StoppedRebaseContinuesAbortsAndSkipsAfterAsking)
     repository.writeFile(QStringLiteral("c.txt"), "resolved\n");
     repository.git({QStringLiteral("add"), QStringLiteral("c.txt")});
     refresh();
-    window->continueOperationAction();
+    window->run(CommandId::continueOperation);
     EXPECT_EQ(outcome(QStringLiteral("Continue Rebase")), QStringLiteral("Continue Rebase succeeded"));
     EXPECT_EQ(operationKind(), std::nullopt);
     EXPECT_EQ(repository.readFile(QStringLiteral("c.txt")), "resolved\n");
@@ -140,7 +141,7 @@ TEST_F(Commands, StoppedRebaseContinuesAbortsAndSkipsAfterAsking)
     repository.git({QStringLiteral("reset"), QStringLiteral("--hard"), before});
     stopRebase();
     harness.confirmer->answers = {0};
-    window->skipOperationAction();
+    window->run(CommandId::skipOperation);
     EXPECT_EQ(outcome(QStringLiteral("Skip Rebase step")), QStringLiteral("Skip Rebase step succeeded"));
     EXPECT_EQ(operationKind(), std::nullopt);
     EXPECT_EQ(repository.headOid(), repository.gitText({QStringLiteral("rev-parse"), upstream}));
@@ -150,11 +151,10 @@ TEST_F(Commands, CommandsWithNothingToActOnSayWhyOrAreOff)
 {
     // Continue, skip and abort are offered only while an operation is stopped; continue called
     // anyway runs nothing and says why.
-    QAction item;
-    const QList<const char *> operationActions{"continueOperationAction", "abortOperationAction", "skipOperationAction"};
-    for (const char *action : operationActions)
-        EXPECT_FALSE(window->validateMenuItem(&item, QByteArray(action))) << action;
-    window->continueOperationAction();
+    const QList<CommandId> operationActions{CommandId::continueOperation, CommandId::abortOperation, CommandId::skipOperation};
+    for (const CommandId action : operationActions)
+        EXPECT_FALSE(CommandRegistry::enabled(action, *state)) << int(action);
+    window->run(CommandId::continueOperation);
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("No operation in progress to continue"));
     EXPECT_TRUE(state->activeActivities->isEmpty()) << "no git ran";
     EXPECT_FALSE(state->lastError->has_value());
@@ -162,37 +162,36 @@ TEST_F(Commands, CommandsWithNothingToActOnSayWhyOrAreOff)
     const QString upstream = repository.makeDivergingBranches(QStringLiteral("c.txt"));
     EXPECT_NE(repository.gitAtNextDate({QStringLiteral("rebase"), upstream}).exitCode, 0);
     refresh();
-    for (const char *action : operationActions)
-        EXPECT_TRUE(window->validateMenuItem(&item, QByteArray(action))) << action;
+    for (const CommandId action : operationActions)
+        EXPECT_TRUE(CommandRegistry::enabled(action, *state)) << int(action);
     repository.git({QStringLiteral("rebase"), QStringLiteral("--abort")});
 
     // Fetch All in a repository without a remote fetches nothing, and says so.
     repository.git({QStringLiteral("remote"), QStringLiteral("remove"), QStringLiteral("origin")});
     refresh();
-    window->fetchAction();
+    window->run(CommandId::fetchAll);
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("No remotes to fetch from"));
     EXPECT_TRUE(state->activeActivities->isEmpty());
 }
 
 TEST_F(Commands, MenuValidationFollowsModeAndState)
 {
-    QAction item;
-    const auto enabled = [&](const char *action) { return window->validateMenuItem(&item, QByteArray(action)); };
+    const auto enabled = [&](CommandId action) { return CommandRegistry::enabled(action, *state); };
     struct Case {
-        const char *action;
+        CommandId action;
         bool clean;
         bool dirtyWithStashAndUndo;
         bool home;
     };
     const QList<Case> cases{
-        {"fetchAction", true, true, false},         {"pushAction", true, true, false},
-        {"stashAction", false, true, false},        {"popLatestStashAction", false, true, false},
-        {"undoGitAction", false, true, false},      {"navigateBackAction", true, true, false},
-        {"navigateForwardAction", false, false, false}, {"checkForUpdatesAction", false, false, false},
-        {"toggleTranscriptAction", true, true, true},
+        {CommandId::fetchAll, true, true, false},         {CommandId::push, true, true, false},
+        {CommandId::saveStash, false, true, false},        {CommandId::popStash, false, true, false},
+        {CommandId::undoGit, false, true, false},      {CommandId::navigateBack, true, true, false},
+        {CommandId::navigateForward, false, false, false}, {CommandId::checkForUpdates, false, false, false},
+        {CommandId::toggleTranscript, true, true, true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(enabled(c.action), c.clean) << c.action;
+        EXPECT_EQ(enabled(c.action), c.clean) << int(c.action);
 
     repository.writeFile(QStringLiteral("a.txt"), "dirty\n");
     state->session().stashes = QList<StashInfo>{StashInfo{}};
@@ -201,11 +200,11 @@ TEST_F(Commands, MenuValidationFollowsModeAndState)
     state->session().stashes = QList<StashInfo>{StashInfo{}};
     state->operations().latestUndoLabel = QStringLiteral("Commit");
     for (const Case &c : cases)
-        EXPECT_EQ(enabled(c.action), c.dirtyWithStashAndUndo) << c.action;
+        EXPECT_EQ(enabled(c.action), c.dirtyWithStashAndUndo) << int(c.action);
 
     state->appMode = AppViewMode::repositoriesHome;
     for (const Case &c : cases)
-        EXPECT_EQ(enabled(c.action), c.home) << c.action;
+        EXPECT_EQ(enabled(c.action), c.home) << int(c.action);
 }
 
 TEST_F(Commands, LoadMoreHistoryIsOfferedWhilePagesAreLeft)
@@ -224,8 +223,7 @@ TEST_F(Commands, LoadMoreHistoryIsOfferedWhilePagesAreLeft)
     repository.git({QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
     state->updatePreferences([](AppPreferences &preferences) { preferences.historyCommitLimit = HistoryCommitLimit::hundred; });
     refresh();
-    QAction item;
-    const auto offered = [&] { return window->validateMenuItem(&item, "loadMoreHistoryAction"); };
+    const auto offered = [&] { return CommandRegistry::enabled(CommandId::loadMoreHistory, *state); };
     const auto pageLoaded = [&](qsizetype rows) {
         return eventually([&] { return state->history().historyRows->size() == rows && !state->history().isLoadingHistoryPage.get(); });
     };
@@ -233,7 +231,7 @@ TEST_F(Commands, LoadMoreHistoryIsOfferedWhilePagesAreLeft)
     state->history().reloadHistory(std::nullopt);
     ASSERT_TRUE(pageLoaded(100));
     EXPECT_TRUE(offered());
-    window->loadMoreHistoryAction();
+    window->run(CommandId::loadMoreHistory);
     ASSERT_TRUE(pageLoaded(151));
     EXPECT_FALSE(offered()); // the history reached its first commit
 

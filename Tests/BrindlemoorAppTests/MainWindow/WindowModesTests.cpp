@@ -3,6 +3,7 @@
 // the operation banners over a stopped rebase, and the commands that stage, open a terminal, start
 // a repository through its sheets, send feedback and export diagnostics and the transcript.
 
+#include "Commands/CommandRegistry.h"
 #include "MainWindow/FeedbackSheet.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/OperationBanner.h"
@@ -243,19 +244,18 @@ TEST_F(Modes, BackAndForwardBetweenRepositoriesAndTheHome)
     const auto same = [](const QString &a, const QString &b) { return SessionState::isSameFolder(a, b); };
     ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->session().openRepository(second.path(), true, std::move(done)); }));
     ASSERT_TRUE(same(shownRoot(), second.path()));
-    QAction item;
-    EXPECT_TRUE(window->validateMenuItem(&item, "navigateBackAction"));
-    EXPECT_FALSE(window->validateMenuItem(&item, "navigateForwardAction"));
+    EXPECT_TRUE(CommandRegistry::enabled(CommandId::navigateBack, *state));
+    EXPECT_FALSE(CommandRegistry::enabled(CommandId::navigateForward, *state));
 
     window->toolbar()->button(QStringLiteral("back"))->click();
     ASSERT_TRUE(eventually([&] { return same(shownRoot(), repository.path()); }));
     ASSERT_TRUE(eventually([&] { return window->toolbar()->button(QStringLiteral("forward"))->isEnabled(); }));
-    window->navigateForwardAction();
+    window->run(CommandId::navigateForward);
     ASSERT_TRUE(eventually([&] { return same(shownRoot(), second.path()); }));
-    window->navigateBackAction();
+    window->run(CommandId::navigateBack);
     ASSERT_TRUE(eventually([&] { return same(shownRoot(), repository.path()); }));
     // With nothing further back, back leaves the repository for the home.
-    window->navigateBackAction();
+    window->run(CommandId::navigateBack);
     ASSERT_TRUE(eventually([&] { return state->appMode.get() == AppViewMode::repositoriesHome; }));
     EXPECT_EQ(window->mainContentHost()->currentWidget() == static_cast<QWidget *>(window->workspaceHorizontalSplit()), false);
 }
@@ -313,11 +313,11 @@ TEST_F(Modes, StagingCommandsAndStageLinesRefusals)
     makeWindow();
     repository.writeFile(QStringLiteral("a.txt"), "one\nTWO\nthree\nfour\n");
     refresh();
-    window->stageAllAction();
+    window->run(CommandId::stageAll);
     ASSERT_TRUE(actionEnded(QStringLiteral("Stage All")));
     EXPECT_EQ(repository.gitText({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}),
               QStringLiteral("a.txt"));
-    window->unstageAllAction();
+    WindowActions::unstageAll(*state);
     ASSERT_TRUE(actionEnded(QStringLiteral("Unstage All")));
     EXPECT_EQ(repository.gitText({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}),
               QString());
@@ -387,10 +387,9 @@ TEST_F(Modes, OpenInTerminalStartsATerminalFromPathInTheRepository)
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.path().toUtf8());
-    window->openInTerminalAction();
+    window->run(CommandId::openInTerminal);
     qputenv("PATH", "");
-    QAction item;
-    EXPECT_TRUE(window->validateMenuItem(&item, "openInTerminalAction"));
+    EXPECT_TRUE(CommandRegistry::enabled(CommandId::openInTerminal, *state));
     state->lastError = std::nullopt;
     state->integrations().openActiveRepoInTerminal();
     const std::optional<QString> missing = state->lastError.get();
@@ -410,7 +409,6 @@ TEST_F(Modes, RepositorySheetsReplaceEachOtherAndRunTheirWork)
     const test::TemporaryDirectory folder;
     makeWindow();
     window->show();
-    QAction item;
     window->presentCreateRepoSheet(std::nullopt);
     QPointer<QDialog> create = window->sheets()->activeSheet();
     ASSERT_TRUE(qobject_cast<CreateRepositorySheet *>(create));
@@ -435,7 +433,7 @@ TEST_F(Modes, RepositorySheetsReplaceEachOtherAndRunTheirWork)
     EXPECT_EQ(window->sheets()->activeSheet(), nullptr);
 
     // A linked worktree, beside the repository and named after it, on a new branch.
-    window->showAddWorktreeSheet();
+    window->run(CommandId::addWorktree);
     auto *add = qobject_cast<AddWorktreeSheet *>(window->sheets()->activeSheet());
     ASSERT_TRUE(add);
     add->branchField()->setText(QStringLiteral("topic/x"));
@@ -451,12 +449,12 @@ TEST_F(Modes, RepositorySheetsReplaceEachOtherAndRunTheirWork)
         EXPECT_EQ(prompt, QStringLiteral("Add Git Repository"));
         chosen(repository.path());
     });
-    window->openRepositoryDialog();
+    window->run(CommandId::addLocalRepository);
     ASSERT_TRUE(eventually([&] { return SessionState::isSameFolder(openWorktreeRoot(*state).value_or(QString()), repository.path()); }));
 
     // Without a repository there is no worktree sheet.
     state->session().activeService = nullptr;
-    window->showAddWorktreeSheet();
+    window->run(CommandId::addWorktree);
     EXPECT_EQ(window->sheets()->activeSheet(), nullptr);
 }
 
@@ -475,7 +473,7 @@ TEST_F(Modes, FeedbackSheetValidatesAndDeliversByMailOrClipboard)
     QList<MainWindowController::SaveRequest> saves;
     window->setSaveChooser([&](const MainWindowController::SaveRequest &request, auto) { saves.append(request); });
 
-    window->showFeedbackSheetAction();
+    window->run(CommandId::sendFeedback);
     QPointer<FeedbackSheet> sheet = qobject_cast<FeedbackSheet *>(window->sheets()->activeSheet());
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->sendButton()->text(), QStringLiteral("Open in Mail")); // no endpoint is configured
@@ -508,7 +506,7 @@ TEST_F(Modes, FeedbackSheetValidatesAndDeliversByMailOrClipboard)
               QStringLiteral("Paste the report into an email to ") + recipient + QLatin1Char('.'));
 
     // A fresh sheet starts empty; with a mail program the mail opens.
-    window->showFeedbackSheetAction();
+    window->run(CommandId::sendFeedback);
     EXPECT_TRUE(eventually([&] { return sheet.isNull(); }));
     sheet = qobject_cast<FeedbackSheet *>(window->sheets()->activeSheet());
     ASSERT_TRUE(sheet);
@@ -546,7 +544,7 @@ TEST_F(Modes, FeedbackSheetWorksWhileTheMailQuestionIsPending)
             token.throwIfCancelled();
             return question->answer.load();
         };
-        window->showFeedbackSheetAction();
+        window->run(CommandId::sendFeedback);
         auto *sheet = qobject_cast<FeedbackSheet *>(window->sheets()->activeSheet());
         EXPECT_TRUE(sheet && !sheet->knowsMailHandler());
         return QPointer<FeedbackSheet>(sheet);
@@ -601,15 +599,15 @@ TEST_F(Modes, DiagnosticsAndTranscriptExportsAndCopies)
     entry.arguments = {QStringLiteral("push"), QStringLiteral("https://user:secret@example.com/r.git"), QStringLiteral("main")};
     state->transcriptEntries = QList<GitTranscriptEntry>{entry};
 
-    window->copyTranscriptLogAction();
+    window->run(CommandId::copyTranscript);
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Copied 1 Git command to the clipboard"));
     EXPECT_FALSE(QGuiApplication::clipboard()->text().contains(QStringLiteral("secret")));
     state->transcriptEntries = QList<GitTranscriptEntry>{entry, entry};
-    window->copyTranscriptLogAction();
+    window->run(CommandId::copyTranscript);
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Copied 2 Git commands to the clipboard"));
 
     target = folder.filePath(QStringLiteral("transcript.txt"));
-    window->exportTranscriptAction();
+    window->run(CommandId::exportTranscript);
     EXPECT_EQ(requests.last().proposedName, QStringLiteral("Brindlemoor-Transcript.txt"));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Transcript exported"));
     QFile transcript(target);
@@ -619,7 +617,7 @@ TEST_F(Modes, DiagnosticsAndTranscriptExportsAndCopies)
     EXPECT_FALSE(text.contains("example.com")) << text.toStdString();
 
     target = folder.filePath(QStringLiteral("diagnostics.json"));
-    window->exportDiagnosticsAction();
+    window->run(CommandId::exportDiagnostics);
     EXPECT_TRUE(requests.last().proposedName.startsWith(QStringLiteral("Brindlemoor-Diagnostics-")));
     ASSERT_TRUE(eventually([&] { return state->statusMessage.get() == QStringLiteral("Diagnostics exported"); }));
     QFile diagnostics(target);
@@ -639,15 +637,15 @@ TEST_F(Modes, DiagnosticsAndTranscriptExportsAndCopies)
     blocking.close();
     target = blocker + QStringLiteral("/diagnostics.json");
     state->statusMessage = QStringLiteral("Ready");
-    window->exportDiagnosticsAction();
+    window->run(CommandId::exportDiagnostics);
     ASSERT_TRUE(eventually([&] { return state->lastError.get().has_value(); }));
     EXPECT_TRUE(state->lastError.get()->startsWith(QStringLiteral("Could not export diagnostics: ")));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Ready"));
     EXPECT_EQ(QFileInfo(blocker).size(), 1);
 
-    window->openDocumentationAction();
-    window->openWebsiteAction();
-    window->openPrivacyPolicyAction();
+    window->run(CommandId::documentation);
+    window->run(CommandId::website);
+    window->run(CommandId::privacyPolicy);
     // Without a file manager that selects files, the export showed its folder.
     ASSERT_EQ(opened.size(), 4);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(folder.path()));
@@ -660,8 +658,7 @@ TEST_F(Modes, DiagnosticsAndTranscriptExportsAndCopies)
     EXPECT_EQ(FeedbackConfiguration::documentationURL({}).path(), QStringLiteral("/en/docs/"));
 
     // The harness's update checks are no updater: nothing to check with.
-    QAction item;
-    EXPECT_FALSE(window->validateMenuItem(&item, "checkForUpdatesAction"));
+    EXPECT_FALSE(CommandRegistry::enabled(CommandId::checkForUpdates, *state));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // indexed repositories, what a chosen command runs once the palette is gone, and repositories opened
 // from the palette through the window manager, which reviews them first.
 
+#include "Commands/CommandRegistry.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/SheetPresenter.h"
 #include "Palette/CommandPaletteModel.h"
@@ -59,17 +60,14 @@ const PaletteCommand *find(const QList<PaletteCommand> &commands, const QString 
 
 // The fixed commands in their order, with the terminal's name; comparing refs is listed only once
 // the window has that command.
-QStringList staticTitles(const MainWindowController &window, const QString &terminal)
+QStringList staticTitles(const QString &terminal)
 {
-    auto has = [&window](const char *slot) { return window.metaObject()->indexOfSlot(slot) >= 0; };
     QStringList list{QStringLiteral("Services & Accounts Hub"), QStringLiteral("Repositories Home"),
                      QStringLiteral("Settings & Preferences…"), QStringLiteral("Keyboard Shortcuts…")};
     list += {QStringLiteral("Add Local Repository…"), QStringLiteral("Clone Git Repository…"),
              QStringLiteral("Open Repository in ") + terminal, QStringLiteral("Working Copy"),
              QStringLiteral("History & Commit Inspector"), QStringLiteral("Stashes"), QStringLiteral("Pull Requests")};
-    if (has("showCompareRefsSheet()"))
-        list.append(QStringLiteral("Compare Refs…"));
-    list += {QStringLiteral("Branches Review"), QStringLiteral("Worktrees Dashboard"), QStringLiteral("Git Hooks"),
+    list += {QStringLiteral("Compare Refs…"), QStringLiteral("Branches Review"), QStringLiteral("Worktrees Dashboard"), QStringLiteral("Git Hooks"),
              QStringLiteral("Repository Settings"), QStringLiteral("Reflog"), QStringLiteral("Refresh Repository"),
              QStringLiteral("Stage All Changes"), QStringLiteral("Save Stash"), QStringLiteral("Pop Latest Stash"),
              QStringLiteral("Undo Last Git Operation"), QStringLiteral("Create New Branch…"),
@@ -90,7 +88,7 @@ CommandPaletteView *shownPalette(const MainWindowController &window)
 void runFromPalette(MainWindowController &window, const QString &query, const QString &title,
                     const QString &subtitle = {})
 {
-    window.showCommandPalette();
+    window.run(CommandId::commandPalette);
     CommandPaletteView *palette = shownPalette(window);
     ASSERT_TRUE(palette);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(palette));
@@ -153,7 +151,7 @@ TEST_F(PaletteCommands, TheHomeListsTheFixedCommandsThenBookmarksThenIndexedRepo
     state->home().indexedLocalRepositories = QStringList{delta, beta, epsilon, delta};
 
     const QList<PaletteCommand> commands = window->paletteCommands();
-    QStringList expected = staticTitles(*window, QStringLiteral("Kitty"));
+    QStringList expected = staticTitles(QStringLiteral("Kitty"));
     for (const RepoBookmark &bookmark : state->home().bookmarks.get())
         expected.append(QStringLiteral("Open Repo: ") + bookmark.name);
     expected += {QStringLiteral("Quick Open: delta"), QStringLiteral("Quick Open: epsilon")};
@@ -264,10 +262,10 @@ TEST_F(PaletteCommands, ThePaletteReplacesTheShowingSheetAndACommandMayOpenOneOf
 {
     repository.addBareRemote();
     open();
-    window->showPushSheet();
+    window->run(CommandId::pushWithOptions);
     QPointer<QDialog> push = window->sheets()->activeSheet();
     ASSERT_TRUE(qobject_cast<PushSheet *>(push));
-    window->showCommandPalette();
+    window->run(CommandId::commandPalette);
     EXPECT_TRUE(shownPalette(*window));
     EXPECT_TRUE(!push || !push->isVisible());
 
@@ -281,7 +279,7 @@ TEST_F(PaletteCommands, ThePaletteReplacesTheShowingSheetAndACommandMayOpenOneOf
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Open a repository to show its Reflog"));
 
     // Escape ends the palette through the window.
-    window->showCommandPalette();
+    window->run(CommandId::commandPalette);
     CommandPaletteView *palette = shownPalette(*window);
     ASSERT_TRUE(palette);
     QTest::keyClick(palette->searchField(), Qt::Key_Escape);

@@ -3,6 +3,7 @@
 // recording, clearing and resetting through the real pills, the menu and the palette taking a new
 // combination at once, conflicts both ways, the filter, and what survives a restart.
 
+#include "Commands/CommandRegistry.h"
 #include "MainWindow/MainWindowController.h"
 #include "Palette/PaletteCommand.h"
 #include "Settings/KeybindingsSettingsTab.h"
@@ -165,7 +166,7 @@ protected:
         ASSERT_TRUE(test::waitForStartup(*window->state()));
         menu = delegate->menu();
         ASSERT_NE(menu, nullptr);
-        window->showKeybindingsSettings();
+        window->run(CommandId::keyboardShortcuts);
         tab = window->settingsWindow()->findChild<KeybindingsSettingsTab *>();
         ASSERT_NE(tab, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window->settingsWindow()));

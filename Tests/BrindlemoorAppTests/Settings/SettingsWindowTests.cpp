@@ -1,6 +1,7 @@
 // The settings window's frame: which tab it opens at, what survives closing and switching, the
 // segmented sections, and the one way a control writes a preference.
 
+#include "Commands/CommandRegistry.h"
 #include "MainWindow/MainWindowController.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/SettingsPages.h"
@@ -64,7 +65,7 @@ TEST_F(SettingsWindowTest, OpensAtGeneralThenAtTheTabLastShownWithItsSection)
     EXPECT_EQ(settingsTabFromRawValue(QStringLiteral("Keybindings")), std::nullopt);
 
     // Clicking a tab; closing only hides; "Settings…" reopens at the tab last shown.
-    window.showSettingsSheet();
+    window.run(CommandId::showSettings);
     settings->tabAction(SettingsTab::git)->trigger();
     EXPECT_EQ(settings->windowTitle(), QStringLiteral("Git & Profiles"));
     ASSERT_TRUE(sections(*settings));
@@ -72,7 +73,7 @@ TEST_F(SettingsWindowTest, OpensAtGeneralThenAtTheTabLastShownWithItsSection)
     const QWidget *profiles = sections(*settings)->content();
     settings->close();
     EXPECT_FALSE(settings->isVisible());
-    window.showSettingsSheet();
+    window.run(CommandId::showSettings);
     EXPECT_TRUE(settings->isVisible());
     EXPECT_EQ(settings->selectedTab(), SettingsTab::git);
     EXPECT_EQ(sections(*settings)->selection(), 1);
@@ -90,7 +91,7 @@ TEST_F(SettingsWindowTest, OpensAtGeneralThenAtTheTabLastShownWithItsSection)
     window.showSettings(SettingsTab::updates);
     EXPECT_EQ(settings->windowTitle(), QStringLiteral("Updates"));
     EXPECT_TRUE(settings->tabAction(SettingsTab::updates)->isChecked());
-    window.showKeybindingsSettings();
+    window.run(CommandId::keyboardShortcuts);
     EXPECT_EQ(settings->selectedTab(), SettingsTab::keybindings);
 
     // Two main windows, two settings windows.

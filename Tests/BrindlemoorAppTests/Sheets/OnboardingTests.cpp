@@ -2,6 +2,7 @@
 // print a version, nothing, or an old version, in front of the real git), the sheet it drives, and
 // the window's launch check and Help-menu request.
 
+#include "Commands/CommandRegistry.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/SheetPresenter.h"
 #include "Sheets/OnboardingSheet.h"
@@ -279,7 +280,7 @@ TEST_F(Onboarding, WindowChecksAtLaunchAndOnRequest)
     window.runLaunchOnboardingCheck();
     ASSERT_TRUE(eventually([&] { return window.findChildren<OnboardingModel *>().isEmpty(); }));
     EXPECT_EQ(window.sheets()->activeSheet(), nullptr);
-    window.showOnboardingAction();
+    window.run(CommandId::checkGitSetup);
     auto *sheet = qobject_cast<OnboardingSheet *>(window.sheets()->activeSheet());
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->gitCardLines(), QStringList{QStringLiteral("Checking Git…")});

@@ -120,16 +120,10 @@ TEST_F(MainMenuTest, ProxyItemsAreValidatedFromTheActiveWindow)
 {
     QAction *sidebar = menu->action(QStringLiteral("Hide Sidebar"));
     QAction *refresh = menu->action(QStringLiteral("Refresh"));
-    // An item forwarding to an action no controller has (every real item's action is built).
-    QAction unbuiltItem(QStringLiteral("Not Built"));
-    unbuiltItem.setProperty("brindlemoorProxyAction", QByteArray("noSuchAction"));
-    QAction *unbuilt = &unbuiltItem;
     QAction *home = menu->action(QStringLiteral("Repositories Home"));
-    menu->validate({sidebar, refresh, unbuilt, home});
+    menu->validate({sidebar, refresh, home});
     EXPECT_FALSE(sidebar->isEnabled()); // on the home
     EXPECT_TRUE(refresh->isEnabled());   // checks its own preconditions
-    EXPECT_FALSE(unbuilt->isEnabled()); // the controller has no such action
-    EXPECT_FALSE(unbuilt->isVisible());  // and so it is not offered
     EXPECT_TRUE(home->isEnabled());
 
     TestRepository repository = TestRepository::init();

@@ -4,6 +4,7 @@
 
 #include "WindowsTestSupport.h"
 
+#include "Commands/CommandRegistry.h"
 #include "CommitViews/CommitComposerView.h"
 #include "HistoryViews/ReflogWorkspaceView.h"
 #include "Hosting/PullRequestsWorkspaceView.h"
@@ -11,6 +12,7 @@
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/SidebarOutline.h"
+#include "MainWindow/WindowToolbar.h"
 #include "MainWindow/WorkingCopyScreen.h"
 #include "Palette/PaletteCommand.h"
 #include "Models/SidebarItemModel.h"
@@ -18,6 +20,9 @@
 #include "Sheets/BranchPickerSheet.h"
 #include "Stash/StashesWorkspaceView.h"
 #include "State/AppState.h"
+#include "State/Operations/OperationsState.h"
+#include "State/Session/SessionState.h"
+#include "State/WindowActions.h"
 #include "Windows/AppDelegate.h"
 #include "Windows/MainMenu.h"
 #include "Windows/RepositoryWindow.h"
@@ -32,6 +37,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QUrl>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -53,6 +61,8 @@ protected:
         delegate = std::make_unique<BrindlemoorAppDelegate>(*harness.manager);
         controller = harness.manager->makeWindow(WindowManager::Placement::window);
         ASSERT_TRUE(test::waitForStartup(*controller->state()));
+        // The window's questions are answered from the script, with its acting button.
+        controller->setConfirmer(harness.states.confirmer);
         window = harness.manager->windowOf(controller);
         window->resize(1100, 720);
         window->show();
@@ -191,6 +201,132 @@ TEST_F(RealWindow, CleanupButtonOpensTheBranchesReview)
     test::saveScreens(*window, QStringLiteral("window-branches-review"), QSize(1100, 720));
 }
 
+// What a person sees change when a command ran: a command whose item does nothing leaves all of it.
+struct WindowFace {
+    AppViewMode mode;
+    WorkspaceSection section;
+    const QDialog *sheet;
+    bool settingsShown;
+    QString status;
+    std::optional<QString> error;
+    qsizetype gitRuns;
+    qsizetype asked;
+    bool transcriptShown;
+    bool sidebarCollapsed;
+    bool searchFocused;
+    qsizetype back;
+    qsizetype forward;
+    qsizetype activities;
+    qsizetype questions;
+    bool terminalStarted;
+    bool operator==(const WindowFace &) const = default;
+};
+
+// Each command is offered somewhere, and its menu item runs it in the window: by its keys where it
+// has them, pressed in a window whose menus were never opened, else by choosing the item.
+TEST_F(RealWindow, EveryCommandIsOfferedAndItsMenuItemRunsIt)
+{
+    AppState &state = *controller->state();
+    // What would leave the window: the file panels and the browser, logged instead.
+    QStringList asked;
+    controller->setFolderChooser([&](const QString &prompt, auto) { asked.append(prompt); });
+    controller->setSaveChooser([&](const MainWindowController::SaveRequest &request, auto) { asked.append(request.title); });
+    controller->setURLOpener([&](const QUrl &url) { asked.append(url.toString()); });
+    // The terminal the window starts: one that leaves a mark.
+    const test::TemporaryDirectory bin;
+    const QString started = bin.filePath(QStringLiteral("started"));
+    QFile terminal(bin.filePath(QStringLiteral("xterm")));
+    ASSERT_TRUE(terminal.open(QIODevice::WriteOnly));
+    terminal.write("#!/bin/sh\n: > '" + started.toUtf8() + "'\n");
+    terminal.close();
+    terminal.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8());
+    const auto face = [&] {
+        bool settingsShown = false;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            settingsShown = settingsShown || (qobject_cast<SettingsWindow *>(top) && top->isVisible());
+        QWidget *search = controller->toolbar()->searchField();
+        return WindowFace{state.appMode.get(), state.activeSection.get(), controller->sheets()->activeSheet(),
+                          settingsShown, state.statusMessage.get(), state.lastError.get(),
+                          state.transcriptEntries.get().size(), asked.size(), state.isTranscriptVisible.get(),
+                          controller->isWorkspaceSidebarCollapsed(), search->hasFocus(),
+                          state.navBackStack.get().size(), state.navForwardStack.get().size(),
+                          state.activeActivities.get().size(), harness.states.confirmer->alerts.size(), QFile::exists(started)};
+    };
+    const auto settle = [&] {
+        controller->sheets()->endActiveSheet();
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (qobject_cast<SettingsWindow *>(top))
+                top->close();
+        if (state.appMode.get() != AppViewMode::repositoryWorkspace)
+            state.appMode = AppViewMode::repositoryWorkspace;
+        ASSERT_TRUE(test::eventually([&] { return state.activeActivities.get().isEmpty(); }));
+        window->activateWindow();
+        QApplication::processEvents();
+    };
+    // What a command needs before it can run: changes to stash, a stash to pop, a step named for
+    // undo, a place to go forward to.
+    const auto prepare = [&](CommandId id) {
+        if (id == CommandId::saveStash || id == CommandId::stageAll) {
+            repository.writeFile(QStringLiteral("a.txt"), "changed\n");
+            ASSERT_TRUE(test::finishes([&](auto done) { state.session().refreshWorkingCopyAndRefs(done); }));
+        }
+        if (id == CommandId::popStash || id == CommandId::undoGit) {
+            if (state.session().stashes.get().isEmpty()) {
+                repository.writeFile(QStringLiteral("a.txt"), "stashed\n");
+                ASSERT_TRUE(test::finishes([&](auto done) { state.session().refreshWorkingCopyAndRefs(done); }));
+                WindowActions::stash(state);
+                ASSERT_TRUE(test::eventually([&] { return !state.session().stashes.get().isEmpty(); }));
+            }
+        }
+        if (id == CommandId::undoGit && !state.operations().latestUndoLabel.get())
+            state.operations().latestUndoLabel = QStringLiteral("Stash");
+        if (id == CommandId::navigateForward) {
+            state.goBack();
+            ASSERT_TRUE(test::eventually([&] { return !state.navForwardStack.get().isEmpty(); }));
+        }
+    };
+
+    // Commands a screen's own button runs rather than the menu, the palette or a key.
+    const QList<CommandId> buttons{CommandId::addWorktree,     CommandId::loadMoreHistory, CommandId::clearTranscript,
+                                   CommandId::copyTranscript,  CommandId::exportTranscript};
+    QStringList paletteTitles;
+    for (const PaletteCommand &command : controller->paletteCommands())
+        paletteTitles.append(command.title);
+    for (const CommandInfo &command : CommandRegistry::all()) {
+        const std::string name = std::to_string(int(command.id)) + " " + command.title.toStdString() + " " +
+                                 command.paletteTitle.toStdString();
+        QAction *item = menu->action(command.id);
+        const bool inPalette = !command.paletteTitle.isEmpty();
+        const bool byKey = command.shortcut.has_value() || !command.fixedKeys.isEmpty();
+        EXPECT_TRUE(item || inPalette || byKey || buttons.contains(command.id)) << name << " is offered nowhere";
+        if (inPalette && !command.paletteTitle.endsWith(QLatin1Char(' '))) {
+            EXPECT_TRUE(paletteTitles.contains(command.paletteTitle)) << name << " is missing from the palette";
+        }
+        // The harness's update checks cannot check; their item is tested with a real update manager.
+        if (!item || command.id == CommandId::checkForUpdates)
+            continue;
+        settle();
+        prepare(command.id);
+        QApplication::processEvents();
+        ASSERT_TRUE(test::eventually([&] { return item->isEnabled(); })) << name << " stays disabled";
+        const WindowFace before = face();
+        if (item->shortcut().isEmpty()) {
+            item->trigger();
+        } else {
+            controller->sidebarOutline()->setFocus(Qt::OtherFocusReason);
+            press(item->shortcut());
+        }
+        EXPECT_TRUE(test::eventually([&] { return face() != before; })) << name << " changed nothing";
+        if (const std::optional<WorkspaceSection::Kind> kind = sectionOf(command.id)) {
+            EXPECT_TRUE(test::eventually([&] { return shownScreen()->metaObject() == placesOf(*kind).screen; })) << name;
+        }
+    }
+    settle();
+    qputenv("PATH", path);
+}
+
 TEST_F(RealWindow, MenuKeysWorkBeforeTheirMenuWasOpened)
 {
     AppState &state = *controller->state();
@@ -213,6 +349,54 @@ TEST_F(RealWindow, MenuKeysWorkBeforeTheirMenuWasOpened)
     EXPECT_TRUE(test::eventually([&] { return state.appMode.get() == AppViewMode::repositoriesHome; }));
     press(QKeySequence(QStringLiteral("Ctrl+]")));
     EXPECT_TRUE(test::eventually([&] { return state.appMode.get() == AppViewMode::repositoryWorkspace; }));
+}
+
+// The undo key reaches its command wherever the focus is, but in a text field: in the stash list, and
+// right after the reflog's reset question was answered.
+TEST_F(RealWindow, UndoKeyWorksFromTheStashListAndAfterTheReflogsQuestion)
+{
+    AppState &state = *controller->state();
+    const QKeySequence undoKeys(QStringLiteral("Ctrl+Alt+Z"));
+    ASSERT_EQ(menu->action(CommandId::undoGit)->shortcut(), undoKeys);
+    const auto undoRuns = [&] {
+        state.statusMessage = QString();
+        state.lastError = std::nullopt;
+        press(undoKeys);
+        // Whether the step could be undone is the journal's concern; that it was tried is the key's.
+        return test::eventually([&] {
+            const QString &status = state.statusMessage.get();
+            return status.startsWith(QStringLiteral("Undid")) || status.contains(QStringLiteral("ndo")) ||
+                   state.lastError.get().has_value();
+        });
+    };
+
+    repository.writeFile(QStringLiteral("a.txt"), "stashed\n");
+    ASSERT_TRUE(test::finishes([&](auto done) { state.session().refreshWorkingCopyAndRefs(done); }));
+    WindowActions::stash(state);
+    ASSERT_TRUE(test::eventually([&] { return !state.session().stashes.get().isEmpty(); }));
+    controller->selectSection(WorkspaceSection::of(Kind::stashes));
+    ASSERT_TRUE(test::eventually([&] { return qobject_cast<StashesWorkspaceView *>(shownScreen()) != nullptr; }));
+    auto *list = shownScreen()->findChild<StashListView *>();
+    ASSERT_NE(list, nullptr);
+    list->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(test::finishes([&](auto done) { state.session().refreshWorkingCopyAndRefs(done); }));
+    state.operations().latestUndoLabel = QStringLiteral("Stash");
+    EXPECT_TRUE(undoRuns()) << "from the stash list: " << state.statusMessage.get().toStdString();
+
+    controller->selectSection(WorkspaceSection::of(Kind::reflog));
+    ASSERT_TRUE(test::eventually([&] { return qobject_cast<ReflogWorkspaceView *>(shownScreen()) != nullptr; }));
+    auto *reflog = qobject_cast<ReflogWorkspaceView *>(shownScreen());
+    const qsizetype asked = harness.states.confirmer->alerts.size();
+    emit reflog->resetRequested(repository.headOid(), ResetMode::mixed);
+    ASSERT_TRUE(test::eventually([&] { return harness.states.confirmer->alerts.size() == asked + 1; }));
+    ASSERT_TRUE(test::eventually([&] { return state.activeActivities.get().isEmpty(); }));
+    // The step's label as the refresh after it would read it from the journal.
+    ASSERT_TRUE(test::finishes([&](auto done) { state.session().refreshWorkingCopyAndRefs(done); }));
+    state.operations().latestUndoLabel = QStringLiteral("Reset");
+    EXPECT_TRUE(undoRuns()) << "after the reset question: " << state.statusMessage.get().toStdString() << " enabled "
+                            << menu->action(CommandId::undoGit)->isEnabled() << " focus "
+                            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
+                            << " active " << (QApplication::activeWindow() == window);
 }
 
 TEST_F(RealWindow, ComposerSetUpButtonOpensTheSettings)

@@ -3,6 +3,7 @@
 // error status is reported, a feed over plain http to another machine is never used, and the menu's
 // check tells the window's status line that it runs and what it found.
 
+#include "Commands/CommandRegistry.h"
 #include "Windows/UpdateManager.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/WindowStatusTexts.h"
@@ -124,18 +125,17 @@ TEST(UpdateManager, TheMenusCheckTellsTheWindowWhatItFound)
     };
     const std::unique_ptr<AppState> state = harness.make(std::move(setup));
     MainWindowController window(state.get());
-    QAction item;
-    ASSERT_TRUE(window.validateMenuItem(&item, "checkForUpdatesAction"));
+    ASSERT_TRUE(CommandRegistry::enabled(CommandId::checkForUpdates, *window.state()));
 
-    window.checkForUpdatesAction();
+    window.run(CommandId::checkForUpdates);
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Checking for updates…"));
     EXPECT_EQ(activityBarContent(*state).label, QStringLiteral("Checking for updates…"));
-    EXPECT_FALSE(window.validateMenuItem(&item, "checkForUpdatesAction")) << "one check at a time";
+    EXPECT_FALSE(CommandRegistry::enabled(CommandId::checkForUpdates, *window.state())) << "one check at a time";
     ASSERT_TRUE(test::eventually([&] { return state->statusMessage.get() == QStringLiteral("Up to date (v0.2.0)"); }))
         << state->statusMessage.get().toStdString();
     EXPECT_EQ(state->transientStatusMessage.get(), QStringLiteral("Up to date (v0.2.0)"));
     EXPECT_TRUE(state->activeActivities->isEmpty());
-    EXPECT_TRUE(window.validateMenuItem(&item, "checkForUpdatesAction"));
+    EXPECT_TRUE(CommandRegistry::enabled(CommandId::checkForUpdates, *window.state()));
 }
 
 TEST(UpdateManager, FeedAddresses)

@@ -1,0 +1,557 @@
+#include "Commands/CommandRegistry.h"
+
+#include "Palette/PaletteCommand.h"
+#include "State/AppState.h"
+#include "State/History/HistoryState.h"
+#include "State/Home/HomeState.h"
+#include "State/Integrations/IntegrationsState.h"
+#include "State/Operations/OperationsState.h"
+#include "State/Session/SessionState.h"
+#include "State/WindowActions.h"
+
+#include "Diagnostics/FeedbackConfiguration.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+
+namespace brindlemoor {
+
+namespace {
+
+using S = ShortcutAction;
+using Kind = WorkspaceSection::Kind;
+
+QStringList words(std::initializer_list<const char *> list)
+{
+    QStringList out;
+    for (const char *word : list)
+        out.append(QString::fromUtf8(word));
+    return out;
+}
+
+CommandInfo entry(CommandId id, const char *title, std::optional<ShortcutAction> shortcut, const char *symbol,
+                  const char *paletteTitle = "", const char *paletteSubtitle = "",
+                  std::initializer_list<const char *> keywords = {})
+{
+    CommandInfo info;
+    info.id = id;
+    info.title = QString::fromUtf8(title);
+    info.shortcut = shortcut;
+    info.symbol = QString::fromUtf8(symbol);
+    info.paletteTitle = QString::fromUtf8(paletteTitle);
+    info.paletteSubtitle = QString::fromUtf8(paletteSubtitle);
+    info.keywords = words(keywords);
+    return info;
+}
+
+// No default: a new command does not compile until it has its entry.
+CommandInfo infoOf(CommandId id)
+{
+    using C = CommandId;
+    switch (id) {
+    case C::checkForUpdates:
+        return entry(id, "Check for Updates…", std::nullopt, "arrow.down.circle");
+    case C::showSettings:
+        return entry(id, "Settings…", S::openSettings, "gearshape", "Settings & Preferences…",
+                     "Configure preferences, themes, profiles, AI & shortcuts",
+                     {"preferences", "config", "theme", "font", "ai"});
+    case C::addLocalRepository:
+        return entry(id, "Add Local Repository…", S::addLocalRepo, "folder", "Add Local Repository…",
+                     "Add an existing Git folder", {"open", "folder", "import"});
+    case C::cloneRepository: {
+        CommandInfo info = entry(id, "Clone Repository…", S::cloneRepo, "arrow.down.doc", "Clone Git Repository…",
+                                 "Clone from GitHub, Azure DevOps, GitLab, Forgejo, or URL",
+                                 {"download", "url", "checkout"});
+        info.makesWindow = true;
+        return info;
+    }
+    case C::createRepository: {
+        CommandInfo info = entry(id, "Create New Repository…", S::createRepo, "plus.rectangle.on.folder");
+        info.makesWindow = true;
+        return info;
+    }
+    case C::undoGit:
+        return entry(id, "Undo Git Operation", S::undoGit, "arrow.uturn.backward", "Undo Last Git Operation", "",
+                     {"revert", "rollback"});
+    case C::focusSearch:
+        return entry(id, "Find / Filter", S::focusSearch, "magnifyingglass");
+    case C::refresh:
+        return entry(id, "Refresh", S::refresh, "arrow.clockwise", "Refresh Repository",
+                     "Reload working copy, branches, stashes and history", {"reload", "sync"});
+    case C::stageAll:
+        return entry(id, "Stage All Changes", S::stageAll, "checkmark.square", "Stage All Changes", "git add -A",
+                     {"add", "index"});
+    case C::newBranch:
+        return entry(id, "New Branch…", S::newBranch, "arrow.triangle.branch", "Create New Branch…",
+                     "Create and optionally switch to a new branch", {"branch", "checkout", "switch"});
+    case C::switchBranch:
+        return entry(id, "Switch Branch…", S::switchBranch, "arrow.left.arrow.right", "Switch Branch…",
+                     "Checkout another local branch", {"checkout", "branch", "switch"});
+    case C::mergeBranch:
+        return entry(id, "Merge Branch…", S::mergeBranch, "arrow.triangle.merge", "Merge Branch…",
+                     "Merge another branch into the current branch", {"merge", "integrate", "branch"});
+    case C::rebaseBranch:
+        return entry(id, "Rebase Onto Branch…", S::rebaseBranch, "arrow.up.and.line.horizontal.and.arrow.down",
+                     "Rebase Onto Branch…", "Replay current branch commits onto another base branch",
+                     {"rebase", "replay", "onto", "branch"});
+    case C::compareRefs:
+        return entry(id, "Compare Refs…", std::nullopt, "arrow.left.arrow.right", "Compare Refs…",
+                     "Compare two branches, tags or commits (A...B / A..B)", {"diff", "compare", "range", "branches"});
+    case C::fetchAll:
+        return entry(id, "Fetch All", S::fetchAll, "icloud.and.arrow.down", "Fetch All Remotes",
+                     "git fetch --all --prune", {"fetch", "sync", "remote", "prune"});
+    case C::pull:
+        return entry(id, "Pull", S::pull, "arrow.down", "Pull", "git pull", {"pull", "download", "sync", "update"});
+    case C::pullRebase:
+        return entry(id, "Pull (Rebase)", S::pullRebase, "arrow.down.circle", "Pull (Rebase)", "git pull --rebase",
+                     {"pull", "rebase", "sync", "update"});
+    case C::push:
+        return entry(id, "Push", S::push, "arrow.up", "Push", "git push", {"push", "upload", "publish", "sync"});
+    case C::pushWithOptions:
+        return entry(id, "Push with Options (Force / Tags / Upstream)…", std::nullopt, "arrow.up.circle",
+                     "Push with Options… (Force Push / Tags / Upstream)",
+                     "Configure --force-with-lease, --force, --tags, or -u",
+                     {"push", "force", "lease", "tags", "upstream", "options"});
+    case C::forcePushWithLease:
+        return entry(id, "Force Push with Lease…", S::forcePushWithLease, "exclamationmark.arrow.circlepath",
+                     "Force Push with Lease", "git push --force-with-lease", {"force", "push", "lease", "rewrite"});
+    case C::saveStash:
+        return entry(id, "Save Stash", S::saveStash, "tray.and.arrow.down", "Save Stash",
+                     "Stash current working copy modifications", {"stash", "push", "wip"});
+    case C::popStash:
+        return entry(id, "Pop Latest Stash", S::popStash, "tray.and.arrow.up", "Pop Latest Stash",
+                     "Restore and drop top stash entry", {"stash", "apply", "restore"});
+    case C::openInTerminal:
+        // The palette's title names the terminal of the preferences.
+        return entry(id, "Open in Terminal", S::openInTerminal, "terminal", "Open Repository in ",
+                     "Launch terminal at active repository root", {"shell", "cli", "zsh", "bash", "iterm", "ghostty"});
+    case C::addWorktree:
+        return entry(id, "", std::nullopt, "plus.square.on.square");
+    case C::loadMoreHistory:
+        return entry(id, "", std::nullopt, "ellipsis");
+    case C::continueOperation:
+        return entry(id, "", std::nullopt, "play.fill", "Continue ", "",
+                     {"continue", "conflict", "rebase", "merge"});
+    case C::abortOperation:
+        return entry(id, "", std::nullopt, "xmark.octagon", "Abort ",
+                     "Return to the state before the operation (undoable)", {"abort", "cancel", "rebase", "merge"});
+    case C::skipOperation:
+        return entry(id, "", std::nullopt, "forward.fill", "Skip Current ",
+                     "Drop the commit being applied and continue", {"skip", "rebase"});
+    case C::toggleSidebar:
+        return entry(id, "Hide Sidebar", S::toggleSidebar, "sidebar.left");
+    case C::servicesHub:
+        return entry(id, "Services & Accounts Hub", std::nullopt, "cloud", "Services & Accounts Hub",
+                     "Browse GitHub, Azure DevOps, GitLab, Forgejo & clone repos",
+                     {"accounts", "github", "azure", "gitlab", "remote", "cloud"});
+    case C::repositoriesHome:
+        return entry(id, "Repositories Home", S::repositoriesHome, "square.grid.2x2", "Repositories Home",
+                     "Manage folders, add, create, or clone repos", {"home", "repos", "folders", "bookmarks"});
+    case C::showWorkingCopy:
+        return entry(id, "Working Copy", S::sectionWorkingCopy, "tray.full", "Working Copy",
+                     "Stage files, hunks, lines and commit", {"commit", "stage", "changes", "diff", "status"});
+    case C::showHistory:
+        return entry(id, "History", S::sectionHistory, "clock.arrow.circlepath", "History & Commit Inspector",
+                     "Browse commits, changesets, and file trees", {"log", "commits", "graph", "tree"});
+    case C::showStashes:
+        return entry(id, "Stashes", S::sectionStashes, "archivebox", "Stashes",
+                     "Inspect, save, apply, pop, or drop stashes", {"shelf", "wip"});
+    case C::showPullRequests:
+        return entry(id, "Pull Requests", S::sectionPullRequests, "arrow.triangle.pull", "Pull Requests",
+                     "View, create, review & merge GitHub, GitLab, Bitbucket & Forgejo PRs",
+                     {"pr", "mr", "merge request", "review"});
+    case C::showBranchesReview:
+        return entry(id, "Branches Review", S::sectionBranchesReview, "trash", "Branches Review",
+                     "Clean up merged and stale branches", {"cleanup", "prune", "merged", "stale"});
+    case C::showWorktrees:
+        return entry(id, "Worktrees", S::sectionWorktrees, "square.stack.3d.up", "Worktrees Dashboard",
+                     "Switch, add, or remove linked worktrees", {"wt", "linked"});
+    case C::showHooks:
+        return entry(id, "Hooks", S::sectionHooks, "bolt.horizontal", "Git Hooks",
+                     "Inspect, toggle, create, or edit repository Git hooks",
+                     {"hook", "pre-commit", "pre-push", "commit-msg", "husky", "lefthook", "pre-commit-config"});
+    case C::showReflog:
+        return entry(id, "Reflog", S::sectionReflog, "clock.arrow.2.circlepath", "Reflog",
+                     "Every position HEAD pointed to — recover lost commits", {"reflog", "recover", "lost", "head"});
+    case C::showRepositorySettings:
+        return entry(id, "Repository Settings", S::sectionRepoSettings, "slider.horizontal.3", "Repository Settings",
+                     "Manage remotes, per-repo Git identity & optimization",
+                     {"remotes", "author", "committer", "origin"});
+    case C::navigateBack:
+        return entry(id, "Back", S::navigateBack, "chevron.left");
+    case C::navigateForward:
+        return entry(id, "Forward", S::navigateForward, "chevron.right");
+    case C::commandPalette:
+        return entry(id, "Command Palette…", S::commandPalette, "command");
+    case C::toggleTranscript:
+        return entry(id, "Toggle Git Command Transcript", S::toggleTranscript, "terminal",
+                     "Toggle Git Command Transcript", "Show or hide raw executed Git commands",
+                     {"console", "output", "log"});
+    case C::clearTranscript:
+        return entry(id, "", std::nullopt, "trash");
+    case C::copyTranscript:
+        return entry(id, "", std::nullopt, "doc.on.doc");
+    case C::exportTranscript:
+        return entry(id, "", std::nullopt, "square.and.arrow.up");
+    case C::sendFeedback:
+        return entry(id, "Send Feedback…", std::nullopt, "bubble.left");
+    case C::exportDiagnostics:
+        return entry(id, "Export Diagnostics…", std::nullopt, "square.and.arrow.up");
+    case C::checkGitSetup:
+        return entry(id, "Check Git Setup…", std::nullopt, "checkmark.seal");
+    case C::keyboardShortcuts: {
+        CommandInfo info = entry(id, "Keyboard Shortcuts…", std::nullopt, "keyboard", "Keyboard Shortcuts…",
+                                 "View and customize all keyboard shortcuts",
+                                 {"keybindings", "hotkeys", "shortcuts", "keys"});
+        info.fixedKeys = QKeySequence(QStringLiteral("Ctrl+/"));
+        info.makesWindow = true;
+        return info;
+    }
+    case C::documentation:
+        return entry(id, "Brindlemoor Documentation", std::nullopt, "book");
+    case C::website:
+        return entry(id, "Brindlemoor Website", std::nullopt, "globe");
+    case C::privacyPolicy:
+        return entry(id, "Privacy Policy", std::nullopt, "hand.raised");
+    case C::resolveConflict:
+        return entry(id, "", std::nullopt, "arrow.triangle.merge", "Resolve Conflict: ",
+                     "Open the 3-way conflict resolver", {"conflict", "resolve", "merge"});
+    case C::switchToBranch:
+        return entry(id, "", std::nullopt, "arrow.triangle.branch", "Switch Branch: ", "", {"checkout", "branch"});
+    case C::openRepository:
+        return entry(id, "", std::nullopt, "folder", "Open Repo: ");
+    }
+    return {};
+}
+
+// The palette's fixed commands, top to bottom.
+constexpr CommandId paletteOrder[] = {
+    CommandId::servicesHub,      CommandId::repositoriesHome,   CommandId::showSettings,
+    CommandId::keyboardShortcuts, CommandId::addLocalRepository, CommandId::cloneRepository,
+    CommandId::openInTerminal,   CommandId::showWorkingCopy,    CommandId::showHistory,
+    CommandId::showStashes,      CommandId::showPullRequests,   CommandId::compareRefs,
+    CommandId::showBranchesReview, CommandId::showWorktrees,    CommandId::showHooks,
+    CommandId::showRepositorySettings, CommandId::showReflog,   CommandId::refresh,
+    CommandId::stageAll,         CommandId::saveStash,          CommandId::popStash,
+    CommandId::undoGit,          CommandId::newBranch,          CommandId::switchBranch,
+    CommandId::mergeBranch,      CommandId::rebaseBranch,       CommandId::fetchAll,
+    CommandId::pull,             CommandId::pullRebase,         CommandId::push,
+    CommandId::pushWithOptions,  CommandId::forcePushWithLease, CommandId::toggleTranscript,
+};
+
+void openPage(CommandContext &context, const QUrl &url)
+{
+    if (context.openURL)
+        context.openURL(url);
+}
+
+} // namespace
+
+std::optional<WorkspaceSection::Kind> sectionOf(CommandId id)
+{
+    switch (id) {
+    case CommandId::showWorkingCopy:
+        return Kind::workingCopy;
+    case CommandId::showHistory:
+        return Kind::history;
+    case CommandId::showStashes:
+        return Kind::stashes;
+    case CommandId::showPullRequests:
+        return Kind::pullRequests;
+    case CommandId::showBranchesReview:
+        return Kind::branchesReview;
+    case CommandId::showWorktrees:
+        return Kind::worktrees;
+    case CommandId::showHooks:
+        return Kind::hooks;
+    case CommandId::showReflog:
+        return Kind::reflog;
+    case CommandId::showRepositorySettings:
+        return Kind::settings;
+    default:
+        return std::nullopt;
+    }
+}
+
+CommandId commandShowing(WorkspaceSection::Kind kind)
+{
+    switch (kind) {
+    case Kind::history:
+        return CommandId::showHistory;
+    case Kind::workingCopy:
+        return CommandId::showWorkingCopy;
+    case Kind::stashes:
+        return CommandId::showStashes;
+    case Kind::pullRequests:
+        return CommandId::showPullRequests;
+    case Kind::branchesReview:
+        return CommandId::showBranchesReview;
+    case Kind::worktrees:
+        return CommandId::showWorktrees;
+    case Kind::hooks:
+        return CommandId::showHooks;
+    case Kind::reflog:
+        return CommandId::showReflog;
+    case Kind::settings:
+        return CommandId::showRepositorySettings;
+    }
+    return CommandId::showHistory;
+}
+
+namespace CommandRegistry {
+
+const QList<CommandInfo> &all()
+{
+    static const QList<CommandInfo> table = [] {
+        QList<CommandInfo> list;
+        for (int raw = 0; raw < commandIdCount; ++raw) {
+            CommandInfo command = infoOf(CommandId(raw));
+            // A section asked for with no window open shows in a new one.
+            if (sectionOf(command.id))
+                command.makesWindow = true;
+            list.append(std::move(command));
+        }
+        return list;
+    }();
+    return table;
+}
+
+const CommandInfo &info(CommandId id)
+{
+    return all().at(int(id));
+}
+
+bool enabled(CommandId id, const AppState &state)
+{
+    using C = CommandId;
+    const bool workspace = state.appMode.get() == AppViewMode::repositoryWorkspace;
+    const bool repository = workspace && state.session().activeService.get();
+    const std::optional<RepositoryStatusSnapshot> &status = state.session().status.get();
+    switch (id) {
+    case C::toggleSidebar:
+        return workspace;
+    case C::undoGit:
+        return repository && state.operations().latestUndoLabel.get().has_value();
+    case C::popStash:
+        return repository && !state.session().stashes.get().isEmpty();
+    case C::saveStash:
+        return repository && status && status->dirtyCount() > 0;
+    case C::fetchAll:
+    case C::pull:
+    case C::pullRebase:
+    case C::push:
+    case C::pushWithOptions:
+    case C::forcePushWithLease:
+    case C::stageAll:
+    case C::openInTerminal:
+    case C::newBranch:
+    case C::switchBranch:
+    case C::mergeBranch:
+    case C::rebaseBranch:
+    case C::compareRefs:
+        return repository;
+    // Offered while the history of a repository has pages left to load.
+    case C::loadMoreHistory:
+        return repository && state.history().historyPageContext->has_value() &&
+               !state.history().historyReachedEnd.get();
+    case C::continueOperation:
+    case C::abortOperation:
+    case C::skipOperation:
+        return WindowActions::canControlOperation(state);
+    case C::navigateBack:
+        return !state.navBackStack.get().isEmpty() || workspace;
+    case C::navigateForward:
+        return !state.navForwardStack.get().isEmpty();
+    case C::checkForUpdates: {
+        const UpdateChecks *updates = state.updateManager().get();
+        return updates && updates->canCheckForUpdates();
+    }
+    default:
+        return true;
+    }
+}
+
+void run(CommandId id, CommandContext &context, const CommandPayload &payload)
+{
+    using C = CommandId;
+    // Not checked against enabled(): the menu's items are disabled while they cannot run, and the
+    // other ways in check their own preconditions.
+    AppState &state = context.state;
+    switch (id) {
+    case C::checkForUpdates: {
+        UpdateChecks *updates = state.updateManager().get();
+        if (!updates)
+            return;
+        // The check runs in the background; the status line says that it runs and what it found.
+        const QString running = QStringLiteral("Checking for updates…");
+        const QUuid activity = state.beginActivity(running, std::nullopt, 0);
+        state.statusMessage = running;
+        updates->checkForUpdatesInteractive([window = QPointer<AppState>(&state), activity](const QString &found) {
+            if (!window)
+                return;
+            window->statusMessage = found;
+            window->endActivity(activity, found);
+        });
+        return;
+    }
+    case C::refresh:
+        WindowActions::refresh(state);
+        return;
+    case C::fetchAll:
+        WindowActions::fetch(state);
+        return;
+    case C::pull:
+        WindowActions::pull(state, false);
+        return;
+    case C::pullRebase:
+        WindowActions::pull(state, true);
+        return;
+    case C::push:
+        WindowActions::push(state);
+        return;
+    case C::saveStash:
+        WindowActions::stash(state);
+        return;
+    case C::popStash:
+        WindowActions::popLatestStash(state);
+        return;
+    case C::undoGit:
+        WindowActions::undoLatest(state);
+        return;
+    case C::stageAll:
+        WindowActions::stageAll(state);
+        return;
+    case C::continueOperation:
+        WindowActions::continueOperation(state);
+        return;
+    case C::loadMoreHistory:
+        state.history().loadMoreHistory();
+        return;
+    case C::openInTerminal:
+        state.integrations().openActiveRepoInTerminal();
+        return;
+    case C::servicesHub:
+        state.showServicesHub();
+        return;
+    case C::repositoriesHome:
+        state.showRepositoriesHome();
+        return;
+    case C::navigateBack:
+        state.goBack();
+        return;
+    case C::navigateForward:
+        state.goForward();
+        return;
+    case C::switchToBranch:
+        if (!payload.isEmpty())
+            WindowActions::switchBranch(state, payload);
+        return;
+    case C::openRepository:
+        if (!payload.isEmpty() && context.openRepository)
+            context.openRepository(payload);
+        return;
+    case C::documentation:
+        openPage(context, FeedbackConfiguration::documentationURL());
+        return;
+    case C::website:
+        openPage(context, FeedbackConfiguration::websiteURL());
+        return;
+    case C::privacyPolicy:
+        openPage(context, FeedbackConfiguration::privacyPolicyURL());
+        return;
+    default:
+        // Its layout, its sheets or its settings window: the window's own part.
+        context.window.perform(id, payload);
+        return;
+    }
+}
+
+QList<PaletteCommand> paletteCommands(const AppState &state,
+                                      const std::function<void(CommandId id, const CommandPayload &payload)> &run)
+{
+    // Read once: the shortcut texts and the terminal's name are those of this opening.
+    const AppPreferences preferences = state.preferences.get();
+    const auto make = [&](CommandId id, QString title, QString subtitle, const CommandPayload &payload,
+                          const QStringList &extraKeywords = {}) {
+        const CommandInfo &command = info(id);
+        PaletteCommand entry;
+        entry.title = std::move(title);
+        entry.subtitle = std::move(subtitle);
+        if (command.shortcut)
+            entry.shortcut = preferences.combo(*command.shortcut).displayString();
+        else if (!command.fixedKeys.isEmpty())
+            entry.shortcut = command.fixedKeys.toString(QKeySequence::NativeText);
+        entry.systemImage = command.symbol;
+        entry.keywords = command.keywords + extraKeywords;
+        entry.action = [run, id, payload] { run(id, payload); };
+        return entry;
+    };
+
+    QList<PaletteCommand> commands;
+    for (const CommandId id : paletteOrder) {
+        const CommandInfo &command = info(id);
+        QString title = command.paletteTitle;
+        QString subtitle = command.paletteSubtitle;
+        CommandPayload payload;
+        if (id == CommandId::openInTerminal)
+            title += preferences.terminalApplication;
+        else if (id == CommandId::undoGit)
+            subtitle = state.operations().latestUndoLabel.get().value_or(QStringLiteral("No operation recorded"));
+        else if (id == CommandId::addLocalRepository)
+            payload = state.home().selectedFolderFilterId.get().value_or(QString());
+        commands.append(make(id, std::move(title), std::move(subtitle), payload));
+    }
+
+    const bool workspace = state.appMode.get() == AppViewMode::repositoryWorkspace;
+    const std::optional<RepositoryStatusSnapshot> &status = state.session().status.get();
+    if (workspace && status && status->operation) {
+        const RepositoryOperationKind kind = status->operation->kind;
+        const QString name = displayName(kind);
+        QList<PaletteCommand> front;
+        front.append(make(CommandId::continueOperation, info(CommandId::continueOperation).paletteTitle + name,
+                          status->operation->summary(), {}));
+        front.append(make(CommandId::abortOperation, info(CommandId::abortOperation).paletteTitle + name,
+                          info(CommandId::abortOperation).paletteSubtitle, {}));
+        if (kind != RepositoryOperationKind::merge)
+            front.append(make(CommandId::skipOperation,
+                              info(CommandId::skipOperation).paletteTitle + name + QStringLiteral(" Commit"),
+                              info(CommandId::skipOperation).paletteSubtitle, {}));
+        // Each at the very front, so they end up in reverse status order.
+        for (const WorkingTreeEntry &entry : status->conflictedEntries())
+            front.prepend(make(CommandId::resolveConflict, info(CommandId::resolveConflict).paletteTitle + entry.path,
+                               info(CommandId::resolveConflict).paletteSubtitle, entry.path, {entry.path}));
+        commands = front + commands;
+    }
+
+    if (workspace) {
+        for (const BranchInfo &branch : state.session().branches.get()) {
+            if (branch.isRemote || branch.isCurrent || branch.isArchived)
+                continue;
+            commands.append(make(CommandId::switchToBranch, info(CommandId::switchToBranch).paletteTitle + branch.name,
+                                 QStringLiteral("git switch ") + branch.name, branch.name, {branch.name}));
+        }
+    }
+
+    QSet<QString> listed;
+    for (const RepoBookmark &bookmark : state.home().bookmarks.get()) {
+        listed.insert(bookmark.path);
+        PaletteCommand open = make(CommandId::openRepository, info(CommandId::openRepository).paletteTitle + bookmark.name,
+                                   bookmark.path, bookmark.path);
+        open.systemImage = QStringLiteral("folder.fill");
+        commands.append(open);
+    }
+    for (const QString &path : state.home().indexedLocalRepositories.get()) {
+        if (listed.contains(path))
+            continue;
+        listed.insert(path);
+        commands.append(
+            make(CommandId::openRepository, QStringLiteral("Quick Open: ") + QFileInfo(path).fileName(), path, path));
+    }
+    return commands;
+}
+
+} // namespace CommandRegistry
+
+} // namespace brindlemoor
