@@ -3,7 +3,7 @@
 
 #include "MainWindow/MainWindowController.h"
 
-#include "MainWindow/FeedbackSheet.h"
+#include "Sheets/FeedbackSheet.h"
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/WindowToolbar.h"
 #include "Sheets/AddWorktreeSheet.h"

@@ -12,8 +12,6 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PaletteCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesktopFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesktopFiles.h
-  ${CMAKE_CURRENT_LIST_DIR}/FeedbackSheet.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/FeedbackSheet.h
   ${CMAKE_CURRENT_LIST_DIR}/DiffModeController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiffModeController.h
   ${CMAKE_CURRENT_LIST_DIR}/DiffPane.cpp

@@ -11,6 +11,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ConflictResolverSheet.h
   ${CMAKE_CURRENT_LIST_DIR}/CreateRepositorySheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CreateRepositorySheet.h
+  ${CMAKE_CURRENT_LIST_DIR}/FeedbackSheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FeedbackSheet.h
   ${CMAKE_CURRENT_LIST_DIR}/InteractiveRebaseSheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InteractiveRebaseSheet.h
   ${CMAKE_CURRENT_LIST_DIR}/NewBranchSheet.cpp

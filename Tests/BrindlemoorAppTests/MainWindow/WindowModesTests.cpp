@@ -4,7 +4,7 @@
 // a repository through its sheets, send feedback and export diagnostics and the transcript.
 
 #include "Commands/CommandRegistry.h"
-#include "MainWindow/FeedbackSheet.h"
+#include "Sheets/FeedbackSheet.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/OperationBanner.h"
 #include "MainWindow/SheetPresenter.h"

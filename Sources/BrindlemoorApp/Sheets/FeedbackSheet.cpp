@@ -1,4 +1,4 @@
-#include "MainWindow/FeedbackSheet.h"
+#include "Sheets/FeedbackSheet.h"
 
 #include "Theme/ViewTheme.h"
 #include "Support/EngineCall.h"
