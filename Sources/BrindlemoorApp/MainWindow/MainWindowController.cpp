@@ -94,17 +94,6 @@ QString sectionTitle(const WorkspaceSection &section)
     return {};
 }
 
-// A stand-in for a screen that is not built yet: its title and nothing else.
-QLabel *screenTitleHost(const QString &title, QWidget *parent)
-{
-    auto *label = new QLabel(title, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(viewFont(15, QFont::DemiBold));
-    label->setAccessibleName(title);
-    return label;
-}
-
 QToolButton *footerButton(const QString &symbol, const QString &description, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -227,15 +216,11 @@ void MainWindowController::setupLayout()
     layout->addWidget(m_rootVerticalSplit, 1);
 
     m_mainContentHost = new QStackedWidget(m_rootVerticalSplit);
-    m_homeHost = screenTitleHost(QStringLiteral("Repositories"), m_mainContentHost);
-    m_servicesHost = screenTitleHost(QStringLiteral("Services"), m_mainContentHost);
     m_workspaceSplit = new QSplitter(Qt::Horizontal, m_mainContentHost);
     m_workspaceSplit->setObjectName(workspaceSplitName);
     m_workspaceSplit->setChildrenCollapsible(false);
     m_workspaceSplit->setHandleWidth(1);
     m_launchHost = new QWidget(m_mainContentHost);
-    m_mainContentHost->addWidget(m_homeHost);
-    m_mainContentHost->addWidget(m_servicesHost);
     m_mainContentHost->addWidget(m_launchHost);
     m_mainContentHost->addWidget(m_workspaceSplit);
 
@@ -330,8 +315,6 @@ QWidget *MainWindowController::setupDetailColumn(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_detailHost = new QStackedWidget(column);
-    m_detailTitle = screenTitleHost(QString(), m_detailHost);
-    m_detailHost->addWidget(m_detailTitle);
     layout->addWidget(m_detailHost, 1);
     return column;
 }
@@ -408,19 +391,6 @@ QString MainWindowController::tabTitle() const
     if (const std::optional<WindowTitles> titles = windowTitles(*m_state))
         return titles->title;
     return QStringLiteral("Repository");
-}
-
-QString MainWindowController::shownScreenTitle() const
-{
-    // The home is the window's start screen: its title whether it is the stand-in or the built home.
-    if (m_mainContentHost->currentWidget() == m_homeHost ||
-        qobject_cast<RepositoriesHomeView *>(m_mainContentHost->currentWidget()))
-        return m_homeHost->text();
-    if (m_mainContentHost->currentWidget() == m_servicesHost)
-        return m_servicesHost->text();
-    if (m_mainContentHost->currentWidget() == m_workspaceSplit && m_detailHost->currentWidget() == m_detailTitle)
-        return m_detailTitle->text();
-    return {};
 }
 
 bool MainWindowController::isWorkspaceSidebarCollapsed() const
@@ -681,15 +651,12 @@ void MainWindowController::prepareHistoryScreen()
 
 QWidget *MainWindowController::hostedScreen(const HostedScreen &screen, QStackedWidget *host)
 {
-    if (!m_screenFactory)
-        return nullptr;
     if (const auto found = m_hostedScreens.find(screen); found != m_hostedScreens.end())
         return found->second;
     const QPointer<MainWindowController> self(this);
     auto confirmer = std::make_shared<ForwardingConfirmer>([self]() -> Confirmer & { return self->confirmer(); });
     QWidget *widget = m_screenFactory(screen, *m_state, std::move(confirmer), host);
-    if (widget)
-        host->addWidget(widget);
+    host->addWidget(widget);
     m_hostedScreens.emplace(screen, widget);
     if (auto *home = qobject_cast<RepositoriesHomeView *>(widget)) {
         connect(home, &RepositoriesHomeView::openLocalRequested, this, &MainWindowController::presentOpenRepositoryDialog);
@@ -719,13 +686,11 @@ void MainWindowController::updateActiveModeAndSectionUI()
             m_mainContentHost->setCurrentWidget(m_launchHost);
             break;
         }
-        QWidget *home = hostedScreen(HostedScreen::home(), m_mainContentHost);
-        m_mainContentHost->setCurrentWidget(home ? home : m_homeHost);
+        m_mainContentHost->setCurrentWidget(hostedScreen(HostedScreen::home(), m_mainContentHost));
         break;
     }
     case AppViewMode::servicesHub: {
-        QWidget *hub = hostedScreen(HostedScreen::servicesHub(), m_mainContentHost);
-        m_mainContentHost->setCurrentWidget(hub ? hub : m_servicesHost);
+        m_mainContentHost->setCurrentWidget(hostedScreen(HostedScreen::servicesHub(), m_mainContentHost));
         break;
     }
     case AppViewMode::repositoryWorkspace:
@@ -749,12 +714,7 @@ void MainWindowController::updateActiveModeAndSectionUI()
             m_lastLoadedRepoPath = root;
             m_sidebarOutline->forgetAutoExpansion();
         }
-        const WorkspaceSection section = m_state->activeSection.get();
-        const QString title = sectionTitle(section);
-        m_detailTitle->setText(title);
-        m_detailTitle->setAccessibleName(title);
-        QWidget *screen = hostedScreen(HostedScreen::of(section.kind()), m_detailHost);
-        m_detailHost->setCurrentWidget(screen ? screen : m_detailTitle);
+        m_detailHost->setCurrentWidget(hostedScreen(HostedScreen::of(m_state->activeSection->kind()), m_detailHost));
         m_sidebarOutline->syncSelectionToActiveSection();
         scheduleInitialSplitPositions();
     }

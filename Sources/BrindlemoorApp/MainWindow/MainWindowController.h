@@ -82,8 +82,7 @@ public:
     // The alerts of this window; window-modal message boxes unless replaced.
     void setConfirmer(std::shared_ptr<Confirmer> confirmer) { m_confirmer = std::move(confirmer); }
 
-    // Builds the screen the window hosts for the home, the hub or a workspace section; none while
-    // that screen is not built, and the window then shows the screen's title in its place.
+    // Builds the screen the window hosts for the home, the hub or a workspace section, once each.
     using ScreenFactory = std::function<QWidget *(const HostedScreen &screen, AppState &state,
                                                  std::shared_ptr<Confirmer> confirmer, QWidget *parent)>;
     void setScreenFactory(ScreenFactory factory) { m_screenFactory = std::move(factory); }
@@ -229,8 +228,6 @@ public:
     void contextRevealSubmodule(const QVariant &payload);
     void contextShowSubmoduleSettings();
 
-    // The title of the screen the detail area or the main content shows while it is a stand-in.
-    [[nodiscard]] QString shownScreenTitle() const;
     // Builds the history screen, which an open shows first, out of sight: called while the open's
     // git runs, so that the screen is ready when its rows are.
     void prepareHistoryScreen();
@@ -275,7 +272,7 @@ private:
     void setupLayout();
     QWidget *setupSidebar();
     void refreshSidebarActivityBar();
-    // The hosted screen of that name, built once; none without a factory that builds it.
+    // The hosted screen, built once.
     QWidget *hostedScreen(const HostedScreen &screen, QStackedWidget *host);
     Confirmer &confirmer();
     [[nodiscard]] bool showsOpenRepository() const;
@@ -307,8 +304,6 @@ private:
     StateObserver *m_observer = nullptr;
     QSplitter *m_rootVerticalSplit = nullptr;
     QStackedWidget *m_mainContentHost = nullptr;
-    QLabel *m_homeHost = nullptr;
-    QLabel *m_servicesHost = nullptr;
     // Empty: shown in place of the home while it is held back, so a home the open replaces at once is
     // neither built nor painted.
     QWidget *m_launchHost = nullptr;
@@ -321,7 +316,6 @@ private:
     QToolButton *m_cleanupButton = nullptr;
     QToolButton *m_settingsButton = nullptr;
     QStackedWidget *m_detailHost = nullptr;
-    QLabel *m_detailTitle = nullptr;
     TranscriptPane *m_transcriptPane = nullptr;
     WindowToolbar *m_toolbar = nullptr;
     std::shared_ptr<Confirmer> m_confirmer;

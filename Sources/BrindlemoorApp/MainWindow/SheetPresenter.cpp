@@ -1,9 +1,6 @@
 #include "MainWindow/SheetPresenter.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QVBoxLayout>
 
 namespace brindlemoor {
 
@@ -30,24 +27,6 @@ void SheetPresenter::endActiveSheet()
     // by a sheet whose reject() only asks to be ended.
     if (sheet)
         sheet->done(QDialog::Rejected);
-}
-
-QDialog *SheetPresenter::titledSheet(const QString &title, QWidget *parent)
-{
-    auto *sheet = new QDialog(parent ? parent->window() : nullptr);
-    sheet->setWindowTitle(title);
-    sheet->setAccessibleName(title);
-    auto *layout = new QVBoxLayout(sheet);
-    auto *label = new QLabel(title, sheet);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    layout->addWidget(label, 1);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, sheet);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
-    layout->addWidget(buttons);
-    sheet->resize(420, 200);
-    return sheet;
 }
 
 } // namespace brindlemoor

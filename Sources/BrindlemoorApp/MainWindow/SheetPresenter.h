@@ -18,9 +18,6 @@ public:
     void endActiveSheet();
     [[nodiscard]] QDialog *activeSheet() const { return m_activeSheet; }
 
-    // A stand-in sheet for a screen that is not built yet: its title and a Close button.
-    [[nodiscard]] static QDialog *titledSheet(const QString &title, QWidget *parent);
-
 private:
     QPointer<QWidget> m_window;
     QPointer<QDialog> m_activeSheet;

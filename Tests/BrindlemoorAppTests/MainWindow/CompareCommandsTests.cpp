@@ -151,7 +151,8 @@ TEST_F(CompareCommands, TheWindowAndMenuCommandsOpenTheSheetWithTheirRefs)
 
 TEST_F(CompareCommands, TheSheetTakesTheWindowsOneSheetPlace)
 {
-    const QPointer<QDialog> other = SheetPresenter::titledSheet(QStringLiteral("Other"), window.get());
+    const QPointer<QDialog> other = new QDialog(window.get());
+    other->setWindowTitle(QStringLiteral("Other"));
     window->sheets()->present(other);
     window->run(CommandId::compareRefs);
     ASSERT_TRUE(shownSheet());

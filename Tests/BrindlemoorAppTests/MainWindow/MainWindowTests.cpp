@@ -6,6 +6,7 @@
 #include "Commands/CommandRegistry.h"
 #include "CommitViews/CommitInspectorView.h"
 #include "MainWindow/ActivityBar.h"
+#include "Home/RepositoriesHomeView.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/SidebarOutline.h"
@@ -355,24 +356,25 @@ TEST_F(Window, TranscriptFollowsTheNewestAndOpensAtItsHeight)
     EXPECT_EQ(window.transcriptPane()->exportButton()->accessibleName(), QStringLiteral("Export Redacted Transcript"));
 }
 
-TEST_F(Window, BuiltScreensReplaceTheirTitles)
+TEST_F(Window, EachScreenIsBuiltOnceAndKept)
 {
     const HostedScreen stashes = HostedScreen::of(WorkspaceSection::Kind::stashes);
     QList<HostedScreen> asked;
     MainWindowController window(state.get());
     window.setScreenFactory([&](const HostedScreen &screen, AppState &, std::shared_ptr<Confirmer>, QWidget *parent) -> QWidget * {
         asked.append(screen);
-        return screen == stashes ? new QLabel(QStringLiteral("stash screen"), parent) : nullptr;
+        return new QLabel(screen == stashes ? QStringLiteral("stash screen") : QStringLiteral("other"), parent);
     });
     state->appMode = AppViewMode::repositoryWorkspace;
     state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::stashes);
     ASSERT_TRUE(test::eventually([&] { return asked.contains(stashes); }));
-    EXPECT_EQ(window.shownScreenTitle(), QString());
     EXPECT_EQ(qobject_cast<QLabel *>(window.workspaceDetailHost()->currentWidget())->text(), QStringLiteral("stash screen"));
     state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::reflog);
-    ASSERT_TRUE(test::eventually([&] { return window.shownScreenTitle() == QStringLiteral("Reflog"); }));
+    ASSERT_TRUE(test::eventually([&] { return asked.contains(HostedScreen::of(WorkspaceSection::Kind::reflog)); }));
     state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::stashes);
-    ASSERT_TRUE(test::eventually([&] { return window.shownScreenTitle().isEmpty(); }));
+    ASSERT_TRUE(test::eventually([&] {
+        return qobject_cast<QLabel *>(window.workspaceDetailHost()->currentWidget())->text() == QStringLiteral("stash screen");
+    }));
     EXPECT_EQ(asked.count(stashes), 1); // built once, kept for the window's life
 }
 
@@ -585,7 +587,7 @@ TEST_F(Window, ScreensInEachMode)
     repository.writeFile(QStringLiteral("a.txt"), "two\n");
     state = harness.started();
     MainWindowController window(state.get());
-    EXPECT_EQ(window.shownScreenTitle(), QStringLiteral("Repositories"));
+    EXPECT_NE(qobject_cast<RepositoriesHomeView *>(window.mainContentHost()->currentWidget()), nullptr);
     test::saveScreens(window, QStringLiteral("main-window-home"), QSize(1440, 900));
 
     test::showRepository(*state, repository.path());

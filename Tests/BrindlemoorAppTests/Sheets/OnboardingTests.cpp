@@ -294,7 +294,8 @@ TEST_F(Onboarding, WindowChecksAtLaunchAndOnRequest)
     // Broken git while another sheet shows: the check waits for that sheet, then speaks and shows.
     AccessibilityAnnouncer::Recorder recorder;
     state->updatePreferences([&](AppPreferences &preferences) { preferences.gitBinaryPath = fakeGit(QStringLiteral("broken"), ""); });
-    QDialog *other = SheetPresenter::titledSheet(QStringLiteral("Other"), window.window());
+    auto *other = new QDialog(window.window());
+    other->setWindowTitle(QStringLiteral("Other"));
     window.sheets()->present(other);
     window.runLaunchOnboardingCheck();
     ASSERT_TRUE(eventually([&] { return window.findChild<OnboardingModel *>() && !window.findChild<OnboardingModel *>()->isChecking.get(); }));

@@ -190,7 +190,6 @@ TEST_F(RealWindow, EverySectionShowsItsScreenFromTheSidebarTheViewMenuAndThePale
         away();
         EXPECT_TRUE(runPalette(QString::fromUtf8(places.paletteTitle))) << name;
         EXPECT_TRUE(test::eventually(shows)) << name << " from the palette";
-        EXPECT_TRUE(controller->shownScreenTitle().isEmpty()) << name;
     }
 }
 
