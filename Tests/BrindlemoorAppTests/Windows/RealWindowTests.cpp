@@ -195,7 +195,13 @@ TEST_F(RealWindow, EverySectionShowsItsScreenFromTheSidebarTheViewMenuAndThePale
 
 TEST_F(RealWindow, CleanupButtonOpensTheBranchesReview)
 {
-    controller->sidebarCleanupButton()->click();
+    // Clicked where a person clicks: the press goes to whatever lies on top there.
+    QToolButton *cleanup = controller->sidebarCleanupButton();
+    const QPoint at = window->mapFromGlobal(cleanup->mapToGlobal(cleanup->rect().center()));
+    QWidget *hit = window->childAt(at);
+    EXPECT_TRUE(hit == cleanup || cleanup->isAncestorOf(hit))
+        << (hit ? hit->metaObject()->className() : "nothing") << " " << (hit ? hit->objectName().toStdString() : "");
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
     EXPECT_TRUE(test::eventually([&] { return qobject_cast<BranchesReviewView *>(shownScreen()) != nullptr; }));
     test::saveScreens(*window, QStringLiteral("window-branches-review"), QSize(1100, 720));
 }
