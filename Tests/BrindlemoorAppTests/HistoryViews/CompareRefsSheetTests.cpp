@@ -259,10 +259,15 @@ TEST_F(CompareSheet, ShowsTheCommitsWhileGitStillCountsTheChangedLines)
     EXPECT_EQ(sheet->commitsList()->model()->rowCount(), 5);
     EXPECT_EQ(sheet->tabTitle(Tab::commits), QStringLiteral("Commits (3)"));
     EXPECT_EQ(sheet->tabTitle(Tab::files), QStringLiteral("Files"));
+    EXPECT_EQ(test::saveScreens(*sheet, QStringLiteral("compare-refs-commits-before-files"), QSize(860, 560)).size(), 2);
     // The files tab waits with its progress indicator, not with a message about a file.
     sheet->tabSegment(Tab::files)->click();
     EXPECT_EQ(fileRows(*sheet), QStringList());
     EXPECT_EQ(sheet->diffPaneMessage(), QString());
+    for (const QSize size : {QSize(860, 560), QSize(1080, 720)}) {
+        EXPECT_EQ(test::saveScreens(*sheet, QStringLiteral("compare-refs-files-pending"), size).size(), 2);
+        EXPECT_TRUE(test::layoutFaults(*sheet).isEmpty()) << test::layoutFaults(*sheet).join('\n').toStdString();
+    }
 
     // A new comparison ends the one held up; its files come with it.
     sheet->modeSegment(RefCompareMode::twoDot)->click();
