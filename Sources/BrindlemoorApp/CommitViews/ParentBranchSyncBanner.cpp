@@ -120,8 +120,8 @@ ParentBranchSyncBanner::ParentBranchSyncBanner(AppState &state, std::shared_ptr<
     m_forecastIcon = new QLabel(this);
     m_forecastIcon->setFixedSize(13, 13);
     actions->addWidget(m_forecastIcon);
-    // A long parent name is shortened rather than widening the banner.
-    m_forecast = new ElidedLabel(Qt::ElideMiddle, this);
+    // A long forecast is shortened at its end rather than widening the banner.
+    m_forecast = new ElidedLabel(Qt::ElideRight, this);
     m_forecast->setObjectName(QStringLiteral("bannerForecast"));
     m_forecast->setFont(viewFont(11.5, QFont::Medium));
     m_forecast->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -8,6 +8,8 @@
 
 #include "State/StateTestSupport.h"
 
+#include "Theme/SharedWidgets.h"
+
 #include "ScreenCapture.h"
 #include "TestRepository.h"
 
@@ -141,6 +143,13 @@ TEST_F(Banner, RendersEachForecast)
     const int narrowest = banner->minimumSizeHint().width();
     const int narrowHeight = std::max(banner->heightForWidth(narrowest), banner->minimumSizeHint().height());
     EXPECT_EQ(test::saveScreens(*banner, QStringLiteral("banner-clean"), QSize(narrowest, narrowHeight)).size(), 2);
+    // A forecast too long for its room keeps its beginning and ends in the ellipsis.
+    const auto *forecast = banner->findChild<ElidedLabel *>(QStringLiteral("bannerForecast"));
+    ASSERT_TRUE(forecast);
+    const QString shown = forecast->shownText();
+    ASSERT_NE(shown, forecast->text());
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)) && forecast->text().startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_EQ(forecast->toolTip(), forecast->text());
 }
 
 } // namespace
