@@ -79,7 +79,8 @@ QLabel *gridLabel(const QString &text, const QColor &color, QWidget *parent)
     return label;
 }
 
-// One ref of the metadata's Refs row: its label elided in the middle, at most 260 wide.
+// One ref of the metadata's Refs row: its label elided in the middle, at most 260 wide, and down to
+// a letter and the ellipsis where the row is short of room.
 class RefPillLabel final : public QWidget {
 public:
     RefPillLabel(RefPill pill, QWidget *parent) : QWidget(parent), m_pill(std::move(pill))
@@ -94,6 +95,12 @@ public:
         return {static_cast<int>(std::ceil(std::min(metrics.horizontalAdvance(m_pill.label), 260.0))) + 12,
                 static_cast<int>(std::ceil(metrics.height())) + 3};
     }
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        const QFontMetricsF metrics(RefPills::font());
+        const int least = static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("M…")))) + 12;
+        return {std::min(least, sizeHint().width()), sizeHint().height()};
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -105,6 +112,52 @@ protected:
 
 private:
     RefPill m_pill;
+};
+
+// The pills of the Refs row side by side in the row's width: short of room, the widest give way
+// first, so a pill is elided inside its padding instead of being cut at the panel's edge.
+class RefPillStrip final : public QWidget {
+public:
+    static constexpr int spacing = 5;
+    using QWidget::QWidget;
+    void addPill(RefPillLabel *pill) { m_pills.append(pill); }
+    [[nodiscard]] QSize sizeHint() const override { return total([](const QWidget *pill) { return pill->sizeHint(); }); }
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        return total([](const QWidget *pill) { return pill->minimumSizeHint(); });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        // The widest width any pill may take so that all of them fit.
+        const auto used = [this](int cap) {
+            int sum = spacing * static_cast<int>(std::max<qsizetype>(m_pills.size() - 1, 0));
+            for (const QWidget *pill : m_pills)
+                sum += std::max(std::min(pill->sizeHint().width(), cap), pill->minimumSizeHint().width());
+            return sum;
+        };
+        int cap = sizeHint().width();
+        while (cap > 0 && used(cap) > width())
+            --cap;
+        int x = 0;
+        for (QWidget *pill : m_pills) {
+            const int shown = std::max(std::min(pill->sizeHint().width(), cap), pill->minimumSizeHint().width());
+            pill->setGeometry(x, 0, shown, pill->sizeHint().height());
+            x += shown + spacing;
+        }
+    }
+
+private:
+    template <class Measure>
+    [[nodiscard]] QSize total(Measure measure) const
+    {
+        QSize size(spacing * static_cast<int>(std::max<qsizetype>(m_pills.size() - 1, 0)), 0);
+        for (const QWidget *pill : m_pills)
+            size = QSize(size.width() + measure(pill).width(), std::max(size.height(), measure(pill).height()));
+        return size;
+    }
+    QList<RefPillLabel *> m_pills;
 };
 
 QToolButton *iconButton(const QString &toolTip, QWidget *parent)
@@ -512,13 +565,10 @@ void CommitInspectorView::addRefsRow(int row, const CommitDetail &detail)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(false);
-    auto *strip = new QWidget(scroll);
-    auto *stripRow = new QHBoxLayout(strip);
-    stripRow->setContentsMargins(0, 0, 0, 0);
-    stripRow->setSpacing(5);
+    scroll->setWidgetResizable(true);
+    auto *strip = new RefPillStrip(scroll);
     for (const RefPill &pill : pills)
-        stripRow->addWidget(new RefPillLabel(pill, strip));
+        strip->addPill(new RefPillLabel(pill, strip));
     strip->adjustSize();
     scroll->setWidget(strip);
     scroll->setFixedHeight(strip->sizeHint().height());

@@ -31,6 +31,8 @@
 #include <QScopeGuard>
 #include <QToolButton>
 
+#include <QScrollArea>
+
 #include <gtest/gtest.h>
 
 namespace brindlemoor {
@@ -339,6 +341,7 @@ TEST_F(Inspector, TreeBrowserWalksFoldersLinksAndSubmodules)
 
 TEST_F(Inspector, RendersTheChangeset)
 {
+    repository.git({QStringLiteral("update-ref"), QStringLiteral("refs/remotes/origin/topic-with-a-rather-long-name"), QStringLiteral("HEAD")});
     state->session().remotes = QList<RemoteInfo>{};
     select(head);
     ASSERT_TRUE(finishes([&](auto done) { state->history().selectCommitFile(QStringLiteral("src/app/main.c"), std::nullopt, done); }));
@@ -368,6 +371,20 @@ TEST_F(Inspector, RendersTheChangeset)
         }
     }
     EXPECT_EQ(test::saveScreens(*view, QStringLiteral("inspector-changeset"), QSize(380, 480)).size(), 2);
+
+    // At the narrow size the pills stay inside the row, the long one elided, each label whole as tooltip and name.
+    auto *refs = child<QScrollArea>(QStringLiteral("refs"));
+    ASSERT_TRUE(refs);
+    const QWidgetList pills = refs->widget()->findChildren<QWidget *>();
+    ASSERT_EQ(pills.size(), 4);
+    for (const QWidget *pill : pills) {
+        const QRect inViewport(pill->mapTo(refs->viewport(), QPoint(0, 0)), pill->size());
+        EXPECT_TRUE(refs->viewport()->rect().contains(inViewport)) << pill->accessibleName().toStdString();
+        EXPECT_EQ(pill->toolTip(), pill->accessibleName());
+    }
+    const QWidget *last = pills.last();
+    EXPECT_EQ(last->accessibleName(), QStringLiteral("origin/topic-with-a-rather-long-name"));
+    EXPECT_LT(last->width(), last->sizeHint().width()) << "elided";
 }
 
 } // namespace
