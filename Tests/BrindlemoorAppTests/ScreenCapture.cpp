@@ -67,7 +67,8 @@ QStringList saveScreens(QWidget &widget, const QString &name, QSize size)
         if (image.save(path))
             written.append(path);
         // Every rendered screen is held to what a person must be able to read and find.
-        for (const QString &fault : mnemonicFaults(widget) + contrastFaults(widget, enforcedContrastChecks))
+        for (const QString &fault :
+             mnemonicFaults(widget) + contrastFaults(widget, enforcedContrastChecks) + cutLabelFaults(widget))
             ADD_FAILURE() << QFileInfo(path).fileName().toStdString() << ": " << fault.toStdString();
     }
     applyScreenAppearance(ScreenAppearance::light);
@@ -125,6 +126,19 @@ std::optional<QString> cutText(const QWidget *widget)
             return QStringLiteral("%1 has %2 for a text of %3").arg(describe(widget)).arg(room).arg(needed);
     }
     return std::nullopt;
+}
+
+void collectCutLabels(const QWidget *parent, QStringList &faults)
+{
+    for (const QObject *object : parent->children()) {
+        const auto *child = qobject_cast<const QWidget *>(object);
+        if (!child || !isShown(child))
+            continue;
+        if (qobject_cast<const QLabel *>(child))
+            if (const std::optional<QString> cut = cutText(child))
+                faults.append(*cut);
+        collectCutLabels(child, faults);
+    }
 }
 
 void collectFaults(const QWidget *parent, QStringList &faults)
@@ -386,6 +400,13 @@ QStringList contrastFaults(QWidget &root, ContrastChecks checks)
             }
         }
     }
+    return faults;
+}
+
+QStringList cutLabelFaults(const QWidget &root)
+{
+    QStringList faults;
+    collectCutLabels(&root, faults);
     return faults;
 }
 

@@ -23,14 +23,18 @@ void applyScreenAppearance(ScreenAppearance appearance);
 
 // Shows `widget` at `size` in each appearance, lets pending layout and paint events run, and writes
 // "<name>-<width>x<height>-light.png" and "-dark.png". Returns the paths written. The light appearance
-// is active again afterwards. Each rendered screen must pass mnemonicFaults and contrastFaults: a
-// fault fails the calling test.
+// is active again afterwards. Each rendered screen must pass mnemonicFaults, contrastFaults and
+// cutLabelFaults: a fault fails the calling test.
 QStringList saveScreens(QWidget &widget, const QString &name, QSize size);
 
 // What a person would see as broken in the shown widget tree under `root`: visible siblings that
 // overlap, visible children that leave their parent, and buttons and labels too narrow for their
 // text (a text that elides itself is never too narrow). One readable line per fault.
 [[nodiscard]] QStringList layoutFaults(const QWidget &root);
+
+// Labels under `root` whose one line of text is wider than their room: Qt cuts such a text with no
+// ellipsis. Labels that wrap, and the ElidedLabel, are never cut. One line per label.
+[[nodiscard]] QStringList cutLabelFaults(const QWidget &root);
 
 // Texts that Qt would show with an "&" eaten as a mnemonic: a lone "&" in the text of a button, a
 // menu item (also in the menus of buttons and submenus), a tab or a check box. One line per text.

@@ -7,8 +7,12 @@
 #include "Theme/SharedWidgets.h"
 #include "Theme/AppTheme.h"
 
+#include "ScreenCapture.h"
+
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
@@ -119,6 +123,36 @@ TEST(ElidingLineEdit, ElidesALongTextWhereTheFieldItselfWouldDrawIt)
 
     edit.setText(QStringLiteral("Short"));
     EXPECT_EQ(edit.shownText(), QStringLiteral("Short"));
+}
+
+// The check every rendered screen passes: a one-line label narrower than its text is cut; one that
+// fits, wraps or elides itself is not.
+TEST(CutLabelFaults, FindsOnlyTheLabelThatCutsItsText)
+{
+    const QString text = QStringLiteral("A sentence far too long for the little room it is given here");
+    QWidget screen;
+    auto *layout = new QVBoxLayout(&screen);
+    const auto add = [&](QWidget *widget) {
+        widget->setMinimumWidth(10);
+        widget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        layout->addWidget(widget);
+    };
+    auto *cut = new QLabel(text);
+    cut->setObjectName(QStringLiteral("cut"));
+    add(cut);
+    add(new QLabel(QStringLiteral("Fits")));
+    auto *wrapped = new QLabel(text);
+    wrapped->setWordWrap(true);
+    add(wrapped);
+    auto *elided = new ElidedLabel;
+    elided->setText(text);
+    add(elided);
+    screen.resize(120, 200);
+    screen.show();
+    QApplication::processEvents();
+    const QStringList faults = test::cutLabelFaults(screen);
+    ASSERT_EQ(faults.size(), 1) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(faults.first().contains(QStringLiteral("QLabel#cut"))) << faults.first().toStdString();
 }
 
 } // namespace
