@@ -149,13 +149,13 @@ void ParentBranchSyncBanner::dismiss()
 void ParentBranchSyncBanner::mergeParent()
 {
     if (m_shown)
-        ParentBranchSyncActions::merge(m_state, m_shown->parentBranch);
+        ParentBranchSyncActions::merge(m_state, ParentBranchSyncActions::parentBranchRef(m_shown->parentBranch));
 }
 
 void ParentBranchSyncBanner::rebaseOntoParent()
 {
     if (m_shown)
-        ParentBranchSyncActions::rebase(m_state, m_shown->parentBranch, m_confirmer);
+        ParentBranchSyncActions::rebase(m_state, ParentBranchSyncActions::parentBranchRef(m_shown->parentBranch), m_confirmer);
 }
 
 QColor ParentBranchSyncBanner::tintColor(const ViewColors &colors) const

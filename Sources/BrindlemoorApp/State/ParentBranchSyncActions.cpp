@@ -11,6 +11,11 @@
 
 namespace brindlemoor::ParentBranchSyncActions {
 
+QString parentBranchRef(const QString &parentBranch)
+{
+    return headsRefPrefix + parentBranch;
+}
+
 void merge(AppState &state, const QString &parentBranch, std::function<void(const ActionOutcome &)> done)
 {
     state.runAction(

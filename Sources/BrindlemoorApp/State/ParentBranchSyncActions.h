@@ -15,6 +15,10 @@ struct ActionOutcome;
 
 namespace ParentBranchSyncActions {
 
+// The full ref of the parent the check found: always a local branch, which git would read as a tag
+// of the same name if handed the name alone.
+[[nodiscard]] QString parentBranchRef(const QString &parentBranch);
+
 void merge(AppState &state, const QString &parentBranch, std::function<void(const ActionOutcome &)> done = {});
 // A question answered no runs nothing; `done` then has a skipped outcome.
 void rebase(AppState &state, const QString &parentBranch, std::shared_ptr<Confirmer> confirmer,

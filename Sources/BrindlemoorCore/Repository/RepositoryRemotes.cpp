@@ -1,5 +1,7 @@
 #include "Repository/RepositoryRemotes.h"
 
+#include "Repository/RefNames.h"
+
 #include "Git/GitOutputParsers.h"
 #include "Repository/RepositoryCore.h"
 
@@ -181,10 +183,12 @@ std::optional<ParentBranchSyncInfo> RepositoryRemotes::checkParentBranchSync(con
     }
     if (!parent)
         return std::nullopt;
+    // By its full ref: git reads a bare "main" as a tag of that name before the branch.
+    const QString parentRef = headsRefPrefix + *parent;
 
     // The parent comes from the branch list, so a count git cannot make is a fault, not "in sync".
     const GitCommandResult count =
-        m_core.run({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD..") + *parent},
+        m_core.run({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD..") + parentRef},
                    GitRunOptions::read(token));
     const std::optional<qint64> behind = GitOutputParsers::parseDecimal(count.stdoutString().trimmed());
     if (!behind || *behind <= 0)
@@ -194,7 +198,7 @@ std::optional<ParentBranchSyncInfo> RepositoryRemotes::checkParentBranchSync(con
     std::optional<bool> hasConflicts;
     try {
         const GitCommandResult forecast =
-            m_core.run({QStringLiteral("merge-tree"), QStringLiteral("--write-tree"), QStringLiteral("HEAD"), *parent},
+            m_core.run({QStringLiteral("merge-tree"), QStringLiteral("--write-tree"), QStringLiteral("HEAD"), parentRef},
                        GitRunOptions::probe(token));
         if (!forecast.terminationSignal && (forecast.exitCode == 0 || forecast.exitCode == 1))
             hasConflicts = forecast.exitCode == 1;

@@ -129,6 +129,26 @@ TEST_F(Banner, RebaseAsksBeforeRewritingPushedCommitsAndMergeDoesNot)
               QStringLiteral("4"));
 }
 
+TEST_F(Banner, MergeTakesTheBranchNotATagOfItsName)
+{
+    test::TestRepository repository = test::TestRepository::init();
+    repository.commitFile(QStringLiteral("a"), "a\n", QStringLiteral("base"));
+    const QString mainBranch = repository.currentBranch();
+    repository.createBranch(QStringLiteral("feature"));
+    repository.git({QStringLiteral("tag"), mainBranch});
+    repository.commitFile(QStringLiteral("m"), "m\n", QStringLiteral("main work"));
+    repository.checkout(QStringLiteral("feature"));
+    test::showRepository(*state, repository.path());
+
+    state->session().parentBranchSync = ParentBranchSyncInfo{QStringLiteral("feature"), mainBranch, 1, false};
+    settle();
+    banner->mergeParent();
+    ASSERT_TRUE(eventually([&] {
+        return state->statusMessage.get() == QStringLiteral("Merge ") + mainBranch + QStringLiteral(" succeeded");
+    }));
+    EXPECT_EQ(repository.headOid(), repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("refs/heads/") + mainBranch}));
+}
+
 TEST_F(Banner, RendersEachForecast)
 {
     for (const auto &[name, conflicts] :

@@ -399,6 +399,23 @@ TEST(GitRepositoryServiceRemotesTest, ParentBranchSyncFindsTheFirstLocalCandidat
               (Info{QStringLiteral("feature"), QStringLiteral("main"), 2, true}));
 }
 
+TEST(GitRepositoryServiceRemotesTest, ParentBranchSyncCountsTheBranchNotATagOfItsName)
+{
+    ServiceHarness harness;
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "base\n", QStringLiteral("base"));
+    repository.git({QStringLiteral("branch"), QStringLiteral("-M"), QStringLiteral("main")});
+    repository.createBranch(QStringLiteral("feature"));
+    // A tag named like the branch, at the commit the feature already has: git reads "main" as the tag.
+    repository.git({QStringLiteral("tag"), QStringLiteral("main")});
+    repository.commitFile(QStringLiteral("m.txt"), "m\n", QStringLiteral("main one"));
+    repository.checkout(QStringLiteral("feature"));
+    const auto service = harness.open(repository.path());
+
+    EXPECT_EQ(service->remotes().checkParentBranchSync({branch(QStringLiteral("feature"), true), branch(QStringLiteral("main"))}),
+              (ParentBranchSyncInfo{QStringLiteral("feature"), QStringLiteral("main"), 1, false}));
+}
+
 TEST(GitRepositoryServiceRemotesTest, ParentBranchSyncKeepsTheCountWhenTheForecastFails)
 {
     ServiceHarness harness;
