@@ -529,6 +529,18 @@ void ImageDiffView::refresh()
     for (qsizetype k = 0; k < m_modeActions.size(); ++k)
         m_modeActions[k]->setChecked(shownMode() == ImageDiffDisplayModes::allCases[size_t(k)]);
     m_modeMenuButton->setText(ImageDiffDisplayModes::title(shownMode()));
+    // The size change shows whole or not at all, so the header never ends in two ellipses; the title
+    // alone is elided then, the whole header its tooltip.
+    if (const std::optional<QString> delta = deltaText()) {
+        int room = width() - 24 - 10 - (asMenu ? m_modeMenuButton : m_modePicker)->sizeHint().width();
+        if (m_rawDiff)
+            room -= 10 + m_rawDiff->sizeHint().width();
+        const bool whole = m_title->sizeHint().width() + 10 + m_delta->sizeHint().width() <= room;
+        m_delta->setVisible(whole);
+        const QString header = titleText() + QLatin1Char(' ') + *delta;
+        m_title->setHelp(whole ? QString() : header);
+        m_title->setAccessibleName(header);
+    }
     m_opacity->setVisible(comparable && shownMode() == ImageDiffDisplayMode::onionSkin);
     m_canvas->setAccessibleName(m_decodedOld && m_decodedNew
                                     ? (shownMode() == ImageDiffDisplayMode::swipe ? QStringLiteral("Swipe comparison")

@@ -13,6 +13,8 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include "Theme/SharedWidgets.h"
+
 #include <gtest/gtest.h>
 
 namespace brindlemoor {
@@ -160,6 +162,19 @@ TEST(ImageDiffViews, RendersLightAndDark)
     ASSERT_TRUE(eventually([&] { return view.isDecoded(); }));
     EXPECT_EQ(test::saveScreens(view, QStringLiteral("image-diff-side-by-side"), QSize(820, 420)).size(), 2);
     EXPECT_EQ(test::saveScreens(view, QStringLiteral("image-diff-side-by-side"), QSize(360, 240)).size(), 2);
+    // Narrow, the size change leaves the header rather than being cut, and the header is the tooltip.
+    QList<ElidedLabel *> header = view.findChildren<ElidedLabel *>();
+    ASSERT_EQ(header.size(), 2);
+    const ElidedLabel *title = header[0];
+    const ElidedLabel *delta = header[1];
+    EXPECT_FALSE(delta->isVisible()) << delta->shownText().toStdString();
+    EXPECT_TRUE(title->shownText() == title->text() || title->shownText().endsWith(QChar(0x2026)));
+    EXPECT_EQ(title->toolTip(), QStringLiteral("Modified image ") + delta->text());
+    EXPECT_EQ(title->accessibleName(), title->toolTip());
+    view.resize(820, 420);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(delta->isVisible());
+    EXPECT_EQ(delta->shownText(), delta->text());
     view.setMode(ImageDiffDisplayMode::swipe);
     EXPECT_EQ(test::saveScreens(view, QStringLiteral("image-diff-swipe"), QSize(820, 420)).size(), 2);
     payload.newSide = ImageDiffSide{std::nullopt, 30000000, QStringLiteral("Working Copy")};
