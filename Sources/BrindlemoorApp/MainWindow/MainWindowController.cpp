@@ -3,6 +3,7 @@
 #include "Commands/CommandRegistry.h"
 #include "Theme/AlertDialogs.h"
 #include "Theme/ControlNames.h"
+#include "Theme/SearchFieldSetup.h"
 #include "Theme/ViewTheme.h"
 #include "DiffViews/CoreTextDiffView.h"
 #include "Home/RepositoriesHomeView.h"

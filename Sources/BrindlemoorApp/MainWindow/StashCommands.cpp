@@ -8,7 +8,7 @@
 #include "CommitViews/CommitInspectorRows.h"
 #include "MainWindow/AdaptiveCommitDiffPane.h"
 #include "MainWindow/SheetPresenter.h"
-#include "MainWindow/WindowModes.h"
+#include "Theme/SearchFieldSetup.h"
 #include "MainWindow/WindowToolbar.h"
 #include "MainWindow/WorkspaceScreens.h"
 #include "Stash/CreateBranchFromStashSheet.h"

@@ -21,27 +21,6 @@ namespace {
 
 using SectionKind = WorkspaceSection::Kind;
 
-// The placeholder of a section whose screen takes no search.
-QString idleSectionPlaceholder(SectionKind kind)
-{
-    switch (kind) {
-    case SectionKind::pullRequests:
-        return QStringLiteral("Pull Requests");
-    case SectionKind::branchesReview:
-        return QStringLiteral("Branches Review");
-    case SectionKind::worktrees:
-        return QStringLiteral("Worktrees");
-    case SectionKind::hooks:
-        return QStringLiteral("Git Hooks");
-    case SectionKind::reflog:
-        return QStringLiteral("Reflog");
-    case SectionKind::settings:
-        return QStringLiteral("Settings");
-    default:
-        return {};
-    }
-}
-
 } // namespace
 
 QString sectionKeyName(WorkspaceSection::Kind kind)
@@ -85,29 +64,6 @@ QString presentedSectionKey(const AppState &state)
     if (section.branchRef())
         key += QLatin1Char(' ') + *section.branchRef();
     return key;
-}
-
-SearchFieldSetup searchFieldSetup(const AppState &state)
-{
-    switch (state.appMode.get()) {
-    case AppViewMode::repositoriesHome:
-        return {true, QStringLiteral("Search for Repositories"), state.home().repoSearchQuery.get()};
-    case AppViewMode::servicesHub:
-        return {true, QStringLiteral("Search Remote Repositories"), state.accounts().serviceRepoSearchQuery.get()};
-    case AppViewMode::repositoryWorkspace:
-        break;
-    }
-    const SectionKind kind = state.activeSection.get().kind();
-    switch (kind) {
-    case SectionKind::history:
-        return {true, placeholder(state.history().historySearchScope.get()), state.history().historySearchQuery.get()};
-    case SectionKind::workingCopy:
-        return {true, QStringLiteral("Filter Changed Files"), state.workingCopy().workingCopyFilterQuery.get()};
-    case SectionKind::stashes:
-        return {true, QStringLiteral("Filter Stashes"), state.stash().stashFilterQuery.get()};
-    default:
-        return {false, idleSectionPlaceholder(kind), QString()};
-    }
 }
 
 QString historyHeaderText(const AppState &state)

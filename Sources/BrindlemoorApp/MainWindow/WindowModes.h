@@ -1,6 +1,6 @@
 #pragma once
 // What a window presents in its mode and section: the key that tells one presentation from the next,
-// the search field's setup, the history header, and the plain screen name feedback and diagnostics
+// the history header, and the plain screen name feedback and diagnostics
 // carry (never a repository, branch or path).
 
 #include "Models/SidebarNodes.h"
@@ -17,14 +17,6 @@ struct DiagnosticsEnvironment;
 
 // "home", "services", or "workspace:" and the section (with the history's branch ref).
 [[nodiscard]] QString presentedSectionKey(const AppState &state);
-
-struct SearchFieldSetup {
-    bool enabled = true;
-    QString placeholder;
-    QString text;
-    bool operator==(const SearchFieldSetup &) const = default;
-};
-[[nodiscard]] SearchFieldSetup searchFieldSetup(const AppState &state);
 
 // The title line of the history: the branch and its upstream, all refs, or HEAD's branch.
 [[nodiscard]] QString historyHeaderText(const AppState &state);

@@ -24,6 +24,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PaintedAccessibility.h
   ${CMAKE_CURRENT_LIST_DIR}/PlainTextView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlainTextView.h
+  ${CMAKE_CURRENT_LIST_DIR}/SearchFieldSetup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SearchFieldSetup.h
   ${CMAKE_CURRENT_LIST_DIR}/SelectableLabel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SelectableLabel.h
   ${CMAKE_CURRENT_LIST_DIR}/SharedWidgets.cpp
