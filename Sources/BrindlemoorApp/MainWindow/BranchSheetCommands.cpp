@@ -4,7 +4,7 @@
 
 #include "MainWindow/MainWindowController.h"
 
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "Sheets/BranchPickerSheet.h"
 #include "Sheets/NewBranchSheet.h"
 #include "Sheets/PushSheet.h"

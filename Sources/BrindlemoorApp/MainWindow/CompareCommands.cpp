@@ -4,7 +4,7 @@
 #include "MainWindow/MainWindowController.h"
 
 #include "HistoryViews/CompareRefsSheet.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "State/AppState.h"
 #include "State/Integrations/IntegrationsState.h"
 #include "State/Session/SessionState.h"

@@ -5,7 +5,7 @@
 
 #include "MainWindow/MainWindowController.h"
 
-#include "MainWindow/HistoryMenuItems.h"
+#include "Commands/HistoryMenuItems.h"
 #include "MainWindow/HistoryTable.h"
 #include "Models/HistoryListModel.h"
 #include "Models/SidebarNodes.h"

@@ -8,7 +8,7 @@
 #include "HistoryViews/BlameSheet.h"
 #include "HistoryViews/FileHistorySheet.h"
 #include "MainWindow/AdaptiveCommitDiffPane.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/WindowActions.h"

@@ -4,7 +4,7 @@
 #include "MainWindow/MainWindowController.h"
 
 #include "Sheets/FeedbackSheet.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "MainWindow/WindowToolbar.h"
 #include "Sheets/AddWorktreeSheet.h"
 #include "Sheets/CloneRepositorySheet.h"

@@ -13,7 +13,7 @@
 #include "MainWindow/HistoryScreen.h"
 #include "MainWindow/HistoryTable.h"
 #include "MainWindow/OperationBanner.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "MainWindow/SidebarOutline.h"
 #include "MainWindow/TranscriptPane.h"
 #include "Theme/WindowIcons.h"

@@ -4,7 +4,7 @@
 
 #include "MainWindow/MainWindowController.h"
 
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "Sheets/OnboardingSheet.h"
 #include "State/AppState.h"
 #include "State/Home/HomeState.h"

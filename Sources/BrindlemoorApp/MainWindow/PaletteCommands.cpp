@@ -4,7 +4,7 @@
 #include "MainWindow/MainWindowController.h"
 
 #include "Commands/CommandRegistry.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "Palette/CommandPaletteView.h"
 #include "Palette/PaletteCommand.h"
 #include "State/AppState.h"

@@ -4,7 +4,7 @@
 
 #include "MainWindow/MainWindowController.h"
 
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "Sheets/ConflictResolverSheet.h"
 #include "Sheets/InteractiveRebaseSheet.h"
 #include "Sheets/RewordCommitSheet.h"

@@ -3,7 +3,7 @@
 
 #include "MainWindow/MainWindowController.h"
 
-#include "MainWindow/SidebarMenuItems.h"
+#include "Commands/SidebarMenuItems.h"
 #include "Models/SidebarNodes.h"
 #include "State/AppState.h"
 #include "State/ParentBranchSyncActions.h"

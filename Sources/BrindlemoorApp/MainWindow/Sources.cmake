@@ -25,10 +25,6 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/OperationBanner.h
   ${CMAKE_CURRENT_LIST_DIR}/RewriteCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RefCommands.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SheetPresenter.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SheetPresenter.h
-  ${CMAKE_CURRENT_LIST_DIR}/SidebarMenuItems.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SidebarMenuItems.h
   ${CMAKE_CURRENT_LIST_DIR}/SidebarMenus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarOutline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarOutline.h
@@ -48,13 +44,9 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyTable.h
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyCommands.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyMenuItems.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyMenuItems.h
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryCommands.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/HistoryMenuItems.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/HistoryMenuItems.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryScreen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryScreen.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryTable.cpp

@@ -7,7 +7,7 @@
 #include "CommitViews/CommitDiffPane.h"
 #include "CommitViews/CommitInspectorRows.h"
 #include "MainWindow/AdaptiveCommitDiffPane.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "Theme/SearchFieldSetup.h"
 #include "MainWindow/WindowToolbar.h"
 #include "MainWindow/WorkspaceScreens.h"

@@ -4,7 +4,7 @@
 
 #include "MainWindow/WorkingCopyTable.h"
 
-#include "MainWindow/WorkingCopyMenuItems.h"
+#include "Commands/WorkingCopyMenuItems.h"
 #include "Models/WorkingCopyModel.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"

@@ -8,7 +8,7 @@
 #include "HistoryViews/HistorySheetHeader.h"
 #include "HistoryViews/HistoryViewStyle.h"
 #include "MainWindow/MainWindowController.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
 #include "Theme/SharedWidgets.h"

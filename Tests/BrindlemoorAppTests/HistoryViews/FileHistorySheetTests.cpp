@@ -10,7 +10,7 @@
 #include "HistoryViews/BlameSheet.h"
 #include "MainWindow/AdaptiveCommitDiffPane.h"
 #include "MainWindow/MainWindowController.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "State/History/HistoryState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 #include "Theme/SharedWidgets.h"

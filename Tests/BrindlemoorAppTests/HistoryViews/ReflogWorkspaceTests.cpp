@@ -9,7 +9,7 @@
 #include "HistoryViews/ReflogWorkspaceView.h"
 #include "MainWindow/AdaptiveCommitDiffPane.h"
 #include "MainWindow/MainWindowController.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "MainWindow/WorkspaceScreens.h"
 #include "State/History/HistoryState.h"
 #include "State/Reflog/ReflogState.h"

@@ -9,7 +9,7 @@
 #include "Home/RepositoriesHomeView.h"
 #include "MainWindow/MainWindowController.h"
 #include "Sheets/CloneRepositorySheet.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "Models/HomeSidebarModel.h"
 #include "Models/RepositoryListModel.h"
 #include "State/AppState.h"

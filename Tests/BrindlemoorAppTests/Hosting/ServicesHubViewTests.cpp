@@ -11,7 +11,7 @@
 #include "Hosting/ServiceRepositoriesTab.h"
 #include "Hosting/ServiceSSHKeysTab.h"
 #include "MainWindow/MainWindowController.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "Sheets/CloneRepositorySheet.h"
 #include "Theme/SharedWidgets.h"
 

@@ -5,7 +5,7 @@
 
 #include "Commands/CommandRegistry.h"
 #include "MainWindow/MainWindowController.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "Sheets/BranchPickerSheet.h"
 #include "Sheets/NewBranchSheet.h"
 #include "Sheets/PushSheet.h"

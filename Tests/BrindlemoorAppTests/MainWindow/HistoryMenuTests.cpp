@@ -5,11 +5,11 @@
 // reword and rebase items opening their sheets; the menu opened by keyboard at the current row; an
 // export listed from its zip.
 
-#include "MainWindow/HistoryMenuItems.h"
+#include "Commands/HistoryMenuItems.h"
 #include "MainWindow/HistoryScreen.h"
 #include "MainWindow/HistoryTable.h"
 #include "MainWindow/MainWindowController.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "MainWindow/WorkspaceScreens.h"
 #include "Models/HistoryListModel.h"
 #include "Sheets/InteractiveRebaseSheet.h"

@@ -8,7 +8,7 @@
 #include "MainWindow/ActivityBar.h"
 #include "Home/RepositoriesHomeView.h"
 #include "MainWindow/MainWindowController.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "MainWindow/SidebarOutline.h"
 #include "MainWindow/TranscriptPane.h"
 #include "MainWindow/WindowToolbar.h"

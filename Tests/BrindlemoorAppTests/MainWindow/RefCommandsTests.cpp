@@ -3,7 +3,7 @@
 // through real git against bare remotes, with the window's questions answered by keys.
 
 #include "MainWindow/MainWindowController.h"
-#include "MainWindow/SidebarMenuItems.h"
+#include "Commands/SidebarMenuItems.h"
 #include "MainWindow/SidebarOutline.h"
 #include "Models/SidebarNodes.h"
 #include "State/AppState.h"

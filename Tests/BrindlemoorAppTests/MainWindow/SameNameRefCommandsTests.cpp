@@ -5,8 +5,8 @@
 
 #include "Commands/CommandRegistry.h"
 #include "MainWindow/MainWindowController.h"
-#include "MainWindow/SheetPresenter.h"
-#include "MainWindow/SidebarMenuItems.h"
+#include "Commands/SheetPresenter.h"
+#include "Commands/SidebarMenuItems.h"
 #include "MainWindow/SidebarOutline.h"
 #include "Models/SidebarNodes.h"
 #include "Palette/PaletteCommand.h"

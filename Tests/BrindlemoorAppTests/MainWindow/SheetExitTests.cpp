@@ -5,7 +5,7 @@
 
 #include "Commands/CommandRegistry.h"
 #include "MainWindow/MainWindowController.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "MainWindow/WorkspaceScreens.h"
 #include "Sheets/NewBranchSheet.h"
 #include "Stash/CreateBranchFromStashSheet.h"

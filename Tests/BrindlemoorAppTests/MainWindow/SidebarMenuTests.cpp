@@ -2,9 +2,9 @@
 // and a linked worktree: which commands each node offers, and that they run through real git.
 
 #include "MainWindow/MainWindowController.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "MainWindow/SidebarOutline.h"
-#include "MainWindow/SidebarMenuItems.h"
+#include "Commands/SidebarMenuItems.h"
 #include "Models/SidebarNodes.h"
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"

@@ -7,7 +7,7 @@
 #include "Sheets/FeedbackSheet.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/OperationBanner.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "Sheets/AddWorktreeSheet.h"
 #include "Sheets/CloneRepositorySheet.h"
 #include "Sheets/CreateRepositorySheet.h"

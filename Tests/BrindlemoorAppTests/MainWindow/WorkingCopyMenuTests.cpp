@@ -3,7 +3,7 @@
 // menu key and Shift+F10 open it, and its file commands run against real repositories: discard and
 // its undo, the question before a discard undo cannot take back, ignore and exclude rules, the trash.
 
-#include "MainWindow/WorkingCopyMenuItems.h"
+#include "Commands/WorkingCopyMenuItems.h"
 #include "MainWindow/WorkingCopyTable.h"
 #include "Models/WorkingCopyModel.h"
 #include "State/AppState.h"

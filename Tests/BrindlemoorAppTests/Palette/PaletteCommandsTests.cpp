@@ -5,7 +5,7 @@
 
 #include "Commands/CommandRegistry.h"
 #include "MainWindow/MainWindowController.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "Palette/CommandPaletteModel.h"
 #include "Palette/CommandPaletteView.h"
 #include "Sheets/ConflictResolverSheet.h"

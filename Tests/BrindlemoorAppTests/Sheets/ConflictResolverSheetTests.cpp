@@ -4,7 +4,7 @@
 
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/OperationBanner.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "Sheets/ConflictResolverSheet.h"
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"

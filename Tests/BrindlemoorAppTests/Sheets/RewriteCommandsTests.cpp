@@ -3,7 +3,7 @@
 // reordered, squashed, reworded and dropped through its sheet and run as one undoable step.
 
 #include "MainWindow/MainWindowController.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "Sheets/InteractiveRebaseSheet.h"
 #include "Sheets/RewordCommitSheet.h"
 #include "State/AppState.h"

@@ -13,7 +13,7 @@
 #include "Stash/StashPieces.h"
 #include "Stash/StashesWorkspaceView.h"
 #include "MainWindow/MainWindowController.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "MainWindow/WindowToolbar.h"
 #include "MainWindow/WorkspaceScreens.h"
 #include "State/Operations/OperationsState.h"

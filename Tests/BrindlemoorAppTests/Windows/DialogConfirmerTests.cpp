@@ -6,7 +6,7 @@
 #include "Workspaces/HooksWorkspaceView.h"
 #include "MainWindow/DiffPane.h"
 #include "MainWindow/OperationBanner.h"
-#include "MainWindow/SidebarMenuItems.h"
+#include "Commands/SidebarMenuItems.h"
 #include "MainWindow/WorkingCopyTable.h"
 #include "Sheets/AddWorktreeSheet.h"
 #include "Sheets/CloneRepositorySheet.h"

@@ -7,7 +7,7 @@
 #include "WindowsTestSupport.h"
 
 #include "MainWindow/MainWindowController.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "MainWindow/SidebarOutline.h"
 #include "State/History/HistoryState.h"
 #include "State/Reflog/ReflogState.h"

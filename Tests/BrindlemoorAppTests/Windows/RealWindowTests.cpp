@@ -10,7 +10,7 @@
 #include "Hosting/PullRequestsWorkspaceView.h"
 #include "MainWindow/HistoryScreen.h"
 #include "MainWindow/MainWindowController.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "MainWindow/SidebarOutline.h"
 #include "MainWindow/WindowToolbar.h"
 #include "MainWindow/WorkingCopyScreen.h"

@@ -1,4 +1,4 @@
-#include "MainWindow/WorkingCopyMenuItems.h"
+#include "Commands/WorkingCopyMenuItems.h"
 
 #include "State/AppState.h"
 #include "State/Operations/OperationsState.h"

@@ -1,4 +1,4 @@
-#include "MainWindow/SidebarMenuItems.h"
+#include "Commands/SidebarMenuItems.h"
 
 #include "Models/SidebarNodes.h"
 #include "State/AppState.h"
@@ -8,14 +8,14 @@ namespace brindlemoor {
 
 namespace {
 
-using Command = SidebarMenuEntry::Command;
+using SidebarCommand = SidebarMenuEntry::Command;
 
-QString quoted(const QString &text)
+QString sidebarQuoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-SidebarMenuEntry entry(Command command, QString title, QString first = {}, QString second = {}, QString third = {})
+SidebarMenuEntry entry(SidebarCommand command, QString title, QString first = {}, QString second = {}, QString third = {})
 {
     SidebarMenuEntry result;
     result.command = command;
@@ -38,7 +38,7 @@ SidebarMenuEntry enabledIf(SidebarMenuEntry item, bool enabled)
     return item;
 }
 
-SidebarMenuEntry separator()
+SidebarMenuEntry sidebarSeparator()
 {
     return {};
 }
@@ -60,16 +60,16 @@ QStringList refSplit(const QString &name)
     return tail.isEmpty() ? QStringList{rest.left(slash)} : QStringList{rest.left(slash), tail};
 }
 
-QList<SidebarMenuEntry> tidy(const QList<SidebarMenuEntry> &entries)
+QList<SidebarMenuEntry> sidebarTidy(const QList<SidebarMenuEntry> &entries)
 {
     QList<SidebarMenuEntry> result;
     for (const SidebarMenuEntry &item : entries) {
-        const bool isSeparator = item.command == Command::separator;
-        if (isSeparator && (result.isEmpty() || result.last().command == Command::separator))
+        const bool isSeparator = item.command == SidebarCommand::separator;
+        if (isSeparator && (result.isEmpty() || result.last().command == SidebarCommand::separator))
             continue;
         result.append(item);
     }
-    while (!result.isEmpty() && result.last().command == Command::separator)
+    while (!result.isEmpty() && result.last().command == SidebarCommand::separator)
         result.removeLast();
     return result;
 }
@@ -94,8 +94,8 @@ QList<SidebarMenuEntry> remoteFolderEntries(const QString &path, const AppState 
 {
     for (const RemoteInfo &remote : state.session().remotes.get()) {
         if (remote.name == path)
-            return {entry(Command::fetchRemote, QStringLiteral("Fetch ") + quoted(remote.name), remote.name),
-                    entry(Command::copyText, QStringLiteral("Copy Remote URL"), urlWithoutUserInfo(remote.fetchURL))};
+            return {entry(SidebarCommand::fetchRemote, QStringLiteral("Fetch ") + sidebarQuoted(remote.name), remote.name),
+                    entry(SidebarCommand::copyText, QStringLiteral("Copy Remote URL"), urlWithoutUserInfo(remote.fetchURL))};
     }
     return {};
 }
@@ -112,26 +112,26 @@ QList<SidebarMenuEntry> tagEntries(const TagInfo &tag, const AppState &state)
 {
     const QString &name = tag.name;
     const QString ref = tagRefName(tag);
-    QList<SidebarMenuEntry> entries{entry(Command::checkoutDetached,
-                                          QStringLiteral("Checkout Tag ") + quoted(name) + QStringLiteral(" (Detached HEAD)"),
+    QList<SidebarMenuEntry> entries{entry(SidebarCommand::checkoutDetached,
+                                          QStringLiteral("Checkout Tag ") + sidebarQuoted(name) + QStringLiteral(" (Detached HEAD)"),
                                           ref)};
     if (const std::optional<QString> remote = preferredRemote(state))
-        entries.append(entry(Command::pushTag, QStringLiteral("Push Tag ") + quoted(name) + QStringLiteral(" to ") +
-                                                   quoted(*remote),
+        entries.append(entry(SidebarCommand::pushTag, QStringLiteral("Push Tag ") + sidebarQuoted(name) + QStringLiteral(" to ") +
+                                                   sidebarQuoted(*remote),
                              name, *remote));
     entries += {
-        separator(),
-        entry(Command::createBranchFromRef, QStringLiteral("Create New Branch from ") + quoted(name) + QStringLiteral("…"), ref),
-        entry(Command::exportArchive, QStringLiteral("Export Files from ") + quoted(name) + QStringLiteral("…"), ref),
-        separator(),
-        entry(Command::deleteTag, QStringLiteral("Delete Tag ") + quoted(name) + QStringLiteral("…"), name),
-        separator(),
+        sidebarSeparator(),
+        entry(SidebarCommand::createBranchFromRef, QStringLiteral("Create New Branch from ") + sidebarQuoted(name) + QStringLiteral("…"), ref),
+        entry(SidebarCommand::exportArchive, QStringLiteral("Export Files from ") + sidebarQuoted(name) + QStringLiteral("…"), ref),
+        sidebarSeparator(),
+        entry(SidebarCommand::deleteTag, QStringLiteral("Delete Tag ") + sidebarQuoted(name) + QStringLiteral("…"), name),
+        sidebarSeparator(),
     };
     entries += compareMenuEntries(name, compareText(ref, state), false);
     entries += {
-        separator(),
-        entry(Command::revealInHistory, QStringLiteral("Reveal in History"), ref),
-        entry(Command::copyText, QStringLiteral("Copy Tag Name"), name),
+        sidebarSeparator(),
+        entry(SidebarCommand::revealInHistory, QStringLiteral("Reveal in History"), ref),
+        entry(SidebarCommand::copyText, QStringLiteral("Copy Tag Name"), name),
     };
     return entries;
 }
@@ -140,13 +140,13 @@ QList<SidebarMenuEntry> worktreeEntries(const WorktreeInfo &worktree, const AppS
 {
     QList<SidebarMenuEntry> entries;
     if (!worktree.isBare)
-        entries.append(entry(Command::openWorktree, QStringLiteral("Open Worktree"), worktree.path));
-    entries.append(entry(Command::revealFolder, QStringLiteral("Show in File Manager"), worktree.path));
+        entries.append(entry(SidebarCommand::openWorktree, QStringLiteral("Open Worktree"), worktree.path));
+    entries.append(entry(SidebarCommand::revealFolder, QStringLiteral("Show in File Manager"), worktree.path));
     // The worktree open in this window cannot be removed from it.
     const std::optional<QString> root = openWorktreeRoot(state);
     if (!root || !SessionState::isSameFolder(*root, worktree.path)) {
-        entries.append(separator());
-        entries.append(entry(Command::removeWorktree, QStringLiteral("Remove Worktree…"), worktree.path));
+        entries.append(sidebarSeparator());
+        entries.append(entry(SidebarCommand::removeWorktree, QStringLiteral("Remove Worktree…"), worktree.path));
     }
     return entries;
 }
@@ -155,27 +155,27 @@ QList<SidebarMenuEntry> worktreeEntries(const WorktreeInfo &worktree, const AppS
 // it is and its name.
 QList<SidebarMenuEntry> refTail(const BranchInfo &info, const AppState &state)
 {
-    QList<SidebarMenuEntry> entries{separator()};
+    QList<SidebarMenuEntry> entries{sidebarSeparator()};
     entries += compareMenuEntries(info.name, compareText(info.fullRefName, state), !info.isRemote && info.isCurrent);
-    entries += {separator(), entry(Command::revealInHistory, QStringLiteral("Reveal in History"), info.fullRefName),
-                entry(Command::copyText, QStringLiteral("Copy Branch Name"), info.name)};
+    entries += {sidebarSeparator(), entry(SidebarCommand::revealInHistory, QStringLiteral("Reveal in History"), info.fullRefName),
+                entry(SidebarCommand::copyText, QStringLiteral("Copy Branch Name"), info.name)};
     return entries;
 }
 
 QList<SidebarMenuEntry> integrateEntries(const BranchInfo &info)
 {
     const QString &name = info.name;
-    return {entry(Command::mergeBranch, QStringLiteral("Merge ") + quoted(name) + QStringLiteral(" into HEAD"),
+    return {entry(SidebarCommand::mergeBranch, QStringLiteral("Merge ") + sidebarQuoted(name) + QStringLiteral(" into HEAD"),
                   info.fullRefName),
-            entry(Command::rebaseOnto, QStringLiteral("Rebase HEAD onto ") + quoted(name), info.fullRefName)};
+            entry(SidebarCommand::rebaseOnto, QStringLiteral("Rebase HEAD onto ") + sidebarQuoted(name), info.fullRefName)};
 }
 
 QList<SidebarMenuEntry> createFromEntries(const BranchInfo &info)
 {
     const QString &name = info.name;
-    return {entry(Command::createBranchFromRef, QStringLiteral("Create New Branch from ") + quoted(name) + QStringLiteral("…"),
+    return {entry(SidebarCommand::createBranchFromRef, QStringLiteral("Create New Branch from ") + sidebarQuoted(name) + QStringLiteral("…"),
                   info.fullRefName),
-            entry(Command::createTagFromRef, QStringLiteral("Create New Tag from ") + quoted(name) + QStringLiteral("…"),
+            entry(SidebarCommand::createTagFromRef, QStringLiteral("Create New Tag from ") + sidebarQuoted(name) + QStringLiteral("…"),
                   info.fullRefName)};
 }
 
@@ -186,16 +186,16 @@ QList<SidebarMenuEntry> remoteBranchEntries(const BranchInfo &info, const AppSta
     const QString remote = parts.isEmpty() ? preferredRemote(state).value_or(QStringLiteral("origin")) : parts[0];
     const QString local = parts.size() == 2 ? parts[1] : name;
     QList<SidebarMenuEntry> entries{
-        entry(Command::checkoutAndTrack, QStringLiteral("Checkout & Track ") + quoted(local), info.fullRefName, local),
-        separator(),
+        entry(SidebarCommand::checkoutAndTrack, QStringLiteral("Checkout & Track ") + sidebarQuoted(local), info.fullRefName, local),
+        sidebarSeparator(),
     };
     entries += integrateEntries(info);
     entries += {
-        separator(),
-        entry(Command::fetchRemote, QStringLiteral("Fetch ") + quoted(remote), remote),
-        entry(Command::deleteRemoteBranch, QStringLiteral("Delete Remote Branch ") + quoted(name) + QStringLiteral("…"),
+        sidebarSeparator(),
+        entry(SidebarCommand::fetchRemote, QStringLiteral("Fetch ") + sidebarQuoted(remote), remote),
+        entry(SidebarCommand::deleteRemoteBranch, QStringLiteral("Delete Remote Branch ") + sidebarQuoted(name) + QStringLiteral("…"),
               remote, local),
-        separator(),
+        sidebarSeparator(),
     };
     entries += createFromEntries(info);
     return entries + refTail(info, state);
@@ -206,60 +206,60 @@ QList<SidebarMenuEntry> localBranchEntries(const BranchInfo &info, const AppStat
     const QString &name = info.name;
     const std::optional<QString> preferred = preferredRemote(state);
     QList<SidebarMenuEntry> entries{
-        flagged(entry(Command::togglePin, (info.isPinned ? QStringLiteral("Unpin ") : QStringLiteral("Pin ")) + quoted(name),
+        flagged(entry(SidebarCommand::togglePin, (info.isPinned ? QStringLiteral("Unpin ") : QStringLiteral("Pin ")) + sidebarQuoted(name),
                       name),
                 !info.isPinned),
-        separator(),
+        sidebarSeparator(),
     };
     const auto publish = [&] {
-        return entry(Command::publishBranch, QStringLiteral("Publish ") + quoted(name) + QStringLiteral(" to ") +
-                                                 quoted(*preferred) + QStringLiteral("…"),
+        return entry(SidebarCommand::publishBranch, QStringLiteral("Publish ") + sidebarQuoted(name) + QStringLiteral(" to ") +
+                                                 sidebarQuoted(*preferred) + QStringLiteral("…"),
                      name, *preferred);
     };
     const bool hasUpstream = info.upstreamName.has_value();
     if (!info.isCurrent) {
-        entries.append(entry(Command::switchBranch, QStringLiteral("Checkout ") + quoted(name), name));
+        entries.append(entry(SidebarCommand::switchBranch, QStringLiteral("Checkout ") + sidebarQuoted(name), name));
         if (hasUpstream) {
             const QString &upstream = *info.upstreamName;
             const QStringList parts = splitRemoteRef(upstream, remoteNames(state));
             const QString remote = parts.isEmpty() ? preferred.value_or(QStringLiteral("origin")) : parts[0];
             const QString remoteBranch = parts.size() == 2 ? parts[1] : name;
-            entries.append(entry(Command::pushBranch, QStringLiteral("Push ") + quoted(name) + QStringLiteral(" to ") +
-                                                          quoted(upstream) + QStringLiteral("…"),
+            entries.append(entry(SidebarCommand::pushBranch, QStringLiteral("Push ") + sidebarQuoted(name) + QStringLiteral(" to ") +
+                                                          sidebarQuoted(upstream) + QStringLiteral("…"),
                                  name, remote, remoteBranch));
         } else if (preferred) {
             entries.append(publish());
         }
-        entries.append(separator());
+        entries.append(sidebarSeparator());
         entries += integrateEntries(info);
-        entries.append(separator());
-        entries.append(flagged(entry(Command::toggleArchive,
+        entries.append(sidebarSeparator());
+        entries.append(flagged(entry(SidebarCommand::toggleArchive,
                                      (info.isArchived ? QStringLiteral("Unarchive ") : QStringLiteral("Archive ")) +
-                                         quoted(name),
+                                         sidebarQuoted(name),
                                      name),
                                !info.isArchived));
     } else {
         entries += {
-            enabledIf(entry(Command::pull, QStringLiteral("Pull…")), hasUpstream),
-            enabledIf(entry(Command::push, QStringLiteral("Push…")), hasUpstream),
-            enabledIf(entry(Command::forcePushWithLease, QStringLiteral("Force Push with Lease…")), hasUpstream),
-            enabledIf(entry(Command::syncCurrentBranch, QStringLiteral("Sync (Pull + Push)…")), hasUpstream),
-            separator(),
+            enabledIf(entry(SidebarCommand::pull, QStringLiteral("Pull…")), hasUpstream),
+            enabledIf(entry(SidebarCommand::push, QStringLiteral("Push…")), hasUpstream),
+            enabledIf(entry(SidebarCommand::forcePushWithLease, QStringLiteral("Force Push with Lease…")), hasUpstream),
+            enabledIf(entry(SidebarCommand::syncCurrentBranch, QStringLiteral("Sync (Pull + Push)…")), hasUpstream),
+            sidebarSeparator(),
         };
         if (!hasUpstream && preferred)
-            entries += {publish(), separator()};
+            entries += {publish(), sidebarSeparator()};
     }
     entries += {
-        entry(Command::renameBranch, QStringLiteral("Rename ") + quoted(name) + QStringLiteral("…"), name),
-        enabledIf(flagged(entry(Command::deleteBranch, QStringLiteral("Delete ") + quoted(name) + QStringLiteral("…"), name),
+        entry(SidebarCommand::renameBranch, QStringLiteral("Rename ") + sidebarQuoted(name) + QStringLiteral("…"), name),
+        enabledIf(flagged(entry(SidebarCommand::deleteBranch, QStringLiteral("Delete ") + sidebarQuoted(name) + QStringLiteral("…"), name),
                           !info.isMerged),
                   !info.isCurrent),
-        separator(),
+        sidebarSeparator(),
     };
     entries += createFromEntries(info);
     entries += {
-        separator(),
-        entry(Command::exportArchive, QStringLiteral("Export Files from ") + quoted(name) + QStringLiteral("…"),
+        sidebarSeparator(),
+        entry(SidebarCommand::exportArchive, QStringLiteral("Export Files from ") + sidebarQuoted(name) + QStringLiteral("…"),
               info.fullRefName),
     };
     return entries + refTail(info, state);
@@ -313,8 +313,8 @@ QList<SidebarMenuEntry> compareMenuEntries(const QString &name, const QString &r
 {
     QList<SidebarMenuEntry> entries;
     if (!isHEAD)
-        entries.append(entry(Command::compareWithHEAD, QStringLiteral("Compare ") + quoted(name) + QStringLiteral(" with HEAD…"), ref));
-    entries.append(entry(Command::compareRefs, QStringLiteral("Compare Refs…"), ref));
+        entries.append(entry(SidebarCommand::compareWithHEAD, QStringLiteral("Compare ") + sidebarQuoted(name) + QStringLiteral(" with HEAD…"), ref));
+    entries.append(entry(SidebarCommand::compareRefs, QStringLiteral("Compare Refs…"), ref));
     return entries;
 }
 
@@ -323,20 +323,20 @@ QList<SidebarMenuEntry> submoduleMenuEntries(const SubmoduleInfo &submodule)
     const QString &path = submodule.path;
     const bool initialized = submodule.statusPrefix != QLatin1Char('-');
     return {
-        enabledIf(entry(Command::openSubmodule, QStringLiteral("Open Submodule as Repository"), path), initialized),
-        separator(),
-        enabledIf(entry(Command::initializeSubmodule,
+        enabledIf(entry(SidebarCommand::openSubmodule, QStringLiteral("Open Submodule as Repository"), path), initialized),
+        sidebarSeparator(),
+        enabledIf(entry(SidebarCommand::initializeSubmodule,
                         initialized ? QStringLiteral("Initialize Submodule (Already Initialized)")
                                     : QStringLiteral("Initialize Submodule"),
                         path),
                   !initialized),
-        entry(Command::updateSubmodule, QStringLiteral("Update Submodule (Recursive)"), path),
-        entry(Command::syncSubmodule, QStringLiteral("Sync Submodule URL"), path),
-        separator(),
-        enabledIf(entry(Command::revealSubmodule, QStringLiteral("Show in File Manager"), path), initialized),
-        entry(Command::copyText, QStringLiteral("Copy Submodule Path"), path),
-        separator(),
-        entry(Command::showSubmoduleSettings, QStringLiteral("Submodule Settings…")),
+        entry(SidebarCommand::updateSubmodule, QStringLiteral("Update Submodule (Recursive)"), path),
+        entry(SidebarCommand::syncSubmodule, QStringLiteral("Sync Submodule URL"), path),
+        sidebarSeparator(),
+        enabledIf(entry(SidebarCommand::revealSubmodule, QStringLiteral("Show in File Manager"), path), initialized),
+        entry(SidebarCommand::copyText, QStringLiteral("Copy Submodule Path"), path),
+        sidebarSeparator(),
+        entry(SidebarCommand::showSubmoduleSettings, QStringLiteral("Submodule Settings…")),
     };
 }
 
@@ -353,7 +353,7 @@ QList<SidebarMenuEntry> sidebarMenuEntries(const SidebarNode &node, const AppSta
         entries = submoduleMenuEntries(*submodule);
     else if (const auto *branch = std::get_if<SidebarBranch>(&node.payload))
         entries = branch->info.isRemote ? remoteBranchEntries(branch->info, state) : localBranchEntries(branch->info, state);
-    return tidy(entries);
+    return sidebarTidy(entries);
 }
 
 } // namespace brindlemoor

@@ -1,4 +1,4 @@
-#include "MainWindow/HistoryMenuItems.h"
+#include "Commands/HistoryMenuItems.h"
 
 #include "State/AppState.h"
 #include "State/WindowActions.h"

@@ -1,4 +1,4 @@
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 
 #include <QDialog>
 
