@@ -4,100 +4,12 @@
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace brindlemoor {
-
-namespace {
-
-constexpr double pillHorizontalPadding = 5;
-constexpr double pillVerticalPadding = 1.5;
-
-// A pill reads as the text it shows, not as an empty filler.
-QAccessibleInterface *pillAccessibleFactory(const QString &, QObject *object)
-{
-    if (auto *pill = qobject_cast<Pill *>(object))
-        return new QAccessibleWidget(pill, QAccessible::StaticText);
-    return nullptr;
-}
-
-} // namespace
-
-Pill::Pill(const QString &text, const QColor &tint, QWidget *parent) : QWidget(parent), m_text(text), m_tint(tint)
-{
-    static const bool accessible = [] {
-        QAccessible::installFactory(pillAccessibleFactory);
-        return true;
-    }();
-    (void)accessible;
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(text);
-}
-
-void Pill::setText(const QString &text)
-{
-    if (text == m_text)
-        return;
-    m_text = text;
-    setAccessibleName(text);
-    updateGeometry();
-    update();
-}
-
-void Pill::setTint(const QColor &tint)
-{
-    m_tint = tint;
-    update();
-}
-
-QFont Pill::font()
-{
-    return viewFont(9.5, QFont::DemiBold);
-}
-
-QSize Pill::sizeFor(const QString &text)
-{
-    const QFontMetricsF metrics(font());
-    return {qCeil(metrics.horizontalAdvance(text) + 2 * pillHorizontalPadding),
-            qCeil(metrics.height() + 2 * pillVerticalPadding)};
-}
-
-void Pill::paint(QPainter &painter, const QPoint &origin, const QString &text, const QColor &tint)
-{
-    const QRectF box(origin, sizeFor(text));
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath capsule;
-    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.fillPath(capsule, withAlpha(tint, 0.14));
-    painter.setFont(font());
-    painter.setPen(tint);
-    painter.drawText(box, Qt::AlignCenter, text);
-    painter.restore();
-}
-
-QSize Pill::sizeHint() const
-{
-    return sizeFor(m_text);
-}
-
-QSize Pill::minimumSizeHint() const
-{
-    return sizeHint();
-}
-
-void Pill::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    const QSize size = sizeFor(m_text);
-    paint(painter, QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), m_text, m_tint);
-}
 
 CIStateBadge::CIStateBadge(std::optional<CICheckState> state, int size, QWidget *parent)
     : QWidget(parent), m_state(state), m_size(size)

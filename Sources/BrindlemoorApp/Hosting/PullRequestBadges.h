@@ -1,9 +1,10 @@
 #pragma once
-// The small views the pull-request screens share: the capsule label of the draft mark and the state,
-// the symbol of an aggregate CI state, and the centred symbol and text of an area with nothing else
+// The small views the pull-request screens share: the symbol of an aggregate CI state (its capsule
+// labels of the draft mark and the state are the theme's label pills), and the centred symbol and text of an area with nothing else
 // to show. The list's painted rows draw the first two with the same static painters.
 
 #include "Hosting/CIStatus.h"
+#include "Theme/Pill.h"
 
 #include <QColor>
 #include <QString>
@@ -16,33 +17,6 @@ class QLabel;
 namespace brindlemoor {
 
 struct ViewColors;
-
-// `text` in `tint`, 9.5 points semibold, on a capsule of the tint at 14 %.
-class Pill final : public QWidget {
-    Q_OBJECT
-public:
-    Pill(const QString &text, const QColor &tint, QWidget *parent = nullptr);
-
-    void setText(const QString &text);
-    void setTint(const QColor &tint);
-    [[nodiscard]] const QString &text() const { return m_text; }
-    [[nodiscard]] const QColor &tint() const { return m_tint; }
-
-    [[nodiscard]] static QFont font();
-    [[nodiscard]] static QSize sizeFor(const QString &text);
-    // Draws the pill with its top left corner at `origin`.
-    static void paint(QPainter &painter, const QPoint &origin, const QString &text, const QColor &tint);
-
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_text;
-    QColor m_tint;
-};
 
 // What a badge shows for one CI state.
 struct CIStateLook {

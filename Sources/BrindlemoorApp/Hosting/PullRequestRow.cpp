@@ -100,7 +100,7 @@ QStringList PullRequestRow::titleLines(int rowWidth, const QDateTime &now) const
 {
     int width = mainColumnWidth(rowWidth, now);
     if (pr.isDraft)
-        width -= Pill::sizeFor(pullRequestDraftText).width() + 6;
+        width -= Pill::sizeFor(PillStyle::label(), pullRequestDraftText).width() + 6;
     width = std::max(width, 1);
     const QFont font = textFont(TextStyle::rowTitle);
     QTextLayout layout(pr.title, font);
@@ -131,7 +131,7 @@ int PullRequestRow::height(int rowWidth, const QDateTime &now) const
 {
     const int title = int(titleLines(rowWidth, now).size()) * QFontMetrics(textFont(TextStyle::rowTitle)).lineSpacing();
     const int meta = std::max(QFontMetrics(textFont(TextStyle::rowSecondary)).height(), QFontMetrics(textFont(TextStyle::monoCaption)).height());
-    const int main = std::max(title, Pill::sizeFor(pullRequestDraftText).height()) + 3 + meta;
+    const int main = std::max(title, Pill::sizeFor(PillStyle::label(), pullRequestDraftText).height()) + 3 + meta;
     const int right = (badgeState() ? badgeSize + 4 : 0) + QFontMetrics(textFont(TextStyle::rowSmall)).height();
     const int number = QFontMetrics(textFont(TextStyle::monoTextBold)).height();
     return std::max({main, right, number}) + 2 * (verticalPadding + pullRequestCellPadding);
@@ -172,7 +172,7 @@ void PullRequestRow::paint(QPainter &painter, const QRect &rect, const ViewColor
     const QFont titleFont = textFont(TextStyle::rowTitle);
     const QFontMetrics titleMetrics(titleFont);
     const QStringList lines = titleLines(rect.width(), now);
-    const QSize pill = Pill::sizeFor(pullRequestDraftText);
+    const QSize pill = Pill::sizeFor(PillStyle::label(), pullRequestDraftText);
     const int titleHeight = std::max(int(lines.size()) * titleMetrics.lineSpacing(), pr.isDraft ? pill.height() : 0);
     const int linesTop = content.top() + (titleHeight - int(lines.size()) * titleMetrics.lineSpacing()) / 2;
     painter.setFont(titleFont);
@@ -184,8 +184,9 @@ void PullRequestRow::paint(QPainter &painter, const QRect &rect, const ViewColor
         widest = std::max(widest, titleMetrics.horizontalAdvance(lines.at(i)));
     }
     if (pr.isDraft)
-        Pill::paint(painter, QPoint(mainLeft + widest + 6, content.top() + (titleHeight - pill.height()) / 2),
-                    pullRequestDraftText, colors.secondaryText);
+        Pill::paint(painter,
+                    QRectF(QPoint(mainLeft + widest + 6, content.top() + (titleHeight - pill.height()) / 2), pill),
+                    PillStyle::label(), pullRequestDraftText, Pill::tinted(colors.secondaryText, PillStyle::label().fillOpacity));
 
     const QFont authorFont = textFont(TextStyle::rowSecondary);
     const QFont branchFont = textFont(TextStyle::monoCaption);

@@ -96,8 +96,7 @@ QWidget *StashDetailPane::buildHeader()
     identity->setSpacing(5);
     auto *line = new QHBoxLayout;
     line->setSpacing(7);
-    m_refBadge = new StashPill(StashPill::Tone::accent, monospacedFont(12, QFont::Bold), 7, 2.5, 5, false, header);
-    m_refBadge->setShrinks(false);
+    m_refBadge = stashPill(StashPillTone::accent, monospacedFont(12, QFont::Bold), 7, 2.5, 5, false, header);
     m_refBadge->setObjectName(QStringLiteral("stashRefBadge"));
     line->addWidget(m_refBadge);
     m_oidChip = new QToolButton(header);
@@ -113,7 +112,7 @@ QWidget *StashDetailPane::buildHeader()
                                QStringLiteral("Copied stash SHA ") + m_stash->shortOID());
     });
     line->addWidget(m_oidChip);
-    m_branch = new StashPill(StashPill::Tone::neutral, viewFont(11, QFont::Medium), 7, 2.5, 0, true, header);
+    m_branch = stashPill(StashPillTone::neutral, viewFont(11, QFont::Medium), 7, 2.5, std::nullopt, true, header);
     m_branch->setObjectName(QStringLiteral("stashBranchCapsule"));
     line->addWidget(m_branch, 0);
     m_date = new ElidedLabel(Qt::ElideRight, header);

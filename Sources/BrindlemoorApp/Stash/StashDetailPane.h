@@ -23,7 +23,7 @@ class ElidedLabel;
 class StashActionButton;
 class StashActionMenuButton;
 class StashFileListModel;
-class StashPill;
+class Pill;
 class SelectableLabel;
 
 // What the pane uses of the window's diff views.
@@ -88,9 +88,9 @@ private:
     std::optional<QString> m_selectedFilePath;
     bool m_showChangedFiles = true;
 
-    StashPill *m_refBadge = nullptr;
+    Pill *m_refBadge = nullptr;
     QToolButton *m_oidChip = nullptr;
-    StashPill *m_branch = nullptr;
+    Pill *m_branch = nullptr;
     ElidedLabel *m_date = nullptr;
     SelectableLabel *m_message = nullptr;
     StashActionMenuButton *m_more = nullptr;

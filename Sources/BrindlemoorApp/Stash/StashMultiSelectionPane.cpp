@@ -161,8 +161,7 @@ QWidget *StashMultiSelectionPane::makeCard(const StashInfo &stash)
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(12, 9, 12, 9);
     row->setSpacing(10);
-    auto *pill = new StashPill(StashPill::Tone::accent, monospacedFont(11, QFont::Bold), 7, 3, 5, false, card);
-    pill->setShrinks(false);
+    auto *pill = stashPill(StashPillTone::accent, monospacedFont(11, QFont::Bold), 7, 3, 5, false, card);
     pill->setText(stash.refName);
     row->addWidget(pill);
     auto *lines = new QVBoxLayout;
@@ -170,7 +169,7 @@ QWidget *StashMultiSelectionPane::makeCard(const StashInfo &stash)
     auto *meta = new QHBoxLayout;
     meta->setSpacing(6);
     if (const std::optional<QString> branch = stash.parsedBranchName()) {
-        auto *chip = new StashPill(StashPill::Tone::neutral, viewFont(10.5, QFont::Medium), 6, 1.5, 0, true, card);
+        auto *chip = stashPill(StashPillTone::neutral, viewFont(10.5, QFont::Medium), 6, 1.5, std::nullopt, true, card);
         chip->setText(*branch);
         meta->addWidget(chip);
     }

@@ -11,53 +11,23 @@
 
 namespace brindlemoor {
 
-StashPill::StashPill(Tone tone, const QFont &font, double horizontalPadding, double verticalPadding, double radius,
-                     bool capsule, QWidget *parent)
-    : QWidget(parent), m_tone(tone), m_horizontal(horizontalPadding), m_vertical(verticalPadding), m_radius(radius),
-      m_capsule(capsule)
+Pill *stashPill(StashPillTone tone, const QFont &font, double horizontalPadding, double verticalPadding,
+                std::optional<double> radius, bool shrinks, QWidget *parent)
 {
-    setFont(font);
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-}
-
-void StashPill::setText(const QString &text)
-{
-    if (text == m_text)
-        return;
-    m_text = text;
-    setAccessibleName(text);
-    updateGeometry();
-    update();
-}
-
-QSize StashPill::sizeHint() const
-{
-    const QFontMetricsF metrics(font());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(m_text) + 2 * m_horizontal)),
-            static_cast<int>(std::ceil(metrics.height() + 2 * m_vertical))};
-}
-
-QSize StashPill::minimumSizeHint() const
-{
-    // A long branch name gives way in the middle rather than pushing the row out.
-    const QSize hint = sizeHint();
-    return m_shrinks ? QSize(std::min(hint.width(), 60), hint.height()) : hint;
-}
-
-void StashPill::paintEvent(QPaintEvent *)
-{
-    const ViewColors colors = ViewColors::from(palette());
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(rect());
-    const double radius = m_capsule ? box.height() / 2 : m_radius;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_tone == Tone::accent ? withAlpha(colors.accent, 0.14) : withAlpha(colors.primaryText, 0.065));
-    painter.drawRoundedRect(box, radius, radius);
-    painter.setPen(m_tone == Tone::accent ? colors.accent : colors.secondaryText);
-    const QRectF inner = box.adjusted(m_horizontal, 0, -m_horizontal, 0);
-    painter.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine,
-                     QFontMetricsF(font()).elidedText(m_text, Qt::ElideMiddle, inner.width()));
+    PillStyle style;
+    style.font = font;
+    style.horizontalPadding = horizontalPadding;
+    style.verticalPadding = verticalPadding;
+    style.radius = radius;
+    style.elide = Qt::ElideMiddle;
+    if (shrinks)
+        style.narrowest = 60;
+    auto *pill = new Pill(style, parent);
+    pill->setColors([tone](const ViewColors &colors) {
+        return tone == StashPillTone::accent ? PillColors{withAlpha(colors.accent, 0.14), colors.accent}
+                                             : PillColors{withAlpha(colors.primaryText, 0.065), colors.secondaryText};
+    });
+    return pill;
 }
 
 StashWrappingRow::StashWrappingRow(QWidget *leading, QWidget *trailing, int wideFrom, QWidget *parent)

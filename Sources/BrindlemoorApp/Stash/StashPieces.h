@@ -2,6 +2,8 @@
 // Small pieces the stash screen's panes share: a painted pill of text in the accent or a neutral
 // tint, the full date of a stash, and a file's name and folder from its repository path.
 
+#include "Theme/Pill.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QWidget>
@@ -12,33 +14,12 @@ class QBoxLayout;
 
 namespace brindlemoor {
 
-class StashPill final : public QWidget {
-    Q_OBJECT
-public:
-    enum class Tone { accent, neutral };
+enum class StashPillTone { accent, neutral };
 
-    // `capsule` rounds the ends fully; otherwise the corners take `radius`.
-    StashPill(Tone tone, const QFont &font, double horizontalPadding, double verticalPadding, double radius,
-              bool capsule, QWidget *parent = nullptr);
-    // A pill that may shrink elides its text in the middle; a reference never does.
-    void setShrinks(bool shrinks) { m_shrinks = shrinks; }
-    void setText(const QString &text);
-    [[nodiscard]] const QString &text() const { return m_text; }
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    Tone m_tone;
-    QString m_text;
-    double m_horizontal;
-    double m_vertical;
-    double m_radius;
-    bool m_capsule;
-    bool m_shrinks = true;
-};
+// A pill in the accent or a neutral tint, its text elided in the middle. Without a radius the ends
+// are fully round; one that shrinks gives way rather than pushing its row out (a reference never does).
+[[nodiscard]] Pill *stashPill(StashPillTone tone, const QFont &font, double horizontalPadding, double verticalPadding,
+                              std::optional<double> radius, bool shrinks, QWidget *parent);
 
 // Two parts side by side, the second at the trailing end; below the first where the row is
 // narrower than `wideFrom`.

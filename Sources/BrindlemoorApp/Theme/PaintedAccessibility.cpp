@@ -1,5 +1,6 @@
 #include "Theme/PaintedAccessibility.h"
 
+#include "Theme/Pill.h"
 #include "Theme/SharedWidgets.h"
 
 #include <QAccessible>
@@ -73,6 +74,8 @@ QAccessibleInterface *paintedAccessibleFactory(const QString &, QObject *object)
         return new PaintedTextAccessible(label);
     if (auto *segment = qobject_cast<SegmentButton *>(object))
         return new SegmentAccessible(segment);
+    if (auto *pill = qobject_cast<Pill *>(object))
+        return new QAccessibleWidget(pill, QAccessible::StaticText);
     if (auto *list = qobject_cast<SegmentTabList *>(object))
         return new QAccessibleWidget(list, QAccessible::PageTabList);
     return nullptr;

@@ -22,6 +22,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MenuText.h
   ${CMAKE_CURRENT_LIST_DIR}/PaintedAccessibility.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PaintedAccessibility.h
+  ${CMAKE_CURRENT_LIST_DIR}/Pill.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Pill.h
   ${CMAKE_CURRENT_LIST_DIR}/PlainTextView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlainTextView.h
   ${CMAKE_CURRENT_LIST_DIR}/SearchFieldSetup.cpp

@@ -227,7 +227,7 @@ QWidget *BranchesReviewView::makeRow(const BranchInfo &branch, QWidget *parent)
     const QFont badgeFont = viewFont(10, QFont::DemiBold);
     const auto badge = [&](bool shown, const QString &text, const QColor &color) {
         if (shown)
-            nameLine->addWidget(new CapsuleBadge(text, color, badgeFont, row));
+            nameLine->addWidget(capsuleBadge(text, color, badgeFont, row));
     };
     badge(branch.isCurrent, QStringLiteral("HEAD"), QColor(0x2f, 0x7c, 0xf6));
     badge(branch.isMerged, QStringLiteral("\u2713 Merged"), colors.green);

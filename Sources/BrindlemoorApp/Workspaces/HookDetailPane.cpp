@@ -131,9 +131,9 @@ QWidget *HooksWorkspaceView::buildDetailPane()
     m_detailName = new ElidedLabel(Qt::ElideMiddle, header);
     m_detailName->setFont(monospacedFont(14, QFont::DemiBold));
     m_detailName->setMinimumWidth(40);
-    m_statusPill = new HookPill(header);
-    m_lifecyclePill = new HookPill(header);
-    m_trackedPill = new HookPill(header);
+    m_statusPill = new Pill(hookPillStyle(), header);
+    m_lifecyclePill = new Pill(hookPillStyle(), header);
+    m_trackedPill = new Pill(hookPillStyle(), header);
     nameRow->addWidget(m_detailName, 0);
     nameRow->addWidget(m_statusPill);
     nameRow->addWidget(m_lifecyclePill);
@@ -286,20 +286,20 @@ void HooksWorkspaceView::renderDetail()
     m_detailName->setAccessibleName(entry.name);
     switch (entry.kind.value) {
     case GitHookKind::Case::active:
-        m_statusPill->setPill(QStringLiteral("Active (+x)"), colors.green);
+        m_statusPill->setTextAndTint(QStringLiteral("Active (+x)"), colors.green);
         break;
     case GitHookKind::Case::inactive:
-        m_statusPill->setPill(QStringLiteral("Inactive (no +x)"), colors.orange);
+        m_statusPill->setTextAndTint(QStringLiteral("Inactive (no +x)"), colors.orange);
         break;
     case GitHookKind::Case::sample:
-        m_statusPill->setPill(QStringLiteral("Sample"), colors.secondaryText);
+        m_statusPill->setTextAndTint(QStringLiteral("Sample"), colors.secondaryText);
         break;
     case GitHookKind::Case::frameworkConfig:
-        m_statusPill->setPill(entry.kind.framework, colors.purple);
+        m_statusPill->setTextAndTint(entry.kind.framework, colors.purple);
         break;
     }
-    m_lifecyclePill->setPill(lifecycleTitle(entry), colors.secondaryText);
-    m_trackedPill->setPill(QStringLiteral("Tracked in Repo"), colors.accent);
+    m_lifecyclePill->setTextAndTint(lifecycleTitle(entry), colors.secondaryText);
+    m_trackedPill->setTextAndTint(QStringLiteral("Tracked in Repo"), colors.accent);
     m_trackedPill->setVisible(entry.isTrackedInRepo);
     m_summary->setText(entry.summary);
     m_summary->setVisible(!entry.summary.isEmpty());

@@ -417,38 +417,16 @@ QSize HookListDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     return {0, hookRowHeight};
 }
 
-HookPill::HookPill(QWidget *parent) : QLabel(parent)
+PillStyle hookPillStyle()
 {
-    setFont(viewFont(pillFontPoints, QFont::DemiBold));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void HookPill::setPill(const QString &text, const QColor &color)
-{
-    m_color = color;
-    setText(text);
-    setAccessibleName(text);
-    updateGeometry();
-    update();
-}
-
-QSize HookPill::sizeHint() const
-{
-    const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 15, metrics.height() + 4};
-}
-
-void HookPill::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(m_color, 0.16));
-    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.setPen(m_color);
-    painter.setFont(font());
-    painter.drawText(box, Qt::AlignCenter, QFontMetrics(font()).elidedText(text(), Qt::ElideRight, width() - 12));
+    PillStyle style;
+    style.font = viewFont(pillFontPoints, QFont::DemiBold);
+    style.horizontalPadding = 7.5;
+    style.verticalPadding = 2;
+    style.fillOpacity = 0.16;
+    style.elide = Qt::ElideRight;
+    style.wholePixels = true;
+    return style;
 }
 
 } // namespace brindlemoor

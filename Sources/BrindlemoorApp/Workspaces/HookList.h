@@ -5,6 +5,7 @@
 // hook's folder, size and group shown beside it.
 
 #include "Safety/GitHookModel.h"
+#include "Theme/Pill.h"
 
 #include <QAbstractListModel>
 #include <QColor>
@@ -76,20 +77,7 @@ public:
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
-// Text in a capsule of its colour at low opacity, the text itself in that colour.
-class HookPill final : public QLabel {
-    Q_OBJECT
-public:
-    explicit HookPill(QWidget *parent = nullptr);
-    void setPill(const QString &text, const QColor &color);
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QColor m_color;
-};
+// The hooks screens' pills: their text in a capsule of its colour at low opacity.
+[[nodiscard]] PillStyle hookPillStyle();
 
 } // namespace brindlemoor

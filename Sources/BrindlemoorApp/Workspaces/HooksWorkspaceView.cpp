@@ -188,13 +188,13 @@ void HooksWorkspaceView::buildHeader()
     auto *title = new QLabel(QStringLiteral("Git Hooks"), m_header);
     title->setFont(viewFont(12.5, QFont::Medium));
     row->addWidget(title);
-    m_activePill = new HookPill(m_header);
-    m_inactivePill = new HookPill(m_header);
+    m_activePill = new Pill(hookPillStyle(), m_header);
+    m_inactivePill = new Pill(hookPillStyle(), m_header);
     m_folderLabel = new ElidedLabel(Qt::ElideMiddle, m_header);
     m_folderLabel->setFont(monospacedFont(11));
     m_folderLabel->setAccessibleName(QStringLiteral("Hooks Folder"));
     m_folderLabel->setMinimumWidth(40);
-    m_originPill = new HookPill(m_header);
+    m_originPill = new Pill(hookPillStyle(), m_header);
     m_frameworkPills = new QHBoxLayout;
     m_frameworkPills->setSpacing(8);
     row->addWidget(m_activePill);
@@ -431,17 +431,17 @@ void HooksWorkspaceView::renderHeader()
     if (!has)
         return;
     const qsizetype active = snapshot->activeCount();
-    m_activePill->setPill(QString::number(active) + QStringLiteral(" active"),
+    m_activePill->setTextAndTint(QString::number(active) + QStringLiteral(" active"),
                           active >= 1 ? colors.green : colors.secondaryText);
-    m_inactivePill->setPill(QString::number(snapshot->inactiveHooks().size()) + QStringLiteral(" inactive"),
+    m_inactivePill->setTextAndTint(QString::number(snapshot->inactiveHooks().size()) + QStringLiteral(" inactive"),
                             colors.orange);
     m_folderLabel->setText(hookDisplayPath(snapshot->activeHooksDir, worktreeRoot()));
     m_folderLabel->setColor(colors.tertiaryText);
     if (snapshot->configuredHooksOrigin)
-        m_originPill->setPill(*snapshot->configuredHooksOrigin, colors.accent);
+        m_originPill->setTextAndTint(*snapshot->configuredHooksOrigin, colors.accent);
     for (const QString &framework : snapshot->detectedFrameworks) {
-        auto *pill = new HookPill(m_header);
-        pill->setPill(framework, colors.purple);
+        auto *pill = new Pill(hookPillStyle(), m_header);
+        pill->setTextAndTint(framework, colors.purple);
         m_frameworkPills->addWidget(pill);
         pill->show();
     }
@@ -450,7 +450,7 @@ void HooksWorkspaceView::renderHeader()
 QStringList HooksWorkspaceView::headerPills() const
 {
     QStringList texts;
-    for (const HookPill *pill : m_header->findChildren<HookPill *>()) {
+    for (const Pill *pill : m_header->findChildren<Pill *>()) {
         if (pill->isVisibleTo(m_header))
             texts.append(pill->text());
     }

@@ -31,7 +31,7 @@ class BusyIndicator;
 class ElidedLabel;
 class SelectableLabel;
 class HookListModel;
-class HookPill;
+class Pill;
 class HookScriptTextView;
 class StateObserver;
 class WorkspaceHeaderBar;
@@ -121,10 +121,10 @@ private:
     bool m_rendering = false;
 
     WorkspaceHeaderBar *m_header = nullptr;
-    HookPill *m_activePill = nullptr;
-    HookPill *m_inactivePill = nullptr;
+    Pill *m_activePill = nullptr;
+    Pill *m_inactivePill = nullptr;
     ElidedLabel *m_folderLabel = nullptr;
-    HookPill *m_originPill = nullptr;
+    Pill *m_originPill = nullptr;
     QHBoxLayout *m_frameworkPills = nullptr;
     QPushButton *m_revealButton = nullptr;
     QPushButton *m_refreshButton = nullptr;
@@ -139,9 +139,9 @@ private:
     QWidget *m_placeholder = nullptr;
     QWidget *m_detail = nullptr;
     ElidedLabel *m_detailName = nullptr;
-    HookPill *m_statusPill = nullptr;
-    HookPill *m_lifecyclePill = nullptr;
-    HookPill *m_trackedPill = nullptr;
+    Pill *m_statusPill = nullptr;
+    Pill *m_lifecyclePill = nullptr;
+    Pill *m_trackedPill = nullptr;
     QLabel *m_summary = nullptr;
     ElidedLabel *m_modified = nullptr;
     SelectableLabel *m_pathLabel = nullptr;

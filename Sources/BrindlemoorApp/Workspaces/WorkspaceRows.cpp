@@ -47,37 +47,17 @@ QPushButton *workspaceButton(const QString &title, const QString &accessibleName
     return button;
 }
 
-CapsuleBadge::CapsuleBadge(const QString &text, QColor color, const QFont &font, QWidget *parent)
-    : QLabel(text, parent), m_color(std::move(color))
+Pill *capsuleBadge(const QString &text, const QColor &color, const QFont &font, QWidget *parent)
 {
-    setTextFormat(Qt::PlainText);
-    setFont(font);
-    setAccessibleName(text);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize CapsuleBadge::sizeHint() const
-{
-    const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 12, metrics.height() + 3};
-}
-
-QSize CapsuleBadge::minimumSizeHint() const
-{
-    return sizeHint();
-}
-
-void CapsuleBadge::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect());
-    QPainterPath capsule;
-    capsule.addRoundedRect(frame, frame.height() / 2, frame.height() / 2);
-    painter.fillPath(capsule, withAlpha(m_color, 0.18));
-    painter.setPen(m_color);
-    painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    PillStyle style;
+    style.font = font;
+    style.horizontalPadding = 6;
+    style.verticalPadding = 1.5;
+    style.fillOpacity = 0.18;
+    style.wholePixels = true;
+    auto *badge = new Pill(style, parent);
+    badge->setTextAndTint(text, color);
+    return badge;
 }
 
 WorkspaceRowList::WorkspaceRowList(const QString &accessibleName, QWidget *parent)

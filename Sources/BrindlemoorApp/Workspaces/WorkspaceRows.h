@@ -3,6 +3,8 @@
 // colour, and a scrolled column of row widgets on the canvas, kept by id so that a new list with the
 // same rows keeps the rows (and the focus inside them).
 
+#include "Theme/Pill.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -30,19 +32,7 @@ enum class ButtonRole { normal, destructive };
                                            ButtonRole role = ButtonRole::normal);
 
 // A short label in `color` on that colour at 18 %, clipped to a capsule.
-class CapsuleBadge final : public QLabel {
-    Q_OBJECT
-public:
-    CapsuleBadge(const QString &text, QColor color, const QFont &font, QWidget *parent = nullptr);
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QColor m_color;
-};
+[[nodiscard]] Pill *capsuleBadge(const QString &text, const QColor &color, const QFont &font, QWidget *parent);
 
 class WorkspaceRowList final : public QScrollArea {
     Q_OBJECT

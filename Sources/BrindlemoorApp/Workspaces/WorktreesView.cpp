@@ -123,11 +123,11 @@ QWidget *WorktreesView::makeRow(const WorktreeInfo &worktree, bool isCurrent, qi
     name->setFont(viewFont(13, QFont::DemiBold));
     name->setColor(colors.primaryText);
     nameLine->addWidget(name);
-    auto *branch = new CapsuleBadge(worktree.shortBranchName(), colors.accent, monospacedFont(11), row);
+    auto *branch = capsuleBadge(worktree.shortBranchName(), colors.accent, monospacedFont(11), row);
     branch->setObjectName(QStringLiteral("branchPill"));
     nameLine->addWidget(branch);
     if (dirtyCount > 0) {
-        auto *dirty = new CapsuleBadge(QString::number(dirtyCount) + QStringLiteral(" dirty"), colors.orange,
+        auto *dirty = capsuleBadge(QString::number(dirtyCount) + QStringLiteral(" dirty"), colors.orange,
                                        viewFont(10.5, QFont::DemiBold), row);
         dirty->setObjectName(QStringLiteral("dirtyPill"));
         nameLine->addWidget(dirty);

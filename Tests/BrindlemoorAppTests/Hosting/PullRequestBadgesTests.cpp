@@ -68,7 +68,7 @@ TEST(PullRequestBadges, PillIsACapsuleOfItsTintAroundItsText)
     QWidget host;
     const ViewColors colors = ViewColors::from(host.palette());
     Pill pill(QStringLiteral("DRAFT"), colors.red, &host);
-    const QFontMetricsF metrics(Pill::font());
+    const QFontMetricsF metrics(PillStyle::label().font);
     EXPECT_EQ(pill.sizeHint().width(), qCeil(metrics.horizontalAdvance(QStringLiteral("DRAFT")) + 10));
     EXPECT_EQ(pill.sizeHint().height(), qCeil(metrics.height() + 3));
     EXPECT_EQ(pill.accessibleName(), QStringLiteral("DRAFT"));

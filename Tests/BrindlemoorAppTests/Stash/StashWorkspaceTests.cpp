@@ -240,10 +240,10 @@ TEST(StashWorkspace, ShowsEachKindOfStashWithItsFilesAndDiff)
         EXPECT_EQ(paths, kind.paths) << kind.message.toStdString();
         EXPECT_EQ(detail->files.first().isBinary, kind.binary) << kind.message.toStdString();
         EXPECT_EQ(pane.findChild<QWidget *>(QStringLiteral("stashMessage"))->property("text").toString(), kind.message);
-        EXPECT_EQ(pane.findChild<StashPill *>(QStringLiteral("stashRefBadge"))->text(),
+        EXPECT_EQ(pane.findChild<Pill *>(QStringLiteral("stashRefBadge"))->text(),
                   QStringLiteral("stash@{%1}").arg(kind.row));
         // Every stash's message names its branch, the deleted one too.
-        EXPECT_EQ(pane.findChild<StashPill *>(QStringLiteral("stashBranchCapsule"))->text(),
+        EXPECT_EQ(pane.findChild<Pill *>(QStringLiteral("stashBranchCapsule"))->text(),
                   kind.row == 4 ? QStringLiteral("gone") : screen.main);
         // A binary change shows git's line saying so.
         EXPECT_EQ(pane.bodyPage(), QStringLiteral("diff")) << kind.message.toStdString();

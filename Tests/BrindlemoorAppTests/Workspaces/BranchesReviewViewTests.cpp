@@ -77,7 +77,7 @@ protected:
     [[nodiscard]] QStringList badgesOf(const QString &name) const
     {
         QStringList texts;
-        for (const CapsuleBadge *badge : rowOf(name)->findChildren<CapsuleBadge *>())
+        for (const Pill *badge : rowOf(name)->findChildren<Pill *>())
             texts.append(badge->text());
         return texts;
     }

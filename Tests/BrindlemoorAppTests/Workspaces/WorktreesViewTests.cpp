@@ -55,7 +55,7 @@ protected:
     [[nodiscard]] QStringList pills(const QString &path) const
     {
         QStringList texts;
-        for (const CapsuleBadge *badge : row(path)->findChildren<CapsuleBadge *>())
+        for (const Pill *badge : row(path)->findChildren<Pill *>())
             texts.append(badge->text());
         return texts;
     }
