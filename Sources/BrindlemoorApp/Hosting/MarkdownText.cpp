@@ -10,6 +10,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <array>
 
 namespace brindlemoor {
 
@@ -41,6 +42,17 @@ struct MarkdownToken {
         return token;
     }
 };
+
+} // namespace
+
+} // namespace brindlemoor
+
+// Tens of thousands of tokens for a long comment: their list grows by moving memory, not token by token.
+Q_DECLARE_TYPEINFO(brindlemoor::MarkdownToken, Q_RELOCATABLE_TYPE);
+
+namespace brindlemoor {
+
+namespace {
 
 class MarkdownInlineReader final {
 public:
@@ -302,25 +314,48 @@ private:
 
 public:
     // Pairs delimiter runs into emphasis (one character) and strong emphasis (two), innermost first,
-    // by the CommonMark rules; what stays unpaired stays as typed.
+    // by the CommonMark rules; what stays unpaired stays as typed. Linear in the tokens: the runs
+    // that may still pair are a list linked through their indices, from which a run drops out once
+    // used up or enclosed by a pair, so no search walks past it again; where a search for an opener
+    // may stop is kept per character, closer length mod 3 and whether the closer can open; and the
+    // styles of a pair's inside are counted at its two ends and summed up once at the end.
     static void resolveEmphasis(QList<MarkdownToken> &tokens)
     {
-        // Where a search for an opener may stop, per character, per closer length mod 3 and whether
-        // the closer can open, so that a text of many unpaired runs stays linear.
-        QMap<std::tuple<char16_t, int, bool>, qsizetype> bottom;
-        const auto keyOf = [](const MarkdownToken &closer) {
-            return std::tuple(closer.delimiter.unicode(), closer.originalCount % 3, closer.canOpen);
-        };
-        for (qsizetype c = 0; c < tokens.size(); ++c) {
-            MarkdownToken &closer = tokens[c];
-            if (closer.delimiter.isNull() || !closer.canClose || closer.count == 0)
+        const qsizetype n = tokens.size();
+        QList<qsizetype> previous(n, -1);
+        QList<qsizetype> following(n, -1);
+        qsizetype first = -1;
+        for (qsizetype i = 0, last = -1; i < n; ++i) {
+            if (tokens[i].delimiter.isNull() || tokens[i].count == 0)
                 continue;
-            while (closer.count > 0) {
-                const qsizetype stop = bottom.value(keyOf(closer), -1);
-                qsizetype o = c - 1;
-                for (; o > stop; --o) {
+            previous[i] = last;
+            (last < 0 ? first : following[last]) = i;
+            last = i;
+        }
+        const auto unlink = [&](qsizetype i) {
+            if (previous[i] >= 0)
+                following[previous[i]] = following[i];
+            if (following[i] >= 0)
+                previous[following[i]] = previous[i];
+        };
+        std::array<qsizetype, 12> bottom;
+        bottom.fill(-1);
+        const auto bottomOf = [&bottom](const MarkdownToken &closer) -> qsizetype & {
+            const int character = closer.delimiter == QLatin1Char('*') ? 0 : 1;
+            return bottom[std::size_t(character * 6 + (closer.canOpen ? 3 : 0) + closer.originalCount % 3)];
+        };
+        QList<int> strongSteps(n + 1, 0);
+        QList<int> emphasisSteps(n + 1, 0);
+
+        for (qsizetype c = first; c >= 0;) {
+            const qsizetype next = following[c];
+            MarkdownToken &closer = tokens[c];
+            while (closer.canClose && closer.count > 0) {
+                qsizetype &stop = bottomOf(closer);
+                qsizetype o = previous[c];
+                for (; o > stop; o = previous[o]) {
                     const MarkdownToken &opener = tokens[o];
-                    if (opener.delimiter != closer.delimiter || !opener.canOpen || opener.count == 0)
+                    if (opener.delimiter != closer.delimiter || !opener.canOpen)
                         continue;
                     // The rule of three keeps "*a**" from pairing across; the search goes further back.
                     const bool ruleOfThree = (opener.canClose || closer.canOpen)
@@ -330,22 +365,39 @@ public:
                         break;
                 }
                 if (o <= stop) {
-                    bottom[keyOf(closer)] = c - 1;
+                    stop = previous[c];
+                    if (!closer.canOpen)
+                        unlink(c);
                     break;
                 }
                 MarkdownToken &opener = tokens[o];
                 const int use = closer.count >= 2 && opener.count >= 2 ? 2 : 1;
-                for (qsizetype k = o + 1; k < c; ++k) {
-                    (use == 2 ? tokens[k].strong : tokens[k].emphasis) += 1;
-                    // Runs inside a pair can no longer pair with anything outside it.
-                    if (!tokens[k].delimiter.isNull())
-                        tokens[k].count = 0;
+                QList<int> &steps = use == 2 ? strongSteps : emphasisSteps;
+                ++steps[o + 1];
+                --steps[c];
+                // Runs inside a pair can no longer pair with anything outside it.
+                for (qsizetype k = following[o]; k != c; k = following[k]) {
+                    tokens[k].count = 0;
+                    unlink(k);
                 }
                 opener.count -= use;
                 closer.count -= use;
                 opener.text.chop(use);
                 closer.text.remove(0, use);
+                if (opener.count == 0)
+                    unlink(o);
+                if (closer.count == 0)
+                    unlink(c);
             }
+            c = next;
+        }
+        int strong = 0;
+        int emphasis = 0;
+        for (qsizetype k = 0; k < n; ++k) {
+            strong += strongSteps[k];
+            emphasis += emphasisSteps[k];
+            tokens[k].strong += strong;
+            tokens[k].emphasis += emphasis;
         }
     }
 
@@ -367,9 +419,14 @@ namespace MarkdownText {
 
 QList<MarkdownSpan> attributed(const QString &text)
 {
+    return attributed(text, parsedLengthLimit);
+}
+
+QList<MarkdownSpan> attributed(const QString &text, qsizetype lengthLimit)
+{
     if (text.isEmpty())
         return {};
-    if (text.size() > parsedLengthLimit) {
+    if (text.size() > lengthLimit) {
         MarkdownSpan whole;
         whole.text = text;
         return {whole};

@@ -29,6 +29,8 @@ inline constexpr qsizetype parsedLengthLimit = 100'000;
 
 // The text as spans of one style each, in order; their texts joined give what is shown.
 [[nodiscard]] QList<MarkdownSpan> attributed(const QString &text);
+// The same with a limit of the caller's own (the benchmark reads longer texts).
+[[nodiscard]] QList<MarkdownSpan> attributed(const QString &text, qsizetype lengthLimit);
 // Rich text for a label: every character of the spans escaped, white space kept, links only where
 // the destination is a web address with a host.
 [[nodiscard]] QString richText(const QList<MarkdownSpan> &spans);

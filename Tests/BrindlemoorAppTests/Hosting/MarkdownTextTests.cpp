@@ -48,6 +48,11 @@ TEST(MarkdownTextTest, InlineSyntaxBecomesStyleAndEverythingElseStaysAsTyped)
         {"*a **b** c*", {styled("a ", false, true), styled("b", true, true), styled(" c", false, true)}},
         // An unmatched run keeps what it could not use.
         {"**a*", {plainSpan("*"), styled("a", false, true)}},
+        // Nested runs pair innermost first, each with its nearest opener.
+        {"*a *b *c c* b* a*", {styled("a b c c b a", false, true)}},
+        {"**a *b **c** d* e**", {styled("a ", true, false), styled("b c d", true, true), styled(" e", true, false)}},
+        // A closer that found nothing leaves later ones free to pair across it.
+        {"*a b* c* *d*", {styled("a b", false, true), plainSpan(" c* "), styled("d", false, true)}},
         {"snake_case_name and 2 * 3 * 4", {plainSpan("snake_case_name and 2 * 3 * 4")}},
         {"a \\*not\\* b", {plainSpan("a *not* b")}},
         // Block syntax and white space are kept exactly.
@@ -100,6 +105,10 @@ TEST(MarkdownTextTest, HostileTextsAreReadInBoundedTime)
         QString(40000, QLatin1Char('[')),
         QString(20000, QLatin1Char('`')) + QStringLiteral(" x ") + QStringLiteral("` `` ``` ").repeated(3000),
         QStringLiteral("*a _b ").repeated(8000),
+        // The fuzzer's shape: nested emphasis, once quadratic.
+        QStringLiteral("*a ").repeated(16000) + QStringLiteral(" a*").repeated(16000),
+        QStringLiteral("**a *b ").repeated(7000) + QStringLiteral(" b* a**").repeated(7000),
+        QStringLiteral("a* ").repeated(33000),
         QStringLiteral("[a](").repeated(10000),
         QString(30000, QLatin1Char('[')) + QStringLiteral("a") + QStringLiteral("](x)").repeated(30000),
     };
