@@ -6,6 +6,7 @@
 #include "Process/ProcessRun.h"
 
 #include <QDir>
+#include <QUuid>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -259,38 +260,36 @@ QList<EnvironmentPair> readLoginShellEnvironment()
 QList<EnvironmentPair> readLoginShellEnvironment(const QString &shell, double timeoutSeconds)
 {
     // `env -0` keeps values with line breaks whole; standard input is /dev/null, so a profile that
-    // asks a question gets an end of file instead of waiting for an answer.
+    // asks a question gets an end of file instead of waiting for an answer. Whatever the profile
+    // prints comes before a marker of this run's own, "=" and NUL included.
+    const QByteArray marker = "BRINDLEMOOR-ENVIRONMENT-" + QUuid::createUuid().toByteArray(QUuid::Id128);
     ProcessRunOptions options;
     options.timeoutSeconds = timeoutSeconds;
     try {
-        const ProcessRunOutcome outcome =
-            runProcess(launchSpec(shell, {QStringLiteral("-l"), QStringLiteral("-c"), QStringLiteral("env -0")}),
-                       options);
-        // Half an environment from a shell we had to stop is worse than our own.
-        if (outcome.stopReason)
-            return ownEnvironment();
-        return sortedByKey(parseNulSeparatedEnvironment(outcome.stdoutBytes));
+        const ProcessRunOutcome outcome = runProcess(
+            launchSpec(shell, {QStringLiteral("-l"), QStringLiteral("-c"),
+                               QStringLiteral("printf '%s\\000' ") + QString::fromLatin1(marker) + QStringLiteral("; env -0")}),
+            options);
+        // Half an environment from a shell we had to stop is worse than our own, and so is one
+        // without the marker, which cannot be told from what the profile printed.
+        const std::optional<QList<EnvironmentPair>> pairs =
+            outcome.stopReason ? std::nullopt : parseEnvironmentAfterMarker(outcome.stdoutBytes, marker);
+        return pairs ? sortedByKey(*pairs) : ownEnvironment();
     } catch (const ProcessLaunchError &) {
         return ownEnvironment();
     }
 }
 
-QList<EnvironmentPair> parseNulSeparatedEnvironment(const QByteArray &output)
+std::optional<QList<EnvironmentPair>> parseEnvironmentAfterMarker(const QByteArray &output, QByteArrayView marker)
 {
+    const QByteArray opening = marker.toByteArray() + '\0';
+    const qsizetype at = output.indexOf(opening);
+    if (at < 0)
+        return std::nullopt;
     QList<EnvironmentPair> pairs;
-    qsizetype start = 0;
-    bool first = true;
-    for (qsizetype end = output.indexOf('\0'); end >= 0; start = end + 1, end = output.indexOf('\0', start)) {
-        QByteArrayView entry = QByteArrayView(output).sliced(start, end - start);
-        if (first) {
-            first = false;
-            // Whatever a profile printed before the environment ends in a line break ahead of the
-            // first name, which can hold neither "=" nor a line break.
-            const qsizetype eq = entry.indexOf('=');
-            const qsizetype lineBreak = entry.first(eq < 0 ? entry.size() : eq).lastIndexOf('\n');
-            if (lineBreak >= 0)
-                entry = entry.sliced(lineBreak + 1);
-        }
+    qsizetype start = at + opening.size();
+    for (qsizetype end = output.indexOf('\0', start); end >= 0; start = end + 1, end = output.indexOf('\0', start)) {
+        const QByteArrayView entry = QByteArrayView(output).sliced(start, end - start);
         if (entry.isEmpty())
             continue;
         const qsizetype eq = entry.indexOf('=');

@@ -4,6 +4,7 @@
 
 #include "Concurrency/CancellationToken.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -72,9 +73,10 @@ inline constexpr double mailHandlerTimeoutSeconds = 3;
 [[nodiscard]] QList<EnvironmentPair> readLoginShellEnvironment();
 [[nodiscard]] QList<EnvironmentPair> readLoginShellEnvironment(const QString &shell,
                                                                double timeoutSeconds = loginShellTimeoutSeconds);
-// The NUL-separated output of `env -0` as pairs, in output order. Text a profile script printed
-// before the first variable, and an entry cut off without its NUL, are dropped.
-[[nodiscard]] QList<EnvironmentPair> parseNulSeparatedEnvironment(const QByteArray &output);
+// The NUL-separated output of `env -0` that follows `marker` and a NUL, as pairs in output order;
+// an entry cut off without its NUL is dropped. Nothing when the marker is not there.
+[[nodiscard]] std::optional<QList<EnvironmentPair>> parseEnvironmentAfterMarker(const QByteArray &output,
+                                                                                 QByteArrayView marker);
 
 // Whether a variable's name says it holds a credential (TOKEN, SECRET, PASS, KEY or AUTH in any
 // letter case), so its value is shown masked and written nowhere else.

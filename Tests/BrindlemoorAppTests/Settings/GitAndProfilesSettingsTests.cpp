@@ -495,9 +495,10 @@ TEST_F(GitAndProfilesSettingsTest, TheLoginShellListKeepsMultiLineValuesAndMasks
 {
     const QString shell = writeFakeExecutable(
         folder.filePath(QStringLiteral("shell")), "fake-shell",
-        "[ \"$1 $2 $3\" = '-l -c env -0' ] || exit 3\n"
+        "[ \"$1 $2\" = '-l -c' ] || exit 3\n"
         "echo 'Welcome!'\n"
-        "printf 'ZED=last\\0MULTI=line one\\nline two\\0GITHUB_TOKEN=ghp_secret\\0no equals sign\\0ALPHA=1\\0'");
+        "env() { printf 'ZED=last\\0MULTI=line one\\nline two\\0GITHUB_TOKEN=ghp_secret\\0no equals sign\\0ALPHA=1\\0'; }\n"
+        "eval \"$3\"");
     const ScopedVariable shellVariable("SHELL", shell);
     EnvironmentVariablesEditor editor(*state);
     ASSERT_TRUE(eventually([&] { return !editor.isReadingShell(); }));

@@ -36,7 +36,8 @@ public:
         const QString shell = test::writeFakeExecutable(
             folder.path(), QStringLiteral("login-shell"),
             "echo run >> '" + m_counter.toUtf8() + "'\n"
-            "printf 'FROM_SHELL=1\\0GIT_DIR=/elsewhere\\0SHARED=shell\\0'");
+            "env() { printf 'FROM_SHELL=1\\0GIT_DIR=/elsewhere\\0SHARED=shell\\0'; }\n"
+            "eval \"$3\"");
         qputenv("SHELL", shell.toUtf8());
     }
     ~FakeLoginShell() { qputenv("SHELL", m_previous); }

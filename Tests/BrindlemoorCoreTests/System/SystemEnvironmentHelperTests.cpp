@@ -198,13 +198,15 @@ TEST(SystemEnvironmentHelperTest, ReadsTheLoginShellEnvironment)
 {
     TemporaryDirectory folder;
     const QString record = folder.filePath(QStringLiteral("record"));
-    // A greeting from a profile, then `env -0` output with a value that spans lines, one with "=",
-    // an empty key, a repeated key and an entry without "=".
+    // A chatty profile (lines with "=", a NUL-ended pair of its own), then the command it was given,
+    // whose `env -0` prints a value that spans lines, one with "=", an empty key, a repeated key and
+    // an entry without "=".
     const QString shell = writeFakeExecutable(
         folder.path(), "shell",
-        "read -r line; echo \"$?|$*\" > '" + record.toUtf8() +
-            "'\nprintf 'Welcome back!\\nLast login: today\\n'"
-            "\nprintf 'B=2\\0A=b=c\\0MULTI=line1\\nline2\\0=empty\\0noequals\\0A=second\\0EMPTY=\\0'");
+        "read -r line; echo \"$?|$1 $2\" > '" + record.toUtf8() +
+            "'\nprintf 'Welcome back!\\nLast login: today\\nPROMPT=fancy\\nHOME=/not/yours\\0'"
+            "\nenv() { printf 'B=2\\0A=b=c\\0MULTI=line1\\nline2\\0=empty\\0noequals\\0A=second\\0EMPTY=\\0'; }"
+            "\neval \"$3\"");
     EXPECT_EQ(helper::readLoginShellEnvironment(shell), (QList<EnvironmentPair>{
                                                             {"", "empty"},
                                                             {"A", "b=c"},
@@ -214,18 +216,40 @@ TEST(SystemEnvironmentHelperTest, ReadsTheLoginShellEnvironment)
                                                             {"MULTI", "line1\nline2"},
                                                         }));
     // Standard input is /dev/null, so `read` ends at once.
-    EXPECT_EQ(readWholeFile(record), "1|-l -c env -0\n");
+    EXPECT_EQ(readWholeFile(record), "1|-l -c\n");
+
+    // A shell that never ran the command prints no marker: its words are no environment.
+    const QString deaf = writeFakeExecutable(folder.path(), "deaf", "printf 'HOME=/not/yours\\0X=1\\0'");
+    EXPECT_EQ(helper::readLoginShellEnvironment(deaf), ownEnvironmentPairs());
 }
 
-TEST(SystemEnvironmentHelperTest, ParsesEnvironmentOutputEdges)
+TEST(SystemEnvironmentHelperTest, TakesOnlyWhatFollowsTheMarker)
 {
-    EXPECT_EQ(helper::parseNulSeparatedEnvironment(bytes("Hello\nX=1\0Y=2")), (QList<EnvironmentPair>{{"X", "1"}}));
-    EXPECT_EQ(helper::parseNulSeparatedEnvironment(bytes("just a greeting\n")), QList<EnvironmentPair>{});
-    EXPECT_EQ(helper::parseNulSeparatedEnvironment(bytes("\0X=1\0")), (QList<EnvironmentPair>{{"X", "1"}}));
+    const QByteArray marker("M-1234");
+    struct MarkerCase {
+        const char *name;
+        QByteArray output;
+        std::optional<QList<EnvironmentPair>> pairs;
+    };
+    const QList<MarkerCase> cases{
+        {"a chatty profile's line holding =", bytes("PROMPT=x\nHOME=/fake\0M-1234\0HOME=/h\0X=1\0"),
+         QList<EnvironmentPair>{{"HOME", "/h"}, {"X", "1"}}},
+        {"a profile that prints NUL-ended pairs", bytes("A=evil\0M-1234\0B=2\0"), QList<EnvironmentPair>{{"B", "2"}}},
+        {"text without a line break ahead of the marker", bytes("hello M-1234\0B=2\0"),
+         QList<EnvironmentPair>{{"B", "2"}}},
+        {"an entry cut off without its NUL", bytes("M-1234\0X=1\0Y=2"), QList<EnvironmentPair>{{"X", "1"}}},
+        {"an empty environment", bytes("M-1234\0"), QList<EnvironmentPair>{}},
+        {"the marker without its NUL", bytes("M-1234X=1\0"), std::nullopt},
+        {"no marker", bytes("Hello\nX=1\0Y=2\0"), std::nullopt},
+    };
+    for (const MarkerCase &markerCase : cases) {
+        SCOPED_TRACE(markerCase.name);
+        EXPECT_EQ(helper::parseEnvironmentAfterMarker(markerCase.output, marker), markerCase.pairs);
+    }
     // Bytes that are not UTF-8 survive, so the value reaches git children unchanged.
-    const QList<EnvironmentPair> parsed = helper::parseNulSeparatedEnvironment(bytes("P=/a/\xff\0"));
-    ASSERT_EQ(parsed.size(), 1);
-    EXPECT_EQ(encodeEnvironment(GitEnvironment{{parsed[0].key, parsed[0].value}}).front(), QByteArray("P=/a/\xff"));
+    const auto parsed = helper::parseEnvironmentAfterMarker(bytes("M-1234\0P=/a/\xff\0"), marker);
+    ASSERT_TRUE(parsed && parsed->size() == 1);
+    EXPECT_EQ(encodeEnvironment(GitEnvironment{{parsed->at(0).key, parsed->at(0).value}}).front(), QByteArray("P=/a/\xff"));
 }
 
 TEST(SystemEnvironmentHelperTest, FallsBackToTheOwnEnvironment)
