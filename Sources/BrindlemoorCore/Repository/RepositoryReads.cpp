@@ -261,8 +261,11 @@ QList<SubmoduleInfo> RepositoryReads::listSubmodules(const CancellationToken &to
 
 QString RepositoryReads::stagedDiffText(const CancellationToken &token) const
 {
+    // git's own diff: an external diff program or text conversion would write what it likes into
+    // the prompt.
     const GitCommandResult diff =
-        m_core.run({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--no-color")},
+        m_core.run({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--no-color"),
+                    QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv")},
                    GitRunOptions::read(token).allowingFailure());
     return diff.stdoutString().trimmed();
 }

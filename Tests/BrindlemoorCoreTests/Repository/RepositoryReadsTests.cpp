@@ -1,5 +1,7 @@
 #include "ServiceTestSupport.h"
 
+#include "Support/FakeExecutable.h"
+
 #include <gtest/gtest.h>
 
 using namespace brindlemoor;
@@ -209,8 +211,14 @@ TEST(GitRepositoryServiceReadsTest, StagedDiffTextIsWhatIsStagedOnly)
     ServiceHarness harness;
     TestRepository repository = TestRepository::init();
     repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
-    // The user's colour setting does not reach the text.
+    // The user's colour setting, an external diff program and a text conversion do not reach the text.
     repository.git({QStringLiteral("config"), QStringLiteral("color.ui"), QStringLiteral("always")});
+    const TemporaryDirectory programs(QStringLiteral("programs"));
+    repository.git({QStringLiteral("config"), QStringLiteral("diff.external"),
+                    writeFakeExecutable(programs.path(), QStringLiteral("differ"), "echo EXTERNAL")});
+    repository.git({QStringLiteral("config"), QStringLiteral("diff.conv.textconv"),
+                    writeFakeExecutable(programs.path(), QStringLiteral("conv"), "echo CONVERTED")});
+    repository.writeFile(QStringLiteral(".git/info/attributes"), "*.txt diff=conv\n");
     const auto service = harness.open(repository.path());
     EXPECT_EQ(service->reads().stagedDiffText(), QString());
 
@@ -222,6 +230,8 @@ TEST(GitRepositoryServiceReadsTest, StagedDiffTextIsWhatIsStagedOnly)
     EXPECT_TRUE(text.endsWith(QStringLiteral("+staged"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("unstaged")));
     EXPECT_FALSE(text.contains(QChar(0x1b)));
+    EXPECT_FALSE(text.contains(QStringLiteral("EXTERNAL")) || text.contains(QStringLiteral("CONVERTED")))
+        << text.toStdString();
 }
 
 TEST(GitRepositoryServiceReadsTest, AConflictedFileShowsItsCombinedDiffWithTheMarkers)
