@@ -64,7 +64,13 @@ QString GitTranscriptEntry::redactCredentials(const QString &text)
 GitTranscriptEntry GitTranscriptEntry::finished(const QString &workingDirectory, const QStringList &arguments,
                                                 qint32 exitCode, double durationMs, const QString &stderrSnippet)
 {
-    return GitTranscriptEntry{QUuid::createUuid(), QDateTime::currentDateTimeUtc(), workingDirectory, arguments,
+    // A password or token of the command line is not kept even in memory, where a later rendering
+    // or a crash report could reach it.
+    QStringList redacted;
+    redacted.reserve(arguments.size());
+    for (const QString &argument : arguments)
+        redacted.append(redactCredentials(argument));
+    return GitTranscriptEntry{QUuid::createUuid(), QDateTime::currentDateTimeUtc(), workingDirectory, redacted,
                               exitCode,           durationMs,                   stderrSnippet};
 }
 

@@ -17,8 +17,8 @@
 
 namespace brindlemoor {
 
-// One finished git run. `arguments` are kept unredacted in memory only: everything shown or exported
-// of an entry goes through commandLine(), whose credentials are redacted.
+// One finished git run. The `arguments` of an entry made by finished() hold no credentials; whatever
+// is shown or exported of an entry goes through commandLine(), which redacts them too.
 struct GitTranscriptEntry {
     QUuid id;
     QDateTime timestamp;

@@ -52,6 +52,19 @@ TEST(GitTranscriptEntryTest, CommandLineRedactsAndQuotesEachArgument)
     }
 }
 
+// What a run leaves in memory holds no password, and reads as the command line of the run.
+TEST(GitTranscriptEntryTest, AFinishedRunKeepsOnlyTheRedactedArguments)
+{
+    const QStringList arguments{QStringLiteral("clone"), QStringLiteral("--"),
+                                QStringLiteral("ssh://jane:s3cret@example.com/team/repo.git"),
+                                QStringLiteral("-c"), QStringLiteral("http.extraHeader=Authorization: Bearer abc.def-123"),
+                                QStringLiteral("https://h/x?access_token=abc123&keep=1")};
+    const GitTranscriptEntry entry = GitTranscriptEntry::finished(QDir::tempPath(), arguments, 128, 2.0, {});
+    for (const char *secret : {"s3cret", "abc.def-123", "abc123"})
+        EXPECT_FALSE(entry.arguments.join(u' ').contains(QLatin1String(secret))) << secret;
+    EXPECT_EQ(entry.commandLine(), entryWith(arguments).commandLine());
+}
+
 TEST(GitTranscriptEntryTest, HostingTokensAreReplacedOnlyAsWholeWords)
 {
     const QString fineGrained = QStringLiteral("github_pat_") + repeated(QStringLiteral("A_1b"), 6);
