@@ -4,6 +4,7 @@
 
 #include "State/AppState.h"
 #include "Support/EngineCall.h"
+#include "Support/StateObserver.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/WindowIcons.h"
 #include "Theme/ViewTheme.h"
@@ -17,6 +18,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace brindlemoor {
 
@@ -141,6 +144,14 @@ EnvironmentVariablesEditor::EnvironmentVariablesEditor(AppState &state, QWidget 
     addRow->addWidget(m_add);
     customLayout->addLayout(addRow);
     column->addWidget(framed(custom, this));
+    m_keyringNotice = new QLabel(QStringLiteral("No keyring is available, so the values of secret variables are "
+                                                "kept for this session only."),
+                                 this);
+    m_keyringNotice->setAccessibleName(m_keyringNotice->text());
+    m_keyringNotice->setFont(viewFont(12));
+    m_keyringNotice->setWordWrap(true);
+    m_keyringNotice->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(m_keyringNotice);
     column->addStretch(1);
 
     m_add->setEnabled(false);
@@ -149,6 +160,8 @@ EnvironmentVariablesEditor::EnvironmentVariablesEditor(AppState &state, QWidget 
     connect(m_add, &QPushButton::clicked, this, &EnvironmentVariablesEditor::add);
 
     followPreferences(m_state, this, [this](const AppPreferences &) { showCustomVariables(); });
+    new StateObserver(&m_state, {StateKey::environmentSecretsForSessionOnly}, [this] { showKeyringNotice(); }, this);
+    showKeyringNotice();
     readLoginShell();
 }
 
@@ -201,6 +214,18 @@ void EnvironmentVariablesEditor::showCustomVariables()
     const int rowHeight = variables.isEmpty() ? 0 : m_customTable->sizeHintForRow(0);
     const int header = m_customTable->header()->sizeHint().height();
     m_customTable->setFixedHeight(header + qBound(80, rowHeight * int(variables.size()) + 4, 130));
+    showKeyringNotice();
+}
+
+void EnvironmentVariablesEditor::showKeyringNotice()
+{
+    if (!m_keyringNotice)
+        return;
+    const QList<CustomEnvVar> &variables = m_state.preferences->customEnvironmentVariables;
+    const bool anySecret = std::any_of(variables.cbegin(), variables.cend(), [](const CustomEnvVar &variable) {
+        return SystemEnvironmentHelper::isSensitiveEnvironmentName(variable.key);
+    });
+    m_keyringNotice->setVisible(anySecret && m_state.environmentSecretsForSessionOnly.get());
 }
 
 void EnvironmentVariablesEditor::add()

@@ -1,7 +1,8 @@
 #pragma once
 // The environment half of "SSH & Environment": whether git runs get the login shell's variables,
 // those variables as the login shell sets them now (read only), and the custom variables added to
-// every git run. Values of credential-like names are shown masked.
+// every git run. Values of credential-like names are shown masked, and kept in the keyring; without
+// one the editor says they last for this session only.
 
 #include "System/SystemEnvironmentHelper.h"
 
@@ -32,6 +33,7 @@ private:
     void readLoginShell();
     void showShellVariables();
     void showCustomVariables();
+    void showKeyringNotice();
     void add();
 
     AppState &m_state;
@@ -44,6 +46,7 @@ private:
     QLineEdit *m_newKey = nullptr;
     QLineEdit *m_newValue = nullptr;
     QPushButton *m_add = nullptr;
+    QLabel *m_keyringNotice = nullptr;
 };
 
 } // namespace brindlemoor

@@ -156,6 +156,9 @@ public:
     // --- Background tasks ---
     Tracked<TaskHandle> autoFetchTask{this, StateKey::autoFetchTask};
     Tracked<QMap<QString, QString>> loginShellEnvCache{this, StateKey::loginShellEnvCache};
+    // The keyring could not keep the secret custom variables' values (no Secret Service): they last
+    // as long as this session.
+    Tracked<bool> environmentSecretsForSessionOnly{this, StateKey::environmentSecretsForSessionOnly, false};
     Tracked<TaskHandle> transcriptTask{this, StateKey::transcriptTask};
 
     // Changed only through updatePreferences.
@@ -254,6 +257,10 @@ signals:
 private:
     void applyAppearancePreference();
     void applyRunnerEnvironmentPreferences();
+    // The secret custom variables' values into the keyring, and back from it at construction.
+    void storeEnvironmentSecrets();
+    void restoreEnvironmentSecrets();
+    [[nodiscard]] QString environmentSecretsService() const;
     // The automatic fetch (AppStateAutoFetch.cpp) starts again after every change of its interval.
     void restartAutoFetchTimer();
     // The sleep between two automatic fetches; nothing for `never`.
@@ -273,6 +280,10 @@ private:
     QHash<QUuid, ActivityItem> m_pendingActivityItems;
     TaskHandle m_transientStatusTask;
     bool m_startupComplete = false;
+    // Keyring writes run on the I/O pool one at a time, and one that was overtaken writes nothing.
+    struct KeyringWrites;
+    std::shared_ptr<KeyringWrites> m_environmentKeyring;
+    quint64 m_environmentKeyringGeneration = 0;
 };
 
 } // namespace brindlemoor

@@ -96,8 +96,10 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     m_integrations = std::make_unique<IntegrationsState>(*this);
 
     applyAppearancePreference();
-    // The login-shell cache is still empty here: the runner gets the custom variables only.
+    // The login-shell cache is still empty here: the runner gets the custom variables only, and
+    // the secret ones' values once the keyring has given them.
     applyRunnerEnvironmentPreferences();
+    restoreEnvironmentSecrets();
     restartAutoFetchTimer();
     m_home->reloadFoldersAndBookmarks();
     startTranscriptListener();

@@ -2,10 +2,14 @@
 // appearance, the git runner, the automatic fetch, the history listing and the update checks.
 
 #include "State/AppState.h"
+#include "State/EnvironmentSecrets.h"
 #include "State/History/HistoryState.h"
+#include "Support/EngineCall.h"
 
 #include "Git/GitEnvironment.h"
 #include "Git/GitRunner.h"
+
+#include <mutex>
 
 namespace brindlemoor {
 
@@ -37,7 +41,9 @@ void AppState::updatePreferences(const std::function<void(AppPreferences &)> &ed
         return;
 
     preferences = updated;
-    m_preferencesPersistence.save(updated);
+    m_preferencesPersistence.save(EnvironmentSecrets::withoutSecretValues(updated));
+    if (updated.customEnvironmentVariables != old.customEnvironmentVariables)
+        storeEnvironmentSecrets();
 
     if (updated.appearanceMode != old.appearanceMode)
         applyAppearancePreference();
@@ -54,6 +60,85 @@ void AppState::updatePreferences(const std::function<void(AppPreferences &)> &ed
         m_updateManager->applyPreferences(updated);
 
     emit preferencesDidChange();
+}
+
+struct AppState::KeyringWrites {
+    std::mutex mutex;
+    quint64 written = 0; // the newest generation written
+};
+
+QString AppState::environmentSecretsService() const
+{
+    return m_setup.environmentSecretsService.value_or(EnvironmentSecrets::defaultService);
+}
+
+void AppState::storeEnvironmentSecrets()
+{
+    if (!m_environmentKeyring)
+        m_environmentKeyring = std::make_shared<KeyringWrites>();
+    const quint64 generation = ++m_environmentKeyringGeneration;
+    EngineCall::start(
+        this,
+        [writes = m_environmentKeyring, generation, service = environmentSecretsService(),
+         variables = preferences->customEnvironmentVariables, before = m_setup.beforeEnvironmentKeyring](
+            const CancellationToken &) {
+            const std::lock_guard lock(writes->mutex);
+            if (generation < writes->written)
+                return;
+            writes->written = generation;
+            if (before)
+                before();
+            EnvironmentSecrets::store(service, variables);
+        },
+        [this, generation](const EngineOutcome<std::monostate> &outcome) {
+            if (generation == m_environmentKeyringGeneration)
+                environmentSecretsForSessionOnly = !outcome.succeeded();
+        });
+}
+
+void AppState::restoreEnvironmentSecrets()
+{
+    const QList<CustomEnvVar> stored = preferences->customEnvironmentVariables;
+    const bool anySecret = std::any_of(stored.cbegin(), stored.cend(), EnvironmentSecrets::isSecret);
+    // A value the file still holds from before the keyring kept them moves into the keyring.
+    const bool inTheClear = std::any_of(stored.cbegin(), stored.cend(), [](const CustomEnvVar &variable) {
+        return EnvironmentSecrets::isSecret(variable) && !variable.value.isEmpty();
+    });
+    if (!anySecret)
+        return;
+    EngineCall::start(
+        this,
+        [service = environmentSecretsService(), stored, inTheClear, before = m_setup.beforeEnvironmentKeyring](
+            const CancellationToken &) {
+            if (before)
+                before();
+            QHash<QUuid, QString> values = EnvironmentSecrets::read(service, stored);
+            if (inTheClear) {
+                QList<CustomEnvVar> whole = stored;
+                for (CustomEnvVar &variable : whole)
+                    variable.value = values.value(variable.id, variable.value);
+                EnvironmentSecrets::store(service, whole);
+            }
+            return values;
+        },
+        [this, inTheClear](const EngineOutcome<QHash<QUuid, QString>> &outcome) {
+            if (!outcome.value) {
+                environmentSecretsForSessionOnly = true;
+                return;
+            }
+            // Only what is still without a value: an edit made meanwhile stands.
+            AppPreferences filled = preferences.get();
+            for (CustomEnvVar &variable : filled.customEnvironmentVariables) {
+                if (EnvironmentSecrets::isSecret(variable) && variable.value.isEmpty())
+                    variable.value = outcome.value->value(variable.id);
+            }
+            if (filled != preferences.get()) {
+                preferences = filled;
+                applyRunnerEnvironmentPreferences();
+            }
+            if (inTheClear)
+                m_preferencesPersistence.save(EnvironmentSecrets::withoutSecretValues(preferences.get()));
+        });
 }
 
 void AppState::applyAppearancePreference()

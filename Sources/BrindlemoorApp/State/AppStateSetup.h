@@ -122,6 +122,11 @@ struct AppStateSetup {
     std::shared_ptr<GitRunner> runner;
     // The public hosting services' addresses; absent: the real ones. Tests point them at loopback servers.
     std::optional<HostingEndpoints> hostingEndpoints;
+    // The keyring service of the secret custom variables' values; absent: the program's own. Run on
+    // the I/O pool before each of its reads and writes, `beforeEnvironmentKeyring` may throw to fail it
+    // as a missing Secret Service does.
+    std::optional<QString> environmentSecretsService;
+    std::function<void()> beforeEnvironmentKeyring;
     // The queue each repository watcher keeps its state on and starts on; absent: a thread of its own.
     std::function<std::shared_ptr<WatcherQueue>()> makeWatcherQueue;
 };

@@ -19,6 +19,8 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateTypes.h
   ${CMAKE_CURRENT_LIST_DIR}/CommitActions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EnvironmentSecrets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EnvironmentSecrets.h
   ${CMAKE_CURRENT_LIST_DIR}/CommitActions.h
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerMessage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitComposerMessage.h

@@ -20,6 +20,7 @@ enum class StateKey : int {
     transientStatusMessage,
     autoFetchTask,
     loginShellEnvCache,
+    environmentSecretsForSessionOnly,
     transcriptTask,
     preferences,
 };

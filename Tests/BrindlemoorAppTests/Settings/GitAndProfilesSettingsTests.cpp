@@ -4,6 +4,8 @@
 
 #include "Git/GitRunner.h"
 #include "Settings/EnvironmentVariablesEditor.h"
+
+#include "Credentials/KeychainHelper.h"
 #include "Settings/GitConfigSettingsTab.h"
 #include "Theme/InitialsAvatar.h"
 #include "Settings/SSHAndEnvironmentSettingsTab.h"
@@ -580,6 +582,30 @@ TEST_F(GitAndProfilesSettingsTest, CustomVariablesAreAddedTrimmedAndDeletedOneCh
     EXPECT_EQ(toggle->isChecked(), before);
     toggle->click();
     EXPECT_EQ(state->preferences->requestLoginShellEnvironment, !before);
+}
+
+TEST_F(GitAndProfilesSettingsTest, WithoutAKeyringTheEditorSaysSecretValuesLastForTheSession)
+{
+    AppStateSetup setup = harness.setup();
+    setup.beforeEnvironmentKeyring = [] { throw KeychainError(QStringLiteral("no Secret Service")); };
+    const std::unique_ptr<AppState> keyless = harness.make(setup);
+    EnvironmentVariablesEditor editor(*keyless);
+    auto *notice = named<QLabel>(
+        editor, QStringLiteral("No keyring is available, so the values of secret variables are kept for this session only."));
+    const auto addVariable = [&](const char *key) {
+        keyless->updatePreferences([key](AppPreferences &preferences) {
+            preferences.customEnvironmentVariables.append({QUuid::createUuid(), QLatin1String(key), QStringLiteral("v")});
+        });
+    };
+    addVariable("EDITOR");
+    ASSERT_TRUE(eventually([&] { return keyless->environmentSecretsForSessionOnly.get(); }));
+    EXPECT_FALSE(notice->isVisibleTo(&editor)) << "no secret to keep";
+    addVariable("GITHUB_TOKEN");
+    ASSERT_TRUE(eventually([&] { return notice->isVisibleTo(&editor); }));
+    for (const QSize size : {QSize(760, 560), QSize(680, 520)}) {
+        EXPECT_EQ(test::saveScreens(editor, QStringLiteral("settings-environment-without-keyring"), size).size(), 2);
+        EXPECT_TRUE(test::layoutFaults(editor).isEmpty()) << test::layoutFaults(editor).join('\n').toStdString();
+    }
 }
 
 TEST_F(GitAndProfilesSettingsTest, EachSectionRendersAtDefaultAndMinimumSize)

@@ -4,11 +4,14 @@
 #include "State/StateTestSupport.h"
 #include "State/History/HistoryState.h"
 
+#include "Credentials/KeychainHelper.h"
 #include "Git/GitRunner.h"
 
 #include "TestRepository.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 namespace brindlemoor {
 namespace {
@@ -92,6 +95,76 @@ TEST(AppStatePreferences, RunnerTakesTheAgentSocketAndTheCustomVariables)
     state->updatePreferences([](AppPreferences &p) { p.gitBinaryPath = QStringLiteral("/no/such/git"); });
     EXPECT_EQ(runner.gitExecutableURL(), automatic);
     EXPECT_EQ(state->preferences->gitBinaryPath, QStringLiteral("/no/such/git"));
+}
+
+QByteArray preferencesFile(const StateHarness &harness)
+{
+    QFile file(harness.defaults().filePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::optional<QString> keyringValue(const StateHarness &harness, const CustomEnvVar &variable)
+{
+    return KeychainHelper::readGenericPassword(harness.environmentSecretsService,
+                                               variable.id.toString(QUuid::WithoutBraces));
+}
+
+// A custom variable whose name says it holds a secret keeps its value in the keyring: the preferences
+// file holds its name, the next start has the value back, and a removed variable leaves no item.
+TEST(AppStatePreferences, ASecretVariableLivesInTheKeyringAndTheFileHoldsItsNameOnly)
+{
+    StateHarness harness;
+    const std::unique_ptr<AppState> state = harness.make();
+    const CustomEnvVar token{QUuid::createUuid(), QStringLiteral("GITHUB_TOKEN"), QStringLiteral("ghp_kept1234secret")};
+    const CustomEnvVar editor{QUuid::createUuid(), QStringLiteral("EDITOR"), QStringLiteral("vim")};
+    state->updatePreferences([&](AppPreferences &p) { p.customEnvironmentVariables = {token, editor}; });
+    EXPECT_EQ(runnerEnvironmentValue(*state->runner(), token.key), token.value);
+    ASSERT_TRUE(test::eventually([&] { return keyringValue(harness, token) == token.value; }));
+    EXPECT_FALSE(keyringValue(harness, editor));
+    const QByteArray file = preferencesFile(harness);
+    EXPECT_FALSE(file.contains("ghp_kept1234secret"));
+    EXPECT_TRUE(file.contains("GITHUB_TOKEN"));
+    EXPECT_TRUE(file.contains("vim"));
+    EXPECT_FALSE(state->environmentSecretsForSessionOnly.get());
+
+    const std::unique_ptr<AppState> next = harness.make();
+    ASSERT_TRUE(test::eventually([&] { return runnerEnvironmentValue(*next->runner(), token.key) == token.value; }));
+    EXPECT_EQ(next->preferences->customEnvironmentVariables, (QList<CustomEnvVar>{token, editor}));
+
+    state->updatePreferences([&](AppPreferences &p) { p.customEnvironmentVariables = {editor}; });
+    ASSERT_TRUE(test::eventually([&] { return !keyringValue(harness, token); }));
+}
+
+// A value the file holds from before moves into the keyring and out of the file.
+TEST(AppStatePreferences, ASecretValueStoredInTheClearMovesIntoTheKeyring)
+{
+    StateHarness harness;
+    const CustomEnvVar password{QUuid::createUuid(), QStringLiteral("PGPASSWORD"), QStringLiteral("old-clear-secret")};
+    harness.storePreferences([&](AppPreferences &p) { p.customEnvironmentVariables = {password}; });
+    const std::unique_ptr<AppState> state = harness.make();
+    ASSERT_TRUE(test::eventually([&] { return !preferencesFile(harness).contains("old-clear-secret"); }));
+    EXPECT_EQ(keyringValue(harness, password), password.value);
+    EXPECT_EQ(runnerEnvironmentValue(*state->runner(), password.key), password.value);
+}
+
+// Without a Secret Service the value is still used, for this session only, and never written down.
+TEST(AppStatePreferences, WithoutAKeyringASecretValueLastsForTheSession)
+{
+    StateHarness harness;
+    AppStateSetup setup = harness.setup();
+    setup.beforeEnvironmentKeyring = [] { throw KeychainError(QStringLiteral("no Secret Service")); };
+    const std::unique_ptr<AppState> state = harness.make(setup);
+    const CustomEnvVar token{QUuid::createUuid(), QStringLiteral("API_KEY"), QStringLiteral("session-only-value")};
+    state->updatePreferences([&](AppPreferences &p) { p.customEnvironmentVariables = {token}; });
+    ASSERT_TRUE(test::eventually([&] { return state->environmentSecretsForSessionOnly.get(); }));
+    EXPECT_EQ(runnerEnvironmentValue(*state->runner(), token.key), token.value);
+    EXPECT_FALSE(preferencesFile(harness).contains("session-only-value"));
+    EXPECT_FALSE(keyringValue(harness, token));
+
+    // The next start cannot read it back either, and says so.
+    const std::unique_ptr<AppState> next = harness.make(setup);
+    ASSERT_TRUE(test::eventually([&] { return next->environmentSecretsForSessionOnly.get(); }));
+    EXPECT_EQ(next->preferences->customEnvironmentVariables.first().value, QString());
 }
 
 TEST(AppStatePreferences, CommitLimitReloadsTheHistoryOfTheShownSectionOnlyInAWorkspace)

@@ -113,6 +113,7 @@ AppStateSetup StateHarness::setup() const
     setup.confirmer = confirmer;
     setup.applyAppearance = [appearances = appliedAppearances](AppAppearanceMode mode) { appearances->append(mode); };
     setup.exitProcess = [](int) {};
+    setup.environmentSecretsService = environmentSecretsService;
     return setup;
 }
 

@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QUuid>
 #include <QSignalSpy>
 #include <QSize>
 
@@ -111,6 +112,9 @@ public:
     // Made and past its start-up task.
     [[nodiscard]] std::unique_ptr<AppState> started() const;
 
+    // The keyring service of this harness's secret custom variables, on the test session's Secret Service.
+    const QString environmentSecretsService =
+        QStringLiteral("brindlemoor-test-environment-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     const std::shared_ptr<ScriptedConfirmer> confirmer = std::make_shared<ScriptedConfirmer>();
     const std::shared_ptr<QList<AppAppearanceMode>> appliedAppearances = std::make_shared<QList<AppAppearanceMode>>();
