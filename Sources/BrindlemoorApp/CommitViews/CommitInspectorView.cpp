@@ -74,7 +74,9 @@ QLabel *gridLabel(const QString &text, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(viewFont(11));
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Level with the first line of a value that wraps.
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    label->setContentsMargins(0, 2, 0, 0);
     colorText(*label, color);
     return label;
 }
@@ -524,19 +526,27 @@ void CommitInspectorView::addMetaRow(int row, const QString &label, const QStrin
     auto *cellRow = new QHBoxLayout(cell);
     cellRow->setContentsMargins(0, 0, 0, 0);
     cellRow->setSpacing(6);
-    auto *text = new SelectableLabel(cell);
-    text->setObjectName(QStringLiteral("meta:") + label);
-    text->setAccessibleName(label);
-    text->setFont(mono ? monospacedFont(11.5) : viewFont(11.5));
-    text->setLabelText(value);
-    text->setTextColor(colors.secondaryText);
-    text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    cellRow->addWidget(text, 1);
+    // Hashes have no spaces to wrap at and elide in the middle; names and dates wrap and read whole.
+    const auto setUp = [&](auto *text) {
+        text->setObjectName(QStringLiteral("meta:") + label);
+        text->setAccessibleName(label);
+        text->setFont(mono ? monospacedFont(11.5) : viewFont(11.5));
+        text->setLabelText(value);
+        text->setTextColor(colors.secondaryText);
+        cellRow->addWidget(text, 1);
+    };
+    if (mono) {
+        auto *text = new SelectableLabel(cell);
+        text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setUp(text);
+    } else {
+        setUp(new WrappingSelectableLabel(cell));
+    }
     auto *copy = iconButton(QStringLiteral("Copy ") + label, cell);
     copy->setObjectName(QStringLiteral("copy:") + label);
     copy->setFixedSize(18, 16);
     connect(copy, &QToolButton::clicked, this, [this, value, label] { copyToClipboard(value, label); });
-    cellRow->addWidget(copy);
+    cellRow->addWidget(copy, 0, Qt::AlignTop);
     m_copyButtons.append({label, copy});
     cell->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(cell, &QWidget::customContextMenuRequested, this, [this, cell, value, label](const QPoint &position) {

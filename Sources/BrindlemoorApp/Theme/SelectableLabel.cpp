@@ -71,4 +71,36 @@ void SelectableLabel::paintEvent(QPaintEvent *event)
                      shown);
 }
 
+WrappingSelectableLabel::WrappingSelectableLabel(QWidget *parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFocusPolicy(Qt::StrongFocus);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The same line height as the one-line label beside it.
+    setContentsMargins(0, 1, 0, 1);
+}
+
+void WrappingSelectableLabel::setLabelText(const QString &text)
+{
+    if (this->text() == text)
+        return;
+    if (accessibleName().isEmpty() || accessibleName() == this->text())
+        setAccessibleName(text);
+    setText(text);
+    // A word longer than the column is still cut; its whole text stays at hand.
+    setToolTip(text);
+}
+
+void WrappingSelectableLabel::setTextColor(const QColor &color)
+{
+    QPalette colored = palette();
+    if (colored.color(QPalette::WindowText) == color)
+        return;
+    colored.setColor(QPalette::WindowText, color);
+    setPalette(colored);
+}
+
 } // namespace brindlemoor

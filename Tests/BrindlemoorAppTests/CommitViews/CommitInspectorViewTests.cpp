@@ -177,7 +177,7 @@ TEST_F(Inspector, MetadataRowsRefsAndParents)
 {
     select(head);
     EXPECT_EQ(child<SelectableLabel>(QStringLiteral("shortOID"))->text(), state->history().selectedCommitDetail->value().shortOID);
-    EXPECT_EQ(child<SelectableLabel>(QStringLiteral("meta:Author"))->text(), QStringLiteral("Test Author <author@example.com>"));
+    EXPECT_EQ(child<WrappingSelectableLabel>(QStringLiteral("meta:Author"))->text(), QStringLiteral("Test Author <author@example.com>"));
     EXPECT_EQ(child<SelectableLabel>(QStringLiteral("meta:Commit Hash"))->text(), head);
     EXPECT_EQ(child<SelectableLabel>(QStringLiteral("meta:Tree Hash"))->text(),
               repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("HEAD^{tree}")}));

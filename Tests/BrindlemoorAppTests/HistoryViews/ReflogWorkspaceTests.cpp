@@ -11,6 +11,7 @@
 #include "MainWindow/MainWindowController.h"
 #include "Commands/SheetPresenter.h"
 #include "MainWindow/WorkspaceScreens.h"
+#include "Theme/SelectableLabel.h"
 #include "State/History/HistoryState.h"
 #include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -309,6 +311,42 @@ TEST_F(ReflogWorkspace, TheWindowShowsItForTheSectionAndRunsItsActionsBehindThei
     EXPECT_EQ(test::actionOutcome(*state, QStringLiteral("Checkout ") + first.left(8)),
               QStringLiteral("Checkout ") + first.left(8) + QStringLiteral(" succeeded"));
     EXPECT_EQ(repository.headOid(), first);
+}
+
+// At the narrowest split a value whose words each fit reads whole, wrapped if need be; one that must
+// still be shortened carries its whole text as tooltip.
+TEST_F(ReflogWorkspace, InspectorValuesReadWholeAtTheNarrowestSplitWhereTheirWordsFit)
+{
+    ASSERT_TRUE(loaded());
+    view = std::make_unique<ReflogWorkspaceView>(*state, new CommitInspectorView(*state, makeCommitDiffPane(*state, nullptr)));
+    view->resize(ReflogWorkspaceView::listMinimumWidth + ReflogWorkspaceView::inspectorMinimumWidth, 420);
+    view->show();
+    const auto values = [&] {
+        QList<QWidget *> found;
+        for (QWidget *widget : view->findChildren<QWidget *>())
+            if (widget->objectName().startsWith(QStringLiteral("meta:")) && widget->isVisible())
+                found.append(widget);
+        return found;
+    };
+    ASSERT_TRUE(eventually([&] { return values().size() == 6; }));
+    QApplication::processEvents();
+    for (QWidget *value : values()) {
+        SCOPED_TRACE(value->objectName().toStdString());
+        auto *single = qobject_cast<SelectableLabel *>(value);
+        auto *wrapped = qobject_cast<QLabel *>(value);
+        ASSERT_TRUE(single || wrapped);
+        const QString full = single ? single->text() : wrapped->text();
+        EXPECT_EQ(value->toolTip(), full);
+        bool wordsFit = true;
+        for (const QString &word : full.split(QLatin1Char(' ')))
+            wordsFit = wordsFit && value->fontMetrics().horizontalAdvance(word) <= value->width();
+        if (!wordsFit)
+            continue;
+        if (single)
+            EXPECT_EQ(single->shownText(), full);
+        else
+            EXPECT_GE(wrapped->height(), wrapped->heightForWidth(wrapped->width()));
+    }
 }
 
 TEST_F(ReflogWorkspace, Screens)
