@@ -47,7 +47,25 @@ OnboardingSheet::OnboardingSheet(OnboardingModel *model, QWidget *parent)
     : SheetDialog(QStringLiteral("Set Up Brindlemoor"), 520, 16, parent), m_model(model)
 {
     column()->setContentsMargins(22, 22, 22, 22);
+    column()->addLayout(buildHeader());
+    column()->addWidget(buildGitCard());
+    column()->addWidget(buildIdentityCard());
+    column()->addLayout(buildRepositoryBlock());
+    column()->addLayout(buildBottomBar());
+    connectControls();
 
+    m_observer = new StateObserver(
+        m_model,
+        {OnboardingKey::gitStatus, OnboardingKey::identity, OnboardingKey::nameField, OnboardingKey::emailField,
+         OnboardingKey::isChecking, OnboardingKey::isSavingIdentity, OnboardingKey::identityMessage,
+         OnboardingKey::identityError, OnboardingKey::candidates},
+        [this] { render(); }, this);
+    render();
+}
+
+// The app's icon, the titles and the busy indicator.
+QLayout *OnboardingSheet::buildHeader()
+{
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
     auto *appIcon = new QLabel(this);
@@ -66,9 +84,12 @@ OnboardingSheet::OnboardingSheet(OnboardingModel *model, QWidget *parent)
     m_busy = new BusyIndicator(16, this);
     m_busy->setAccessibleName(QStringLiteral("Checking"));
     header->addWidget(m_busy, 0, Qt::AlignTop);
-    column()->addLayout(header);
+    return header;
+}
 
-    // The Git card.
+// The Git card: what was found, or what is wrong and how to repair it.
+QWidget *OnboardingSheet::buildGitCard()
+{
     auto *gitContent = new QWidget(this);
     auto *gitColumn = new QVBoxLayout(gitContent);
     gitColumn->setContentsMargins(0, 0, 0, 0);
@@ -104,9 +125,12 @@ OnboardingSheet::OnboardingSheet(OnboardingModel *model, QWidget *parent)
                           static_cast<QWidget *>(m_gitPath), static_cast<QWidget *>(m_issueTitle),
                           static_cast<QWidget *>(m_issueAdvice), m_repairRow})
         gitColumn->addWidget(line);
-    column()->addWidget(makeCard(QStringLiteral("Git"), m_gitIcon, gitContent));
+    return makeCard(QStringLiteral("Git"), m_gitIcon, gitContent);
+}
 
-    // The Identity card.
+// The Identity card: the note, and the name and email form with its save row.
+QWidget *OnboardingSheet::buildIdentityCard()
+{
     auto *identityContent = new QWidget(this);
     auto *identityColumn = new QVBoxLayout(identityContent);
     identityColumn->setContentsMargins(0, 0, 0, 0);
@@ -155,9 +179,12 @@ OnboardingSheet::OnboardingSheet(OnboardingModel *model, QWidget *parent)
     saveRow->addWidget(m_save, 0, Qt::AlignTop);
     form->addLayout(saveRow);
     identityColumn->addWidget(m_identityForm);
-    column()->addWidget(makeCard(QStringLiteral("Identity"), m_identityIcon, identityContent));
+    return makeCard(QStringLiteral("Identity"), m_identityIcon, identityContent);
+}
 
-    // The repository block.
+// Adding or cloning a first repository.
+QLayout *OnboardingSheet::buildRepositoryBlock()
+{
     auto *repositories = new QVBoxLayout;
     repositories->setSpacing(8);
     repositories->addWidget(makeLabel(QStringLiteral("Start with a repository"), 12, this, QFont::DemiBold));
@@ -173,9 +200,12 @@ OnboardingSheet::OnboardingSheet(OnboardingModel *model, QWidget *parent)
     }
     repositoryRow->addStretch(1);
     repositories->addLayout(repositoryRow);
-    column()->addLayout(repositories);
+    return repositories;
+}
 
-    // The bottom bar.
+// "Check Again" and "Done".
+QLayout *OnboardingSheet::buildBottomBar()
+{
     auto *bottom = new QHBoxLayout;
     m_checkAgain = new QPushButton(QStringLiteral("Check Again"), this);
     m_checkAgain->setAccessibleName(QStringLiteral("Check Again"));
@@ -185,8 +215,11 @@ OnboardingSheet::OnboardingSheet(OnboardingModel *model, QWidget *parent)
     bottom->addWidget(m_checkAgain);
     bottom->addStretch(1);
     bottom->addWidget(m_close);
-    column()->addLayout(bottom);
+    return bottom;
+}
 
+void OnboardingSheet::connectControls()
+{
     const QPointer<OnboardingModel> guard(m_model);
     connect(m_checkAgain, &QPushButton::clicked, this, [guard] {
         if (guard)
@@ -212,14 +245,6 @@ OnboardingSheet::OnboardingSheet(OnboardingModel *model, QWidget *parent)
     connect(m_clone, &QPushButton::clicked, this, &OnboardingSheet::cloneRepositoryRequested);
     connect(m_close, &QPushButton::clicked, this, &OnboardingSheet::closeRequested);
     connect(this, &SheetDialog::cancelRequested, this, &OnboardingSheet::closeRequested);
-
-    m_observer = new StateObserver(
-        m_model,
-        {OnboardingKey::gitStatus, OnboardingKey::identity, OnboardingKey::nameField, OnboardingKey::emailField,
-         OnboardingKey::isChecking, OnboardingKey::isSavingIdentity, OnboardingKey::identityMessage,
-         OnboardingKey::identityError, OnboardingKey::candidates},
-        [this] { render(); }, this);
-    render();
 }
 
 QWidget *OnboardingSheet::makeCard(const QString &title, QLabel *&icon, QWidget *content)

@@ -6,6 +6,7 @@
 #include "Sheets/SheetDialog.h"
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -50,6 +51,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    [[nodiscard]] QLayout *buildHeader();
+    [[nodiscard]] QWidget *buildGitCard();
+    [[nodiscard]] QWidget *buildIdentityCard();
+    [[nodiscard]] QLayout *buildRepositoryBlock();
+    [[nodiscard]] QLayout *buildBottomBar();
+    void connectControls();
     QWidget *makeCard(const QString &title, QLabel *&icon, QWidget *content);
     void render();
     void setCardReady(QLabel *icon, const QString &title, bool ready);

@@ -121,10 +121,9 @@ void LFSSection::rebuildBody()
         delete item;
     }
     const ViewColors colors = ViewColors::from(palette());
-    const ThemeAppearance appearance = AppThemeColors::appearanceOf(palette());
     const std::optional<LFSRepositoryStatus> &status = m_state.submodules().lfsStatus.get();
     QList<QWidget *> shown;
-    const auto add = [&](QWidget *widget) {
+    const BodyAdder add = [&](QWidget *widget) {
         m_bodyLayout->addWidget(widget);
         shown.append(widget);
     };
@@ -134,81 +133,104 @@ void LFSSection::rebuildBody()
             widget->show();
         return;
     }
-    const QPointer<AppState> window(&m_state);
-    const bool installed = status->installation.isInstalled;
-    const QList<LFSTrackPattern> tracked = status->trackedPatterns();
-    const bool usesLFS = !tracked.isEmpty();
-    if (!installed) {
-        add(usesLFS ? symbolNote(QStringLiteral("exclamationmark.triangle.fill"), colors.orange,
-                                 QStringLiteral("This repository stores files with Git LFS, but git-lfs is not installed. "
-                                                "Checked-out files are pointer stubs."),
-                                 12, colors.primaryText, m_body)
-                    : symbolNote(QStringLiteral("info.circle"), colors.secondaryText,
-                                 QStringLiteral("git-lfs is not installed."), 12, colors.primaryText, m_body));
-        auto *hint = workspaceLabel(LFSInstallation::installHint(), viewFont(11.5), colors.secondaryText, m_body);
-        hint->setObjectName(QStringLiteral("installHint"));
-        hint->setWordWrap(true);
-        hint->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        add(hint);
-        auto *row = new QWidget(m_body);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        auto *copy = workspaceButton(QStringLiteral("Copy Install Command"), QStringLiteral("Copy Install Command"), row);
-        copy->setObjectName(QStringLiteral("copyInstallButton"));
-        connect(copy, &QPushButton::clicked, this, [] { QApplication::clipboard()->setText(installCommand); });
-        const QUrl site(siteAddress);
-        line->addWidget(copy);
-        if (site.isValid()) {
-            auto *link = new LinkButton(site.host(), row);
-            link->setObjectName(QStringLiteral("siteLink"));
-            link->setAccessibleName(QStringLiteral("Open ") + site.host());
-            link->setColor(colors.accent);
-            connect(link, &QAbstractButton::clicked, this, [site] { QDesktopServices::openUrl(site); });
-            line->addWidget(link);
-        }
-        line->addStretch(1);
-        add(row);
-    } else {
-        if (usesLFS && !status->isFilterConfigured) {
-            auto *warning = symbolNote(QStringLiteral("exclamationmark.triangle.fill"), colors.orange,
-                                       QStringLiteral("LFS filters are not configured, so LFS files stay pointer stubs. "
-                                                      "Install them for this repository."),
-                                       11.5, colors.orange, m_body);
-            warning->setObjectName(QStringLiteral("filtersWarning"));
-            add(warning);
-        }
-        auto *row = new QWidget(m_body);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
-        const auto action = [&](const QString &title, const QString &help, const LFSAction &lfsAction, bool enabled) {
-            auto *button = workspaceButton(title, title, row);
-            button->setToolTip(help);
-            button->setEnabled(enabled);
-            connect(button, &QPushButton::clicked, this, [window, lfsAction] {
-                if (window)
-                    window->submodules().performLFSAction(lfsAction);
-            });
-            line->addWidget(button);
-            return button;
-        };
-        action(QStringLiteral("Pull"), QStringLiteral("git lfs pull: download and check out LFS content for the current branch"),
-               LFSAction::pull(), usesLFS)->setObjectName(QStringLiteral("lfsPullButton"));
-        action(QStringLiteral("Fetch"), QStringLiteral("git lfs fetch: download LFS objects without touching the working tree"),
-               LFSAction::fetch(), usesLFS)->setObjectName(QStringLiteral("lfsFetchButton"));
-        if (!status->isFilterConfigured)
-            action(QStringLiteral("Install Filters for Repository"), QStringLiteral("git lfs install --local"),
-                   LFSAction::installHooks(), true)->setObjectName(QStringLiteral("installFiltersButton"));
-        line->addStretch(1);
-        add(row);
+    const bool usesLFS = !status->trackedPatterns().isEmpty();
+    if (status->installation.isInstalled)
+        addActions(*status, usesLFS, colors, add);
+    else
+        addInstallHelp(usesLFS, colors, add);
+    addPatterns(*status, colors, add);
+    if (status->installation.isInstalled)
+        add(trackRow());
+    if (!status->statusReport.isEmpty())
+        addStatusReport(*status, colors, add);
+    for (QWidget *widget : std::as_const(shown)) {
+        if (widget->objectName() != QLatin1String("statusReport"))
+            widget->show();
     }
+}
 
-    // The patterns.
+// What to do without git-lfs: why it matters here, and how to install it.
+void LFSSection::addInstallHelp(bool usesLFS, const ViewColors &colors, const BodyAdder &add)
+{
+    add(usesLFS ? symbolNote(QStringLiteral("exclamationmark.triangle.fill"), colors.orange,
+                             QStringLiteral("This repository stores files with Git LFS, but git-lfs is not installed. "
+                                            "Checked-out files are pointer stubs."),
+                             12, colors.primaryText, m_body)
+                : symbolNote(QStringLiteral("info.circle"), colors.secondaryText,
+                             QStringLiteral("git-lfs is not installed."), 12, colors.primaryText, m_body));
+    auto *hint = workspaceLabel(LFSInstallation::installHint(), viewFont(11.5), colors.secondaryText, m_body);
+    hint->setObjectName(QStringLiteral("installHint"));
+    hint->setWordWrap(true);
+    hint->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    add(hint);
+    auto *row = new QWidget(m_body);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto *copy = workspaceButton(QStringLiteral("Copy Install Command"), QStringLiteral("Copy Install Command"), row);
+    copy->setObjectName(QStringLiteral("copyInstallButton"));
+    connect(copy, &QPushButton::clicked, this, [] { QApplication::clipboard()->setText(installCommand); });
+    const QUrl site(siteAddress);
+    line->addWidget(copy);
+    if (site.isValid()) {
+        auto *link = new LinkButton(site.host(), row);
+        link->setObjectName(QStringLiteral("siteLink"));
+        link->setAccessibleName(QStringLiteral("Open ") + site.host());
+        link->setColor(colors.accent);
+        connect(link, &QAbstractButton::clicked, this, [site] { QDesktopServices::openUrl(site); });
+        line->addWidget(link);
+    }
+    line->addStretch(1);
+    add(row);
+}
+
+// The filter warning and the LFS commands.
+void LFSSection::addActions(const LFSRepositoryStatus &status, bool usesLFS, const ViewColors &colors, const BodyAdder &add)
+{
+    const QPointer<AppState> window(&m_state);
+    if (usesLFS && !status.isFilterConfigured) {
+        auto *warning = symbolNote(QStringLiteral("exclamationmark.triangle.fill"), colors.orange,
+                                   QStringLiteral("LFS filters are not configured, so LFS files stay pointer stubs. "
+                                                  "Install them for this repository."),
+                                   11.5, colors.orange, m_body);
+        warning->setObjectName(QStringLiteral("filtersWarning"));
+        add(warning);
+    }
+    auto *row = new QWidget(m_body);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    const auto action = [&](const QString &title, const QString &help, const LFSAction &lfsAction, bool enabled) {
+        auto *button = workspaceButton(title, title, row);
+        button->setToolTip(help);
+        button->setEnabled(enabled);
+        connect(button, &QPushButton::clicked, this, [window, lfsAction] {
+            if (window)
+                window->submodules().performLFSAction(lfsAction);
+        });
+        line->addWidget(button);
+        return button;
+    };
+    action(QStringLiteral("Pull"), QStringLiteral("git lfs pull: download and check out LFS content for the current branch"),
+           LFSAction::pull(), usesLFS)->setObjectName(QStringLiteral("lfsPullButton"));
+    action(QStringLiteral("Fetch"), QStringLiteral("git lfs fetch: download LFS objects without touching the working tree"),
+           LFSAction::fetch(), usesLFS)->setObjectName(QStringLiteral("lfsFetchButton"));
+    if (!status.isFilterConfigured)
+        action(QStringLiteral("Install Filters for Repository"), QStringLiteral("git lfs install --local"),
+               LFSAction::installHooks(), true)->setObjectName(QStringLiteral("installFiltersButton"));
+    line->addStretch(1);
+    add(row);
+}
+
+// The patterns of the attribute files, tracked or not.
+void LFSSection::addPatterns(const LFSRepositoryStatus &status, const ViewColors &colors, const BodyAdder &add)
+{
+    const ThemeAppearance appearance = AppThemeColors::appearanceOf(palette());
+    const QList<LFSTrackPattern> tracked = status.trackedPatterns();
     add(tracked.isEmpty() ? workspaceLabel(QStringLiteral("No LFS-tracked patterns in .gitattributes."), viewFont(12),
                                       colors.secondaryText, m_body)
                           : workspaceLabel(QStringLiteral("Tracked patterns (") + QString::number(tracked.size()) + QLatin1Char(')'),
                                       viewFont(12, QFont::Medium), colors.primaryText, m_body));
-    for (const LFSTrackPattern &pattern : status->patterns) {
+    for (const LFSTrackPattern &pattern : status.patterns) {
         auto *row = new QWidget(m_body);
         row->setObjectName(QStringLiteral("patternRow"));
         const QString where = pattern.source + QLatin1Char(':') + QString::number(pattern.lineNumber);
@@ -234,66 +256,66 @@ void LFSSection::rebuildBody()
         line->addWidget(workspaceLabel(where, monospacedFont(10.5), AppThemeColors::resolve(ThemeRole::tertiaryText, appearance), row));
         add(row);
     }
+}
 
-    if (installed) {
-        auto *row = new QWidget(m_body);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
-        m_pattern = new QLineEdit(row);
-        m_pattern->setObjectName(QStringLiteral("trackPatternField"));
-        m_pattern->setAccessibleName(QStringLiteral("Track pattern"));
-        m_pattern->setPlaceholderText(QStringLiteral("Track pattern, e.g. *.psd"));
-        m_pattern->setFont(monospacedFont(12));
-        m_pattern->setText(m_newPattern);
-        m_trackButton = workspaceButton(QStringLiteral("Track with LFS"), QStringLiteral("Track with LFS"), row);
-        m_trackButton->setObjectName(QStringLiteral("trackButton"));
-        QPushButton *trackButton = m_trackButton;
-        const auto validate = [trackButton](const QString &text) {
-            trackButton->setEnabled(!LFSDetector::validateTrackPattern(text));
-        };
-        validate(m_newPattern);
-        connect(m_pattern, &QLineEdit::textChanged, row, validate);
-        connect(m_pattern, &QLineEdit::returnPressed, this, &LFSSection::track);
-        connect(m_trackButton, &QPushButton::clicked, this, &LFSSection::track);
-        line->addWidget(m_pattern, 1);
-        line->addWidget(m_trackButton);
-        add(row);
-    }
+// The field that tracks a new pattern, and its button.
+QWidget *LFSSection::trackRow()
+{
+    auto *row = new QWidget(m_body);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    m_pattern = new QLineEdit(row);
+    m_pattern->setObjectName(QStringLiteral("trackPatternField"));
+    m_pattern->setAccessibleName(QStringLiteral("Track pattern"));
+    m_pattern->setPlaceholderText(QStringLiteral("Track pattern, e.g. *.psd"));
+    m_pattern->setFont(monospacedFont(12));
+    m_pattern->setText(m_newPattern);
+    m_trackButton = workspaceButton(QStringLiteral("Track with LFS"), QStringLiteral("Track with LFS"), row);
+    m_trackButton->setObjectName(QStringLiteral("trackButton"));
+    QPushButton *trackButton = m_trackButton;
+    const auto validate = [trackButton](const QString &text) {
+        trackButton->setEnabled(!LFSDetector::validateTrackPattern(text));
+    };
+    validate(m_newPattern);
+    connect(m_pattern, &QLineEdit::textChanged, row, validate);
+    connect(m_pattern, &QLineEdit::returnPressed, this, &LFSSection::track);
+    connect(m_trackButton, &QPushButton::clicked, this, &LFSSection::track);
+    line->addWidget(m_pattern, 1);
+    line->addWidget(m_trackButton);
+    return row;
+}
 
-    if (!status->statusReport.isEmpty()) {
-        auto *disclosure = new QToolButton(m_body);
-        disclosure->setObjectName(QStringLiteral("reportDisclosure"));
-        disclosure->setText(QStringLiteral("git lfs status"));
-        disclosure->setAccessibleName(QStringLiteral("git lfs status"));
-        disclosure->setFont(viewFont(12));
-        disclosure->setCheckable(true);
-        disclosure->setChecked(m_showReport);
-        disclosure->setAutoRaise(true);
-        disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        disclosure->setArrowType(m_showReport ? Qt::DownArrow : Qt::RightArrow);
-        add(disclosure);
-        auto *report = workspaceLabel(status->statusReport, monospacedFont(11), colors.primaryText, m_body);
-        report->setObjectName(QStringLiteral("statusReport"));
-        report->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        report->setWordWrap(true);
-        report->setContentsMargins(8, 8, 8, 8);
-        report->setAutoFillBackground(true);
-        QPalette reportPalette = report->palette();
-        reportPalette.setColor(QPalette::Window, colors.chrome);
-        report->setPalette(reportPalette);
-        add(report);
-        report->setVisible(m_showReport);
-        connect(disclosure, &QToolButton::toggled, this, [this, disclosure, report](bool open) {
-            m_showReport = open;
-            disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-            report->setVisible(open);
-        });
-    }
-    for (QWidget *widget : std::as_const(shown)) {
-        if (widget->objectName() != QLatin1String("statusReport"))
-            widget->show();
-    }
+// The disclosure of `git lfs status` and its text.
+void LFSSection::addStatusReport(const LFSRepositoryStatus &status, const ViewColors &colors, const BodyAdder &add)
+{
+    auto *disclosure = new QToolButton(m_body);
+    disclosure->setObjectName(QStringLiteral("reportDisclosure"));
+    disclosure->setText(QStringLiteral("git lfs status"));
+    disclosure->setAccessibleName(QStringLiteral("git lfs status"));
+    disclosure->setFont(viewFont(12));
+    disclosure->setCheckable(true);
+    disclosure->setChecked(m_showReport);
+    disclosure->setAutoRaise(true);
+    disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    disclosure->setArrowType(m_showReport ? Qt::DownArrow : Qt::RightArrow);
+    add(disclosure);
+    auto *report = workspaceLabel(status.statusReport, monospacedFont(11), colors.primaryText, m_body);
+    report->setObjectName(QStringLiteral("statusReport"));
+    report->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    report->setWordWrap(true);
+    report->setContentsMargins(8, 8, 8, 8);
+    report->setAutoFillBackground(true);
+    QPalette reportPalette = report->palette();
+    reportPalette.setColor(QPalette::Window, colors.chrome);
+    report->setPalette(reportPalette);
+    add(report);
+    report->setVisible(m_showReport);
+    connect(disclosure, &QToolButton::toggled, this, [this, disclosure, report](bool open) {
+        m_showReport = open;
+        disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        report->setVisible(open);
+    });
 }
 
 void LFSSection::track()

@@ -5,6 +5,8 @@
 
 #include <QGroupBox>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -16,6 +18,8 @@ namespace brindlemoor {
 class AppState;
 class BusyIndicator;
 class StateObserver;
+struct LFSRepositoryStatus;
+struct ViewColors;
 
 class LFSSection final : public QGroupBox {
     Q_OBJECT
@@ -34,7 +38,13 @@ protected:
 
 private:
     void render();
+    using BodyAdder = std::function<void(QWidget *)>;
     void rebuildBody();
+    void addInstallHelp(bool usesLFS, const ViewColors &colors, const BodyAdder &add);
+    void addActions(const LFSRepositoryStatus &status, bool usesLFS, const ViewColors &colors, const BodyAdder &add);
+    void addPatterns(const LFSRepositoryStatus &status, const ViewColors &colors, const BodyAdder &add);
+    [[nodiscard]] QWidget *trackRow();
+    void addStatusReport(const LFSRepositoryStatus &status, const ViewColors &colors, const BodyAdder &add);
 
     AppState &m_state;
     QLabel *m_version;
