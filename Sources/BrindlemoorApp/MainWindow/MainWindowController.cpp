@@ -34,6 +34,7 @@
 #include "State/Session/SessionState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
+#include "Theme/MenuText.h"
 #include "Theme/AccessibilityAnnouncer.h"
 
 #include "Diagnostics/DiagnosticsBundle.h"

@@ -171,10 +171,9 @@ NavigationEnabled navigationEnabled(const AppState &state)
     };
 }
 
-QString undoToolTip(const std::optional<QString> &latestUndoLabel)
+QString undoToolTip(const AppState &state)
 {
-    return latestUndoLabel ? QStringLiteral("Undo: ") + *latestUndoLabel + QStringLiteral(" (Ctrl+Alt+Z)")
-                           : QStringLiteral("Nothing to Undo (Ctrl+Alt+Z)");
+    return state.operations().undoStepTitle() + QStringLiteral(" (Ctrl+Alt+Z)");
 }
 
 ActivityBarContent activityBarContent(const AppState &state)

@@ -45,7 +45,7 @@ struct NavigationEnabled {
     bool operator==(const NavigationEnabled &) const = default;
 };
 [[nodiscard]] NavigationEnabled navigationEnabled(const AppState &state);
-[[nodiscard]] QString undoToolTip(const std::optional<QString> &latestUndoLabel);
+[[nodiscard]] QString undoToolTip(const AppState &state);
 
 struct ActivityBarContent {
     enum class Kind { activity, error, completion, idle };

@@ -201,7 +201,7 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
 
     QWidget *undoBox = group(this);
     QToolButton *undo = addButton(undoBox, QStringLiteral("undo"), QStringLiteral("arrow.uturn.backward"),
-                                  undoToolTip(std::nullopt));
+                                  undoToolTip(m_state));
     undo->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     undo->setText(QStringLiteral("Undo"));
     connect(undo, &QToolButton::clicked, this, [this] { WindowActions::undoLatest(m_state); });
@@ -294,7 +294,8 @@ void WindowToolbar::refresh()
     m_buttons.value(QStringLiteral("pop"))->setEnabled(enabled.pop);
     QToolButton *undo = m_buttons.value(QStringLiteral("undo"));
     undo->setEnabled(enabled.undo);
-    undo->setToolTip(undoToolTip(m_state.operations().latestUndoLabel.get()));
+    undo->setToolTip(undoToolTip(m_state));
+    undo->setAccessibleName(m_state.operations().undoStepTitle());
     // A repository workspace selects neither segment.
     m_buttons.value(QStringLiteral("services"))->setChecked(m_state.appMode.get() == AppViewMode::servicesHub);
     m_buttons.value(QStringLiteral("home"))->setChecked(m_state.appMode.get() == AppViewMode::repositoriesHome);

@@ -3,6 +3,8 @@
 #include "Commands/CommandRegistry.h"
 #include "MainWindow/MainWindowController.h"
 #include "State/AppState.h"
+#include "State/Operations/OperationsState.h"
+#include "Theme/MenuText.h"
 #include "Windows/WindowManager.h"
 
 #include <QAction>
@@ -41,6 +43,12 @@ void ActiveWindowActionProxy::validateMenuItem(QAction *item, CommandId id) cons
     if (id == CommandId::toggleSidebar)
         item->setText(controller->isWorkspaceSidebarCollapsed() ? QStringLiteral("Show Sidebar")
                                                                 : QStringLiteral("Hide Sidebar"));
+    if (id == CommandId::undoGit) {
+        // The item names the step it takes back, so an older step is never undone unseen.
+        const OperationsState &operations = controller->state()->operations();
+        item->setText(operations.latestUndoLabel.get() ? menuTitle(operations.undoStepTitle())
+                                                       : CommandRegistry::info(id).title);
+    }
     item->setEnabled(CommandRegistry::enabled(id, *controller->state()));
 }
 

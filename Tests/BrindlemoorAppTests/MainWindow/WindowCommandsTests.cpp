@@ -9,13 +9,13 @@
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
+#include "State/Operations/OperationsState.h"
 #include "State/Session/SessionState.h"
+#include "State/Stash/StashState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "MainWindow/WindowFixture.h"
 #include "State/StateTestSupport.h"
-#include "State/Operations/OperationsState.h"
-#include "State/Stash/StashState.h"
 
 #include "TestRepository.h"
 
@@ -102,6 +102,40 @@ TEST_F(Commands, SyncStashPopAndUndo)
     EXPECT_TRUE(state->session().stashes.get().isEmpty());
     EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), "changed\n");
     EXPECT_EQ(repository.readFile(QStringLiteral("new.txt")), "untracked\n");
+}
+
+TEST_F(Commands, TheUndoItemAndButtonNameTheStepTheyTakeBack)
+{
+    window->show();
+    QToolButton *button = nullptr;
+    for (QToolButton *candidate : window->toolbar()->findChildren<QToolButton *>())
+        if (candidate->text() == QStringLiteral("Undo"))
+            button = candidate;
+    ASSERT_TRUE(button);
+    const auto named = [&](const QString &title) {
+        return eventually([&] {
+            return button->accessibleName() == title && button->toolTip() == title + QStringLiteral(" (Ctrl+Alt+Z)");
+        });
+    };
+    EXPECT_TRUE(named(QStringLiteral("Nothing to Undo")));
+    EXPECT_FALSE(button->isEnabled());
+
+    repository.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("b"));
+    repository.writeFile(QStringLiteral("a.txt"), "two\n");
+    repository.writeFile(QStringLiteral("b.txt"), "b more\n");
+    refresh();
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) {
+        state->operations().stashPathsUndoable({QStringLiteral("a.txt"), QStringLiteral("b.txt")}, std::nullopt,
+                                               std::move(done));
+    }));
+    const QString label = state->operations().latestUndoLabel->value_or(QString());
+    ASSERT_FALSE(label.isEmpty());
+    // An apply is not journaled: what undo would take back is still the stash, and everything says so.
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) {
+        state->stash().applyStash(state->session().stashes->first(), false, std::move(done));
+    }));
+    EXPECT_TRUE(named(QStringLiteral("Undo: ") + label));
+    EXPECT_TRUE(button->isEnabled());
 }
 
 TEST_F(Commands, StoppedRebaseContinuesAbortsAndSkipsAfterAsking)

@@ -121,6 +121,7 @@ TEST_F(MainMenuTest, ProxyItemsAreValidatedFromTheActiveWindow)
     QAction *sidebar = menu->action(QStringLiteral("Hide Sidebar"));
     QAction *refresh = menu->action(QStringLiteral("Refresh"));
     QAction *home = menu->action(QStringLiteral("Repositories Home"));
+    QAction *undo = menu->action(QStringLiteral("Undo Git Operation"));
     menu->validate({sidebar, refresh, home});
     EXPECT_FALSE(sidebar->isEnabled()); // on the home
     EXPECT_TRUE(refresh->isEnabled());   // checks its own preconditions
@@ -135,6 +136,16 @@ TEST_F(MainMenuTest, ProxyItemsAreValidatedFromTheActiveWindow)
     EXPECT_TRUE(first->isWorkspaceSidebarCollapsed());
     menu->validate({sidebar});
     EXPECT_EQ(sidebar->text(), QStringLiteral("Show Sidebar"));
+
+    // The undo item names the step it would take back, its "&" shown as it stands.
+    first->state()->operations().latestUndoLabel = QStringLiteral("Stash a & b");
+    menu->validate({undo});
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo: Stash a && b"));
+    EXPECT_TRUE(undo->isEnabled());
+    first->state()->operations().latestUndoLabel = std::nullopt;
+    menu->validate({undo});
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo Git Operation"));
+    EXPECT_FALSE(undo->isEnabled());
 
     // The branch sheets and the lease are offered in a repository, and a menu item opens its sheet.
     QList<QAction *> branchItems;

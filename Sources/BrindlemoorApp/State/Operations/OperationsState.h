@@ -48,6 +48,9 @@ public:
 
     // The label of the newest journaled step of this worktree, as the last refresh read it.
     Tracked<std::optional<QString>> latestUndoLabel{this, OperationsKey::latestUndoLabel};
+    // What the undo command would take back, as the menu, the toolbar and a screen reader name it:
+    // "Undo: " and the label, or "Nothing to Undo".
+    [[nodiscard]] QString undoStepTitle() const;
 
     // --- Undo, stash, stopped-operation, history-rewrite and conflict commands. `done` runs when
     // the command has ended, also when it did nothing. ---

@@ -37,6 +37,12 @@ QString undoStatusText(const UndoResult &result)
 
 } // namespace
 
+QString OperationsState::undoStepTitle() const
+{
+    const std::optional<QString> &label = latestUndoLabel.get();
+    return label ? QStringLiteral("Undo: ") + *label : QStringLiteral("Nothing to Undo");
+}
+
 void OperationsState::performUndo(std::function<void()> done)
 {
     const auto finish = [done] {

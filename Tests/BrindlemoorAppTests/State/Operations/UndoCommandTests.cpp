@@ -6,6 +6,7 @@
 #include "State/Operations/OperationsState.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
+#include "State/Stash/StashState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
 #include "Repository/GitRepositoryService.h"
@@ -121,6 +122,35 @@ TEST_F(UndoCommand, KeepsAnEditMadeAfterTheStepAndRecoversTheBytesAside)
     ASSERT_TRUE(recovered.open(QIODevice::ReadOnly));
     EXPECT_EQ(recovered.readAll(), "one\ntwo\nthree\n");
     EXPECT_FALSE(state->lastError->has_value());
+}
+
+TEST_F(UndoCommand, AfterAnApplyThatIsNotJournaledKeepsTheStashAndTheLaterEdit)
+{
+    repository.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("b"));
+    repository.writeFile(QStringLiteral("a.txt"), "a\nchanged\n");
+    repository.writeFile(QStringLiteral("b.txt"), "b\nchanged\n");
+    ASSERT_TRUE(finishes([&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+    ASSERT_TRUE(finishes([&](std::function<void()> done) {
+        state->operations().stashPathsUndoable({QStringLiteral("a.txt"), QStringLiteral("b.txt")}, std::nullopt,
+                                               std::move(done));
+    }));
+    const QString label = state->operations().latestUndoLabel->value_or(QString());
+    ASSERT_FALSE(label.isEmpty());
+    ASSERT_EQ(state->session().stashes->size(), 1);
+    const StashInfo stash = state->session().stashes->first();
+    ASSERT_TRUE(finishes([&](std::function<void()> done) { state->stash().applyStash(stash, false, std::move(done)); }));
+    ASSERT_EQ(repository.readFile(QStringLiteral("a.txt")), "a\nchanged\n");
+    // The apply is not journaled: the undo still names the stash step it would take back.
+    EXPECT_EQ(state->operations().latestUndoLabel.get(), label);
+    repository.writeFile(QStringLiteral("a.txt"), "a\nedited after the apply\n");
+
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), "a\nedited after the apply\n");
+    EXPECT_EQ(repository.readFile(QStringLiteral("b.txt")), "b\nchanged\n");
+    EXPECT_TRUE(repository.gitText({QStringLiteral("stash"), QStringLiteral("list"), QStringLiteral("--format=%H")})
+                    .contains(stash.oid))
+        << "the stash holds work the working copy no longer has";
+    EXPECT_TRUE(state->statusMessage->contains(QStringLiteral("external edit preserved (a.txt"))) << state->statusMessage->toStdString();
 }
 
 TEST_F(UndoCommand, WithNothingToUndoFailsWithoutARefresh)
