@@ -27,6 +27,7 @@
 #include "State/Accounts/AccountsState.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Hooks/HooksState.h"
 #include "State/Home/HomeState.h"
 #include "State/Operations/OperationsState.h"
 #include "State/PullRequests/PullRequestsState.h"
@@ -177,12 +178,15 @@ MainWindowController::MainWindowController(AppState *state, QWidget *parent, Hom
                                            AccountsKey::serviceReposByAccount});
     m_observer->watch(&state->operations(), {OperationsKey::latestUndoLabel});
     m_observer->watch(&state->pullRequests(), {PullRequestsKey::pullRequests});
+    m_observer->watch(&state->hooks(), {HooksKey::hooksSnapshot});
     // The sidebar lists the refs, the stashes, the worktrees and the submodules, and counts the
-    // changed files.
-    new StateObserver(&state->session(),
-                      {SessionKey::worktrees, SessionKey::branches, SessionKey::tags, SessionKey::stashes,
-                       SessionKey::remotes, SessionKey::submodules, SessionKey::status},
-                      [this] { reloadSidebarUI(); }, this);
+    // changed files and the active hooks.
+    auto *sidebarObserver = new StateObserver(&state->session(),
+                                              {SessionKey::worktrees, SessionKey::branches, SessionKey::tags,
+                                               SessionKey::stashes, SessionKey::remotes, SessionKey::submodules,
+                                               SessionKey::status},
+                                              [this] { reloadSidebarUI(); }, this);
+    sidebarObserver->watch(&state->hooks(), {HooksKey::hooksSnapshot});
     new StateObserver(state, {StateKey::transcriptEntries}, [this] { reloadTranscriptUI(); }, this);
     connect(&state->history(), &HistoryState::fileHistoryRequested, this, &MainWindowController::presentFileHistory);
     connect(&state->history(), &HistoryState::blameRequested, this, &MainWindowController::presentBlame);

@@ -4,6 +4,7 @@
 #include "State/Accounts/AccountsState.h"
 #include "State/AppState.h"
 #include "State/Home/HomeState.h"
+#include "State/Hooks/HooksState.h"
 #include "State/Operations/OperationsState.h"
 #include "State/PullRequests/PullRequestsState.h"
 #include "State/Reflog/ReflogState.h"
@@ -75,10 +76,12 @@ std::optional<WindowTitles> workspaceTitles(const AppState &state)
     case Kind::worktrees:
         subtitle = QStringLiteral("Worktrees (") + QString::number(state.session().worktrees.get().size()) + QLatin1Char(')');
         break;
-    case Kind::hooks:
-        // The state keeps no hook snapshot yet: the count of active hooks is not known.
-        subtitle = QStringLiteral("Git Hooks");
+    case Kind::hooks: {
+        const std::optional<GitHooksSnapshot> &hooks = state.hooks().hooksSnapshot.get();
+        subtitle = QStringLiteral("Git Hooks (") + QString::number(hooks ? hooks->activeCount() : 0) +
+                   QStringLiteral(" active)");
         break;
+    }
     case Kind::reflog:
         subtitle = !state.reflog().hasLoadedReflog.get()
                        ? QStringLiteral("Reflog")

@@ -1,6 +1,7 @@
 #include "Models/SidebarNodes.h"
 
 #include "State/AppState.h"
+#include "State/Hooks/HooksState.h"
 #include "State/Session/SessionState.h"
 
 #include "Repository/GitRepositoryService.h"
@@ -299,8 +300,11 @@ void SidebarTree::rebuild(const AppState &state)
                  countBadge(state.session().cleanupBranchCount(), 1));
             item("ws:wt", WorkspaceSection::of(Kind::worktrees), "Worktrees", "square.stack.3d.up",
                  countBadge(state.session().worktrees.get().size(), 2));
-            // The state holds no hook snapshot yet, so the hooks item carries no count.
-            item("ws:hooks", WorkspaceSection::of(Kind::hooks), "Hooks", "bolt.horizontal", std::nullopt);
+            {
+                const std::optional<GitHooksSnapshot> &hooks = state.hooks().hooksSnapshot.get();
+                item("ws:hooks", WorkspaceSection::of(Kind::hooks), "Hooks", "bolt.horizontal",
+                     hooks ? countBadge(hooks->activeCount(), 1) : std::nullopt);
+            }
             item("ws:set", WorkspaceSection::of(Kind::settings), "Settings", "gearshape", std::nullopt);
             break;
         }

@@ -4,6 +4,11 @@
 // when the user says so, saving over a file changed meanwhile, the new-hook sheet, keyboard and
 // screen-reader reach, and the screen rendered to the screens folder.
 
+#include "MainWindow/MainWindowController.h"
+#include "MainWindow/SidebarOutline.h"
+#include "MainWindow/WindowToolbar.h"
+#include "MainWindow/WorkspaceScreens.h"
+#include "Models/SidebarItemModel.h"
 #include "Workspaces/HookList.h"
 #include "Workspaces/HookScriptTextView.h"
 #include "Workspaces/HooksWorkspaceView.h"
@@ -394,6 +399,49 @@ TEST(HooksWorkspace, TheNewHookSheet)
     ASSERT_TRUE(QFileInfo::exists(created));
     EXPECT_FALSE(QFileInfo(created).isExecutable());
     EXPECT_TRUE(eventually([&] { return f.selectedName() == QLatin1String("my-check"); }));
+}
+
+TEST(HooksWorkspace, TheWindowCountsActiveHooksInTheSubtitleAndTheSidebar)
+{
+    test::TestRepository repository = test::TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    const QString hooks = repository.gitDir() + QStringLiteral("/hooks");
+    QDir(hooks).removeRecursively();
+    QDir().mkpath(hooks);
+    const auto write = [&](const QString &name, unsigned mode) {
+        QFile file(hooks + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        file.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(file.fileName()).constData(), mode), 0);
+    };
+    write(QStringLiteral("pre-commit"), 0755);
+    write(QStringLiteral("post-merge"), 0644);
+    test::StateHarness harness;
+    std::unique_ptr<AppState> state = harness.started();
+    test::showRepository(*state, repository.path());
+    MainWindowController window(state.get());
+    window.setConfirmer(harness.confirmer);
+    window.setScreenFactory(buildWorkspaceScreen);
+    window.resize(1200, 760);
+    window.show();
+    const auto badge = [&]() -> std::optional<QString> {
+        const SidebarNode *node = window.sidebarOutline()->sidebarModel().tree().node(QStringLiteral("ws:hooks"));
+        return node ? std::get<SidebarWorkspaceItem>(node->payload).badge : std::nullopt;
+    };
+    window.selectSection(WorkspaceSection::of(WorkspaceSection::Kind::hooks));
+    EXPECT_TRUE(eventually([&] {
+        return window.toolbar()->subtitleLabel()->accessibleDescription() == QStringLiteral("Git Hooks (1 active)");
+    })) << window.toolbar()->subtitleLabel()->accessibleDescription().toStdString();
+    EXPECT_TRUE(eventually([&] { return badge() == QStringLiteral("1"); }));
+
+    // A second hook made executable counts once the screen reloads, in both places.
+    write(QStringLiteral("post-merge"), 0755);
+    state->hooks().refreshHooks(std::nullopt);
+    EXPECT_TRUE(eventually([&] {
+        return window.toolbar()->subtitleLabel()->accessibleDescription() == QStringLiteral("Git Hooks (2 active)") &&
+               badge() == QStringLiteral("2");
+    }));
 }
 
 TEST(HooksWorkspace, ReachedByKeyboardAndScreenReaderAndRendered)
