@@ -9,6 +9,7 @@
 #include "Models/HomeSidebarModel.h"
 #include "State/AppState.h"
 #include "State/Home/HomeState.h"
+#include "Theme/AppVersionFooterBadge.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
@@ -112,7 +113,9 @@ QWidget *RepositoriesHomeView::buildFooter(QWidget *parent)
     m_feedbackButton = feedbackFooterButton(footer);
     connect(m_feedbackButton, &QToolButton::clicked, this, &RepositoriesHomeView::feedbackRequested);
     row->addWidget(m_feedbackButton);
-    row->addWidget(appVersionFooterBadge(footer));
+    auto *version = new AppVersionFooterBadge(m_state, AppVersionFooterBadge::Style::capsule, footer);
+    connect(version, &AppVersionFooterBadge::updateSettingsRequested, this, &RepositoriesHomeView::updateSettingsRequested);
+    row->addWidget(version);
 
     m_dropZoneToggle = new QToolButton(footer);
     m_dropZoneToggle->setAutoRaise(true);

@@ -78,6 +78,8 @@ signals:
     void cloneRequested(const QString &initialURL, const std::optional<QString> &folderId);
     void createRequested(const std::optional<QString> &folderId);
     void feedbackRequested();
+    // The version badge pressed while no update is known.
+    void updateSettingsRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

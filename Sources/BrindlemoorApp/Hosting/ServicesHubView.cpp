@@ -8,6 +8,7 @@
 #include "State/Accounts/AccountsState.h"
 #include "State/AppState.h"
 #include "Support/StateObserver.h"
+#include "Theme/AppVersionFooterBadge.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
@@ -475,7 +476,9 @@ QWidget *ServicesHubView::buildSidebar()
     m_feedbackButton = feedbackFooterButton(footer);
     connect(m_feedbackButton, &QToolButton::clicked, this, &ServicesHubView::feedbackRequested);
     bar->addWidget(m_feedbackButton);
-    bar->addWidget(appVersionFooterBadge(footer));
+    auto *version = new AppVersionFooterBadge(m_state, AppVersionFooterBadge::Style::capsule, footer);
+    connect(version, &AppVersionFooterBadge::updateSettingsRequested, this, &ServicesHubView::updateSettingsRequested);
+    bar->addWidget(version);
     column->addWidget(footer);
     return sidebar;
 }

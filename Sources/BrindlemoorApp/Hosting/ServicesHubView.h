@@ -135,6 +135,8 @@ signals:
     void cloneRemoteRepoRequested(const QString &cloneURL);
     void openURLRequested(const QUrl &url);
     void feedbackRequested();
+    // The version badge pressed while no update is known.
+    void updateSettingsRequested();
 
 protected:
     void changeEvent(QEvent *event) override;

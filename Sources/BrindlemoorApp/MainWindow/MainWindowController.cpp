@@ -2,6 +2,7 @@
 
 #include "Commands/CommandRegistry.h"
 #include "Theme/AlertDialogs.h"
+#include "Theme/AppVersionFooterBadge.h"
 #include "Theme/ControlNames.h"
 #include "Theme/SearchFieldSetup.h"
 #include "Theme/ViewTheme.h"
@@ -295,6 +296,10 @@ QWidget *MainWindowController::setupSidebar()
         menu->popup(m_addButton->mapToGlobal(QPoint(0, m_addButton->height())));
     });
     footerLayout->addWidget(m_addButton);
+    m_versionButton = new AppVersionFooterBadge(*m_state, AppVersionFooterBadge::Style::sidebar, footer);
+    connect(m_versionButton, &AppVersionFooterBadge::updateSettingsRequested, this,
+            [this] { showSettings(SettingsTab::updates); });
+    footerLayout->addWidget(m_versionButton);
     footerLayout->addStretch(1);
     m_cleanupButton = footerButton(QStringLiteral("trash"), QStringLiteral("Cleanup Branches"), footer);
     m_cleanupButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -669,12 +674,14 @@ QWidget *MainWindowController::hostedScreen(const HostedScreen &screen, QStacked
         connect(home, &RepositoriesHomeView::cloneRequested, this, &MainWindowController::presentCloneSheet);
         connect(home, &RepositoriesHomeView::createRequested, this, &MainWindowController::presentCreateRepoSheet);
         connect(home, &RepositoriesHomeView::feedbackRequested, this, &MainWindowController::showFeedbackSheetAction);
+        connect(home, &RepositoriesHomeView::updateSettingsRequested, this, [this] { showSettings(SettingsTab::updates); });
     }
     if (auto *hub = qobject_cast<ServicesHubView *>(widget)) {
         connect(hub, &ServicesHubView::cloneRemoteRepoRequested, this,
                 [this](const QString &url) { presentCloneSheet(url, std::nullopt); });
         connect(hub, &ServicesHubView::openURLRequested, this, &MainWindowController::openURL);
         connect(hub, &ServicesHubView::feedbackRequested, this, &MainWindowController::showFeedbackSheetAction);
+        connect(hub, &ServicesHubView::updateSettingsRequested, this, [this] { showSettings(SettingsTab::updates); });
     }
     if (auto *history = qobject_cast<HistoryScreen *>(widget)) {
         HistoryTable *table = history->table();

@@ -42,6 +42,7 @@ struct Alert;
 class SettingsWindow;
 class SheetDialog;
 class SheetPresenter;
+class AppVersionFooterBadge;
 class SidebarNode;
 struct SidebarMenuEntry;
 class SidebarOutline;
@@ -147,6 +148,7 @@ public:
     [[nodiscard]] TranscriptPane *transcriptPane() const { return m_transcriptPane; }
     [[nodiscard]] WindowToolbar *toolbar() const { return m_toolbar; }
     [[nodiscard]] QToolButton *sidebarCleanupButton() const { return m_cleanupButton; }
+    [[nodiscard]] AppVersionFooterBadge *sidebarVersionButton() const { return m_versionButton; }
     [[nodiscard]] QToolButton *sidebarAddButton() const { return m_addButton; }
     // The footer's add menu: a new branch, a stash, a linked worktree.
     [[nodiscard]] QMenu *makeSidebarAddMenu(QWidget *parent);
@@ -314,6 +316,7 @@ private:
     ActivityBar *m_activityBar = nullptr;
     QToolButton *m_addButton = nullptr;
     QToolButton *m_cleanupButton = nullptr;
+    AppVersionFooterBadge *m_versionButton = nullptr;
     QToolButton *m_settingsButton = nullptr;
     QStackedWidget *m_detailHost = nullptr;
     TranscriptPane *m_transcriptPane = nullptr;

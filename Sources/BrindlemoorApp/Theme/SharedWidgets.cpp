@@ -395,15 +395,6 @@ QToolButton *feedbackFooterButton(QWidget *parent)
     return button;
 }
 
-QLabel *appVersionFooterBadge(QWidget *parent)
-{
-    const QString version = QCoreApplication::applicationVersion();
-    auto *badge = new QLabel(QStringLiteral("v") + (version.isEmpty() ? QStringLiteral("0.1.0") : version), parent);
-    badge->setFont(viewFont(10.5, QFont::Medium));
-    badge->setAccessibleName(QStringLiteral("Version ") + badge->text().mid(1));
-    return badge;
-}
-
 FaintCard::FaintCard(QWidget *parent, qreal opacity) : QWidget(parent), m_opacity(opacity) {}
 
 void FaintCard::paintEvent(QPaintEvent *)

@@ -201,8 +201,7 @@ void renderAfterThemeChange(QWidget &view, QEvent &event, const std::function<vo
 void fillWithChrome(QWidget &widget);
 void fillWithCanvas(QWidget &widget);
 
-// The footers of the home and the hub: the "Feedback" button and the badge of the running version.
+// The footers of the home and the hub: the "Feedback" button.
 [[nodiscard]] QToolButton *feedbackFooterButton(QWidget *parent);
-[[nodiscard]] QLabel *appVersionFooterBadge(QWidget *parent);
 
 } // namespace brindlemoor

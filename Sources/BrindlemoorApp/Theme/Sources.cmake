@@ -11,6 +11,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppStyle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStyle.h
   ${CMAKE_CURRENT_LIST_DIR}/AppTheme.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppVersionFooterBadge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppVersionFooterBadge.h
   ${CMAKE_CURRENT_LIST_DIR}/AppTheme.h
   ${CMAKE_CURRENT_LIST_DIR}/AppearanceAwareFillView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppearanceAwareFillView.h

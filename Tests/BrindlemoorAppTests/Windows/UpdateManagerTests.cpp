@@ -5,18 +5,24 @@
 
 #include "Commands/CommandRegistry.h"
 #include "Windows/UpdateManager.h"
+#include "Home/RepositoriesHomeView.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/WindowStatusTexts.h"
+#include "Settings/SettingsWindow.h"
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
+#include "Theme/AppVersionFooterBadge.h"
 
 #include "State/StateTestSupport.h"
 
 #include "LoopbackHttpServer.h"
+#include "ScreenCapture.h"
 
 #include "Platform/LogStore.h"
 
 #include <QAction>
+#include <QStackedWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +142,55 @@ TEST(UpdateManager, TheMenusCheckTellsTheWindowWhatItFound)
     EXPECT_EQ(state->transientStatusMessage.get(), QStringLiteral("Up to date (v0.2.0)"));
     EXPECT_TRUE(state->activeActivities->isEmpty());
     EXPECT_TRUE(CommandRegistry::enabled(CommandId::checkForUpdates, *window.state()));
+}
+
+TEST(UpdateManager, TheFooterBadgesShowTheVersionTheFeedOffers)
+{
+    QByteArray offered = appcast(item("0.2.0"));
+    LoopbackHttpServer server([&offered](const test::ReceivedRequest &) {
+        CannedResponse response;
+        response.body = offered;
+        return response;
+    });
+    test::StateHarness harness;
+    harness.storePreferences(
+        [&](AppPreferences &preferences) { preferences.customUpdateFeedURL = server.baseURL() + QStringLiteral("/appcast.xml"); });
+    AppStateSetup setup = harness.setup();
+    setup.makeUpdateManager = [](bool, const AppPreferences &preferences) {
+        return std::make_shared<UpdateManager>(false, preferences, QStringLiteral("0.2.0"));
+    };
+    const std::unique_ptr<AppState> state = harness.make(std::move(setup));
+    MainWindowController window(state.get());
+    window.resize(1200, 760);
+    window.show();
+    QCoreApplication::processEvents();
+    auto *home = qobject_cast<RepositoriesHomeView *>(window.mainContentHost()->currentWidget());
+    ASSERT_TRUE(home);
+    auto *homeBadge = home->findChild<AppVersionFooterBadge *>();
+    AppVersionFooterBadge *sidebarBadge = window.sidebarVersionButton();
+    ASSERT_TRUE(homeBadge);
+    ASSERT_TRUE(sidebarBadge);
+    const QString running = QStringLiteral("Brindlemoor v0.2.0 (Build 1) — click for Update Settings");
+    for (AppVersionFooterBadge *badge : std::initializer_list<AppVersionFooterBadge *>{homeBadge, sidebarBadge}) {
+        EXPECT_EQ(badge->text(), QStringLiteral("v0.2.0"));
+        EXPECT_EQ(badge->toolTip(), running);
+        EXPECT_FALSE(badge->accessibleName().isEmpty());
+    }
+    // With nothing found, the badge opens the update settings.
+    QTest::keyClick(homeBadge, Qt::Key_Space);
+    ASSERT_TRUE(test::eventually([&] { return window.settingsWindow()->isVisible(); }));
+    EXPECT_EQ(window.settingsWindow()->selectedTab(), SettingsTab::updates);
+    window.settingsWindow()->close();
+
+    offered = appcast(item("0.2.0") + item("0.3.0"));
+    window.checkForUpdatesAction();
+    ASSERT_TRUE(test::eventually([&] { return homeBadge->text() == QStringLiteral("v0.3.0"); }))
+        << homeBadge->text().toStdString();
+    EXPECT_EQ(homeBadge->toolTip(), QStringLiteral("Brindlemoor v0.3.0 is available — click to install"));
+    EXPECT_EQ(sidebarBadge->text(), QStringLiteral("↑ Update v0.3.0"));
+    EXPECT_EQ(sidebarBadge->toolTip(), QStringLiteral("Brindlemoor v0.3.0 is available — click to update"));
+    EXPECT_EQ(homeBadge->accessibleName(), QStringLiteral("Update to version 0.3.0"));
+    test::saveScreens(window, QStringLiteral("main-window-home-update-badge"), QSize(1200, 760));
 }
 
 TEST(UpdateManager, FeedAddresses)
