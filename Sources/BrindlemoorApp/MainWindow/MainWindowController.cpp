@@ -29,6 +29,7 @@
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/Hooks/HooksState.h"
+#include "State/Integrations/IntegrationsState.h"
 #include "State/Home/HomeState.h"
 #include "State/Operations/OperationsState.h"
 #include "State/PullRequests/PullRequestsState.h"
@@ -189,6 +190,21 @@ MainWindowController::MainWindowController(AppState *state, QWidget *parent, Hom
                                               [this] { reloadSidebarUI(); }, this);
     sidebarObserver->watch(&state->hooks(), {HooksKey::hooksSnapshot});
     new StateObserver(state, {StateKey::transcriptEntries}, [this] { reloadTranscriptUI(); }, this);
+    // Work an undo kept aside is never left where nobody looks: the window says where it is.
+    new StateObserver(
+        &state->operations(), {OperationsKey::recoveredFiles},
+        [this] {
+            const std::optional<RecoveredFiles> recovered = m_state->operations().recoveredFiles.get();
+            if (!recovered)
+                return;
+            m_state->operations().recoveredFiles = std::nullopt;
+            const QPointer<AppState> guard(m_state);
+            confirmer().present(OperationsState::recoveredFilesAlert(*recovered), [guard, folder = recovered->folder](int button) {
+                if (guard && button == 0)
+                    guard->integrations().revealInFileManager(folder);
+            });
+        },
+        this);
     connect(&state->history(), &HistoryState::fileHistoryRequested, this, &MainWindowController::presentFileHistory);
     connect(&state->history(), &HistoryState::blameRequested, this, &MainWindowController::presentBlame);
     connect(&state->operations(), &OperationsState::conflictResolverRequested, this,

@@ -13,15 +13,24 @@
 #include "State/Session/SessionState.h"
 #include "State/Stash/StashState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
+#include "Windows/DialogConfirmer.h"
 
 #include "MainWindow/WindowFixture.h"
 #include "State/StateTestSupport.h"
 
+#include "FakeFileManager.h"
 #include "TestRepository.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -136,6 +145,48 @@ TEST_F(Commands, TheUndoItemAndButtonNameTheStepTheyTakeBack)
     }));
     EXPECT_TRUE(named(QStringLiteral("Undo: ") + label));
     EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(Commands, AnUndoThatKeepsFilesAsideSaysWhereAndShowsTheFolder)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    test::FakeFileManager fileManager;
+    ASSERT_TRUE(fileManager.registered());
+    window->setConfirmer(std::make_shared<DialogConfirmer>([this] { return window.get(); }));
+    window->show();
+    repository.makeMergeConflict(QStringLiteral("c.txt"));
+    repository.writeFile(QStringLiteral("c.txt"), "resolved by hand\n");
+    refresh();
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->operations().abortOperation(std::move(done)); }));
+    ASSERT_TRUE(state->operations().latestUndoLabel->has_value()) << state->lastError->value_or(QString()).toStdString();
+
+    window->undoGitAction();
+    QMessageBox *box = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *shown = qobject_cast<QMessageBox *>(widget); shown && shown->isVisible())
+                box = shown;
+        return box != nullptr;
+    }));
+    const QString prefix = QStringLiteral("original bytes recovered to ");
+    const QString status = state->statusMessage.get();
+    ASSERT_TRUE(status.contains(prefix)) << status.toStdString();
+    const QString folder = status.mid(status.indexOf(prefix) + prefix.size());
+    EXPECT_TRUE(box->informativeText().contains(folder)) << box->informativeText().toStdString();
+    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("c.txt")));
+    QFile kept(QDir(folder).filePath(QStringLiteral("c.txt")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "resolved by hand\n");
+    QAbstractButton *show = nullptr;
+    for (QAbstractButton *button : box->buttons())
+        if (button->text() == QStringLiteral("Show in File Manager"))
+            show = button;
+    ASSERT_TRUE(show);
+    show->setFocus();
+    QTest::keyClick(show, Qt::Key_Space);
+    EXPECT_TRUE(eventually([&] { return fileManager.shown() == QStringList{QUrl::fromLocalFile(folder).toString()}; }))
+        << fileManager.shown().join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(Commands, StoppedRebaseContinuesAbortsAndSkipsAfterAsking)

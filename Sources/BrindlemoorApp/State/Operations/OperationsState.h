@@ -4,6 +4,7 @@
 // files. Every write goes through the window's action path.
 
 #include "State/AppStateTypes.h"
+#include "Support/Confirmer.h"
 #include "Support/EngineCall.h"
 #include "Support/TaskHandle.h"
 #include "Support/Tracked.h"
@@ -30,6 +31,17 @@ class HistoryRewriteService;
 
 enum class OperationsKey : int {
     latestUndoLabel,
+    recoveredFiles,
+};
+
+// Files an undo left as they were because they changed after the step it took back: the step, the
+// folder that holds their bytes from before it, and their paths.
+struct RecoveredFiles {
+    QString label;
+    QString folder;
+    QStringList paths;
+
+    bool operator==(const RecoveredFiles &) const = default;
 };
 
 class OperationsState final : public TrackedObject {
@@ -51,6 +63,10 @@ public:
     // What the undo command would take back, as the menu, the toolbar and a screen reader name it:
     // "Undo: " and the label, or "Nothing to Undo".
     [[nodiscard]] QString undoStepTitle() const;
+    // Set by an undo that kept files aside, until the window has told the user where.
+    Tracked<std::optional<RecoveredFiles>> recoveredFiles{this, OperationsKey::recoveredFiles};
+    // The question that says where they are: "Show in File Manager" (0) or "OK" (1).
+    [[nodiscard]] static Alert recoveredFilesAlert(const RecoveredFiles &recovered);
 
     // --- Undo, stash, stopped-operation, history-rewrite and conflict commands. `done` runs when
     // the command has ended, also when it did nothing. ---

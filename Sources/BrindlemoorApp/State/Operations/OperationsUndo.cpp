@@ -43,6 +43,22 @@ QString OperationsState::undoStepTitle() const
     return label ? QStringLiteral("Undo: ") + *label : QStringLiteral("Nothing to Undo");
 }
 
+Alert OperationsState::recoveredFilesAlert(const RecoveredFiles &recovered)
+{
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = recovered.paths.size() == 1 ? QStringLiteral("A File Was Kept in the Recovery Folder")
+                                                : QStringLiteral("Files Were Kept in the Recovery Folder");
+    alert.informativeText = QStringLiteral("Undoing '") + recovered.label + QStringLiteral("' left ") +
+                            recovered.paths.join(QStringLiteral(", ")) +
+                            QStringLiteral(" as changed after that step. The versions from before it are in ") +
+                            recovered.folder + QLatin1Char('.');
+    alert.buttons = {QStringLiteral("Show in File Manager"), QStringLiteral("OK")};
+    alert.defaultButton = 1;
+    alert.cancelButton = 1;
+    return alert;
+}
+
 void OperationsState::performUndo(std::function<void()> done)
 {
     const auto finish = [done] {
@@ -83,6 +99,8 @@ void OperationsState::performUndo(std::function<void()> done)
                 return;
             }
             const QString text = undoStatusText(*outcome.value);
+            if (const auto *moved = std::get_if<UndoOutcome::RecoveredToSeparateDirectory>(&outcome.value->outcome.value))
+                recoveredFiles = RecoveredFiles{moved->label, moved->recoveryDirectory, moved->modifiedExternally};
             m_app.statusMessage = text;
             m_app.lastError = std::nullopt;
             m_app.endActivity(activity, m_app.statusMessage.get());

@@ -8,14 +8,12 @@
 #include "State/Session/SessionState.h"
 
 #include "FakeExecutable.h"
+#include "FakeFileManager.h"
 #include "TemporaryDirectory.h"
 #include "TestRepository.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusVirtualObject>
-#include <QMutex>
 
 #include <gtest/gtest.h>
 
@@ -31,37 +29,6 @@ TEST(AICommitMessageState, WithoutARepositoryTheStateSaysSoAtOnce)
     ASSERT_TRUE(result);
     EXPECT_EQ(result->error, QStringLiteral("No active repository."));
 }
-
-// org.freedesktop.FileManager1 on a connection of its own, noting the items it was asked to show.
-class FakeFileManager final : public QDBusVirtualObject {
-public:
-    [[nodiscard]] QString introspect(const QString &) const override
-    {
-        return QStringLiteral("<interface name=\"org.freedesktop.FileManager1\"><method name=\"ShowItems\">"
-                              "<arg type=\"as\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/></method></interface>");
-    }
-    // Called on the bus's own thread.
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
-    {
-        if (message.member() != QLatin1String("ShowItems"))
-            return false;
-        {
-            const QMutexLocker lock(&m_mutex);
-            m_shown.append(message.arguments().value(0).toStringList());
-        }
-        connection.send(message.createReply());
-        return true;
-    }
-    [[nodiscard]] QStringList shown() const
-    {
-        const QMutexLocker lock(&m_mutex);
-        return m_shown;
-    }
-
-private:
-    mutable QMutex m_mutex;
-    QStringList m_shown;
-};
 
 class Integrations : public ::testing::Test {
 protected:
@@ -186,16 +153,11 @@ TEST_F(Integrations, EditorOnPathThenTheUsersEditorInATerminalThenTheFileManager
         GTEST_SKIP() << "no session bus";
     setVariables({});
     {
-        FakeFileManager fileManager;
-        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("file-manager"));
-        ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager));
-        ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+        test::FakeFileManager fileManager;
+        ASSERT_TRUE(fileManager.registered());
         tools.openFileInExternalEditor(QUrl::fromLocalFile(file));
         EXPECT_TRUE(test::eventually([&] { return !fileManager.shown().isEmpty(); }));
         EXPECT_EQ(fileManager.shown(), QStringList{QUrl::fromLocalFile(file).toString()});
-        bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
-        bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("file-manager"));
     }
     tools.openFileInExternalEditor(QUrl::fromLocalFile(file));
     const QStringList opened = startedWith(QStringLiteral("xdg-open"));
