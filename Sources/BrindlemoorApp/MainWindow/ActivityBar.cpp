@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QResizeEvent>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -49,10 +51,10 @@ ActivityBar::ActivityBar(QWidget *parent) : QWidget(parent)
     m_dismiss->setFixedSize(16, 16);
     m_dismiss->hide();
     connect(m_dismiss, &QToolButton::clicked, this, &ActivityBar::dismissRequested);
-    row->addWidget(m_icon);
+    row->addWidget(m_icon, 0, Qt::AlignTop);
     row->addWidget(m_label, 1);
     row->addWidget(m_countLabel);
-    row->addWidget(m_dismiss);
+    row->addWidget(m_dismiss, 0, Qt::AlignTop);
     outer->addLayout(row);
 
     m_progress = new QProgressBar(this);
@@ -123,19 +125,45 @@ void ActivityBar::present(const ActivityBarContent &content)
         break;
     }
     applyColours();
-    elideLabel();
+    fitLabel();
 }
 
-void ActivityBar::elideLabel()
+void ActivityBar::fitLabel()
 {
-    const int width = m_label->width() > 0 ? m_label->width() : this->width() - 60;
-    m_label->setText(m_label->fontMetrics().elidedText(m_content.label, Qt::ElideRight, qMax(0, width)));
+    const int width = qMax(1, m_label->width() > 0 ? m_label->width() : this->width() - 60);
+    const QFontMetrics metrics = m_label->fontMetrics();
+    if (m_content.kind != ActivityBarContent::Kind::error) {
+        m_label->setText(metrics.elidedText(m_content.label, Qt::ElideRight, width));
+        return;
+    }
+    constexpr int maximumLines = 8;
+    QTextLayout layout(m_content.label, m_label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == maximumLines - 1) {
+            // The last line holds the rest, cut; the tooltip keeps the whole text.
+            lines.append(metrics.elidedText(m_content.label.mid(line.textStart()).simplified(), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(m_content.label.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    m_label->setText(lines.join(QLatin1Char('\n')));
+    // The separator, the row's top margin, the lines and a margin below them.
+    const int needed = 1 + 5 + int(lines.size()) * metrics.lineSpacing() + 6;
+    setFixedHeight(qMax(m_content.height, needed));
 }
 
 bool ActivityBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_label && event->type() == QEvent::Resize)
-        elideLabel();
+    if (watched == m_label && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent *>(event)->size().width() != static_cast<QResizeEvent *>(event)->oldSize().width())
+        fitLabel();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The strip at the bottom of the sidebar: the running activity with its progress, the last error with
-// a dismiss button, or the completion message; hidden while there is nothing to show. A click on it
-// (or Space on it) toggles the git command log.
+// a dismiss button and its whole text wrapped, or the completion message; hidden while there is
+// nothing to show. A click on it (or Space on it) toggles the git command log.
 
 #include "MainWindow/WindowStatusTexts.h"
 
@@ -39,8 +39,9 @@ protected:
 
 private:
     void applyColours();
-    // Long titles and errors end in "…" rather than being cut at the edge.
-    void elideLabel();
+    // Long titles end in "…" rather than being cut at the edge; an error wraps onto as many lines
+    // as it needs, up to a limit, and the strip grows to hold them, so git's reason can be read.
+    void fitLabel();
 
     ActivityBarContent m_content;
     QLabel *m_icon = nullptr;

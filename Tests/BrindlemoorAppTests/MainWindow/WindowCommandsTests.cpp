@@ -4,6 +4,7 @@
 // search field's text goes; loading more of the history while pages are left.
 
 #include "Commands/CommandRegistry.h"
+#include "MainWindow/ActivityBar.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/WindowToolbar.h"
 #include "State/AppState.h"
@@ -16,6 +17,8 @@
 #include "Windows/DialogConfirmer.h"
 
 #include "MainWindow/WindowFixture.h"
+#include "Repository/GitRepositoryService.h"
+
 #include "State/StateTestSupport.h"
 
 #include "FakeFileManager.h"
@@ -27,6 +30,8 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -187,6 +192,36 @@ TEST_F(Commands, AnUndoThatKeepsFilesAsideSaysWhereAndShowsTheFolder)
     QTest::keyClick(show, Qt::Key_Space);
     EXPECT_TRUE(eventually([&] { return fileManager.shown() == QStringList{QUrl::fromLocalFile(folder).toString()}; }))
         << fileManager.shown().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(Commands, ARefusedCommitShowsGitsReasonWithoutAHover)
+{
+    const QString hook = repository.gitDir() + QStringLiteral("/hooks/pre-commit");
+    QDir().mkpath(QFileInfo(hook).absolutePath());
+    QFile script(hook);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho 'Refused by the team hook: every commit message names its ticket' >&2\nexit 1\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    window->resize(1000, 700);
+    window->show();
+    repository.writeFile(QStringLiteral("a.txt"), "two\n");
+    repository.git({QStringLiteral("add"), QStringLiteral("a.txt")});
+    refresh();
+    const QString message = QStringLiteral("Try to commit a change whose message is long enough to fill the strip on its own");
+    state->runAction(QStringLiteral("Commit"), true, [message](GitRepositoryService &service, const CancellationToken &token) {
+        (void)service.commits().commit(CommitOptions{message}, token);
+    });
+    ASSERT_EQ(outcome(QStringLiteral("Commit")), QStringLiteral("Commit failed"));
+    ActivityBar &bar = *window->sidebarActivityBar();
+    ASSERT_TRUE(eventually([&] { return bar.content().kind == ActivityBarContent::Kind::error && bar.isVisible(); }));
+    QCoreApplication::processEvents();
+    // The whole of git's reason stands in the strip, wrapped, and nothing of it is cut off.
+    EXPECT_TRUE(bar.label()->text().simplified().contains(
+        QStringLiteral("Refused by the team hook: every commit message names its ticket")))
+        << bar.label()->text().toStdString();
+    EXPECT_LE(bar.label()->sizeHint().height(), bar.label()->height());
+    EXPECT_GT(bar.height(), 26);
 }
 
 TEST_F(Commands, StoppedRebaseContinuesAbortsAndSkipsAfterAsking)
