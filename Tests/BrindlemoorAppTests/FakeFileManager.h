@@ -1,12 +1,15 @@
 #pragma once
 // org.freedesktop.FileManager1 for tests, on a session-bus connection of its own: it notes the items
-// it was asked to show and answers at once.
+// it was asked to show and answers at once. Tests running side by side share the session bus, so it
+// waits its turn for the name while another test holds it.
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QStringList>
+#include <QThread>
 
 namespace brindlemoor::test {
 
@@ -15,8 +18,12 @@ public:
     FakeFileManager()
         : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-file-manager")))
     {
-        m_registered = m_bus.registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), this) &&
-                       m_bus.registerService(QStringLiteral("org.freedesktop.FileManager1"));
+        if (!m_bus.registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), this))
+            return;
+        const QDeadlineTimer deadline(std::chrono::seconds(60));
+        while (!(m_registered = m_bus.registerService(QStringLiteral("org.freedesktop.FileManager1"))) &&
+               !deadline.hasExpired())
+            QThread::msleep(20);
     }
     ~FakeFileManager() override
     {
