@@ -25,6 +25,8 @@ public:
     [[nodiscard]] qsizetype displayIndex() const { return m_displayIndex; }
     [[nodiscard]] qint64 lineIndex() const { return m_lineIndex; }
     [[nodiscard]] DiffAccessibleRows *rows() const { return m_widget ? &m_rows : nullptr; }
+    // A line of a view that is not on screen (a hidden tab or screen) is not showing either.
+    [[nodiscard]] bool isShown() const { return m_widget && m_widget->isVisible(); }
 
     bool isValid() const override { return true; }
     QObject *object() const override { return nullptr; }
@@ -51,7 +53,7 @@ public:
         QAccessible::State s;
         s.selectable = rows() && m_rows.selectsLines();
         s.selected = rows() && m_rows.isSelected(m_lineIndex);
-        s.invisible = !rows();
+        s.invisible = !isShown();
         return s;
     }
     void *interface_cast(QAccessible::InterfaceType type) override
@@ -94,7 +96,7 @@ public:
     void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::Button; }
-    QAccessible::State state() const override { return {}; }
+    QAccessible::State state() const override;
     void *interface_cast(QAccessible::InterfaceType type) override
     {
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
@@ -128,7 +130,7 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s;
-        s.invisible = !rows();
+        s.invisible = !isShown();
         return s;
     }
     QStringList actionNames() const override { return {}; }
@@ -193,6 +195,13 @@ QWindow *DiffHunkButtonAccessible::window() const
 QAccessibleInterface *DiffHunkButtonAccessible::parent() const
 {
     return m_owner;
+}
+
+QAccessible::State DiffHunkButtonAccessible::state() const
+{
+    QAccessible::State s;
+    s.invisible = !m_owner->isShown();
+    return s;
 }
 
 QString DiffHunkButtonAccessible::text(QAccessible::Text t) const

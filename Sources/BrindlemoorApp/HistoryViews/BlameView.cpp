@@ -1,5 +1,6 @@
 #include "HistoryViews/BlameView.h"
 
+#include "HistoryViews/BlameAccessibility.h"
 #include "DiffViews/SyntaxHighlightedText.h"
 #include "HistoryViews/CommitDateText.h"
 #include "HistoryViews/HistoryViewStyle.h"
@@ -40,6 +41,7 @@ constexpr size_t layoutCacheLimit = 2048;
 
 BlameView::BlameView(QWidget *parent) : QAbstractScrollArea(parent)
 {
+    BlameAccessibility::installFactory();
     setObjectName(QStringLiteral("blameLines"));
     setAccessibleName(QStringLiteral("Blame Lines"));
     setFrameShape(QFrame::NoFrame);
@@ -317,6 +319,31 @@ QStringList BlameView::gutterTexts(int row) const
         return {QString(), QString(), QString()};
     const CommitGutter &commit = m_gutters[size_t(record.commit)];
     return {commit.id, commit.author, commit.date};
+}
+
+QString BlameView::accessibleRowText(int row) const
+{
+    if (!m_document || row < 0 || row >= rowCount())
+        return {};
+    const RowRecord &record = m_rows[size_t(row)];
+    QStringList parts{QStringLiteral("Line ") + lineNumberText(row).trimmed()};
+    if (record.commit >= 0) {
+        const CommitGutter &commit = m_gutters[size_t(record.commit)];
+        if (commit.uncommitted)
+            parts << commit.author;
+        else
+            parts << commit.id << commit.author << commit.date;
+    }
+    return parts.join(QStringLiteral(", ")) + QStringLiteral(": ") + m_document->lines.at(row).content;
+}
+
+std::pair<int, int> BlameView::accessibleRows() const
+{
+    if (!m_document || m_rows.empty())
+        return {0, 0};
+    const int perScreen = std::max(1, viewport()->height() / rowHeight);
+    const int top = std::max(0, (verticalScrollBar()->value() - verticalPadding) / rowHeight);
+    return {std::max(0, top - perScreen), std::min(rowCount(), top + 2 * perScreen + 1)};
 }
 
 QString BlameView::codeText(int row) const

@@ -68,6 +68,11 @@ public:
     [[nodiscard]] QString codeText(int row) const;
     [[nodiscard]] QColor colorAt(int row, qint64 position) const;
     [[nodiscard]] QString tooltip(int row) const;
+    [[nodiscard]] int rowCount() const { return int(m_rows.size()); }
+    // What a screen reader says of a row: its line number, commit, author and date, and its text.
+    [[nodiscard]] QString accessibleRowText(int row) const;
+    // The rows [first, last) a screen reader is offered: those in view and a screen either side.
+    [[nodiscard]] std::pair<int, int> accessibleRows() const;
     [[nodiscard]] QColor heatColor(int row) const;
     void fillRowMenu(QMenu &menu, int row);
     // Rows whose text is laid out and kept: those painted since the document, spans or settings came.

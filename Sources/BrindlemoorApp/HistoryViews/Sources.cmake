@@ -2,6 +2,8 @@
 # the file-history sheet, comparing two refs with its ref fields and rows, and the header, colours,
 # date texts and texts they share.
 target_sources(BrindlemoorAppViews PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/BlameAccessibility.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BlameAccessibility.h
   ${CMAKE_CURRENT_LIST_DIR}/BlameSheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BlameSheet.h
   ${CMAKE_CURRENT_LIST_DIR}/BlameView.cpp

@@ -508,6 +508,15 @@ TEST_F(CoreTextDiffViewInteraction, AccessibilityTreeOverRowsAndChunks)
     tree->actionInterface()->doAction(QStringLiteral("Next Chunk"));
     EXPECT_EQ(view.selectedHunkIndex(), std::optional<qint64>(1));
 
+    // A view off the screen (a hidden tab) shows none of its lines and buttons to a reader.
+    EXPECT_FALSE(added->state().invisible);
+    view.hide();
+    EXPECT_TRUE(added->state().invisible);
+    EXPECT_TRUE(header->state().invisible);
+    EXPECT_TRUE(header->child(0)->state().invisible);
+    view.show();
+    EXPECT_FALSE(header->child(0)->state().invisible);
+
     view.stagingReview().setCanStageHunks(false);
     view.stagingReview().setCanDiscardHunks(false);
     EXPECT_EQ(tree->child(0)->childCount(), 1); // a read-only view keeps the review button

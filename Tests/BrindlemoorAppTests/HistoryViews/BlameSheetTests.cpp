@@ -23,6 +23,7 @@
 
 #include "Git/GitRunner.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -173,6 +174,36 @@ TEST_F(Blame, TheWorkingTreesLinesNameTheirCommitsAndUncommittedLinesSaySo)
     sheet->doneButton()->click();
     EXPECT_EQ(cancelled.size(), 2);
     EXPECT_TRUE(test::unnamedControls(*sheet).isEmpty()) << test::unnamedControls(*sheet).join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(Blame, AReaderFindsEachLineWithItsCommitAuthorDateAndText)
+{
+    auto sheet = open(QStringLiteral("src/app.cpp"));
+    ASSERT_TRUE(loaded(*sheet));
+    QCoreApplication::processEvents();
+    BlameView &view = *sheet->lines();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 5);
+    QStringList names;
+    for (int index = 0; index < list->childCount(); ++index) {
+        QAccessibleInterface *line = list->child(index);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(list->indexOfChild(line), index);
+        EXPECT_EQ(line->parent(), list);
+        EXPECT_FALSE(line->state().invisible) << index;
+        names.append(line->text(QAccessible::Name));
+    }
+    // Every line names its commit, also one that continues its commit's group.
+    const QString date = view.gutterTexts(1).at(2);
+    EXPECT_EQ(names.at(1), QStringLiteral("Line 2, ") + second.left(7) + QStringLiteral(", Test Author, ") + date +
+                               QStringLiteral(":   return 0;"));
+    EXPECT_TRUE(names.at(2).startsWith(QStringLiteral("Line 3, ") + first.left(7))) << names.at(2).toStdString();
+    EXPECT_EQ(names.at(4), QStringLiteral("Line 5, Not Committed Yet: int extra;"));
+    // Off the screen, the lines are not showing.
+    sheet->hide();
+    EXPECT_TRUE(list->child(0)->state().invisible);
 }
 
 TEST_F(Blame, RowsFollowTheTabWidthAndColouringPreferences)
