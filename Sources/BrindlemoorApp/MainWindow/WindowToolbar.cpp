@@ -91,16 +91,13 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
 
     // Hub switch: services hub or repositories home.
     QWidget *hub = group(this);
-    m_hubGroup = new QButtonGroup(this);
-    m_hubGroup->setExclusive(false);
     QToolButton *services = addButton(hub, QStringLiteral("services"), QStringLiteral("person.2"),
                                       QStringLiteral("Services & Accounts Hub"));
     QToolButton *home = addButton(hub, QStringLiteral("home"), QStringLiteral("house"),
                                   QStringLiteral("Repositories & Folder Manager (Ctrl+0)"));
-    for (QToolButton *button : {services, home}) {
+    // Checkable on their own: in a button group Tab would reach only one of the two.
+    for (QToolButton *button : {services, home})
         button->setCheckable(true);
-        m_hubGroup->addButton(button);
-    }
     home->setChecked(true);
     connect(services, &QToolButton::clicked, this, [this] { m_state.showServicesHub(); });
     connect(home, &QToolButton::clicked, this, [this] { m_state.showRepositoriesHome(); });

@@ -67,7 +67,6 @@ private:
     QToolButton *addButton(QWidget *group, const QString &name, const QString &symbol, const QString &toolTip);
 
     AppState &m_state;
-    QButtonGroup *m_hubGroup = nullptr;
     QLabel *m_titleLabel = nullptr;
     QLabel *m_subtitleLabel = nullptr;
     QLineEdit *m_searchField = nullptr;

@@ -7,7 +7,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -33,6 +35,7 @@ SettingsSubTabContainer::SettingsSubTabContainer(const QStringList &sections, Se
         auto *segment = new SegmentButton(sections.at(i), picker);
         segment->setAccessibleName(sections.at(i));
         segment->setFocusPolicy(Qt::StrongFocus);
+        segment->installEventFilter(this);
         row->addWidget(segment);
         m_segments->addButton(segment, i);
     }
@@ -41,6 +44,24 @@ SettingsSubTabContainer::SettingsSubTabContainer(const QStringList &sections, Se
     m_column->addSpacing(6);
     connect(m_segments, &QButtonGroup::idClicked, this, &SettingsSubTabContainer::select);
     select(0);
+}
+
+bool SettingsSubTabContainer::eventFilter(QObject *watched, QEvent *event)
+{
+    // The arrows move along the segments and choose the one they land on, as in a tab bar.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const int step = key == Qt::Key_Left || key == Qt::Key_Up ? -1 : key == Qt::Key_Right || key == Qt::Key_Down ? 1 : 0;
+        const int count = int(m_segments->buttons().size());
+        if (step != 0 && count > 0 && m_segments->id(qobject_cast<QAbstractButton *>(watched)) >= 0) {
+            const int next = (m_selection + step + count) % count;
+            select(next);
+            if (QAbstractButton *button = m_segments->button(next))
+                button->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SettingsSubTabContainer::select(int section)

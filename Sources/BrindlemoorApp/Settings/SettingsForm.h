@@ -37,6 +37,9 @@ public:
     [[nodiscard]] QWidget *content() const { return m_content; }
     [[nodiscard]] QButtonGroup *segments() const { return m_segments; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     SectionFactory m_factory;
     QButtonGroup *m_segments = nullptr;

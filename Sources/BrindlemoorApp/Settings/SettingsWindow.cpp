@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolBar>
 
 namespace brindlemoor {
@@ -43,8 +44,11 @@ SettingsWindow::SettingsWindow(AppState &state, QWidget *parent) : QMainWindow(p
         action->setCheckable(true);
         action->setData(static_cast<int>(info.tab));
         m_tabActions->addAction(action);
-        if (QWidget *button = m_toolbar->widgetForAction(action))
+        if (QWidget *button = m_toolbar->widgetForAction(action)) {
             button->setAccessibleName(info.title);
+            // The tabs are controls like any other: Tab reaches them and Space picks one.
+            button->setFocusPolicy(Qt::TabFocus);
+        }
         connect(action, &QAction::triggered, this, [this, tab = info.tab] { selectTab(tab); });
     }
     spacer();
@@ -54,6 +58,29 @@ SettingsWindow::SettingsWindow(AppState &state, QWidget *parent) : QMainWindow(p
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+
+    // The keys of a tabbed window: the next and previous tab, and Escape or Ctrl+W to close it.
+    const auto bind = [this](const QKeySequence &keys, std::function<void()> run) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, std::move(run));
+    };
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+        bind(keys, [this] { stepTab(1); });
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+        bind(keys, [this] { stepTab(-1); });
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        bind(keys, [this] { close(); });
+}
+
+void SettingsWindow::stepTab(int step)
+{
+    const QList<SettingsTabInfo> &tabs = allSettingsTabs();
+    qsizetype index = 0;
+    for (qsizetype i = 0; i < tabs.size(); ++i)
+        if (tabs.at(i).tab == m_selectedTab)
+            index = i;
+    selectTab(tabs.at((index + step + tabs.size()) % tabs.size()).tab);
 }
 
 QAction *SettingsWindow::tabAction(SettingsTab tab) const
@@ -80,6 +107,9 @@ void SettingsWindow::showAt(std::optional<SettingsTab> tab)
 {
     if (tab)
         selectTab(*tab);
+    // A minimised window comes back too: showing it alone would leave it in the dock.
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();
     activateWindow();

@@ -37,6 +37,8 @@ protected:
 
 private:
     void paintTabIcons();
+    // Selects the tab `step` places on, wrapping round at either end.
+    void stepTab(int step);
 
     AppState &m_state;
     SettingsTab m_selectedTab = SettingsTab::general;

@@ -107,8 +107,12 @@ void RepositoryWindow::updateTitles()
             m_tabs->setTabToolTip(index, controller->tabTitle());
         }
     }
-    // One tab needs no bar of its own; the window title names it.
-    m_tabs->tabBar()->setVisible(m_tabs->count() > 1);
+    // One tab needs no bar of its own; the window title names it. A hidden bar takes no focus: the
+    // tab widget hands its focus on to the bar, so neither may keep a place in the Tab order.
+    const bool barShown = m_tabs->count() > 1;
+    m_tabs->tabBar()->setVisible(barShown);
+    m_tabs->setFocusPolicy(barShown ? Qt::TabFocus : Qt::NoFocus);
+    m_tabs->tabBar()->setFocusPolicy(barShown ? Qt::TabFocus : Qt::NoFocus);
     const MainWindowController *current = currentController();
     setWindowTitle(current ? current->tabTitle() + QStringLiteral(" — Brindlemoor") : QStringLiteral("Brindlemoor"));
 }

@@ -1,7 +1,7 @@
 // Every sheet the window presents, opened by the window's own commands over a real repository, and
 // left every way a person can: Escape, its Cancel or Close button, the title bar's close, and for the
 // sheets that run git, success and failure. A sheet that is left is gone from the screen and the
-// window takes input again.
+// window takes input again; inside each sheet Tab and Shift+Tab go round without a trap.
 
 #include "Commands/CommandRegistry.h"
 #include "MainWindow/MainWindowController.h"
@@ -14,6 +14,7 @@
 
 #include "State/StateTestSupport.h"
 
+#include "FocusWalk.h"
 #include "TestRepository.h"
 
 #include <QAbstractButton>
@@ -90,19 +91,17 @@ QAbstractButton *button(QDialog &sheet, const QStringList &titles)
     return nullptr;
 }
 
-enum class Exit { escape, cancelButton, titleBar };
+struct SheetCase {
+    const char *name;
+    std::function<void(MainWindowController &)> open;
+};
 
-TEST(SheetExits, EverySheetCanBeLeftByEscapeCancelAndTheTitleBar)
+// Every sheet the window presents, each opened by the window's own command.
+std::vector<SheetCase> everySheet(const SheetWindow &screen)
 {
-    SheetWindow screen;
     const QString oid = screen.repository.headOid();
     const StashInfo stash = screen.stash();
-    ASSERT_FALSE(stash.oid.isEmpty());
-    struct Case {
-        const char *name;
-        std::function<void(MainWindowController &)> open;
-    };
-    const std::vector<Case> cases = {
+    return {
         {"push", [](MainWindowController &w) { w.run(CommandId::pushWithOptions); }},
         {"switch branch", [](MainWindowController &w) { w.run(CommandId::switchBranch); }},
         {"merge branch", [](MainWindowController &w) { w.run(CommandId::mergeBranch); }},
@@ -120,8 +119,17 @@ TEST(SheetExits, EverySheetCanBeLeftByEscapeCancelAndTheTitleBar)
         {"onboarding", [](MainWindowController &w) { w.run(CommandId::checkGitSetup); }},
         {"command palette", [](MainWindowController &w) { w.run(CommandId::commandPalette); }},
     };
+}
+
+enum class Exit { escape, cancelButton, titleBar };
+
+TEST(SheetExits, EverySheetCanBeLeftByEscapeCancelAndTheTitleBar)
+{
+    SheetWindow screen;
+    ASSERT_FALSE(screen.stash().oid.isEmpty());
+    const std::vector<SheetCase> cases = everySheet(screen);
     const QStringList cancelTitles = {QStringLiteral("Cancel"), QStringLiteral("Close"), QStringLiteral("Done")};
-    for (const Case &sheetCase : cases) {
+    for (const SheetCase &sheetCase : cases) {
         for (Exit exit : {Exit::escape, Exit::cancelButton, Exit::titleBar}) {
             SCOPED_TRACE(std::string(sheetCase.name) + " exit " + std::to_string(int(exit)));
             const QPointer<QDialog> sheet = screen.opened(sheetCase.open);
@@ -150,6 +158,29 @@ TEST(SheetExits, EverySheetCanBeLeftByEscapeCancelAndTheTitleBar)
             if (sheet)
                 screen.window->sheets()->endActiveSheet();
         }
+    }
+}
+
+TEST(SheetExits, EverySheetIsWalkedByKeyboardWithoutATrap)
+{
+    SheetWindow screen;
+    for (const SheetCase &sheetCase : everySheet(screen)) {
+        SCOPED_TRACE(sheetCase.name);
+        const QPointer<QDialog> sheet = screen.opened(sheetCase.open);
+        ASSERT_TRUE(sheet);
+        QCoreApplication::processEvents();
+        QWidget *start = sheet->focusWidget();
+        if (!start)
+            for (QWidget *child : sheet->findChildren<QWidget *>())
+                if (child->isVisible() && child->isEnabled() && (child->focusPolicy() & Qt::TabFocus)) {
+                    start = child;
+                    break;
+                }
+        ASSERT_TRUE(start);
+        const QStringList faults = test::focusChainFaults(start);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        screen.window->sheets()->endActiveSheet();
+        EXPECT_TRUE(screen.gone(sheet));
     }
 }
 

@@ -21,6 +21,7 @@
 #include "State/StateTestSupport.h"
 
 #include "AccessibilityWalk.h"
+#include "FocusWalk.h"
 #include "TestRepository.h"
 
 #include <QAccessible>
@@ -49,25 +50,7 @@ QString paneOf(const QWidget *widget, const QList<Pane> &panes)
     return {};
 }
 
-// The widgets Tab (or Shift+Tab) gives the focus to, from `start` until the focus comes back to it
-// or `limit` presses have been made.
-QList<QWidget *> tabWalk(QWidget *start, bool backwards, int limit = 300)
-{
-    QWidget *window = start->window();
-    start->setFocus(Qt::OtherFocusReason);
-    QList<QWidget *> visited;
-    for (int press = 0; press < limit; ++press) {
-        QWidget *focus = window->focusWidget();
-        if (backwards)
-            QTest::keyClick(focus, Qt::Key_Backtab, Qt::ShiftModifier);
-        else
-            QTest::keyClick(focus, Qt::Key_Tab);
-        visited.append(window->focusWidget());
-        if (visited.last() == start)
-            break;
-    }
-    return visited;
-}
+using test::tabWalk;
 
 QString describe(const QWidget *widget)
 {

@@ -6,6 +6,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppDelegateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BrindlemoorCLIInstallerTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DialogConfirmerTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FocusChainTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainMenuTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RealWindowTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SingleInstanceTests.cpp

@@ -1,0 +1,27 @@
+#pragma once
+// What the keyboard alone reaches in a window: the widgets Tab or Shift+Tab gives the focus to, and
+// what is wrong with that walk (a trap, a hidden control that takes the focus, no way back).
+
+#include <QList>
+#include <QStringList>
+
+class QWidget;
+
+namespace brindlemoor::test {
+
+// The widgets Tab (or Shift+Tab) gives the focus to, from `start` until the focus comes back to it
+// or `limit` presses have been made.
+[[nodiscard]] QList<QWidget *> tabWalk(QWidget *start, bool backwards, int limit = 300);
+
+// "ClassName objectName", or "nothing".
+[[nodiscard]] QString describeFocus(const QWidget *widget);
+
+// What is wrong with a walk from `start`, one line each: a press that left the focus where it was,
+// a control that took the focus while hidden, without size or without a name a reader says, a walk
+// that never came back.
+[[nodiscard]] QStringList focusWalkFaults(QWidget *start, const QList<QWidget *> &walk);
+
+// Walks forward and back from `start` and answers both walks' faults.
+[[nodiscard]] QStringList focusChainFaults(QWidget *start);
+
+} // namespace brindlemoor::test
