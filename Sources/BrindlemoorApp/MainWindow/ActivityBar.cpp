@@ -154,8 +154,8 @@ void ActivityBar::fitLabel()
     }
     layout.endLayout();
     m_label->setText(lines.join(QLatin1Char('\n')));
-    // The separator, the row's top margin, the lines and a margin below them.
-    const int needed = 1 + 5 + int(lines.size()) * metrics.lineSpacing() + 6;
+    // The separator, the row's top margin, the lines as the label lays them out and a margin below.
+    const int needed = 1 + 5 + m_label->sizeHint().height() + 6;
     setFixedHeight(qMax(m_content.height, needed));
 }
 

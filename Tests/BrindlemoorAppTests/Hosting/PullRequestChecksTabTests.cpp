@@ -5,7 +5,6 @@
 
 #include "Hosting/BrowserRecorder.h"
 #include "Hosting/PullRequestBadges.h"
-#include "Theme/ControlNames.h"
 #include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
 
@@ -45,7 +44,6 @@ TEST(PullRequestChecksTabTest, AggregateLabelsAndCounts)
 
 TEST(PullRequestChecksTabTest, OnlyWebLinksGetADetailsButtonAndTheTabOnScreen)
 {
-    nameGeneratedControls();
     PullRequestChecksView view;
     view.resize(520, 360);
     view.show();

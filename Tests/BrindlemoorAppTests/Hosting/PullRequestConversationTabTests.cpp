@@ -7,7 +7,6 @@
 #include "Hosting/BrowserRecorder.h"
 #include "Hosting/CommentCard.h"
 #include "State/PullRequests/PullRequestsTestSupport.h"
-#include "Theme/ControlNames.h"
 #include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
 
@@ -65,7 +64,6 @@ class ConversationTest : public PullRequestsTest {
 protected:
     std::unique_ptr<PullRequestConversationView> makeView(HostingProviderKind provider)
     {
-        nameGeneratedControls();
         prs().detectedRemote = server.remote(provider);
         auto view = std::make_unique<PullRequestConversationView>(prs(), conversationPull(provider), provider);
         view->resize(560, 520);

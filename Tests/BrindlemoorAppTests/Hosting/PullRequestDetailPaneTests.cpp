@@ -11,7 +11,6 @@
 #include "Hosting/PullRequestConversationTab.h"
 #include "Hosting/PullRequestFilesTab.h"
 #include "State/PullRequests/PullRequestsTestSupport.h"
-#include "Theme/ControlNames.h"
 #include "Theme/SelectableLabel.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
@@ -79,7 +78,6 @@ protected:
 
     std::unique_ptr<PullRequestDetailPane> makePane(const PullRequestItem &item = listed42())
     {
-        nameGeneratedControls();
         auto pane = std::make_unique<PullRequestDetailPane>(*state, item);
         pane->resize(720, 640);
         pane->show();

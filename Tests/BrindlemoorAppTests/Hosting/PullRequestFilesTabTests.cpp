@@ -4,7 +4,6 @@
 #include "Hosting/PullRequestFilesTab.h"
 
 #include "Hosting/PullRequestBadges.h"
-#include "Theme/ControlNames.h"
 #include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
 
@@ -40,7 +39,6 @@ TEST(PullRequestFilesTabTest, EachRowSaysItsStatusPathsAndCounts)
 
 TEST(PullRequestFilesTabTest, NoFilesShowThePlaceholderAndFilesTheListOnScreen)
 {
-    nameGeneratedControls();
     PullRequestFilesView view;
     view.resize(520, 360);
     view.show();

@@ -14,7 +14,6 @@
 #include "MainWindow/WorkspaceScreens.h"
 #include "State/PullRequests/PullRequestsTestSupport.h"
 #include "State/Session/SessionState.h"
-#include "Theme/ControlNames.h"
 #include "Theme/SharedWidgets.h"
 
 #include "Credentials/KeychainHelper.h"
@@ -343,7 +342,6 @@ TEST_F(PullRequestsWorkspace, CreatedPullRequestBecomesTheSelectionAndTheWindowH
 
 TEST_F(PullRequestsWorkspace, TheWindowsScreenShowsTheDetailAndPresentsTheCreateAndMergeSheets)
 {
-    nameGeneratedControls();
     server.route("GET " + workspaceGithubList, test::githubPage({1, 2}));
     const QByteArray merge = "PUT " + test::HostingReplayServer::apiPath(HostingProviderKind::github) + "/pulls/2/merge";
     // The detail of #2, told by the recorded replies of another pull request.

@@ -9,8 +9,6 @@
 
 #include "Theme/SharedWidgets.h"
 
-#include "Theme/ControlNames.h"
-
 #include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
 
@@ -292,7 +290,6 @@ TEST_F(ServiceRepositoriesTabView, ALongListMakesItsRowsAsTheyAreScrolledOrTabbe
 
 TEST_F(ServiceRepositoriesTabView, Rendered)
 {
-    nameGeneratedControls();
     QString many = "[";
     for (int i = 0; i < 9; ++i) {
         many += (i ? "," : "") +

@@ -6,8 +6,6 @@
 
 #include "Hosting/ServiceAccountsTestSupport.h"
 
-#include "Theme/ControlNames.h"
-
 #include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
 #include "TemporaryDirectory.h"
@@ -136,7 +134,6 @@ TEST_F(ServiceSSHKeysTabView, ProviderKeysFollowTheLastSuccessfulLoad)
 
 TEST_F(ServiceSSHKeysTabView, Rendered)
 {
-    nameGeneratedControls();
     writeSSHTabFile(home.filePath(QStringLiteral(".ssh/id_ed25519.pub")), "ssh-ed25519 " + sshTabKeyData + " ada@desk");
     writeSSHTabFile(home.filePath(QStringLiteral(".ssh/a-deploy-key-with-a-file-name-long-enough-to-be-elided.pub")),
                     "ssh-rsa " + sshTabKeyData + sshTabKeyData + " deploy");

@@ -17,8 +17,6 @@
 
 #include "Hosting/ServiceAccountsTestSupport.h"
 
-#include "Theme/ControlNames.h"
-
 #include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
 #include "GitHttpBackendServer.h"
@@ -420,7 +418,6 @@ TEST_F(ServicesHub, TheWindowClonesARowsRepositoryThroughItsCloneSheet)
 
 TEST_F(ServicesHub, Rendered)
 {
-    nameGeneratedControls();
     server.setRepositories("[" + test::giteaRepositoryJson(1, QStringLiteral("tea"), QStringLiteral("leaves")) + "," +
                            test::giteaRepositoryJson(2, QStringLiteral("kettle"), QString(), true) + "]");
     makeHub();

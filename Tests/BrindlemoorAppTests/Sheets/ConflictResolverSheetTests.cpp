@@ -8,7 +8,6 @@
 #include "Sheets/ConflictResolverSheet.h"
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
-#include "Theme/ControlNames.h"
 #include "Theme/PlainTextView.h"
 
 #include "Git/GitRunner.h"
@@ -298,7 +297,6 @@ TEST_F(ConflictResolver, Screens)
     ConflictResolverSheet *sheet = open(QStringLiteral("src/parser.cpp"));
     ASSERT_TRUE(sheet);
     sheet->hunkCards()[0]->segment(Choice::theirs)->click();
-    nameGeneratedControls();
     for (const QSize size : {QSize(ConflictResolverSheet::idealWidth, ConflictResolverSheet::idealHeight),
                              QSize(ConflictResolverSheet::minimumWidth, ConflictResolverSheet::minimumHeight)}) {
         EXPECT_EQ(test::saveScreens(*sheet, QStringLiteral("conflict-resolver-sheet"), size).size(), 2);

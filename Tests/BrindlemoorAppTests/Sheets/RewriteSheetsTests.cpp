@@ -4,7 +4,6 @@
 
 #include "Sheets/InteractiveRebaseSheet.h"
 #include "Sheets/RewordCommitSheet.h"
-#include "Theme/ControlNames.h"
 #include "Theme/PlainTextView.h"
 #include "Workspaces/HookScriptTextView.h"
 
@@ -29,7 +28,6 @@ using Action = InteractiveRebaseAction;
 
 void render(QDialog &sheet, const QString &name, QSize size)
 {
-    nameGeneratedControls();
     EXPECT_EQ(test::saveScreens(sheet, name, size).size(), 2) << name.toStdString();
     sheet.resize(size);
     sheet.show();

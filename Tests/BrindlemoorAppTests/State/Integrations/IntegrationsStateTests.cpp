@@ -7,6 +7,9 @@
 #include "State/Integrations/IntegrationsState.h"
 #include "State/Session/SessionState.h"
 
+#include "Repository/GitRepositoryService.h"
+
+
 #include "FakeExecutable.h"
 #include "FakeFileManager.h"
 #include "TemporaryDirectory.h"
