@@ -304,7 +304,7 @@ QWidget *MainWindowController::setupSidebar()
     footer->setFixedHeight(28);
     auto *footerLayout = new QHBoxLayout(footer);
     footerLayout->setContentsMargins(10, 0, 10, 0);
-    footerLayout->setSpacing(10);
+    footerLayout->setSpacing(6);
     m_addButton = footerButton(QStringLiteral("plus"), QStringLiteral("Add"), footer);
     connect(m_addButton, &QToolButton::clicked, this, [this] {
         QMenu *menu = makeSidebarAddMenu(m_addButton);
@@ -313,6 +313,8 @@ QWidget *MainWindowController::setupSidebar()
     });
     footerLayout->addWidget(m_addButton);
     m_versionButton = new AppVersionFooterBadge(*m_state, AppVersionFooterBadge::Style::sidebar, footer);
+    // An update's offer is read whole: the narrow sidebar gives way around it rather than cut it.
+    m_versionButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     connect(m_versionButton, &AppVersionFooterBadge::updateSettingsRequested, this,
             [this] { showSettings(SettingsTab::updates); });
     footerLayout->addWidget(m_versionButton);

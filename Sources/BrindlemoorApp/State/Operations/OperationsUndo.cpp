@@ -49,9 +49,10 @@ Alert OperationsState::recoveredFilesAlert(const RecoveredFiles &recovered)
     alert.style = Alert::Style::warning;
     alert.message = recovered.paths.size() == 1 ? QStringLiteral("A File Was Kept in the Recovery Folder")
                                                 : QStringLiteral("Files Were Kept in the Recovery Folder");
-    alert.informativeText = QStringLiteral("Undoing '") + recovered.label + QStringLiteral("' left ") +
+    alert.informativeText = QStringLiteral("Undoing '") + recovered.label + QStringLiteral("' did not write over ") +
                             recovered.paths.join(QStringLiteral(", ")) +
-                            QStringLiteral(" as changed after that step. The versions from before it are in ") +
+                            (recovered.paths.size() == 1 ? QStringLiteral(". Its version from before that step is in ")
+                                                         : QStringLiteral(". Their versions from before that step are in ")) +
                             recovered.folder + QLatin1Char('.');
     alert.buttons = {QStringLiteral("Show in File Manager"), QStringLiteral("OK")};
     alert.defaultButton = 1;
