@@ -484,7 +484,6 @@ TEST_F(PullRequestsWorkspace, ScreenRendersLongRowsAtItsDefaultAndMinimumSizes)
 
 TEST_F(PullRequestsWorkspace, TheWindowsScreenShowsShortAuthorsARedComposerErrorAndTheFocusedTabs)
 {
-    nameGeneratedControls();
     const QByteArray api = test::HostingReplayServer::apiPath(HostingProviderKind::github);
     QJsonArray pulls;
     const std::pair<int, const char *> authors[] = {{42, "lin"}, {43, "al"}, {44, "q"}};

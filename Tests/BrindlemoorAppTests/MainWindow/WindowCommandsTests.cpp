@@ -166,7 +166,7 @@ TEST_F(Commands, AnUndoThatKeepsFilesAsideSaysWhereAndShowsTheFolder)
     ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state->operations().abortOperation(std::move(done)); }));
     ASSERT_TRUE(state->operations().latestUndoLabel->has_value()) << state->lastError->value_or(QString()).toStdString();
 
-    window->undoGitAction();
+    window->run(CommandId::undoGit);
     QMessageBox *box = nullptr;
     ASSERT_TRUE(eventually([&] {
         for (QWidget *widget : QApplication::topLevelWidgets())

@@ -3,6 +3,7 @@
 // keys that move between them and close it. A walk fails on a trap, on a hidden or unnamed control
 // that takes the focus, and on a control it should reach and does not.
 
+#include "Commands/CommandId.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/SheetPresenter.h"
 #include "MainWindow/WindowToolbar.h"
@@ -96,7 +97,7 @@ TEST(FocusChain, TheSettingsWindowIsUsedByKeyboardThroughEveryTabAndSection)
     std::unique_ptr<AppState> state = harness.started();
     MainWindowController window(state.get());
     window.show();
-    window.showSettingsSheet();
+    window.run(CommandId::showSettings);
     SettingsWindow *settings = window.settingsWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
     settle();
@@ -152,12 +153,12 @@ TEST(FocusChain, TheSettingsWindowIsUsedByKeyboardThroughEveryTabAndSection)
         ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
         QTest::keyClick(settings->tabContent(), key, modifiers);
         EXPECT_TRUE(eventually([&] { return !settings->isVisible(); })) << int(key);
-        window.showSettingsSheet();
+        window.run(CommandId::showSettings);
         EXPECT_TRUE(eventually([&] { return settings->isVisible(); }));
     }
     settings->showMinimized();
     ASSERT_TRUE(eventually([&] { return settings->isMinimized(); }));
-    window.showSettingsSheet();
+    window.run(CommandId::showSettings);
     EXPECT_TRUE(eventually([&] { return settings->isVisible() && !settings->isMinimized(); }));
     settings->close();
 }

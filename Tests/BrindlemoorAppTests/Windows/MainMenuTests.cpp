@@ -10,6 +10,7 @@
 #include "Commands/SheetPresenter.h"
 #include "MainWindow/SidebarOutline.h"
 #include "State/History/HistoryState.h"
+#include "State/Operations/OperationsState.h"
 #include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
 #include "Windows/ActiveWindowActionProxy.h"

@@ -183,7 +183,7 @@ TEST(UpdateManager, TheFooterBadgesShowTheVersionTheFeedOffers)
     window.settingsWindow()->close();
 
     offered = appcast(item("0.2.0") + item("0.3.0"));
-    window.checkForUpdatesAction();
+    window.run(CommandId::checkForUpdates);
     ASSERT_TRUE(test::eventually([&] { return homeBadge->text() == QStringLiteral("v0.3.0"); }))
         << homeBadge->text().toStdString();
     EXPECT_EQ(homeBadge->toolTip(), QStringLiteral("Brindlemoor v0.3.0 is available — click to install"));
