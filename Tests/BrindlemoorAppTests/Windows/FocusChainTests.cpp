@@ -5,7 +5,7 @@
 
 #include "Commands/CommandId.h"
 #include "MainWindow/MainWindowController.h"
-#include "MainWindow/SheetPresenter.h"
+#include "Commands/SheetPresenter.h"
 #include "MainWindow/WindowToolbar.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/SettingsWindow.h"
