@@ -105,7 +105,36 @@ CreatePullRequestSheet::CreatePullRequestSheet(AppState &state, QWidget *parent)
 {
     addHeadline(QStringLiteral("New Pull Request"));
     m_caption = addCaption(QString());
+    column()->addLayout(buildBranchesAndTitle());
+    column()->addLayout(buildDescription());
+    addOptionsAndNotes();
 
+    addButtonRow(QStringLiteral("Create Pull Request"), [this] { create(); });
+    m_busy = new BusyIndicator(14, this);
+    m_busy->setAccessibleName(QStringLiteral("Creating"));
+    m_busy->hide();
+    buttonRow()->insertWidget(0, m_busy);
+
+    connect(m_sourcePicker, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_source = m_sourcePicker->itemText(index);
+        render();
+    });
+    connect(m_targetPicker, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_target = m_targetPicker->itemText(index);
+        render();
+    });
+    connect(m_title, &QLineEdit::textChanged, this, [this] { render(); });
+    connect(m_publish, &QCheckBox::toggled, this, [this] { render(); });
+
+    auto *observer = new StateObserver(&state.session(), {SessionKey::branches}, [this] { render(); }, this);
+    observer->watch(&state.pullRequests(), {PullRequestsKey::detectedRemote});
+    // Each presentation is a new sheet, so the defaults are applied once, as it is made.
+    applyDefaults();
+}
+
+// "From", "Into" and "Title", their labels right-aligned.
+QLayout *CreatePullRequestSheet::buildBranchesAndTitle()
+{
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
@@ -124,8 +153,12 @@ CreatePullRequestSheet::CreatePullRequestSheet(AppState &state, QWidget *parent)
         grid->addWidget(createSheetFormLabel(label, control, this), rowIndex, 0, Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(control, rowIndex++, 1);
     }
-    column()->addLayout(grid);
+    return grid;
+}
 
+// The Markdown description on its backdrop.
+QLayout *CreatePullRequestSheet::buildDescription()
+{
     auto *description = new QVBoxLayout;
     description->setSpacing(4);
     auto *descriptionLabel = new QLabel(QStringLiteral("Description (Markdown)"), this);
@@ -150,8 +183,12 @@ CreatePullRequestSheet::CreatePullRequestSheet(AppState &state, QWidget *parent)
     inset->addWidget(m_body);
     descriptionLabel->setBuddy(m_body);
     description->addWidget(backdrop);
-    column()->addLayout(description);
+    return description;
+}
 
+// The draft and publish choices, and the lines that warn, validate and report an error.
+void CreatePullRequestSheet::addOptionsAndNotes()
+{
     m_draft = new QCheckBox(QStringLiteral("Create as draft"), this);
     m_draft->setAccessibleName(m_draft->text());
     column()->addWidget(m_draft);
@@ -166,28 +203,6 @@ CreatePullRequestSheet::CreatePullRequestSheet(AppState &state, QWidget *parent)
     column()->addWidget(m_validation);
     m_error = makeWrappingLine(11.5, &ViewColors::destructiveText);
     column()->addWidget(m_error);
-
-    addButtonRow(QStringLiteral("Create Pull Request"), [this] { create(); });
-    m_busy = new BusyIndicator(14, this);
-    m_busy->setAccessibleName(QStringLiteral("Creating"));
-    m_busy->hide();
-    buttonRow()->insertWidget(0, m_busy);
-
-    connect(m_sourcePicker, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_source = m_sourcePicker->itemText(index);
-        render();
-    });
-    connect(m_targetPicker, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_target = m_targetPicker->itemText(index);
-        render();
-    });
-    connect(m_title, &QLineEdit::textChanged, this, [this] { render(); });
-    connect(m_publish, &QCheckBox::toggled, this, [this] { render(); });
-
-    auto *observer = new StateObserver(&state.session(), {SessionKey::branches}, [this] { render(); }, this);
-    observer->watch(&state.pullRequests(), {PullRequestsKey::detectedRemote});
-    // Each presentation is a new sheet, so the defaults are applied once, as it is made.
-    applyDefaults();
 }
 
 CreatePullRequestSheet::~CreatePullRequestSheet()

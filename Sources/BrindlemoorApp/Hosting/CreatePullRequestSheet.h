@@ -17,6 +17,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -73,6 +74,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    [[nodiscard]] QLayout *buildBranchesAndTitle();
+    [[nodiscard]] QLayout *buildDescription();
+    void addOptionsAndNotes();
     [[nodiscard]] QString remoteName() const;
     void landed(const std::optional<PullRequestItem> &pullRequest, const std::optional<QString> &error);
     void render();

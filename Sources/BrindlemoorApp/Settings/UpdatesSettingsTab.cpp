@@ -26,13 +26,16 @@ QString shortTime(const QLocale &locale)
     return locale.timeFormat(QLocale::ShortFormat).remove(seconds).trimmed();
 }
 
-} // namespace
+// The card of the running version, with its one button: check, or open the download page.
+struct VersionCard {
+    FaintCard *card;
+    QLabel *version;
+    QLabel *note;
+    QPushButton *action;
+};
 
-QWidget *makeUpdatesSettingsTab(AppState &state, QWidget *parent)
+VersionCard versionCard(QWidget *page)
 {
-    auto *page = new SettingsPage(28, 22, 16, parent);
-    UpdateChecks *updates = state.updateManager().get();
-
     auto *card = new FaintCard(page, 0.05);
     auto *cardRow = new QHBoxLayout(card);
     cardRow->setContentsMargins(14, 14, 14, 14);
@@ -48,9 +51,12 @@ QWidget *makeUpdatesSettingsTab(AppState &state, QWidget *parent)
     cardRow->addLayout(texts, 1);
     auto *action = new QPushButton(card);
     cardRow->addWidget(action);
-    page->addWidget(card);
-    page->addDivider();
+    return {card, version, note, action};
+}
 
+// The release channel, whether to check by itself and how often.
+void addCheckRows(AppState &state, SettingsPage *page)
+{
     page->addRow(QStringLiteral("Release channel:"),
                  [&] {
                      QComboBox *channel = preferenceChoice<UpdateReleaseChannel>(
@@ -75,8 +81,17 @@ QWidget *makeUpdatesSettingsTab(AppState &state, QWidget *parent)
     followPreferences(state, interval, [interval](const AppPreferences &preferences) {
         interval->setEnabled(preferences.automaticallyCheckForUpdates);
     });
-    page->addDivider();
+}
 
+// When the last check ran, and what it found.
+struct LastCheck {
+    QWidget *row;
+    QLabel *when;
+    QLabel *status;
+};
+
+LastCheck lastCheckRow(QWidget *page)
+{
     auto *lastCheck = new QWidget(page);
     auto *lastColumn = new QVBoxLayout(lastCheck);
     lastColumn->setContentsMargins(0, 0, 0, 0);
@@ -88,16 +103,23 @@ QWidget *makeUpdatesSettingsTab(AppState &state, QWidget *parent)
     status->setWordWrap(true);
     lastColumn->addWidget(when);
     lastColumn->addWidget(status);
-    page->addRow(QStringLiteral("Last check for updates at:"), lastCheck);
-    page->finish();
+    return {lastCheck, when, status};
+}
 
+// Shows the update checks' status in the card and the last-check row, now and on every change.
+void followUpdates(QWidget *page, UpdateChecks *updates, const VersionCard &card, const LastCheck &last)
+{
+    QLabel *version = card.version;
+    QPushButton *action = card.action;
+    QLabel *when = last.when;
+    QLabel *status = last.status;
     const QString currentVersion = updates ? updates->updateStatus().currentVersion : QString();
     version->setText(QStringLiteral("Brindlemoor v") + currentVersion);
     version->setAccessibleName(version->text());
     const QPointer<QWidget> guard(page);
     // The colours are roles, set again when the appearance changes.
     auto *colors = new ThemedTextColors(page);
-    colors->set(note, &ViewColors::secondaryText);
+    colors->set(card.note, &ViewColors::secondaryText);
     auto render = [=] {
         if (!guard)
             return;
@@ -136,6 +158,22 @@ QWidget *makeUpdatesSettingsTab(AppState &state, QWidget *parent)
     if (updates)
         QObject::connect(&updates->statusNotifier(), &UpdateStatusNotifier::changed, page, render);
     render();
+}
+
+} // namespace
+
+QWidget *makeUpdatesSettingsTab(AppState &state, QWidget *parent)
+{
+    auto *page = new SettingsPage(28, 22, 16, parent);
+    const VersionCard card = versionCard(page);
+    page->addWidget(card.card);
+    page->addDivider();
+    addCheckRows(state, page);
+    page->addDivider();
+    const LastCheck last = lastCheckRow(page);
+    page->addRow(QStringLiteral("Last check for updates at:"), last.row);
+    page->finish();
+    followUpdates(page, state.updateManager().get(), card, last);
     return page;
 }
 

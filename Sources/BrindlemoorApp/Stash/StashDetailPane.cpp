@@ -90,7 +90,17 @@ QWidget *StashDetailPane::buildHeader()
     frame->setContentsMargins(14, 11, 14, 11);
     auto *identityBox = new QWidget(header);
     auto *actionsBox = new QWidget(header);
+    buildIdentity(identityBox, header);
+    buildActions(actionsBox, header);
+    auto *wrap = new StashWrappingRow(identityBox, actionsBox, 640, header);
+    wrap->row()->setSpacing(14);
+    frame->addWidget(wrap);
+    return header;
+}
 
+// The reference, SHA, branch and date on one line, the message under them.
+void StashDetailPane::buildIdentity(QWidget *identityBox, QWidget *header)
+{
     auto *identity = new QVBoxLayout(identityBox);
     identity->setContentsMargins(0, 0, 0, 0);
     identity->setSpacing(5);
@@ -125,6 +135,11 @@ QWidget *StashDetailPane::buildHeader()
     m_message->setAccessibleName(QStringLiteral("Stash Message"));
     m_message->setFont(viewFont(12.5, QFont::Medium));
     identity->addWidget(m_message);
+}
+
+// Apply, Pop, Drop and the menu of further actions.
+void StashDetailPane::buildActions(QWidget *actionsBox, QWidget *header)
+{
     auto *actions = new QHBoxLayout(actionsBox);
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(7);
@@ -148,6 +163,13 @@ QWidget *StashDetailPane::buildHeader()
     });
     m_more = new StashActionMenuButton(QStringLiteral("⋯"), QStringLiteral("More Stash Actions"), header);
     m_more->setObjectName(QStringLiteral("stashMoreActions"));
+    m_more->setMenu(moreActionsMenu());
+    for (QWidget *button : std::initializer_list<QWidget *>{apply, pop, drop, m_more})
+        actions->addWidget(button);
+}
+
+QMenu *StashDetailPane::moreActionsMenu()
+{
     auto *menu = new QMenu(m_more);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();
@@ -171,13 +193,7 @@ QWidget *StashDetailPane::buildHeader()
         });
         menu->addAction(QStringLiteral("Export as Patch…"), this, [this, stash] { emit exportRequested(stash); });
     });
-    m_more->setMenu(menu);
-    for (QWidget *button : std::initializer_list<QWidget *>{apply, pop, drop, m_more})
-        actions->addWidget(button);
-    auto *wrap = new StashWrappingRow(identityBox, actionsBox, 640, header);
-    wrap->row()->setSpacing(14);
-    frame->addWidget(wrap);
-    return header;
+    return menu;
 }
 
 QWidget *StashDetailPane::buildFilesSection()
@@ -187,6 +203,16 @@ QWidget *StashDetailPane::buildFilesSection()
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(buildFilesHeader(section));
+    buildFileList(section);
+    column->addWidget(new Divider(Qt::Horizontal, 0.5 * Divider::usualOpacity, 0, section));
+    column->addWidget(m_fileList);
+    return section;
+}
+
+// The toggle with the counts, the one-file filter and the layout picker.
+QWidget *StashDetailPane::buildFilesHeader(QWidget *section)
+{
     auto *header = new QWidget(section);
     fillWithChrome(*header);
     auto *row = new QHBoxLayout(header);
@@ -207,6 +233,16 @@ QWidget *StashDetailPane::buildFilesSection()
     row->addWidget(m_additions);
     row->addWidget(m_deletions);
     row->addStretch(1);
+    buildFileFilter(header);
+    row->addWidget(m_filterGroup);
+    if (m_parts.layoutPicker)
+        row->addWidget(m_parts.layoutPicker);
+    return header;
+}
+
+// The filtered file's name, "Apply File" and "Show All Files".
+void StashDetailPane::buildFileFilter(QWidget *header)
+{
     m_filterGroup = new QWidget(header);
     auto *filter = new QHBoxLayout(m_filterGroup);
     filter->setContentsMargins(0, 0, 0, 0);
@@ -230,11 +266,10 @@ QWidget *StashDetailPane::buildFilesSection()
     });
     filter->addWidget(applyFile);
     filter->addWidget(showAll);
-    row->addWidget(m_filterGroup);
-    if (m_parts.layoutPicker)
-        row->addWidget(m_parts.layoutPicker);
-    column->addWidget(header);
+}
 
+void StashDetailPane::buildFileList(QWidget *section)
+{
     m_files = new StashFileListModel(this);
     auto *list = new StashFileListView(section);
     m_fileList = list;
@@ -266,9 +301,6 @@ QWidget *StashDetailPane::buildFilesSection()
         fillFileMenu(menu, file->path);
         menu.exec(m_fileList->viewport()->mapToGlobal(m_fileList->visualRect(index).center()));
     });
-    column->addWidget(new Divider(Qt::Horizontal, 0.5 * Divider::usualOpacity, 0, section));
-    column->addWidget(m_fileList);
-    return section;
 }
 
 void StashDetailPane::fillFileMenu(QMenu &menu, const QString &path)

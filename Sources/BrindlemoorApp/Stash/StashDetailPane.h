@@ -14,6 +14,7 @@
 class QAbstractItemDelegate;
 class QLabel;
 class QListView;
+class QMenu;
 class QStackedWidget;
 class QToolButton;
 
@@ -75,7 +76,13 @@ protected:
 
 private:
     QWidget *buildHeader();
+    void buildIdentity(QWidget *identityBox, QWidget *header);
+    void buildActions(QWidget *actionsBox, QWidget *header);
+    [[nodiscard]] QMenu *moreActionsMenu();
     QWidget *buildFilesSection();
+    QWidget *buildFilesHeader(QWidget *section);
+    void buildFileFilter(QWidget *header);
+    void buildFileList(QWidget *section);
     void render();
     void renderFiles();
     void renderDiff();
