@@ -3,6 +3,7 @@
 #include "Theme/Symbols.h"
 #include "CommitViews/ComposerControls.h"
 #include "Theme/SharedWidgets.h"
+#include "Theme/ViewTheme.h"
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
 #include "Support/StateObserver.h"
@@ -51,10 +52,7 @@ void showToggle(QToolButton &button, Symbol symbol, const QString &word, bool on
 
 void setTextColor(QWidget &widget, const QColor &color)
 {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget.setPalette(palette);
+    setWidgetTextColor(widget, color);
 }
 
 bool contains(const QWidget *ancestor, const QWidget *widget)

@@ -10,6 +10,7 @@
 #include "Models/CommitFileListModel.h"
 #include "Theme/SelectableLabel.h"
 #include "Theme/SharedWidgets.h"
+#include "Theme/ViewTheme.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
@@ -63,11 +64,7 @@ QString mediumTimeFormat(const QLocale &locale)
 
 void colorText(QWidget &widget, const QColor &color)
 {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    palette.setColor(QPalette::Text, color);
-    widget.setPalette(palette);
+    setWidgetTextColor(widget, color);
 }
 
 QLabel *gridLabel(const QString &text, const QColor &color, QWidget *parent)

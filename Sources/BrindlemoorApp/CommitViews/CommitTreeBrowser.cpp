@@ -2,6 +2,7 @@
 
 #include "Models/CommitTreeEntryModel.h"
 #include "Theme/Symbols.h"
+#include "Theme/ViewTheme.h"
 #include "Theme/SharedWidgets.h"
 #include "State/History/HistoryState.h"
 #include "Theme/MenuText.h"
@@ -182,9 +183,7 @@ void CommitTreeBrowser::renderPathBar()
     button(QStringLiteral("Root"), QString(), true);
     for (const PathComponent &component : pathComponents(m_shownPath)) {
         auto *slash = new QLabel(QStringLiteral("/"), m_pathBar);
-        QPalette tertiary = slash->palette();
-        tertiary.setColor(QPalette::WindowText, colors.tertiaryText);
-        slash->setPalette(tertiary);
+        setWidgetTextColor(*slash, colors.tertiaryText);
         m_pathRow->addWidget(slash);
         button(component.title, component.target, false);
     }

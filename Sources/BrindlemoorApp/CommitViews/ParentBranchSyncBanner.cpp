@@ -188,9 +188,7 @@ void ParentBranchSyncBanner::render()
         m_dismiss->setIcon(symbolIcon(Symbol::cross, colors.secondaryText, 11));
         m_message->setText(ParentBranchSync::message(*info));
         m_forecast->setText(ParentBranchSync::forecast(*info));
-        QPalette secondary = m_message->palette();
-        secondary.setColor(QPalette::WindowText, colors.secondaryText);
-        m_message->setPalette(secondary);
+        setWidgetTextColor(*m_message, colors.secondaryText);
         m_forecast->setColor(colors.secondaryText);
         const bool hasForecast = info->hasConflicts.has_value();
         m_forecastIcon->setVisible(hasForecast);

@@ -7,6 +7,7 @@
 #include "State/History/HistoryState.h"
 #include "Support/StateObserver.h"
 #include "Theme/SharedWidgets.h"
+#include "Theme/ViewTheme.h"
 #include "Theme/Symbols.h"
 
 #include <QCheckBox>
@@ -247,10 +248,8 @@ void BlameSheet::applySettings()
     settings.tabWidth = preferences.tabWidth;
     settings.fontName = preferences.diffFontName;
     m_view->setSettings(settings);
-    QPalette countsPalette = m_counts->palette();
-    countsPalette.setColor(QPalette::WindowText, colors.secondaryText);
-    m_counts->setPalette(countsPalette);
-    m_errorLabel->setPalette(countsPalette);
+    setWidgetTextColor(*m_counts, colors.secondaryText);
+    setWidgetTextColor(*m_errorLabel, colors.secondaryText);
     m_errorIcon->setPixmap(symbolIcon(Symbol::warning, colors.orange, 26).pixmap(26, 26));
 }
 

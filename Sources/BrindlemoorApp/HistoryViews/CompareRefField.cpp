@@ -127,11 +127,8 @@ void CompareRefField::changeEvent(QEvent *event)
 void CompareRefField::applyColors()
 {
     const QColor secondary = ViewColors::from(palette()).secondaryText;
-    QPalette labelColors = m_labelView->palette();
-    if (labelColors.color(QPalette::WindowText) != secondary) {
-        labelColors.setColor(QPalette::WindowText, secondary);
-        m_labelView->setPalette(labelColors);
-    }
+    if (m_labelView->palette().color(QPalette::Text) != secondary)
+        setWidgetTextColor(*m_labelView, secondary);
     m_menuButton->setIcon(windowSymbolIcon(QStringLiteral("chevron.down"), secondary, 12));
 }
 

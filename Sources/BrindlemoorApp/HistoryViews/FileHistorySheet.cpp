@@ -11,6 +11,7 @@
 #include "Theme/AppTheme.h"
 #include "Theme/MenuText.h"
 #include "Theme/SharedWidgets.h"
+#include "Theme/ViewTheme.h"
 #include "Theme/TextStyles.h"
 
 #include "History/CommitDateLabels.h"
@@ -564,12 +565,10 @@ void FileHistorySheet::renderToolbar()
     m_toolbarId->setVisible(entry);
     m_toolbarPath->setVisible(entry);
     m_toolbarControls->setVisible(entry);
-    QPalette secondary = m_toolbarText->palette();
-    secondary.setColor(QPalette::WindowText, colors.secondaryText);
-    m_toolbarText->setPalette(secondary);
-    m_toolbarPath->setPalette(secondary);
-    m_counts->setPalette(secondary);
-    m_emptyText->setPalette(secondary);
+    setWidgetTextColor(*m_toolbarText, colors.secondaryText);
+    setWidgetTextColor(*m_toolbarPath, colors.secondaryText);
+    setWidgetTextColor(*m_counts, colors.secondaryText);
+    setWidgetTextColor(*m_emptyText, colors.secondaryText);
     if (!entry)
         return;
     m_toolbarId->setText(entry->commit.shortOID);

@@ -10,6 +10,7 @@
 #include "Theme/MenuText.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/TextStyles.h"
+#include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
 #include "Theme/WorkspaceHeaderBar.h"
 
@@ -438,9 +439,7 @@ void ReflogWorkspaceView::render()
         icon->setPixmap(windowSymbolPixmap(QStringLiteral("clock.arrow.2.circlepath"), colors.tertiaryText, 28,
                                            devicePixelRatioF()));
     if (auto *text = m_empty->findChild<QLabel *>(QStringLiteral("reflogEmptyText"))) {
-        QPalette textPalette = text->palette();
-        textPalette.setColor(QPalette::WindowText, colors.secondaryText);
-        text->setPalette(textPalette);
+        setWidgetTextColor(*text, colors.secondaryText);
     }
     syncSelection();
 }

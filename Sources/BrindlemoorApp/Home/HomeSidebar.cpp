@@ -42,9 +42,7 @@ QWidget *RepositoriesHomeView::buildSidebar()
     header->setContentsMargins(12, 10, 12, 6);
     auto *title = new QLabel(QStringLiteral("Repositories"), sidebar);
     title->setFont(viewFont(11, QFont::DemiBold));
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, ViewColors::from(palette()).secondaryText);
-    title->setPalette(titlePalette);
+    setWidgetTextColor(*title, ViewColors::from(palette()).secondaryText);
     header->addWidget(title);
     header->addStretch(1);
     m_showAll = new QPushButton(sidebar);
@@ -134,9 +132,7 @@ void RepositoriesHomeView::refreshIcons()
     QPalette accent = m_showAll->palette();
     accent.setColor(QPalette::ButtonText, colors.accent);
     m_showAll->setPalette(accent);
-    QPalette tertiary = m_listCount->palette();
-    tertiary.setColor(QPalette::WindowText, colors.tertiaryText);
-    m_listCount->setPalette(tertiary);
+    setWidgetTextColor(*m_listCount, colors.tertiaryText);
 }
 
 void RepositoriesHomeView::renderSidebar()

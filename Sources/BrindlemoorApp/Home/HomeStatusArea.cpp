@@ -76,9 +76,7 @@ void HomeStatusArea::refresh()
         m_text->setColor(colors.secondaryText);
         if (activities.size() >= 2) {
             m_count->setText(QStringLiteral("+") + QString::number(activities.size() - 1));
-            QPalette countPalette = m_count->palette();
-            countPalette.setColor(QPalette::WindowText, colors.tertiaryText);
-            m_count->setPalette(countPalette);
+            setWidgetTextColor(*m_count, colors.tertiaryText);
             m_count->show();
         }
         // No fraction: a busy bar, not one stuck at zero.

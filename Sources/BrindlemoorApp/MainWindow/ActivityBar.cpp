@@ -170,13 +170,8 @@ bool ActivityBar::eventFilter(QObject *watched, QEvent *event)
 void ActivityBar::applyColours()
 {
     const ViewColors colors = ViewColors::from(palette());
-    QPalette text = m_label->palette();
-    text.setColor(QPalette::WindowText, m_content.kind == ActivityBarContent::Kind::error ? colors.red
-                                                                                         : colors.secondaryText);
-    m_label->setPalette(text);
-    QPalette count = m_countLabel->palette();
-    count.setColor(QPalette::WindowText, colors.tertiaryText);
-    m_countLabel->setPalette(count);
+    setWidgetTextColor(*m_label, m_content.kind == ActivityBarContent::Kind::error ? colors.red : colors.secondaryText);
+    setWidgetTextColor(*m_countLabel, colors.tertiaryText);
 }
 
 void ActivityBar::changeEvent(QEvent *event)

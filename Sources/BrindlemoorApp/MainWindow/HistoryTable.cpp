@@ -176,9 +176,7 @@ QWidget *HistoryTable::makeHistoryLoadMoreCell()
         spinner->setAccessibleName(QStringLiteral("Loading"));
         auto *label = new QLabel(QStringLiteral("Loading more commits…"), cell);
         label->setFont(viewFont(11.5));
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, ViewColors::from(this->palette()).secondaryText);
-        label->setPalette(palette);
+        setWidgetTextColor(*label, ViewColors::from(this->palette()).secondaryText);
         layout->addWidget(spinner);
         layout->addWidget(label);
     } else {

@@ -803,9 +803,7 @@ void MainWindowController::reloadStatusBarUI()
     QLabel *status = m_transcriptPane->statusLabel();
     status->setText(line.text);
     const ViewColors colors = ViewColors::from(palette());
-    QPalette statusPalette = status->palette();
-    statusPalette.setColor(QPalette::WindowText, line.isError ? colors.red : colors.secondaryText);
-    status->setPalette(statusPalette);
+    setWidgetTextColor(*status, line.isError ? colors.red : colors.secondaryText);
     if (const std::optional<AnnouncementPriority> priority = statusAnnouncementPriority(line.text))
         AccessibilityAnnouncer::announceOnce(line.text, QStringLiteral("status"), *priority, this);
     m_toolbar->refresh();

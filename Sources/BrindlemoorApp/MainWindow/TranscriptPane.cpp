@@ -1,5 +1,6 @@
 #include "MainWindow/TranscriptPane.h"
 
+#include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 
 #include <QHBoxLayout>
@@ -98,9 +99,18 @@ TranscriptPane::TranscriptPane(QWidget *parent) : QWidget(parent)
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(m_table, 1);
 
-    QPalette muted = m_title->palette();
-    muted.setColor(QPalette::WindowText, ViewColors::from(palette()).secondaryText);
-    m_title->setPalette(muted);
+    applyColors();
+}
+
+void TranscriptPane::applyColors()
+{
+    setWidgetTextColor(*m_title, ViewColors::from(palette()).secondaryText);
+}
+
+void TranscriptPane::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    renderAfterThemeChange(*this, *event, [this] { applyColors(); });
 }
 
 void TranscriptPane::reload(const QList<GitTranscriptEntry> &entries)

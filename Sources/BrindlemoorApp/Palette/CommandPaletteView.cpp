@@ -133,9 +133,7 @@ QToolButton *captionButton(const QString &title, QWidget *parent)
 
 void colorLabel(QLabel *label, const QColor &color)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setWidgetTextColor(*label, color);
 }
 
 } // namespace

@@ -195,9 +195,7 @@ void ToneLabel::changeEvent(QEvent *event)
 void ToneLabel::applyTone()
 {
     m_applying = true;
-    QPalette tinted = palette();
-    tinted.setColor(QPalette::WindowText, ViewColors::from(tinted).*m_tone);
-    setPalette(tinted);
+    setWidgetTextColor(*this, ViewColors::from(palette()).*m_tone);
     m_applying = false;
 }
 

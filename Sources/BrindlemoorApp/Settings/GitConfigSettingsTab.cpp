@@ -362,9 +362,7 @@ void GitConfigSettingsTab::showBanner()
         return;
     m_bannerLabel->setText(*m_banner);
     const ViewColors colors = ViewColors::from(palette());
-    QPalette palette = m_bannerLabel->palette();
-    palette.setColor(QPalette::WindowText, m_banner->startsWith(QLatin1String("Error")) ? colors.red : colors.green);
-    m_bannerLabel->setPalette(palette);
+    setWidgetTextColor(*m_bannerLabel, m_banner->startsWith(QLatin1String("Error")) ? colors.red : colors.green);
 }
 
 void GitConfigSettingsTab::updateSaveButton()

@@ -211,9 +211,7 @@ void KeybindingsSettingsTab::render(const AppPreferences &preferences)
         row.conflict->setVisible(other.has_value());
         if (other) {
             row.conflict->setText(QStringLiteral("Conflicts with \"") + title(*other) + QStringLiteral("\""));
-            QPalette tinted = row.conflict->palette();
-            tinted.setColor(QPalette::WindowText, orange);
-            row.conflict->setPalette(tinted);
+            setWidgetTextColor(*row.conflict, orange);
         }
         row.reset->setIcon(icon);
         row.reset->setEnabled(!(combo == defaultCombo(row.action)));

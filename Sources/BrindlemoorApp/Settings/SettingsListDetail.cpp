@@ -113,9 +113,7 @@ SettingsListDetail::SettingsListDetail(const QString &listName, const QString &p
     auto *empty = new QLabel(placeholder, m_detail);
     empty->setAlignment(Qt::AlignCenter);
     empty->setAccessibleName(placeholder);
-    QPalette secondary = empty->palette();
-    secondary.setColor(QPalette::WindowText, ViewColors::from(secondary).secondaryText);
-    empty->setPalette(secondary);
+    setWidgetTextColor(*empty, ViewColors::from(empty->palette()).secondaryText);
     m_detail->addWidget(empty);
     editor->setParent(m_detail);
     m_detail->addWidget(editor);

@@ -337,9 +337,7 @@ void UserProfilesSettingsTab::setFeedback(const std::optional<QString> &message)
     m_feedback = message;
     m_feedbackLabel->setVisible(message.has_value());
     m_feedbackLabel->setText(message.value_or(QString()));
-    QPalette palette = m_feedbackLabel->palette();
-    palette.setColor(QPalette::WindowText, ViewColors::from(this->palette()).green);
-    m_feedbackLabel->setPalette(palette);
+    setWidgetTextColor(*m_feedbackLabel, ViewColors::from(this->palette()).green);
 }
 
 } // namespace brindlemoor

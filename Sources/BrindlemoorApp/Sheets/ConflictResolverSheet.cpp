@@ -70,9 +70,7 @@ QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent)
 
 void setTextColor(QWidget *widget, const QColor &color)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
+    setWidgetTextColor(*widget, color);
 }
 
 } // namespace
@@ -180,7 +178,8 @@ void ConflictHunkCard::applyColors()
     for (const auto &[preview, color, empty] : std::as_const(m_snippetTexts)) {
         QPalette palette = preview->palette();
         palette.setColor(QPalette::Window, mixColors(colors.*color, colors.canvas, 0.07));
-        palette.setColor(QPalette::WindowText, empty ? colors.secondaryText : colors.primaryText);
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+            palette.setColor(role, empty ? colors.secondaryText : colors.primaryText);
         preview->setPalette(palette);
     }
 }

@@ -54,9 +54,7 @@ QLabel *wrappingLabel(const QString &text, QWidget *parent)
 
 void tint(QLabel *label, const QColor &color)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setWidgetTextColor(*label, color);
 }
 
 } // namespace

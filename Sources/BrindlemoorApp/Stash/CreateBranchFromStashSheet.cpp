@@ -31,9 +31,7 @@ CreateBranchFromStashSheet::CreateBranchFromStashSheet(const StashInfo &stash, Q
                                    this);
     explanation->setWordWrap(true);
     explanation->setFont(viewFont(12));
-    QPalette secondary = explanation->palette();
-    secondary.setColor(QPalette::WindowText, colors.secondaryText);
-    explanation->setPalette(secondary);
+    setWidgetTextColor(*explanation, colors.secondaryText);
     column->addWidget(explanation);
     auto *message = new QLabel(stash.displayMessage(), this);
     message->setObjectName(QStringLiteral("stashMessageCard"));

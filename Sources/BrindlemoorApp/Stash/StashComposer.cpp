@@ -104,9 +104,7 @@ void StashComposer::render()
         m_badge->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colors.tertiaryText.name(QColor::HexArgb)));
     }
     for (QCheckBox *box : {m_untracked, m_keepIndex}) {
-        QPalette palette = box->palette();
-        palette.setColor(QPalette::WindowText, colors.secondaryText);
-        box->setPalette(palette);
+        setWidgetTextColor(*box, colors.secondaryText);
     }
 }
 

@@ -52,10 +52,7 @@ void StashWrappingRow::resizeEvent(QResizeEvent *event)
 
 void setStashTextColor(QWidget *widget, const QColor &color)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget->setPalette(palette);
+    setWidgetTextColor(*widget, color);
 }
 
 QString stashFullDate(const QDateTime &date)

@@ -181,9 +181,7 @@ void BranchesReviewView::render()
 {
     const QList<BranchInfo> branches = visibleBranches(m_state.session().branches.get(), m_filter);
     const ViewColors colors = ViewColors::from(palette());
-    QPalette emptyPalette = m_emptyText->palette();
-    emptyPalette.setColor(QPalette::WindowText, colors.secondaryText);
-    m_emptyText->setPalette(emptyPalette);
+    setWidgetTextColor(*m_emptyText, colors.secondaryText);
     const QString emptyText =
         QStringLiteral("All clean \u2014 no branches match '") + rawValue(m_filter) + QLatin1Char('\'');
     m_emptyText->setText(emptyText);

@@ -330,9 +330,9 @@ void HooksWorkspaceView::renderDetail()
     } else if (!m_isEditing) {
         m_truncationBar->setVisible(content->isTruncated);
         QPalette bar = m_truncationNotice->palette();
-        bar.setColor(QPalette::WindowText, colors.orange);
         bar.setColor(QPalette::Window, mixColors(colors.orange, colors.canvas, 0.1));
         m_truncationNotice->setPalette(bar);
+        setWidgetTextColor(*m_truncationNotice, colors.orange);
         m_preview->setScript(content->text);
         m_body->setCurrentIndex(previewPage);
     } else {

@@ -77,9 +77,7 @@ NewHookSheet::NewHookSheet(AppState &state, const QString &preselected, const st
 
     m_error->setFont(viewFont(11.5));
     m_error->setWordWrap(true);
-    QPalette errorPalette = m_error->palette();
-    errorPalette.setColor(QPalette::WindowText, colors.red);
-    m_error->setPalette(errorPalette);
+    setWidgetTextColor(*m_error, colors.red);
     m_error->hide();
     column->addWidget(m_error);
 

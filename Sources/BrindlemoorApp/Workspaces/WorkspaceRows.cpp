@@ -14,9 +14,7 @@ QLabel *workspaceTitle(const QString &text, QWidget *parent)
     auto *title = new QLabel(text, parent);
     title->setTextFormat(Qt::PlainText);
     title->setFont(viewFont(12.5, QFont::Medium));
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, ViewColors::from(parent->palette()).primaryText);
-    title->setPalette(palette);
+    setWidgetTextColor(*title, ViewColors::from(parent->palette()).primaryText);
     title->setAccessibleName(text);
     return title;
 }
@@ -26,9 +24,7 @@ QLabel *workspaceLabel(const QString &text, const QFont &font, const QColor &col
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setWidgetTextColor(*label, color);
     label->setAccessibleName(text);
     return label;
 }
