@@ -299,6 +299,8 @@ QWidget *CommitInspectorView::buildChangeset()
     split->setChildrenCollapsible(false);
 
     auto *scroll = new QScrollArea(split);
+    // A frame for the controls inside it, which Tab reaches and scrolls into view; not a stop itself.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMinimumHeight(220);
@@ -569,6 +571,7 @@ void CommitInspectorView::addRefsRow(int row, const CommitDetail &detail)
     // The pills scroll on their own, so many refs never widen the grid.
     auto *scroll = new QScrollArea(m_metadata);
     scroll->setObjectName(QStringLiteral("refs"));
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -175,6 +175,14 @@ TEST_F(WindowKeyboard, TabReachesAndLeavesEveryPaneOfTheWorkingCopy)
                                   {files});
 }
 
+TEST_F(WindowKeyboard, NoHiddenOrUnnamedControlTakesTheFocusInTheHistory)
+{
+    QWidget *start = shown<HistoryTable>();
+    ASSERT_NE(start, nullptr);
+    const QStringList faults = test::focusChainFaults(start);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
 // The window's own alerts (no confirmer handed in) take the same keys as the program's.
 TEST_F(WindowKeyboard, TheWindowsOwnAlertsCancelOnEscapeAndClosing)
 {

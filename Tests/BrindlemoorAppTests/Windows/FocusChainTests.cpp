@@ -15,11 +15,14 @@
 #include "Windows/WindowsTestSupport.h"
 
 #include "FocusWalk.h"
+#include "TestRepository.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
@@ -89,6 +92,17 @@ TEST(FocusChain, TheWindowWithOneTabAndWithTwoHasNoTrapAndReachesItsToolbar)
         // The tab names what it shows.
         EXPECT_EQ(tabs->tabBar()->tabText(tabs->currentIndex()), shown->tabTitle());
     }
+    // Showing a repository renames its tab, which is what a reader says of it.
+    test::TestRepository repository = test::TestRepository::init();
+    repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    MainWindowController *shown = window->currentController();
+    test::showRepository(*shown->state(), repository.path());
+    const QString folder = QFileInfo(repository.path()).fileName();
+    EXPECT_TRUE(eventually([&] { return tabs->tabBar()->tabText(tabs->currentIndex()) == folder; }))
+        << tabs->tabBar()->tabText(tabs->currentIndex()).toStdString();
+    QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(tabs->tabBar());
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->child(tabs->currentIndex())->text(QAccessible::Name), folder);
 }
 
 TEST(FocusChain, TheSettingsWindowIsUsedByKeyboardThroughEveryTabAndSection)
