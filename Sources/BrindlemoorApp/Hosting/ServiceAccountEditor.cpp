@@ -40,6 +40,29 @@ ServiceAccountEditorView::ServiceAccountEditorView(AccountsState &accounts, std:
     title->setFont(viewFont(15, QFont::DemiBold));
     column->addWidget(title);
 
+    buildFields(account, content);
+    column->addLayout(m_grid->layout());
+
+    column->addSpacing(8);
+    column->addLayout(buildActions(content));
+    column->addStretch(1);
+    content->setMaximumWidth(640);
+    setWidget(content);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setWidgetResizable(true);
+
+    connect(m_host, &QLineEdit::textChanged, this, &ServiceAccountEditorView::updateOrganizationRow);
+    connect(m_save, &QPushButton::clicked, this, &ServiceAccountEditorView::saveAndTest);
+    connect(m_delete, &QPushButton::clicked, this, &ServiceAccountEditorView::confirmDeletion);
+    m_loads = new StateObserver(&m_accounts, {AccountsKey::loadingServiceAccountIds, AccountsKey::serviceAccounts},
+                                [this] { concludeTest(); }, this);
+    applyThemeColors();
+    loadFields();
+}
+
+// The grid of the account's fields, each with its label.
+void ServiceAccountEditorView::buildFields(const ServiceAccount &account, QWidget *content)
+{
     m_grid = std::make_unique<AccountFormGrid>(content, *m_colors);
     m_provider = new QLabel(displayName(account.provider), content);
     m_provider->setTextFormat(Qt::PlainText);
@@ -60,9 +83,11 @@ ServiceAccountEditorView::ServiceAccountEditorView(AccountsState &accounts, std:
     m_token = m_grid->field(QStringLiteral("Personal Access Token"), QStringLiteral("Stored securely in the keyring"),
                             true);
     m_grid->addRow(QStringLiteral("Personal Access Token:"), m_token);
-    column->addLayout(m_grid->layout());
+}
 
-    column->addSpacing(8);
+// "Save & Test Connection", "Delete Account", the busy indicator and the result banner.
+QLayout *ServiceAccountEditorView::buildActions(QWidget *content)
+{
     auto *actions = new QHBoxLayout;
     actions->setSpacing(10);
     m_save = new QPushButton(QStringLiteral("Save && Test Connection"), content);
@@ -89,20 +114,7 @@ ServiceAccountEditorView::ServiceAccountEditorView(AccountsState &accounts, std:
     actions->addWidget(m_busy, 0, Qt::AlignVCenter);
     actions->addWidget(m_banner, 1, Qt::AlignVCenter);
     actions->addStretch(0);
-    column->addLayout(actions);
-    column->addStretch(1);
-    content->setMaximumWidth(640);
-    setWidget(content);
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setWidgetResizable(true);
-
-    connect(m_host, &QLineEdit::textChanged, this, &ServiceAccountEditorView::updateOrganizationRow);
-    connect(m_save, &QPushButton::clicked, this, &ServiceAccountEditorView::saveAndTest);
-    connect(m_delete, &QPushButton::clicked, this, &ServiceAccountEditorView::confirmDeletion);
-    m_loads = new StateObserver(&m_accounts, {AccountsKey::loadingServiceAccountIds, AccountsKey::serviceAccounts},
-                                [this] { concludeTest(); }, this);
-    applyThemeColors();
-    loadFields();
+    return actions;
 }
 
 ServiceAccountEditorView::~ServiceAccountEditorView() = default;

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -58,6 +59,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void buildFields(const ServiceAccount &account, QWidget *content);
+    [[nodiscard]] QLayout *buildActions(QWidget *content);
     void loadFields();
     void updateOrganizationRow();
     void saveAndTest();

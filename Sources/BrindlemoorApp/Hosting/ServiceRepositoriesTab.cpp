@@ -104,7 +104,20 @@ RemoteRepositoryRowView::RemoteRepositoryRowView(const RemoteServiceRepository &
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(28, 10, 28, 10);
     row->setSpacing(14);
+    row->addWidget(buildLockSlot(repo));
+    m_folder = new QLabel(this);
+    m_folder->setFixedWidth(28);
+    m_folder->setAlignment(Qt::AlignCenter);
+    row->addWidget(m_folder);
+    row->addLayout(buildTexts(repo), 1);
+    row->addSpacing(12);
+    addButtons(row, repo, cloneProtocol);
+    applyColors();
+}
 
+// A fixed slot that shows a lock for a private repository, so the rows' folders line up.
+QWidget *RemoteRepositoryRowView::buildLockSlot(const RemoteServiceRepository &repo)
+{
     auto *lockSlot = new QWidget(this);
     lockSlot->setFixedWidth(14);
     if (repo.isPrivate) {
@@ -115,13 +128,12 @@ RemoteRepositoryRowView::RemoteRepositoryRowView(const RemoteServiceRepository &
         m_lock->setToolTip(QStringLiteral("Private"));
         slotLayout->addWidget(m_lock, 0, Qt::AlignLeft | Qt::AlignVCenter);
     }
-    row->addWidget(lockSlot);
+    return lockSlot;
+}
 
-    m_folder = new QLabel(this);
-    m_folder->setFixedWidth(28);
-    m_folder->setAlignment(Qt::AlignCenter);
-    row->addWidget(m_folder);
-
+// The name, project, update date, description and fork origin.
+QLayout *RemoteRepositoryRowView::buildTexts(const RemoteServiceRepository &repo)
+{
     auto *column = new QVBoxLayout;
     column->setSpacing(3);
     auto *titleLine = new QHBoxLayout;
@@ -160,9 +172,13 @@ RemoteRepositoryRowView::RemoteRepositoryRowView(const RemoteServiceRepository &
         m_texts.append({fork, 2});
         column->addWidget(fork);
     }
-    row->addLayout(column, 1);
-    row->addSpacing(12);
+    return column;
+}
 
+// "Open in Browser" where the repository has a page, and "Clone".
+void RemoteRepositoryRowView::addButtons(QHBoxLayout *row, const RemoteServiceRepository &repo,
+                                         CloneProtocolPreference cloneProtocol)
+{
     if (const std::optional<QUrl> page = repositoryWebPage(repo)) {
         m_open = new QToolButton(this);
         m_open->setAutoRaise(true);
@@ -182,7 +198,6 @@ RemoteRepositoryRowView::RemoteRepositoryRowView(const RemoteServiceRepository &
     m_clone->setAccessibleName(QStringLiteral("Clone ") + repo.name);
     connect(m_clone, &QPushButton::clicked, this, &RemoteRepositoryRowView::cloneRequested);
     row->addWidget(m_clone);
-    applyColors();
 }
 
 QStringList RemoteRepositoryRowView::shownTexts() const

@@ -14,7 +14,9 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -59,6 +61,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    [[nodiscard]] QWidget *buildLockSlot(const RemoteServiceRepository &repo);
+    [[nodiscard]] QLayout *buildTexts(const RemoteServiceRepository &repo);
+    void addButtons(QHBoxLayout *row, const RemoteServiceRepository &repo, CloneProtocolPreference cloneProtocol);
     void applyColors();
 
     RemoteServiceRepository m_repo;
