@@ -282,30 +282,30 @@ void SidebarTree::rebuild(const AppState &state)
         QList<std::shared_ptr<SidebarNode>> children;
         switch (kind) {
         case SidebarSectionKind::workspace: {
-            const auto item = [&](const char *key, WorkspaceSection workspaceSection, const char *title,
-                                  const char *symbol, std::optional<QString> badge) {
-                add(children, QString::fromLatin1(key),
+            const auto item = [&](WorkspaceSection workspaceSection, const char *title, const char *symbol,
+                                  std::optional<QString> badge) {
+                add(children, sidebarSectionKey(workspaceSection.kind()),
                     SidebarWorkspaceItem{std::move(workspaceSection), QString::fromUtf8(title),
                                          QString::fromLatin1(symbol), std::move(badge)});
             };
-            item("ws:wc", WorkspaceSection::of(Kind::workingCopy), "Working Copy", "tray.full",
+            item(WorkspaceSection::of(Kind::workingCopy), "Working Copy", "tray.full",
                  countBadge(dirtyCount, 1));
-            item("ws:hist", WorkspaceSection::history(), "History", "clock.arrow.circlepath", std::nullopt);
-            item("ws:reflog", WorkspaceSection::of(Kind::reflog), "Reflog", "clock.arrow.2.circlepath", std::nullopt);
-            item("ws:stash", WorkspaceSection::of(Kind::stashes), "Stashes", "archivebox",
+            item(WorkspaceSection::history(), "History", "clock.arrow.circlepath", std::nullopt);
+            item(WorkspaceSection::of(Kind::reflog), "Reflog", "clock.arrow.2.circlepath", std::nullopt);
+            item(WorkspaceSection::of(Kind::stashes), "Stashes", "archivebox",
                  countBadge(state.session().stashes.get().size(), 1));
-            item("ws:pr", WorkspaceSection::of(Kind::pullRequests), "Pull Requests", "arrow.triangle.pull",
+            item(WorkspaceSection::of(Kind::pullRequests), "Pull Requests", "arrow.triangle.pull",
                  std::nullopt);
-            item("ws:br", WorkspaceSection::of(Kind::branchesReview), "Branches Review", "arrow.triangle.branch",
+            item(WorkspaceSection::of(Kind::branchesReview), "Branches Review", "arrow.triangle.branch",
                  countBadge(state.session().cleanupBranchCount(), 1));
-            item("ws:wt", WorkspaceSection::of(Kind::worktrees), "Worktrees", "square.stack.3d.up",
+            item(WorkspaceSection::of(Kind::worktrees), "Worktrees", "square.stack.3d.up",
                  countBadge(state.session().worktrees.get().size(), 2));
             {
                 const std::optional<GitHooksSnapshot> &hooks = state.hooks().hooksSnapshot.get();
-                item("ws:hooks", WorkspaceSection::of(Kind::hooks), "Hooks", "bolt.horizontal",
+                item(WorkspaceSection::of(Kind::hooks), "Hooks", "bolt.horizontal",
                      hooks ? countBadge(hooks->activeCount(), 1) : std::nullopt);
             }
-            item("ws:set", WorkspaceSection::of(Kind::settings), "Settings", "gearshape", std::nullopt);
+            item(WorkspaceSection::of(Kind::settings), "Settings", "gearshape", std::nullopt);
             break;
         }
         case SidebarSectionKind::branches:
@@ -364,7 +364,7 @@ QString SidebarTree::keyForActiveSection(const AppState &state, const std::optio
     case Kind::history: {
         const std::optional<QString> &ref = section.branchRef();
         if (!ref)
-            return QStringLiteral("ws:hist");
+            break;
         const QList<BranchInfo> &branches = state.session().branches.get();
         for (const BranchInfo &branch : branches) {
             if (branch.fullRefName == *ref)
@@ -383,8 +383,30 @@ QString SidebarTree::keyForActiveSection(const AppState &state, const std::optio
             if (tag.name == *ref)
                 return sidebarTagKey(tag);
         }
-        return QStringLiteral("ws:hist");
+        break;
     }
+    case Kind::worktrees:
+        if (lastClickedKey && lastClickedKey->startsWith(QLatin1String("wt:")) && m_cache.contains(*lastClickedKey))
+            return *lastClickedKey;
+        break;
+    case Kind::workingCopy:
+    case Kind::stashes:
+    case Kind::pullRequests:
+    case Kind::branchesReview:
+    case Kind::hooks:
+    case Kind::reflog:
+    case Kind::settings:
+        break;
+    }
+    return sidebarSectionKey(section.kind());
+}
+
+QString sidebarSectionKey(WorkspaceSection::Kind kind)
+{
+    using Kind = WorkspaceSection::Kind;
+    switch (kind) {
+    case Kind::history:
+        return QStringLiteral("ws:hist");
     case Kind::workingCopy:
         return QStringLiteral("ws:wc");
     case Kind::stashes:
@@ -394,8 +416,6 @@ QString SidebarTree::keyForActiveSection(const AppState &state, const std::optio
     case Kind::branchesReview:
         return QStringLiteral("ws:br");
     case Kind::worktrees:
-        if (lastClickedKey && lastClickedKey->startsWith(QLatin1String("wt:")) && m_cache.contains(*lastClickedKey))
-            return *lastClickedKey;
         return QStringLiteral("ws:wt");
     case Kind::hooks:
         return QStringLiteral("ws:hooks");

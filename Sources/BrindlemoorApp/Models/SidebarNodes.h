@@ -104,6 +104,9 @@ private:
 [[nodiscard]] int naturalCompare(QStringView a, QStringView b);
 
 // Node keys.
+// The row key of a section's own sidebar item: the tree's rows and the selection that follows the
+// active section both take it from here.
+[[nodiscard]] QString sidebarSectionKey(WorkspaceSection::Kind kind);
 [[nodiscard]] QString sidebarBranchKey(const BranchInfo &branch);
 [[nodiscard]] QString sidebarTagKey(const TagInfo &tag);
 [[nodiscard]] QString sidebarWorktreeKey(const WorktreeInfo &worktree);
