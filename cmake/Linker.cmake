@@ -8,6 +8,8 @@ if(BRINDLEMOOR_USE_LLD)
     check_linker_flag(CXX -fuse-ld=lld BRINDLEMOOR_LINKER_ACCEPTS_LLD)
     if(BRINDLEMOOR_LINKER_ACCEPTS_LLD)
       add_link_options(-fuse-ld=lld)
+      # Every program carries the engine's debug information; compressed, it takes a third of the disk.
+      add_link_options(-Wl,--compress-debug-sections=zlib)
     endif()
   endif()
 endif()

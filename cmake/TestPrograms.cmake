@@ -5,6 +5,13 @@
 # and three quarters of each test object's size. Whoever steps through a test turns
 # BRINDLEMOOR_LIGHT_TEST_DEBUG_INFO off.
 option(BRINDLEMOOR_LIGHT_TEST_DEBUG_INFO "Line tables only (-g1) for test and benchmark programs" ON)
+# The test command turns this on for the engine and the application too: a build with every test and
+# benchmark program then takes about half the disk (full debug information made 5 GB), and a backtrace
+# still names file and line.
+option(BRINDLEMOOR_LIGHT_DEBUG_INFO "Line tables only (-g1) for every target" OFF)
+if(BRINDLEMOOR_LIGHT_DEBUG_INFO)
+  add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+endif()
 
 # Applies the above to every executable and static library defined in the calling folder (its included
 # fragments too), so a new test or benchmark program needs no line of its own. OPTIMIZE_LESS: the
