@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QToolButton;
@@ -56,7 +57,7 @@ private:
     QList<CompareRefCandidate> m_candidates;
     QLineEdit *m_edit;
     QToolButton *m_menuButton;
-    class QLabel *m_labelView;
+    QLabel *m_labelView;
 };
 
 } // namespace brindlemoor

@@ -16,6 +16,7 @@
 #include "State/StateTestSupport.h"
 
 #include <QCheckBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>

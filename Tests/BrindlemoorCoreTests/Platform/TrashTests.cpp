@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 
 using namespace brindlemoor;
 using brindlemoor::test::TemporaryDirectory;
