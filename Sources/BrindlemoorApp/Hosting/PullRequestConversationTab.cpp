@@ -7,6 +7,7 @@
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
+#include "Theme/FormLayout.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -104,9 +105,7 @@ PullRequestConversationView::PullRequestConversationView(PullRequestsState &stat
                                                          HostingProviderKind provider, QWidget *parent)
     : QWidget(parent), m_state(state), m_pr(pr), m_provider(provider)
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = columnLayout(this, 0);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -118,9 +117,7 @@ PullRequestConversationView::PullRequestConversationView(PullRequestsState &stat
 
     auto *composer = new QWidget(this);
     fillWithCanvas(*composer);
-    auto *composerColumn = new QVBoxLayout(composer);
-    composerColumn->setContentsMargins(12, 12, 12, 12);
-    composerColumn->setSpacing(8);
+    QVBoxLayout *composerColumn = columnLayout(composer, 8, {12, 12, 12, 12});
     m_editor = new QPlainTextEdit(composer);
     m_editor->setFont(viewFont(12.5));
     m_editor->setPlaceholderText(QStringLiteral("Leave a comment (Markdown supported)…"));
@@ -238,9 +235,7 @@ void PullRequestConversationView::buildContent()
     const ViewColors colors = ViewColors::from(palette());
     auto *content = new QWidget;
     fillWithCanvas(*content);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(14);
+    QVBoxLayout *column = columnLayout(content, 14, {14, 14, 14, 14});
     if (m_detail) {
         column->addWidget(descriptionCard(m_detail->body));
         if (!m_detail->reviews.isEmpty())
@@ -264,9 +259,7 @@ QWidget *PullRequestConversationView::descriptionCard(const QString &body)
 {
     const ViewColors colors = ViewColors::from(palette());
     auto *card = new ConversationDescriptionBox;
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(6);
+    QVBoxLayout *column = columnLayout(card, 6, {12, 12, 12, 12});
     column->addWidget(conversationText(QStringLiteral("Description"), 11, QFont::DemiBold, colors.secondaryText, card));
     if (body.trimmed().isEmpty()) {
         column->addWidget(conversationText(QStringLiteral("No description provided."), 12.5, QFont::Normal,
@@ -285,9 +278,7 @@ QWidget *PullRequestConversationView::reviewsSummary(const QList<PullRequestRevi
 {
     const ViewColors colors = ViewColors::from(palette());
     auto *block = new QWidget;
-    auto *column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    QVBoxLayout *column = columnLayout(block, 6);
     column->addWidget(conversationText(QStringLiteral("Reviews"), 11, QFont::DemiBold, colors.secondaryText, block));
     const QList<PullRequestReview> latest = latestVerdicts(reviews);
     if (latest.isEmpty())

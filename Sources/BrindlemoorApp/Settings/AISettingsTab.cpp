@@ -3,6 +3,7 @@
 #include "Settings/NamedTextListEditor.h"
 #include "Settings/SettingsForm.h"
 #include "Theme/ViewTheme.h"
+#include "Theme/FormLayout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,9 +18,7 @@ namespace brindlemoor {
 QWidget *makeAISettingsTab(AppState &state, QWidget *parent)
 {
     auto *page = new QWidget(parent);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(22, 22, 22, 22);
-    column->setSpacing(14);
+    QVBoxLayout *column = columnLayout(page, 14, {22, 22, 22, 22});
 
     auto *agent = new QHBoxLayout;
     agent->setSpacing(12);

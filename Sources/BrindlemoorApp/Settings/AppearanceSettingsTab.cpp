@@ -7,6 +7,7 @@
 #include "Text/SyntaxHighlighter.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
+#include "Theme/FormLayout.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -285,9 +286,7 @@ class ThemesPane final : public QWidget {
 public:
     ThemesPane(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
     {
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
+        QHBoxLayout *row = rowLayout(this, 0);
         m_list = new QListWidget(this);
         m_list->setAccessibleName(QStringLiteral("Themes"));
         m_list->setFixedWidth(210);
@@ -312,9 +311,7 @@ public:
         scroll->verticalScrollBar()->setAccessibleName(QStringLiteral("Theme preview Vertical Scroll Bar"));
         scroll->horizontalScrollBar()->setAccessibleName(QStringLiteral("Theme preview Horizontal Scroll Bar"));
         auto *content = new QWidget(scroll);
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(18, 18, 18, 18);
-        column->setSpacing(12);
+        QVBoxLayout *column = columnLayout(content, 12, {18, 18, 18, 18});
 
         auto *header = new QHBoxLayout;
         header->setSpacing(10);
@@ -519,13 +516,9 @@ QWidget *makeThemesPane(AppState &state, QWidget *parent)
 QWidget *makeAppearanceSettingsTab(AppState &state, QWidget *parent)
 {
     auto *tab = new QWidget(parent);
-    auto *column = new QVBoxLayout(tab);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = columnLayout(tab, 0);
     auto *top = new QWidget(tab);
-    auto *row = new QHBoxLayout(top);
-    row->setContentsMargins(0, 18, 0, 14);
-    row->setSpacing(20);
+    QHBoxLayout *row = rowLayout(top, 20, {0, 18, 0, 14});
     row->addStretch(1);
     auto *label = new QLabel(QStringLiteral("Appearance:"), top);
     label->setFont(viewFont(13));

@@ -2,6 +2,7 @@
 
 #include "Settings/SettingsForm.h"
 #include "Theme/ViewTheme.h"
+#include "Theme/FormLayout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -108,9 +109,7 @@ QWidget *makeTextSettingsTab(AppState &state, QWidget *parent)
     page->addDivider();
 
     auto *width = new QWidget(page);
-    auto *row = new QHBoxLayout(width);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    QHBoxLayout *row = rowLayout(width, 8);
     auto *badge = new WidthBadge(width);
     badge->setFont(monospacedFont(13));
     badge->setFixedWidth(28);

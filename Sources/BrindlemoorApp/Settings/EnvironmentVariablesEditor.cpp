@@ -8,6 +8,7 @@
 #include "Theme/SharedWidgets.h"
 #include "Theme/WindowIcons.h"
 #include "Theme/ViewTheme.h"
+#include "Theme/FormLayout.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -32,9 +33,7 @@ QWidget *framed(QWidget *content, QWidget *parent)
 {
     auto *frame = new QFrame(parent);
     frame->setFrameShape(QFrame::StyledPanel);
-    auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = columnLayout(frame, 0, {1, 1, 1, 1});
     content->setParent(frame);
     layout->addWidget(content, 1);
     return frame;
@@ -93,9 +92,7 @@ QString EnvironmentVariablesEditor::shownValue(const QString &key, const QString
 EnvironmentVariablesEditor::EnvironmentVariablesEditor(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
 {
     setAccessibleName(QStringLiteral("Environment variables"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(22, 22, 22, 22);
-    column->setSpacing(12);
+    QVBoxLayout *column = columnLayout(this, 12, {22, 22, 22, 22});
 
     column->addWidget(preferenceCheckBox(m_state, QStringLiteral("Automatically request environment variables from login shell"),
                                          &AppPreferences::requestLoginShellEnvironment, this));
@@ -112,9 +109,7 @@ EnvironmentVariablesEditor::EnvironmentVariablesEditor(AppState &state, QWidget 
     column->addWidget(caption);
 
     auto *custom = new QWidget(this);
-    auto *customLayout = new QVBoxLayout(custom);
-    customLayout->setContentsMargins(0, 0, 0, 0);
-    customLayout->setSpacing(0);
+    QVBoxLayout *customLayout = columnLayout(custom, 0);
     m_customTable = variableTable(QStringLiteral("Custom variables"), 3, custom);
     // The empty text sits under the header, which stays so the columns read the same either way.
     m_customEmpty = new QLabel(QStringLiteral("No custom environment variables configured."), m_customTable->viewport());

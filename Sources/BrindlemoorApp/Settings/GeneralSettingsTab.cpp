@@ -5,6 +5,7 @@
 #include "Theme/ViewTheme.h"
 
 #include "System/SystemEnvironmentHelper.h"
+#include "Theme/FormLayout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,15 +59,7 @@ private:
 
 QWidget *horizontal(const QList<QWidget *> &parts, int spacing, QWidget *parent)
 {
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *part : parts) {
-        part->setParent(row);
-        layout->addWidget(part, 0, Qt::AlignVCenter);
-    }
-    return row;
+    return controlBox(QBoxLayout::LeftToRight, spacing, parts, parent, Qt::AlignVCenter);
 }
 
 QWidget *cloneFolderRow(AppState &state, QWidget *parent)
@@ -107,9 +100,7 @@ QComboBox *terminalChoice(AppState &state, QWidget *parent)
 QWidget *commandLineRow(AppState &state, QWidget *parent)
 {
     auto *column = new QWidget(parent);
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    QVBoxLayout *layout = columnLayout(column, 6);
     column->setMinimumWidth(360); // the message and the hint wrap at the usual control width
     auto *install = new QPushButton(QStringLiteral("Install brindlemoor Command"), column);
     install->setAccessibleName(QStringLiteral("Install brindlemoor Command"));

@@ -10,6 +10,7 @@
 #include "State/CommitComposerMessage.h"
 #include "State/Session/SessionState.h"
 #include "Support/EngineCall.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 
@@ -46,17 +47,11 @@ QLineEdit *field(const QString &title, const QString &placeholder, QWidget *pare
     return edit;
 }
 
+// A column's controls keep to its left edge; a row's are centred on its line.
 QWidget *stack(QBoxLayout::Direction direction, int spacing, const QList<QWidget *> &items, QWidget *parent)
 {
-    auto *box = new QWidget(parent);
-    auto *layout = new QBoxLayout(direction, box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *item : items) {
-        item->setParent(box);
-        layout->addWidget(item, 0, direction == QBoxLayout::TopToBottom ? Qt::AlignLeft : Qt::AlignVCenter);
-    }
-    return box;
+    return controlBox(direction, spacing, items, parent,
+                      direction == QBoxLayout::TopToBottom ? Qt::AlignLeft : Qt::AlignVCenter);
 }
 
 QFileDialog *fileChooser(QWidget *over, const QString &title, const QString &folder, bool showHidden)
@@ -83,27 +78,19 @@ GitConfigSettingsTab::GitConfigSettingsTab(AppState &state, QWidget *parent) : Q
     horizontalScrollBar()->setAccessibleName(QStringLiteral("Git Config horizontal scroll bar"));
     m_tools = SystemEnvironmentHelper::detectDiffMergeTools();
 
-    auto *page = new QWidget(this);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(28, 20, 28, 20);
-    column->setSpacing(14);
-    const auto divider = [&] {
-        column->addSpacing(2);
-        column->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, page));
-        column->addSpacing(2);
-    };
+    auto *page = new SettingsPage(28, 20, 14, this);
+    const auto divider = [page] { page->addDivider(2); };
 
-    column->addWidget(prefFormRow(QStringLiteral("Git binary:"), buildGitRow(page), page));
+    page->addRow(QStringLiteral("Git binary:"), buildGitRow(page));
     divider();
-    column->addWidget(buildIdentity(page));
+    page->addWidget(buildIdentity(page));
     divider();
 
     m_signingKey = field(QStringLiteral("Global signing key"), QStringLiteral("No Signing Key (GPG key ID or SSH pubkey)"), page);
-    column->addWidget(prefFormRow(
+    page->addRow(
         QStringLiteral("Global signing key:"),
         stack(QBoxLayout::TopToBottom, 4,
-              {m_signingKey, note(QStringLiteral("SSH keys are loaded through the configured SSH Agent."), page)}, page),
-        page));
+              {m_signingKey, note(QStringLiteral("SSH keys are loaded through the configured SSH Agent."), page)}, page));
     m_signingKey->setMinimumWidth(360);
 
     m_signers = field(QStringLiteral("Allowed signers file"), QStringLiteral("No Allowed Signers File"), page);
@@ -111,12 +98,12 @@ GitConfigSettingsTab::GitConfigSettingsTab(AppState &state, QWidget *parent) : Q
     auto *chooseSigners = new QPushButton(QStringLiteral("Choose…"), page);
     chooseSigners->setAccessibleName(QStringLiteral("Choose allowed signers file"));
     connect(chooseSigners, &QPushButton::clicked, this, &GitConfigSettingsTab::chooseAllowedSigners);
-    column->addWidget(prefFormRow(QStringLiteral("Allowed signers file:"),
-                                  stack(QBoxLayout::LeftToRight, 6, {m_signers, chooseSigners}, page), page));
+    page->addRow(QStringLiteral("Allowed signers file:"),
+                                  stack(QBoxLayout::LeftToRight, 6, {m_signers, chooseSigners}, page));
 
     m_sign = new QCheckBox(QStringLiteral("Sign commits globally (commit.gpgsign)"), page);
     m_sign->setAccessibleName(m_sign->text());
-    column->addWidget(prefFormRow(QString(), m_sign, page));
+    page->addRow(QString(), m_sign);
 
     m_save = new QPushButton(QStringLiteral("Save Global Git Config"), page);
     m_save->setAccessibleName(m_save->text());
@@ -128,15 +115,14 @@ GitConfigSettingsTab::GitConfigSettingsTab(AppState &state, QWidget *parent) : Q
     m_bannerLabel->setMinimumWidth(190);
     m_bannerLabel->hide();
     connect(m_save, &QPushButton::clicked, this, &GitConfigSettingsTab::save);
-    column->addWidget(prefFormRow(QString(), stack(QBoxLayout::LeftToRight, 10, {m_save, m_bannerLabel}, page), page));
+    page->addRow(QString(), stack(QBoxLayout::LeftToRight, 10, {m_save, m_bannerLabel}, page));
     divider();
 
-    column->addWidget(prefFormRow(QStringLiteral("Diff tool:"),
-                                  buildToolPicker(QStringLiteral("Diff tool"), &AppPreferences::externalDiffTool, page), page));
-    column->addWidget(prefFormRow(QStringLiteral("Merge tool:"),
-                                  buildToolPicker(QStringLiteral("Merge tool"), &AppPreferences::externalMergeTool, page),
-                                  page));
-    column->addStretch(1);
+    page->addRow(QStringLiteral("Diff tool:"),
+                                  buildToolPicker(QStringLiteral("Diff tool"), &AppPreferences::externalDiffTool, page));
+    page->addRow(QStringLiteral("Merge tool:"),
+                                  buildToolPicker(QStringLiteral("Merge tool"), &AppPreferences::externalMergeTool, page));
+    page->finish();
     setWidget(page);
 
     // Edits stay in the view until the save.
@@ -181,13 +167,9 @@ QWidget *GitConfigSettingsTab::buildGitRow(QWidget *parent)
 QWidget *GitConfigSettingsTab::buildIdentity(QWidget *parent)
 {
     auto *block = new QWidget(parent);
-    auto *row = new QHBoxLayout(block);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(14);
+    QHBoxLayout *row = rowLayout(block, 14);
     auto *rows = new QWidget(block);
-    auto *rowsLayout = new QVBoxLayout(rows);
-    rowsLayout->setContentsMargins(0, 0, 0, 0);
-    rowsLayout->setSpacing(10);
+    QVBoxLayout *rowsLayout = columnLayout(rows, 10);
     m_name = field(QStringLiteral("Global user name"), QStringLiteral("Full Name"), rows);
     m_email = field(QStringLiteral("Global email"), QStringLiteral("you@example.com"), rows);
     for (QLineEdit *edit : {m_name, m_email})

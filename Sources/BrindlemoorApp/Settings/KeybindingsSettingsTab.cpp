@@ -6,6 +6,7 @@
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
+#include "Theme/FormLayout.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -79,18 +80,12 @@ bool keepsAction(ShortcutAction action, const AppPreferences &preferences, const
 
 KeybindingsSettingsTab::KeybindingsSettingsTab(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = columnLayout(this, 0);
 
     auto *top = new QWidget(this);
-    auto *topRow = new QHBoxLayout(top);
-    topRow->setContentsMargins(20, 12, 20, 12);
-    topRow->setSpacing(10);
+    QHBoxLayout *topRow = rowLayout(top, 10, {20, 12, 20, 12});
     auto *ground = new FilterGround(top);
-    auto *groundRow = new QHBoxLayout(ground);
-    groundRow->setContentsMargins(8, 5, 8, 5);
-    groundRow->setSpacing(6);
+    QHBoxLayout *groundRow = rowLayout(ground, 6, {8, 5, 8, 5});
     auto *glass = new QLabel(ground);
     glass->setPixmap(windowSymbolPixmap(QStringLiteral("magnifyingglass"), ViewColors::from(palette()).secondaryText, 13,
                                         devicePixelRatioF()));
@@ -118,9 +113,7 @@ KeybindingsSettingsTab::KeybindingsSettingsTab(AppState &state, QWidget *parent)
     scroll->setAccessibleName(QStringLiteral("Keybindings"));
     scroll->verticalScrollBar()->setAccessibleName(QStringLiteral("Keybindings Vertical Scroll Bar"));
     auto *list = new QWidget(scroll);
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(24, 6, 24, 12);
-    rows->setSpacing(0);
+    QVBoxLayout *rows = columnLayout(list, 0, {24, 6, 24, 12});
     const QList<ShortcutAction> actions = allCases<ShortcutAction>();
     for (const ShortcutCategory group : allCases<ShortcutCategory>()) {
         auto *header = new QLabel(title(group), list);
@@ -133,9 +126,7 @@ KeybindingsSettingsTab::KeybindingsSettingsTab(AppState &state, QWidget *parent)
             if (category(action) != group)
                 continue;
             auto *widget = new QWidget(list);
-            auto *line = new QHBoxLayout(widget);
-            line->setContentsMargins(0, 2, 0, 2);
-            line->setSpacing(10);
+            QHBoxLayout *line = rowLayout(widget, 10, {0, 2, 0, 2});
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
             auto *name = new QLabel(title(action), widget);

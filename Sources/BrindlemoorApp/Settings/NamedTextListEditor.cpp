@@ -3,6 +3,7 @@
 #include "Settings/SettingsForm.h"
 #include "Settings/SettingsListDetail.h"
 #include "Theme/ViewTheme.h"
+#include "Theme/FormLayout.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -40,9 +41,7 @@ NamedTextListEditor::NamedTextListEditor(AppState &state, NamedTextListTexts tex
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto *editor = new QWidget;
-    auto *fields = new QVBoxLayout(editor);
-    fields->setContentsMargins(20, 20, 20, 20);
-    fields->setSpacing(12);
+    QVBoxLayout *fields = columnLayout(editor, 12, {20, 20, 20, 20});
     m_name = new QLineEdit(editor);
     m_name->setPlaceholderText(m_texts.namePlaceholder);
     m_name->setAccessibleName(m_texts.namePlaceholder);

@@ -8,6 +8,7 @@
 #include "Theme/SharedWidgets.h"
 #include "Theme/Symbols.h"
 #include "Theme/ViewTheme.h"
+#include "Theme/FormLayout.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -60,9 +61,7 @@ class RepositoryIndexSettingsTab final : public QWidget {
 public:
     RepositoryIndexSettingsTab(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
     {
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(22, 22, 22, 22);
-        column->setSpacing(14);
+        QVBoxLayout *column = columnLayout(this, 14, {22, 22, 22, 22});
 
         auto *top = new QVBoxLayout;
         top->setSpacing(6);
@@ -78,9 +77,7 @@ public:
         column->addLayout(top);
 
         auto *box = new OutlinedBox(this);
-        auto *inside = new QVBoxLayout(box);
-        inside->setContentsMargins(1, 1, 1, 1);
-        inside->setSpacing(0);
+        QVBoxLayout *inside = columnLayout(box, 0, {1, 1, 1, 1});
         auto *header = new BoxHeader(QStringLiteral("Ignore Paths"), box);
         header->setFont(viewFont(12, QFont::DemiBold));
         header->setContentsMargins(10, 6, 10, 6);

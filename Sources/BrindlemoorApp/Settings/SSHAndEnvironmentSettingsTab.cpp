@@ -6,6 +6,7 @@
 #include "State/AppState.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
+#include "Theme/FormLayout.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -23,14 +24,10 @@ SSHAndEnvironmentSettingsTab::SSHAndEnvironmentSettingsTab(AppState &state, QWid
     verticalScrollBar()->setAccessibleName(QStringLiteral("SSH & Environment scroll bar"));
     horizontalScrollBar()->setAccessibleName(QStringLiteral("SSH & Environment horizontal scroll bar"));
     auto *page = new QWidget(this);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = columnLayout(page, 0);
 
     auto *agent = new QWidget(page);
-    auto *agentLayout = new QVBoxLayout(agent);
-    agentLayout->setContentsMargins(0, 0, 0, 0);
-    agentLayout->setSpacing(6);
+    QVBoxLayout *agentLayout = columnLayout(agent, 6);
     QComboBox *picker = preferenceChoice<SSHAgentOption>(
         state, QStringLiteral("SSH Agent"), &AppPreferences::sshAgent,
         {{QStringLiteral("System SSH Agent"), SSHAgentOption::system},

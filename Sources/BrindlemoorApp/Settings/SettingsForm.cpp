@@ -1,6 +1,7 @@
 #include "Settings/SettingsForm.h"
 
 #include "Support/StateObserver.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 
@@ -22,13 +23,9 @@ namespace brindlemoor {
 SettingsSubTabContainer::SettingsSubTabContainer(const QStringList &sections, SectionFactory content, QWidget *parent)
     : QWidget(parent), m_factory(std::move(content))
 {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 14, 0, 0);
-    m_column->setSpacing(0);
+    m_column = columnLayout(this, 0, {0, 14, 0, 0});
     auto *picker = new QWidget(this);
-    auto *row = new QHBoxLayout(picker);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    QHBoxLayout *row = rowLayout(picker, 0);
     m_segments = new QButtonGroup(this);
     m_segments->setExclusive(true);
     for (int i = 0; i < sections.size(); ++i) {
@@ -84,9 +81,7 @@ void SettingsSubTabContainer::select(int section)
 QWidget *prefFormRow(const QString &label, QWidget *content, QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    QHBoxLayout *layout = rowLayout(row, 12);
     auto *text = new QLabel(label, row);
     text->setFont(viewFont(13));
     text->setFixedWidth(265);
@@ -151,9 +146,7 @@ QList<std::pair<QString, qint64>> numberChoices(std::initializer_list<qint64> va
 
 SettingsPage::SettingsPage(int horizontalMargin, int verticalMargin, int spacing, QWidget *parent) : QWidget(parent)
 {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(horizontalMargin, verticalMargin, horizontalMargin, verticalMargin);
-    m_column->setSpacing(spacing);
+    m_column = columnLayout(this, spacing, {horizontalMargin, verticalMargin, horizontalMargin, verticalMargin});
 }
 
 QWidget *SettingsPage::addRow(const QString &label, QWidget *content)
@@ -185,15 +178,7 @@ void SettingsPage::finish()
 
 QWidget *stackedControls(const QList<QWidget *> &controls, QWidget *parent)
 {
-    auto *stack = new QWidget(parent);
-    auto *column = new QVBoxLayout(stack);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    for (QWidget *control : controls) {
-        control->setParent(stack);
-        column->addWidget(control);
-    }
-    return stack;
+    return controlBox(QBoxLayout::TopToBottom, 8, controls, parent);
 }
 
 QToolButton *settingsBarButton(const QString &text, const QString &name, QWidget *parent)

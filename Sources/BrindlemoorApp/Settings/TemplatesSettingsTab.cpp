@@ -3,6 +3,7 @@
 #include "Settings/NamedTextListEditor.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
+#include "Theme/FormLayout.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -12,9 +13,7 @@ namespace brindlemoor {
 QWidget *makeTemplatesSettingsTab(AppState &state, QWidget *parent)
 {
     auto *page = new QWidget(parent);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = columnLayout(page, 0);
     NamedTextListTexts texts;
     texts.listName = QStringLiteral("Commit templates");
     texts.placeholder = QStringLiteral("No Template Selected");

@@ -4,6 +4,7 @@
 #include "Theme/SharedWidgets.h"
 #include "Theme/ThemedTextColors.h"
 #include "Theme/ViewTheme.h"
+#include "Theme/FormLayout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,9 +38,7 @@ struct VersionCard {
 VersionCard versionCard(QWidget *page)
 {
     auto *card = new FaintCard(page, 0.05);
-    auto *cardRow = new QHBoxLayout(card);
-    cardRow->setContentsMargins(14, 14, 14, 14);
-    cardRow->setSpacing(12);
+    QHBoxLayout *cardRow = rowLayout(card, 12, {14, 14, 14, 14});
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *version = new QLabel(card);
@@ -93,9 +92,7 @@ struct LastCheck {
 LastCheck lastCheckRow(QWidget *page)
 {
     auto *lastCheck = new QWidget(page);
-    auto *lastColumn = new QVBoxLayout(lastCheck);
-    lastColumn->setContentsMargins(0, 0, 0, 0);
-    lastColumn->setSpacing(3);
+    QVBoxLayout *lastColumn = columnLayout(lastCheck, 3);
     auto *when = new QLabel(lastCheck);
     when->setFont(viewFont(12.5));
     auto *status = new QLabel(lastCheck);
