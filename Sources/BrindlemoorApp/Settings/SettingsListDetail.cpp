@@ -3,6 +3,7 @@
 #include "Settings/SettingsForm.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
+#include "Theme/FormLayout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,39 +76,50 @@ public:
 
 } // namespace
 
+SettingsListColumn addSettingsListColumn(QHBoxLayout *row, QWidget *owner, const QString &listName,
+                                         const QString &addName, const QString &removeName)
+{
+    SettingsListColumn side;
+    side.column = new QWidget(owner);
+    side.column->setFixedWidth(245);
+    QVBoxLayout *stack = columnLayout(side.column, 0);
+    side.list = new QListWidget(side.column);
+    side.list->setAccessibleName(listName);
+    side.list->setFrameShape(QFrame::NoFrame);
+    side.list->setSelectionMode(QAbstractItemView::SingleSelection);
+    stack->addWidget(side.list, 1);
+    stack->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, side.column));
+    QHBoxLayout *bar = rowLayout(nullptr, 8, {10, 6, 10, 6});
+    side.add = settingsBarButton(QStringLiteral("+"), addName, side.column);
+    side.remove = settingsBarButton(QStringLiteral("−"), removeName, side.column);
+    bar->addWidget(side.add);
+    bar->addWidget(side.remove);
+    bar->addStretch(1);
+    stack->addLayout(bar);
+    row->addWidget(side.column);
+    // The rule between the list and the detail runs the whole height.
+    auto *separator = new Divider(Qt::Vertical, Divider::usualOpacity, 0, owner);
+    separator->setMinimumHeight(1);
+    separator->setMaximumHeight(QWIDGETSIZE_MAX);
+    separator->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    row->addWidget(separator);
+    return side;
+}
+
 SettingsListDetail::SettingsListDetail(const QString &listName, const QString &placeholder, QWidget *editor,
                                        QWidget *parent)
     : QWidget(parent)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    QHBoxLayout *row = rowLayout(this, 0);
 
-    auto *column = new QWidget(this);
-    m_column = column;
-    column->setFixedWidth(245);
-    auto *stack = new QVBoxLayout(column);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
-    m_list = new QListWidget(column);
-    m_list->setAccessibleName(listName);
-    m_list->setFrameShape(QFrame::NoFrame);
+    const SettingsListColumn side =
+        addSettingsListColumn(row, this, listName, QStringLiteral("Add"), QStringLiteral("Remove"));
+    m_column = side.column;
+    m_list = side.list;
     m_list->setItemDelegate(new RowDelegate(m_list));
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setUniformItemSizes(true);
-    stack->addWidget(m_list, 1);
-    stack->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, column));
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(10, 6, 10, 6);
-    bar->setSpacing(8);
-    m_add = settingsBarButton(QStringLiteral("+"), QStringLiteral("Add"), column);
-    m_remove = settingsBarButton(QStringLiteral("−"), QStringLiteral("Remove"), column);
-    bar->addWidget(m_add);
-    bar->addWidget(m_remove);
-    bar->addStretch(1);
-    stack->addLayout(bar);
-    row->addWidget(column);
-    row->addWidget(new Divider(Qt::Vertical, Divider::usualOpacity, 0, this));
+    m_add = side.add;
+    m_remove = side.remove;
 
     m_detail = new QStackedWidget(this);
     auto *empty = new QLabel(placeholder, m_detail);

@@ -10,11 +10,23 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QListWidget;
 class QStackedWidget;
 class QToolButton;
 
 namespace brindlemoor {
+
+// The list's column (245 wide: the list over the bar of "+" and "−", named `addName` and
+// `removeName`) and the rule after it, added to `row` of `owner`; the detail follows them.
+struct SettingsListColumn {
+    QWidget *column = nullptr;
+    QListWidget *list = nullptr;
+    QToolButton *add = nullptr;
+    QToolButton *remove = nullptr;
+};
+[[nodiscard]] SettingsListColumn addSettingsListColumn(QHBoxLayout *row, QWidget *owner, const QString &listName,
+                                                       const QString &addName, const QString &removeName);
 
 class SettingsListDetail final : public QWidget {
     Q_OBJECT

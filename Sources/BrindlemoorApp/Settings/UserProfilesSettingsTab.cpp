@@ -2,12 +2,14 @@
 
 #include "Theme/InitialsAvatar.h"
 #include "Settings/SettingsForm.h"
+#include "Settings/SettingsListDetail.h"
 
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
 #include "Support/StateObserver.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
+#include "Theme/FormLayout.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -43,9 +45,7 @@ QLabel *text(const QString &content, double points, QPalette::ColorRole role, QW
 QWidget *profileRow(const UserProfile &profile, QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(8, 2, 8, 2);
-    layout->setSpacing(10);
+    QHBoxLayout *layout = rowLayout(row, 10, {8, 2, 8, 2});
     auto *avatar = new InitialsAvatar(30, 11.5, 0.3, row);
     avatar->setInitials(profile.initials());
     layout->addWidget(avatar, 0, Qt::AlignVCenter);
@@ -58,55 +58,53 @@ QWidget *profileRow(const UserProfile &profile, QWidget *parent)
     return row;
 }
 
-QToolButton *profilesBarButton(const QString &glyph, const QString &title, QWidget *parent)
-{
-    QToolButton *button = settingsBarButton(glyph, title, parent);
-    button->setFont(viewFont(15));
-    return button;
-}
-
 } // namespace
 
 UserProfilesSettingsTab::UserProfilesSettingsTab(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
 {
     setAccessibleName(QStringLiteral("User Profiles"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
+    QVBoxLayout *column = columnLayout(this, 0);
     auto *body = new QHBoxLayout;
     body->setSpacing(0);
     column->addLayout(body, 1);
-
-    auto *listColumn = new QWidget(this);
-    listColumn->setFixedWidth(245);
-    auto *listLayout = new QVBoxLayout(listColumn);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(0);
-    m_list = new QListWidget(listColumn);
-    m_list->setAccessibleName(QStringLiteral("Profiles"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    listLayout->addWidget(m_list, 1);
-    listLayout->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, listColumn));
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(10, 6, 10, 6);
-    bar->setSpacing(8);
-    auto *addButton = profilesBarButton(QStringLiteral("+"), QStringLiteral("Add profile"), listColumn);
-    m_remove = profilesBarButton(QStringLiteral("−"), QStringLiteral("Remove profile"), listColumn);
-    bar->addWidget(addButton);
-    bar->addWidget(m_remove);
-    bar->addStretch(1);
-    listLayout->addLayout(bar);
-    body->addWidget(listColumn);
-    auto *separator = new Divider(Qt::Vertical, Divider::usualOpacity, 0, this);
-    separator->setMinimumHeight(1);
-    separator->setMaximumHeight(QWIDGETSIZE_MAX);
-    separator->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    body->addWidget(separator);
-
+    buildList(body);
     m_detail = new QStackedWidget(this);
-    auto *empty = new QWidget(m_detail);
+    m_detail->addWidget(buildPlaceholder(m_detail));
+    m_detail->addWidget(buildForm(m_detail));
+    body->addWidget(m_detail, 1);
+    buildFooter(column);
+
+    connect(m_name, &QLineEdit::textEdited, this, &UserProfilesSettingsTab::renderHeader);
+    connect(m_email, &QLineEdit::textEdited, this, &UserProfilesSettingsTab::renderHeader);
+    showFirstProfile();
+
+    auto *observer = new StateObserver(&m_state, {StateKey::preferences}, [this] { render(); }, this);
+    observer->watch(&m_state.session(), {SessionKey::activeService});
+}
+
+void UserProfilesSettingsTab::buildList(QHBoxLayout *body)
+{
+    const SettingsListColumn side = addSettingsListColumn(body, this, QStringLiteral("Profiles"),
+                                                          QStringLiteral("Add profile"), QStringLiteral("Remove profile"));
+    m_list = side.list;
+    QToolButton *addButton = side.add;
+    m_remove = side.remove;
+    for (QToolButton *button : {addButton, m_remove})
+        button->setFont(viewFont(15));
+    connect(addButton, &QToolButton::clicked, this, &UserProfilesSettingsTab::add);
+    connect(m_remove, &QToolButton::clicked, this, &UserProfilesSettingsTab::remove);
+    connect(m_list, &QListWidget::currentRowChanged, this, [this](int current) {
+        if (current < 0)
+            return;
+        const QUuid id = m_list->item(current)->data(Qt::UserRole).toUuid();
+        if (id != m_selectedId)
+            select(id);
+    });
+}
+
+QWidget *UserProfilesSettingsTab::buildPlaceholder(QWidget *parent)
+{
+    auto *empty = new QWidget(parent);
     auto *emptyLayout = new QVBoxLayout(empty);
     emptyLayout->setSpacing(8);
     emptyLayout->addStretch(1);
@@ -116,12 +114,23 @@ UserProfilesSettingsTab::UserProfilesSettingsTab(AppState &state, QWidget *paren
                       QPalette::PlaceholderText, empty);
     emptyLayout->addWidget(hint, 0, Qt::AlignHCenter);
     emptyLayout->addStretch(1);
-    m_detail->addWidget(empty);
+    return empty;
+}
 
-    auto *form = new QWidget(m_detail);
-    auto *formLayout = new QVBoxLayout(form);
-    formLayout->setContentsMargins(24, 24, 24, 24);
-    formLayout->setSpacing(16);
+QWidget *UserProfilesSettingsTab::buildForm(QWidget *parent)
+{
+    auto *form = new QWidget(parent);
+    QVBoxLayout *formLayout = columnLayout(form, 16, {24, 24, 24, 24});
+    formLayout->addLayout(buildFormHeader(form));
+    formLayout->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, form));
+    formLayout->addLayout(buildFields(form));
+    formLayout->addLayout(buildFormButtons(form));
+    formLayout->addStretch(1);
+    return form;
+}
+
+QLayout *UserProfilesSettingsTab::buildFormHeader(QWidget *form)
+{
     auto *header = new QHBoxLayout;
     header->setSpacing(14);
     m_headerAvatar = new InitialsAvatar(48, 18, 0.28, form);
@@ -135,9 +144,11 @@ UserProfilesSettingsTab::UserProfilesSettingsTab(AppState &state, QWidget *paren
     headerTexts->addWidget(m_headerName);
     headerTexts->addWidget(m_headerEmail);
     header->addLayout(headerTexts, 1);
-    formLayout->addLayout(header);
-    formLayout->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, form));
+    return header;
+}
 
+QLayout *UserProfilesSettingsTab::buildFields(QWidget *form)
+{
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(10);
@@ -156,8 +167,11 @@ UserProfilesSettingsTab::UserProfilesSettingsTab(AppState &state, QWidget *paren
     m_signingKey = row(2, QStringLiteral("Signing Key:"), QStringLiteral("Signing key"),
                        QStringLiteral("Optional GPG / SSH signing key"));
     grid->setColumnStretch(1, 1);
-    formLayout->addLayout(grid);
+    return grid;
+}
 
+QLayout *UserProfilesSettingsTab::buildFormButtons(QWidget *form)
+{
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     auto *save = new QPushButton(QStringLiteral("Save Profile"), form);
@@ -172,11 +186,13 @@ UserProfilesSettingsTab::UserProfilesSettingsTab(AppState &state, QWidget *paren
     buttons->addWidget(m_apply);
     buttons->addWidget(m_feedbackLabel);
     buttons->addStretch(1);
-    formLayout->addLayout(buttons);
-    formLayout->addStretch(1);
-    m_detail->addWidget(form);
-    body->addWidget(m_detail, 1);
+    connect(save, &QPushButton::clicked, this, &UserProfilesSettingsTab::saveProfile);
+    connect(m_apply, &QPushButton::clicked, this, &UserProfilesSettingsTab::applyToRepository);
+    return buttons;
+}
 
+void UserProfilesSettingsTab::buildFooter(QVBoxLayout *column)
+{
     column->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, this));
     auto *footer = text(QStringLiteral("Manage “User Profiles” to switch between different Git identities in one click "
                                        "from any Commit Composer."),
@@ -184,21 +200,10 @@ UserProfilesSettingsTab::UserProfilesSettingsTab(AppState &state, QWidget *paren
     footer->setWordWrap(true);
     footer->setContentsMargins(16, 8, 16, 8);
     column->addWidget(footer);
+}
 
-    connect(addButton, &QToolButton::clicked, this, &UserProfilesSettingsTab::add);
-    connect(m_remove, &QToolButton::clicked, this, &UserProfilesSettingsTab::remove);
-    connect(save, &QPushButton::clicked, this, &UserProfilesSettingsTab::saveProfile);
-    connect(m_apply, &QPushButton::clicked, this, &UserProfilesSettingsTab::applyToRepository);
-    connect(m_name, &QLineEdit::textEdited, this, &UserProfilesSettingsTab::renderHeader);
-    connect(m_email, &QLineEdit::textEdited, this, &UserProfilesSettingsTab::renderHeader);
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int current) {
-        if (current < 0)
-            return;
-        const QUuid id = m_list->item(current)->data(Qt::UserRole).toUuid();
-        if (id != m_selectedId)
-            select(id);
-    });
-
+void UserProfilesSettingsTab::showFirstProfile()
+{
     // Shown: a first profile from the window's identity when there is none, then the first selected.
     const UserIdentity identity = m_state.session().userIdentity.get();
     if (m_state.preferences->userProfiles.isEmpty() && !identity.name.isEmpty()) {
@@ -210,9 +215,6 @@ UserProfilesSettingsTab::UserProfilesSettingsTab(AppState &state, QWidget *paren
     m_selectedId = profiles.isEmpty() ? std::nullopt : std::optional<QUuid>(profiles.first().id);
     syncEditor(selectedProfile());
     render();
-
-    auto *observer = new StateObserver(&m_state, {StateKey::preferences}, [this] { render(); }, this);
-    observer->watch(&m_state.session(), {SessionKey::activeService});
 }
 
 std::optional<UserProfile> UserProfilesSettingsTab::selectedProfile() const

@@ -9,12 +9,15 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace brindlemoor {
 
@@ -31,6 +34,14 @@ public:
     [[nodiscard]] bool isApplying() const { return m_applying > 0; }
 
 private:
+    void buildList(QHBoxLayout *body);
+    [[nodiscard]] QWidget *buildPlaceholder(QWidget *parent);
+    [[nodiscard]] QWidget *buildForm(QWidget *parent);
+    [[nodiscard]] QLayout *buildFormHeader(QWidget *form);
+    [[nodiscard]] QLayout *buildFields(QWidget *form);
+    [[nodiscard]] QLayout *buildFormButtons(QWidget *form);
+    void buildFooter(QVBoxLayout *column);
+    void showFirstProfile();
     [[nodiscard]] std::optional<UserProfile> selectedProfile() const;
     void select(const std::optional<QUuid> &id);
     void syncEditor(const std::optional<UserProfile> &profile);
