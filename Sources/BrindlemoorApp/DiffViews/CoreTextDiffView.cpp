@@ -1005,62 +1005,37 @@ std::unique_ptr<QMenu> CoreTextDiffView::contextMenu(const QPoint &viewportPosit
     }
     const qsizetype n = qsizetype(m_selectedLines.size());
     const QString label = QString::number(n) + QStringLiteral(" Line") + (n == 1 ? QString() : QStringLiteral("s"));
-    auto menu = std::make_unique<QMenu>(this);
-    QPointer<CoreTextDiffView> self(this);
-    auto add = [&menu](const QString &title, std::function<void()> run) {
-        QAction *action = menu->addAction(title);
-        connect(action, &QAction::triggered, menu.get(), [run = std::move(run)] { run(); });
-    };
-    auto separator = [&menu] {
-        if (!menu->actions().isEmpty())
-            menu->addSeparator();
-    };
+    using Request = DiffStagingReview::Request;
+    StagingRequestMenu menu(*this);
     const std::optional<qint64> selectedHunk = m_selectedHunkIndex;
     const DiffLineSet selected = m_selectedLines;
-    if (m_review->canStageHunks() && m_review->handles(DiffStagingReview::Request::stageOrUnstageHunk) && clicked) {
-        add(m_review->isStagedMode() ? QStringLiteral("Unstage Chunk") : QStringLiteral("Stage Chunk"), [self, c = *clicked] {
-            if (self && self->m_review->handles(DiffStagingReview::Request::stageOrUnstageHunk))
-                self->m_review->request(DiffStagingReview::Request::stageOrUnstageHunk, c);
-        });
+    if (m_review->canStageHunks() && m_review->handles(Request::stageOrUnstageHunk) && clicked) {
+        menu.addRequest(m_review->isStagedMode() ? QStringLiteral("Unstage Chunk") : QStringLiteral("Stage Chunk"),
+                        Request::stageOrUnstageHunk, *clicked);
     }
-    if (m_review->canStageHunks() && selectedHunk && n > 0 && m_review->handles(DiffStagingReview::Request::stageOrUnstageLines)) {
-        add((m_review->isStagedMode() ? QStringLiteral("Unstage ") : QStringLiteral("Stage ")) + label,
-            [self, h = *selectedHunk, selected] {
-                if (self && self->m_review->handles(DiffStagingReview::Request::stageOrUnstageLines))
-                    self->m_review->request(DiffStagingReview::Request::stageOrUnstageLines, h, selected);
-            });
+    if (m_review->canStageHunks() && selectedHunk && n > 0 && m_review->handles(Request::stageOrUnstageLines)) {
+        menu.addRequest((m_review->isStagedMode() ? QStringLiteral("Unstage ") : QStringLiteral("Stage ")) + label,
+                        Request::stageOrUnstageLines, *selectedHunk, selected);
     }
-    if (m_review->canStageHunks() && clicked && m_review->handles(DiffStagingReview::Request::stashHunk)) {
-        add(QStringLiteral("Stash Chunk…"), [review = QPointer<DiffStagingReview>(m_review), c = *clicked] {
-            if (review)
-                review->request(DiffStagingReview::Request::stashHunk, c);
-        });
-    }
-    if (m_review->canDiscardHunks() && m_review->handles(DiffStagingReview::Request::discardHunk)) {
-        separator();
-        if (clicked) {
-            add(QStringLiteral("Discard Chunk…"), [self, c = *clicked] {
-                if (self && self->m_review->handles(DiffStagingReview::Request::discardHunk))
-                    self->m_review->request(DiffStagingReview::Request::discardHunk, c);
-            });
-        }
-        if (selectedHunk && n > 0 && m_review->handles(DiffStagingReview::Request::discardLines)) {
-            add(QStringLiteral("Discard ") + label + QStringLiteral("…"), [self, h = *selectedHunk, selected] {
-                if (self && self->m_review->handles(DiffStagingReview::Request::discardLines))
-                    self->m_review->request(DiffStagingReview::Request::discardLines, h, selected);
-            });
+    if (m_review->canStageHunks() && clicked && m_review->handles(Request::stashHunk))
+        menu.addRequest(QStringLiteral("Stash Chunk…"), Request::stashHunk, *clicked);
+    if (m_review->canDiscardHunks() && m_review->handles(Request::discardHunk)) {
+        menu.beginGroup();
+        if (clicked)
+            menu.addRequest(QStringLiteral("Discard Chunk…"), Request::discardHunk, *clicked);
+        if (selectedHunk && n > 0 && m_review->handles(Request::discardLines)) {
+            menu.addRequest(QStringLiteral("Discard ") + label + QStringLiteral("…"), Request::discardLines,
+                            *selectedHunk, selected);
         }
     }
     if (n > 0) {
-        separator();
-        add(QStringLiteral("Copy"), [self] {
+        menu.beginGroup();
+        menu.add(QStringLiteral("Copy"), [self = QPointer<CoreTextDiffView>(this)] {
             if (self)
                 self->copy();
         });
     }
-    if (menu->actions().isEmpty())
-        return nullptr;
-    return menu;
+    return menu.take();
 }
 
 void CoreTextDiffView::contextMenuEvent(QContextMenuEvent *event)

@@ -1,5 +1,8 @@
 #include "DiffViews/DiffStagingReview.h"
 
+#include <QAction>
+#include <QMenu>
+
 namespace brindlemoor {
 
 void DiffStagingReview::setStagedMode(bool staged)
@@ -61,6 +64,49 @@ void DiffStagingReview::requestToggleReviewed(const QString &contentHash)
 {
     if (handles(Request::toggleHunkReviewed))
         emit toggleHunkReviewedRequested(contentHash);
+}
+
+StagingRequestMenu::StagingRequestMenu(QWidget *view, std::function<DiffStagingReview *()> review)
+    : m_menu(std::make_unique<QMenu>(view)), m_review(std::move(review))
+{
+}
+
+StagingRequestMenu::~StagingRequestMenu() = default;
+
+void StagingRequestMenu::add(const QString &title, std::function<void()> run)
+{
+    QAction *action = m_menu->addAction(title);
+    QObject::connect(action, &QAction::triggered, m_menu.get(), [run = std::move(run)] { run(); });
+}
+
+void StagingRequestMenu::addRequest(const QString &title, DiffStagingReview::Request request, qint64 hunk,
+                                    const DiffLineSet &lines)
+{
+    add(title, [review = m_review, request, hunk, lines] {
+        if (DiffStagingReview *current = review())
+            current->request(request, hunk, lines);
+    });
+}
+
+void StagingRequestMenu::addToggleReviewed(const QString &title, const QString &contentHash)
+{
+    add(title, [review = m_review, contentHash] {
+        if (DiffStagingReview *current = review())
+            current->requestToggleReviewed(contentHash);
+    });
+}
+
+void StagingRequestMenu::beginGroup()
+{
+    if (!m_menu->actions().isEmpty())
+        m_menu->addSeparator();
+}
+
+std::unique_ptr<QMenu> StagingRequestMenu::take()
+{
+    if (m_menu->actions().isEmpty())
+        return nullptr;
+    return std::move(m_menu);
 }
 
 } // namespace brindlemoor

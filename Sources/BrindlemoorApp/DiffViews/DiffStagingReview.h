@@ -8,9 +8,16 @@
 
 #include <QFlags>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QWidget;
 
 namespace brindlemoor {
 
@@ -87,5 +94,32 @@ void shareStagingReview(View &view, DiffStagingReview *&current, DiffStagingRevi
     QObject::connect(current, &DiffStagingReview::changed, &view, redraw);
     (view.*redraw)();
 }
+
+// A text view's context menu. Its request items go through the review the view holds when one is
+// chosen; a group after the first starts with a separator.
+class StagingRequestMenu {
+public:
+    template <class View>
+    explicit StagingRequestMenu(View &view)
+        : StagingRequestMenu(&view, [self = QPointer<View>(&view)]() -> DiffStagingReview * {
+              return self ? &self->stagingReview() : nullptr;
+          })
+    {
+    }
+    ~StagingRequestMenu();
+
+    void add(const QString &title, std::function<void()> run);
+    void addRequest(const QString &title, DiffStagingReview::Request request, qint64 hunk, const DiffLineSet &lines = {});
+    void addToggleReviewed(const QString &title, const QString &contentHash);
+    void beginGroup();
+    // The menu, or null when it has no items.
+    [[nodiscard]] std::unique_ptr<QMenu> take();
+
+private:
+    StagingRequestMenu(QWidget *view, std::function<DiffStagingReview *()> review);
+
+    std::unique_ptr<QMenu> m_menu;
+    std::function<DiffStagingReview *()> m_review;
+};
 
 } // namespace brindlemoor

@@ -418,59 +418,39 @@ std::unique_ptr<QMenu> SideBySideDiffView::hunkMenu(qsizetype rowIndex, Side sid
     if (!m_document || rowIndex < 0 || rowIndex >= m_rows.size())
         return nullptr;
     const SideBySideRow &row = m_rows[rowIndex];
-    auto menu = std::make_unique<QMenu>(this);
-    QPointer<SideBySideDiffView> self(this);
-    auto add = [&menu](const QString &title, std::function<void()> run) {
-        QAction *action = menu->addAction(title);
-        connect(action, &QAction::triggered, menu.get(), [run = std::move(run)] { run(); });
-    };
-    auto separator = [&menu] {
-        if (!menu->actions().isEmpty())
-            menu->addSeparator();
-    };
+    using Request = DiffStagingReview::Request;
+    StagingRequestMenu menu(*this);
     const qint64 hunk = row.hunkIndex;
     if (hunk >= 0 && hunk < m_document->hunks.size()) {
         if (m_review->canStageHunks()) {
-            if (m_review->handles(DiffStagingReview::Request::stageOrUnstageHunk))
-                add(m_review->isStagedMode() ? QStringLiteral("Unstage Chunk") : QStringLiteral("Stage Chunk"), [self, hunk] {
-                    if (self && self->m_review->handles(DiffStagingReview::Request::stageOrUnstageHunk))
-                        self->m_review->request(DiffStagingReview::Request::stageOrUnstageHunk, hunk);
-                });
-            if (m_review->handles(DiffStagingReview::Request::stashHunk))
-                add(QStringLiteral("Stash Chunk…"), [review = QPointer<DiffStagingReview>(m_review), hunk] {
-                    if (review)
-                        review->request(DiffStagingReview::Request::stashHunk, hunk);
-                });
+            if (m_review->handles(Request::stageOrUnstageHunk))
+                menu.addRequest(m_review->isStagedMode() ? QStringLiteral("Unstage Chunk") : QStringLiteral("Stage Chunk"),
+                                Request::stageOrUnstageHunk, hunk);
+            if (m_review->handles(Request::stashHunk))
+                menu.addRequest(QStringLiteral("Stash Chunk…"), Request::stashHunk, hunk);
         }
-        if (m_review->canDiscardHunks() && m_review->handles(DiffStagingReview::Request::discardHunk)) {
-            separator();
-            add(QStringLiteral("Discard Chunk…"), [self, hunk] {
-                if (self && self->m_review->handles(DiffStagingReview::Request::discardHunk))
-                    self->m_review->request(DiffStagingReview::Request::discardHunk, hunk);
-            });
+        if (m_review->canDiscardHunks() && m_review->handles(Request::discardHunk)) {
+            menu.beginGroup();
+            menu.addRequest(QStringLiteral("Discard Chunk…"), Request::discardHunk, hunk);
         }
-        if (m_review->handles(DiffStagingReview::Request::toggleHunkReviewed)) {
-            separator();
+        if (m_review->handles(Request::toggleHunkReviewed)) {
+            menu.beginGroup();
             const QString hash = m_document->hunks[hunk].contentHash;
-            add(m_review->reviewedContentHashes().contains(hash) ? QStringLiteral("Mark Chunk as Not Reviewed")
-                                                       : QStringLiteral("Mark Chunk as Reviewed"),
-                [self, hash] {
-                    if (self && self->m_review->handles(DiffStagingReview::Request::toggleHunkReviewed))
-                        self->m_review->requestToggleReviewed(hash);
-                });
+            menu.addToggleReviewed(m_review->reviewedContentHashes().contains(hash)
+                                       ? QStringLiteral("Mark Chunk as Not Reviewed")
+                                       : QStringLiteral("Mark Chunk as Reviewed"),
+                                   hash);
         }
     }
     const std::optional<SideBySideCell> &cell = side == Side::oldSide ? row.left : row.right;
     if (cell) {
-        separator();
+        menu.beginGroup();
         QString text = m_document->displayText(cell->lineIndex, std::numeric_limits<qint64>::max());
         if (!text.isEmpty())
             text.remove(0, 1);
-        add(QStringLiteral("Copy Line"), [text] { QGuiApplication::clipboard()->setText(text); });
+        menu.add(QStringLiteral("Copy Line"), [text] { QGuiApplication::clipboard()->setText(text); });
     }
-    if (menu->actions().isEmpty())
-        return nullptr;
-    return menu;
+    return menu.take();
 }
 
 // MARK: columns
