@@ -62,6 +62,16 @@ std::optional<qint64> emitStringLiteral(LineBuffer &buffer, qint64 start, qint64
     return end;
 }
 
+// A quoted run opened at `start` with its body from `bodyStart`, emitted as `kind` through its closing
+// or up to `limit`; it never carries into the next line. Answers where it ends.
+qint64 emitQuotedRun(LineBuffer &buffer, qint64 start, qint64 bodyStart, std::u16string_view closing, bool escapes,
+                     bool doubledQuote, qint64 limit, Kind kind)
+{
+    const qint64 end = buffer.scanString(bodyStart, closing, escapes, doubledQuote, limit).value_or(limit);
+    buffer.emitToken(start, end, kind);
+    return end;
+}
+
 // A string opened by `quote` at `start`, emitted through its closing quote; where the line ends
 // first, `mode` carries it into the next line and nothing is answered.
 std::optional<qint64> emitQuotedString(LineBuffer &buffer, qint64 start, std::u16string_view quote, bool escapes,
@@ -196,9 +206,7 @@ void CodeLexer::lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
 
         if (c == u'"') {
             if (p.doubleQuoteIsIdentifier) {
-                const qint64 end = buffer.scanString(a + 1, u"\"", false, true, to).value_or(to);
-                buffer.emitToken(a, end, Kind::typeName);
-                a = end;
+                a = emitQuotedRun(buffer, a, a + 1, u"\"", false, true, to, Kind::typeName);
                 continue;
             }
             ScanResult result = scanTripleQuote(buffer, a, c, to, mode);
@@ -296,12 +304,9 @@ void CodeLexer::lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
                 a = result.end;
                 continue;
             }
-            case SingleQuote::character: {
-                const qint64 end = buffer.scanString(a + 1, u"'", true, false, to).value_or(to);
-                buffer.emitToken(a, end, Kind::stringLiteral);
-                a = end;
+            case SingleQuote::character:
+                a = emitQuotedRun(buffer, a, a + 1, u"'", true, false, to, Kind::stringLiteral);
                 continue;
-            }
             case SingleQuote::rustCharOrLifetime:
                 a = scanRustQuote(buffer, a, to);
                 continue;
@@ -335,9 +340,7 @@ void CodeLexer::lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
 
         if (c == u'@' && p.atToken != AtToken::none) {
             if (p.atToken == AtToken::directive && n == u'"') {
-                const qint64 end = buffer.scanString(a + 2, u"\"", true, false, to).value_or(to);
-                buffer.emitToken(a, end, Kind::stringLiteral);
-                a = end;
+                a = emitQuotedRun(buffer, a, a + 2, u"\"", true, false, to, Kind::stringLiteral);
                 continue;
             }
             const bool startsWord = a + 1 < to && (isIdentifierStart(n) || (p.atToken == AtToken::variable && n == u'@'));
@@ -383,12 +386,9 @@ void CodeLexer::lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
                 a = *end;
                 continue;
             }
-            case Backtick::identifier: {
-                const qint64 end = buffer.scanString(a + 1, u"`", false, false, to).value_or(to);
-                buffer.emitToken(a, end, Kind::typeName);
-                a = end;
+            case Backtick::identifier:
+                a = emitQuotedRun(buffer, a, a + 1, u"`", false, false, to, Kind::typeName);
                 continue;
-            }
             case Backtick::none:
                 break;
             }
@@ -397,8 +397,7 @@ void CodeLexer::lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
         if (c == u'$' && p.shellVariables) {
             qint64 end = a;
             if (n == u'\'') {
-                end = buffer.scanString(a + 2, u"'", true, false, to).value_or(to);
-                buffer.emitToken(a, end, Kind::stringLiteral);
+                end = emitQuotedRun(buffer, a, a + 2, u"'", true, false, to, Kind::stringLiteral);
             } else if (n == u'{') {
                 end = closingBrace(buffer, a + 1, to).value_or(to);
                 buffer.emitToken(a, end, Kind::typeName);
@@ -718,11 +717,8 @@ CodeLexer::ScanResult CodeLexer::scanPrefixedString(LineBuffer &buffer, qint64 a
 qint64 CodeLexer::scanRustQuote(LineBuffer &buffer, qint64 at, qint64 end)
 {
     const char16_t next = at + 1 < end ? buffer[at + 1] : char16_t(0);
-    if (next == u'\\') {
-        const qint64 close = buffer.scanString(at + 1, u"'", true, false, end).value_or(end);
-        buffer.emitToken(at, close, Kind::stringLiteral);
-        return close;
-    }
+    if (next == u'\\')
+        return emitQuotedRun(buffer, at, at + 1, u"'", true, false, end, Kind::stringLiteral);
     if (at + 2 < end && buffer[at + 2] == u'\'') {
         buffer.emitToken(at, at + 3, Kind::stringLiteral);
         return at + 3;
