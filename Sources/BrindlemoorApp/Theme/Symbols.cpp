@@ -24,32 +24,35 @@ void drawGlyph(QPainter &p, Symbol symbol, const QColor &color)
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
     };
+    // A closed outline through `points`, filled or stroked.
+    const auto outline = [&](std::initializer_list<QPointF> points, bool fill) {
+        QPainterPath path;
+        path.moveTo(*points.begin());
+        for (auto point = points.begin() + 1; point != points.end(); ++point)
+            path.lineTo(*point);
+        path.closeSubpath();
+        if (fill)
+            filled(path);
+        else
+            p.drawPath(path);
+    };
+    const auto dot = [&](QPointF center, double radius) {
+        QPainterPath circle;
+        circle.addEllipse(center, radius, radius);
+        filled(circle);
+    };
     switch (symbol) {
     case Symbol::sliders:
         for (const auto &[y, knob] : std::initializer_list<std::pair<double, double>>{{4.0, 10.5}, {8.0, 5.5}, {12.0, 9.0}}) {
             p.drawLine(QPointF(2, y), QPointF(14, y));
-            QPainterPath circle;
-            circle.addEllipse(QPointF(knob, y), 2.1, 2.1);
-            filled(circle);
+            dot(QPointF(knob, y), 2.1);
         }
         break;
     case Symbol::pin:
-    case Symbol::pinFilled: {
-        QPainterPath head;
-        head.moveTo(5.5, 2);
-        head.lineTo(10.5, 2);
-        head.lineTo(9.6, 6.5);
-        head.lineTo(12, 9);
-        head.lineTo(4, 9);
-        head.lineTo(6.4, 6.5);
-        head.closeSubpath();
-        if (symbol == Symbol::pinFilled)
-            filled(head);
-        else
-            p.drawPath(head);
+    case Symbol::pinFilled:
+        outline({{5.5, 2}, {10.5, 2}, {9.6, 6.5}, {12, 9}, {4, 9}, {6.4, 6.5}}, symbol == Symbol::pinFilled);
         p.drawLine(QPointF(8, 9), QPointF(8, 14.5));
         break;
-    }
     case Symbol::seal: {
         QPainterPath seal;
         for (int i = 0; i <= 24; ++i) {
@@ -107,22 +110,10 @@ void drawGlyph(QPainter &p, Symbol symbol, const QColor &color)
                                   QPointF(9.5, 3)}));
         break;
     case Symbol::folder:
-    case Symbol::folderFilled: {
-        QPainterPath folder;
-        folder.moveTo(1.5, 4);
-        folder.lineTo(1.5, 13.5);
-        folder.lineTo(14.5, 13.5);
-        folder.lineTo(14.5, 5.5);
-        folder.lineTo(7.5, 5.5);
-        folder.lineTo(6, 3);
-        folder.lineTo(2.5, 3);
-        folder.closeSubpath();
-        if (symbol == Symbol::folderFilled)
-            filled(folder);
-        else
-            p.drawPath(folder);
+    case Symbol::folderFilled:
+        outline({{1.5, 4}, {1.5, 13.5}, {14.5, 13.5}, {14.5, 5.5}, {7.5, 5.5}, {6, 3}, {2.5, 3}},
+                symbol == Symbol::folderFilled);
         break;
-    }
     case Symbol::history:
         p.drawArc(QRectF(2, 2, 12, 12), 200 * 16, -290 * 16);
         p.drawPolyline(QPolygonF({QPointF(1.2, 6.2), QPointF(2.6, 9.3), QPointF(5.4, 7.6)}));
@@ -136,43 +127,28 @@ void drawGlyph(QPainter &p, Symbol symbol, const QColor &color)
         p.drawLine(QPointF(9.5, 9), QPointF(12.5, 9));
         break;
     case Symbol::warning:
-    case Symbol::warningFilled: {
-        QPainterPath triangle;
-        triangle.moveTo(8, 1.8);
-        triangle.lineTo(14.8, 13.8);
-        triangle.lineTo(1.2, 13.8);
-        triangle.closeSubpath();
-        if (symbol == Symbol::warningFilled) {
-            filled(triangle);
+    case Symbol::warningFilled:
+        outline({{8, 1.8}, {14.8, 13.8}, {1.2, 13.8}}, symbol == Symbol::warningFilled);
+        if (symbol == Symbol::warningFilled)
             p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
-        } else {
-            p.drawPath(triangle);
-        }
         p.drawLine(QPointF(8, 6), QPointF(8, 9.4));
         p.drawPoint(QPointF(8, 11.6));
         break;
-    }
     case Symbol::info:
         p.drawEllipse(QPointF(8, 8), 6.3, 6.3);
         p.drawLine(QPointF(8, 7.2), QPointF(8, 11.3));
         p.drawPoint(QPointF(8, 4.8));
         break;
-    case Symbol::checkmarkCircleFilled: {
-        QPainterPath circle;
-        circle.addEllipse(QPointF(8, 8), 6.8, 6.8);
-        filled(circle);
+    case Symbol::checkmarkCircleFilled:
+        dot(QPointF(8, 8), 6.8);
         p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygonF({QPointF(5, 8.3), QPointF(7.2, 10.4), QPointF(11, 5.9)}));
         break;
-    }
     case Symbol::graph: {
         p.setPen(QPen(color, 1.2, Qt::DotLine, Qt::RoundCap));
         p.drawPolyline(QPolygonF({QPointF(3.5, 12), QPointF(8, 3.5), QPointF(12.5, 12), QPointF(3.5, 12)}));
-        for (const QPointF c : {QPointF(3.5, 12), QPointF(8, 3.5), QPointF(12.5, 12)}) {
-            QPainterPath dot;
-            dot.addEllipse(c, 1.9, 1.9);
-            filled(dot);
-        }
+        for (const QPointF c : {QPointF(3.5, 12), QPointF(8, 3.5), QPointF(12.5, 12)})
+            dot(c, 1.9);
         break;
     }
     }
