@@ -8,6 +8,7 @@
 // Half the entries are indexed repositories, half local branches (default N: 20000).
 
 #include "MainWindow/MainWindowController.h"
+#include "Commands/RepositoryCommands.h"
 #include "Palette/CommandPaletteModel.h"
 #include "Palette/CommandPaletteView.h"
 #include "Palette/PaletteCommand.h"
@@ -114,7 +115,7 @@ int main(int argc, char **argv)
         for (qint64 run = 0; run < runs; ++run) {
             QElapsedTimer timer;
             timer.start();
-            CommandPaletteView palette(window.paletteCommands(), &window);
+            CommandPaletteView palette(RepositoryCommands::paletteCommands(window.commands()), &window);
             palette.show();
             QCoreApplication::processEvents();
             palette.repaint();
@@ -122,7 +123,7 @@ int main(int argc, char **argv)
             shownRows = palette.model()->rowCount();
         }
 
-        CommandPaletteView palette(window.paletteCommands(), &window);
+        CommandPaletteView palette(RepositoryCommands::paletteCommands(window.commands()), &window);
         palette.show();
         QCoreApplication::processEvents();
         QImage target(palette.size(), QImage::Format_ARGB32_Premultiplied);

@@ -1,5 +1,10 @@
 #include "Commands/CommandRegistry.h"
 
+#include "Commands/BranchCommands.h"
+#include "Commands/CommitCommands.h"
+#include "Commands/CompareCommands.h"
+#include "Commands/OnboardingCommands.h"
+#include "Commands/RepositoryCommands.h"
 #include "Palette/PaletteCommand.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
@@ -241,12 +246,6 @@ constexpr CommandId paletteOrder[] = {
     CommandId::pushWithOptions,  CommandId::forcePushWithLease, CommandId::toggleTranscript,
 };
 
-void openPage(CommandContext &context, const QUrl &url)
-{
-    if (context.openURL)
-        context.openURL(url);
-}
-
 } // namespace
 
 std::optional<WorkspaceSection::Kind> sectionOf(CommandId id)
@@ -449,20 +448,98 @@ void run(CommandId id, CommandContext &context, const CommandPayload &payload)
             WindowActions::switchBranch(state, payload);
         return;
     case C::openRepository:
-        if (!payload.isEmpty() && context.openRepository)
+        if (!payload.isEmpty())
             context.openRepository(payload);
         return;
     case C::documentation:
-        openPage(context, FeedbackConfiguration::documentationURL());
+        context.openURL(FeedbackConfiguration::documentationURL());
         return;
     case C::website:
-        openPage(context, FeedbackConfiguration::websiteURL());
+        context.openURL(FeedbackConfiguration::websiteURL());
         return;
     case C::privacyPolicy:
-        openPage(context, FeedbackConfiguration::privacyPolicyURL());
+        context.openURL(FeedbackConfiguration::privacyPolicyURL());
         return;
-    default:
-        // Its layout, its sheets or its settings window: the window's own part.
+    case C::commandPalette:
+        RepositoryCommands::presentCommandPalette(context);
+        return;
+    case C::pushWithOptions:
+        BranchCommands::presentPushSheet(context);
+        return;
+    case C::forcePushWithLease:
+        BranchCommands::forcePushWithLease(context);
+        return;
+    case C::newBranch:
+        BranchCommands::presentNewBranchSheet(context);
+        return;
+    case C::switchBranch:
+        BranchCommands::presentBranchPicker(context, WindowActions::BranchPickerKind::switchBranch);
+        return;
+    case C::mergeBranch:
+        BranchCommands::presentBranchPicker(context, WindowActions::BranchPickerKind::merge);
+        return;
+    case C::rebaseBranch:
+        BranchCommands::presentBranchPicker(context, WindowActions::BranchPickerKind::rebase);
+        return;
+    case C::compareRefs:
+        CompareCommands::compareCurrentBranch(context);
+        return;
+    case C::addLocalRepository:
+        // From the palette: into the home folder it shows.
+        RepositoryCommands::presentOpenRepositoryDialog(context, payload.isEmpty() ? std::nullopt
+                                                                                   : std::optional<QString>(payload));
+        return;
+    case C::cloneRepository:
+        RepositoryCommands::presentCloneSheet(context, QString(), std::nullopt);
+        return;
+    case C::createRepository:
+        RepositoryCommands::presentCreateRepoSheet(context, std::nullopt);
+        return;
+    case C::addWorktree:
+        RepositoryCommands::presentAddWorktreeSheet(context);
+        return;
+    case C::copyTranscript:
+        RepositoryCommands::copyTranscript(context);
+        return;
+    case C::exportTranscript:
+        RepositoryCommands::exportTranscript(context);
+        return;
+    case C::sendFeedback:
+        RepositoryCommands::presentFeedbackSheet(context);
+        return;
+    case C::exportDiagnostics:
+        RepositoryCommands::exportDiagnostics(context);
+        return;
+    case C::checkGitSetup:
+        OnboardingCommands::checkGitSetup(context);
+        return;
+    case C::showSettings:
+        context.showSettings();
+        return;
+    case C::keyboardShortcuts:
+        context.showSettings(SettingsTab::keybindings);
+        return;
+    case C::resolveConflict:
+        CommitCommands::resolveConflict(context, payload);
+        return;
+    case C::showWorkingCopy:
+    case C::showHistory:
+    case C::showStashes:
+    case C::showPullRequests:
+    case C::showBranchesReview:
+    case C::showWorktrees:
+    case C::showHooks:
+    case C::showReflog:
+    case C::showRepositorySettings:
+        context.window.selectSection(WorkspaceSection::of(*sectionOf(id)));
+        return;
+    // The window's layout and panes.
+    case C::toggleSidebar:
+    case C::toggleTranscript:
+    case C::clearTranscript:
+    case C::focusSearch:
+    case C::abortOperation:
+    case C::skipOperation:
         context.window.perform(id, payload);
         return;
     }

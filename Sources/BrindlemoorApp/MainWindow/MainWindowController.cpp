@@ -1,6 +1,9 @@
 #include "MainWindow/MainWindowController.h"
 
 #include "Commands/CommandRegistry.h"
+#include "Commands/CommitCommands.h"
+#include "Commands/RepositoryCommands.h"
+#include "MainWindow/AdaptiveCommitDiffPane.h"
 #include "Theme/AlertDialogs.h"
 #include "Theme/AppVersionFooterBadge.h"
 #include "Theme/ControlNames.h"
@@ -117,20 +120,6 @@ QFrame *separator(QWidget *parent)
     return line;
 }
 
-// Alerts as message boxes window-modal on this window; the answer arrives when the box closes.
-class WindowMessageBoxes final : public Confirmer {
-public:
-    explicit WindowMessageBoxes(QWidget *window) : m_window(window) {}
-
-    void present(const Alert &alert, std::function<void(int button)> answered) override
-    {
-        presentAlertBox(alert, m_window ? m_window->window() : nullptr, std::move(answered));
-    }
-
-private:
-    QPointer<QWidget> m_window;
-};
-
 // Hands an alert to whatever confirmer the window has at the time it is asked.
 class ForwardingConfirmer final : public Confirmer {
 public:
@@ -150,9 +139,7 @@ MainWindowController::MainWindowController(AppState *state, QWidget *parent, Hom
     : QWidget(parent),
       m_state(state),
       m_screenFactory(buildWorkspaceScreen),
-      m_commands{*state, *this, [this]() -> Confirmer & { return confirmer(); },
-                 [this](const QUrl &url) { openURL(url); },
-                 [this](const QString &folder) { openRepositoryFromPalette(folder); }}
+      m_commands(*state, *this)
 {
     m_homeHeldBack = home == Home::heldBack;
     nameGeneratedControls();
@@ -199,16 +186,22 @@ MainWindowController::MainWindowController(AppState *state, QWidget *parent, Hom
                 return;
             m_state->operations().recoveredFiles = std::nullopt;
             const QPointer<AppState> guard(m_state);
-            confirmer().present(OperationsState::recoveredFilesAlert(*recovered), [guard, folder = recovered->folder](int button) {
+            m_commands.confirmer().present(OperationsState::recoveredFilesAlert(*recovered), [guard, folder = recovered->folder](int button) {
                 if (guard && button == 0)
                     guard->integrations().revealInFileManager(folder);
             });
         },
         this);
-    connect(&state->history(), &HistoryState::fileHistoryRequested, this, &MainWindowController::presentFileHistory);
-    connect(&state->history(), &HistoryState::blameRequested, this, &MainWindowController::presentBlame);
+    connect(&state->history(), &HistoryState::fileHistoryRequested, this,
+            [this](const QString &path, const std::optional<QString> &revision) {
+                CommitCommands::presentFileHistory(m_commands, path, revision);
+            });
+    connect(&state->history(), &HistoryState::blameRequested, this,
+            [this](const QString &path, const std::optional<QString> &revision) {
+                CommitCommands::presentBlame(m_commands, path, revision);
+            });
     connect(&state->operations(), &OperationsState::conflictResolverRequested, this,
-            &MainWindowController::resolveConflict);
+            [this](const QString &path) { CommitCommands::resolveConflict(m_commands, path); });
     reloadSidebarUI();
     reloadTranscriptUI();
     updateActiveModeAndSectionUI();
@@ -262,11 +255,9 @@ void MainWindowController::setupLayout()
     m_rootVerticalSplit->setStretchFactor(0, 1);
     m_rootVerticalSplit->setStretchFactor(1, 0);
     m_transcriptPane->setVisible(m_state->isTranscriptVisible.get());
-    connect(m_transcriptPane->clearButton(), &QPushButton::clicked, this, &MainWindowController::clearTranscriptAction);
-    connect(m_transcriptPane->copyButton(), &QPushButton::clicked, this, &MainWindowController::copyTranscriptLogAction);
-    connect(m_transcriptPane->exportButton(), &QPushButton::clicked, this, &MainWindowController::exportTranscriptAction);
-
-    m_sheets = new SheetPresenter(this);
+    connect(m_transcriptPane->clearButton(), &QPushButton::clicked, this, [this] { run(CommandId::clearTranscript); });
+    connect(m_transcriptPane->copyButton(), &QPushButton::clicked, this, [this] { run(CommandId::copyTranscript); });
+    connect(m_transcriptPane->exportButton(), &QPushButton::clicked, this, [this] { run(CommandId::exportTranscript); });
 }
 
 QWidget *MainWindowController::setupSidebar()
@@ -296,7 +287,7 @@ QWidget *MainWindowController::setupSidebar()
     layout->addWidget(m_sidebarOutline, 1);
 
     m_activityBar = new ActivityBar(container);
-    connect(m_activityBar, &ActivityBar::toggleRequested, this, &MainWindowController::toggleTranscriptAction);
+    connect(m_activityBar, &ActivityBar::toggleRequested, this, [this] { run(CommandId::toggleTranscript); });
     connect(m_activityBar, &ActivityBar::dismissRequested, this, [this] { m_state->dismissLastError(); });
     layout->addWidget(m_activityBar);
 
@@ -316,7 +307,7 @@ QWidget *MainWindowController::setupSidebar()
     // An update's offer is read whole: the narrow sidebar gives way around it rather than cut it.
     m_versionButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     connect(m_versionButton, &AppVersionFooterBadge::updateSettingsRequested, this,
-            [this] { showSettings(SettingsTab::updates); });
+            [this] { m_commands.showSettings(SettingsTab::updates); });
     footerLayout->addWidget(m_versionButton);
     footerLayout->addStretch(1);
     m_cleanupButton = footerButton(QStringLiteral("trash"), QStringLiteral("Cleanup Branches"), footer);
@@ -444,142 +435,41 @@ void MainWindowController::run(CommandId id, const CommandPayload &payload)
     CommandRegistry::run(id, m_commands, payload);
 }
 
-void MainWindowController::perform(CommandId id, const CommandPayload &payload)
+void MainWindowController::perform(CommandId id, const CommandPayload &)
 {
-    using C = CommandId;
     switch (id) {
-    case C::toggleSidebar:
+    case CommandId::toggleSidebar:
         toggleWorkspaceSidebarAction();
         return;
-    case C::toggleTranscript:
+    case CommandId::toggleTranscript:
         toggleTranscriptAction();
         return;
-    case C::abortOperation:
-        abortOperationAction();
-        return;
-    case C::skipOperation:
-        skipOperationAction();
-        return;
-    case C::clearTranscript:
+    case CommandId::clearTranscript:
         clearTranscriptAction();
         return;
-    case C::copyTranscript:
-        copyTranscriptLogAction();
-        return;
-    case C::exportTranscript:
-        exportTranscriptAction();
-        return;
-    case C::focusSearch:
+    case CommandId::focusSearch:
         focusSearchAction();
         return;
-    case C::commandPalette:
-        showCommandPalette();
+    case CommandId::abortOperation:
+        OperationBanner::confirmAndAbort(*m_state, m_commands.confirmer());
         return;
-    case C::pushWithOptions:
-        showPushSheet();
+    case CommandId::skipOperation:
+        OperationBanner::confirmAndSkip(*m_state, m_commands.confirmer());
         return;
-    case C::forcePushWithLease:
-        forcePushWithLeaseAction();
-        return;
-    case C::newBranch:
-        showNewBranchSheet();
-        return;
-    case C::switchBranch:
-        showSwitchBranchSheet();
-        return;
-    case C::mergeBranch:
-        showMergeBranchSheet();
-        return;
-    case C::rebaseBranch:
-        showRebaseBranchSheet();
-        return;
-    case C::compareRefs:
-        showCompareRefsSheet();
-        return;
-    case C::addLocalRepository:
-        // From the palette: into the home folder it shows.
-        presentOpenRepositoryDialog(payload.isEmpty() ? std::nullopt : std::optional<QString>(payload));
-        return;
-    case C::cloneRepository:
-        showCloneSheet();
-        return;
-    case C::createRepository:
-        showCreateRepoSheet();
-        return;
-    case C::addWorktree:
-        showAddWorktreeSheet();
-        return;
-    case C::sendFeedback:
-        showFeedbackSheetAction();
-        return;
-    case C::exportDiagnostics:
-        exportDiagnosticsAction();
-        return;
-    case C::checkGitSetup:
-        showOnboardingAction();
-        return;
-    case C::showSettings:
-        showSettingsSheet();
-        return;
-    case C::keyboardShortcuts:
-        showKeybindingsSettings();
-        return;
-    case C::resolveConflict:
-        resolveConflict(payload);
-        return;
-    case C::showWorkingCopy:
-    case C::showHistory:
-    case C::showStashes:
-    case C::showPullRequests:
-    case C::showBranchesReview:
-    case C::showWorktrees:
-    case C::showHooks:
-    case C::showReflog:
-    case C::showRepositorySettings:
-        selectSection(WorkspaceSection::of(*sectionOf(id)));
-        return;
-    // The registry runs these over the state itself.
-    case C::checkForUpdates:
-    case C::undoGit:
-    case C::refresh:
-    case C::stageAll:
-    case C::fetchAll:
-    case C::pull:
-    case C::pullRebase:
-    case C::push:
-    case C::saveStash:
-    case C::popStash:
-    case C::openInTerminal:
-    case C::loadMoreHistory:
-    case C::continueOperation:
-    case C::servicesHub:
-    case C::repositoriesHome:
-    case C::navigateBack:
-    case C::navigateForward:
-    case C::documentation:
-    case C::website:
-    case C::privacyPolicy:
-    case C::switchToBranch:
-    case C::openRepository:
+    default:
+        // The registry runs every other command over the context.
         return;
     }
 }
 
-void MainWindowController::abortOperationAction()
+CommitDiffPane *MainWindowController::makeCommitDiffPane()
 {
-    OperationBanner::confirmAndAbort(*m_state, confirmer());
+    return brindlemoor::makeCommitDiffPane(*m_state, nullptr);
 }
 
-void MainWindowController::skipOperationAction()
+DiagnosticsEnvironment MainWindowController::diagnosticsEnvironment() const
 {
-    OperationBanner::confirmAndSkip(*m_state, confirmer());
-}
-
-Confirmer &MainWindowController::confirmer()
-{
-    if (!m_confirmer)
-        m_confirmer = std::make_shared<WindowMessageBoxes>(this);
-    return *m_confirmer;
+    return makeDiagnosticsEnvironment(*m_state);
 }
 
 void MainWindowController::selectSection(const WorkspaceSection &section)
@@ -633,44 +523,10 @@ void MainWindowController::clearTranscriptAction()
     reloadTranscriptUI();
 }
 
-void MainWindowController::copyTranscriptLogAction()
+void MainWindowController::focusSearchAction()
 {
-    const QList<GitTranscriptEntry> &entries = m_state->transcriptEntries.get();
-    QGuiApplication::clipboard()->setText(
-        DiagnosticsService::localTranscriptText(std::vector<GitTranscriptEntry>(entries.begin(), entries.end())));
-    m_state->statusMessage = QStringLiteral("Copied ") + QString::number(entries.size()) +
-                             QStringLiteral(" Git command") + (entries.size() == 1 ? QString() : QStringLiteral("s")) +
-                             QStringLiteral(" to the clipboard");
-    reloadStatusBarUI();
-    announce(m_state->statusMessage.get());
-}
-
-void MainWindowController::exportTranscriptAction()
-{
-    // Taken now: what git runs while the dialog is open is not exported.
-    const QList<GitTranscriptEntry> &entries = m_state->transcriptEntries.get();
-    const QString text =
-        DiagnosticsService::redactedTranscriptText(std::vector<GitTranscriptEntry>(entries.begin(), entries.end()));
-    SaveRequest request;
-    request.title = QStringLiteral("Export Git Command Transcript");
-    request.message =
-        QStringLiteral("Commands are reduced to their subcommand and options: no paths, branch names, messages or URLs.");
-    request.proposedName = QStringLiteral("Brindlemoor-Transcript.txt");
-    request.nameFilter = QStringLiteral("Text files (*.txt)");
-    const QPointer<MainWindowController> self(this);
-    chooseSaveFile(request, [self, text](const QString &path) {
-        QSaveFile file(path);
-        const bool written = file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit();
-        if (!self)
-            return;
-        if (written) {
-            self->m_state->statusMessage = QStringLiteral("Transcript exported");
-            self->announce(QStringLiteral("Transcript exported"));
-        } else {
-            self->m_state->lastError = QStringLiteral("Could not export transcript: ") + file.errorString();
-        }
-        self->reloadStatusBarUI();
-    });
+    m_toolbar->searchField()->setFocus(Qt::ShortcutFocusReason);
+    m_toolbar->searchField()->selectAll();
 }
 
 void MainWindowController::prepareHistoryScreen()
@@ -683,23 +539,32 @@ QWidget *MainWindowController::hostedScreen(const HostedScreen &screen, QStacked
     if (const auto found = m_hostedScreens.find(screen); found != m_hostedScreens.end())
         return found->second;
     const QPointer<MainWindowController> self(this);
-    auto confirmer = std::make_shared<ForwardingConfirmer>([self]() -> Confirmer & { return self->confirmer(); });
+    auto confirmer = std::make_shared<ForwardingConfirmer>([self]() -> Confirmer & { return self->m_commands.confirmer(); });
     QWidget *widget = m_screenFactory(screen, *m_state, std::move(confirmer), host);
     host->addWidget(widget);
     m_hostedScreens.emplace(screen, widget);
     if (auto *home = qobject_cast<RepositoriesHomeView *>(widget)) {
-        connect(home, &RepositoriesHomeView::openLocalRequested, this, &MainWindowController::presentOpenRepositoryDialog);
-        connect(home, &RepositoriesHomeView::cloneRequested, this, &MainWindowController::presentCloneSheet);
-        connect(home, &RepositoriesHomeView::createRequested, this, &MainWindowController::presentCreateRepoSheet);
-        connect(home, &RepositoriesHomeView::feedbackRequested, this, &MainWindowController::showFeedbackSheetAction);
-        connect(home, &RepositoriesHomeView::updateSettingsRequested, this, [this] { showSettings(SettingsTab::updates); });
+        connect(home, &RepositoriesHomeView::openLocalRequested, this, [this](const std::optional<QString> &folderId) {
+            RepositoryCommands::presentOpenRepositoryDialog(m_commands, folderId);
+        });
+        connect(home, &RepositoriesHomeView::cloneRequested, this,
+                [this](const QString &url, const std::optional<QString> &folderId) {
+                    RepositoryCommands::presentCloneSheet(m_commands, url, folderId);
+                });
+        connect(home, &RepositoriesHomeView::createRequested, this, [this](const std::optional<QString> &folderId) {
+            RepositoryCommands::presentCreateRepoSheet(m_commands, folderId);
+        });
+        connect(home, &RepositoriesHomeView::feedbackRequested, this, [this] { run(CommandId::sendFeedback); });
+        connect(home, &RepositoriesHomeView::updateSettingsRequested, this,
+                [this] { m_commands.showSettings(SettingsTab::updates); });
     }
     if (auto *hub = qobject_cast<ServicesHubView *>(widget)) {
         connect(hub, &ServicesHubView::cloneRemoteRepoRequested, this,
-                [this](const QString &url) { presentCloneSheet(url, std::nullopt); });
-        connect(hub, &ServicesHubView::openURLRequested, this, &MainWindowController::openURL);
-        connect(hub, &ServicesHubView::feedbackRequested, this, &MainWindowController::showFeedbackSheetAction);
-        connect(hub, &ServicesHubView::updateSettingsRequested, this, [this] { showSettings(SettingsTab::updates); });
+                [this](const QString &url) { RepositoryCommands::presentCloneSheet(m_commands, url, std::nullopt); });
+        connect(hub, &ServicesHubView::openURLRequested, this, [this](const QUrl &url) { m_commands.openURL(url); });
+        connect(hub, &ServicesHubView::feedbackRequested, this, [this] { run(CommandId::sendFeedback); });
+        connect(hub, &ServicesHubView::updateSettingsRequested, this,
+                [this] { m_commands.showSettings(SettingsTab::updates); });
     }
     if (auto *history = qobject_cast<HistoryScreen *>(widget)) {
         HistoryTable *table = history->table();
@@ -785,12 +650,6 @@ void MainWindowController::reloadSidebarUI()
 void MainWindowController::reloadTranscriptUI()
 {
     m_transcriptPane->reload(m_state->transcriptEntries.get());
-}
-
-void MainWindowController::announce(const QString &text)
-{
-    // Each call reports a command that just ended, so the same text twice is two outcomes.
-    AccessibilityAnnouncer::announce(text, AnnouncementPriority::high, this);
 }
 
 void MainWindowController::reloadStatusBarUI()

@@ -3,6 +3,9 @@
 
 #include "MainWindow/MainWindowController.h"
 
+#include "Commands/BranchCommands.h"
+#include "Commands/CommitCommands.h"
+#include "Commands/CompareCommands.h"
 #include "Commands/SidebarMenuItems.h"
 #include "Models/SidebarNodes.h"
 #include "State/AppState.h"
@@ -36,13 +39,13 @@ void MainWindowController::runSidebarEntry(const SidebarMenuEntry &entry)
     case Command::separator:
         break;
     case Command::createBranchFromRef:
-        contextCreateBranchFromRef(entry.first);
+        CommitCommands::createBranchAt(m_commands, entry.first);
         break;
     case Command::createTagFromRef:
-        contextCreateTagFromRef(entry.first);
+        CommitCommands::createTagAt(m_commands, entry.first);
         break;
     case Command::exportArchive:
-        contextExportArchive(entry.first);
+        CommitCommands::exportArchive(m_commands, entry.first);
         break;
     case Command::fetchRemote:
         WindowActions::fetchRemote(state, entry.first);
@@ -57,7 +60,7 @@ void MainWindowController::runSidebarEntry(const SidebarMenuEntry &entry)
         RefActions::pushTag(state, entry.first, entry.second);
         break;
     case Command::deleteTag:
-        contextDeleteTag(entry.first);
+        BranchCommands::deleteTag(m_commands, entry.first);
         break;
     case Command::revealInHistory:
         selectSection(WorkspaceSection::history(entry.first));
@@ -69,10 +72,10 @@ void MainWindowController::runSidebarEntry(const SidebarMenuEntry &entry)
         ParentBranchSyncActions::merge(state, entry.first);
         break;
     case Command::rebaseOnto:
-        contextRebaseOnto(entry.first);
+        BranchCommands::rebaseOnto(m_commands, entry.first);
         break;
     case Command::deleteRemoteBranch:
-        contextDeleteRemoteBranch(entry.first, entry.second);
+        BranchCommands::deleteRemoteBranch(m_commands, entry.first, entry.second);
         break;
     case Command::switchBranch:
         WindowActions::switchBranch(state, entry.first);
@@ -88,10 +91,10 @@ void MainWindowController::runSidebarEntry(const SidebarMenuEntry &entry)
         break;
     }
     case Command::pushBranch:
-        contextPushSpecificBranch(QStringList{entry.first, entry.second, entry.third});
+        BranchCommands::pushBranch(m_commands, QStringList{entry.first, entry.second, entry.third});
         break;
     case Command::publishBranch:
-        contextPublishBranch(QStringList{entry.first, entry.second});
+        BranchCommands::publishBranch(m_commands, QStringList{entry.first, entry.second});
         break;
     case Command::pull:
         run(CommandId::pull);
@@ -100,54 +103,54 @@ void MainWindowController::runSidebarEntry(const SidebarMenuEntry &entry)
         run(CommandId::push);
         break;
     case Command::forcePushWithLease:
-        contextForcePushWithLease();
+        BranchCommands::forcePushWithLeaseFromSidebar(m_commands);
         break;
     case Command::syncCurrentBranch:
-        contextSyncCurrentBranch();
+        BranchCommands::syncCurrentBranch(m_commands);
         break;
     case Command::renameBranch:
-        contextRenameBranch(entry.first);
+        BranchCommands::renameBranch(m_commands, entry.first);
         break;
     case Command::deleteBranch:
-        contextDeleteBranch(entry.first, entry.flag);
+        BranchCommands::deleteBranch(m_commands, entry.first, entry.flag);
         break;
     case Command::openWorktree:
         state.session().openRepository(entry.first, true);
         break;
     case Command::revealFolder:
-        openURL(QUrl::fromLocalFile(entry.first));
+        m_commands.openURL(QUrl::fromLocalFile(entry.first));
         break;
     case Command::removeWorktree: {
         const QPointer<MainWindowController> self(this);
-        SafetyConfirmations::confirmWorktreeRemoval(entry.first, confirmer(), [self, folder = entry.first](bool remove) {
+        SafetyConfirmations::confirmWorktreeRemoval(entry.first, m_commands.confirmer(), [self, folder = entry.first](bool remove) {
             if (self && remove)
                 WindowActions::removeWorktree(*self->m_state, folder);
         });
         break;
     }
     case Command::compareWithHEAD:
-        contextCompareWithHEAD(entry.first);
+        CompareCommands::compareWithHEAD(m_commands, entry.first);
         break;
     case Command::compareRefs:
-        contextCompareRefs(entry.first);
+        CompareCommands::compareWithDefaultBase(m_commands, entry.first);
         break;
     case Command::openSubmodule:
-        contextOpenSubmodule(entry.first);
+        CompareCommands::openSubmodule(m_commands, entry.first);
         break;
     case Command::initializeSubmodule:
-        contextInitializeSubmodule(entry.first);
+        CompareCommands::initializeSubmodule(m_commands, entry.first);
         break;
     case Command::updateSubmodule:
-        contextUpdateSubmodule(entry.first);
+        CompareCommands::updateSubmodule(m_commands, entry.first);
         break;
     case Command::syncSubmodule:
-        contextSyncSubmodule(entry.first);
+        CompareCommands::syncSubmodule(m_commands, entry.first);
         break;
     case Command::revealSubmodule:
-        contextRevealSubmodule(entry.first);
+        CompareCommands::revealSubmodule(m_commands, entry.first);
         break;
     case Command::showSubmoduleSettings:
-        contextShowSubmoduleSettings();
+        CompareCommands::showSubmoduleSettings(m_commands);
         break;
     }
 }
@@ -157,7 +160,7 @@ std::unique_ptr<QMenu> MainWindowController::makeSidebarMenu(const SidebarNode &
     auto menu = std::make_unique<QMenu>(parent);
     menu->setAccessibleName(QStringLiteral("Sidebar Actions"));
     const QPointer<MainWindowController> self(this);
-    const bool showsRepository = showsOpenRepository();
+    const bool showsRepository = m_commands.showsOpenRepository();
     for (const SidebarMenuEntry &entry : sidebarMenuEntries(node, *m_state)) {
         if (entry.command == Command::separator) {
             menu->addSeparator();

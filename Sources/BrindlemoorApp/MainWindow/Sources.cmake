@@ -7,9 +7,6 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ActivityBar.h
   ${CMAKE_CURRENT_LIST_DIR}/AdaptiveCommitDiffPane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AdaptiveCommitDiffPane.h
-  ${CMAKE_CURRENT_LIST_DIR}/BranchSheetCommands.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CompareCommands.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PaletteCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesktopFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesktopFiles.h
   ${CMAKE_CURRENT_LIST_DIR}/DiffModeController.cpp
@@ -18,17 +15,12 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DiffPane.h
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowController.h
-  ${CMAKE_CURRENT_LIST_DIR}/MainWindowCommands.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/OnboardingCommands.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SettingsCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationBanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationBanner.h
-  ${CMAKE_CURRENT_LIST_DIR}/RewriteCommands.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RefCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarMenus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarOutline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarOutline.h
-  ${CMAKE_CURRENT_LIST_DIR}/StashCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StashScreen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TranscriptPane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TranscriptPane.h
   ${CMAKE_CURRENT_LIST_DIR}/WindowModes.cpp
@@ -51,5 +43,4 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HistoryScreen.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryTable.h
-  ${CMAKE_CURRENT_LIST_DIR}/HistoryViewCommands.cpp
 )

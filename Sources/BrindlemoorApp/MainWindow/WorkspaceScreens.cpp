@@ -11,6 +11,7 @@
 #include "MainWindow/AdaptiveCommitDiffPane.h"
 #include "MainWindow/DesktopFiles.h"
 #include "MainWindow/HistoryScreen.h"
+#include "Commands/CommitCommands.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/WindowToolbar.h"
 #include "MainWindow/WorkingCopyScreen.h"
@@ -79,7 +80,7 @@ QWidget *pullRequestsScreen(AppState &state, QWidget *parent)
     });
     if (MainWindowController *controller = enclosingController(parent))
         QObject::connect(pullRequests, &PullRequestsWorkspaceView::openURLRequested, controller,
-                         &MainWindowController::openURL);
+                         [controller](const QUrl &url) { controller->commands().openURL(url); });
     return pullRequests;
 }
 
@@ -145,11 +146,17 @@ QWidget *buildWorkspaceScreen(const HostedScreen &screen, AppState &state, std::
             state, new CommitInspectorView(state, makeCommitDiffPane(state, nullptr)), parent);
         if (MainWindowController *controller = enclosingController(parent)) {
             QObject::connect(reflog, &ReflogWorkspaceView::createBranchRequested, controller,
-                             &MainWindowController::contextCreateBranchFromRef);
+                             [controller](const QString &revision) {
+                                 CommitCommands::createBranchAt(controller->commands(), revision);
+                             });
             QObject::connect(reflog, &ReflogWorkspaceView::checkoutDetachedRequested, controller,
-                             &MainWindowController::checkoutCommitDetached);
+                             [controller](const QString &oid) {
+                                 CommitCommands::checkoutDetached(controller->commands(), oid);
+                             });
             QObject::connect(reflog, &ReflogWorkspaceView::resetRequested, controller,
-                             &MainWindowController::resetCurrentBranch);
+                             [controller](const QString &oid, ResetMode mode) {
+                                 CommitCommands::resetCurrentBranch(controller->commands(), oid, mode);
+                             });
         }
         return reflog;
     }

@@ -1,6 +1,8 @@
 #include "Windows/AppDelegate.h"
 
 #include "MainWindow/MainWindowController.h"
+
+#include "Commands/OnboardingCommands.h"
 #include "State/AppState.h"
 #include "State/Home/HomeState.h"
 #include "State/Session/LaunchHistoryPage.h"
@@ -147,7 +149,7 @@ void BrindlemoorAppDelegate::launch(const QStringList &arguments, const QString 
     connect(this, &BrindlemoorAppDelegate::launchRequestsHandled, first, [this, firstController] {
         LaunchHistoryPage::discard();
         if (firstController && !std::exchange(m_onboardingChecked, true))
-            firstController->runLaunchOnboardingCheck();
+            OnboardingCommands::runLaunchCheck(firstController->commands());
     });
 
     // The queued outside requests first, then the command line's paths and its URLs.

@@ -142,7 +142,7 @@ MainWindowController *WindowManager::makeWindow(Placement placement, std::unique
     connect(&raw->submodules(), &SubmodulesState::openRepositoryRequest, this,
             [this](const QString &folder) { openRepository(folder); });
     // So do the palette's repositories: an open one is focused, an empty tab reused.
-    controller->setRepositoryOpener([self = QPointer<WindowManager>(this)](const QString &folder) {
+    controller->commands().setRepositoryOpener([self = QPointer<WindowManager>(this)](const QString &folder) {
         if (self)
             self->openRepository(folder);
     });

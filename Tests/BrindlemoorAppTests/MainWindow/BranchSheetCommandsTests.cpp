@@ -4,6 +4,7 @@
 // HEAD show, and that the window shows one sheet at a time.
 
 #include "Commands/CommandRegistry.h"
+#include "Commands/BranchCommands.h"
 #include "MainWindow/MainWindowController.h"
 #include "Commands/SheetPresenter.h"
 #include "Sheets/BranchPickerSheet.h"
@@ -121,7 +122,7 @@ TEST_F(BranchSheets, ForcePushWithLeaseAsksFirstAndCancelChangesNothing)
     EXPECT_EQ(remoteTip(), repository.headOid());
 
     harness.confirmer->answers = {0};
-    window->contextForcePushWithLease();
+    BranchCommands::forcePushWithLeaseFromSidebar(window->commands());
     EXPECT_EQ(harness.confirmer->alerts.last().message, QStringLiteral("Force Push with Lease?"));
     EXPECT_EQ(outcome(QStringLiteral("Force Push (--force-with-lease)")),
               QStringLiteral("Force Push (--force-with-lease) succeeded"));
@@ -225,15 +226,15 @@ TEST_F(BranchSheets, NewBranchSheetCreatesAndPublishesABranch)
 
     // A payload of another shape does nothing; the pair publishes with an upstream.
     const QString status = state->statusMessage.get();
-    window->contextPublishBranch(QVariant(QStringLiteral("feature/x")));
-    window->contextPushSpecificBranch(QVariant(QStringList{QStringLiteral("feature/x"), QStringLiteral("origin")}));
+    BranchCommands::publishBranch(window->commands(), QVariant(QStringLiteral("feature/x")));
+    BranchCommands::pushBranch(window->commands(), QVariant(QStringList{QStringLiteral("feature/x"), QStringLiteral("origin")}));
     EXPECT_EQ(state->statusMessage.get(), status);
-    window->contextPublishBranch(QVariant(QStringList{QStringLiteral("feature/x"), QStringLiteral("origin")}));
+    BranchCommands::publishBranch(window->commands(), QVariant(QStringList{QStringLiteral("feature/x"), QStringLiteral("origin")}));
     EXPECT_EQ(outcome(QStringLiteral("Publish feature/x to origin")),
               QStringLiteral("Publish feature/x to origin succeeded"));
     EXPECT_EQ(repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("@{upstream}")}),
               QStringLiteral("origin/feature/x"));
-    window->contextPushSpecificBranch(
+    BranchCommands::pushBranch(window->commands(),
         QVariant(QStringList{QStringLiteral("feature/x"), QStringLiteral("origin"), QStringLiteral("copy")}));
     EXPECT_EQ(outcome(QStringLiteral("Push feature/x \u2192 origin/copy")),
               QStringLiteral("Push feature/x \u2192 origin/copy succeeded"));

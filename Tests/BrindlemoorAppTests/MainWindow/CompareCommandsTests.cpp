@@ -3,6 +3,7 @@
 // menu of an initialised and an uninitialised submodule with its commands run through git.
 
 #include "Commands/CommandRegistry.h"
+#include "Commands/CompareCommands.h"
 #include "HistoryViews/CompareRefsSheet.h"
 #include "MainWindow/MainWindowController.h"
 #include "Commands/SheetPresenter.h"
@@ -96,7 +97,7 @@ TEST_F(CompareCommands, TheDefaultBasePrefersLocalCandidatesInTheirOrder)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         branches(c.locals, c.remotes);
-        EXPECT_EQ(window->defaultCompareBase(c.excluding), c.base);
+        EXPECT_EQ(brindlemoor::CompareCommands::defaultBase(*window->state(), c.excluding), c.base);
     }
 }
 
@@ -119,12 +120,12 @@ TEST_F(CompareCommands, TheWindowAndMenuCommandsOpenTheSheetWithTheirRefs)
 
     // A remote branch that is its own default base opens beside HEAD without comparing.
     branches({}, {QStringLiteral("origin/main")});
-    window->contextCompareRefs(QStringLiteral("origin/main"));
+    brindlemoor::CompareCommands::compareWithDefaultBase(window->commands(), QStringLiteral("origin/main"));
     EXPECT_EQ(opened(), std::make_tuple(QStringLiteral("HEAD"), QStringLiteral("origin/main"), false));
     branches({QStringLiteral("develop"), QStringLiteral("topic")}, {});
-    window->contextCompareRefs(QStringLiteral("topic"));
+    brindlemoor::CompareCommands::compareWithDefaultBase(window->commands(), QStringLiteral("topic"));
     EXPECT_EQ(opened(), std::make_tuple(QStringLiteral("develop"), QStringLiteral("topic"), true));
-    window->contextCompareWithHEAD(QStringLiteral("topic"));
+    brindlemoor::CompareCommands::compareWithHEAD(window->commands(), QStringLiteral("topic"));
     EXPECT_EQ(opened(), std::make_tuple(QStringLiteral("HEAD"), QStringLiteral("topic"), true));
 
     // The same from the sidebar's menu of a branch.
@@ -141,8 +142,8 @@ TEST_F(CompareCommands, TheWindowAndMenuCommandsOpenTheSheetWithTheirRefs)
 
     // Another shape of payload does nothing; Close ends the sheet through the window.
     QPointer<CompareRefsSheet> sheet = shownSheet();
-    window->contextCompareWithHEAD(QVariant(42));
-    window->contextCompareRefs(QVariant(QStringList{QStringLiteral("topic")}));
+    brindlemoor::CompareCommands::compareWithHEAD(window->commands(), QVariant(42));
+    brindlemoor::CompareCommands::compareWithDefaultBase(window->commands(), QVariant(QStringList{QStringLiteral("topic")}));
     EXPECT_EQ(shownSheet(), sheet.data());
     sheet->closeButton()->click();
     EXPECT_EQ(window->sheets()->activeSheet(), nullptr);
@@ -261,7 +262,7 @@ TEST_F(SubmoduleCommands, TheMenuFitsTheSubmodulesStateAndItsCommandsRunThroughG
     ASSERT_TRUE(eventually([&] { return opens.count() == 1; }));
     EXPECT_TRUE(opens.at(0).at(0).toString().endsWith(QStringLiteral("/libs/core")));
     // The command of a disabled item, reached another way, is refused by the state.
-    window->contextOpenSubmodule(QStringLiteral("libs/other"));
+    brindlemoor::CompareCommands::openSubmodule(window->commands(), QStringLiteral("libs/other"));
     ASSERT_TRUE(eventually([&] { return state->lastError->has_value(); }));
     EXPECT_EQ(*state->lastError.get(), QStringLiteral("Submodule “libs/other” is not initialized yet. Initialize it first."));
 

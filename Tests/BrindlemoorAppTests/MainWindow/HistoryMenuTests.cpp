@@ -429,8 +429,8 @@ TEST_F(HistoryMenu, ABranchOrTagFromHereTakesTheTrimmedNameTypedInItsDialog)
 TEST_F(HistoryMenu, AnExportWritesTheCommitsFilesAsAZip)
 {
     test::TemporaryDirectory out(QStringLiteral("export"));
-    std::optional<MainWindowController::SaveRequest> asked;
-    window().setSaveChooser([&](const MainWindowController::SaveRequest &request, std::function<void(const QString &)> chosen) {
+    std::optional<SaveRequest> asked;
+    window().commands().setSaveChooser([&](const SaveRequest &request, std::function<void(const QString &)> chosen) {
         asked = request;
         chosen(out.filePath(QStringLiteral("files.zip")));
     });

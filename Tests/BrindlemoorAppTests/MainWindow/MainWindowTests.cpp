@@ -535,7 +535,7 @@ TEST_F(Window, CommandOutcomesAreSpokenEachTime)
     AccessibilityAnnouncer::Recorder recorder;
     MainWindowController window(state.get());
     const test::TemporaryDirectory folder;
-    window.setSaveChooser([&](const MainWindowController::SaveRequest &, std::function<void(const QString &)> chosen) {
+    window.commands().setSaveChooser([&](const SaveRequest &, std::function<void(const QString &)> chosen) {
         chosen(folder.filePath(QStringLiteral("transcript.txt")));
     });
     window.run(CommandId::exportTranscript);

@@ -4,6 +4,7 @@
 // and git then shows that it acted on the ref the person chose.
 
 #include "Commands/CommandRegistry.h"
+#include "Commands/RepositoryCommands.h"
 #include "MainWindow/MainWindowController.h"
 #include "Commands/SheetPresenter.h"
 #include "Commands/SidebarMenuItems.h"
@@ -129,7 +130,7 @@ protected:
     }
     void runPalette(const QString &title, const QString &action)
     {
-        for (const PaletteCommand &command : window->paletteCommands()) {
+        for (const PaletteCommand &command : RepositoryCommands::paletteCommands(window->commands())) {
             if (command.title == title) {
                 command.action();
                 EXPECT_EQ(outcome(action), action + QStringLiteral(" succeeded"));

@@ -4,6 +4,8 @@
 // window takes input again; inside each sheet Tab and Shift+Tab go round without a trap.
 
 #include "Commands/CommandRegistry.h"
+#include "Commands/StashCommands.h"
+#include "Commands/CommitCommands.h"
 #include "MainWindow/MainWindowController.h"
 #include "Commands/SheetPresenter.h"
 #include "MainWindow/WorkspaceScreens.h"
@@ -110,11 +112,11 @@ std::vector<SheetCase> everySheet(const SheetWindow &screen)
         {"create repository", [](MainWindowController &w) { w.run(CommandId::createRepository); }},
         {"add worktree", [](MainWindowController &w) { w.run(CommandId::addWorktree); }},
         {"compare", [](MainWindowController &w) { w.run(CommandId::compareRefs); }},
-        {"file history", [](MainWindowController &w) { w.presentFileHistory(QStringLiteral("a.txt"), std::nullopt); }},
-        {"blame", [](MainWindowController &w) { w.presentBlame(QStringLiteral("a.txt"), std::nullopt); }},
-        {"reword", [oid](MainWindowController &w) { w.rewordCommit(oid); }},
-        {"interactive rebase", [oid](MainWindowController &w) { w.planInteractiveRebase(oid); }},
-        {"branch from stash", [stash](MainWindowController &w) { w.presentCreateBranchFromStash(stash); }},
+        {"file history", [](MainWindowController &w) { CommitCommands::presentFileHistory(w.commands(), QStringLiteral("a.txt"), std::nullopt); }},
+        {"blame", [](MainWindowController &w) { CommitCommands::presentBlame(w.commands(), QStringLiteral("a.txt"), std::nullopt); }},
+        {"reword", [oid](MainWindowController &w) { CommitCommands::reword(w.commands(), oid); }},
+        {"interactive rebase", [oid](MainWindowController &w) { CommitCommands::planInteractiveRebase(w.commands(), oid); }},
+        {"branch from stash", [stash](MainWindowController &w) { StashCommands::presentCreateBranch(w.commands(), stash); }},
         {"feedback", [](MainWindowController &w) { w.run(CommandId::sendFeedback); }},
         {"onboarding", [](MainWindowController &w) { w.run(CommandId::checkGitSetup); }},
         {"command palette", [](MainWindowController &w) { w.run(CommandId::commandPalette); }},
@@ -200,7 +202,7 @@ TEST(SheetExits, TheBranchFromStashSheetClosesOnSuccessAndOnFailure)
         SCOPED_TRACE(submitted.name.toStdString());
         const StashInfo stash = screen.stash();
         const QPointer<QDialog> sheet =
-            screen.opened([stash](MainWindowController &w) { w.presentCreateBranchFromStash(stash); });
+            screen.opened([stash](MainWindowController &w) { StashCommands::presentCreateBranch(w.commands(), stash); });
         auto *stashSheet = qobject_cast<CreateBranchFromStashSheet *>(sheet.data());
         ASSERT_TRUE(stashSheet);
         stashSheet->nameField()->setText(submitted.name);

@@ -4,6 +4,7 @@
 // a repository through its sheets, send feedback and export diagnostics and the transcript.
 
 #include "Commands/CommandRegistry.h"
+#include "Commands/RepositoryCommands.h"
 #include "Sheets/FeedbackSheet.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/OperationBanner.h"
@@ -409,10 +410,10 @@ TEST_F(Modes, RepositorySheetsReplaceEachOtherAndRunTheirWork)
     const test::TemporaryDirectory folder;
     makeWindow();
     window->show();
-    window->presentCreateRepoSheet(std::nullopt);
+    RepositoryCommands::presentCreateRepoSheet(window->commands(), std::nullopt);
     QPointer<QDialog> create = window->sheets()->activeSheet();
     ASSERT_TRUE(qobject_cast<CreateRepositorySheet *>(create));
-    window->presentCloneSheet(QString(), std::nullopt);
+    RepositoryCommands::presentCloneSheet(window->commands(), QString(), std::nullopt);
     auto *clone = qobject_cast<CloneRepositorySheet *>(window->sheets()->activeSheet());
     ASSERT_TRUE(clone);
     EXPECT_TRUE(eventually([&] { return create.isNull(); })); // the create sheet ended
@@ -420,7 +421,7 @@ TEST_F(Modes, RepositorySheetsReplaceEachOtherAndRunTheirWork)
     EXPECT_EQ(clone->parentField()->text(), state->preferences.get().defaultCloneDirectory);
     // Without a clone folder in the settings, the sheet proposes ~/workspace.
     state->updatePreferences([](AppPreferences &preferences) { preferences.defaultCloneDirectory.clear(); });
-    window->presentCloneSheet(QString(), std::nullopt);
+    RepositoryCommands::presentCloneSheet(window->commands(), QString(), std::nullopt);
     clone = qobject_cast<CloneRepositorySheet *>(window->sheets()->activeSheet());
     ASSERT_TRUE(clone);
     EXPECT_EQ(clone->parentField()->text(), QDir::home().filePath(QStringLiteral("workspace")));
@@ -445,7 +446,7 @@ TEST_F(Modes, RepositorySheetsReplaceEachOtherAndRunTheirWork)
     EXPECT_TRUE(QFile::exists(QDir(worktree).filePath(QStringLiteral("a.txt"))));
 
     // A folder added through the dialog is bookmarked and opened.
-    window->setFolderChooser([&](const QString &prompt, std::function<void(const QString &)> chosen) {
+    window->commands().setFolderChooser([&](const QString &prompt, std::function<void(const QString &)> chosen) {
         EXPECT_EQ(prompt, QStringLiteral("Add Git Repository"));
         chosen(repository.path());
     });
@@ -469,9 +470,9 @@ TEST_F(Modes, FeedbackSheetValidatesAndDeliversByMailOrClipboard)
         mailed.append(url);
         return mailOpens;
     };
-    window->setFeedbackRoads(roads);
-    QList<MainWindowController::SaveRequest> saves;
-    window->setSaveChooser([&](const MainWindowController::SaveRequest &request, auto) { saves.append(request); });
+    window->commands().setFeedbackRoads(roads);
+    QList<SaveRequest> saves;
+    window->commands().setSaveChooser([&](const SaveRequest &request, auto) { saves.append(request); });
 
     window->run(CommandId::sendFeedback);
     QPointer<FeedbackSheet> sheet = qobject_cast<FeedbackSheet *>(window->sheets()->activeSheet());
@@ -536,7 +537,7 @@ TEST_F(Modes, FeedbackSheetWorksWhileTheMailQuestionIsPending)
         mailed.append(url);
         return true;
     };
-    window->setFeedbackRoads(roads);
+    window->commands().setFeedbackRoads(roads);
     auto open = [&](const std::shared_ptr<Question> &question) {
         roads->hasMailHandler = [question](const CancellationToken &token) {
             if (!question->answered.waitFor(std::chrono::seconds(20), token))
@@ -587,13 +588,13 @@ TEST_F(Modes, DiagnosticsAndTranscriptExportsAndCopies)
     makeWindow();
     const test::TemporaryDirectory folder;
     QString target;
-    QList<MainWindowController::SaveRequest> requests;
-    window->setSaveChooser([&](const MainWindowController::SaveRequest &request, std::function<void(const QString &)> chosen) {
+    QList<SaveRequest> requests;
+    window->commands().setSaveChooser([&](const SaveRequest &request, std::function<void(const QString &)> chosen) {
         requests.append(request);
         chosen(target);
     });
     QList<QUrl> opened;
-    window->setURLOpener([&](const QUrl &url) { opened.append(url); });
+    window->commands().setURLOpener([&](const QUrl &url) { opened.append(url); });
     GitTranscriptEntry entry;
     entry.id = QUuid::createUuid();
     entry.arguments = {QStringLiteral("push"), QStringLiteral("https://user:secret@example.com/r.git"), QStringLiteral("main")};

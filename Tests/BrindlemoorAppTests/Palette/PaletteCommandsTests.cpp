@@ -4,6 +4,7 @@
 // from the palette through the window manager, which reviews them first.
 
 #include "Commands/CommandRegistry.h"
+#include "Commands/RepositoryCommands.h"
 #include "MainWindow/MainWindowController.h"
 #include "Commands/SheetPresenter.h"
 #include "Palette/CommandPaletteModel.h"
@@ -150,7 +151,7 @@ TEST_F(PaletteCommands, TheHomeListsTheFixedCommandsThenBookmarksThenIndexedRepo
     const QString epsilon = folders.filePath(QStringLiteral("tools/epsilon"));
     state->home().indexedLocalRepositories = QStringList{delta, beta, epsilon, delta};
 
-    const QList<PaletteCommand> commands = window->paletteCommands();
+    const QList<PaletteCommand> commands = RepositoryCommands::paletteCommands(window->commands());
     QStringList expected = staticTitles(QStringLiteral("Kitty"));
     for (const RepoBookmark &bookmark : state->home().bookmarks.get())
         expected.append(QStringLiteral("Open Repo: ") + bookmark.name);
@@ -183,7 +184,7 @@ TEST_F(PaletteCommands, TheHomeListsTheFixedCommandsThenBookmarksThenIndexedRepo
     }
     EXPECT_EQ(find(commands, QStringLiteral("Undo Last Git Operation"))->subtitle, QStringLiteral("No operation recorded"));
     // Every opening makes new entries.
-    EXPECT_NE(window->paletteCommands().first().id, commands.first().id);
+    EXPECT_NE(RepositoryCommands::paletteCommands(window->commands()).first().id, commands.first().id);
 }
 
 TEST_F(PaletteCommands, AStoppedRebaseOrMergePutsItsCommandsFirst)
@@ -206,7 +207,7 @@ TEST_F(PaletteCommands, AStoppedRebaseOrMergePutsItsCommandsFirst)
     QStringList head{QStringLiteral("Resolve Conflict: b.txt"), QStringLiteral("Resolve Conflict: a.txt"),
                      QStringLiteral("Continue Rebase"), QStringLiteral("Abort Rebase"),
                      QStringLiteral("Skip Current Rebase Commit"), QStringLiteral("Services & Accounts Hub")};
-    QList<PaletteCommand> commands = window->paletteCommands();
+    QList<PaletteCommand> commands = RepositoryCommands::paletteCommands(window->commands());
     EXPECT_EQ(titles(commands).mid(0, head.size()), head);
     EXPECT_EQ(commands.at(head.indexOf(QStringLiteral("Continue Rebase"))).subtitle,
               state->session().status->value().operation->summary());
@@ -220,14 +221,14 @@ TEST_F(PaletteCommands, AStoppedRebaseOrMergePutsItsCommandsFirst)
     refresh();
     head = {QStringLiteral("Resolve Conflict: c.txt"), QStringLiteral("Continue Merge"), QStringLiteral("Abort Merge"),
             QStringLiteral("Services & Accounts Hub")};
-    commands = window->paletteCommands();
+    commands = RepositoryCommands::paletteCommands(window->commands());
     EXPECT_EQ(titles(commands).mid(0, head.size()), head);
 
     // Files still conflicted once git forgot the merge: no operation, so no operation commands.
     QFile::remove(repository.filePath(QStringLiteral(".git/MERGE_HEAD")));
     refresh();
     ASSERT_TRUE(state->session().status->value().hasConflicts());
-    EXPECT_EQ(window->paletteCommands().first().title, QStringLiteral("Services & Accounts Hub"));
+    EXPECT_EQ(RepositoryCommands::paletteCommands(window->commands()).first().title, QStringLiteral("Services & Accounts Hub"));
 }
 
 TEST_F(PaletteCommands, OtherLocalBranchesCanBeSwitchedToAndTheSwitchRunsAfterThePaletteIsGone)
@@ -241,7 +242,7 @@ TEST_F(PaletteCommands, OtherLocalBranchesCanBeSwitchedToAndTheSwitchRunsAfterTh
     state->session().activeService.get()->branches().setBranchArchived(QStringLiteral("old"), true);
     refresh();
 
-    const QList<PaletteCommand> commands = window->paletteCommands();
+    const QList<PaletteCommand> commands = RepositoryCommands::paletteCommands(window->commands());
     QStringList switches;
     for (const QString &title : titles(commands))
         if (title.startsWith(QStringLiteral("Switch Branch: ")))

@@ -4,6 +4,7 @@
 // combination at once, conflicts both ways, the filter, and what survives a restart.
 
 #include "Commands/CommandRegistry.h"
+#include "Commands/RepositoryCommands.h"
 #include "MainWindow/MainWindowController.h"
 #include "Palette/PaletteCommand.h"
 #include "Settings/KeybindingsSettingsTab.h"
@@ -183,7 +184,7 @@ protected:
 
     QString paletteShortcut(const QString &title)
     {
-        for (const PaletteCommand &command : window->paletteCommands())
+        for (const PaletteCommand &command : RepositoryCommands::paletteCommands(window->commands()))
             if (command.title == title)
                 return command.shortcut;
         return QStringLiteral("<none>");

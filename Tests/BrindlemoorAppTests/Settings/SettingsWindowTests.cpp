@@ -88,7 +88,7 @@ TEST_F(SettingsWindowTest, OpensAtGeneralThenAtTheTabLastShownWithItsSection)
     settings->selectTab(SettingsTab::general);
     EXPECT_EQ(sections(*settings)->selection(), 0);
 
-    window.showSettings(SettingsTab::updates);
+    window.commands().showSettings(SettingsTab::updates);
     EXPECT_EQ(settings->windowTitle(), QStringLiteral("Updates"));
     EXPECT_TRUE(settings->tabAction(SettingsTab::updates)->isChecked());
     window.run(CommandId::keyboardShortcuts);

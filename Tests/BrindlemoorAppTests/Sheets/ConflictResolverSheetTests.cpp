@@ -3,6 +3,7 @@
 // and executable-bit conflicts resolved through the sheet, and a failed save that keeps every choice.
 
 #include "MainWindow/MainWindowController.h"
+#include "Commands/CommitCommands.h"
 #include "MainWindow/OperationBanner.h"
 #include "Commands/SheetPresenter.h"
 #include "Sheets/ConflictResolverSheet.h"
@@ -83,7 +84,7 @@ protected:
     }
     ConflictResolverSheet *open(const QString &path)
     {
-        window->resolveConflict(path);
+        CommitCommands::resolveConflict(window->commands(), path);
         auto *sheet = qobject_cast<ConflictResolverSheet *>(window->sheets()->activeSheet());
         EXPECT_TRUE(sheet);
         EXPECT_TRUE(sheet && eventually([&] { return sheet->isLoaded(); }));

@@ -3,6 +3,7 @@
 // the window's launch check and Help-menu request.
 
 #include "Commands/CommandRegistry.h"
+#include "Commands/OnboardingCommands.h"
 #include "MainWindow/MainWindowController.h"
 #include "Commands/SheetPresenter.h"
 #include "Sheets/OnboardingSheet.h"
@@ -271,13 +272,13 @@ TEST_F(Onboarding, WindowChecksAtLaunchAndOnRequest)
     std::unique_ptr<AppState> state = stateUsing(good);
     MainWindowController window(state.get());
     QString chosenStart;
-    window.setFileChooser([&](const QString &, const QString &start, std::function<void(const QString &)> chosen) {
+    window.commands().setFileChooser([&](const QString &, const QString &start, std::function<void(const QString &)> chosen) {
         chosenStart = start;
         chosen(good);
     });
 
     // All is well: the launch check shows nothing, the menu request shows the sheet all the same.
-    window.runLaunchOnboardingCheck();
+    OnboardingCommands::runLaunchCheck(window.commands());
     ASSERT_TRUE(eventually([&] { return window.findChildren<OnboardingModel *>().isEmpty(); }));
     EXPECT_EQ(window.sheets()->activeSheet(), nullptr);
     window.run(CommandId::checkGitSetup);
@@ -297,7 +298,7 @@ TEST_F(Onboarding, WindowChecksAtLaunchAndOnRequest)
     auto *other = new QDialog(window.window());
     other->setWindowTitle(QStringLiteral("Other"));
     window.sheets()->present(other);
-    window.runLaunchOnboardingCheck();
+    OnboardingCommands::runLaunchCheck(window.commands());
     ASSERT_TRUE(eventually([&] { return window.findChild<OnboardingModel *>() && !window.findChild<OnboardingModel *>()->isChecking.get(); }));
     QTest::qWait(0);
     EXPECT_EQ(window.sheets()->activeSheet(), other);
@@ -308,7 +309,7 @@ TEST_F(Onboarding, WindowChecksAtLaunchAndOnRequest)
 
     // "Add Local Repository…" ends the sheet before the folder question.
     QStringList prompts;
-    window.setFolderChooser([&](const QString &prompt, std::function<void(const QString &)>) { prompts.append(prompt); });
+    window.commands().setFolderChooser([&](const QString &prompt, std::function<void(const QString &)>) { prompts.append(prompt); });
     emit qobject_cast<OnboardingSheet *>(window.sheets()->activeSheet())->addRepositoryRequested();
     EXPECT_EQ(prompts, QStringList{QStringLiteral("Add Git Repository")});
     ASSERT_TRUE(eventually([&] { return window.sheets()->activeSheet() == nullptr; }));

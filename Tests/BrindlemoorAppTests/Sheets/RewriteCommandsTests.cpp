@@ -3,6 +3,7 @@
 // reordered, squashed, reworded and dropped through its sheet and run as one undoable step.
 
 #include "MainWindow/MainWindowController.h"
+#include "Commands/CommitCommands.h"
 #include "Commands/SheetPresenter.h"
 #include "Sheets/InteractiveRebaseSheet.h"
 #include "Sheets/RewordCommitSheet.h"
@@ -55,7 +56,7 @@ protected:
 TEST_F(RewriteCommands, ARewordOfHeadAndOfAnOlderCommitRunsFromTheSheet)
 {
     for (const QString &oid : {third, second}) {
-        window->rewordCommit(oid);
+        CommitCommands::reword(window->commands(), oid);
         auto *sheet = shownSheet<RewordCommitSheet>();
         ASSERT_TRUE(sheet);
         EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Reword Commit"));
@@ -77,7 +78,7 @@ TEST_F(RewriteCommands, ARewordOfHeadAndOfAnOlderCommitRunsFromTheSheet)
 
     // Escape ends the sheet and rewrites nothing.
     const QString head = repository.headOid();
-    window->rewordCommit(head);
+    CommitCommands::reword(window->commands(), head);
     auto *sheet = shownSheet<RewordCommitSheet>();
     ASSERT_TRUE(sheet);
     QTest::keyClick(sheet->editor(), Qt::Key_Escape);
@@ -92,7 +93,7 @@ TEST_F(RewriteCommands, RewritingPushedCommitsAsksFirstAndCancelRewritesNothing)
     refresh();
     const QString head = repository.headOid();
     harness.confirmer->answers = {1};
-    window->rewordCommit(third);
+    CommitCommands::reword(window->commands(), third);
     auto *reword = shownSheet<RewordCommitSheet>();
     ASSERT_TRUE(reword);
     reword->confirmButton()->click();
@@ -101,7 +102,7 @@ TEST_F(RewriteCommands, RewritingPushedCommitsAsksFirstAndCancelRewritesNothing)
               QStringLiteral("Rewording ") + third.left(7) + QStringLiteral(" rewrites commits that are already pushed."));
 
     harness.confirmer->answers = {1};
-    window->planInteractiveRebase(second);
+    CommitCommands::planInteractiveRebase(window->commands(), second);
     auto *plan = shownSheet<InteractiveRebaseSheet>();
     ASSERT_TRUE(plan);
     plan->setAction(InteractiveRebaseAction::drop);
@@ -118,7 +119,7 @@ TEST_F(RewriteCommands, AnInteractiveRebasePlannedInTheSheetRunsAsOneUndoableSte
 {
     const QString fourth = repository.commitFile(QStringLiteral("d.txt"), "d\n", QStringLiteral("fourth"));
     refresh();
-    window->planInteractiveRebase(first);
+    CommitCommands::planInteractiveRebase(window->commands(), first);
     auto *sheet = shownSheet<InteractiveRebaseSheet>();
     ASSERT_TRUE(sheet);
     ASSERT_EQ(sheet->steps().size(), 4);

@@ -527,9 +527,9 @@ TEST(StashWorkspace, AnExportedPatchIsGitsOwnAndAppliesBack)
 {
     KindsOfStashes screen;
     test::TemporaryDirectory folder(QStringLiteral("patches"));
-    QList<MainWindowController::SaveRequest> asked;
-    screen.window->setSaveChooser(
-        [&](const MainWindowController::SaveRequest &request, std::function<void(const QString &)> chosen) {
+    QList<SaveRequest> asked;
+    screen.window->commands().setSaveChooser(
+        [&](const SaveRequest &request, std::function<void(const QString &)> chosen) {
             asked.append(request);
             chosen(folder.filePath(request.proposedName));
         });

@@ -3,6 +3,7 @@
 // in a window whose menus were never opened, and the screens' requests reach the window.
 
 #include "WindowsTestSupport.h"
+#include "Commands/RepositoryCommands.h"
 
 #include "Commands/CommandRegistry.h"
 #include "CommitViews/CommitComposerView.h"
@@ -153,7 +154,7 @@ TEST_F(RealWindow, EverySectionShowsItsScreenFromTheSidebarTheViewMenuAndThePale
         return QModelIndex();
     };
     const auto runPalette = [&](const QString &title) {
-        for (const PaletteCommand &command : controller->paletteCommands())
+        for (const PaletteCommand &command : RepositoryCommands::paletteCommands(controller->commands()))
             if (command.title == title) {
                 command.action();
                 return true;
@@ -234,9 +235,9 @@ TEST_F(RealWindow, EveryCommandIsOfferedAndItsMenuItemRunsIt)
     AppState &state = *controller->state();
     // What would leave the window: the file panels and the browser, logged instead.
     QStringList asked;
-    controller->setFolderChooser([&](const QString &prompt, auto) { asked.append(prompt); });
-    controller->setSaveChooser([&](const MainWindowController::SaveRequest &request, auto) { asked.append(request.title); });
-    controller->setURLOpener([&](const QUrl &url) { asked.append(url.toString()); });
+    controller->commands().setFolderChooser([&](const QString &prompt, auto) { asked.append(prompt); });
+    controller->commands().setSaveChooser([&](const SaveRequest &request, auto) { asked.append(request.title); });
+    controller->commands().setURLOpener([&](const QUrl &url) { asked.append(url.toString()); });
     // The terminal the window starts: one that leaves a mark.
     const test::TemporaryDirectory bin;
     const QString started = bin.filePath(QStringLiteral("started"));
@@ -297,7 +298,7 @@ TEST_F(RealWindow, EveryCommandIsOfferedAndItsMenuItemRunsIt)
     const QList<CommandId> buttons{CommandId::addWorktree,     CommandId::loadMoreHistory, CommandId::clearTranscript,
                                    CommandId::copyTranscript,  CommandId::exportTranscript};
     QStringList paletteTitles;
-    for (const PaletteCommand &command : controller->paletteCommands())
+    for (const PaletteCommand &command : RepositoryCommands::paletteCommands(controller->commands()))
         paletteTitles.append(command.title);
     for (const CommandInfo &command : CommandRegistry::all()) {
         const std::string name = std::to_string(int(command.id)) + " " + command.title.toStdString() + " " +

@@ -1,17 +1,15 @@
 // The stash screen in the window: built over the window's diff views and file rows, its filter kept
-// in the toolbar's field, its create-branch sheet presented as the window's sheet and its patch
-// export written where the save dialog says.
+// in the toolbar's field, its create-branch and patch-export requests run as the window's commands.
 
 #include "MainWindow/MainWindowController.h"
 
 #include "CommitViews/CommitDiffPane.h"
 #include "CommitViews/CommitInspectorRows.h"
 #include "MainWindow/AdaptiveCommitDiffPane.h"
-#include "Commands/SheetPresenter.h"
+#include "Commands/StashCommands.h"
 #include "Theme/SearchFieldSetup.h"
 #include "MainWindow/WindowToolbar.h"
 #include "MainWindow/WorkspaceScreens.h"
-#include "Stash/CreateBranchFromStashSheet.h"
 #include "Stash/StashesWorkspaceView.h"
 #include "State/AppState.h"
 #include "State/Stash/StashState.h"
@@ -39,9 +37,11 @@ QWidget *buildStashScreen(AppState &state, std::shared_ptr<Confirmer> confirmer,
         if (!controller)
             continue;
         QObject::connect(view, &StashesWorkspaceView::createBranchRequested, controller,
-                         &MainWindowController::presentCreateBranchFromStash);
+                         [controller](const StashInfo &stash) {
+                             StashCommands::presentCreateBranch(controller->commands(), stash);
+                         });
         QObject::connect(view, &StashesWorkspaceView::exportPatchRequested, controller,
-                         &MainWindowController::exportStashPatch);
+                         [controller](const StashInfo &stash) { StashCommands::exportPatch(controller->commands(), stash); });
         // A filter cleared on the screen empties the toolbar's field too.
         const QPointer<MainWindowController> window(controller);
         new StateObserver(
@@ -58,39 +58,6 @@ QWidget *buildStashScreen(AppState &state, std::shared_ptr<Confirmer> confirmer,
         break;
     }
     return view;
-}
-
-void MainWindowController::presentCreateBranchFromStash(const StashInfo &stash)
-{
-    if (!showsOpenRepository())
-        return;
-    auto *sheet = new CreateBranchFromStashSheet(stash, window());
-    const QPointer<MainWindowController> self(this);
-    connect(sheet, &CreateBranchFromStashSheet::cancelRequested, this, [self] {
-        if (self)
-            self->m_sheets->endActiveSheet();
-    });
-    connect(sheet, &CreateBranchFromStashSheet::createRequested, this,
-            [self](const QString &name, const StashInfo &source) {
-                if (!self)
-                    return;
-                self->m_sheets->endActiveSheet();
-                self->m_state->stash().createBranch(name, source);
-            });
-    m_sheets->present(sheet);
-}
-
-void MainWindowController::exportStashPatch(const StashInfo &stash)
-{
-    SaveRequest request;
-    request.title = QStringLiteral("Export Stash as Patch");
-    request.proposedName = StashState::patchFileName(stash);
-    request.nameFilter = QStringLiteral("Patch files (*.patch)");
-    const QPointer<MainWindowController> self(this);
-    chooseSaveFile(request, [self, stash](const QString &path) {
-        if (self)
-            self->m_state->stash().exportPatch(stash, path);
-    });
 }
 
 } // namespace brindlemoor
