@@ -42,7 +42,7 @@ QWidget *RepositoriesHomeView::buildSidebar()
     header->setContentsMargins(12, 10, 12, 6);
     auto *title = new QLabel(QStringLiteral("Repositories"), sidebar);
     title->setFont(viewFont(11, QFont::DemiBold));
-    setWidgetTextColor(*title, ViewColors::from(palette()).secondaryText);
+    setWidgetTextTone(*title, &ViewColors::secondaryText);
     header->addWidget(title);
     header->addStretch(1);
     m_showAll = new QPushButton(sidebar);

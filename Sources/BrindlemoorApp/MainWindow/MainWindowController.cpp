@@ -661,8 +661,7 @@ void MainWindowController::reloadStatusBarUI()
     const StatusLine line = statusLine(*m_state);
     QLabel *status = m_transcriptPane->statusLabel();
     status->setText(line.text);
-    const ViewColors colors = ViewColors::from(palette());
-    setWidgetTextColor(*status, line.isError ? colors.red : colors.secondaryText);
+    setWidgetTextTone(*status, line.isError ? &ViewColors::red : &ViewColors::secondaryText);
     if (const std::optional<AnnouncementPriority> priority = statusAnnouncementPriority(line.text))
         AccessibilityAnnouncer::announceOnce(line.text, QStringLiteral("status"), *priority, this);
     m_toolbar->refresh();

@@ -125,7 +125,7 @@ SettingsListDetail::SettingsListDetail(const QString &listName, const QString &p
     auto *empty = new QLabel(placeholder, m_detail);
     empty->setAlignment(Qt::AlignCenter);
     empty->setAccessibleName(placeholder);
-    setWidgetTextColor(*empty, ViewColors::from(empty->palette()).secondaryText);
+    setWidgetTextTone(*empty, &ViewColors::secondaryText);
     m_detail->addWidget(empty);
     editor->setParent(m_detail);
     m_detail->addWidget(editor);

@@ -457,14 +457,13 @@ void ConflictResolverSheet::renderProgress()
     const QList<MergeConflictHunk> hunks = m_document->hunks();
     const auto open = std::count_if(hunks.cbegin(), hunks.cend(),
                                     [this](const MergeConflictHunk &hunk) { return !m_choices.contains(hunk.index); });
-    const ViewColors colors = ViewColors::from(palette());
     if (open > 0) {
         m_progress->setText(QString::number(open) + QStringLiteral(" of ") + QString::number(hunks.size()) +
                             QStringLiteral(" conflicts open"));
-        setTextColor(m_progress, colors.orange);
+        setWidgetTextTone(*m_progress, &ViewColors::orange);
     } else {
         m_progress->setText(QStringLiteral("All ") + QString::number(hunks.size()) + QStringLiteral(" conflicts chosen"));
-        setTextColor(m_progress, colors.green);
+        setWidgetTextTone(*m_progress, &ViewColors::green);
     }
     m_progress->show();
     for (ConflictHunkCard *card : std::as_const(m_cards)) {

@@ -3,6 +3,7 @@
 #include "Theme/AppTheme.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QPushButton>
 
@@ -110,6 +111,56 @@ void setWidgetTextColor(QWidget &widget, const QColor &color)
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(role, color);
     widget.setPalette(palette);
+}
+
+namespace {
+
+class TextToneFollower final : public QObject {
+public:
+    TextToneFollower(QWidget &widget, QColor ViewColors::*tone) : QObject(&widget), m_widget(widget), m_tone(tone)
+    {
+        widget.installEventFilter(this);
+    }
+
+    void setTone(QColor ViewColors::*tone)
+    {
+        m_tone = tone;
+        apply();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_widget && event->type() == QEvent::PaletteChange)
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        // Setting the colour sends another palette change; an equal colour ends it there.
+        const QColor color = ViewColors::from(m_widget.palette()).*m_tone;
+        const QPalette &palette = m_widget.palette();
+        if (palette.color(QPalette::WindowText) != color || palette.color(QPalette::Text) != color ||
+            palette.color(QPalette::ButtonText) != color)
+            setWidgetTextColor(m_widget, color);
+    }
+
+    QWidget &m_widget;
+    QColor ViewColors::*m_tone;
+};
+
+} // namespace
+
+void setWidgetTextTone(QWidget &widget, QColor ViewColors::*tone)
+{
+    for (QObject *child : widget.children()) {
+        if (auto *follower = dynamic_cast<TextToneFollower *>(child)) {
+            follower->setTone(tone);
+            return;
+        }
+    }
+    (new TextToneFollower(widget, tone))->setTone(tone);
 }
 
 void tintButton(QPushButton *button, const QColor &tint)

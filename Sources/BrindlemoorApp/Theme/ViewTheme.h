@@ -60,6 +60,9 @@ void setButtonLook(QPushButton *button, ButtonLook look);
 // parent's background role, and on the canvas (the Base role) Qt draws its text in the Text role, on
 // a bar in WindowText, on a button in ButtonText; setting one of them alone leaves the others.
 void setWidgetTextColor(QWidget &widget, const QColor &color);
+// As setWidgetTextColor with one of the theme's colours, taken again whenever the widget's palette
+// changes: a label coloured once would keep the other appearance's colour after a switch.
+void setWidgetTextTone(QWidget &widget, QColor ViewColors::*tone);
 
 // Paints a push button filled with `tint` (its text white or near black, whichever reads), as the
 // sheets show their prominent button.

@@ -99,7 +99,6 @@ RepositorySettingsView::RepositorySettingsView(AppState &state, std::shared_ptr<
     m_observer->watch(&state, {StateKey::gitVersionString, StateKey::preferences});
     setObjectName(QStringLiteral("repositorySettingsScreen"));
     fillWithCanvas(*this);
-    const ViewColors colors = ViewColors::from(palette());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -140,12 +139,12 @@ RepositorySettingsView::RepositorySettingsView(AppState &state, std::shared_ptr<
     identityColumn->setSpacing(10);
     auto *note = workspaceLabel(
         QStringLiteral("Overrides your global ~/.gitconfig user.name and user.email for this repository only."),
-        viewFont(11.5), colors.secondaryText, identity);
+        viewFont(11.5), &ViewColors::secondaryText, identity);
     note->setWordWrap(true);
     identityColumn->addWidget(note);
     const auto fieldRow = [&](const QString &label, QLineEdit *edit) {
         auto *row = new QHBoxLayout;
-        auto *caption = workspaceLabel(label, viewFont(12), colors.primaryText, identity);
+        auto *caption = workspaceLabel(label, viewFont(12), &ViewColors::primaryText, identity);
         caption->setFixedWidth(60);
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         caption->setBuddy(edit);
@@ -179,7 +178,7 @@ RepositorySettingsView::RepositorySettingsView(AppState &state, std::shared_ptr<
     remotesColumn->setContentsMargins(8, 8, 8, 8);
     remotesColumn->setSpacing(8);
     auto *remotesHeader = new QHBoxLayout;
-    m_remotesTitle = workspaceLabel(QString(), viewFont(13, QFont::DemiBold), colors.primaryText, remotes);
+    m_remotesTitle = workspaceLabel(QString(), viewFont(13, QFont::DemiBold), &ViewColors::primaryText, remotes);
     remotesHeader->addWidget(m_remotesTitle);
     remotesHeader->addStretch(1);
     auto *addRemote = workspaceButton(QStringLiteral("Add Remote\u2026"), QStringLiteral("Add Remote"), remotes);
@@ -210,7 +209,7 @@ RepositorySettingsView::RepositorySettingsView(AppState &state, std::shared_ptr<
     const auto fact = [&](const QString &label, QLabel *&value) {
         value = factValue(engine);
         value->setAccessibleName(label);
-        facts->addRow(workspaceLabel(label, viewFont(12), colors.secondaryText, engine), value);
+        facts->addRow(workspaceLabel(label, viewFont(12), &ViewColors::secondaryText, engine), value);
     };
     fact(QStringLiteral("Git Executable"), m_gitExecutable);
     fact(QStringLiteral("Git Version"), m_gitVersion);
@@ -312,7 +311,7 @@ void RepositorySettingsView::renderRemotes()
     if (remotes.isEmpty()) {
         auto *empty = workspaceLabel(QStringLiteral("No remotes configured (local repository). Click \"Add Remote\u2026\" "
                                                 "to connect GitHub, GitLab, Forgejo, or any Git URL."),
-                                 viewFont(12), colors.secondaryText, m_remotesBox);
+                                 viewFont(12), &ViewColors::secondaryText, m_remotesBox);
         empty->setObjectName(QStringLiteral("noRemotesText"));
         empty->setWordWrap(true);
         empty->setContentsMargins(0, 4, 0, 4);
@@ -466,7 +465,7 @@ void RepositorySettingsView::showEditURLSheet(const RemoteInfo &remote)
     QLabel *hint = nullptr;
     if (hidesUserInfo) {
         hint = workspaceLabel(QStringLiteral("The sign-in part of this address is hidden. Type it again or leave it out."),
-                          viewFont(11), ViewColors::from(palette()).secondaryText, sheet);
+                          viewFont(11), &ViewColors::secondaryText, sheet);
         hint->setObjectName(QStringLiteral("maskedHint"));
         hint->setWordWrap(true);
         qobject_cast<QVBoxLayout *>(sheet->layout())->insertWidget(2, hint);

@@ -59,7 +59,7 @@ SubmodulesSection::SubmodulesSection(AppState &state, QWidget *parent)
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(8);
     auto *header = new QHBoxLayout;
-    m_title = workspaceLabel(QString(), viewFont(13, QFont::DemiBold), ViewColors::from(palette()).primaryText, this);
+    m_title = workspaceLabel(QString(), viewFont(13, QFont::DemiBold), &ViewColors::primaryText, this);
     header->addWidget(m_title);
     header->addStretch(1);
     const QPointer<AppState> window(&state);
@@ -121,7 +121,7 @@ void SubmodulesSection::render()
     }
     if (entries.isEmpty()) {
         auto *empty = workspaceLabel(QStringLiteral("This repository has no submodules (.gitmodules)."), viewFont(12),
-                                ViewColors::from(palette()).secondaryText, m_rowsBox);
+                                &ViewColors::secondaryText, m_rowsBox);
         empty->setObjectName(QStringLiteral("noSubmodulesText"));
         empty->setContentsMargins(0, 4, 0, 4);
         m_rows->addWidget(empty);
@@ -171,7 +171,7 @@ QWidget *SubmodulesSection::makeRow(const SubmoduleEntry &entry, QWidget *parent
     path->setColor(colors.primaryText);
     names->addWidget(path);
     if (entry.name != entry.path) {
-        auto *name = workspaceLabel(entry.name, viewFont(11), colors.secondaryText, row);
+        auto *name = workspaceLabel(entry.name, viewFont(11), &ViewColors::secondaryText, row);
         name->setObjectName(QStringLiteral("submoduleName"));
         names->addWidget(name);
     }

@@ -14,7 +14,7 @@ QLabel *workspaceTitle(const QString &text, QWidget *parent)
     auto *title = new QLabel(text, parent);
     title->setTextFormat(Qt::PlainText);
     title->setFont(viewFont(12.5, QFont::Medium));
-    setWidgetTextColor(*title, ViewColors::from(parent->palette()).primaryText);
+    setWidgetTextTone(*title, &ViewColors::primaryText);
     title->setAccessibleName(text);
     return title;
 }
@@ -26,6 +26,13 @@ QLabel *workspaceLabel(const QString &text, const QFont &font, const QColor &col
     label->setFont(font);
     setWidgetTextColor(*label, color);
     label->setAccessibleName(text);
+    return label;
+}
+
+QLabel *workspaceLabel(const QString &text, const QFont &font, QColor ViewColors::*tone, QWidget *parent)
+{
+    QLabel *label = workspaceLabel(text, font, ViewColors::from(parent->palette()).*tone, parent);
+    setWidgetTextTone(*label, tone);
     return label;
 }
 

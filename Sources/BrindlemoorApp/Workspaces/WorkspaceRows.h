@@ -18,12 +18,15 @@ class QVBoxLayout;
 namespace brindlemoor {
 
 class WorkspaceHeaderBar;
+struct ViewColors;
 
 // The bar's title, 12.5 points medium in the primary text colour.
 [[nodiscard]] QLabel *workspaceTitle(const QString &text, QWidget *parent);
 
 // Plain text in a font and colour, named for a screen reader by its text.
 [[nodiscard]] QLabel *workspaceLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent);
+// The same in one of the theme's colours, which follows the appearance.
+[[nodiscard]] QLabel *workspaceLabel(const QString &text, const QFont &font, QColor ViewColors::*tone, QWidget *parent);
 
 // A small push button of a header or a row that Return in a sheet never presses; a destructive one
 // has its title in the theme's destructive colour.
