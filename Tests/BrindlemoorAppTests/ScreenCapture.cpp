@@ -42,32 +42,8 @@ void applyScreenAppearance(ScreenAppearance appearance)
     applyAppTheme(ThemeAppearance{appearance == ScreenAppearance::dark, false});
 }
 
-namespace {
-
-// Screens whose pills, badges, drop buttons, dim inspector labels or search-field icons still read
-// below 4.5:1.
-const QSet<QString> &screensWithTextFaults()
-{
-    static const QSet<QString> names{
-        QStringLiteral("branches-review"),  QStringLiteral("history"),
-        QStringLiteral("hooks"),            QStringLiteral("hooks-none-selected"),
-        QStringLiteral("hooks-truncated"),  QStringLiteral("inspector-changeset"),
-        QStringLiteral("main-window-history"), QStringLiteral("main-window-working-copy"),
-        QStringLiteral("reflog-workspace"), QStringLiteral("repository-settings"),
-        QStringLiteral("stash-many"),       QStringLiteral("stash-one"),
-        QStringLiteral("window-minimum-history"), QStringLiteral("window-minimum-working-copy"),
-        QStringLiteral("window-two-tabs"),
-    };
-    return names;
-}
-
-} // namespace
-
 QStringList saveScreens(QWidget &widget, const QString &name, QSize size)
 {
-    ContrastChecks checks = enforcedContrastChecks;
-    if (!screensWithTextFaults().contains(name))
-        checks |= ContrastCheck::text;
     const QString folder = QStringLiteral(BRINDLEMOOR_SCREENS_DIR);
     QDir().mkpath(folder);
     QStringList written;
@@ -91,7 +67,7 @@ QStringList saveScreens(QWidget &widget, const QString &name, QSize size)
         if (image.save(path))
             written.append(path);
         // Every rendered screen is held to what a person must be able to read and find.
-        for (const QString &fault : mnemonicFaults(widget) + contrastFaults(widget, checks) + cutLabelFaults(widget))
+        for (const QString &fault : mnemonicFaults(widget) + contrastFaults(widget, enforcedContrastChecks) + cutLabelFaults(widget))
             ADD_FAILURE() << QFileInfo(path).fileName().toStdString() << ": " << fault.toStdString();
     }
     applyScreenAppearance(ScreenAppearance::light);

@@ -48,9 +48,8 @@ QStringList saveScreens(QWidget &widget, const QString &name, QSize size);
 enum class ContrastCheck { text = 1, edges = 2 };
 Q_DECLARE_FLAGS(ContrastChecks, ContrastCheck)
 [[nodiscard]] QStringList contrastFaults(QWidget &root, ContrastChecks checks = {ContrastCheck::text, ContrastCheck::edges});
-// What saveScreens holds every rendered screen to; text too, on every screen but those still listed
-// in screensWithTextFaults.
-inline constexpr ContrastChecks enforcedContrastChecks{ContrastCheck::edges};
+// What saveScreens holds every rendered screen to.
+inline constexpr ContrastChecks enforcedContrastChecks{ContrastCheck::text, ContrastCheck::edges};
 
 // The colour most pixels of `area` have: a control's fill rather than its text.
 [[nodiscard]] QColor dominantColor(const QImage &image, const QRect &area);

@@ -567,7 +567,7 @@ void CommitInspectorView::addRefsRow(int row, const CommitDetail &detail)
     if (pills.isEmpty())
         return;
     const ViewColors colors = ViewColors::from(palette());
-    m_grid->addWidget(gridLabel(QStringLiteral("Refs"), withAlpha(colors.secondaryText, 0.68), m_metadata), row, 0);
+    m_grid->addWidget(gridLabel(QStringLiteral("Refs"), colors.tertiaryText, m_metadata), row, 0);
     // The pills scroll on their own, so many refs never widen the grid.
     auto *scroll = new QScrollArea(m_metadata);
     scroll->setObjectName(QStringLiteral("refs"));
@@ -589,7 +589,7 @@ void CommitInspectorView::addRefsRow(int row, const CommitDetail &detail)
 void CommitInspectorView::addParentRow(int row, const QString &parent)
 {
     const ViewColors colors = ViewColors::from(palette());
-    m_grid->addWidget(gridLabel(QStringLiteral("Parent Hash"), withAlpha(colors.secondaryText, 0.68), m_metadata), row, 0);
+    m_grid->addWidget(gridLabel(QStringLiteral("Parent Hash"), colors.tertiaryText, m_metadata), row, 0);
     auto *button = new LinkButton(parent, m_metadata);
     button->setObjectName(QStringLiteral("parent:") + parent);
     button->setFont(monospacedFont(11.5));

@@ -344,8 +344,7 @@ void HistoryScreen::attachSearchField(QLineEdit *field)
     if (!field || m_searchField == field)
         return;
     m_searchField = field;
-    QAction *scope = field->addAction(windowSymbolIcon(QStringLiteral("magnifyingglass"),
-                                                       ViewColors::from(field->palette()).secondaryText, 14),
+    QAction *scope = field->addAction(windowSymbolIcon(QStringLiteral("magnifyingglass"), &ViewColors::secondaryText, 14),
                                       QLineEdit::LeadingPosition);
     scope->setObjectName(QStringLiteral("historySearchScopeAction"));
     scope->setText(QStringLiteral("Search Scope"));

@@ -26,11 +26,6 @@ Metrics metrics(StashButtonSize size)
     return size == StashButtonSize::regular ? Metrics{12, 11, 5.5, 7} : Metrics{11.5, 9, 4, 6};
 }
 
-QColor systemRed()
-{
-    return QColor::fromRgbF(0.96F, 0.28F, 0.25F);
-}
-
 void paintRounded(QPainter &painter, const QRectF &box, double radius, const QColor &fill, const QColor &border)
 {
     painter.setRenderHint(QPainter::Antialiasing);
@@ -56,9 +51,11 @@ StashActionButton::StashActionButton(const QString &title, StashButtonRole role,
     setAttribute(Qt::WA_Hover);
 }
 
-StashActionButton::Look StashActionButton::look(StashButtonRole role, bool hovered, bool pressed, const QColor &accent,
-                                                const QColor &primaryLabel)
+StashActionButton::Look StashActionButton::look(StashButtonRole role, bool hovered, bool pressed, const ViewColors &colors)
 {
+    const QColor &accent = colors.accentFill;
+    const QColor &primaryLabel = colors.primaryText;
+    const QColor &red = colors.red;
     const auto pick = [&](double normal, double hover, double press) {
         return pressed ? press : hovered ? hover : normal;
     };
@@ -70,9 +67,10 @@ StashActionButton::Look StashActionButton::look(StashButtonRole role, bool hover
         return {primaryLabel, withAlpha(primaryLabel, pick(0.065, 0.11, 0.14)),
                 withAlpha(primaryLabel, hovered ? 0.24 : 0.14)};
     case StashButtonRole::destructive:
-        return {systemRed(), withAlpha(systemRed(), pick(0.12, 0.21, 0.28)), withAlpha(systemRed(), hovered ? 0.5 : 0.3)};
+        return {red, withAlpha(red, pick(0.12, 0.21, 0.28)), withAlpha(red, hovered ? 0.5 : 0.3)};
     case StashButtonRole::destructiveProminent:
-        return {white, withAlpha(systemRed(), pick(1, 0.92, 0.82)), withAlpha(white, hovered ? 0.28 : 0.18)};
+        return {labelOn(colors.destructiveFill), withAlpha(colors.destructiveFill, pick(1, 0.92, 0.82)),
+                withAlpha(white, hovered ? 0.28 : 0.18)};
     }
     return {};
 }
@@ -89,7 +87,7 @@ void StashActionButton::paintEvent(QPaintEvent *)
 {
     const ViewColors colors = ViewColors::from(palette());
     const bool enabled = isEnabled();
-    const Look shown = look(m_role, enabled && m_hovered, enabled && isDown(), colors.accentFill, colors.primaryText);
+    const Look shown = look(m_role, enabled && m_hovered, enabled && isDown(), colors);
     QPainter painter(this);
     painter.setOpacity(enabled ? 1 : 0.42);
     const Metrics m = metrics(m_size);
@@ -133,8 +131,7 @@ StashActionMenuButton::StashActionMenuButton(const QString &glyph, const QString
 void StashActionMenuButton::paintEvent(QPaintEvent *)
 {
     const ViewColors colors = ViewColors::from(palette());
-    const StashActionButton::Look shown = StashActionButton::look(StashButtonRole::secondary, m_hovered, false, colors.accent,
-                                               colors.primaryText);
+    const StashActionButton::Look shown = StashActionButton::look(StashButtonRole::secondary, m_hovered, false, colors);
     QPainter painter(this);
     paintRounded(painter, QRectF(rect()), 7, shown.fill, shown.border);
     if (hasFocus()) {

@@ -8,6 +8,8 @@
 
 namespace brindlemoor {
 
+struct ViewColors;
+
 enum class StashButtonRole { primary, secondary, destructive, destructiveProminent };
 enum class StashButtonSize { regular, compact };
 
@@ -25,8 +27,7 @@ public:
 
     [[nodiscard]] StashButtonRole role() const { return m_role; }
     // The colours for a state; a disabled button never shows hover colours, pressed wins over hover.
-    [[nodiscard]] static Look look(StashButtonRole role, bool hovered, bool pressed, const QColor &accent,
-                                   const QColor &primaryLabel);
+    [[nodiscard]] static Look look(StashButtonRole role, bool hovered, bool pressed, const ViewColors &colors);
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -34,7 +34,28 @@ AppVersionFooterBadge::AppVersionFooterBadge(AppState &state, Style style, QWidg
     connect(this, &QToolButton::clicked, this, &AppVersionFooterBadge::pressed);
     if (UpdateChecks *updates = m_state.updateManager().get())
         connect(&updates->statusNotifier(), &UpdateStatusNotifier::changed, this, &AppVersionFooterBadge::refresh);
+    watchParent();
     refresh();
+}
+
+void AppVersionFooterBadge::watchParent()
+{
+    // The style sheet gives this button a palette of its own, which a new appearance no longer
+    // reaches: the parent's palette change is the sign of one.
+    if (m_watchedParent == parentWidget())
+        return;
+    if (m_watchedParent)
+        m_watchedParent->removeEventFilter(this);
+    m_watchedParent = parentWidget();
+    if (m_watchedParent)
+        m_watchedParent->installEventFilter(this);
+}
+
+bool AppVersionFooterBadge::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedParent && event->type() == QEvent::PaletteChange && !m_refreshing)
+        refresh();
+    return QToolButton::eventFilter(watched, event);
 }
 
 void AppVersionFooterBadge::refresh()
@@ -99,7 +120,9 @@ void AppVersionFooterBadge::pressed()
 void AppVersionFooterBadge::changeEvent(QEvent *event)
 {
     QToolButton::changeEvent(event);
-    // A new appearance reaches the parent's palette; the style sheet set here changes this one's too.
+    if (event->type() == QEvent::ParentChange)
+        watchParent();
+    // The style sheet set here changes this one's palette too.
     if (event->type() == QEvent::PaletteChange && !m_refreshing)
         refresh();
 }

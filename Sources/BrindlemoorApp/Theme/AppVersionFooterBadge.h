@@ -2,6 +2,7 @@
 // The version badge of the footers: the running version, or once a check has found a newer one, an
 // offer of that version. It follows the window's update checks as they report.
 
+#include <QPointer>
 #include <QToolButton>
 
 namespace brindlemoor {
@@ -23,15 +24,18 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
     void pressed();
     void setSheet(const QString &sheet);
+    void watchParent();
 
     AppState &m_state;
     Style m_style;
     bool m_refreshing = false;
+    QPointer<QWidget> m_watchedParent;
 };
 
 } // namespace brindlemoor

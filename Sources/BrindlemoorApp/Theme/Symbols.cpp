@@ -1,5 +1,7 @@
 #include "Theme/Symbols.h"
 
+#include "Theme/WindowIcons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -180,6 +182,20 @@ QIcon symbolIcon(Symbol symbol, const QColor &color, int size)
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+QIcon symbolIcon(Symbol symbol, QColor ViewColors::*tone, int size)
+{
+    return drawnIcon(
+        [symbol](const QColor &tint, int side, qreal scale) {
+            QPixmap pixmap(qRound(side * scale), qRound(side * scale));
+            pixmap.setDevicePixelRatio(scale);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            paintSymbol(painter, symbol, QRectF(0, 0, side, side), tint);
+            return pixmap;
+        },
+        tone, size);
 }
 
 } // namespace brindlemoor

@@ -10,6 +10,8 @@ class QPainter;
 
 namespace brindlemoor {
 
+struct ViewColors;
+
 enum class Symbol {
     sliders,
     pin,
@@ -37,5 +39,7 @@ enum class Symbol {
 void paintSymbol(QPainter &painter, Symbol symbol, const QRectF &box, const QColor &color);
 // The glyph as an icon of `size` logical pixels.
 [[nodiscard]] QIcon symbolIcon(Symbol symbol, const QColor &color, int size = 16);
+// The same in one of the theme's colours, looked up each time it is drawn: it follows the appearance.
+[[nodiscard]] QIcon symbolIcon(Symbol symbol, QColor ViewColors::*tone, int size = 16);
 
 } // namespace brindlemoor

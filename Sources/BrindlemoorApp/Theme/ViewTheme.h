@@ -26,6 +26,8 @@ struct ViewColors {
     // The accent as a fill under a white label (prominent buttons, selected rows and segments): the
     // dark appearance's accent is too light for white to read on.
     QColor accentFill;
+    // The red as a fill under a white label (a prominent destructive button), for the same reason.
+    QColor destructiveFill;
     // The edge of a control against the window and the content (check boxes, text fields, menus).
     QColor controlEdge;
     QColor scrollTrack;

@@ -1,5 +1,7 @@
 #include "Theme/WindowIcons.h"
 
+#include "Theme/ViewTheme.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QHash>
@@ -11,6 +13,7 @@
 #include <QSvgRenderer>
 
 #include <utility>
+#include <variant>
 
 // The drawings live in a static library, so their resource is registered on first use.
 static void registerWindowIcons()
@@ -176,16 +179,17 @@ QPixmap windowSymbolPixmap(const QString &symbolName, const QColor &tint, int si
 
 namespace {
 
-// Draws the symbol when a size is first asked for, not when the icon is made: a window makes many
-// icons before it is shown, for sizes and screens it may never use.
-class SymbolIconEngine final : public QIconEngine {
+// Draws the icon when a size is first asked for, not when the icon is made: a window makes many
+// icons before it is shown, for sizes and screens it may never use. A tone is looked up at that
+// moment in the appearance then in force, so an icon made once follows a switch.
+class DrawnIconEngine final : public QIconEngine {
 public:
-    SymbolIconEngine(QString symbolName, QColor tint, int size)
-        : m_symbolName(std::move(symbolName)), m_tint(std::move(tint)), m_size(size)
+    DrawnIconEngine(IconPainter paint, std::variant<QColor, QColor ViewColors::*> tint, int size)
+        : m_paint(std::move(paint)), m_tint(std::move(tint)), m_size(size)
     {
     }
 
-    QIconEngine *clone() const override { return new SymbolIconEngine(*this); }
+    QIconEngine *clone() const override { return new DrawnIconEngine(*this); }
 
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
     {
@@ -202,11 +206,15 @@ public:
     // `size` is in device pixels, as QIcon asks.
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
     {
+        const QColor tint = std::holds_alternative<QColor>(m_tint)
+                                ? std::get<QColor>(m_tint)
+                                : ViewColors::from(QApplication::palette()).*std::get<QColor ViewColors::*>(m_tint);
         const int side = qMax(1, qRound(qMin(size.width(), size.height()) / scale));
-        const QString key = QStringLiteral("%1/%2/%3").arg(side).arg(scale).arg(static_cast<int>(mode));
+        const QString key =
+            QStringLiteral("%1/%2/%3/%4").arg(side).arg(scale).arg(static_cast<int>(mode)).arg(tint.rgba());
         if (const auto found = m_cache.constFind(key); found != m_cache.constEnd())
             return *found;
-        QPixmap drawn = windowSymbolPixmap(m_symbolName, m_tint, side, scale);
+        QPixmap drawn = m_paint(tint, side, scale);
         if (mode != QIcon::Normal && mode != QIcon::Active && !drawn.isNull()) {
             // The style greys out a disabled drawing the way it does every other icon.
             QStyleOption option;
@@ -223,22 +231,46 @@ public:
         painter->drawPixmap(rect, scaledPixmap(rect.size() * scale, mode, state, scale));
     }
 
-    QString key() const override { return QStringLiteral("brindlemoor-symbol"); }
+    QString key() const override { return QStringLiteral("brindlemoor-drawn"); }
 
 private:
-    QString m_symbolName;
-    QColor m_tint;
+    IconPainter m_paint;
+    std::variant<QColor, QColor ViewColors::*> m_tint;
     int m_size;
     QHash<QString, QPixmap> m_cache;
 };
 
+IconPainter symbolPainter(const QString &symbolName)
+{
+    return [symbolName](const QColor &tint, int side, qreal scale) {
+        return windowSymbolPixmap(symbolName, tint, side, scale);
+    };
+}
+
 } // namespace
+
+QIcon drawnIcon(IconPainter paint, const QColor &tint, int size)
+{
+    return QIcon(new DrawnIconEngine(std::move(paint), tint, size));
+}
+
+QIcon drawnIcon(IconPainter paint, QColor ViewColors::*tone, int size)
+{
+    return QIcon(new DrawnIconEngine(std::move(paint), tone, size));
+}
 
 QIcon windowSymbolIcon(const QString &symbolName, const QColor &tint, int size)
 {
     if (!hasWindowSymbol(symbolName))
         return {};
-    return QIcon(new SymbolIconEngine(symbolName, tint, size));
+    return drawnIcon(symbolPainter(symbolName), tint, size);
+}
+
+QIcon windowSymbolIcon(const QString &symbolName, QColor ViewColors::*tone, int size)
+{
+    if (!hasWindowSymbol(symbolName))
+        return {};
+    return drawnIcon(symbolPainter(symbolName), tone, size);
 }
 
 } // namespace brindlemoor

@@ -164,7 +164,7 @@ QWidget *HooksWorkspaceView::buildDetailPane()
     m_deleteIcon->setText(QStringLiteral("Delete"));
     m_deleteIcon->setToolTip(QStringLiteral("Delete Hook"));
     m_deleteIcon->setAutoRaise(true);
-    m_deleteIcon->setIcon(symbolIcon(Symbol::cross, ViewColors::from(palette()).destructiveText, 14));
+    m_deleteIcon->setIcon(symbolIcon(Symbol::cross, &ViewColors::destructiveText, 14));
     for (QWidget *widget : std::initializer_list<QWidget *>{m_activateButton, m_externalCaption, m_toggleButton,
                                                              m_editButton, m_openEditorButton, m_revealTextButton,
                                                              m_revealIcon, m_deleteIcon, m_cancelButton, m_saveButton})

@@ -62,13 +62,12 @@ LFSSection::LFSSection(AppState &state, QWidget *parent)
 {
     setObjectName(QStringLiteral("lfsSection"));
     setAccessibleName(QStringLiteral("Git LFS"));
-    const ViewColors colors = ViewColors::from(palette());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(10);
     auto *header = new QHBoxLayout;
-    header->addWidget(workspaceLabel(QStringLiteral("Git LFS"), viewFont(13, QFont::DemiBold), colors.primaryText, this));
-    m_version = workspaceLabel(QString(), monospacedFont(11), colors.secondaryText, this);
+    header->addWidget(workspaceLabel(QStringLiteral("Git LFS"), viewFont(13, QFont::DemiBold), &ViewColors::primaryText, this));
+    m_version = workspaceLabel(QString(), monospacedFont(11), &ViewColors::secondaryText, this);
     m_version->setObjectName(QStringLiteral("lfsVersion"));
     header->addWidget(m_version);
     header->addStretch(1);
