@@ -164,30 +164,14 @@ void addRow(SettingsPage *page, const QString &label, QWidget *content)
 
 } // namespace
 
-ToneLabel::ToneLabel(QColor ViewColors::*tone, const QString &text, QWidget *parent)
-    : QLabel(text, parent), m_tone(tone)
+ToneLabel::ToneLabel(QColor ViewColors::*tone, const QString &text, QWidget *parent) : QLabel(text, parent)
 {
-    applyTone();
+    setWidgetTextTone(*this, tone);
 }
 
 void ToneLabel::setTone(QColor ViewColors::*tone)
 {
-    m_tone = tone;
-    applyTone();
-}
-
-void ToneLabel::changeEvent(QEvent *event)
-{
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && !m_applying)
-        applyTone();
-}
-
-void ToneLabel::applyTone()
-{
-    m_applying = true;
-    setWidgetTextColor(*this, ViewColors::from(palette()).*m_tone);
-    m_applying = false;
+    setWidgetTextTone(*this, tone);
 }
 
 QString abbreviatedHome(const QString &path, const QString &home)

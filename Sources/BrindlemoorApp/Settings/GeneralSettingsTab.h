@@ -32,14 +32,6 @@ class ToneLabel final : public QLabel {
 public:
     ToneLabel(QColor ViewColors::*tone, const QString &text, QWidget *parent);
     void setTone(QColor ViewColors::*tone);
-
-protected:
-    void changeEvent(QEvent *event) override;
-
-private:
-    void applyTone();
-    QColor ViewColors::*m_tone;
-    bool m_applying = false;
 };
 
 } // namespace brindlemoor
