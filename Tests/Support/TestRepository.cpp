@@ -172,6 +172,19 @@ void TestRepository::checkout(const QString &name) const
     git({QStringLiteral("checkout"), QStringLiteral("--quiet"), name});
 }
 
+QString TestRepository::commitOnNewBranch(const QString &branch, const QStringList &paths, const QByteArray &content,
+                                          const QString &message)
+{
+    const QString back = currentBranch();
+    createBranch(branch);
+    checkout(branch);
+    for (const QString &path : paths)
+        writeFile(path, content);
+    const QString commit = commitAll(message);
+    checkout(back);
+    return commit;
+}
+
 QString TestRepository::makeDivergingBranches(const QString &relative)
 {
     const QString base = currentBranch();

@@ -55,6 +55,10 @@ public:
     [[nodiscard]] QString headOid() const;
     void createBranch(const QString &name, const QString &startPoint = QStringLiteral("HEAD")) const;
     void checkout(const QString &name) const;
+    // Writes `content` to each of `paths` and commits them on a new branch from HEAD, then checks
+    // the branch that was current out again. Returns the commit.
+    QString commitOnNewBranch(const QString &branch, const QStringList &paths, const QByteArray &content,
+                              const QString &message);
 
     // Leaves `relative` conflicted: two branches change it differently and the second is merged into
     // the current one. Returns the branch that was merged.

@@ -22,6 +22,7 @@
 #include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
 #include "TestRepository.h"
+#include "ShownWindows.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -293,13 +294,8 @@ TEST_F(ReflogWorkspace, TheWindowShowsItForTheSectionAndRunsItsActionsBehindThei
 
     // A branch at an entry's commit: named in its dialog, created there and checked out.
     emit shown->createBranchRequested(second);
-    QDialog *named = nullptr;
-    ASSERT_TRUE(eventually([&] {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
-                named = dialog;
-        return named != nullptr;
-    }));
+    QDialog *named = test::waitForShownWindow<QDialog>();
+    ASSERT_TRUE(named);
     QTest::keyClicks(named->focusWidget(), QStringLiteral("rescued"));
     QTest::keyClick(named->focusWidget(), Qt::Key_Return);
     EXPECT_EQ(test::actionOutcome(*state, QStringLiteral("Create branch rescued")),

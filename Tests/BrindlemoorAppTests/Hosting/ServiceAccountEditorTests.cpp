@@ -14,6 +14,7 @@
 #include "ScreenCapture.h"
 #include "ServiceAccountViewsSupport.h"
 #include "State/StateTestSupport.h"
+#include "ShownWindows.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -52,14 +53,8 @@ protected:
     }
     QMessageBox *openAlert() const
     {
-        QMessageBox *box = nullptr;
-        EXPECT_TRUE(eventually([&] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                if (auto *candidate = qobject_cast<QMessageBox *>(widget); candidate && candidate->isVisible())
-                    box = candidate;
-            }
-            return box != nullptr;
-        }));
+        QMessageBox *box = test::waitForShownWindow<QMessageBox>();
+        EXPECT_TRUE(box);
         return box;
     }
 

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QLineEdit>
 #include <QTest>
 #include <QUuid>
 
@@ -70,16 +69,6 @@ bool listedInState(AccountsState &accounts, const ServiceAccount &account)
     std::optional<std::optional<QString>> saved;
     accounts.saveServiceAccount(account, std::nullopt, [&](const std::optional<QString> &error) { saved = error; });
     return eventually([&] { return saved.has_value(); }) && !saved->has_value();
-}
-
-void typeInto(QLineEdit *field, const QString &text)
-{
-    field->setFocus();
-    field->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(field, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(field, text);
 }
 
 void pressKey(QWidget *window, Qt::Key key)

@@ -1,11 +1,12 @@
 #pragma once
 // What the tests of the account forms share: a Gitea-family service on loopback whose listing
 // replays a recorded reply and whose creations can be held or refused, accounts on it whose keyring
-// items are removed afterwards, and typing and keys as a person uses them.
+// items are removed afterwards, and keys as a person uses them.
 
 #include "Credentials/ServiceAccount.h"
 
 #include "LoopbackHttpServer.h"
+#include "ShownWindows.h"
 
 #include <QList>
 #include <QSemaphore>
@@ -13,7 +14,6 @@
 
 #include <atomic>
 
-class QLineEdit;
 class QWidget;
 
 namespace brindlemoor {
@@ -51,8 +51,6 @@ private:
 // The account is one of the state's, as the hub lists it.
 [[nodiscard]] bool listedInState(AccountsState &accounts, const ServiceAccount &account);
 
-// Replaces the field's text as a person does: select all, then type or erase.
-void typeInto(QLineEdit *field, const QString &text);
 // The key to whatever has the focus in `window`, else to the window.
 void pressKey(QWidget *window, Qt::Key key);
 

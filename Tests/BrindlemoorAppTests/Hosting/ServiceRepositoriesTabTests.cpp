@@ -11,6 +11,7 @@
 
 #include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
+#include "ListValues.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -45,10 +46,7 @@ RemoteServiceRepository listedRepository(const QString &id, const QString &name,
 
 QStringList repositoryIds(const QList<RemoteServiceRepository> &repos)
 {
-    QStringList ids;
-    for (const RemoteServiceRepository &repo : repos)
-        ids.append(repo.id);
-    return ids;
+    return test::valuesOf(repos, &RemoteServiceRepository::id);
 }
 
 TEST(ServiceRepositoriesFilter, RanksMatchesAndKeepsTheStoredOrderOfTies)

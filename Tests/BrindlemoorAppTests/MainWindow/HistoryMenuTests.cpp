@@ -26,6 +26,7 @@
 
 #include "TemporaryDirectory.h"
 #include "TestRepository.h"
+#include "ShownWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,25 +82,17 @@ QStringList menuTitles(const QMenu &menu)
     return titles;
 }
 
-QWidget *shownDialog()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
-            return dialog;
-    return nullptr;
-}
-
 // Keys go where a person's would: to what has the focus when the dialog opens.
 void pressInDialog(Qt::Key key)
 {
-    QWidget *dialog = shownDialog();
+    QWidget *dialog = test::shownWindow<QDialog>();
     ASSERT_NE(dialog, nullptr);
     QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, key);
 }
 
 void pressButton(const QString &title)
 {
-    QWidget *dialog = shownDialog();
+    QWidget *dialog = test::shownWindow<QDialog>();
     ASSERT_NE(dialog, nullptr);
     for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
         if (button->text() == title) {
@@ -333,13 +326,13 @@ TEST_F(HistoryMenu, AHardResetAsksOnTheRealDialogsAndReturnCancels)
 
     // Return in the hard-reset question cancels.
     choose(root, hard);
-    ASSERT_TRUE(eventually([] { return shownDialog() != nullptr; }));
+    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() != nullptr; }));
     pressInDialog(Qt::Key_Return);
-    ASSERT_TRUE(eventually([] { return shownDialog() == nullptr; }));
+    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() == nullptr; }));
 
     // Only unpushed commits go, so the pushed-history question does not ask.
     choose(root, hard);
-    ASSERT_TRUE(eventually([] { return shownDialog() != nullptr; }));
+    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() != nullptr; }));
     pressButton(QStringLiteral("Hard Reset"));
     ASSERT_EQ(test::actionOutcome(*state, QStringLiteral("Reset --hard to ") + root.left(7)),
               QStringLiteral("Reset --hard to ") + root.left(7) + QStringLiteral(" succeeded"));
@@ -356,13 +349,13 @@ TEST_F(HistoryMenu, AResetThatRemovesPushedCommitsAsksFirstAndReturnCancels)
     window().setConfirmer(nullptr);
     const QString soft = QStringLiteral("Soft (Keep Changes Staged)");
     choose(root, soft);
-    ASSERT_TRUE(eventually([] { return shownDialog() != nullptr; }));
+    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() != nullptr; }));
     pressInDialog(Qt::Key_Return);
-    ASSERT_TRUE(eventually([] { return shownDialog() == nullptr; }));
+    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() == nullptr; }));
     EXPECT_EQ(repository.headOid(), merge);
 
     choose(root, soft);
-    ASSERT_TRUE(eventually([] { return shownDialog() != nullptr; }));
+    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() != nullptr; }));
     pressButton(QStringLiteral("Rewrite Pushed History"));
     ASSERT_EQ(test::actionOutcome(*state, QStringLiteral("Reset --soft to ") + root.left(7)),
               QStringLiteral("Reset --soft to ") + root.left(7) + QStringLiteral(" succeeded"));
@@ -389,19 +382,19 @@ TEST_F(HistoryMenu, ABranchOrTagFromHereTakesTheTrimmedNameTypedInItsDialog)
     // A blank name creates nothing and says nothing.
     const QString before = state->statusMessage.get();
     choose(unpushed, QStringLiteral("Create New Branch from ") + s + QStringLiteral("…"));
-    ASSERT_TRUE(eventually([] { return shownDialog() != nullptr; }));
-    QTest::keyClicks(shownDialog()->focusWidget(), QStringLiteral("   "));
+    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() != nullptr; }));
+    QTest::keyClicks(test::shownWindow<QDialog>()->focusWidget(), QStringLiteral("   "));
     pressInDialog(Qt::Key_Return);
-    ASSERT_TRUE(eventually([] { return shownDialog() == nullptr; }));
+    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() == nullptr; }));
     EXPECT_TRUE(state->activeActivities.get().isEmpty());
     EXPECT_EQ(state->statusMessage.get(), before);
     EXPECT_EQ(repository.currentBranch(), branch);
 
     choose(unpushed, QStringLiteral("Create New Branch from ") + s + QStringLiteral("…"));
-    ASSERT_TRUE(eventually([] { return shownDialog() != nullptr; }));
-    EXPECT_EQ(qobject_cast<QLineEdit *>(shownDialog()->focusWidget())->placeholderText(),
+    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() != nullptr; }));
+    EXPECT_EQ(qobject_cast<QLineEdit *>(test::shownWindow<QDialog>()->focusWidget())->placeholderText(),
               QStringLiteral("e.g. feature/my-branch"));
-    QTest::keyClicks(shownDialog()->focusWidget(), QStringLiteral(" feature/x "));
+    QTest::keyClicks(test::shownWindow<QDialog>()->focusWidget(), QStringLiteral(" feature/x "));
     pressInDialog(Qt::Key_Return);
     ASSERT_EQ(test::actionOutcome(*state, QStringLiteral("Create branch feature/x")),
               QStringLiteral("Create branch feature/x succeeded"));
@@ -410,13 +403,13 @@ TEST_F(HistoryMenu, ABranchOrTagFromHereTakesTheTrimmedNameTypedInItsDialog)
 
     // Escape in the tag's dialog creates none; Return with a name a lightweight tag at the commit.
     choose(root, QStringLiteral("Create New Tag from \"") + shortId(root) + QStringLiteral("\"…"));
-    ASSERT_TRUE(eventually([] { return shownDialog() != nullptr; }));
-    QTest::keyClicks(shownDialog()->focusWidget(), QStringLiteral("v0"));
+    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() != nullptr; }));
+    QTest::keyClicks(test::shownWindow<QDialog>()->focusWidget(), QStringLiteral("v0"));
     pressInDialog(Qt::Key_Escape);
-    ASSERT_TRUE(eventually([] { return shownDialog() == nullptr; }));
+    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() == nullptr; }));
     choose(root, QStringLiteral("Create New Tag from \"") + shortId(root) + QStringLiteral("\"…"));
-    ASSERT_TRUE(eventually([] { return shownDialog() != nullptr; }));
-    QTest::keyClicks(shownDialog()->focusWidget(), QStringLiteral("v1"));
+    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() != nullptr; }));
+    QTest::keyClicks(test::shownWindow<QDialog>()->focusWidget(), QStringLiteral("v1"));
     pressInDialog(Qt::Key_Return);
     ASSERT_EQ(test::actionOutcome(*state, QStringLiteral("Create tag v1")), QStringLiteral("Create tag v1 succeeded"));
     EXPECT_EQ(revParse(QStringLiteral("refs/tags/v1")), root);

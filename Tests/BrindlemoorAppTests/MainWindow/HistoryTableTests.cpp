@@ -25,6 +25,7 @@
 
 #include "ScreenCapture.h"
 #include "TestRepository.h"
+#include "ListValues.h"
 
 #include <QAction>
 #include <QDir>
@@ -91,10 +92,7 @@ void importHistory(const test::TestRepository &repository, int commits)
 
 QStringList oidsOf(const QList<CommitGraphRow> &rows)
 {
-    QStringList oids;
-    for (const CommitGraphRow &row : rows)
-        oids.append(row.commit.oid());
-    return oids;
+    return test::valuesOf(rows, [](const CommitGraphRow &row) { return row.commit.oid(); });
 }
 
 class HistoryScreenTest : public ::testing::Test {

@@ -45,12 +45,7 @@ protected:
             repository.writeFile(path, "base\n");
         repository.commitAll(QStringLiteral("base"));
         here = repository.currentBranch();
-        repository.createBranch(QStringLiteral("other"));
-        repository.checkout(QStringLiteral("other"));
-        for (const QString &path : paths)
-            repository.writeFile(path, "theirs\n");
-        repository.commitAll(QStringLiteral("theirs"));
-        repository.checkout(here);
+        repository.commitOnNewBranch(QStringLiteral("other"), paths, "theirs\n", QStringLiteral("theirs"));
         for (const QString &path : paths)
             repository.writeFile(path, "ours\n");
         repository.commitAll(QStringLiteral("ours"));

@@ -15,6 +15,7 @@
 
 #include "QStringPrinter.h"
 #include "TestRepository.h"
+#include "ShownWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -104,46 +105,18 @@ protected:
     }
     const SidebarNode &node(const QString &key) { return test::sidebarNode(*window, key); }
     // "-" for a separator; a disabled item's title follows "off: ".
-    QStringList titles(const QString &key)
-    {
-        QStringList result;
-        const std::unique_ptr<QMenu> menu = window->makeSidebarMenu(node(key), window.get());
-        for (QAction *action : menu->actions())
-            result.append(action->isSeparator() ? QStringLiteral("-")
-                                                : (action->isEnabled() ? QString() : QStringLiteral("off: ")) + shown(action));
-        return result;
-    }
+    QStringList titles(const QString &key) { return test::sidebarMenuTitles(*window, key, test::DisabledItems::marked); }
     SidebarMenuEntry entryTitled(const QString &key, const QString &title)
     {
-        for (const SidebarMenuEntry &entry : sidebarMenuEntries(node(key), *state))
-            if (entry.title == title)
-                return entry;
-        ADD_FAILURE() << "no item " << title.toStdString();
-        return {};
+        return test::sidebarMenuEntry(*window, key, title);
     }
-    void choose(const QString &key, const QString &title)
-    {
-        const std::unique_ptr<QMenu> menu = window->makeSidebarMenu(node(key), window.get());
-        for (QAction *action : menu->actions())
-            if (shown(action) == title)
-                return action->trigger();
-        ADD_FAILURE() << "no item " << title.toStdString();
-    }
-    // The title as the menu shows it: a doubled "&" is one.
-    static QString shown(const QAction *action) { return QString(action->text()).replace(QStringLiteral("&&"), QStringLiteral("&")); }
+    void choose(const QString &key, const QString &title) { test::chooseSidebarItem(*window, key, title); }
     QString outcome(const QString &title) { return test::actionOutcome(*state, title); }
     static QString local(const QString &branch) { return QStringLiteral("local:br:refs/heads/") + branch; }
-    static QDialog *shownDialog()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
-                return dialog;
-        return nullptr;
-    }
     static QDialog *waitForDialog()
     {
-        QDialog *dialog = nullptr;
-        EXPECT_TRUE(eventually([&] { return (dialog = shownDialog()) != nullptr; }, 5000));
+        QDialog *dialog = test::waitForShownWindow<QDialog>(5000);
+        EXPECT_TRUE(dialog);
         return dialog;
     }
     void answer(int key)
@@ -151,7 +124,7 @@ protected:
         QDialog *dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
         QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key(key));
-        ASSERT_TRUE(eventually([] { return !shownDialog(); }, 5000));
+        ASSERT_TRUE(eventually([] { return !test::shownWindow<QDialog>(); }, 5000));
     }
     bool hasBranch(const test::TestRepository &where, const QString &branch) const
     {
@@ -326,7 +299,7 @@ TEST_F(RefMenus, ArchiveMergeAndFetchRunThroughGitWithTheFlagTheItemCarries)
     EXPECT_TRUE(titles(archived).contains(QStringLiteral("Unarchive \"unmerged\"")));
     // An item built before the archive still archives: it acts on what the menu showed.
     for (QAction *action : builtBefore->actions())
-        if (shown(action) == QStringLiteral("Archive \"unmerged\""))
+        if (test::shownTitle(*action) == QStringLiteral("Archive \"unmerged\""))
             action->trigger();
     EXPECT_EQ(outcome(QStringLiteral("Archive unmerged")), QStringLiteral("Archive unmerged succeeded"));
     refresh();
@@ -364,7 +337,7 @@ TEST_F(RefMenus, DeletionAsksOnlyForUnmergedBranchesAndRenameTakesTheTypedName)
     // A merged branch goes without a question.
     choose(local(QStringLiteral("merged")), QStringLiteral("Delete \"merged\"…"));
     EXPECT_EQ(outcome(QStringLiteral("Delete merged")), QStringLiteral("Delete merged succeeded"));
-    EXPECT_EQ(shownDialog(), nullptr);
+    EXPECT_EQ(test::shownWindow<QDialog>(), nullptr);
     EXPECT_FALSE(hasBranch(repository, QStringLiteral("merged")));
 
     // The field starts with the name; only blanks around it renames nothing.

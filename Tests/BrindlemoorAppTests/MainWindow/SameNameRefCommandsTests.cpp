@@ -20,10 +20,12 @@
 #include "State/WindowActions.h"
 #include "State/Session/SessionState.h"
 
+#include "MainWindow/WindowFixture.h"
 #include "State/StateTestSupport.h"
 
 #include "QStringPrinter.h"
 #include "TestRepository.h"
+#include "ShownWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,35 +81,15 @@ protected:
     }
     void refresh()
     {
-        ASSERT_TRUE(test::finishes(
-            [&](std::function<void()> done) { state->session().refreshWorkingCopyAndRefs(std::move(done)); }));
+        ASSERT_TRUE(test::refreshes(*state));
         QCoreApplication::processEvents();
-    }
-    const SidebarNode &node(const QString &key)
-    {
-        const SidebarNode *found = SidebarItemModel::nodeAt(window->sidebarOutline()->sidebarModel().indexOf(key));
-        EXPECT_NE(found, nullptr) << key.toStdString();
-        static const SidebarNode none(QString(), SidebarSectionKind::workspace);
-        return found ? *found : none;
     }
     SidebarMenuEntry entryTitled(const QString &key, const QString &title)
     {
-        for (const SidebarMenuEntry &entry : sidebarMenuEntries(node(key), *state))
-            if (entry.title == title)
-                return entry;
-        ADD_FAILURE() << "no item " << title.toStdString() << " for " << key.toStdString();
-        return {};
+        return test::sidebarMenuEntry(*window, key, title);
     }
     // Chooses the item as the menu shows it.
-    void trigger(const QString &key, const QString &title)
-    {
-        const std::unique_ptr<QMenu> menu = window->makeSidebarMenu(node(key), window.get());
-        for (QAction *item : menu->actions()) {
-            if (QString(item->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) == title)
-                return item->trigger();
-        }
-        ADD_FAILURE() << "no item " << title.toStdString() << " for " << key.toStdString();
-    }
+    void trigger(const QString &key, const QString &title) { test::chooseSidebarItem(*window, key, title); }
     // Chooses the item and waits for the action of that title.
     void choose(const QString &key, const QString &title, const QString &action)
     {
@@ -116,15 +98,8 @@ protected:
     }
     void typeIntoDialog(const QString &text)
     {
-        QDialog *dialog = nullptr;
-        ASSERT_TRUE(eventually(
-            [&] {
-                for (QWidget *widget : QApplication::topLevelWidgets())
-                    if (auto *shown = qobject_cast<QDialog *>(widget); shown && shown->isVisible())
-                        dialog = shown;
-                return dialog != nullptr;
-            },
-            5000));
+        QDialog *dialog = test::waitForShownWindow<QDialog>(5000);
+        ASSERT_TRUE(dialog);
         QTest::keyClicks(dialog->focusWidget(), text);
         QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
     }
@@ -272,13 +247,8 @@ TEST_F(SameNameRefs, RenameDeleteAndNewBranchesTakeTheBranchNotTheTag)
     // The history shown follows the rename, and falls back to HEAD once the branch is deleted.
     state->selectSection(WorkspaceSection::history(QStringLiteral("refs/heads/stable")));
     trigger(key, QStringLiteral("Rename \"stable\"…"));
-    QDialog *dialog = nullptr;
-    ASSERT_TRUE(eventually([&] {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *shown = qobject_cast<QDialog *>(widget); shown && shown->isVisible())
-                dialog = shown;
-        return dialog != nullptr;
-    }));
+    QDialog *dialog = test::waitForShownWindow<QDialog>();
+    ASSERT_TRUE(dialog);
     QTest::keyClick(dialog->focusWidget(), Qt::Key_A, Qt::ControlModifier);
     typeIntoDialog(QStringLiteral("steady"));
     EXPECT_EQ(outcome(QStringLiteral("Rename stable → steady")), QStringLiteral("Rename stable → steady succeeded"));

@@ -55,22 +55,8 @@ protected:
             QCoreApplication::processEvents(); // the window renders what changed
     }
     const SidebarNode &node(const QString &key) { return test::sidebarNode(*window, key); }
-    QStringList titles(const QString &key)
-    {
-        QStringList result;
-        const std::unique_ptr<QMenu> menu = window->makeSidebarMenu(node(key), window.get());
-        for (QAction *action : menu->actions())
-            result.append(action->isSeparator() ? QStringLiteral("-") : action->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
-        return result;
-    }
-    void choose(const QString &key, const QString &title)
-    {
-        std::unique_ptr<QMenu> menu = window->makeSidebarMenu(node(key), window.get());
-        for (QAction *action : menu->actions())
-            if (action->text() == title)
-                return action->trigger();
-        ADD_FAILURE() << "no item " << title.toStdString();
-    }
+    QStringList titles(const QString &key) { return test::sidebarMenuTitles(*window, key); }
+    void choose(const QString &key, const QString &title) { test::chooseSidebarItem(*window, key, title); }
     bool ended(const QString &title)
     {
         return eventually([&] {

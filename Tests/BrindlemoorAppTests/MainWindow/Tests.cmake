@@ -4,6 +4,7 @@
 # are rendered to the screens folder.
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WindowFixture.h
+  ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyTableFixture.h
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarMenuTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RefCommandsTests.cpp

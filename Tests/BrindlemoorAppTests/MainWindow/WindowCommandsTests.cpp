@@ -23,6 +23,7 @@
 
 #include "FakeFileManager.h"
 #include "TestRepository.h"
+#include "ShownWindows.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -167,13 +168,8 @@ TEST_F(Commands, AnUndoThatKeepsFilesAsideSaysWhereAndShowsTheFolder)
     ASSERT_TRUE(state->operations().latestUndoLabel->has_value()) << state->lastError->value_or(QString()).toStdString();
 
     window->run(CommandId::undoGit);
-    QMessageBox *box = nullptr;
-    ASSERT_TRUE(eventually([&] {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *shown = qobject_cast<QMessageBox *>(widget); shown && shown->isVisible())
-                box = shown;
-        return box != nullptr;
-    }));
+    QMessageBox *box = test::waitForShownWindow<QMessageBox>();
+    ASSERT_TRUE(box);
     const QString prefix = QStringLiteral("original bytes recovered to ");
     const QString status = state->statusMessage.get();
     ASSERT_TRUE(status.contains(prefix)) << status.toStdString();

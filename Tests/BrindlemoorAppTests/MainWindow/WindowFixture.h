@@ -1,8 +1,10 @@
 #pragma once
 // A window on a repository of the test's own, for the tests that drive the window's commands: the
 // state started on the harness, the repository shown and refreshed, and the window's controller
-// answering its questions with the harness's confirmer.
+// answering its questions with the harness's confirmer. Also the sidebar's nodes and their menus,
+// read and chosen as a person sees them.
 
+#include "Commands/SidebarMenuItems.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/SidebarOutline.h"
 #include "Models/SidebarNodes.h"
@@ -11,6 +13,9 @@
 #include "State/StateTestSupport.h"
 
 #include "TestRepository.h"
+
+#include <QAction>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +30,49 @@ inline const SidebarNode &sidebarNode(MainWindowController &window, const QStrin
     EXPECT_NE(found, nullptr) << key.toStdString();
     static const SidebarNode none(QString(), SidebarSectionKind::workspace);
     return found ? *found : none;
+}
+
+// A menu item's title as the menu shows it: a doubled "&" is one.
+inline QString shownTitle(const QAction &action)
+{
+    return QString(action.text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+enum class DisabledItems { unmarked, marked };
+
+// The titles of the node's menu as shown, "-" for a separator; marked, a disabled item's title
+// follows "off: ".
+inline QStringList sidebarMenuTitles(MainWindowController &window, const QString &key,
+                                     DisabledItems disabled = DisabledItems::unmarked)
+{
+    QStringList titles;
+    const std::unique_ptr<QMenu> menu = window.makeSidebarMenu(sidebarNode(window, key), &window);
+    for (QAction *action : menu->actions()) {
+        const bool off = disabled == DisabledItems::marked && !action->isEnabled();
+        titles.append(action->isSeparator() ? QStringLiteral("-") : (off ? QStringLiteral("off: ") : QString()) + shownTitle(*action));
+    }
+    return titles;
+}
+
+// Chooses the node's menu item shown with that title; a test failure where there is none.
+inline void chooseSidebarItem(MainWindowController &window, const QString &key, const QString &title)
+{
+    const std::unique_ptr<QMenu> menu = window.makeSidebarMenu(sidebarNode(window, key), &window);
+    for (QAction *action : menu->actions())
+        if (shownTitle(*action) == title)
+            return action->trigger();
+    ADD_FAILURE() << "no item " << title.toStdString() << " for " << key.toStdString();
+}
+
+// The entry of that title the state offers for the node; a test failure, and an empty entry, where
+// there is none.
+inline SidebarMenuEntry sidebarMenuEntry(MainWindowController &window, const QString &key, const QString &title)
+{
+    for (const SidebarMenuEntry &entry : sidebarMenuEntries(sidebarNode(window, key), *window.state()))
+        if (entry.title == title)
+            return entry;
+    ADD_FAILURE() << "no item " << title.toStdString() << " for " << key.toStdString();
+    return {};
 }
 
 class WindowFixture : public ::testing::Test {

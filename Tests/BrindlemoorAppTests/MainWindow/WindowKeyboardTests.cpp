@@ -23,6 +23,7 @@
 #include "AccessibilityWalk.h"
 #include "FocusWalk.h"
 #include "TestRepository.h"
+#include "ShownWindows.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -197,21 +198,15 @@ TEST_F(WindowKeyboard, TheWindowsOwnAlertsCancelOnEscapeAndClosing)
     auto *pane = shown<DiffPane>();
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(pane->diffView()->stagingReview().canDiscardHunks());
-    const auto shownDialog = [] {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
-                return dialog;
-        return static_cast<QDialog *>(nullptr);
-    };
     for (const bool escape : {true, false}) {
         pane->diffView()->stagingReview().request(DiffStagingReview::Request::discardHunk, 0);
-        QDialog *alert = shownDialog();
+        QDialog *alert = test::shownWindow<QDialog>();
         ASSERT_NE(alert, nullptr);
         if (escape)
             QTest::keyClick(alert->focusWidget() ? alert->focusWidget() : alert, Qt::Key_Escape);
         else
             alert->close();
-        EXPECT_TRUE(test::eventually([&] { return !shownDialog(); }, 5000)) << (escape ? "Escape" : "closing");
+        EXPECT_TRUE(test::eventually([&] { return !test::shownWindow<QDialog>(); }, 5000)) << (escape ? "Escape" : "closing");
         settle();
         EXPECT_EQ(repository.readFile(QStringLiteral("a.txt")), QByteArray("changed\n"));
     }

@@ -11,10 +11,13 @@
 #include "State/Session/SessionState.h"
 #include "Windows/DialogConfirmer.h"
 
+#include "MainWindow/WorkingCopyTableFixture.h"
 #include "State/StateTestSupport.h"
 
 #include "QStringPrinter.h"
 #include "TestRepository.h"
+#include "ListValues.h"
+#include "ShownWindows.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -57,13 +60,7 @@ const WorkingCopyMenuEntry *find(const QList<WorkingCopyMenuEntry> &entries, con
     return nullptr;
 }
 
-QStringList pathsOf(const QList<WorkingTreeEntry> &entries)
-{
-    QStringList paths;
-    for (const WorkingTreeEntry &entry : entries)
-        paths.append(entry.path);
-    return paths;
-}
+QStringList pathsOf(const QList<WorkingTreeEntry> &entries) { return test::valuesOf(entries, &WorkingTreeEntry::path); }
 
 QAction *actionTitled(QMenu *menu, const QString &title)
 {
@@ -74,14 +71,6 @@ QAction *actionTitled(QMenu *menu, const QString &title)
             if (QAction *inner = actionTitled(action->menu(), title))
                 return inner;
     }
-    return nullptr;
-}
-
-QDialog *shownDialog()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
-            return dialog;
     return nullptr;
 }
 
@@ -146,32 +135,15 @@ TEST(WorkingCopyMenuRules, TargetsAreTheSelectionOnlyWhenTheClickIsInIt)
     EXPECT_FALSE(find(entries, "Move to Trash")->enabled);
 }
 
-class WorkingCopyMenu : public ::testing::Test {
+class WorkingCopyMenu : public test::WorkingCopyTableFixture {
 protected:
-    void SetUp() override
-    {
-        state = harness.started();
-        harness.confirmer->answers.clear();
-    }
     void open()
     {
-        test::showRepository(*state, repository.path());
-        state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);
-        refresh();
-        table = std::make_unique<WorkingCopyTable>(*state, harness.confirmer);
-        table->setFileOpener({[this](const QString &path) { opened.append(path); },
-                              [this](const QString &path) { revealed.append(path); }});
-        table->resize(420, 400);
-        table->show();
-        settle();
+        openTable(QSize(420, 400), [this](WorkingCopyTable &opening) {
+            opening.setFileOpener({[this](const QString &path) { opened.append(path); },
+                                   [this](const QString &path) { revealed.append(path); }});
+        });
     }
-    void refresh()
-    {
-        ASSERT_TRUE(test::refreshes(*state));
-        settle();
-    }
-    static void settle() { QCoreApplication::processEvents(); QCoreApplication::processEvents(); }
-    [[nodiscard]] int row(const QString &path) const { return table->model()->rowOfPath(path).value_or(-1); }
     void select(const QStringList &files)
     {
         QItemSelection selection;
@@ -200,10 +172,6 @@ protected:
     }
     [[nodiscard]] QString ended(const QString &title) { return test::actionOutcome(*state, title); }
 
-    test::TestRepository repository = test::TestRepository::init();
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<WorkingCopyTable> table;
     QStringList opened;
     QStringList revealed;
 };
@@ -415,10 +383,10 @@ TEST_F(WorkingCopyMenu, ADiscardUndoCannotTakeBackAsksFirstAndReturnKeepsTheFile
     settle();
     select({"big.bin", "small.txt"});
     choose("big.bin", "Discard Local Changes…");
-    ASSERT_TRUE(eventually([] { return shownDialog() != nullptr; }));
-    QDialog *dialog = shownDialog();
+    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() != nullptr; }));
+    QDialog *dialog = test::shownWindow<QDialog>();
     QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
-    ASSERT_TRUE(eventually([] { return shownDialog() == nullptr; }));
+    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() == nullptr; }));
     settle();
     EXPECT_TRUE(state->activeActivities->isEmpty());
     EXPECT_TRUE(QFile::exists(repository.filePath("big.bin")));

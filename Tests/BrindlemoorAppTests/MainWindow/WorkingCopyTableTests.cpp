@@ -10,10 +10,12 @@
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
+#include "MainWindow/WorkingCopyTableFixture.h"
 #include "State/StateTestSupport.h"
 #include "State/Operations/OperationsState.h"
 
 #include "TestRepository.h"
+#include "ListValues.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -40,13 +42,7 @@ WorkingTreeEntry entry(const QString &path, FileStatusCode index, FileStatusCode
     return e;
 }
 
-QStringList paths(const QList<WorkingTreeEntry> &entries)
-{
-    QStringList list;
-    for (const WorkingTreeEntry &e : entries)
-        list.append(e.path);
-    return list;
-}
+QStringList paths(const QList<WorkingTreeEntry> &entries) { return test::valuesOf(entries, &WorkingTreeEntry::path); }
 
 TEST(WorkingCopyModelUpdates, ChangesOnlyTheRowsThatDiffer)
 {
@@ -131,32 +127,14 @@ TEST(WorkingCopyModelUpdates, FilterIgnoresCaseAndBlankQueries)
     EXPECT_TRUE(WorkingCopyEntryRules::filtered(entries, "nothing").isEmpty());
 }
 
-class WorkingCopyList : public ::testing::Test {
+class WorkingCopyList : public test::WorkingCopyTableFixture {
 protected:
     void SetUp() override
     {
         repository.commitFile("keep.txt", "keep\n", "first");
-        state = harness.started();
-        harness.confirmer->answers.clear();
+        WorkingCopyTableFixture::SetUp();
     }
-    void open()
-    {
-        test::showRepository(*state, repository.path());
-        state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);
-        refresh();
-        table = std::make_unique<WorkingCopyTable>(*state, harness.confirmer);
-        table->resize(420, 300);
-        table->show();
-        settle();
-    }
-    void refresh()
-    {
-        ASSERT_TRUE(test::refreshes(*state));
-        settle();
-    }
-    // Lets the table's observer render what the state published.
-    static void settle() { QCoreApplication::processEvents(); QCoreApplication::processEvents(); }
-    [[nodiscard]] int row(const QString &path) const { return table->model()->rowOfPath(path).value_or(-1); }
+    void open() { openTable(QSize(420, 300)); }
     [[nodiscard]] Qt::CheckState check(const QString &path) const
     {
         return Qt::CheckState(
@@ -188,11 +166,6 @@ protected:
         const QPoint centre = WorkingCopyRowDelegate::checkboxRect(option, table->view()).center();
         QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, centre);
     }
-
-    test::TestRepository repository = test::TestRepository::init();
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<WorkingCopyTable> table;
 };
 
 TEST_F(WorkingCopyList, RowsOfRealStatusesAndTheirCheckboxes)

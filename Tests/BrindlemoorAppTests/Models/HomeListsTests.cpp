@@ -4,6 +4,7 @@
 #include "Models/HomeLists.h"
 #include "Models/HomeSidebarModel.h"
 #include "Models/RepositoryListModel.h"
+#include "ListValues.h"
 
 #include <QSignalSpy>
 
@@ -17,13 +18,7 @@ RepoBookmark bookmark(const QString &name, const QString &path, const std::optio
     return {name.toUpper(), name, path, folder, {}};
 }
 
-QStringList names(const QList<RepoBookmark> &bookmarks)
-{
-    QStringList result;
-    for (const RepoBookmark &entry : bookmarks)
-        result.append(entry.name);
-    return result;
-}
+QStringList names(const QList<RepoBookmark> &bookmarks) { return test::valuesOf(bookmarks, &RepoBookmark::name); }
 
 TEST(HomeLists, FilteredBookmarks)
 {

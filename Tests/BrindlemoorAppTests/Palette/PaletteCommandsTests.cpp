@@ -27,6 +27,7 @@
 #include "State/StateTestSupport.h"
 #include "TestRepository.h"
 #include "Windows/WindowsTestSupport.h"
+#include "ListValues.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,13 +44,7 @@ namespace {
 using test::eventually;
 using test::TestRepository;
 
-QStringList titles(const QList<PaletteCommand> &commands)
-{
-    QStringList list;
-    for (const PaletteCommand &command : commands)
-        list.append(command.title);
-    return list;
-}
+QStringList titles(const QList<PaletteCommand> &commands) { return test::valuesOf(commands, &PaletteCommand::title); }
 
 const PaletteCommand *find(const QList<PaletteCommand> &commands, const QString &title)
 {
@@ -190,13 +185,8 @@ TEST_F(PaletteCommands, TheHomeListsTheFixedCommandsThenBookmarksThenIndexedRepo
 TEST_F(PaletteCommands, AStoppedRebaseOrMergePutsItsCommandsFirst)
 {
     repository.commitFile(QStringLiteral("b.txt"), "one\n", QStringLiteral("second"));
-    const QString base = repository.currentBranch();
-    repository.createBranch(QStringLiteral("theirs"));
-    repository.checkout(QStringLiteral("theirs"));
-    repository.writeFile(QStringLiteral("a.txt"), "theirs\n");
-    repository.writeFile(QStringLiteral("b.txt"), "theirs\n");
-    repository.commitAll(QStringLiteral("theirs"));
-    repository.checkout(base);
+    repository.commitOnNewBranch(QStringLiteral("theirs"), {QStringLiteral("a.txt"), QStringLiteral("b.txt")}, "theirs\n",
+                                 QStringLiteral("theirs"));
     repository.writeFile(QStringLiteral("a.txt"), "ours\n");
     repository.writeFile(QStringLiteral("b.txt"), "ours\n");
     repository.commitAll(QStringLiteral("ours"));

@@ -6,6 +6,7 @@
 #include "Settings/SettingsListDetail.h"
 #include "State/AppState.h"
 
+#include "Settings/SettingsTestSupport.h"
 #include "State/StateTestSupport.h"
 
 #include <QCheckBox>
@@ -24,16 +25,6 @@ namespace {
 
 using test::eventually;
 
-template <class Widget>
-Widget *aiControl(QWidget &page, const QString &name)
-{
-    for (Widget *widget : page.findChildren<Widget *>())
-        if (widget->accessibleName() == name)
-            return widget;
-    ADD_FAILURE() << "no control " << name.toStdString();
-    return nullptr;
-}
-
 TEST(AISettings, ToolControlsFollowTheSwitchAndTheCustomCommandKeepsItsText)
 {
     test::StateHarness harness;
@@ -41,10 +32,10 @@ TEST(AISettings, ToolControlsFollowTheSwitchAndTheCustomCommandKeepsItsText)
     std::unique_ptr<QWidget> page(makeAISettingsTab(*state, nullptr));
     page->resize(900, 620);
     page->show();
-    auto *enabled = aiControl<QCheckBox>(*page, QStringLiteral("Enable AI agent support:"));
-    auto *provider = aiControl<QComboBox>(*page, QStringLiteral("AI tool"));
-    auto *command = aiControl<QLineEdit>(*page, QStringLiteral("Custom command"));
-    auto *button = aiControl<QCheckBox>(*page, QStringLiteral("Show Generate button in Commit Composer"));
+    auto *enabled = test::named<QCheckBox>(*page, QStringLiteral("Enable AI agent support:"));
+    auto *provider = test::named<QComboBox>(*page, QStringLiteral("AI tool"));
+    auto *command = test::named<QLineEdit>(*page, QStringLiteral("Custom command"));
+    auto *button = test::named<QCheckBox>(*page, QStringLiteral("Show Generate button in Commit Composer"));
     ASSERT_TRUE(enabled && provider && command && button);
     EXPECT_FALSE(enabled->isChecked());
     EXPECT_FALSE(provider->isEnabled());

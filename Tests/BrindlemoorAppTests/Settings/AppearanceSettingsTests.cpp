@@ -7,6 +7,7 @@
 #include "State/AppState.h"
 
 #include "ScreenCapture.h"
+#include "Settings/SettingsTestSupport.h"
 #include "State/StateTestSupport.h"
 
 #include <QAbstractButton>
@@ -25,15 +26,6 @@ namespace {
 
 using test::eventually;
 
-template <class Widget>
-Widget *lookUp(QWidget &page, const QString &name)
-{
-    for (Widget *widget : page.findChildren<Widget *>())
-        if (widget->accessibleName() == name)
-            return widget;
-    return nullptr;
-}
-
 QLabel *themeNote(QWidget &page)
 {
     for (QLabel *label : page.findChildren<QLabel *>())
@@ -48,9 +40,9 @@ TEST(AppearanceSettings, CardsWriteTheLookAndTheChosenOneSavesNothing)
     std::unique_ptr<AppState> state = harness.started();
     std::unique_ptr<QWidget> tab(makeAppearanceSettingsTab(*state, nullptr));
     tab->show();
-    auto *automatic = lookUp<QAbstractButton>(*tab, QStringLiteral("Automatic"));
-    auto *light = lookUp<QAbstractButton>(*tab, QStringLiteral("Light"));
-    auto *dark = lookUp<QAbstractButton>(*tab, QStringLiteral("Dark"));
+    auto *automatic = test::named<QAbstractButton>(*tab, QStringLiteral("Automatic"));
+    auto *light = test::named<QAbstractButton>(*tab, QStringLiteral("Light"));
+    auto *dark = test::named<QAbstractButton>(*tab, QStringLiteral("Dark"));
     ASSERT_TRUE(automatic && light && dark);
     EXPECT_EQ(automatic->accessibleDescription(), QStringLiteral("Selected"));
     EXPECT_TRUE(dark->accessibleDescription().isEmpty());
@@ -78,9 +70,9 @@ TEST(AppearanceSettings, ThemeFontAndSizeAreWrittenAndTheAutomaticNoteFollowsThe
     std::unique_ptr<QWidget> pane(makeThemesPane(*state, nullptr));
     pane->resize(700, 520);
     pane->show();
-    auto *themes = lookUp<QListWidget>(*pane, QStringLiteral("Themes"));
-    auto *font = lookUp<QComboBox>(*pane, QStringLiteral("Font"));
-    auto *size = lookUp<QComboBox>(*pane, QStringLiteral("Size"));
+    auto *themes = test::named<QListWidget>(*pane, QStringLiteral("Themes"));
+    auto *font = test::named<QComboBox>(*pane, QStringLiteral("Font"));
+    auto *size = test::named<QComboBox>(*pane, QStringLiteral("Size"));
     ASSERT_TRUE(themes && font && size);
     QStringList names;
     for (int i = 0; i < themes->count(); ++i)

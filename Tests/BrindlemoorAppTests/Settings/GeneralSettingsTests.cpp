@@ -17,6 +17,7 @@
 #include "Settings/SettingsTestSupport.h"
 #include "State/StateTestSupport.h"
 #include "TemporaryDirectory.h"
+#include "ShownWindows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -45,26 +46,18 @@ using test::named;
 using test::choose;
 using test::TemporaryDirectory;
 
-QFileDialog *shownChooser()
-{
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *found = qobject_cast<QFileDialog *>(top); found && found->isVisible())
-            return found;
-    return nullptr;
-}
-
 // As a person does: the folder typed into the chooser and confirmed with Return, or Escape.
 void answerChooser(const std::optional<QString> &folder)
 {
     QFileDialog *dialog = nullptr;
-    ASSERT_TRUE(eventually([&] { return (dialog = shownChooser()) != nullptr; }, 5000));
+    ASSERT_TRUE(eventually([&] { return (dialog = test::shownWindow<QFileDialog>()) != nullptr; }, 5000));
     if (folder) {
         dialog->selectFile(*folder);
         QTest::keyClick(dialog, Qt::Key_Return);
     } else {
         QTest::keyClick(dialog, Qt::Key_Escape);
     }
-    ASSERT_TRUE(eventually([&] { return shownChooser() == nullptr; }));
+    ASSERT_TRUE(eventually([&] { return test::shownWindow<QFileDialog>() == nullptr; }));
 }
 
 QString installedText(const QString &path)

@@ -19,9 +19,11 @@
 #include "AccessibilityWalk.h"
 #include "FakeExecutable.h"
 #include "ScreenCapture.h"
+#include "Settings/SettingsTestSupport.h"
 #include "State/StateTestSupport.h"
 #include "Support/TemporaryDirectory.h"
 #include "Support/TestRepository.h"
+#include "ShownWindows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,29 +45,8 @@ namespace {
 
 using test::eventually;
 using test::runGitAllowingFailure;
+using test::named;
 using test::writeFakeExecutable;
-
-template <class T>
-T *named(const QWidget &root, const QString &name)
-{
-    for (T *child : root.findChildren<T *>()) {
-        if (child->accessibleName() == name)
-            return child;
-    }
-    ADD_FAILURE() << "no control named " << name.toStdString();
-    return nullptr;
-}
-
-// Replaces a text field's text the way a person does: select all, type.
-void retype(QLineEdit *edit, const QString &text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(edit, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(edit, text);
-}
 
 // Lets the redraws after a change run and the widgets they replaced go.
 void settle()
@@ -152,13 +133,13 @@ TEST_F(GitAndProfilesSettingsTest, GlobalIdentityLoadsAndSavesOnlyWhatTheUserCha
     const std::vector<std::pair<QString, QString>> initials{
         {"grace brewster murray hopper", "GH"}, {"ada", "A"}, {"   ", "?"}, {"  Ada  King ", "AK"}};
     for (const auto &[typed, shown] : initials) {
-        retype(name, typed);
+        test::typeInto(name, typed);
         EXPECT_EQ(avatar->initials(), shown) << typed.toStdString();
     }
 
-    retype(name, QStringLiteral("Ada Lovelace")); // back as loaded: not a change
-    retype(named<QLineEdit>(tab, QStringLiteral("Global email")), QStringLiteral("  grace@example.com "));
-    retype(named<QLineEdit>(tab, QStringLiteral("Global signing key")), QString());
+    test::typeInto(name, QStringLiteral("Ada Lovelace")); // back as loaded: not a change
+    test::typeInto(named<QLineEdit>(tab, QStringLiteral("Global email")), QStringLiteral("  grace@example.com "));
+    test::typeInto(named<QLineEdit>(tab, QStringLiteral("Global signing key")), QString());
     save->click();
     ASSERT_TRUE(eventually([&] { return tab.saveBanner().has_value(); }));
     EXPECT_EQ(*tab.saveBanner(), QStringLiteral("Saved to ") + config); // the file git really wrote
@@ -192,7 +173,7 @@ TEST_F(GitAndProfilesSettingsTest, AFailedSaveShowsTheErrorAndALoadThatReadNothi
     {
         GitConfigSettingsTab tab(*state);
         ASSERT_TRUE(eventually([&] { return !tab.isLoading(); }));
-        retype(named<QLineEdit>(tab, QStringLiteral("Global user name")), QStringLiteral("Ada"));
+        test::typeInto(named<QLineEdit>(tab, QStringLiteral("Global user name")), QStringLiteral("Ada"));
         auto *save = named<QPushButton>(tab, QStringLiteral("Save Global Git Config"));
         ASSERT_TRUE(save->isEnabled());
         save->click();
@@ -354,7 +335,7 @@ TEST_F(GitAndProfilesSettingsTest, ProfilesSeedFromTheIdentityAndEditTheListOneC
     list->setCurrentRow(2);
     const QUuid third = profiles().at(2).id;
     EXPECT_EQ(tab->selectedProfileId(), third);
-    retype(name, QStringLiteral("  Grace Hopper  "));
+    test::typeInto(name, QStringLiteral("  Grace Hopper  "));
     EXPECT_EQ(headerName->text(), QStringLiteral("  Grace Hopper  "));
     EXPECT_EQ(listedNames(*list).at(2), QStringLiteral("Ada Lovelace"));
     save->click();
@@ -371,7 +352,7 @@ TEST_F(GitAndProfilesSettingsTest, ProfilesSeedFromTheIdentityAndEditTheListOneC
     EXPECT_EQ(tab->feedbackMessage(), QStringLiteral("Profile saved"));
 
     // A blank name is stored empty and shown as "Unnamed Profile"; another row clears the message.
-    retype(name, QStringLiteral("   "));
+    test::typeInto(name, QStringLiteral("   "));
     save->click();
     EXPECT_EQ(profiles().at(2).name, QString());
     EXPECT_EQ(listedNames(*list).at(2), QStringLiteral("Unnamed Profile"));
@@ -423,8 +404,8 @@ TEST_F(GitAndProfilesSettingsTest, ApplyToActiveRepoConfirmsOnlyWhatSucceeded)
     ASSERT_TRUE(apply->isVisibleTo(&tab));
 
     // Unsaved edits are applied as typed; an empty signing key leaves the repository's own.
-    retype(named<QLineEdit>(tab, QStringLiteral("User name")), QStringLiteral("Ada"));
-    retype(named<QLineEdit>(tab, QStringLiteral("Email")), QStringLiteral("ada@example.com"));
+    test::typeInto(named<QLineEdit>(tab, QStringLiteral("User name")), QStringLiteral("Ada"));
+    test::typeInto(named<QLineEdit>(tab, QStringLiteral("Email")), QStringLiteral("ada@example.com"));
     apply->click();
     ASSERT_TRUE(eventually([&] { return !tab.isApplying(); }));
     EXPECT_EQ(tab.feedbackMessage(), QStringLiteral("Applied to active repository"));
@@ -437,7 +418,7 @@ TEST_F(GitAndProfilesSettingsTest, ApplyToActiveRepoConfirmsOnlyWhatSucceeded)
     writePreference(*state, &AppPreferences::gitBinaryPath, test::writeGitThatFails(folder, "*user.email*", false));
     UserProfilesSettingsTab again(*state);
     auto *applyAgain = named<QPushButton>(again, QStringLiteral("Apply to Active Repo"));
-    retype(named<QLineEdit>(again, QStringLiteral("Email")), QStringLiteral("new@example.com"));
+    test::typeInto(named<QLineEdit>(again, QStringLiteral("Email")), QStringLiteral("new@example.com"));
     applyAgain->click();
     ASSERT_TRUE(eventually([&] { return !again.isApplying(); }));
     EXPECT_EQ(again.feedbackMessage(), std::nullopt);
@@ -541,8 +522,8 @@ TEST_F(GitAndProfilesSettingsTest, CustomVariablesAreAddedTrimmedAndDeletedOneCh
     EXPECT_EQ(value->text(), QStringLiteral("kept"));
 
     const auto addVariable = [&](const QString &name, const QString &text) {
-        retype(key, name);
-        retype(value, text);
+        test::typeInto(key, name);
+        test::typeInto(value, text);
         add->click();
     };
     addVariable(QStringLiteral("  EDITOR "), QStringLiteral(" vim "));

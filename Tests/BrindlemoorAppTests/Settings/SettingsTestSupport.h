@@ -11,7 +11,7 @@
 namespace brindlemoor::test {
 
 template <class Widget>
-Widget *named(QWidget &page, const QString &name)
+Widget *named(const QWidget &page, const QString &name)
 {
     for (Widget *widget : page.findChildren<Widget *>())
         if (widget->accessibleName() == name)

@@ -8,6 +8,7 @@
 #include "LoopbackHttpServer.h"
 #include "ScreenCapture.h"
 #include "State/StateTestSupport.h"
+#include "Windows/WindowsTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,13 +45,8 @@ TEST(UpdatesSettings, ShowsTheChecksStateAndOffersTheFoundVersionsPage)
         return response;
     });
     test::StateHarness harness;
-    harness.storePreferences(
-        [&](AppPreferences &preferences) { preferences.customUpdateFeedURL = server.baseURL() + QStringLiteral("/appcast.xml"); });
-    AppStateSetup setup = harness.setup();
-    setup.makeUpdateManager = [](bool, const AppPreferences &preferences) {
-        return std::make_shared<UpdateManager>(false, preferences, QStringLiteral("0.2.0"));
-    };
-    const std::unique_ptr<AppState> state = harness.make(std::move(setup));
+    const std::unique_ptr<AppState> state =
+        test::stateCheckingUpdatesAt(harness, server.baseURL() + QStringLiteral("/appcast.xml"));
     std::unique_ptr<QWidget> page(makeUpdatesSettingsTab(*state, nullptr));
     page->resize(900, 620);
     page->show();

@@ -28,6 +28,7 @@
 #include "ScreenCapture.h"
 #include "TemporaryDirectory.h"
 #include "TestRepository.h"
+#include "ShownWindows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -185,26 +186,18 @@ struct HundredStashes : StashWindow {
     }
 };
 
-QMessageBox *shownAlert()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-            return box;
-    return nullptr;
-}
-
 // Answers the open alert with a key where a person's would land: the widget focused when it opened.
 Alert answerAlert(int key)
 {
     QMessageBox *box = nullptr;
-    EXPECT_TRUE(eventually([&] { return (box = shownAlert()) != nullptr; }));
+    EXPECT_TRUE(eventually([&] { return (box = test::shownWindow<QMessageBox>()) != nullptr; }));
     if (!box)
         return {};
     Alert shown;
     shown.message = box->text();
     shown.informativeText = box->informativeText();
     QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key(key));
-    EXPECT_TRUE(eventually([&] { return shownAlert() == nullptr; }));
+    EXPECT_TRUE(eventually([&] { return test::shownWindow<QMessageBox>() == nullptr; }));
     return shown;
 }
 
@@ -467,7 +460,7 @@ TEST(StashWorkspace, DropsAreUndoneByteForByteAndDropAllAsksTwice)
     EXPECT_EQ(screen.stashIds(), ids);
     view.confirmAndClearAllStashes();
     QMessageBox *box = nullptr;
-    ASSERT_TRUE(eventually([&] { return (box = shownAlert()) != nullptr; }));
+    ASSERT_TRUE(eventually([&] { return (box = test::shownWindow<QMessageBox>()) != nullptr; }));
     QAbstractButton *dropAll = nullptr;
     for (QAbstractButton *button : box->buttons())
         if (button->text() == QLatin1String("Drop All 5 Stashes"))

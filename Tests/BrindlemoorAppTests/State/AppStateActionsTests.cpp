@@ -1,6 +1,7 @@
 // The action path on a real repository: nothing outside a workspace, the texts of success and
 // failure, the refresh and history reload only after success, and the identity switch built on it.
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
@@ -26,13 +27,11 @@ using test::eventually;
 using Service = GitRepositoryService;
 using Token = CancellationToken;
 
-class AppStateActions : public ::testing::Test {
+class AppStateActions : public test::ShownRepositoryFixture {
 protected:
     void SetUp() override
     {
-        repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
-        state = harness.make();
-        test::showRepository(*state, repository.path());
+        ShownRepositoryFixture::SetUp();
         test::countStatusBarChanges(*state, statusBarCalls);
     }
     ActionOutcome run(const QString &title, bool reloadHistoryAfter, AppState::ActionBody body)
@@ -43,9 +42,6 @@ protected:
         return outcome.value_or(ActionOutcome{});
     }
 
-    test::StateHarness harness;
-    test::TestRepository repository = test::TestRepository::init();
-    std::unique_ptr<AppState> state;
     int statusBarCalls = 0;
 };
 

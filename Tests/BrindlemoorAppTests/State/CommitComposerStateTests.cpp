@@ -3,6 +3,7 @@
 // questions before amending a pushed commit and committing on a detached HEAD, what stays and what
 // goes after success, failure and a change of repository, templates, the AI message and staging.
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 #include "State/Session/SessionState.h"
 
@@ -23,13 +24,11 @@ namespace {
 
 using test::eventually;
 
-class CommitComposer : public ::testing::Test {
+class CommitComposer : public test::ShownRepositoryFixture {
 protected:
     void SetUp() override
     {
-        repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
-        state = harness.make();
-        test::showRepository(*state, repository.path());
+        ShownRepositoryFixture::SetUp();
         composer = std::make_unique<CommitComposerState>(*state, confirmer);
     }
 
@@ -68,9 +67,6 @@ protected:
                                   "echo 'lint failed' >&2\nexit 1");
     }
 
-    test::StateHarness harness;
-    test::TestRepository repository = test::TestRepository::init();
-    std::unique_ptr<AppState> state;
     std::shared_ptr<test::ScriptedConfirmer> confirmer = harness.confirmer;
     std::unique_ptr<CommitComposerState> composer;
 };

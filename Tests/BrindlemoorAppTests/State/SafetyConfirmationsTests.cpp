@@ -3,6 +3,7 @@
 // question does, and the worktree removal's text.
 
 #include "State/SafetyConfirmations.h"
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 
 #include "TemporaryDirectory.h"
@@ -18,15 +19,8 @@ namespace {
 
 using test::eventually;
 
-class PushedHistory : public ::testing::Test {
+class PushedHistory : public test::ShownRepositoryFixture {
 protected:
-    void SetUp() override
-    {
-        repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
-        state = harness.make();
-        test::showRepository(*state, repository.path());
-    }
-
     // The alert asked, or none; the confirmer says no to every question.
     std::optional<Alert> asked(const HistoryRewrite &rewrite)
     {
@@ -43,10 +37,6 @@ protected:
         EXPECT_EQ(answer, false);
         return harness.confirmer->alerts.first();
     }
-
-    test::TestRepository repository = test::TestRepository::init();
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
 };
 
 TEST_F(PushedHistory, AsksOnlyForCommitsARemoteHasWithTheirCount)

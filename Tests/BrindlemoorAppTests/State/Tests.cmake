@@ -12,6 +12,7 @@
 target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StateTestSupport.h
+  ${CMAKE_CURRENT_LIST_DIR}/ShownRepositoryFixture.h
   ${CMAKE_CURRENT_LIST_DIR}/Integrations/IntegrationsStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppStateAccessorTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Accounts/AccountsStateTests.cpp

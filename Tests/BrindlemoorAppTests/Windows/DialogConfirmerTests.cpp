@@ -22,6 +22,7 @@
 
 #include "ScreenCapture.h"
 #include "Theme/ViewTheme.h"
+#include "ShownWindows.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -104,17 +105,9 @@ QList<AlertCase> programAlerts()
     };
 }
 
-QDialog *shownDialog()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
-            return dialog;
-    return nullptr;
-}
-
 void answer(Answer how)
 {
-    QDialog *dialog = shownDialog();
+    QDialog *dialog = test::shownWindow<QDialog>();
     ASSERT_NE(dialog, nullptr);
     // Keys go where a person's would: to the widget that has the focus when the dialog opens.
     QWidget *target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
@@ -146,7 +139,7 @@ std::string answerTitle(const AlertCase &item, Answer how, QWidget *window)
         confirmer.present(item.alert, answered);
     }
     if (window) {
-        QDialog *dialog = shownDialog();
+        QDialog *dialog = test::shownWindow<QDialog>();
         if (dialog && how == Answer::returnKey) {
             // The titles read and show as they stand ("Trust & Open" has no mnemonic).
             QStringList read;
@@ -159,7 +152,7 @@ std::string answerTitle(const AlertCase &item, Answer how, QWidget *window)
         }
         answer(how);
     }
-    if (!test::eventually([&] { return chosen >= 0 && !shownDialog(); }, 5000) || chosen >= item.alert.buttons.size())
+    if (!test::eventually([&] { return chosen >= 0 && !test::shownWindow<QDialog>(); }, 5000) || chosen >= item.alert.buttons.size())
         return {};
     return item.alert.buttons.at(chosen).toStdString();
 }
@@ -212,7 +205,7 @@ TEST(DialogConfirmer, AlertsDrawTheDefaultFilledAndTheDestructiveButtonRed)
         SCOPED_TRACE(c.name);
         DialogConfirmer confirmer([&window] { return &window; });
         confirmer.present(c.alert, [](int) {});
-        QDialog *dialog = shownDialog();
+        QDialog *dialog = test::shownWindow<QDialog>();
         ASSERT_NE(dialog, nullptr);
         for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
             const QString title = QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
@@ -229,7 +222,7 @@ TEST(DialogConfirmer, AlertsDrawTheDefaultFilledAndTheDestructiveButtonRed)
             }
         }
         answer(Answer::escapeKey);
-        ASSERT_TRUE(test::eventually([] { return !shownDialog(); }));
+        ASSERT_TRUE(test::eventually([] { return !test::shownWindow<QDialog>(); }));
     }
 }
 

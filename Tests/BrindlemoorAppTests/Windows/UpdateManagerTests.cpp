@@ -14,6 +14,7 @@
 #include "Theme/AppVersionFooterBadge.h"
 
 #include "State/StateTestSupport.h"
+#include "Windows/WindowsTestSupport.h"
 
 #include "LoopbackHttpServer.h"
 #include "ScreenCapture.h"
@@ -123,13 +124,8 @@ TEST(UpdateManager, TheMenusCheckTellsTheWindowWhatItFound)
         return response;
     });
     test::StateHarness harness;
-    harness.storePreferences(
-        [&](AppPreferences &preferences) { preferences.customUpdateFeedURL = server.baseURL() + QStringLiteral("/appcast.xml"); });
-    AppStateSetup setup = harness.setup();
-    setup.makeUpdateManager = [](bool, const AppPreferences &preferences) {
-        return std::make_shared<UpdateManager>(false, preferences, QStringLiteral("0.2.0"));
-    };
-    const std::unique_ptr<AppState> state = harness.make(std::move(setup));
+    const std::unique_ptr<AppState> state =
+        test::stateCheckingUpdatesAt(harness, server.baseURL() + QStringLiteral("/appcast.xml"));
     MainWindowController window(state.get());
     ASSERT_TRUE(CommandRegistry::enabled(CommandId::checkForUpdates, *window.state()));
 
@@ -153,13 +149,8 @@ TEST(UpdateManager, TheFooterBadgesShowTheVersionTheFeedOffers)
         return response;
     });
     test::StateHarness harness;
-    harness.storePreferences(
-        [&](AppPreferences &preferences) { preferences.customUpdateFeedURL = server.baseURL() + QStringLiteral("/appcast.xml"); });
-    AppStateSetup setup = harness.setup();
-    setup.makeUpdateManager = [](bool, const AppPreferences &preferences) {
-        return std::make_shared<UpdateManager>(false, preferences, QStringLiteral("0.2.0"));
-    };
-    const std::unique_ptr<AppState> state = harness.make(std::move(setup));
+    const std::unique_ptr<AppState> state =
+        test::stateCheckingUpdatesAt(harness, server.baseURL() + QStringLiteral("/appcast.xml"));
     MainWindowController window(state.get());
     window.resize(1200, 760);
     window.show();

@@ -3,6 +3,7 @@
 #include "MainWindow/MainWindowController.h"
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
+#include "Windows/UpdateManager.h"
 
 #include <QApplication>
 
@@ -43,6 +44,16 @@ WindowsHarness::~WindowsHarness()
 {
     manager.reset();
     QApplication::processEvents();
+}
+
+std::unique_ptr<AppState> stateCheckingUpdatesAt(StateHarness &harness, const QString &feedURL)
+{
+    harness.storePreferences([&](AppPreferences &preferences) { preferences.customUpdateFeedURL = feedURL; });
+    AppStateSetup setup = harness.setup();
+    setup.makeUpdateManager = [](bool, const AppPreferences &preferences) {
+        return std::make_shared<UpdateManager>(false, preferences, QStringLiteral("0.2.0"));
+    };
+    return harness.make(std::move(setup));
 }
 
 } // namespace brindlemoor::test

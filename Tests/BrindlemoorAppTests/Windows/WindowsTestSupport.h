@@ -1,6 +1,7 @@
 #pragma once
 // What the window tests share: a window manager whose state objects live on a private defaults file
-// and database, that opens repositories at once and answers its alerts from a script.
+// and database, that opens repositories at once and answers its alerts from a script; and a state
+// whose update checks read a feed of the test's own.
 
 #include "State/StateTestSupport.h"
 #include "Windows/WindowManager.h"
@@ -26,5 +27,8 @@ public:
     int madeStates = 0;
     std::unique_ptr<WindowManager> manager;
 };
+
+// Made on `harness` with `feedURL` as the update feed, its checks made as version 0.2.0 would make them.
+[[nodiscard]] std::unique_ptr<AppState> stateCheckingUpdatesAt(StateHarness &harness, const QString &feedURL);
 
 } // namespace brindlemoor::test

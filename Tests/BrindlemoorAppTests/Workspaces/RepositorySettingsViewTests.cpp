@@ -8,6 +8,7 @@
 #include "State/Submodules/SubmodulesState.h"
 #include "State/WorkspaceActions.h"
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 
 #include "AccessibilityWalk.h"
@@ -32,13 +33,11 @@ namespace {
 
 using test::eventually;
 
-class RepositorySettings : public ::testing::Test {
+class RepositorySettings : public test::ShownRepositoryFixture {
 protected:
     void SetUp() override
     {
-        repository.commitFile(QStringLiteral("a"), "a\n", QStringLiteral("base"));
-        state = harness.make();
-        test::showRepository(*state, repository.path());
+        show(QStringLiteral("a"), QStringLiteral("base"));
         refresh();
         view = std::make_unique<RepositorySettingsView>(*state, harness.confirmer);
         view->resize(820, 900);
@@ -84,9 +83,6 @@ protected:
             .trimmed();
     }
 
-    test::TestRepository repository = test::TestRepository::init();
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
     std::unique_ptr<RepositorySettingsView> view;
 };
 

@@ -1,4 +1,5 @@
 #include "HistoryFixtures.h"
+#include "ListValues.h"
 
 #include <chrono>
 
@@ -110,12 +111,6 @@ RepositoryContext contextFor(const TestRepository &repository)
     return RepositoryContext::resolve(repository.path(), *makeRunner());
 }
 
-QStringList pathsOf(const QList<FileHistoryEntry> &entries)
-{
-    QStringList paths;
-    for (const FileHistoryEntry &entry : entries)
-        paths.append(entry.path);
-    return paths;
-}
+QStringList pathsOf(const QList<FileHistoryEntry> &entries) { return valuesOf(entries, &FileHistoryEntry::path); }
 
 } // namespace brindlemoor::test

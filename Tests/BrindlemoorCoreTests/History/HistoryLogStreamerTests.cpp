@@ -5,6 +5,7 @@
 
 #include "HistoryFixtures.h"
 #include "Support/TemporaryDirectory.h"
+#include "ListValues.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -56,10 +57,7 @@ CollectedPage runPage(const TestRepository &repository, HistoryPageRequest reque
 
 QStringList oids(const std::vector<CommitGraphRow> &rows)
 {
-    QStringList ids;
-    for (const CommitGraphRow &row : rows)
-        ids.append(row.commit.oid());
-    return ids;
+    return valuesOf(rows, [](const CommitGraphRow &row) { return row.commit.oid(); });
 }
 
 std::vector<qsizetype> batchSizes(const CollectedPage &page)

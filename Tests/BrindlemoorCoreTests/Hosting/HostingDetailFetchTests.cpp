@@ -2,6 +2,7 @@
 
 #include "Hosting/HostingErrors.h"
 #include "HostingTestServer.h"
+#include "ListValues.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +23,7 @@ PullRequestItem listed(HostingProviderKind provider, qint64 number)
     return item;
 }
 
-QStringList idsOf(const QList<PullRequestComment> &comments)
-{
-    QStringList ids;
-    for (const PullRequestComment &comment : comments)
-        ids.append(comment.id);
-    return ids;
-}
+QStringList idsOf(const QList<PullRequestComment> &comments) { return valuesOf(comments, &PullRequestComment::id); }
 
 // A GitHub pull request 42 with every part answered from the recorded replies.
 void routeGitHubPull(HostingReplayServer &server)

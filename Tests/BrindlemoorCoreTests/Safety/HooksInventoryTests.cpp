@@ -1,4 +1,5 @@
 #include "HooksTestSupport.h"
+#include "ListValues.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,7 @@ const GitHookEntry *entryNamed(const GitHooksSnapshot &snapshot, const QString &
     return nullptr;
 }
 
-QStringList names(const QList<GitHookEntry> &entries)
-{
-    QStringList list;
-    for (const GitHookEntry &entry : entries)
-        list.append(entry.name);
-    return list;
-}
+QStringList names(const QList<GitHookEntry> &entries) { return valuesOf(entries, &GitHookEntry::name); }
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "Platform/PathBytes.h"
 #include "Support/SqliteTestConnection.h"
 #include "Support/TemporaryDirectory.h"
+#include "ListValues.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,13 +37,7 @@ UndoJournalRecord makeRecord(const QString &id, const QString &worktree, qint64 
     return record;
 }
 
-QStringList idsOf(const QList<UndoJournalRecord> &records)
-{
-    QStringList ids;
-    for (const UndoJournalRecord &record : records)
-        ids.append(record.id);
-    return ids;
-}
+QStringList idsOf(const QList<UndoJournalRecord> &records) { return test::valuesOf(records, &UndoJournalRecord::id); }
 
 class UndoJournalTableTest : public ::testing::Test {
 protected:

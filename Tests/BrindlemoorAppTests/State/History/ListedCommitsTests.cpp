@@ -1,6 +1,7 @@
 #include "State/History/ListedCommits.h"
 
 #include "State/StateTestSupport.h"
+#include "ListValues.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,7 @@ QString hexId(char fill, const QString &tail = {})
 
 QStringList ids(const std::vector<CommitGraphRow> &rows)
 {
-    QStringList out;
-    for (const CommitGraphRow &row : rows)
-        out.append(row.commit.oid());
-    return out;
+    return test::valuesOf(rows, [](const CommitGraphRow &row) { return row.commit.oid(); });
 }
 
 std::vector<CommitGraphRow> rowsOf(const QStringList &oids)

@@ -44,13 +44,7 @@ protected:
         for (const QString &path : paths)
             repository.writeFile(path, "base\n");
         repository.commitAll(QStringLiteral("base"));
-        const QString branch = repository.currentBranch();
-        repository.createBranch(QStringLiteral("theirs"));
-        repository.checkout(QStringLiteral("theirs"));
-        for (const QString &path : paths)
-            repository.writeFile(path, "theirs\n");
-        repository.commitAll(QStringLiteral("theirs"));
-        repository.checkout(branch);
+        repository.commitOnNewBranch(QStringLiteral("theirs"), paths, "theirs\n", QStringLiteral("theirs"));
         for (const QString &path : paths)
             repository.writeFile(path, "ours\n");
         repository.commitAll(QStringLiteral("ours"));

@@ -67,13 +67,7 @@ TEST_F(StoppedOperation, ARebaseStopsAgainOnContinueAndIsAborted)
     for (const QString &file : files)
         repository.writeFile(file, "base\n");
     repository.commitAll(QStringLiteral("base"));
-    const QString branch = repository.currentBranch();
-    repository.createBranch(QStringLiteral("upstream"));
-    repository.checkout(QStringLiteral("upstream"));
-    for (const QString &file : files)
-        repository.writeFile(file, "theirs\n");
-    repository.commitAll(QStringLiteral("theirs"));
-    repository.checkout(branch);
+    repository.commitOnNewBranch(QStringLiteral("upstream"), files, "theirs\n", QStringLiteral("theirs"));
     repository.commitFile(QStringLiteral("w.txt"), "ours\n", QStringLiteral("one conflict"));
     for (const QString &file : files.mid(1))
         repository.writeFile(file, "ours\n");
@@ -110,13 +104,8 @@ TEST_F(StoppedOperation, OneConflictLeftIsCountedWithoutPlural)
     repository.writeFile(QStringLiteral("a.txt"), "base\n");
     repository.writeFile(QStringLiteral("b.txt"), "base\n");
     repository.commitAll(QStringLiteral("base"));
-    const QString branch = repository.currentBranch();
-    repository.createBranch(QStringLiteral("upstream"));
-    repository.checkout(QStringLiteral("upstream"));
-    repository.writeFile(QStringLiteral("a.txt"), "theirs\n");
-    repository.writeFile(QStringLiteral("b.txt"), "theirs\n");
-    repository.commitAll(QStringLiteral("theirs"));
-    repository.checkout(branch);
+    repository.commitOnNewBranch(QStringLiteral("upstream"), {QStringLiteral("a.txt"), QStringLiteral("b.txt")}, "theirs\n",
+                                 QStringLiteral("theirs"));
     repository.commitFile(QStringLiteral("a.txt"), "ours\n", QStringLiteral("first"));
     repository.commitFile(QStringLiteral("b.txt"), "ours\n", QStringLiteral("second"));
     ASSERT_NE(repository.gitAtNextDate({QStringLiteral("rebase"), QStringLiteral("upstream")}).exitCode, 0);

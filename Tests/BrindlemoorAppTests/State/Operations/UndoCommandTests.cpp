@@ -2,6 +2,7 @@
 // the texts of a clean undo, of one that had to move bytes aside and of a failure, and nothing at all
 // outside a repository workspace.
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 #include "State/Operations/OperationsState.h"
 #include "State/History/HistoryState.h"
@@ -22,14 +23,8 @@ namespace {
 
 using test::finishes;
 
-class UndoCommand : public ::testing::Test {
+class UndoCommand : public test::ShownRepositoryFixture {
 protected:
-    void SetUp() override
-    {
-        repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
-        state = harness.make();
-        test::showRepository(*state, repository.path());
-    }
     bool undo()
     {
         return finishes([&](std::function<void()> done) { state->operations().performUndo(std::move(done)); });
@@ -51,10 +46,6 @@ protected:
         }));
         ASSERT_EQ(state->statusMessage.get(), QStringLiteral("Discard Lines succeeded")) << state->lastError->value_or(QString()).toStdString();
     }
-
-    test::StateHarness harness;
-    test::TestRepository repository = test::TestRepository::init();
-    std::unique_ptr<AppState> state;
 };
 
 TEST_F(UndoCommand, TakesBackAJournaledCommitAndReloadsTheHistory)
