@@ -1,11 +1,13 @@
 #pragma once
-// What the view tests share for the windows a view opens by itself (alerts, dialogs, choosers), and
-// for typing into a field as a person does.
+// What the view tests share for the windows a view opens by itself (alerts, dialogs, choosers) and
+// an alert's buttons, and for typing into a field as a person does.
 
 #include "State/StateTestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -29,6 +31,15 @@ template <class Window>
     Window *window = nullptr;
     (void)eventually([&] { return (window = shownWindow<Window>()) != nullptr; }, timeoutMs);
     return window;
+}
+
+// The alert's button of that title; null where it has none.
+[[nodiscard]] inline QAbstractButton *buttonTitled(const QMessageBox &box, const QString &title)
+{
+    for (QAbstractButton *button : box.buttons())
+        if (button->text() == title)
+            return button;
+    return nullptr;
 }
 
 // Replaces a field's text the way a person does: select all, then type (Backspace for no text).

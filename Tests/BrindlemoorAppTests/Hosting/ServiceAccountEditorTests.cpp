@@ -194,9 +194,7 @@ TEST_F(ServiceAccountEditorTest, ReturnInTheDeletionAlertKeepsTheAccountAndDelet
     QTest::mouseClick(editor->deleteButton(), Qt::LeftButton);
     QMessageBox *alert = openAlert();
     ASSERT_NE(alert, nullptr);
-    QAbstractButton *remove = nullptr;
-    for (QAbstractButton *button : alert->buttons())
-        remove = button->text() == QStringLiteral("Delete Account") ? button : remove;
+    QAbstractButton *remove = test::buttonTitled(*alert, QStringLiteral("Delete Account"));
     ASSERT_NE(remove, nullptr);
     QTest::mouseClick(remove, Qt::LeftButton);
     ASSERT_TRUE(eventually([&] { return state->accounts().serviceAccounts->size() == 4; }));

@@ -33,13 +33,11 @@ namespace {
 
 using test::eventually;
 
-class BranchSheets : public test::WindowFixture {
+class BranchSheets : public test::PushedWindowFixture {
 protected:
     void SetUp() override
     {
-        repository.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("first"));
-        remote = std::make_unique<test::TestRepository>(repository.addBareRemote());
-        repository.git({QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("origin"), QStringLiteral("HEAD")});
+        PushedWindowFixture::SetUp();
         branch = repository.currentBranch();
         openWindow();
     }
@@ -59,7 +57,6 @@ protected:
     }
     [[nodiscard]] QString remoteTip() const { return remote->gitText({QStringLiteral("rev-parse"), branch}); }
 
-    std::unique_ptr<test::TestRepository> remote;
     QString branch;
 };
 

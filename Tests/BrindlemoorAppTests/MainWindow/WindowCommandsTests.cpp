@@ -46,13 +46,11 @@ namespace {
 
 using test::eventually;
 
-class Commands : public test::WindowFixture {
+class Commands : public test::PushedWindowFixture {
 protected:
     void SetUp() override
     {
-        repository.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("first"));
-        remote = std::make_unique<test::TestRepository>(repository.addBareRemote());
-        repository.git({QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("origin"), QStringLiteral("HEAD")});
+        PushedWindowFixture::SetUp();
         openWindow();
     }
     [[nodiscard]] std::optional<RepositoryOperationKind> operationKind() const
@@ -60,8 +58,6 @@ protected:
         const auto &status = state->session().status.get();
         return status && status->operation ? std::optional(status->operation->kind) : std::nullopt;
     }
-
-    std::unique_ptr<test::TestRepository> remote;
 };
 
 TEST_F(Commands, SyncStashPopAndUndo)
@@ -179,10 +175,7 @@ TEST_F(Commands, AnUndoThatKeepsFilesAsideSaysWhereAndShowsTheFolder)
     QFile kept(QDir(folder).filePath(QStringLiteral("c.txt")));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "resolved by hand\n");
-    QAbstractButton *show = nullptr;
-    for (QAbstractButton *button : box->buttons())
-        if (button->text() == QStringLiteral("Show in File Manager"))
-            show = button;
+    QAbstractButton *show = test::buttonTitled(*box, QStringLiteral("Show in File Manager"));
     ASSERT_TRUE(show);
     show->setFocus();
     QTest::keyClick(show, Qt::Key_Space);

@@ -98,4 +98,18 @@ protected:
     std::unique_ptr<MainWindowController> window;
 };
 
+// The repository's first commit pushed to a bare "origin", which its branch tracks; the window is
+// still to open.
+class PushedWindowFixture : public WindowFixture {
+protected:
+    void SetUp() override
+    {
+        repository.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("first"));
+        remote = std::make_unique<TestRepository>(repository.addBareRemote());
+        repository.git({QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("origin"), QStringLiteral("HEAD")});
+    }
+
+    std::unique_ptr<TestRepository> remote;
+};
+
 } // namespace brindlemoor::test

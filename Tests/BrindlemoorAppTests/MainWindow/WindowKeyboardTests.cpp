@@ -18,6 +18,7 @@
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
+#include "MainWindow/WindowFixture.h"
 #include "State/StateTestSupport.h"
 
 #include "AccessibilityWalk.h"
@@ -94,7 +95,7 @@ void expectEveryPaneReachedAndLeft(const QList<Pane> &panes, const QList<QWidget
     }
 }
 
-class WindowKeyboard : public ::testing::Test {
+class WindowKeyboard : public test::WindowFixture {
 protected:
     void SetUp() override
     {
@@ -137,11 +138,6 @@ protected:
                 return candidate;
         return nullptr;
     }
-
-    test::TestRepository repository = test::TestRepository::init();
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<MainWindowController> window;
 };
 
 TEST_F(WindowKeyboard, TabReachesAndLeavesEveryPaneOfTheHistory)

@@ -28,6 +28,7 @@
 #include "Diagnostics/FeedbackConfiguration.h"
 #include "Diff/DiffParser.h"
 
+#include "MainWindow/WindowFixture.h"
 #include "State/StateTestSupport.h"
 #include "State/Stash/StashState.h"
 
@@ -61,7 +62,7 @@ namespace {
 using test::eventually;
 using Kind = WorkspaceSection::Kind;
 
-class Modes : public ::testing::Test {
+class Modes : public test::WindowFixture {
 protected:
     void SetUp() override
     {
@@ -72,10 +73,6 @@ protected:
     {
         test::showRepository(*state, repo.path());
         refresh();
-    }
-    void refresh()
-    {
-        ASSERT_TRUE(test::refreshes(*state));
     }
     void makeWindow()
     {
@@ -89,11 +86,6 @@ protected:
             return state->statusMessage.get().startsWith(title + QLatin1Char(' ')) && state->activeActivities.get().isEmpty();
         });
     }
-
-    test::TestRepository repository = test::TestRepository::init();
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<MainWindowController> window;
 };
 
 TEST_F(Modes, ContainersSearchFieldAndToolbarFollowModeAndSection)

@@ -24,6 +24,7 @@
 #include "Store/BrindlemoorStore.h"
 
 #include "ScreenCapture.h"
+#include "MainWindow/WindowFixture.h"
 #include "State/StateTestSupport.h"
 #include "TestRepository.h"
 #include "Windows/WindowsTestSupport.h"
@@ -100,26 +101,10 @@ void runFromPalette(MainWindowController &window, const QString &query, const QS
     QTest::keyClick(palette->searchField(), Qt::Key_Return);
 }
 
-class PaletteCommands : public ::testing::Test {
+class PaletteCommands : public test::WindowFixture {
 protected:
     void SetUp() override { repository.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("first")); }
-    void open()
-    {
-        state = harness.started();
-        test::showRepository(*state, repository.path());
-        refresh();
-        window = std::make_unique<MainWindowController>(state.get());
-        window->setConfirmer(harness.confirmer);
-    }
-    void refresh()
-    {
-        ASSERT_TRUE(test::refreshes(*state));
-    }
-
-    TestRepository repository = TestRepository::init();
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<MainWindowController> window;
+    void open() { openWindow(); }
 };
 
 TEST_F(PaletteCommands, TheHomeListsTheFixedCommandsThenBookmarksThenIndexedRepositoriesOnce)

@@ -13,6 +13,7 @@
 
 #include "Git/GitRunner.h"
 
+#include "MainWindow/WindowFixture.h"
 #include "State/StateTestSupport.h"
 
 #include "AccessibilityWalk.h"
@@ -44,7 +45,7 @@ QByteArray lines(std::initializer_list<const char *> parts, const QByteArray &en
     return text;
 }
 
-class ConflictResolver : public ::testing::Test {
+class ConflictResolver : public test::WindowFixture {
 protected:
     // Commits `base`, then `theirs` on a branch and `ours` here, and merges; a null side deletes the file.
     void conflict(const QString &path, const QByteArray &base, const std::optional<QByteArray> &ours,
@@ -58,11 +59,7 @@ protected:
         repository.checkout(here);
         commitSide(path, ours, oursExecutable, QStringLiteral("ours"));
         ASSERT_NE(repository.gitAtNextDate({QStringLiteral("merge"), QStringLiteral("--no-edit"), QStringLiteral("incoming")}).exitCode, 0);
-        state = harness.started();
-        test::showRepository(*state, repository.path());
-        refresh();
-        window = std::make_unique<MainWindowController>(state.get());
-        window->setConfirmer(harness.confirmer);
+        openWindow();
     }
     void commitSide(const QString &path, const std::optional<QByteArray> &content, bool executable, const QString &message)
     {
@@ -77,10 +74,6 @@ protected:
         repository.gitAtNextDate({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), message});
         if (executable)
             QFile::setPermissions(repository.filePath(path), QFile::permissions(repository.filePath(path)) | QFile::ExeOwner);
-    }
-    void refresh()
-    {
-        ASSERT_TRUE(test::refreshes(*state));
     }
     ConflictResolverSheet *open(const QString &path)
     {
@@ -99,10 +92,6 @@ protected:
         return eventually([&] { return window->sheets()->activeSheet() == nullptr; });
     }
 
-    test::TestRepository repository = test::TestRepository::init();
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<MainWindowController> window;
 };
 
 const QByteArray tenLines = lines({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});

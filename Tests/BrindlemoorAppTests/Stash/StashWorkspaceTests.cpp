@@ -461,10 +461,7 @@ TEST(StashWorkspace, DropsAreUndoneByteForByteAndDropAllAsksTwice)
     view.confirmAndClearAllStashes();
     QMessageBox *box = nullptr;
     ASSERT_TRUE(eventually([&] { return (box = test::shownWindow<QMessageBox>()) != nullptr; }));
-    QAbstractButton *dropAll = nullptr;
-    for (QAbstractButton *button : box->buttons())
-        if (button->text() == QLatin1String("Drop All 5 Stashes"))
-            dropAll = button;
+    QAbstractButton *dropAll = test::buttonTitled(*box, QStringLiteral("Drop All 5 Stashes"));
     ASSERT_TRUE(dropAll);
     dropAll->setFocus();
     QTest::keyClick(dropAll, Qt::Key_Space);

@@ -1,6 +1,6 @@
 #pragma once
 // A state made on the harness with a repository of the test's own shown as the window's workspace,
-// one commit in it.
+// by default with one commit in it.
 
 #include "State/AppState.h"
 
@@ -16,11 +16,14 @@ namespace brindlemoor::test {
 
 class ShownRepositoryFixture : public ::testing::Test {
 protected:
-    void SetUp() override { show(QStringLiteral("a.txt"), QStringLiteral("first")); }
-    // Commits `file` as "a\n" with `message`, then makes the state and shows the repository.
-    void show(const QString &file, const QString &message)
+    void SetUp() override
     {
-        repository.commitFile(file, "a\n", message);
+        repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+        show();
+    }
+    // Makes the state and shows the repository as it stands.
+    void show()
+    {
         state = harness.make();
         showRepository(*state, repository.path());
     }

@@ -37,7 +37,8 @@ class RepositorySettings : public test::ShownRepositoryFixture {
 protected:
     void SetUp() override
     {
-        show(QStringLiteral("a"), QStringLiteral("base"));
+        repository.commitFile(QStringLiteral("a"), "a\n", QStringLiteral("base"));
+        show();
         refresh();
         view = std::make_unique<RepositorySettingsView>(*state, harness.confirmer);
         view->resize(820, 900);

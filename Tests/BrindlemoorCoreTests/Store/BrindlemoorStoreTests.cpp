@@ -2,6 +2,7 @@
 
 #include "Platform/PathBytes.h"
 #include "Support/SqliteTestConnection.h"
+#include "Support/StoreFile.h"
 #include "Support/TemporaryDirectory.h"
 
 #include <QDir>
@@ -23,17 +24,7 @@ using namespace std::chrono_literals;
 
 using test::RawConnection;
 
-class BrindlemoorStoreTest : public ::testing::Test {
-protected:
-    test::TemporaryDirectory m_folder{QStringLiteral("store")};
-    // A folder that does not exist yet: the store makes it.
-    QString m_path = m_folder.filePath(QStringLiteral("Brindlemoor/data/brindlemoor.sqlite"));
-
-    [[nodiscard]] std::unique_ptr<BrindlemoorStore> open(std::chrono::milliseconds busyTimeout = 100ms) const
-    {
-        return std::make_unique<BrindlemoorStore>(m_path, busyTimeout);
-    }
-};
+class BrindlemoorStoreTest : public test::StoreFileTest {};
 
 TEST_F(BrindlemoorStoreTest, ReopeningKeepsSchemaAndDataInWriteAheadMode)
 {

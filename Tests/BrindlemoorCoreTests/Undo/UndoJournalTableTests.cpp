@@ -4,6 +4,7 @@
 
 #include "Platform/PathBytes.h"
 #include "Support/SqliteTestConnection.h"
+#include "Support/StoreFile.h"
 #include "Support/TemporaryDirectory.h"
 #include "ListValues.h"
 
@@ -39,17 +40,7 @@ UndoJournalRecord makeRecord(const QString &id, const QString &worktree, qint64 
 
 QStringList idsOf(const QList<UndoJournalRecord> &records) { return test::valuesOf(records, &UndoJournalRecord::id); }
 
-class UndoJournalTableTest : public ::testing::Test {
-protected:
-    test::TemporaryDirectory m_folder{QStringLiteral("store")};
-    // A folder that does not exist yet: the store makes it.
-    QString m_path = m_folder.filePath(QStringLiteral("Brindlemoor/data/brindlemoor.sqlite"));
-
-    [[nodiscard]] std::shared_ptr<BrindlemoorStore> open(std::chrono::milliseconds busyTimeout = 100ms) const
-    {
-        return std::make_shared<BrindlemoorStore>(m_path, busyTimeout);
-    }
-};
+class UndoJournalTableTest : public test::StoreFileTest {};
 
 TEST_F(UndoJournalTableTest, UndoRecordsListNewestFirstAndLaterSavesWinTies)
 {

@@ -3,6 +3,7 @@
 // conflicts; settling files with ours, theirs, a saved resolution or as they stand; and the merge
 // tool's name and its refusal when none is configured.
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 #include "State/Operations/OperationsState.h"
 #include "State/History/HistoryState.h"
@@ -19,12 +20,11 @@ namespace {
 using test::eventually;
 using test::finishes;
 
-class ConflictActions : public ::testing::Test {
+class ConflictActions : public test::ShownRepositoryFixture {
 protected:
     void SetUp() override
     {
-        state = harness.make();
-        test::showRepository(*state, repository.path());
+        show();
         test::countStatusBarChanges(*state, statusBarCalls);
     }
     bool refresh()
@@ -55,9 +55,6 @@ protected:
         return repository.gitText({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U")});
     }
 
-    test::StateHarness harness;
-    test::TestRepository repository = test::TestRepository::init();
-    std::unique_ptr<AppState> state;
     int statusBarCalls = 0;
 };
 

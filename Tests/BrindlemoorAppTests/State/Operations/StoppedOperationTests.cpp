@@ -2,6 +2,7 @@
 // continue, is told as stopped with its conflict count and never as a success, and is then aborted;
 // a pause without conflicts; the refusals with nothing in progress and during a merge.
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 #include "State/Operations/OperationsState.h"
 #include "State/History/HistoryState.h"
@@ -18,12 +19,11 @@ namespace {
 
 using test::finishes;
 
-class StoppedOperation : public ::testing::Test {
+class StoppedOperation : public test::ShownRepositoryFixture {
 protected:
     void SetUp() override
     {
-        state = harness.make();
-        test::showRepository(*state, repository.path());
+        show();
         // Every status text and completion message shown, in order.
         QObject::connect(state.get(), &TrackedObject::changed, [this](int key) {
             if (key == int(StateKey::statusMessage))
@@ -54,9 +54,6 @@ protected:
         }
     }
 
-    test::StateHarness harness;
-    test::TestRepository repository = test::TestRepository::init();
-    std::unique_ptr<AppState> state;
     QStringList shown;
 };
 
