@@ -228,6 +228,34 @@ IndexListing listIndex(const GitRunner &runner, const QString &worktree, const C
     }
 }
 
+// Asks where a folder's repository is: its worktree's top level (when `withWorktree`), then the git
+// directory and the common one, one a line. An implicit bare repository is not entered.
+QStringList whereArguments(bool withWorktree)
+{
+    QStringList arguments = inspectionSettings() + QStringList{QStringLiteral("-c"),
+                                                               QStringLiteral("safe.bareRepository=explicit"),
+                                                               QStringLiteral("rev-parse"),
+                                                               QStringLiteral("--path-format=absolute")};
+    if (withWorktree)
+        arguments.append(QStringLiteral("--show-toplevel"));
+    arguments += QStringList{QStringLiteral("--git-dir"), QStringLiteral("--git-common-dir")};
+    return arguments;
+}
+
+// The lines of a successful answer, when there are `count` of them.
+std::optional<QStringList> answerLines(const GitCommandResult &result, qsizetype count)
+{
+    if (!result.succeeded())
+        return std::nullopt;
+    const QString text = decodePathBytes(result.stdoutBytes);
+    QStringList lines;
+    for (const QStringView line : nonEmptyLines(text))
+        lines.append(line.toString());
+    if (lines.size() != count)
+        return std::nullopt;
+    return lines;
+}
+
 // Waits for a job run ahead on every way out, since the job holds references to the scan's runner.
 template <class Result>
 class AheadJob final {
@@ -253,6 +281,7 @@ public:
     struct Location {
         QString gitDir;
         QString commonDir;
+        std::optional<QString> worktree; // nothing for a bare repository, which has none
     };
 
     [[nodiscard]] bool stopped() const { return m_token.isCancelled(); }
@@ -261,15 +290,15 @@ public:
 
     std::optional<Location> locate(const QString &folder)
     {
+        // Mostly a worktree, which one run places whole; a bare repository or a git directory has
+        // no top level, and is asked again without it.
         GitCommandResult result;
         try {
-            result = m_runner.run(inspectionSettings() + QStringList{QStringLiteral("-c"),
-                                                                   QStringLiteral("safe.bareRepository=explicit"),
-                                                                   QStringLiteral("rev-parse"),
-                                                                   QStringLiteral("--path-format=absolute"),
-                                                                   QStringLiteral("--git-dir"),
-                                                                   QStringLiteral("--git-common-dir")},
-                                  folder, inspection(m_token));
+            result = m_runner.run(whereArguments(true), folder, inspection(m_token));
+            if (const std::optional<QStringList> lines = answerLines(result, 3))
+                return Location{standardizedPath(lines->at(1)), standardizedPath(lines->at(2)),
+                                standardizedPath(lines->at(0))};
+            result = m_runner.run(whereArguments(false), folder, inspection(m_token));
         } catch (const std::exception &error) {
             addError(QStringLiteral("repository"), errorText(error), folder);
             return std::nullopt;
@@ -280,13 +309,12 @@ public:
                          trimmedOr(result.stderrString(), QStringLiteral("git rev-parse failed")), folder);
             return std::nullopt;
         }
-        const QString output = decodePathBytes(result.stdoutBytes);
-        const QList<QStringView> lines = nonEmptyLines(output);
-        if (lines.size() != 2) {
+        const std::optional<QStringList> lines = answerLines(result, 2);
+        if (!lines) {
             addError(QStringLiteral("repository"), QStringLiteral("git did not name the git directory"), folder);
             return std::nullopt;
         }
-        return Location{standardizedPath(lines[0]), standardizedPath(lines[1])};
+        return Location{standardizedPath(lines->at(0)), standardizedPath(lines->at(1)), std::nullopt};
     }
 
     // The entries of one configuration file with those of its includes in place, each unsafe one
@@ -469,21 +497,6 @@ private:
     QSet<QString> m_repositories; // git directories, resolved
 };
 
-// Nothing for a bare repository, which has no worktree; git then runs hooks in the git directory.
-std::optional<QString> worktreeRoot(const GitRunner &runner, const QString &folder, const CancellationToken &token)
-{
-    try {
-        const GitCommandResult result = runner.run(
-            inspectionSettings() + QStringList{QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")}, folder,
-            inspection(token));
-        const QString top = decodePathBytes(result.stdoutBytes).trimmed();
-        if (result.succeeded() && !top.isEmpty())
-            return standardizedPath(top);
-    } catch (const std::exception &) {
-    }
-    return std::nullopt;
-}
-
 // A worktree's git directory and the folder it checks out (nothing for a bare repository's).
 struct WorktreeGitDir {
     QString gitDir;
@@ -611,7 +624,24 @@ QList<RepositoryTrustFinding> scanExecutableHooks(const QString &folder)
     return findings;
 }
 
-RepositoryTrustReport scan(const QString &directory, const GitRunner &runner, const CancellationToken &token)
+std::optional<Placement> place(const QString &folder, const GitRunner &runner, const CancellationToken &token)
+{
+    QString from = folder;
+    if (!folder.endsWith(QLatin1Char('/')) && !QFileInfo(folder).isDir())
+        from = QFileInfo(folder).path();
+    try {
+        const std::optional<QStringList> lines =
+            answerLines(runner.run(whereArguments(true), from, inspection(token)), 3);
+        if (!lines)
+            return std::nullopt;
+        return Placement(RepositoryContext(lines->at(0), lines->at(1), lines->at(2)));
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+RepositoryTrustReport scan(const QString &directory, const GitRunner &runner, const CancellationToken &token,
+                           const std::optional<Placement> &placed)
 {
     RepositoryTrustReport report;
     report.directory = PathsAndTexts::resolvedPath(directory);
@@ -626,11 +656,11 @@ RepositoryTrustReport scan(const QString &directory, const GitRunner &runner, co
         return report;
     };
 
-    // Where the worktree is, asked beside where the git directories are.
-    AheadJob<std::optional<QString>> worktreeJob(ThreadPool::io().async(
-        [&runner, folder = report.directory, token] { return worktreeRoot(runner, folder, token); }));
-    const std::optional<Scan::Location> location = scan.locate(report.directory);
-    const std::optional<QString> worktree = worktreeJob.take();
+    const std::optional<Scan::Location> location =
+        placed ? std::optional(Scan::Location{placed->context().gitDir, placed->context().commonGitDir,
+                                              placed->context().worktreeRoot})
+               : scan.locate(report.directory);
+    const std::optional<QString> worktree = location ? location->worktree : std::nullopt;
     if (!location) {
         // git could not place it, held up by what its configuration names, say: that configuration
         // read here still says what it is. A read that fails as git did adds nothing to say.

@@ -7,12 +7,16 @@
 // followed here, and hooks are only hashed.
 
 #include "Concurrency/CancellationToken.h"
+#include "Git/RepositoryContext.h"
 #include "Safety/RepositoryTrustReport.h"
 #include "Safety/TrustConfigAllowLists.h"
 
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+
+#include <optional>
+#include <utility>
 
 namespace brindlemoor {
 
@@ -29,11 +33,33 @@ struct ConfigEntry {
     bool operator==(const ConfigEntry &) const = default;
 };
 
+class Placement;
+
+// Where git places the repository of `folder` (of its parent folder, for a path that names no folder)
+// with its worktree, asked as the scan asks: nothing the repository configures runs and an implicit
+// bare repository is not entered. Nothing where git places none with a worktree; never throws.
+[[nodiscard]] std::optional<Placement> place(const QString &folder, const GitRunner &runner,
+                                             const CancellationToken &token = {});
+
+// What place() answered; only it makes one, so a scan handed one skips no check git would have made.
+class Placement final {
+public:
+    [[nodiscard]] const RepositoryContext &context() const { return m_context; }
+
+private:
+    explicit Placement(RepositoryContext context) : m_context(std::move(context)) {}
+    friend std::optional<Placement> place(const QString &, const GitRunner &, const CancellationToken &);
+
+    RepositoryContext m_context;
+};
+
 // Never throws. A failed, timed-out or cancelled git run of the scan becomes a scanError finding,
 // so the report asks the user rather than passing the folder as clean; a folder that is plainly not
-// inside a repository gives a report without findings.
+// inside a repository gives a report without findings. `placed`: place()'s answer for `directory`,
+// which the scan then does not ask git again.
 [[nodiscard]] RepositoryTrustReport scan(const QString &directory, const GitRunner &runner,
-                                         const CancellationToken &token = {});
+                                         const CancellationToken &token = {},
+                                         const std::optional<Placement> &placed = std::nullopt);
 
 // Every complete scope/origin/entry group of the listing, in order; a trailing incomplete group is
 // ignored. Key and value keep bytes that are not UTF-8 (Platform/PathBytes.h).

@@ -2,6 +2,8 @@
 
 #include "SafetyTestSupport.h"
 
+#include "Git/RepositoryContext.h"
+
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -292,6 +294,34 @@ TEST(RepositoryTrustScannerTest, FailsClosedWhenItsOwnGitRunFails)
     config.close();
     const RepositoryTrustReport broken = f.scan();
     EXPECT_TRUE(broken.couldNotBeChecked()) << summaries(broken).join(u'\n').toStdString();
+}
+
+TEST(RepositoryTrustScannerTest, PlacesAWorktreeOnceForTheScanAndScansAGitDirectoryWithoutOne)
+{
+    ScanFixture f;
+    f.repository.commitFile(QStringLiteral("src/a.txt"), "a\n", QStringLiteral("second"));
+    f.config(QStringLiteral("core.pager"), QStringLiteral("less"));
+    writeFakeExecutable(f.hooksFolder(), QStringLiteral("post-merge"), "exit 0");
+    const QString subfolder = f.repository.filePath(QStringLiteral("src"));
+
+    for (const QString &folder : {subfolder, f.repository.filePath(QStringLiteral("src/a.txt"))}) {
+        const std::optional<RepositoryTrustScanner::Placement> placed = RepositoryTrustScanner::place(folder, *f.runner);
+        ASSERT_TRUE(placed) << folder.toStdString();
+        EXPECT_EQ(placed->context(), RepositoryContext::resolve(folder, *f.runner));
+    }
+    const TemporaryDirectory plain(QStringLiteral("plain"));
+    EXPECT_FALSE(RepositoryTrustScanner::place(plain.path(), *f.runner));
+    EXPECT_FALSE(RepositoryTrustScanner::place(f.repository.gitDir(), *f.runner)) << "a git directory has no worktree";
+
+    // Handed the placement, the scan finds what it finds asking git itself.
+    const RepositoryTrustReport own = f.scan();
+    EXPECT_EQ(summaries(own), (QStringList{QStringLiteral("core.pager = less"),
+                                           QStringLiteral("Executable hook: post-merge")}));
+    const auto placed = RepositoryTrustScanner::place(subfolder, *f.runner);
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(RepositoryTrustScanner::scan(placed->context().worktreeRoot, *f.runner, {}, placed), own);
+    // A git directory, which git places without a top level, is still read.
+    EXPECT_EQ(summaries(f.scan(f.repository.gitDir())), summaries(own));
 }
 
 TEST(RepositoryTrustScannerTest, ReadsConfigListings)

@@ -20,9 +20,9 @@ struct Review {
     bool passesWithoutAsking = false; // decided once, on the review's thread
 };
 
-// Asking git where the worktree root is runs nothing the repository configures; a folder outside
-// any repository is scanned as it is, finds nothing, and its open then fails on its own. The folder
-// is scanned while git is asked, since it mostly is the root; a subfolder is scanned again at its root.
+// Asking git where the worktree root is runs nothing the repository configures, and that one answer
+// is also where the scan starts; a folder outside any repository is scanned as it is, finds nothing,
+// and its open then fails on its own.
 Review review(const QString &folder, const std::optional<RepositoryContext> &located,
               const std::function<void(const RepositoryContext &)> &onLocated, const GitRunner &runner,
               const CancellationToken &token)
@@ -32,8 +32,6 @@ Review review(const QString &folder, const std::optional<RepositoryContext> &loc
             onLocated(*located);
         return {RepositoryTrustScanner::scan(located->worktreeRoot, runner, token), located};
     }
-    std::optional<RepositoryContext> context;
-    std::optional<RepositoryTrustReport> folderReport;
     // The folder is mostly the root: what waits for the root starts there while git places it, and
     // starts again at the root git names if that is another folder.
     std::optional<QString> guessedRoot;
@@ -42,25 +40,15 @@ Review review(const QString &folder, const std::optional<RepositoryContext> &loc
         guessedRoot = guess.worktreeRoot;
         onLocated(guess);
     }
-    // A folder git cannot place is no failure of the review; a cancellation still ends it, as the
-    // group then rethrows it.
-    EngineCall::readTogether(
-        token,
-        [&](const CancellationToken &t) {
-            context = EngineCall::runHere(
-                          [&](const CancellationToken &u) {
-                              return RepositoryContext::resolve(folder, *UntrustedRead::runner(runner), u);
-                          },
-                          t)
-                          .value;
-            if (context && onLocated && context->worktreeRoot != guessedRoot)
-                onLocated(*context);
-        },
-        [&](const CancellationToken &t) { folderReport = RepositoryTrustScanner::scan(folder, runner, t); });
-    if (!context || (folderReport && folderReport->directory == context->worktreeRoot))
-        return {std::move(*folderReport), std::move(context)};
-    RepositoryTrustReport report = RepositoryTrustScanner::scan(context->worktreeRoot, runner, token);
-    return {std::move(report), std::move(context)};
+    const std::optional<RepositoryTrustScanner::Placement> placed = RepositoryTrustScanner::place(folder, runner, token);
+    // A folder git cannot place is no failure of the review; a cancellation still ends it.
+    token.throwIfCancelled();
+    if (!placed)
+        return {RepositoryTrustScanner::scan(folder, runner, token), std::nullopt};
+    const RepositoryContext &context = placed->context();
+    if (onLocated && context.worktreeRoot != guessedRoot)
+        onLocated(context);
+    return {RepositoryTrustScanner::scan(context.worktreeRoot, runner, token, placed), context};
 }
 
 // Without asking: nothing found that could run commands, or the same findings trusted before.

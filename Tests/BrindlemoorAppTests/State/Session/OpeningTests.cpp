@@ -299,7 +299,7 @@ protected:
     }
 };
 
-TEST_F(AppStateOpeningLogged, TheFirstPageRunsBesideTheReviewWhoseRunsGoTogetherAndAskNothingTwice)
+TEST_F(AppStateOpeningLogged, TheFirstPageRunsBesideTheReviewWhichAsksNothingTwice)
 {
     test::TemporaryDirectory folder(QStringLiteral("git"));
     const auto state = loggedState(folder);
@@ -310,12 +310,12 @@ TEST_F(AppStateOpeningLogged, TheFirstPageRunsBesideTheReviewWhoseRunsGoTogether
     const QList<LoggedRun> runs = loggedRuns(folder);
     const std::optional<LoggedRun> log = firstRun(runs, QStringLiteral(" log "));
     const std::optional<LoggedRun> index = firstRun(runs, QStringLiteral(" ls-files --stage "));
-    const std::optional<LoggedRun> gitDirs = firstRun(runs, QStringLiteral(" safe.bareRepository=explicit rev-parse "));
-    const std::optional<LoggedRun> top = firstRun(runs, QStringLiteral(" rev-parse --show-toplevel "));
+    const std::optional<LoggedRun> placed = firstRun(runs, QStringLiteral(" safe.bareRepository=explicit rev-parse "));
     const std::optional<LoggedRun> status = firstRun(runs, QStringLiteral(" status "));
-    ASSERT_TRUE(log && index && gitDirs && top && status);
+    ASSERT_TRUE(log && index && placed && status);
     EXPECT_LT(log->start, index->end) << "the page waited for the review";
-    EXPECT_LT(top->start, gitDirs->end) << "the review's runs went one after the other";
+    EXPECT_TRUE(placed->arguments.contains(QStringLiteral("--show-toplevel --git-dir --git-common-dir ")))
+        << "the worktree and the git directories were asked apart";
     // Before the answer the page runs with nothing the repository configures, nor a lazy fetch.
     EXPECT_TRUE(log->lazyFetchOff);
     EXPECT_TRUE(log->arguments.contains(QStringLiteral("-c core.fsmonitor=false -c core.hooksPath=/dev/null ")));
@@ -326,6 +326,31 @@ TEST_F(AppStateOpeningLogged, TheFirstPageRunsBesideTheReviewWhoseRunsGoTogether
             revParses.append(run.arguments);
     for (const QString &arguments : std::as_const(revParses))
         EXPECT_EQ(revParses.count(arguments), 1) << arguments.toStdString();
+}
+
+TEST_F(AppStateOpeningLogged, AFolderTheReviewPlacesItselfIsAskedForOnceAndScannedAtItsRoot)
+{
+    for (const QString &opened : {app.path(), app.filePath(QStringLiteral("src"))}) {
+        SCOPED_TRACE(opened.toStdString());
+        test::TemporaryDirectory folder(QStringLiteral("git"));
+        const auto state = loggedState(folder);
+        ASSERT_TRUE(state);
+        ASSERT_TRUE(test::finishes(
+            [&](std::function<void()> done) { state->session().openRepository(opened, true, std::move(done)); }));
+        ASSERT_TRUE(state->session().activeService.get());
+        EXPECT_EQ(state->session().activeService.get()->context().worktreeRoot, app.path());
+
+        QStringList places, indexes;
+        for (const LoggedRun &run : loggedRuns(folder)) {
+            const QString arguments = QLatin1Char(' ') + run.arguments;
+            if (arguments.contains(QStringLiteral(" rev-parse ")) && arguments.contains(QStringLiteral(" --git-dir ")))
+                places.append(run.arguments);
+            if (arguments.contains(QStringLiteral(" ls-files --stage ")))
+                indexes.append(run.arguments);
+        }
+        EXPECT_EQ(places.size(), 1) << places.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(indexes.size(), 1) << "the review scanned the subfolder as well as the root";
+    }
 }
 
 TEST_F(AppStateOpeningLogged, TheOpeningAndItsFirstRefreshAskNothingTwice)
