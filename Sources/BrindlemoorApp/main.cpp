@@ -148,6 +148,14 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     OpeningTrace::mark("application made");
     EngineCallsEndedFirst engineCallsEnded;
+    // The window's first text has the system's fonts listed, and its toolbar's first icon has the
+    // image reader load every format plugin: both start here, each on a thread of its own, so they are
+    // mostly done before the window's controls ask (the font database is safe to ask from any thread).
+    EngineCall::startUpkeep(EngineCall::UpkeepPool::background, [](const CancellationToken &) {
+        (void)QFontDatabase::hasFamily(QGuiApplication::font().family());
+    });
+    EngineCall::startUpkeep(EngineCall::UpkeepPool::background,
+                            [](const CancellationToken &) { (void)QImageReader::supportedImageFormats(); });
     QApplication::setApplicationName(QStringLiteral("Brindlemoor"));
     QApplication::setApplicationVersion(QStringLiteral(BRINDLEMOOR_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("brindlemoor"));
@@ -223,13 +231,6 @@ int main(int argc, char **argv)
     // requests are made; they fill it right after its first paint.
     RepositoryWindow *frame = windowManager.showFirstFrame();
     OpeningTrace::mark("first frame shown");
-    // The window's first text has the system's fonts listed, and its toolbar's first icon has the
-    // image reader load every format plugin; both happen here beside the window's making instead of
-    // in the middle of it on the GUI thread (the font database is safe to ask from any thread).
-    EngineCall::startUpkeep(EngineCall::UpkeepPool::background, [](const CancellationToken &) {
-        (void)QFontDatabase::hasFamily(QGuiApplication::font().family());
-        (void)QImageReader::supportedImageFormats();
-    });
     FirstPaintProbe framePainted(started, "first-paint-ms", !exitAfterContent && !exitAfterHistory);
     FirstPaintProbe contentPainted(started, "first-content-ms", true);
     HistoryRowsProbe historyPainted(started);
