@@ -216,12 +216,7 @@ void MainWindowController::setupLayout()
     layout->setSpacing(0);
 
     m_toolbar = new WindowToolbar(*m_state, this);
-    connect(m_toolbar, &WindowToolbar::transcriptToggleRequested, this, [this] { run(CommandId::toggleTranscript); });
-    connect(m_toolbar, &WindowToolbar::commandPaletteRequested, this, [this] { run(CommandId::commandPalette); });
-    connect(m_toolbar, &WindowToolbar::pushSheetRequested, this, [this] { run(CommandId::pushWithOptions); });
-    connect(m_toolbar, &WindowToolbar::forcePushWithLeaseRequested, this,
-            [this] { run(CommandId::forcePushWithLease); });
-    connect(m_toolbar, &WindowToolbar::newBranchSheetRequested, this, [this] { run(CommandId::newBranch); });
+    connect(m_toolbar, &WindowToolbar::commandRequested, this, [this](CommandId id) { run(id); });
     layout->addWidget(m_toolbar);
     layout->addWidget(separator(this));
 

@@ -161,19 +161,6 @@ std::optional<AnnouncementPriority> statusAnnouncementPriority(const QString &te
     return std::nullopt;
 }
 
-NavigationEnabled navigationEnabled(const AppState &state)
-{
-    const bool inWorkspace = state.appMode.get() == AppViewMode::repositoryWorkspace;
-    const auto &status = state.session().status.get();
-    return {
-        .back = !state.navBackStack.get().isEmpty() || inWorkspace,
-        .forward = !state.navForwardStack.get().isEmpty(),
-        .stash = inWorkspace && status && status->dirtyCount() > 0,
-        .pop = inWorkspace && !state.session().stashes.get().isEmpty(),
-        .undo = inWorkspace && state.operations().latestUndoLabel.get().has_value(),
-    };
-}
-
 QString undoToolTip(const AppState &state)
 {
     return state.operations().undoStepTitle() + QStringLiteral(" (Ctrl+Alt+Z)");

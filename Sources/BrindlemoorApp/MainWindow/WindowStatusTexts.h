@@ -36,15 +36,6 @@ struct StatusLine {
 // Whether the status text is spoken, and how urgently: errors, successes, failures and undo results.
 [[nodiscard]] std::optional<AnnouncementPriority> statusAnnouncementPriority(const QString &text);
 
-struct NavigationEnabled {
-    bool back = false;
-    bool forward = false;
-    bool stash = false;
-    bool pop = false;
-    bool undo = false;
-    bool operator==(const NavigationEnabled &) const = default;
-};
-[[nodiscard]] NavigationEnabled navigationEnabled(const AppState &state);
 [[nodiscard]] QString undoToolTip(const AppState &state);
 
 struct ActivityBarContent {

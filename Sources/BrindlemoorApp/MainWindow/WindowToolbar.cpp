@@ -1,9 +1,9 @@
 #include "MainWindow/WindowToolbar.h"
 
+#include "Commands/CommandRegistry.h"
 #include "Theme/MenuText.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
-#include "State/WindowActions.h"
 #include "MainWindow/WindowStatusTexts.h"
 #include "State/Accounts/AccountsState.h"
 #include "State/AppState.h"
@@ -35,6 +35,21 @@ namespace {
 bool shiftHeld()
 {
     return QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+// The command a click asks for: a Shift-click on Pull pulls with rebase, and a Shift-click on Push, or
+// a push of a branch without upstream (which has nowhere to push to until the options name one),
+// opens the push options.
+CommandId clickedCommand(const AppState &state, CommandId id)
+{
+    if (id == CommandId::pull && shiftHeld())
+        return CommandId::pullRebase;
+    if (id == CommandId::push) {
+        const auto &status = state.session().status.get();
+        if (shiftHeld() || !status || !status->upstreamName)
+            return CommandId::pushWithOptions;
+    }
+    return id;
 }
 
 // A one-line label that shows as much of its text as fits, ending in "…"; the whole text is its
@@ -92,23 +107,19 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     // Hub switch: services hub or repositories home.
     QWidget *hub = group(this);
     QToolButton *services = addButton(hub, QStringLiteral("services"), QStringLiteral("person.2"),
-                                      QStringLiteral("Services & Accounts Hub"));
+                                      QStringLiteral("Services & Accounts Hub"), CommandId::servicesHub);
     QToolButton *home = addButton(hub, QStringLiteral("home"), QStringLiteral("house"),
-                                  QStringLiteral("Repositories & Folder Manager (Ctrl+0)"));
+                                  QStringLiteral("Repositories & Folder Manager (Ctrl+0)"), CommandId::repositoriesHome);
     // Checkable on their own: in a button group Tab would reach only one of the two.
     for (QToolButton *button : {services, home})
         button->setCheckable(true);
     home->setChecked(true);
-    connect(services, &QToolButton::clicked, this, [this] { m_state.showServicesHub(); });
-    connect(home, &QToolButton::clicked, this, [this] { m_state.showRepositoriesHome(); });
     addWidget(hub)->setText(menuTitle(QStringLiteral("Services & Repositories")));
 
     QWidget *nav = group(this);
-    QToolButton *back = addButton(nav, QStringLiteral("back"), QStringLiteral("chevron.left"), QStringLiteral("Back"));
-    QToolButton *forward =
-        addButton(nav, QStringLiteral("forward"), QStringLiteral("chevron.right"), QStringLiteral("Forward"));
-    connect(back, &QToolButton::clicked, this, [this] { m_state.goBack(); });
-    connect(forward, &QToolButton::clicked, this, [this] { m_state.goForward(); });
+    addButton(nav, QStringLiteral("back"), QStringLiteral("chevron.left"), QStringLiteral("Back"), CommandId::navigateBack);
+    addButton(nav, QStringLiteral("forward"), QStringLiteral("chevron.right"), QStringLiteral("Forward"),
+              CommandId::navigateForward);
     addWidget(nav)->setText(QStringLiteral("Navigation"));
 
     // Title over subtitle.
@@ -136,39 +147,29 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
 
     QWidget *palette = group(this);
     QToolButton *quickActions = addButton(palette, QStringLiteral("quickActions"), QStringLiteral("command"),
-                                          QStringLiteral("Command Palette & Quick Open (Ctrl+K)"));
+                                          QStringLiteral("Command Palette & Quick Open (Ctrl+K)"), CommandId::commandPalette);
     quickActions->setAccessibleName(QStringLiteral("Quick Actions"));
-    connect(quickActions, &QToolButton::clicked, this, &WindowToolbar::commandPaletteRequested);
     addWidget(palette)->setText(QStringLiteral("Quick Actions"));
 
     // Fetch, pull and push, with the sync menu on a right click.
     QWidget *sync = group(this);
     QToolButton *fetch = addButton(sync, QStringLiteral("fetch"), QStringLiteral("arrow.triangle.2.circlepath"),
-                                   QStringLiteral("Fetch All Remotes (Ctrl+Shift+F)"));
+                                   QStringLiteral("Fetch All Remotes (Ctrl+Shift+F)"), CommandId::fetchAll);
     QToolButton *pull = addButton(sync, QStringLiteral("pull"), QStringLiteral("arrow.down.to.line"),
-                                  QStringLiteral("Pull Changes (Ctrl+Shift+P) · Shift-Click for Pull (Rebase)"));
+                                  QStringLiteral("Pull Changes (Ctrl+Shift+P) · Shift-Click for Pull (Rebase)"),
+                                  CommandId::pull);
     QToolButton *push = addButton(sync, QStringLiteral("push"), QStringLiteral("arrow.up.to.line"),
-                                  QStringLiteral("Push Commits (Ctrl+P) · Shift-Click or Right-Click for Options"));
-    connect(fetch, &QToolButton::clicked, this, [this] { WindowActions::fetch(m_state); });
-    connect(pull, &QToolButton::clicked, this, [this] { WindowActions::pull(m_state, shiftHeld()); });
-    const auto showPushSheet = [this] { emit pushSheetRequested(); };
-    connect(push, &QToolButton::clicked, this, [this, showPushSheet] {
-        // A branch without upstream has nowhere to push to until the options name one.
-        const auto &status = m_state.session().status.get();
-        if (!shiftHeld() && status && status->upstreamName)
-            WindowActions::push(m_state);
-        else
-            showPushSheet();
-    });
+                                  QStringLiteral("Push Commits (Ctrl+P) · Shift-Click or Right-Click for Options"),
+                                  CommandId::push);
     m_syncMenu = new QMenu(QStringLiteral("Sync"), this);
-    m_syncMenu->addAction(QStringLiteral("Fetch All Remotes"), this, [this] { WindowActions::fetch(m_state); });
+    addSyncMenuItem(QStringLiteral("Fetch All Remotes"), CommandId::fetchAll);
     m_syncMenu->addSeparator();
-    m_syncMenu->addAction(QStringLiteral("Pull"), this, [this] { WindowActions::pull(m_state, false); });
-    m_syncMenu->addAction(QStringLiteral("Pull (Rebase)"), this, [this] { WindowActions::pull(m_state, true); });
+    addSyncMenuItem(QStringLiteral("Pull"), CommandId::pull);
+    addSyncMenuItem(QStringLiteral("Pull (Rebase)"), CommandId::pullRebase);
     m_syncMenu->addSeparator();
-    m_syncMenu->addAction(QStringLiteral("Push"), this, [this] { WindowActions::push(m_state); });
-    m_syncMenu->addAction(QStringLiteral("Push with Options / Force Push…"), this, showPushSheet);
-    m_syncMenu->addAction(QStringLiteral("Force Push with Lease…"), this, [this] { emit forcePushWithLeaseRequested(); });
+    addSyncMenuItem(QStringLiteral("Push"), CommandId::push);
+    addSyncMenuItem(QStringLiteral("Push with Options / Force Push…"), CommandId::pushWithOptions);
+    addSyncMenuItem(QStringLiteral("Force Push with Lease…"), CommandId::forcePushWithLease);
     sync->setContextMenuPolicy(Qt::CustomContextMenu);
     for (QToolButton *button : {fetch, pull, push}) {
         button->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -180,39 +181,33 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
 
     QWidget *branchBox = group(this);
     QToolButton *branch = addButton(branchBox, QStringLiteral("branch"), QStringLiteral("arrow.triangle.branch"),
-                                    QStringLiteral("Create New Branch (Ctrl+B)"));
+                                    QStringLiteral("Create New Branch (Ctrl+B)"), CommandId::newBranch);
     branch->setAccessibleName(QStringLiteral("Branch"));
-    connect(branch, &QToolButton::clicked, this, &WindowToolbar::newBranchSheetRequested);
     m_repoOnlyItems.append(addWidget(branchBox));
     m_repoOnlyItems.last()->setText(QStringLiteral("Create New Branch…"));
 
     QWidget *stash = group(this);
-    QToolButton *save = addButton(stash, QStringLiteral("stash"), QStringLiteral("tray.and.arrow.down"),
-                                  QStringLiteral("Save Current Changes to Stash"));
-    QToolButton *pop = addButton(stash, QStringLiteral("pop"), QStringLiteral("tray.and.arrow.up"),
-                                 QStringLiteral("Pop Latest Stash"));
-    connect(save, &QToolButton::clicked, this, [this] { WindowActions::stash(m_state); });
-    connect(pop, &QToolButton::clicked, this, [this] { WindowActions::popLatestStash(m_state); });
+    addButton(stash, QStringLiteral("stash"), QStringLiteral("tray.and.arrow.down"),
+              QStringLiteral("Save Current Changes to Stash"), CommandId::saveStash);
+    addButton(stash, QStringLiteral("pop"), QStringLiteral("tray.and.arrow.up"), QStringLiteral("Pop Latest Stash"),
+              CommandId::popStash);
     m_repoOnlyItems.append(addWidget(stash));
     m_repoOnlyItems.last()->setText(QStringLiteral("Stash"));
 
     QWidget *undoBox = group(this);
     QToolButton *undo = addButton(undoBox, QStringLiteral("undo"), QStringLiteral("arrow.uturn.backward"),
-                                  undoToolTip(m_state));
+                                  undoToolTip(m_state), CommandId::undoGit);
     undo->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     undo->setText(QStringLiteral("Undo"));
-    connect(undo, &QToolButton::clicked, this, [this] { WindowActions::undoLatest(m_state); });
     m_repoOnlyItems.append(addWidget(undoBox));
     m_repoOnlyItems.last()->setText(QStringLiteral("Undo"));
 
     QWidget *tools = group(this);
-    QToolButton *refreshButton =
-        addButton(tools, QStringLiteral("refresh"), QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh Repository (Ctrl+R)"));
-    connect(refreshButton, &QToolButton::clicked, this, [this] { WindowActions::refresh(m_state); });
+    addButton(tools, QStringLiteral("refresh"), QStringLiteral("arrow.clockwise"),
+              QStringLiteral("Refresh Repository (Ctrl+R)"), CommandId::refresh);
     QToolButton *transcript = addButton(tools, QStringLiteral("transcript"), QStringLiteral("terminal"),
-                                        QStringLiteral("Toggle Git Command Log (Ctrl+Shift+L)"));
+                                        QStringLiteral("Toggle Git Command Log (Ctrl+Shift+L)"), CommandId::toggleTranscript);
     transcript->setAccessibleName(QStringLiteral("Git Command Log"));
-    connect(transcript, &QToolButton::clicked, this, &WindowToolbar::transcriptToggleRequested);
     addWidget(tools);
 
     m_searchField = new QLineEdit(this);
@@ -236,7 +231,8 @@ void WindowToolbar::enableSearchClearButton()
         m_searchField->setClearButtonEnabled(true);
 }
 
-QToolButton *WindowToolbar::addButton(QWidget *box, const QString &name, const QString &symbol, const QString &toolTip)
+QToolButton *WindowToolbar::addButton(QWidget *box, const QString &name, const QString &symbol, const QString &toolTip,
+                                      CommandId id)
 {
     auto *button = new QToolButton(box);
     button->setObjectName(name);
@@ -248,7 +244,14 @@ QToolButton *WindowToolbar::addButton(QWidget *box, const QString &name, const Q
     box->layout()->addWidget(button);
     m_buttons.insert(name, button);
     m_symbols.insert(name, symbol);
+    m_buttonCommands.append({button, id});
+    connect(button, &QToolButton::clicked, this, [this, id] { emit commandRequested(clickedCommand(m_state, id)); });
     return button;
+}
+
+void WindowToolbar::addSyncMenuItem(const QString &title, CommandId id)
+{
+    m_menuCommands.append({m_syncMenu->addAction(title, this, [this, id] { emit commandRequested(id); }), id});
 }
 
 void WindowToolbar::setTitles(const QString &title, const QString &subtitle)
@@ -281,16 +284,11 @@ void WindowToolbar::updateRepoOnlyToolbarVisibility(bool visible)
 
 void WindowToolbar::refresh()
 {
-    const NavigationEnabled enabled = navigationEnabled(m_state);
-    const bool inWorkspace = m_state.appMode.get() == AppViewMode::repositoryWorkspace;
-    // Stash stays enabled on a clean tree, where it says there is nothing to stash.
-    for (const char *name : {"fetch", "pull", "push", "branch", "stash"})
-        m_buttons.value(QString::fromLatin1(name))->setEnabled(inWorkspace);
-    m_buttons.value(QStringLiteral("back"))->setEnabled(enabled.back);
-    m_buttons.value(QStringLiteral("forward"))->setEnabled(enabled.forward);
-    m_buttons.value(QStringLiteral("pop"))->setEnabled(enabled.pop);
+    for (const auto &[button, id] : std::as_const(m_buttonCommands))
+        button->setEnabled(CommandRegistry::enabled(id, m_state));
+    for (const auto &[item, id] : std::as_const(m_menuCommands))
+        item->setEnabled(CommandRegistry::enabled(id, m_state));
     QToolButton *undo = m_buttons.value(QStringLiteral("undo"));
-    undo->setEnabled(enabled.undo);
     undo->setToolTip(undoToolTip(m_state));
     undo->setAccessibleName(m_state.operations().undoStepTitle());
     // A repository workspace selects neither segment.

@@ -1,11 +1,16 @@
 #pragma once
 // The window's toolbar: the switch between the services hub and the repositories home, back and
-// forward, the title and subtitle, the command palette, fetch/pull/push, a new branch, stash/pop, undo, refresh, the git command log and the search field.
+// forward, the title and subtitle, the command palette, fetch/pull/push, a new branch, stash/pop, undo,
+// refresh, the git command log and the search field. Each button asks for a command of the registry,
+// which also says when it is enabled.
 // The repository commands are shown only in a repository workspace; a Shift-click on Pull pulls
 // with rebase, a Shift-click on Push (or a push of a branch without upstream) opens the push
 // options, and a right click on the sync buttons offers the sync menu.
 
+#include "Commands/CommandId.h"
+
 #include <QHash>
+#include <QList>
 #include <QToolBar>
 
 #include <functional>
@@ -30,7 +35,7 @@ public:
 
     // Shows or hides the repository-only items.
     void updateRepoOnlyToolbarVisibility(bool visible);
-    // Enabled states, undo tooltip and hub selection from the state.
+    // Enabled states (the registry's, as the menus show them), undo tooltip and hub selection from the state.
     void refresh();
     // Enabled state, placeholder and text of the search field for what the window presents; the
     // text is shown as it stands, without routing it again.
@@ -53,18 +58,18 @@ public:
     static constexpr int historySearchDebounceMs = 200;
 
 signals:
-    void transcriptToggleRequested();
-    void commandPaletteRequested();
-    void pushSheetRequested();
-    void forcePushWithLeaseRequested();
-    void newBranchSheetRequested();
+    // A button or a sync menu item was used; the window runs the command.
+    void commandRequested(brindlemoor::CommandId id);
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
     void enableSearchClearButton();
-    QToolButton *addButton(QWidget *group, const QString &name, const QString &symbol, const QString &toolTip);
+    // A button whose click asks for `id`, enabled while the registry says the command can run.
+    QToolButton *addButton(QWidget *group, const QString &name, const QString &symbol, const QString &toolTip,
+                           CommandId id);
+    void addSyncMenuItem(const QString &title, CommandId id);
 
     AppState &m_state;
     QLabel *m_titleLabel = nullptr;
@@ -74,6 +79,9 @@ private:
     QTimer *m_historySearchTimer = nullptr;
     QList<QAction *> m_repoOnlyItems;
     QHash<QString, QToolButton *> m_buttons;
+    // Each control with the command whose enabled state it shows.
+    QList<std::pair<QWidget *, CommandId>> m_buttonCommands;
+    QList<std::pair<QAction *, CommandId>> m_menuCommands;
     // The drawing of each button, tinted again when the appearance changes.
     QHash<QString, QString> m_symbols;
 };

@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -316,6 +317,67 @@ TEST_F(Commands, MenuValidationFollowsModeAndState)
         EXPECT_EQ(enabled(c.action), c.home) << int(c.action);
 }
 
+// Every toolbar button asks for its command, and is enabled exactly while the registry says that
+// command can run: one rule for the menu and the toolbar.
+TEST_F(Commands, ToolbarButtonsRunAndFollowTheRegistrysRule)
+{
+    WindowToolbar &toolbar = *window->toolbar();
+    const QList<std::pair<const char *, CommandId>> buttons{
+        {"services", CommandId::servicesHub}, {"home", CommandId::repositoriesHome},
+        {"back", CommandId::navigateBack},    {"forward", CommandId::navigateForward},
+        {"quickActions", CommandId::commandPalette}, {"fetch", CommandId::fetchAll},
+        {"pull", CommandId::pull},            {"push", CommandId::push},
+        {"branch", CommandId::newBranch},     {"stash", CommandId::saveStash},
+        {"pop", CommandId::popStash},         {"undo", CommandId::undoGit},
+        {"refresh", CommandId::refresh},      {"transcript", CommandId::toggleTranscript},
+    };
+    const auto expectRegistrysRule = [&](const char *phase) {
+        QCoreApplication::processEvents();
+        for (const auto &[name, id] : buttons)
+            EXPECT_EQ(toolbar.button(QString::fromLatin1(name))->isEnabled(), CommandRegistry::enabled(id, *state))
+                << phase << ": " << name;
+    };
+    expectRegistrysRule("clean");
+    EXPECT_FALSE(toolbar.button(QStringLiteral("stash"))->isEnabled());
+    EXPECT_FALSE(toolbar.button(QStringLiteral("undo"))->isEnabled());
+
+    repository.writeFile(QStringLiteral("a.txt"), "dirty\n");
+    refresh();
+    state->session().stashes = QList<StashInfo>{StashInfo{}};
+    state->operations().latestUndoLabel = QStringLiteral("Commit");
+    expectRegistrysRule("dirty");
+    EXPECT_TRUE(toolbar.button(QStringLiteral("stash"))->isEnabled());
+    EXPECT_TRUE(toolbar.button(QStringLiteral("pop"))->isEnabled());
+
+    // The window runs what its toolbar asks for.
+    const bool transcriptShown = state->isTranscriptVisible.get();
+    toolbar.button(QStringLiteral("transcript"))->click();
+    EXPECT_NE(state->isTranscriptVisible.get(), transcriptShown);
+
+    // From here on the requests are only recorded: run, the sheets and modes would follow each other.
+    QObject::disconnect(&toolbar, &WindowToolbar::commandRequested, &*window, nullptr);
+    QSignalSpy asked(&toolbar, &WindowToolbar::commandRequested);
+    for (const auto &[name, id] : buttons) {
+        asked.clear();
+        QToolButton *button = toolbar.button(QString::fromLatin1(name));
+        if (!button->isEnabled())
+            continue;
+        button->click();
+        ASSERT_EQ(asked.size(), 1) << name;
+        EXPECT_EQ(asked.first().first().value<CommandId>(), id) << name;
+    }
+    // The pushed branch has its upstream; without one the push asks for its options.
+    repository.git({QStringLiteral("branch"), QStringLiteral("--unset-upstream")});
+    refresh();
+    asked.clear();
+    toolbar.button(QStringLiteral("push"))->click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().first().value<CommandId>(), CommandId::pushWithOptions);
+
+    state->appMode = AppViewMode::repositoriesHome;
+    expectRegistrysRule("home");
+}
+
 TEST_F(Commands, LoadMoreHistoryIsOfferedWhilePagesAreLeft)
 {
     // 150 commits on top of the first, in one git run, behind a page of 100.
@@ -360,8 +422,8 @@ TEST_F(Commands, ToolbarItemsAndSearchRoutingByModeAndSection)
         return all;
     };
     EXPECT_TRUE(repoItemsShown());
-    // Stash stays enabled on a clean tree, where it says there is nothing to stash.
-    EXPECT_TRUE(toolbar.button(QStringLiteral("stash"))->isEnabled());
+    // A clean tree has nothing to stash: the button is off, as the menu's item is.
+    EXPECT_FALSE(toolbar.button(QStringLiteral("stash"))->isEnabled());
     EXPECT_TRUE(toolbar.button(QStringLiteral("fetch"))->isEnabled());
     QStringList syncItems;
     for (const QAction *item : toolbar.syncMenu()->actions())
@@ -370,9 +432,10 @@ TEST_F(Commands, ToolbarItemsAndSearchRoutingByModeAndSection)
                                       QStringLiteral("Pull (Rebase)"), QStringLiteral("-"), QStringLiteral("Push"),
                                       QStringLiteral("Push with Options / Force Push…"),
                                       QStringLiteral("Force Push with Lease…")}));
-    QSignalSpy leaseAsked(&toolbar, &WindowToolbar::forcePushWithLeaseRequested);
+    QSignalSpy asked(&toolbar, &WindowToolbar::commandRequested);
     toolbar.syncMenu()->actions().last()->trigger();
-    EXPECT_EQ(leaseAsked.size(), 1);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().first().value<CommandId>(), CommandId::forcePushWithLease);
 
     struct Case {
         AppViewMode mode;

@@ -135,7 +135,8 @@ TEST_F(Modes, ContainersSearchFieldAndToolbarFollowModeAndSection)
         EXPECT_EQ(search.text(), QString::fromUtf8(c.shownText)) << c.placeholder;
         for (QAction *item : toolbar.repoOnlyItems())
             EXPECT_EQ(item->isVisible(), workspace) << c.placeholder;
-        for (const char *name : {"fetch", "pull", "push", "stash"})
+        // (Save Stash also needs changes to stash.)
+        for (const char *name : {"fetch", "pull", "push"})
             EXPECT_EQ(toolbar.button(QString::fromLatin1(name))->isEnabled(), workspace) << name;
         // Only the hub and the home select their segment; a repository selects neither.
         EXPECT_EQ(toolbar.button(QStringLiteral("services"))->isChecked(), c.mode == AppViewMode::servicesHub);
