@@ -1,11 +1,12 @@
 #pragma once
 // What the view tests share for the windows a view opens by itself (alerts, dialogs, choosers) and
-// an alert's buttons, and for typing into a field as a person does.
+// an alert's buttons, for sheets opened over a window, and for typing into a field as a person does.
 
 #include "State/StateTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QString>
@@ -31,6 +32,17 @@ template <class Window>
     Window *window = nullptr;
     (void)eventually([&] { return (window = shownWindow<Window>()) != nullptr; }, timeoutMs);
     return window;
+}
+
+// Opens the sheet window-modal over its parent, waits for it on screen and activates it; false when
+// it never showed.
+[[nodiscard]] inline bool openModal(QDialog &sheet)
+{
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.open();
+    const bool exposed = QTest::qWaitForWindowExposed(&sheet);
+    sheet.activateWindow();
+    return exposed;
 }
 
 // The alert's button of that title; null where it has none.

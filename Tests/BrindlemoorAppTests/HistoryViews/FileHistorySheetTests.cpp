@@ -15,6 +15,7 @@
 #include "State/WorkingCopy/WorkingCopyState.h"
 #include "Theme/SharedWidgets.h"
 
+#include "DiffViews/DiffViewTestSupport.h"
 #include "State/StateTestSupport.h"
 #include "HistoryViews/HistoryViewsTestSupport.h"
 
@@ -41,20 +42,12 @@ namespace {
 
 using test::eventually;
 
-QByteArray numbered(int count)
-{
-    QByteArray text;
-    for (int i = 1; i <= count; ++i)
-        text += "line " + QByteArray::number(i) + "\n";
-    return text;
-}
-
 class FileHistory : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        created = repository.commitFile(QStringLiteral("a.txt"), numbered(30), QStringLiteral("Create"));
-        changed = repository.commitFile(QStringLiteral("a.txt"), numbered(30).replace("line 5\n", "line five\n"), QStringLiteral("Change"));
+        created = repository.commitFile(QStringLiteral("a.txt"), test::numberedLines(30), QStringLiteral("Create"));
+        changed = repository.commitFile(QStringLiteral("a.txt"), test::numberedLines(30).replace("line 5\n", "line five\n"), QStringLiteral("Change"));
         repository.git({QStringLiteral("mv"), QStringLiteral("a.txt"), QStringLiteral("b.txt")});
         renamed = repository.commitAll(QStringLiteral("First rename"));
         const QString trunk = repository.currentBranch();

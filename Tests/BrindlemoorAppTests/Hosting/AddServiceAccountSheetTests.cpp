@@ -43,10 +43,7 @@ protected:
     std::unique_ptr<AddServiceAccountSheet> openSheet(ServiceProviderKind kind)
     {
         auto sheet = std::make_unique<AddServiceAccountSheet>(state->accounts(), kind, &window);
-        sheet->setWindowModality(Qt::WindowModal);
-        sheet->open();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
-        sheet->activateWindow();
+        EXPECT_TRUE(test::openModal(*sheet));
         return sheet;
     }
     // The one account the sheet hands on, once it has closed.

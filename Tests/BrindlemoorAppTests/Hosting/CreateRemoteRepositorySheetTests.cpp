@@ -40,10 +40,7 @@ protected:
     std::unique_ptr<CreateRemoteRepoSheet> openSheet(const ServiceAccount &account)
     {
         auto sheet = std::make_unique<CreateRemoteRepoSheet>(state->accounts(), account, &window);
-        sheet->setWindowModality(Qt::WindowModal);
-        sheet->open();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
-        sheet->activateWindow();
+        EXPECT_TRUE(test::openModal(*sheet));
         return sheet;
     }
     QList<RemoteServiceRepository> listed(const ServiceAccount &account) const

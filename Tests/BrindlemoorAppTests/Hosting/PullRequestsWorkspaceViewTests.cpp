@@ -106,6 +106,27 @@ protected:
             return condition();
         });
     }
+    struct ShownDetail {
+        PullRequestsWorkspaceView *screen = nullptr;
+        QListView *rows = nullptr;
+        QPointer<PullRequestDetailPane> pane;
+    };
+    // The window's screen active in `host` with `count` rows listed, and the loaded detail of `row`.
+    void showDetail(QWidget &host, int count, int row, ShownDetail &shown)
+    {
+        shown.screen = shownWindowScreen(host);
+        ASSERT_TRUE(shown.screen);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        host.activateWindow();
+        ASSERT_TRUE(loaded());
+        shown.rows = shown.screen->findChild<QListView *>(QStringLiteral("pullRequestList"));
+        ASSERT_TRUE(settled([&] { return shown.rows->model()->rowCount() == count; }));
+        shown.rows->setCurrentIndex(shown.rows->model()->index(row, 0));
+        ASSERT_TRUE(settled([&] {
+            return (shown.pane = shown.screen->findChild<PullRequestDetailPane *>()) && shown.pane->isVisible();
+        }));
+        ASSERT_TRUE(settled([&] { return !shown.pane->isLoading(); }));
+    }
 
     std::unique_ptr<PullRequestsWorkspaceView> view;
 };
@@ -427,17 +448,10 @@ TEST_F(PullRequestsWorkspace, TabLeavesTheListForTheDetailAndComesBackToIt)
 {
     server.route("GET " + workspaceGithubList, test::githubPage({1, 2}));
     QWidget host;
-    auto *screen = shownWindowScreen(host);
-    ASSERT_TRUE(screen);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    host.activateWindow();
-    ASSERT_TRUE(loaded());
-    auto *rows = screen->findChild<QListView *>(QStringLiteral("pullRequestList"));
-    ASSERT_TRUE(settled([&] { return rows->model()->rowCount() == 2; }));
-    rows->setCurrentIndex(rows->model()->index(1, 0));
-    QPointer<PullRequestDetailPane> pane;
-    ASSERT_TRUE(settled([&] { return (pane = screen->findChild<PullRequestDetailPane *>()) && pane->isVisible(); }));
-    ASSERT_TRUE(settled([&] { return !pane->isLoading(); }));
+    ShownDetail shown;
+    ASSERT_NO_FATAL_FAILURE(showDetail(host, 2, 1, shown));
+    QListView *rows = shown.rows;
+    const QPointer<PullRequestDetailPane> pane = shown.pane;
 
     rows->setFocus(Qt::TabFocusReason);
     bool reachedPane = false;
@@ -508,17 +522,10 @@ TEST_F(PullRequestsWorkspace, TheWindowsScreenShowsShortAuthorsARedComposerError
     server.route("POST " + api + "/pulls/42/reviews",
                  test::CannedResponse::json(R"({"message":"Can not approve your own pull request"})", 422));
     QWidget host;
-    auto *screen = shownWindowScreen(host);
-    ASSERT_TRUE(screen);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    host.activateWindow();
-    ASSERT_TRUE(loaded());
-    auto *rows = screen->findChild<QListView *>(QStringLiteral("pullRequestList"));
-    ASSERT_TRUE(settled([&] { return rows->model()->rowCount() == 3; }));
-    rows->setCurrentIndex(rows->model()->index(0, 0));
-    QPointer<PullRequestDetailPane> pane;
-    ASSERT_TRUE(settled([&] { return (pane = screen->findChild<PullRequestDetailPane *>()) && pane->isVisible(); }));
-    ASSERT_TRUE(settled([&] { return !pane->isLoading(); }));
+    ShownDetail shown;
+    ASSERT_NO_FATAL_FAILURE(showDetail(host, 3, 0, shown));
+    PullRequestsWorkspaceView *screen = shown.screen;
+    const QPointer<PullRequestDetailPane> pane = shown.pane;
 
     pane->conversation()->approveButton()->click();
     ASSERT_TRUE(settled([&] { return pane->conversation()->postError().has_value(); }));

@@ -22,6 +22,7 @@
 #include "State/StateTestSupport.h"
 #include "State/Operations/OperationsState.h"
 
+#include "DiffViews/DiffViewTestSupport.h"
 #include "ScreenCapture.h"
 #include "TestRepository.h"
 
@@ -99,9 +100,7 @@ protected:
 
 TEST_F(WorkingCopyDiff, OptionsGiveGitsOwnOutput)
 {
-    QByteArray before;
-    for (int i = 1; i <= 80; ++i)
-        before += "line " + QByteArray::number(i) + "\n";
+    const QByteArray before = test::numberedLines(80);
     repository.commitFile("long.txt", before, "long");
     QByteArray after = before;
     after.replace("line 40\n", "line  40 changed\n");
@@ -222,9 +221,7 @@ TEST_F(WorkingCopyDiff, SidesAndLineStagingThroughGit)
 
 TEST_F(WorkingCopyDiff, ChunkDiscardAndChunkStashAreOneUndoableStepEach)
 {
-    QByteArray original;
-    for (int i = 1; i <= 20; ++i)
-        original += "line " + QByteArray::number(i) + "\n";
+    const QByteArray original = test::numberedLines(20);
     repository.commitFile("a.txt", original, "a");
     QByteArray changed = original;
     changed.replace("line 2\n", "line two\n");

@@ -326,13 +326,13 @@ TEST_F(HistoryMenu, AHardResetAsksOnTheRealDialogsAndReturnCancels)
 
     // Return in the hard-reset question cancels.
     choose(root, hard);
-    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() != nullptr; }));
+    ASSERT_TRUE(test::waitForShownWindow<QDialog>());
     pressInDialog(Qt::Key_Return);
     ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() == nullptr; }));
 
     // Only unpushed commits go, so the pushed-history question does not ask.
     choose(root, hard);
-    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() != nullptr; }));
+    ASSERT_TRUE(test::waitForShownWindow<QDialog>());
     pressButton(QStringLiteral("Hard Reset"));
     ASSERT_EQ(test::actionOutcome(*state, QStringLiteral("Reset --hard to ") + root.left(7)),
               QStringLiteral("Reset --hard to ") + root.left(7) + QStringLiteral(" succeeded"));
@@ -349,13 +349,13 @@ TEST_F(HistoryMenu, AResetThatRemovesPushedCommitsAsksFirstAndReturnCancels)
     window().setConfirmer(nullptr);
     const QString soft = QStringLiteral("Soft (Keep Changes Staged)");
     choose(root, soft);
-    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() != nullptr; }));
+    ASSERT_TRUE(test::waitForShownWindow<QDialog>());
     pressInDialog(Qt::Key_Return);
     ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() == nullptr; }));
     EXPECT_EQ(repository.headOid(), merge);
 
     choose(root, soft);
-    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() != nullptr; }));
+    ASSERT_TRUE(test::waitForShownWindow<QDialog>());
     pressButton(QStringLiteral("Rewrite Pushed History"));
     ASSERT_EQ(test::actionOutcome(*state, QStringLiteral("Reset --soft to ") + root.left(7)),
               QStringLiteral("Reset --soft to ") + root.left(7) + QStringLiteral(" succeeded"));
@@ -382,7 +382,7 @@ TEST_F(HistoryMenu, ABranchOrTagFromHereTakesTheTrimmedNameTypedInItsDialog)
     // A blank name creates nothing and says nothing.
     const QString before = state->statusMessage.get();
     choose(unpushed, QStringLiteral("Create New Branch from ") + s + QStringLiteral("…"));
-    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() != nullptr; }));
+    ASSERT_TRUE(test::waitForShownWindow<QDialog>());
     QTest::keyClicks(test::shownWindow<QDialog>()->focusWidget(), QStringLiteral("   "));
     pressInDialog(Qt::Key_Return);
     ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() == nullptr; }));
@@ -391,7 +391,7 @@ TEST_F(HistoryMenu, ABranchOrTagFromHereTakesTheTrimmedNameTypedInItsDialog)
     EXPECT_EQ(repository.currentBranch(), branch);
 
     choose(unpushed, QStringLiteral("Create New Branch from ") + s + QStringLiteral("…"));
-    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() != nullptr; }));
+    ASSERT_TRUE(test::waitForShownWindow<QDialog>());
     EXPECT_EQ(qobject_cast<QLineEdit *>(test::shownWindow<QDialog>()->focusWidget())->placeholderText(),
               QStringLiteral("e.g. feature/my-branch"));
     QTest::keyClicks(test::shownWindow<QDialog>()->focusWidget(), QStringLiteral(" feature/x "));
@@ -403,12 +403,12 @@ TEST_F(HistoryMenu, ABranchOrTagFromHereTakesTheTrimmedNameTypedInItsDialog)
 
     // Escape in the tag's dialog creates none; Return with a name a lightweight tag at the commit.
     choose(root, QStringLiteral("Create New Tag from \"") + shortId(root) + QStringLiteral("\"…"));
-    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() != nullptr; }));
+    ASSERT_TRUE(test::waitForShownWindow<QDialog>());
     QTest::keyClicks(test::shownWindow<QDialog>()->focusWidget(), QStringLiteral("v0"));
     pressInDialog(Qt::Key_Escape);
     ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() == nullptr; }));
     choose(root, QStringLiteral("Create New Tag from \"") + shortId(root) + QStringLiteral("\"…"));
-    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() != nullptr; }));
+    ASSERT_TRUE(test::waitForShownWindow<QDialog>());
     QTest::keyClicks(test::shownWindow<QDialog>()->focusWidget(), QStringLiteral("v1"));
     pressInDialog(Qt::Key_Return);
     ASSERT_EQ(test::actionOutcome(*state, QStringLiteral("Create tag v1")), QStringLiteral("Create tag v1 succeeded"));

@@ -383,7 +383,7 @@ TEST_F(WorkingCopyMenu, ADiscardUndoCannotTakeBackAsksFirstAndReturnKeepsTheFile
     settle();
     select({"big.bin", "small.txt"});
     choose("big.bin", "Discard Local Changes…");
-    ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() != nullptr; }));
+    ASSERT_TRUE(test::waitForShownWindow<QDialog>());
     QDialog *dialog = test::shownWindow<QDialog>();
     QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
     ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() == nullptr; }));

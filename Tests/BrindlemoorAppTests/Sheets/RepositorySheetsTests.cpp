@@ -7,6 +7,7 @@
 #include "Sheets/CreateRepositorySheet.h"
 
 #include "ScreenCapture.h"
+#include "ShownWindows.h"
 #include "State/StateTestSupport.h"
 
 #include <QApplication>
@@ -52,10 +53,7 @@ protected:
     template <class Sheet>
     void show(Sheet &sheet)
     {
-        sheet.setWindowModality(Qt::WindowModal);
-        sheet.open();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-        sheet.activateWindow();
+        ASSERT_TRUE(test::openModal(sheet));
     }
     QWidget window;
 };
@@ -248,10 +246,7 @@ TEST_F(RepositorySheets, TabWalksEveryNamedControl)
     AddWorktreeSheet add(QStringLiteral("/w/app"), &window);
     add.branchField()->setText(QStringLiteral("x"));
     for (QDialog *sheet : {static_cast<QDialog *>(&clone), static_cast<QDialog *>(&create), static_cast<QDialog *>(&add)}) {
-        sheet->setWindowModality(Qt::WindowModal);
-        sheet->open();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-        sheet->activateWindow();
+        ASSERT_TRUE(test::openModal(*sheet));
         QList<QWidget *> controls;
         for (QWidget *child : sheet->findChildren<QWidget *>())
             if (child->focusPolicy() & Qt::TabFocus && child->isVisible())

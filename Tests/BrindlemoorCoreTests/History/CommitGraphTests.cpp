@@ -306,6 +306,15 @@ TEST(CommitGraphLayoutEngineTest, RowsMatchThePlainLayoutOnATangledHistory)
     };
     const std::function<QString(int)> shortNames = [](int i) { return QStringLiteral("c%1").arg(i); };
     enum class Parents { all, first, none };
+    // The parents handed over with the commit: all it has (none given), the first only, or none.
+    const auto parentsIn = [](Parents mode, const CommitRecord &commit) {
+        std::optional<QStringList> parents;
+        if (mode == Parents::none)
+            parents = QStringList();
+        else if (mode == Parents::first && !commit.parentOIDs.isEmpty())
+            parents = QStringList{commit.parentOIDs.front()};
+        return parents;
+    };
     for (const auto &name : {hashed, samePrefix, shortNames}) {
         for (const Parents mode : {Parents::all, Parents::first, Parents::none}) {
             const std::vector<CommitRecord> commits = tangledHistory(1500, name);
@@ -315,11 +324,7 @@ TEST(CommitGraphLayoutEngineTest, RowsMatchThePlainLayoutOnATangledHistory)
             std::vector<CommitGraphRow> rows;
             size_t widest = 0;
             for (size_t i = 0; i < commits.size(); ++i) {
-                std::optional<QStringList> parents;
-                if (mode == Parents::none)
-                    parents = QStringList();
-                else if (mode == Parents::first && !commits[i].parentOIDs.isEmpty())
-                    parents = QStringList{commits[i].parentOIDs.front()};
+                const std::optional<QStringList> parents = parentsIn(mode, commits[i]);
                 const CommitGraphRow expected = plain.append(commits[i], parents);
                 if (i == commits.size() / 2)
                     copy = engine;
@@ -336,14 +341,8 @@ TEST(CommitGraphLayoutEngineTest, RowsMatchThePlainLayoutOnATangledHistory)
             }
             // Rows kept read the same after the engine went on past them.
             PlainLayout again;
-            for (size_t i = 0; i < commits.size(); ++i) {
-                std::optional<QStringList> parents;
-                if (mode == Parents::none)
-                    parents = QStringList();
-                else if (mode == Parents::first && !commits[i].parentOIDs.isEmpty())
-                    parents = QStringList{commits[i].parentOIDs.front()};
-                ASSERT_EQ(rows[i], again.append(commits[i], parents)) << "kept row " << i;
-            }
+            for (size_t i = 0; i < commits.size(); ++i)
+                ASSERT_EQ(rows[i], again.append(commits[i], parentsIn(mode, commits[i]))) << "kept row " << i;
             if (mode == Parents::all) {
                 EXPECT_GT(widest, 100u) << "the fixture keeps many lanes open";
             }

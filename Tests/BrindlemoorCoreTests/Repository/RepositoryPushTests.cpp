@@ -59,14 +59,7 @@ struct DivergedFixture {
 
 QString pushFailure(const std::function<void()> &operation)
 {
-    try {
-        operation();
-    } catch (const GitError &error) {
-        EXPECT_EQ(error.kind(), GitError::Kind::operationFailed);
-        return QString::fromUtf8(error.what());
-    }
-    ADD_FAILURE() << "nothing thrown";
-    return {};
+    return thrownErrorText(GitError::Kind::operationFailed, operation);
 }
 
 } // namespace

@@ -31,14 +31,7 @@ QList<QStringList> loggedCommands(const ServiceHarness &harness, const QStringLi
 
 QString invalidPayload(const std::function<void()> &operation)
 {
-    try {
-        operation();
-    } catch (const GitError &error) {
-        EXPECT_EQ(error.kind(), GitError::Kind::invalidBranchName);
-        return QString::fromUtf8(error.what());
-    }
-    ADD_FAILURE() << "nothing thrown";
-    return {};
+    return thrownErrorText(GitError::Kind::invalidBranchName, operation);
 }
 
 QString payloadText(const QString &payload)

@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+#include <gtest/gtest.h>
+
 namespace brindlemoor::test {
 
 ServiceHarness::ServiceHarness()
@@ -79,6 +81,18 @@ ClonedRepository::ClonedRepository(const GitRunner &runner)
     origin.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("remote side"));
     origin.git({QStringLiteral("push"), QStringLiteral("--quiet"), QStringLiteral("origin"), QStringLiteral("HEAD")});
     runGit(clone, {QStringLiteral("fetch"), QStringLiteral("--quiet"), QStringLiteral("origin")});
+}
+
+QString thrownErrorText(GitError::Kind kind, const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const GitError &error) {
+        EXPECT_EQ(error.kind(), kind);
+        return QString::fromUtf8(error.what());
+    }
+    ADD_FAILURE() << "nothing thrown";
+    return {};
 }
 
 QString commitAllAt(const TestRepository &repository, const QString &message, const QDateTime &date)

@@ -2,6 +2,7 @@
 // What the repository service tests share: a runner and a local store of their own, services opened
 // on fixture repositories, the coordinator a service writes under, and commits at chosen dates.
 
+#include "Git/GitCommandResult.h"
 #include "Git/GitRunner.h"
 #include "Repository/GitRepositoryService.h"
 #include "Store/BrindlemoorStore.h"
@@ -11,6 +12,7 @@
 
 #include <QDateTime>
 
+#include <functional>
 #include <memory>
 
 namespace brindlemoor {
@@ -67,5 +69,8 @@ struct ClonedRepository {
 
 // Commits everything with author and committer date `date`; returns the new commit id.
 QString commitAllAt(const TestRepository &repository, const QString &message, const QDateTime &date);
+
+// The text of the GitError `operation` throws; a test failure when it throws nothing or another kind.
+[[nodiscard]] QString thrownErrorText(GitError::Kind kind, const std::function<void()> &operation);
 
 } // namespace brindlemoor::test

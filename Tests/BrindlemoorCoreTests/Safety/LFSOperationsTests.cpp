@@ -4,6 +4,7 @@
 #include "Git/GitCommandResult.h"
 
 #include "SafetyTestSupport.h"
+#include "Support/TranscriptRuns.h"
 #include "Support/Eventually.h"
 
 #include <gtest/gtest.h>
@@ -84,10 +85,7 @@ TEST(LFSOperationsTest, TracksInstallsAndListsWithTheExtension)
 
     const QList<QStringList> expected{{QStringLiteral("lfs"), QStringLiteral("install"), QStringLiteral("--local")},
                                       {QStringLiteral("lfs"), QStringLiteral("track"), QStringLiteral("*.bin")}};
-    QList<QStringList> logged;
-    for (const GitTranscriptEntry &entry : f.runner->transcript()->snapshot())
-        logged.append(entry.arguments);
-    EXPECT_EQ(logged, expected);
+    EXPECT_EQ(transcriptRuns(*f.runner), expected);
 }
 
 TEST(LFSOperationsTest, WithoutTheExtensionEveryActionGivesTheInstallHint)

@@ -4,6 +4,7 @@
 #include "Git/GitCommandResult.h"
 
 #include "SafetyTestSupport.h"
+#include "Support/TranscriptRuns.h"
 
 #include "Support/FakeExecutable.h"
 #include "Support/TestEnvironment.h"
@@ -29,13 +30,7 @@ struct SubmoduleFixture {
         const RepositoryContext context = contextOf(repository, *runner);
         return SubmoduleOperations(context, runner, std::make_shared<CommonDirCoordinator>(context.commonGitDir, runner));
     }
-    [[nodiscard]] QList<QStringList> writes() const
-    {
-        QList<QStringList> runs;
-        for (const GitTranscriptEntry &entry : runner->transcript()->snapshot())
-            runs.append(entry.arguments);
-        return runs;
-    }
+    [[nodiscard]] QList<QStringList> writes() const { return transcriptRuns(*runner); }
 
     std::shared_ptr<const GitRunner> runner = makeTestRunner();
     TestRepository library = repositoryWithCommit();

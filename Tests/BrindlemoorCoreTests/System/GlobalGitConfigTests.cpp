@@ -7,6 +7,7 @@
 #include "Support/TemporaryDirectory.h"
 #include "Support/TestEnvironment.h"
 #include "Support/TestRepository.h"
+#include "Support/TranscriptRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -114,9 +115,7 @@ TEST(GlobalGitConfigTest, SavesFiveKeysInOrderAndLeavesTheReadOnlyOnes)
     EXPECT_EQ(global.values("diff.tool"), QStringList{"meld"});
     EXPECT_EQ(global.values("merge.tool"), QStringList{"kdiff3"});
 
-    QList<QStringList> commands;
-    for (const GitTranscriptEntry &entry : global.runner->transcript()->snapshot())
-        commands.append(entry.arguments);
+    const QList<QStringList> commands = transcriptRuns(*global.runner);
     EXPECT_EQ(commands, (QList<QStringList>{
                             {"config", "--global", "user.name", "Ada"},
                             {"config", "--global", "--unset-all", "user.email"},
@@ -189,9 +188,7 @@ TEST(GlobalGitConfigTest, ASaveAgainstTheLoadWritesOnlyWhatChanged)
     edited.allowedSignersFile = QStringLiteral("/etc/signers");
     saveGlobalGitConfig(edited, loaded, *global.runner);
 
-    QList<QStringList> commands;
-    for (const GitTranscriptEntry &entry : global.runner->transcript()->snapshot())
-        commands.append(entry.arguments);
+    const QList<QStringList> commands = transcriptRuns(*global.runner);
     EXPECT_EQ(commands, (QList<QStringList>{
                             {"config", "--global", "user.email", "grace@example.com"},
                             {"config", "--global", "--unset-all", "user.signingkey"},
