@@ -1,5 +1,6 @@
 #include "CommitViews/CommitComposerView.h"
 
+#include "Theme/FormLayout.h"
 #include "Theme/Symbols.h"
 #include "CommitViews/ComposerControls.h"
 #include "Theme/SharedWidgets.h"
@@ -89,9 +90,7 @@ CommitComposerView::~CommitComposerView() = default;
 void CommitComposerView::build()
 {
     fillWithChrome(*this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = columnLayout(this, 0);
     column->addWidget(buildHeader());
 
     auto *stack = new QVBoxLayout;
@@ -126,9 +125,7 @@ void CommitComposerView::build()
     stack->addWidget(buildIdentityRow());
 
     m_warning = new QWidget(this);
-    auto *warningRow = new QHBoxLayout(m_warning);
-    warningRow->setContentsMargins(0, 0, 0, 0);
-    warningRow->setSpacing(6);
+    auto *warningRow = rowLayout(m_warning, 6);
     m_warningIcon = new QLabel(m_warning);
     m_warningText = new QLabel(m_warning);
     m_warningText->setObjectName(QStringLiteral("commentWarning"));
@@ -177,9 +174,7 @@ QWidget *CommitComposerView::buildHeader()
 
     m_optionsPopover = new PopupPanel(this);
     m_optionsPopover->setFixedWidth(250);
-    auto *options = new QVBoxLayout(m_optionsPopover);
-    options->setContentsMargins(14, 14, 14, 14);
-    options->setSpacing(10);
+    auto *options = columnLayout(m_optionsPopover, 10, {14, 14, 14, 14});
     auto *heading = new QLabel(QStringLiteral("Commit Options"), m_optionsPopover);
     heading->setFont(viewFont(12, QFont::DemiBold));
     options->addWidget(heading);
@@ -198,9 +193,7 @@ QWidget *CommitComposerView::buildHeader()
 QWidget *CommitComposerView::buildBodyBox()
 {
     m_bodyBox = new FieldBox(this);
-    auto *box = new QVBoxLayout(m_bodyBox);
-    box->setContentsMargins(1, 1, 1, 1);
-    box->setSpacing(0);
+    auto *box = columnLayout(m_bodyBox, 0, {1, 1, 1, 1});
     m_body = new QPlainTextEdit(m_bodyBox);
     m_body->setObjectName(QStringLiteral("body"));
     m_body->setAccessibleName(QStringLiteral("Commit description"));
@@ -221,9 +214,7 @@ QWidget *CommitComposerView::buildBodyBox()
     connect(m_body, &QPlainTextEdit::textChanged, this, [this] { m_composer->bodyText = m_body->toPlainText(); });
     box->addWidget(new Divider(Qt::Horizontal, 0.35, 0, m_bodyBox));
 
-    auto *toolbar = new QHBoxLayout;
-    toolbar->setContentsMargins(10, 4, 10, 4);
-    toolbar->setSpacing(10);
+    auto *toolbar = rowLayout(nullptr, 10, {10, 4, 10, 4});
     m_pinButton = plainButton(QStringLiteral("Keep composer expanded"), m_bodyBox);
     m_pinButton->setObjectName(QStringLiteral("pin"));
     connect(m_pinButton, &QToolButton::clicked, this, [this] { m_composer->isPinnedOpen = !m_composer->isPinnedOpen; });
@@ -272,9 +263,7 @@ QWidget *CommitComposerView::buildBodyBox()
 QWidget *CommitComposerView::buildIdentityRow()
 {
     m_identityRow = new QWidget(this);
-    auto *row = new QHBoxLayout(m_identityRow);
-    row->setContentsMargins(0, 2, 0, 0);
-    row->setSpacing(10);
+    auto *row = rowLayout(m_identityRow, 10, {0, 2, 0, 0});
     auto *checks = new QVBoxLayout;
     checks->setSpacing(5);
     m_amend = new QCheckBox(QStringLiteral("Amend"), m_identityRow);
@@ -492,9 +481,7 @@ void CommitComposerView::openProfilePopover()
     delete m_profilePopover;
     m_profilePopover = new PopupPanel(this);
     m_profilePopover->setFixedWidth(245);
-    auto *list = new QVBoxLayout(m_profilePopover);
-    list->setContentsMargins(12, 12, 12, 12);
-    list->setSpacing(6);
+    auto *list = columnLayout(m_profilePopover, 6, {12, 12, 12, 12});
     auto *heading = new QLabel(QStringLiteral("Switch Git Identity"), m_profilePopover);
     heading->setFont(viewFont(11.5, QFont::DemiBold));
     list->addWidget(heading);

@@ -3,6 +3,7 @@
 #include "State/AppState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 #include "Support/StateObserver.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 
@@ -16,9 +17,7 @@ QWidget *makeDiffLayoutPicker(AppState &state, QWidget *parent)
     auto *picker = new QWidget(parent);
     picker->setToolTip(QStringLiteral("Unified or Split (side-by-side) diff"));
     picker->setAccessibleName(QStringLiteral("Diff layout"));
-    auto *segments = new QHBoxLayout(picker);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
+    auto *segments = rowLayout(picker, 0);
     auto *group = new QButtonGroup(picker);
     group->setExclusive(true);
     for (const auto &[title, mode] : {std::pair{QStringLiteral("Unified"), DiffLayoutMode::unified},

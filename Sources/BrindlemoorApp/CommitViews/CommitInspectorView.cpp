@@ -4,6 +4,7 @@
 #include "CommitViews/CommitDiffPane.h"
 #include "CommitViews/CommitInspectorRows.h"
 #include "CommitViews/DiffOptionsMenuButton.h"
+#include "Theme/FormLayout.h"
 #include "Theme/Symbols.h"
 #include "CommitViews/CommitTreeBrowser.h"
 #include "CommitViews/RefPills.h"
@@ -237,9 +238,7 @@ void CommitInspectorView::build()
     m_pages->addWidget(m_emptyPage);
 
     m_contentPage = new QWidget(m_pages);
-    auto *content = new QVBoxLayout(m_contentPage);
-    content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(0);
+    auto *content = columnLayout(m_contentPage, 0);
     content->addWidget(buildHeader());
     m_tabPages = new QStackedWidget(m_contentPage);
     m_tabPages->addWidget(buildChangeset());
@@ -270,9 +269,7 @@ QWidget *CommitInspectorView::buildHeader()
 
     auto *picker = new QWidget(header);
     picker->setFixedWidth(164);
-    auto *segments = new QHBoxLayout(picker);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
+    auto *segments = rowLayout(picker, 0);
     m_tabs = new QButtonGroup(this);
     m_tabs->setExclusive(true);
     for (const auto &[title, tab] : {std::pair{QStringLiteral("Changeset"), CommitInspectorTab::changeset},
@@ -308,9 +305,7 @@ QWidget *CommitInspectorView::buildChangeset()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *upper = new QWidget(scroll);
     fillWithCanvas(*upper);
-    auto *column = new QVBoxLayout(upper);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(14);
+    auto *column = columnLayout(upper, 14, {16, 16, 16, 16});
 
     auto *top = new QHBoxLayout;
     top->setSpacing(16);
@@ -391,9 +386,7 @@ QWidget *CommitInspectorView::buildChangeset()
 
     auto *lower = new QWidget(split);
     lower->setMinimumHeight(180);
-    auto *lowerColumn = new QVBoxLayout(lower);
-    lowerColumn->setContentsMargins(0, 0, 0, 0);
-    lowerColumn->setSpacing(0);
+    auto *lowerColumn = columnLayout(lower, 0);
     lowerColumn->addWidget(buildFileHeader());
     lowerColumn->addWidget(new Divider(Qt::Horizontal, 0.35, 0, lower));
     lowerColumn->addWidget(m_diff, 1);
@@ -407,9 +400,7 @@ QWidget *CommitInspectorView::buildFileHeader()
 {
     auto *header = new QWidget;
     fillWithChrome(*header);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(8);
+    auto *row = rowLayout(header, 8, {12, 8, 12, 8});
     m_fileIcon = new QLabel(header);
     m_fileIcon->setFixedSize(16, 16);
     row->addWidget(m_fileIcon);
@@ -522,9 +513,7 @@ void CommitInspectorView::addMetaRow(int row, const QString &label, const QStrin
     const ViewColors colors = ViewColors::from(palette());
     m_grid->addWidget(gridLabel(label, colors.tertiaryText, m_metadata), row, 0);
     auto *cell = new QWidget(m_metadata);
-    auto *cellRow = new QHBoxLayout(cell);
-    cellRow->setContentsMargins(0, 0, 0, 0);
-    cellRow->setSpacing(6);
+    auto *cellRow = rowLayout(cell, 6);
     // Hashes have no spaces to wrap at and elide in the middle; names and dates wrap and read whole.
     const auto setUp = [&](auto *text) {
         text->setObjectName(QStringLiteral("meta:") + label);

@@ -1,6 +1,7 @@
 #include "CommitViews/CommitTreeBrowser.h"
 
 #include "Models/CommitTreeEntryModel.h"
+#include "Theme/FormLayout.h"
 #include "Theme/Symbols.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/SharedWidgets.h"
@@ -72,14 +73,10 @@ CommitTreeBrowser::CommitTreeBrowser(HistoryState &history, QWidget *parent) : Q
 
     auto *treePane = new QWidget(split);
     treePane->setMinimumHeight(180);
-    auto *tree = new QVBoxLayout(treePane);
-    tree->setContentsMargins(0, 0, 0, 0);
-    tree->setSpacing(0);
+    auto *tree = columnLayout(treePane, 0);
     m_pathBar = new QWidget(treePane);
     fillWithChrome(*m_pathBar);
-    m_pathRow = new QHBoxLayout(m_pathBar);
-    m_pathRow->setContentsMargins(12, 6, 12, 6);
-    m_pathRow->setSpacing(6);
+    m_pathRow = rowLayout(m_pathBar, 6, {12, 6, 12, 6});
     tree->addWidget(m_pathBar);
     tree->addWidget(new Divider(Qt::Horizontal, 0.35, 0, treePane));
     m_model = new CommitTreeEntryModel(this);
@@ -105,9 +102,7 @@ CommitTreeBrowser::CommitTreeBrowser(HistoryState &history, QWidget *parent) : Q
 
     auto *previewPane = new QWidget(split);
     previewPane->setMinimumHeight(180);
-    auto *preview = new QVBoxLayout(previewPane);
-    preview->setContentsMargins(0, 0, 0, 0);
-    preview->setSpacing(0);
+    auto *preview = columnLayout(previewPane, 0);
     auto *header = new QWidget(previewPane);
     fillWithChrome(*header);
     auto *headerRow = new QHBoxLayout(header);

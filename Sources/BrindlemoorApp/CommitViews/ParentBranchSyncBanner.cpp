@@ -1,6 +1,7 @@
 #include "CommitViews/ParentBranchSyncBanner.h"
 #include "State/AppState.h"
 
+#include "Theme/FormLayout.h"
 #include "Theme/Symbols.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/SharedWidgets.h"
@@ -114,9 +115,7 @@ ParentBranchSyncBanner::ParentBranchSyncBanner(AppState &state, std::shared_ptr<
     m_message->setFont(viewFont(11.5));
     column->addWidget(m_message);
 
-    auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(0, 2, 0, 0);
-    actions->setSpacing(8);
+    auto *actions = rowLayout(nullptr, 8, {0, 2, 0, 0});
     m_forecastIcon = new QLabel(this);
     m_forecastIcon->setFixedSize(13, 13);
     actions->addWidget(m_forecastIcon);

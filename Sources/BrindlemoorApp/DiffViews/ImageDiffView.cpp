@@ -1,5 +1,6 @@
 #include "DiffViews/ImageDiffView.h"
 
+#include "Theme/FormLayout.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/SharedWidgets.h"
 #include "Support/EngineCall.h"
@@ -357,16 +358,12 @@ ImageDiffView::ImageDiffView(ImageDiffPayload payload, UserDefaults defaults, bo
       m_canvas(new ImageComparisonCanvas(*this)),
       m_opacity(new QSlider(Qt::Horizontal, this))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = columnLayout(this, 0);
     auto *toolbar = new QWidget(this);
     toolbar->setFixedHeight(34);
     toolbar->setAutoFillBackground(true);
     toolbar->setBackgroundRole(QPalette::Window);
-    auto *row = new QHBoxLayout(toolbar);
-    row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(10);
+    auto *row = rowLayout(toolbar, 10, {12, 0, 12, 0});
     m_title->setFont(viewFont(12, QFont::Medium));
     m_title->setText(titleText());
     m_delta->setFont(monospacedFont(11.5));
@@ -382,9 +379,7 @@ ImageDiffView::ImageDiffView(ImageDiffPayload payload, UserDefaults defaults, bo
     row->addWidget(m_title, 0);
     row->addWidget(m_delta, 0);
     row->addStretch(1);
-    auto *modes = new QHBoxLayout(m_modePicker);
-    modes->setContentsMargins(0, 0, 0, 0);
-    modes->setSpacing(0);
+    auto *modes = rowLayout(m_modePicker, 0);
     auto *group = new QButtonGroup(m_modePicker);
     for (ImageDiffDisplayMode mode : ImageDiffDisplayModes::allCases) {
         auto *button = new QToolButton(m_modePicker);

@@ -6,6 +6,7 @@
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "Support/StateObserver.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/Symbols.h"
@@ -129,9 +130,7 @@ BlameSheet::BlameSheet(AppState &state, const QString &path, const std::optional
 
     m_error = new QWidget(m_content);
     m_error->setObjectName(QStringLiteral("blameError"));
-    auto *errorColumn = new QVBoxLayout(m_error);
-    errorColumn->setContentsMargins(30, 30, 30, 30);
-    errorColumn->setSpacing(8);
+    auto *errorColumn = columnLayout(m_error, 8, {30, 30, 30, 30});
     errorColumn->addStretch(1);
     m_errorIcon = new QLabel(m_error);
     m_errorIcon->setAlignment(Qt::AlignCenter);

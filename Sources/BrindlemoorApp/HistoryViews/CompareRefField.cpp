@@ -1,5 +1,6 @@
 #include "HistoryViews/CompareRefField.h"
 
+#include "Theme/FormLayout.h"
 #include "Theme/MenuText.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
@@ -34,9 +35,7 @@ QList<RefMenuSection> refMenuSections(const QList<CompareRefCandidate> &candidat
 
 CompareRefField::CompareRefField(const QString &label, QWidget *parent) : QWidget(parent), m_label(label)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    auto *row = rowLayout(this, 4);
     m_labelView = new QLabel(label, this);
     m_labelView->setFont(monospacedFont(11, QFont::Bold));
     row->addWidget(m_labelView);

@@ -7,6 +7,7 @@
 #include "State/Compare/CompareState.h"
 #include "State/Session/SessionState.h"
 #include "Support/StateObserver.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
@@ -74,9 +75,7 @@ QWidget *segmentRow(const QList<std::pair<QString, QAbstractButton **>> &parts, 
                   QWidget *parent)
 {
     auto *picker = new QWidget(parent);
-    auto *row = new QHBoxLayout(picker);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto *row = rowLayout(picker, 0);
     group = new QButtonGroup(picker);
     group->setExclusive(true);
     int id = 0;
@@ -106,9 +105,7 @@ CompareRefsSheet::CompareRefsSheet(AppState &state, const QString &baseRef, cons
     resize(idealWidth, idealHeight);
     fillWithCanvas(*this);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = columnLayout(this, 0);
     column->addWidget(makeToolbar());
     column->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, this));
     column->addWidget(makeSummaryBar());
@@ -143,9 +140,7 @@ QWidget *CompareRefsSheet::makeToolbar()
 {
     auto *bar = new QWidget(this);
     fillWithChrome(*bar);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(14, 10, 14, 10);
-    row->setSpacing(8);
+    auto *row = rowLayout(bar, 8, {14, 10, 14, 10});
     QLabel *title = sheetLabel(QStringLiteral("Compare"), viewFont(13, QFont::DemiBold), bar);
     row->addWidget(title);
 
@@ -193,16 +188,12 @@ QWidget *CompareRefsSheet::makeToolbar()
 QWidget *CompareRefsSheet::makeSummaryBar()
 {
     auto *bar = new QWidget(this);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(14, 8, 14, 8);
-    row->setSpacing(10);
+    auto *row = rowLayout(bar, 10, {14, 8, 14, 8});
     m_status = new QStackedWidget(bar);
     m_status->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     m_comparingStatus = new QWidget(m_status);
-    auto *comparing = new QHBoxLayout(m_comparingStatus);
-    comparing->setContentsMargins(0, 0, 0, 0);
-    comparing->setSpacing(6);
+    auto *comparing = rowLayout(m_comparingStatus, 6);
     comparing->addWidget(new BusyIndicator(14, m_comparingStatus));
     m_comparingText = sheetLabel(QStringLiteral("Comparing…"), viewFont(12), m_comparingStatus);
     m_secondaryLabels.append(m_comparingText);
@@ -211,9 +202,7 @@ QWidget *CompareRefsSheet::makeSummaryBar()
     m_status->addWidget(m_comparingStatus);
 
     m_errorStatus = new QWidget(m_status);
-    auto *error = new QHBoxLayout(m_errorStatus);
-    error->setContentsMargins(0, 0, 0, 0);
-    error->setSpacing(6);
+    auto *error = rowLayout(m_errorStatus, 6);
     m_errorIcon = new QLabel(m_errorStatus);
     error->addWidget(m_errorIcon, 0, Qt::AlignTop);
     m_errorLabel = sheetLabel({}, viewFont(12), m_errorStatus);
@@ -224,9 +213,7 @@ QWidget *CompareRefsSheet::makeSummaryBar()
     m_status->addWidget(m_errorStatus);
 
     m_resultStatus = new QWidget(m_status);
-    auto *result = new QHBoxLayout(m_resultStatus);
-    result->setContentsMargins(0, 0, 0, 0);
-    result->setSpacing(10);
+    auto *result = rowLayout(m_resultStatus, 10);
     for (const QFont &font : {monospacedFont(12, QFont::DemiBold), monospacedFont(11), viewFont(11.5), viewFont(11.5),
                               monospacedFont(11.5), monospacedFont(11.5)}) {
         QLabel *text = sheetLabel({}, font, m_resultStatus);

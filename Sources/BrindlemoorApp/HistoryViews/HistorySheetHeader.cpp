@@ -1,5 +1,6 @@
 #include "HistoryViews/HistorySheetHeader.h"
 
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 
@@ -18,9 +19,7 @@ constexpr int glyphSide = 18;
 
 HistorySheetHeader::HistorySheetHeader(Symbol symbol, QWidget *parent) : QWidget(parent), m_symbol(symbol)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(14 + glyphSide + 10, 10, 14, 10);
-    row->setSpacing(10);
+    auto *row = rowLayout(this, 10, {14 + glyphSide + 10, 10, 14, 10});
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
     m_title = new ElidedLabel(Qt::ElideRight, this);

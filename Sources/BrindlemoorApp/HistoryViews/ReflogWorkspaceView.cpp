@@ -7,6 +7,7 @@
 #include "State/Session/SessionState.h"
 #include "Support/StateObserver.h"
 #include "Theme/AppTheme.h"
+#include "Theme/FormLayout.h"
 #include "Theme/MenuText.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/TextStyles.h"
@@ -275,9 +276,7 @@ ReflogWorkspaceView::ReflogWorkspaceView(AppState &state, QWidget *inspector, QW
     fillWithCanvas(*left);
     left->setMinimumWidth(listMinimumWidth);
     left->setMaximumWidth(listMaximumWidth);
-    auto *column = new QVBoxLayout(left);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = columnLayout(left, 0);
 
     auto *header = new WorkspaceHeaderBar(left);
     QLabel *title = reflogLabel(QStringLiteral("HEAD Reflog"), viewFont(12.5, QFont::Medium), header);

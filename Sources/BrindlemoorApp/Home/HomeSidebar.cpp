@@ -10,6 +10,7 @@
 #include "State/AppState.h"
 #include "State/Home/HomeState.h"
 #include "Theme/AppVersionFooterBadge.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
@@ -34,9 +35,7 @@ QWidget *RepositoriesHomeView::buildSidebar()
     sidebar->setMinimumWidth(215);
     sidebar->setMaximumWidth(340);
     fillWithChrome(*sidebar);
-    auto *column = new QVBoxLayout(sidebar);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = columnLayout(sidebar, 0);
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(12, 10, 12, 6);
@@ -83,9 +82,7 @@ QWidget *RepositoriesHomeView::buildSidebar()
 QWidget *RepositoriesHomeView::buildFooter(QWidget *parent)
 {
     auto *footer = new QWidget(parent);
-    auto *row = new QHBoxLayout(footer);
-    row->setContentsMargins(10, 6, 10, 6);
-    row->setSpacing(8);
+    auto *row = rowLayout(footer, 8, {10, 6, 10, 6});
 
     m_addMenuButton = new QToolButton(footer);
     m_addMenuButton->setAutoRaise(true);
@@ -204,9 +201,7 @@ void RepositoriesHomeView::presentNewFolderSheet()
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setWindowTitle(QStringLiteral("New Repository Folder"));
-    auto *column = new QVBoxLayout(sheet);
-    column->setContentsMargins(18, 18, 18, 18);
-    column->setSpacing(12);
+    auto *column = columnLayout(sheet, 12, {18, 18, 18, 18});
     auto *title = new QLabel(QStringLiteral("New Repository Folder"), sheet);
     title->setFont(viewFont(13, QFont::DemiBold));
     column->addWidget(title);

@@ -1,6 +1,7 @@
 #include "Home/HomeStatusArea.h"
 
 #include "State/AppState.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
@@ -18,14 +19,10 @@ namespace brindlemoor {
 
 HomeStatusArea::HomeStatusArea(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = columnLayout(this, 0);
     outer->addWidget(new Divider(Qt::Horizontal, 0.45, 0, this));
     auto *body = new QWidget(this);
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(10, 5, 10, 5);
-    column->setSpacing(4);
+    auto *column = columnLayout(body, 4, {10, 5, 10, 5});
     auto *line = new QHBoxLayout;
     line->setSpacing(5);
     m_icon = new QLabel(body);

@@ -12,6 +12,7 @@
 #include "State/Integrations/IntegrationsState.h"
 #include "State/Session/SessionState.h"
 #include "Support/StateObserver.h"
+#include "Theme/FormLayout.h"
 #include "Theme/MenuText.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
@@ -98,12 +99,8 @@ QWidget *RepositoriesHomeView::buildContentPane()
     layout->addWidget(m_contentStack);
 
     m_listPage = new QWidget(m_contentStack);
-    auto *page = new QVBoxLayout(m_listPage);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(16, 9, 16, 9);
-    header->setSpacing(8);
+    auto *page = columnLayout(m_listPage, 0);
+    auto *header = rowLayout(nullptr, 8, {16, 9, 16, 9});
     m_listTitle = new QLabel(m_listPage);
     m_listTitle->setTextFormat(Qt::PlainText);
     m_listTitle->setFont(viewFont(12.5, QFont::DemiBold));

@@ -4,6 +4,7 @@
 #include "Hosting/MarkdownText.h"
 #include "Hosting/PullRequestRow.h"
 #include "Theme/AppTheme.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
@@ -26,9 +27,7 @@ constexpr int commentCardSymbolSize = 14;
 
 CommentCard::CommentCard(const PullRequestComment &comment, QWidget *parent) : QFrame(parent), m_comment(comment)
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(10, 10, 10, 10);
-    column->setSpacing(5);
+    auto *column = columnLayout(this, 5, {10, 10, 10, 10});
 
     auto *header = new QHBoxLayout;
     header->setSpacing(6);

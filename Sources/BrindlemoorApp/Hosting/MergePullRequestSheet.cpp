@@ -3,6 +3,7 @@
 #include "State/AppState.h"
 #include "State/PullRequests/PullRequestsState.h"
 #include "Support/StateObserver.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
@@ -55,9 +56,7 @@ MergePullRequestSheet::MergePullRequestSheet(AppState &state, const PullRequestI
     m_form->addWidget(methodLabel, 0, 0, Qt::AlignRight | Qt::AlignTop);
     m_methodColumn = new QWidget(this);
     m_methodColumn->setAccessibleName(QStringLiteral("Merge method"));
-    auto *radios = new QVBoxLayout(m_methodColumn);
-    radios->setContentsMargins(0, 0, 0, 0);
-    radios->setSpacing(4);
+    columnLayout(m_methodColumn, 4);
     m_methods = new QButtonGroup(this);
     m_methods->setExclusive(true);
     m_form->addWidget(m_methodColumn, 0, 1);
@@ -70,9 +69,7 @@ MergePullRequestSheet::MergePullRequestSheet(AppState &state, const PullRequestI
     column()->addLayout(m_form);
 
     m_warningRow = new QWidget(this);
-    auto *warningLayout = new QHBoxLayout(m_warningRow);
-    warningLayout->setContentsMargins(0, 0, 0, 0);
-    warningLayout->setSpacing(6);
+    auto *warningLayout = rowLayout(m_warningRow, 6);
     m_warningIcon = new QLabel(m_warningRow);
     m_warningIcon->setFixedSize(14, 14);
     m_warningIcon->setAccessibleName(QStringLiteral("Warning"));

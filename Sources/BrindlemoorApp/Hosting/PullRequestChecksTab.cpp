@@ -2,6 +2,7 @@
 
 #include "Hosting/HostingWebLink.h"
 #include "Hosting/PullRequestBadges.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 
@@ -32,9 +33,7 @@ QWidget *checkRow(const CICheck &check, const ViewColors &colors)
 {
     auto *row = new QWidget;
     row->setAccessibleName(check.name);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(14, 6, 14, 6);
-    line->setSpacing(8);
+    auto *line = rowLayout(row, 8, {14, 6, 14, 6});
     line->addWidget(new CIStateBadge(check.state, 12, row));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
@@ -130,9 +129,7 @@ void PullRequestChecksView::build()
         delete item;
     }
     auto *header = new QWidget(m_page);
-    auto *headerLine = new QHBoxLayout(header);
-    headerLine->setContentsMargins(14, 14, 14, 14);
-    headerLine->setSpacing(8);
+    auto *headerLine = rowLayout(header, 8, {14, 14, 14, 14});
     headerLine->addWidget(new CIStateBadge(m_summary->aggregate(), 14, header));
     headerLine->addWidget(checksText(aggregateLabel(m_summary->aggregate()), 12.5, QFont::Medium, colors.primaryText, header));
     headerLine->addStretch(1);
@@ -147,9 +144,7 @@ void PullRequestChecksView::build()
     scroll->setAccessibleName(QStringLiteral("Checks"));
     m_content = new QWidget;
     fillWithCanvas(*m_content);
-    auto *rows = new QVBoxLayout(m_content);
-    rows->setContentsMargins(0, 4, 0, 4);
-    rows->setSpacing(0);
+    auto *rows = columnLayout(m_content, 0, {0, 4, 0, 4});
     for (const CICheck &check : m_summary->checks())
         rows->addWidget(checkRow(check, colors));
     rows->addStretch(1);

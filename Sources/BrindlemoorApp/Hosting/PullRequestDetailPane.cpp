@@ -9,6 +9,7 @@
 #include "State/PullRequests/PullRequestsState.h"
 #include "Support/StateObserver.h"
 #include "Theme/AppTheme.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SelectableLabel.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
@@ -55,16 +56,12 @@ PullRequestDetailPane::PullRequestDetailPane(AppState &state, const PullRequestI
 {
     fillWithCanvas(*this);
     setAccessibleName(QStringLiteral("Pull request #") + QString::number(pr.number));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = columnLayout(this, 0);
     buildHeader(column);
     column->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, this));
 
     auto *tabList = new SegmentTabList(this);
-    auto *switcher = new QHBoxLayout(tabList);
-    switcher->setContentsMargins(14, 8, 14, 8);
-    switcher->setSpacing(0);
+    auto *switcher = rowLayout(tabList, 0, {14, 8, 14, 8});
     m_tabGroup = new QButtonGroup(this);
     m_tabGroup->setExclusive(true);
     for (const PullRequestDetailTab tab : allPullRequestDetailTabs()) {
@@ -114,9 +111,7 @@ PullRequestDetailPane::~PullRequestDetailPane()
 void PullRequestDetailPane::buildHeader(QVBoxLayout *column)
 {
     auto *header = new QWidget(this);
-    auto *rows = new QVBoxLayout(header);
-    rows->setContentsMargins(14, 14, 14, 14);
-    rows->setSpacing(8);
+    auto *rows = columnLayout(header, 8, {14, 14, 14, 14});
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);

@@ -6,6 +6,7 @@
 #include "State/AppState.h"
 #include "State/PullRequests/PullRequestsState.h"
 #include "Support/StateObserver.h"
+#include "Theme/FormLayout.h"
 #include "Theme/MenuText.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
@@ -158,9 +159,7 @@ PullRequestsWorkspaceView::PullRequestsWorkspaceView(AppState &state, DetailPane
 {
     setObjectName(QStringLiteral("pullRequestsScreen"));
     fillWithCanvas(*this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = columnLayout(this, 0);
 
     auto *header = new WorkspaceHeaderBar(this);
     m_titleIcon->setFixedSize(14, 14);
@@ -175,9 +174,7 @@ PullRequestsWorkspaceView::PullRequestsWorkspaceView(AppState &state, DetailPane
     header->row()->addWidget(m_title, 1);
     header->row()->addWidget(m_count);
     header->row()->addStretch(0);
-    auto *buttons = new QHBoxLayout(m_buttons);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(8);
+    auto *buttons = rowLayout(m_buttons, 8);
     auto *create = pullRequestHeaderButton(QStringLiteral("New Pull Request…"), m_buttons);
     create->setObjectName(QStringLiteral("newPullRequestButton"));
     m_createButton = create;
@@ -208,9 +205,7 @@ PullRequestsWorkspaceView::PullRequestsWorkspaceView(AppState &state, DetailPane
 
     m_tokenRow->setObjectName(QStringLiteral("tokenEditorRow"));
     fillWithChrome(*m_tokenRow);
-    auto *tokenLine = new QHBoxLayout(m_tokenRow);
-    tokenLine->setContentsMargins(14, 8, 14, 8);
-    tokenLine->setSpacing(8);
+    auto *tokenLine = rowLayout(m_tokenRow, 8, {14, 8, 14, 8});
     m_tokenField->setObjectName(QStringLiteral("tokenField"));
     m_tokenField->setEchoMode(QLineEdit::Password);
     m_tokenField->setAccessibleName(QStringLiteral("Access Token"));
@@ -220,9 +215,7 @@ PullRequestsWorkspaceView::PullRequestsWorkspaceView(AppState &state, DetailPane
     connect(m_saveToken, &QPushButton::clicked, this, &PullRequestsWorkspaceView::saveToken);
     tokenLine->addWidget(m_saveToken);
     auto *tokenColumn = new QWidget(this);
-    auto *tokenStack = new QVBoxLayout(tokenColumn);
-    tokenStack->setContentsMargins(0, 0, 0, 0);
-    tokenStack->setSpacing(0);
+    auto *tokenStack = columnLayout(tokenColumn, 0);
     tokenStack->addWidget(m_tokenRow);
     tokenStack->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, tokenColumn));
     layout->addWidget(tokenColumn);

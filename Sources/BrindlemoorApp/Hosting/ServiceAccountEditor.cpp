@@ -5,6 +5,7 @@
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
 
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 
 #include <QGridLayout>
@@ -30,9 +31,7 @@ ServiceAccountEditorView::ServiceAccountEditorView(AccountsState &accounts, std:
     setAccessibleName(QStringLiteral("Account"));
     auto *content = new QWidget(this);
     content->setAccessibleName(QStringLiteral("Account Credentials & Connection"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(14);
+    auto *column = columnLayout(content, 14, {28, 28, 28, 28});
     m_colors = new ThemedTextColors(this);
 
     auto *title = new QLabel(QStringLiteral("Account Credentials & Connection"), content);

@@ -1,5 +1,6 @@
 #include "Hosting/ServiceAccountForm.h"
 
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 
 #include <QButtonGroup>
@@ -16,9 +17,7 @@ CloneProtocolPicker::CloneProtocolPicker(int width, QWidget *parent) : QWidget(p
 {
     setFixedWidth(width);
     setAccessibleName(QStringLiteral("Clone Protocol"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto *row = rowLayout(this, 0);
     m_segments = new QButtonGroup(this);
     m_segments->setExclusive(true);
     for (const CloneProtocolPreference preference : allCloneProtocolPreferences()) {

@@ -6,6 +6,7 @@
 #include "State/AppState.h"
 #include "Support/StateObserver.h"
 #include "Text/FuzzyMatcher.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
@@ -101,9 +102,7 @@ RemoteRepositoryRowView::RemoteRepositoryRowView(const RemoteServiceRepository &
                                                  CloneProtocolPreference cloneProtocol, QWidget *parent)
     : QWidget(parent), m_repo(repo)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(28, 10, 28, 10);
-    row->setSpacing(14);
+    auto *row = rowLayout(this, 14, {28, 10, 28, 10});
     row->addWidget(buildLockSlot(repo));
     m_folder = new QLabel(this);
     m_folder->setFixedWidth(28);
@@ -241,14 +240,10 @@ void RemoteRepositoryRowView::applyColors()
 
 ServiceRepositoriesTab::ServiceRepositoriesTab(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = columnLayout(this, 0);
 
     auto *header = new QWidget(this);
-    auto *bar = new QHBoxLayout(header);
-    bar->setContentsMargins(28, 10, 28, 10);
-    bar->setSpacing(12);
+    auto *bar = rowLayout(header, 12, {28, 10, 28, 10});
     m_caption = new QLabel(QStringLiteral("REPOSITORIES"), header);
     m_caption->setFont(viewFont(11, QFont::DemiBold));
     bar->addWidget(m_caption);
@@ -393,9 +388,7 @@ void ServiceRepositoriesTab::showRows(const QList<RemoteServiceRepository> &repo
 
     auto *host = new QWidget;
     fillWithCanvas(*host);
-    m_rowsLayout = new QVBoxLayout(host);
-    m_rowsLayout->setContentsMargins(0, 4, 0, 4);
-    m_rowsLayout->setSpacing(0);
+    m_rowsLayout = columnLayout(host, 0, {0, 4, 0, 4});
     m_rowsLayout->addStretch(1);
     delete m_scroll->takeWidget();
     m_scroll->setWidget(host);

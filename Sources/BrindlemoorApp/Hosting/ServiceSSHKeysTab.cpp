@@ -5,6 +5,7 @@
 #include "State/AppState.h"
 #include "Support/EngineCall.h"
 #include "Support/StateObserver.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
@@ -35,9 +36,7 @@ SSHKeyRowView::SSHKeyRowView(const SSHPublicKeyItem &item, QWidget *parent) : QW
     outer->setContentsMargins(0, 0, 0, 0);
     auto *card = new FaintCard(this);
     outer->addWidget(card);
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(10, 10, 10, 10);
-    row->setSpacing(12);
+    auto *row = rowLayout(card, 12, {10, 10, 10, 10});
     m_symbol = new QLabel(card);
     m_symbol->setFixedWidth(22);
     m_symbol->setAlignment(Qt::AlignCenter);
@@ -117,14 +116,10 @@ ServiceSSHKeysTab::ServiceSSHKeysTab(AppState &state, QString homeDirectory, QWi
 
     auto *content = new QWidget;
     fillWithCanvas(*content);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(18);
+    auto *column = columnLayout(content, 18, {24, 24, 24, 24});
     const auto addSection = [&](QLabel *&heading, QLabel *&note, Section &section, const QString &noteText) {
         auto *block = new QWidget(content);
-        auto *lines = new QVBoxLayout(block);
-        lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(8);
+        auto *lines = columnLayout(block, 8);
         heading = new QLabel(block);
         heading->setTextFormat(Qt::PlainText);
         heading->setFont(viewFont(11, QFont::DemiBold));
@@ -142,9 +137,7 @@ ServiceSSHKeysTab::ServiceSSHKeysTab(AppState &state, QString homeDirectory, QWi
         note->hide();
         lines->addWidget(card);
         section.rows = new QWidget(block);
-        section.layout = new QVBoxLayout(section.rows);
-        section.layout->setContentsMargins(0, 0, 0, 0);
-        section.layout->setSpacing(8);
+        section.layout = columnLayout(section.rows, 8);
         lines->addWidget(section.rows);
         column->addWidget(block);
     };

@@ -9,6 +9,7 @@
 #include "State/AppState.h"
 #include "Support/StateObserver.h"
 #include "Theme/AppVersionFooterBadge.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
@@ -399,9 +400,7 @@ ServicesHubView::ServicesHubView(AppState &state, std::shared_ptr<Confirmer> con
     : QWidget(parent), m_state(state), m_confirmer(std::move(confirmer))
 {
     setAccessibleName(QStringLiteral("Services"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto *row = rowLayout(this, 0);
     row->addWidget(buildSidebar());
     auto *rule = new Divider(Qt::Vertical, Divider::usualOpacity, 0, this);
     rule->setMinimumHeight(0);
@@ -438,9 +437,7 @@ QWidget *ServicesHubView::buildSidebar()
     auto *sidebar = new QWidget(this);
     sidebar->setFixedWidth(hubSidebarWidth);
     fillWithChrome(*sidebar);
-    auto *column = new QVBoxLayout(sidebar);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = columnLayout(sidebar, 0);
 
     m_sidebarScroll = new QScrollArea(sidebar);
     m_sidebarScroll->setWidgetResizable(true);
@@ -459,9 +456,7 @@ QWidget *ServicesHubView::buildSidebar()
 
     column->addWidget(new Divider(Qt::Horizontal, 0.4, 0, sidebar));
     auto *footer = new QWidget(sidebar);
-    auto *bar = new QHBoxLayout(footer);
-    bar->setContentsMargins(10, 6, 10, 6);
-    bar->setSpacing(8);
+    auto *bar = rowLayout(footer, 8, {10, 6, 10, 6});
     m_addMenuButton = new QToolButton(footer);
     m_addMenuButton->setAutoRaise(true);
     m_addMenuButton->setIconSize(QSize(16, 16));
@@ -500,9 +495,7 @@ QWidget *ServicesHubView::buildConnectScreen()
 {
     auto *page = new QWidget;
     fillWithCanvas(*page);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(0);
+    auto *column = columnLayout(page, 0, {24, 24, 24, 24});
     column->addStretch(1);
     m_connectSymbol = new QLabel(page);
     m_connectSymbol->setAlignment(Qt::AlignCenter);
@@ -557,14 +550,10 @@ QWidget *ServicesHubView::buildAccountDetail()
 {
     auto *page = new QWidget;
     fillWithCanvas(*page);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = columnLayout(page, 0);
 
     auto *header = new QWidget(page);
-    auto *bar = new QHBoxLayout(header);
-    bar->setContentsMargins(20, 12, 20, 12);
-    bar->setSpacing(12);
+    auto *bar = rowLayout(header, 12, {20, 12, 20, 12});
     m_headerAvatar = new HubHeaderAvatar(header);
     bar->addWidget(m_headerAvatar);
     auto *lines = new QVBoxLayout;
@@ -587,9 +576,7 @@ QWidget *ServicesHubView::buildAccountDetail()
 
     auto *picker = new SegmentTabList(header);
     picker->setFixedWidth(280);
-    auto *segments = new QHBoxLayout(picker);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
+    auto *segments = rowLayout(picker, 0);
     m_tabs = new QButtonGroup(this);
     m_tabs->setExclusive(true);
     for (const ServiceAccountDetailTab tab : allServiceAccountDetailTabs()) {
@@ -606,9 +593,7 @@ QWidget *ServicesHubView::buildAccountDetail()
     column->addWidget(header);
 
     m_banner = new HubBanner(page);
-    auto *banner = new QHBoxLayout(m_banner);
-    banner->setContentsMargins(20, 9, 20, 9);
-    banner->setSpacing(12);
+    auto *banner = rowLayout(m_banner, 12, {20, 9, 20, 9});
     m_bannerSymbol = new QLabel(m_banner);
     m_bannerSymbol->setAccessibleName(QStringLiteral("Warning"));
     banner->addWidget(m_bannerSymbol);
@@ -726,9 +711,7 @@ void ServicesHubView::renderSidebar(const std::optional<ServiceAccount> &selecte
     }
     auto *list = new QWidget;
     list->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(10, 12, 10, 12);
-    column->setSpacing(4);
+    auto *column = columnLayout(list, 4, {10, 12, 10, 12});
     ServiceAccountRowButton *focusTarget = nullptr;
     const ViewColors colors = ViewColors::from(palette());
     for (const ServiceAccountGroup &group : groups) {

@@ -1,5 +1,6 @@
 #include "MainWindow/ActivityBar.h"
 
+#include "Theme/FormLayout.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
 
@@ -21,17 +22,13 @@ ActivityBar::ActivityBar(QWidget *parent) : QWidget(parent)
 {
     setAccessibleName(QStringLiteral("Activity"));
     setFocusPolicy(Qt::TabFocus);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = columnLayout(this, 0);
     auto *separator = new QFrame(this);
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Plain);
     outer->addWidget(separator);
 
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(10, 5, 10, 0);
-    row->setSpacing(5);
+    auto *row = rowLayout(nullptr, 5, {10, 5, 10, 0});
     m_icon = new QLabel(this);
     m_icon->setFixedSize(12, 12);
     m_icon->hide();

@@ -4,6 +4,7 @@
 #include "DiffViews/CoreTextDiffView.h"
 #include "DiffViews/ImageDiffView.h"
 #include "DiffViews/SideBySideDiffView.h"
+#include "Theme/FormLayout.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/SharedWidgets.h"
 #include "State/AppState.h"
@@ -67,9 +68,7 @@ DiffModeController::DiffModeController(AppState &state, CoreTextDiffView *unifie
 {
     m_rawImageBar->setObjectName(QStringLiteral("rawImageBar"));
     m_rawImageBar->setVisible(false);
-    auto *bar = new QHBoxLayout(m_rawImageBar);
-    bar->setContentsMargins(12, 6, 12, 6);
-    bar->setSpacing(10);
+    auto *bar = rowLayout(m_rawImageBar, 10, {12, 6, 12, 6});
     m_rawImageNotice->setObjectName(QStringLiteral("rawImageNotice"));
     m_rawImageNotice->setFont(monospacedFont(11.5));
     m_rawImageNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -79,9 +78,7 @@ DiffModeController::DiffModeController(AppState &state, CoreTextDiffView *unifie
     m_imageDiffButton->setToolTip(QStringLiteral("Show the image comparison again"));
     m_imageDiffButton->setAccessibleName(QStringLiteral("Image Diff"));
     connect(m_imageDiffButton, &QAbstractButton::clicked, this, &DiffModeController::showImageDiff);
-    auto *row = new QHBoxLayout(m_layoutSegment);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto *row = rowLayout(m_layoutSegment, 0);
     const QList<std::pair<QString, QString>> segments{{QStringLiteral("Unified"), QStringLiteral("Unified diff")},
                                                       {QStringLiteral("Split"), QStringLiteral("Side-by-side diff")}};
     for (int i = 0; i < segments.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "MainWindow/DiffPane.h"
 
 #include "Theme/AlertDialogs.h"
+#include "Theme/FormLayout.h"
 #include "Theme/Symbols.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/SharedWidgets.h"
@@ -71,9 +72,7 @@ DiffPane::DiffPane(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidge
                           std::function<void(int, const QString &)> answered) {
         presentAlertWithTextField(alert, placeholder, window(), std::move(answered));
     };
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = columnLayout(this, 0);
 
     auto *header = new QWidget(this);
     header->setFixedHeight(headerHeight);
@@ -124,9 +123,7 @@ DiffPane::~DiffPane() = default;
 
 void DiffPane::buildHeader(QWidget *header)
 {
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(0);
+    auto *row = rowLayout(header, 0, {12, 0, 12, 0});
 
     m_fileIcon = new QLabel(header);
     m_fileIcon->setFixedSize(16, 16);
@@ -167,9 +164,7 @@ void DiffPane::buildHeader(QWidget *header)
 
     m_stagedSegment = new QWidget(header);
     m_stagedSegment->setAccessibleName(QStringLiteral("Shown side"));
-    auto *segmentRow = new QHBoxLayout(m_stagedSegment);
-    segmentRow->setContentsMargins(0, 0, 0, 0);
-    segmentRow->setSpacing(0);
+    auto *segmentRow = rowLayout(m_stagedSegment, 0);
     m_stagedButtons = new QButtonGroup(this);
     const QStringList titles{QStringLiteral("Staged"), QStringLiteral("Unstaged")};
     for (int i = 0; i < titles.size(); ++i) {

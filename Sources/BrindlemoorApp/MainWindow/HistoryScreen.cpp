@@ -2,6 +2,7 @@
 
 #include "CommitViews/CommitInspectorView.h"
 #include "MainWindow/AdaptiveCommitDiffPane.h"
+#include "Theme/FormLayout.h"
 #include "Theme/ViewTheme.h"
 #include "CommitViews/ParentBranchSyncBanner.h"
 #include "MainWindow/HistoryTable.h"
@@ -77,9 +78,7 @@ HistoryScreen::HistoryScreen(AppState &state, std::shared_ptr<Confirmer> confirm
     : QWidget(parent), m_state(state), m_confirmer(std::move(confirmer))
 {
     setObjectName(QStringLiteral("historyScreen"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = columnLayout(this, 0);
 
     m_split = new QSplitter(Qt::Horizontal, this);
     m_split->setObjectName(splitName);
@@ -90,18 +89,16 @@ HistoryScreen::HistoryScreen(AppState &state, std::shared_ptr<Confirmer> confirm
     auto *column = new QWidget(m_split);
     column->setObjectName(QStringLiteral("historyColumn"));
     column->setMinimumWidth(260);
-    auto *columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(0, 0, 0, 0);
-    columnLayout->setSpacing(0);
-    columnLayout->addWidget(makeHeaderBar(column));
+    auto *columnBox = columnLayout(column, 0);
+    columnBox->addWidget(makeHeaderBar(column));
     m_operationBanner = OperationBanner::makeHosted(state, m_confirmer, column);
-    columnLayout->addWidget(m_operationBanner);
+    columnBox->addWidget(m_operationBanner);
     m_banner = new ParentBranchSyncBanner(state, m_confirmer, column);
     m_banner->setVisible(m_banner->shownInfo().has_value());
     connect(m_banner, &ParentBranchSyncBanner::visibilityChanged, m_banner, &QWidget::setVisible);
-    columnLayout->addWidget(m_banner);
+    columnBox->addWidget(m_banner);
     m_table = new HistoryTable(state, column);
-    columnLayout->addWidget(m_table, 1);
+    columnBox->addWidget(m_table, 1);
     OpeningTrace::mark("history screen: table made");
 
     // An empty pane of the inspector's colour holds its place in the split and in the Tab order.
@@ -194,9 +191,7 @@ QWidget *HistoryScreen::makeHeaderBar(QWidget *parent)
     auto *bar = new HeaderBar(parent);
     bar->setObjectName(QStringLiteral("historyHeaderBar"));
     bar->setFixedHeight(headerBarHeight);
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(14, 0, 10, 1);
-    layout->setSpacing(8);
+    auto *layout = rowLayout(bar, 8, {14, 0, 10, 1});
 
     m_title = new QLabel(QStringLiteral("History"), bar);
     m_title->setFont(viewFont(12.5, QFont::Medium));

@@ -1,5 +1,6 @@
 #include "MainWindow/HistoryTable.h"
 
+#include "Theme/FormLayout.h"
 #include "Theme/ViewTheme.h"
 #include "CommitViews/HistoryRowDelegate.h"
 #include "Models/HistoryListModel.h"
@@ -164,9 +165,7 @@ QWidget *HistoryTable::makeHistoryLoadMoreCell()
 {
     auto *cell = new QWidget;
     cell->setObjectName(QStringLiteral("historyLoadMoreCell"));
-    auto *layout = new QHBoxLayout(cell);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    auto *layout = rowLayout(cell, 6);
     layout->addStretch(1);
     if (m_state.history().isLoadingHistoryPage) {
         auto *spinner = new QProgressBar(cell);

@@ -1,5 +1,6 @@
 #include "MainWindow/OperationBanner.h"
 
+#include "Theme/FormLayout.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/WindowIcons.h"
@@ -58,9 +59,7 @@ OperationBanner::OperationBanner(AppState &state, QWidget *parent) : QWidget(par
     setAccessibleName(QStringLiteral("Operation in progress"));
     // Two rows, so that a column as narrow as the file list still shows what is stopped in full:
     // the icon and title above, the detail and the ways out below.
-    auto *rows = new QVBoxLayout(this);
-    rows->setContentsMargins(22, 11, 18, 11);
-    rows->setSpacing(2);
+    auto *rows = columnLayout(this, 2, {22, 11, 18, 11});
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
     m_icon = new QLabel(this);

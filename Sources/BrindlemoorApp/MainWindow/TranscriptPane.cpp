@@ -1,5 +1,6 @@
 #include "MainWindow/TranscriptPane.h"
 
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 
@@ -48,13 +49,9 @@ TranscriptPane::TranscriptPane(QWidget *parent) : QWidget(parent)
 {
     setAccessibleName(QStringLiteral("Git Command Transcript"));
     setMinimumHeight(120);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 6, 0, 0);
-    layout->setSpacing(4);
+    auto *layout = columnLayout(this, 4, {0, 6, 0, 0});
 
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(10, 0, 10, 0);
-    header->setSpacing(0);
+    auto *header = rowLayout(nullptr, 0, {10, 0, 10, 0});
     m_title = new QLabel(QStringLiteral("Git Command Transcript"), this);
     m_title->setFont(viewFont(11.5, QFont::DemiBold));
     m_statusLabel = new QLabel(QStringLiteral("Ready"), this);

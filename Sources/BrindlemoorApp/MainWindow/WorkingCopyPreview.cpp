@@ -2,6 +2,7 @@
 
 #include "Diff/DiffDocument.h"
 #include "Support/EngineCall.h"
+#include "Theme/FormLayout.h"
 
 #include <QBuffer>
 #include <QCloseEvent>
@@ -62,9 +63,7 @@ WorkingCopyPreview::WorkingCopyPreview(QWidget *parent)
     setWindowTitle(QStringLiteral("Preview"));
     setAccessibleName(QStringLiteral("File preview"));
     resize(720, 540);
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = rowLayout(this, 0);
     m_list->setAccessibleName(QStringLiteral("Previewed files"));
     m_list->setMaximumWidth(220);
     layout->addWidget(m_list);

@@ -1,6 +1,7 @@
 #include "MainWindow/WorkingCopyScreen.h"
 
 #include "CommitViews/CommitComposerView.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "MainWindow/DiffPane.h"
 #include "MainWindow/OperationBanner.h"
@@ -40,11 +41,9 @@ WorkingCopyScreen::WorkingCopyScreen(AppState &state, std::shared_ptr<Confirmer>
     auto *column = new QWidget(m_split);
     column->setObjectName(QStringLiteral("workingCopyColumn"));
     column->setMinimumWidth(280);
-    auto *columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(0, 0, 0, 0);
-    columnLayout->setSpacing(0);
+    auto *columnBox = columnLayout(column, 0);
     m_operationBanner = OperationBanner::makeHosted(state, confirmer, column);
-    columnLayout->addWidget(m_operationBanner);
+    columnBox->addWidget(m_operationBanner);
     m_composer = new CommitComposerView(state, confirmer, column);
     m_composer->setFixedHeight(std::max(initialComposerHeight, m_composer->preferredHeight()));
     connect(m_composer, &CommitComposerView::identitySettingsRequested, this,
@@ -52,10 +51,10 @@ WorkingCopyScreen::WorkingCopyScreen(AppState &state, std::shared_ptr<Confirmer>
     connect(m_composer, &CommitComposerView::settingsRequested, this, &WorkingCopyScreen::settingsRequested);
     connect(m_composer, &CommitComposerView::expandedChanged, this, &WorkingCopyScreen::composerExpandedChanged);
     connect(m_composer, &CommitComposerView::preferredHeightChanged, this, &WorkingCopyScreen::composerExpandedChanged);
-    columnLayout->addWidget(m_composer);
-    columnLayout->addWidget(new Divider(Qt::Horizontal, 0.35, 0, column));
+    columnBox->addWidget(m_composer);
+    columnBox->addWidget(new Divider(Qt::Horizontal, 0.35, 0, column));
     m_table = new WorkingCopyTable(state, confirmer, column);
-    columnLayout->addWidget(m_table, 1);
+    columnBox->addWidget(m_table, 1);
 
     m_diffPane = new DiffPane(state, confirmer, m_split);
     m_split->addWidget(column);

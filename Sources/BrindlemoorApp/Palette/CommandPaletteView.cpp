@@ -1,6 +1,7 @@
 #include "Palette/CommandPaletteView.h"
 
 #include "Palette/CommandPaletteModel.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/TextStyles.h"
 #include "Theme/ViewTheme.h"
@@ -143,9 +144,7 @@ CommandPaletteView::CommandPaletteView(QList<PaletteCommand> commands, QWidget *
 {
     setWindowTitle(QStringLiteral("Command Palette"));
     setAccessibleName(QStringLiteral("Command Palette"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = columnLayout(this, 0);
     column->addWidget(makeSearchRow());
     column->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, this));
     column->addWidget(makeResults());
@@ -168,9 +167,7 @@ CommandPaletteView::CommandPaletteView(QList<PaletteCommand> commands, QWidget *
 QWidget *CommandPaletteView::makeSearchRow()
 {
     auto *row = new QWidget(this);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(8);
+    auto *layout = rowLayout(row, 8, {12, 12, 12, 12});
     m_searchSymbol = new QLabel(row);
     m_searchSymbol->setFixedSize(16, 16);
     layout->addWidget(m_searchSymbol);
@@ -225,9 +222,7 @@ QWidget *CommandPaletteView::makeResults()
     m_results->addWidget(m_list);
 
     auto *empty = new QWidget(m_results);
-    auto *emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->setContentsMargins(listPadding, emptyStateTop, listPadding, 0);
-    emptyColumn->setSpacing(6);
+    auto *emptyColumn = columnLayout(empty, 6, {listPadding, emptyStateTop, listPadding, 0});
     m_emptySymbol = new QLabel(empty);
     m_emptySymbol->setAlignment(Qt::AlignHCenter);
     emptyColumn->addWidget(m_emptySymbol);
@@ -245,9 +240,7 @@ QWidget *CommandPaletteView::makeResults()
 QWidget *CommandPaletteView::makeFooter()
 {
     auto *footer = new QWidget(this);
-    auto *layout = new QHBoxLayout(footer);
-    layout->setContentsMargins(12, 8, 12, 8);
-    layout->setSpacing(8);
+    auto *layout = rowLayout(footer, 8, {12, 8, 12, 8});
     m_footerText = new QLabel(QStringLiteral("Brindlemoor Command Palette · Shortcuts in Ctrl+, → Keybindings (Ctrl+/)"),
                               footer);
     m_footerText->setTextFormat(Qt::PlainText);

@@ -3,6 +3,7 @@
 #include "State/AppState.h"
 #include "State/Operations/OperationsState.h"
 #include "Support/Confirmer.h"
+#include "Theme/FormLayout.h"
 #include "Theme/PlainTextView.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/Symbols.h"
@@ -91,9 +92,7 @@ ConflictHunkCard::ConflictHunkCard(const MergeConflictHunk &hunk, QWidget *paren
     : QWidget(parent), m_index(hunk.index)
 {
     setAccessibleName(QStringLiteral("Conflict ") + QString::number(hunk.index + 1));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(6);
+    auto *layout = columnLayout(this, 6, {8, 8, 8, 8});
     auto *top = new QHBoxLayout;
     top->addWidget(plainLabel(QStringLiteral("Conflict ") + QString::number(hunk.index + 1),
                               viewFont(11.5, QFont::DemiBold), this));
@@ -127,9 +126,7 @@ ConflictHunkCard::ConflictHunkCard(const MergeConflictHunk &hunk, QWidget *paren
 QWidget *ConflictHunkCard::snippet(const QString &label, const QByteArray &bytes, QColor ViewColors::*color)
 {
     auto *box = new QWidget(this);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
+    auto *layout = columnLayout(box, 2);
     auto *title = plainLabel(label, viewFont(10.5, QFont::Medium), box);
     layout->addWidget(title);
     const QString text = ConflictResolverSheet::snippetText(bytes);
@@ -267,9 +264,7 @@ ConflictResolverSheet::~ConflictResolverSheet() = default;
 QWidget *ConflictResolverSheet::makeWholeFilePage()
 {
     auto *page = new QWidget(m_body);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    auto *layout = columnLayout(page, 10);
     m_wholeFileText = plainLabel(QString(), viewFont(12), page);
     m_wholeFileText->setWordWrap(true);
     layout->addWidget(m_wholeFileText);
@@ -292,9 +287,7 @@ QWidget *ConflictResolverSheet::makeWholeFilePage()
 QWidget *ConflictResolverSheet::makeTextMergePage()
 {
     auto *page = new QWidget(m_body);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    auto *layout = columnLayout(page, 10);
 
     auto *panes = new QHBoxLayout;
     panes->setSpacing(8);
@@ -321,9 +314,7 @@ QWidget *ConflictResolverSheet::makeTextMergePage()
     lower->setSpacing(10);
     auto *hunkColumn = new QWidget(page);
     hunkColumn->setFixedWidth(330);
-    auto *hunkLayout = new QVBoxLayout(hunkColumn);
-    hunkLayout->setContentsMargins(0, 0, 0, 0);
-    hunkLayout->setSpacing(6);
+    auto *hunkLayout = columnLayout(hunkColumn, 6);
     auto *hunkHeader = new QHBoxLayout;
     hunkHeader->addWidget(plainLabel(QStringLiteral("Conflicts"), viewFont(12, QFont::DemiBold), hunkColumn));
     hunkHeader->addStretch(1);
@@ -343,9 +334,7 @@ QWidget *ConflictResolverSheet::makeTextMergePage()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *cards = new QWidget(scroll);
-    m_cardColumn = new QVBoxLayout(cards);
-    m_cardColumn->setContentsMargins(0, 0, 4, 0);
-    m_cardColumn->setSpacing(10);
+    m_cardColumn = columnLayout(cards, 10, {0, 0, 4, 0});
     m_cardColumn->addStretch(1);
     scroll->setWidget(cards);
     hunkLayout->addWidget(scroll, 1);

@@ -1,5 +1,6 @@
 #include "Sheets/FeedbackSheet.h"
 
+#include "Theme/FormLayout.h"
 #include "Theme/ViewTheme.h"
 #include "Support/EngineCall.h"
 
@@ -126,9 +127,7 @@ QWidget *FeedbackSheet::buildForm()
 {
     const ViewColors colors = ViewColors::from(palette());
     auto *form = new QWidget(this);
-    auto *layout = new QVBoxLayout(form);
-    layout->setContentsMargins(22, 22, 22, 22);
-    layout->setSpacing(14);
+    auto *layout = columnLayout(form, 14, {22, 22, 22, 22});
 
     auto *heading = new QLabel(QStringLiteral("Send Feedback"), form);
     heading->setFont(viewFont(17, QFont::DemiBold));
@@ -188,9 +187,7 @@ QWidget *FeedbackSheet::buildForm()
     auto *disclosure = new QFrame(form);
     disclosure->setFrameShape(QFrame::StyledPanel);
     disclosure->setAccessibleName(QStringLiteral("Included with your message"));
-    auto *disclosureLayout = new QVBoxLayout(disclosure);
-    disclosureLayout->setContentsMargins(10, 10, 10, 10);
-    disclosureLayout->setSpacing(6);
+    auto *disclosureLayout = columnLayout(disclosure, 6, {10, 10, 10, 10});
     auto *included = new QLabel(QStringLiteral("Included with your message"), disclosure);
     included->setFont(viewFont(11, QFont::DemiBold));
     tint(included, colors.secondaryText);
@@ -261,9 +258,7 @@ QWidget *FeedbackSheet::buildForm()
 QWidget *FeedbackSheet::buildThanks()
 {
     auto *page = new QWidget(this);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(28, 28, 28, 28);
-    layout->setSpacing(12);
+    auto *layout = columnLayout(page, 12, {28, 28, 28, 28});
     m_thanksTitle = new QLabel(page);
     m_thanksTitle->setFont(viewFont(15, QFont::DemiBold));
     m_thanksTitle->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,7 @@
 #include "Sheets/InteractiveRebaseSheet.h"
 
 #include "State/Operations/OperationsState.h"
+#include "Theme/FormLayout.h"
 #include "Theme/PlainTextView.h"
 #include "Theme/Symbols.h"
 #include "Theme/ViewTheme.h"
@@ -288,9 +289,7 @@ QWidget *InteractiveRebaseSheet::makePlanColumn()
 {
     auto *planColumn = new QWidget(this);
     planColumn->setMinimumWidth(520);
-    auto *layout = new QVBoxLayout(planColumn);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    auto *layout = columnLayout(planColumn, 6);
     m_plan = new QListWidget(planColumn);
     m_plan->setAccessibleName(QStringLiteral("Rebase Plan"));
     m_plan->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -355,9 +354,7 @@ QWidget *InteractiveRebaseSheet::makeSideColumn()
 {
     auto *side = new QWidget(this);
     side->setFixedWidth(330);
-    auto *layout = new QVBoxLayout(side);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    auto *layout = columnLayout(side, 12);
 
     auto *editorStack = new QVBoxLayout;
     editorStack->setSpacing(4);
@@ -412,9 +409,7 @@ void InteractiveRebaseSheet::makeFooter()
     m_start = confirmButton();
     auto *row = qobject_cast<QHBoxLayout *>(column()->itemAt(column()->count() - 1)->layout());
     m_problemRow = new QWidget(this);
-    auto *problem = new QHBoxLayout(m_problemRow);
-    problem->setContentsMargins(0, 0, 0, 0);
-    problem->setSpacing(5);
+    auto *problem = rowLayout(m_problemRow, 5);
     auto *icon = new QLabel(m_problemRow);
     icon->setPixmap(symbolIcon(Symbol::warningFilled, ViewColors::from(palette()).orange, 13).pixmap(13, 13));
     icon->setAlignment(Qt::AlignTop);

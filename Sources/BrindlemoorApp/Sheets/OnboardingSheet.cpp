@@ -2,6 +2,7 @@
 
 #include "State/Onboarding/OnboardingModel.h"
 #include "Support/StateObserver.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/Symbols.h"
 
@@ -91,9 +92,7 @@ QLayout *OnboardingSheet::buildHeader()
 QWidget *OnboardingSheet::buildGitCard()
 {
     auto *gitContent = new QWidget(this);
-    auto *gitColumn = new QVBoxLayout(gitContent);
-    gitColumn->setContentsMargins(0, 0, 0, 0);
-    gitColumn->setSpacing(6);
+    auto *gitColumn = columnLayout(gitContent, 6);
     m_gitChecking = makeLabel(QStringLiteral("Checking Git…"), 12, gitContent);
     colorText(m_gitChecking, &ViewColors::secondaryText);
     m_gitVersion = makeLabel(QString(), 12, gitContent);
@@ -106,9 +105,7 @@ QWidget *OnboardingSheet::buildGitCard()
     m_issueAdvice->setWordWrap(true);
     colorText(m_issueAdvice, &ViewColors::secondaryText);
     m_repairRow = new QWidget(gitContent);
-    auto *repair = new QHBoxLayout(m_repairRow);
-    repair->setContentsMargins(0, 0, 0, 0);
-    repair->setSpacing(8);
+    auto *repair = rowLayout(m_repairRow, 8);
     m_chooseGit = new QPushButton(QStringLiteral("Choose Git…"), m_repairRow);
     m_chooseGit->setAccessibleName(QStringLiteral("Choose Git…"));
     m_chooseGit->setAutoDefault(false);
@@ -132,17 +129,13 @@ QWidget *OnboardingSheet::buildGitCard()
 QWidget *OnboardingSheet::buildIdentityCard()
 {
     auto *identityContent = new QWidget(this);
-    auto *identityColumn = new QVBoxLayout(identityContent);
-    identityColumn->setContentsMargins(0, 0, 0, 0);
-    identityColumn->setSpacing(6);
+    auto *identityColumn = columnLayout(identityContent, 6);
     m_identityNote = makeLabel(QString(), 12, identityContent);
     m_identityNote->setWordWrap(true);
     colorText(m_identityNote, &ViewColors::secondaryText);
     identityColumn->addWidget(m_identityNote);
     m_identityForm = new QWidget(identityContent);
-    auto *form = new QVBoxLayout(m_identityForm);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(8);
+    auto *form = columnLayout(m_identityForm, 8);
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
@@ -250,9 +243,7 @@ void OnboardingSheet::connectControls()
 QWidget *OnboardingSheet::makeCard(const QString &title, QLabel *&icon, QWidget *content)
 {
     auto *card = new FaintCard(this);
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(10);
+    auto *row = rowLayout(card, 10, {12, 12, 12, 12});
     icon = new QLabel(card);
     icon->setFixedSize(18, 18);
     row->addWidget(icon, 0, Qt::AlignTop);

@@ -1,5 +1,6 @@
 #include "Sheets/SheetDialog.h"
 
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ThemedTextColors.h"
 #include "Theme/ViewTheme.h"
@@ -20,9 +21,7 @@ SheetDialog::SheetDialog(const QString &windowTitle, int width, int spacing, QWi
     setAccessibleName(windowTitle);
     setFixedWidth(width);
     m_textColors = new ThemedTextColors(this);
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(20, 20, 20, 20);
-    m_column->setSpacing(spacing);
+    m_column = columnLayout(this, spacing, {20, 20, 20, 20});
 }
 
 SheetDialog::SheetDialog(const QString &windowTitle, QSize minimum, QSize ideal, QWidget *parent) : QDialog(parent)
@@ -33,9 +32,7 @@ SheetDialog::SheetDialog(const QString &windowTitle, QSize minimum, QSize ideal,
     setMinimumSize(minimum);
     resize(ideal.expandedTo(minimum));
     m_textColors = new ThemedTextColors(this);
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
+    m_column = columnLayout(this, 0);
 }
 
 ElidedLabel *SheetDialog::addHeadline(const QString &text)

@@ -1,6 +1,7 @@
 #include "Stash/CreateBranchFromStashSheet.h"
 
 #include "Stash/StashActionButton.h"
+#include "Theme/FormLayout.h"
 #include "Theme/ViewTheme.h"
 
 #include <QHBoxLayout>
@@ -19,9 +20,7 @@ CreateBranchFromStashSheet::CreateBranchFromStashSheet(const StashInfo &stash, Q
     setAccessibleName(windowTitle());
     setFixedWidth(440);
     const ViewColors colors = ViewColors::from(palette());
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(14);
+    auto *column = columnLayout(this, 14, {20, 20, 20, 20});
     auto *title = new QLabel(QStringLiteral("Create Branch from ") + stash.refName, this);
     title->setTextFormat(Qt::PlainText);
     title->setFont(viewFont(13, QFont::DemiBold));

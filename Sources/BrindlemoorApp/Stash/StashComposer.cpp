@@ -5,6 +5,7 @@
 #include "State/Session/SessionState.h"
 #include "State/Stash/StashState.h"
 #include "Support/StateObserver.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 
@@ -21,9 +22,7 @@ StashComposer::StashComposer(AppState &state, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("stashComposer"));
     fillWithChrome(*this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(10, 10, 10, 10);
-    column->setSpacing(8);
+    auto *column = columnLayout(this, 8, {10, 10, 10, 10});
 
     auto *first = new QHBoxLayout;
     first->setSpacing(7);

@@ -3,6 +3,7 @@
 #include "Stash/StashActionButton.h"
 #include "Stash/StashFiles.h"
 #include "Stash/StashPieces.h"
+#include "Theme/FormLayout.h"
 #include "Theme/MenuText.h"
 #include "Theme/SelectableLabel.h"
 #include "Theme/SharedWidgets.h"
@@ -38,9 +39,7 @@ QLabel *paneLabel(const QString &name, const QFont &font, QWidget *parent)
 StashDetailPane::StashDetailPane(StashDiffParts parts, QWidget *parent) : QWidget(parent), m_parts(std::move(parts))
 {
     setObjectName(QStringLiteral("stashDetailPane"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = columnLayout(this, 0);
     column->addWidget(buildHeader());
     column->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, this));
     m_filesSection = buildFilesSection();
@@ -101,9 +100,7 @@ QWidget *StashDetailPane::buildHeader()
 // The reference, SHA, branch and date on one line, the message under them.
 void StashDetailPane::buildIdentity(QWidget *identityBox, QWidget *header)
 {
-    auto *identity = new QVBoxLayout(identityBox);
-    identity->setContentsMargins(0, 0, 0, 0);
-    identity->setSpacing(5);
+    auto *identity = columnLayout(identityBox, 5);
     auto *line = new QHBoxLayout;
     line->setSpacing(7);
     m_refBadge = stashPill(StashPillTone::accent, monospacedFont(12, QFont::Bold), 7, 2.5, 5, false, header);
@@ -140,9 +137,7 @@ void StashDetailPane::buildIdentity(QWidget *identityBox, QWidget *header)
 // Apply, Pop, Drop and the menu of further actions.
 void StashDetailPane::buildActions(QWidget *actionsBox, QWidget *header)
 {
-    auto *actions = new QHBoxLayout(actionsBox);
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(7);
+    auto *actions = rowLayout(actionsBox, 7);
     auto *apply = new StashActionButton(QStringLiteral("Apply"), StashButtonRole::primary, StashButtonSize::regular, header);
     apply->setToolTip(QStringLiteral("Apply stash changes to working copy (keeps stash in stack)"));
     connect(apply, &QPushButton::clicked, this, [this] {
@@ -200,9 +195,7 @@ QWidget *StashDetailPane::buildFilesSection()
 {
     auto *section = new QWidget(this);
     section->setObjectName(QStringLiteral("stashChangedFiles"));
-    auto *column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = columnLayout(section, 0);
     column->addWidget(buildFilesHeader(section));
     buildFileList(section);
     column->addWidget(new Divider(Qt::Horizontal, 0.5 * Divider::usualOpacity, 0, section));
@@ -215,9 +208,7 @@ QWidget *StashDetailPane::buildFilesHeader(QWidget *section)
 {
     auto *header = new QWidget(section);
     fillWithChrome(*header);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(14, 7, 14, 7);
-    row->setSpacing(8);
+    auto *row = rowLayout(header, 8, {14, 7, 14, 7});
     m_expand = new QToolButton(header);
     m_expand->setObjectName(QStringLiteral("stashFilesToggle"));
     m_expand->setAutoRaise(true);
@@ -244,9 +235,7 @@ QWidget *StashDetailPane::buildFilesHeader(QWidget *section)
 void StashDetailPane::buildFileFilter(QWidget *header)
 {
     m_filterGroup = new QWidget(header);
-    auto *filter = new QHBoxLayout(m_filterGroup);
-    filter->setContentsMargins(0, 0, 0, 0);
-    filter->setSpacing(6);
+    auto *filter = rowLayout(m_filterGroup, 6);
     m_filterName = paneLabel(QStringLiteral("stashFilteredFile"), viewFont(11), m_filterGroup);
     filter->addWidget(m_filterName);
     auto *applyFile = new StashActionButton(QStringLiteral("Apply File"), StashButtonRole::secondary,

@@ -3,6 +3,7 @@
 #include "Stash/StashActionButton.h"
 #include "Stash/StashList.h"
 #include "Stash/StashPieces.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 
@@ -67,9 +68,7 @@ QLabel *cardLabel(const QString &value, const QFont &font, QWidget *parent)
 StashMultiSelectionPane::StashMultiSelectionPane(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("stashMultiSelection"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = columnLayout(this, 0);
 
     auto *header = new QWidget(this);
     fillWithChrome(*header);
@@ -77,9 +76,7 @@ StashMultiSelectionPane::StashMultiSelectionPane(QWidget *parent) : QWidget(pare
     frame->setContentsMargins(16, 12, 16, 12);
     auto *summaryBox = new QWidget(header);
     auto *actionsBox = new QWidget(header);
-    auto *summary = new QHBoxLayout(summaryBox);
-    summary->setContentsMargins(0, 0, 0, 0);
-    summary->setSpacing(10);
+    auto *summary = rowLayout(summaryBox, 10);
     summary->addWidget(new SelectionTile(header));
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
@@ -100,9 +97,7 @@ StashMultiSelectionPane::StashMultiSelectionPane(QWidget *parent) : QWidget(pare
     connect(copy, &QPushButton::clicked, this, [this] { emit copyReferencesRequested(m_stashes); });
     connect(clear, &QPushButton::clicked, this, &StashMultiSelectionPane::clearSelectionRequested);
     connect(m_drop, &QPushButton::clicked, this, [this] { emit dropRequested(m_stashes); });
-    auto *actions = new QHBoxLayout(actionsBox);
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(7);
+    auto *actions = rowLayout(actionsBox, 7);
     for (QWidget *button : std::initializer_list<QWidget *>{copy, clear, m_drop})
         actions->addWidget(button);
     auto *wrap = new StashWrappingRow(summaryBox, actionsBox, 600, header);
@@ -118,9 +113,7 @@ StashMultiSelectionPane::StashMultiSelectionPane(QWidget *parent) : QWidget(pare
     fillWithCanvas(*scroll->viewport());
     m_cards = new QWidget(scroll);
     fillWithCanvas(*m_cards);
-    m_cardColumn = new QVBoxLayout(m_cards);
-    m_cardColumn->setContentsMargins(16, 16, 16, 16);
-    m_cardColumn->setSpacing(6);
+    m_cardColumn = columnLayout(m_cards, 6, {16, 16, 16, 16});
     m_caption = cardLabel(QStringLiteral("SELECTED STASHES (PRESS DELETE TO DROP)"), viewFont(10.5, QFont::DemiBold), m_cards);
     m_caption->setContentsMargins(4, 0, 4, 2);
     scroll->setWidget(m_cards);
@@ -158,9 +151,7 @@ QWidget *StashMultiSelectionPane::makeCard(const StashInfo &stash)
     auto *card = new StashCard(m_cards);
     card->setObjectName(QStringLiteral("stashCard"));
     card->setAccessibleName(stash.refName);
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(12, 9, 12, 9);
-    row->setSpacing(10);
+    auto *row = rowLayout(card, 10, {12, 9, 12, 9});
     auto *pill = stashPill(StashPillTone::accent, monospacedFont(11, QFont::Bold), 7, 3, 5, false, card);
     pill->setText(stash.refName);
     row->addWidget(pill);

@@ -10,6 +10,7 @@
 #include "State/Session/SessionState.h"
 #include "State/Stash/StashState.h"
 #include "Support/StateObserver.h"
+#include "Theme/FormLayout.h"
 #include "Theme/MenuText.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
@@ -170,9 +171,7 @@ QWidget *StashesWorkspaceView::buildLeftPane()
     pane->setObjectName(QStringLiteral("stashListPane"));
     pane->setMinimumWidth(290);
     pane->setMaximumWidth(460);
-    auto *column = new QVBoxLayout(pane);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = columnLayout(pane, 0);
     m_composer = new StashComposer(m_state, pane);
     column->addWidget(m_composer);
     column->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, pane));
@@ -180,9 +179,7 @@ QWidget *StashesWorkspaceView::buildLeftPane()
     m_banner = new QWidget(pane);
     m_banner->setObjectName(QStringLiteral("stashFilterBanner"));
     m_banner->setAutoFillBackground(true);
-    auto *banner = new QHBoxLayout(m_banner);
-    banner->setContentsMargins(10, 6, 10, 6);
-    banner->setSpacing(6);
+    auto *banner = rowLayout(m_banner, 6, {10, 6, 10, 6});
     m_bannerText = makeLabel(QStringLiteral("stashFilterCount"), QString(), viewFont(11, QFont::Medium), m_banner);
     banner->addWidget(m_bannerText, 1);
     QToolButton *clear = makePlainButton(QStringLiteral("Clear"), viewFont(11, QFont::Medium), m_banner);
@@ -213,9 +210,7 @@ QWidget *StashesWorkspaceView::buildListArea()
         fillContextMenu(menu, -1);
         menu.exec(m_noStashes->mapToGlobal(position));
     });
-    auto *none = new QVBoxLayout(m_noStashes);
-    none->setContentsMargins(24, 0, 24, 0);
-    none->setSpacing(10);
+    auto *none = columnLayout(m_noStashes, 10, {24, 0, 24, 0});
     none->addStretch(1);
     none->addWidget(makeLabel(QStringLiteral("noStashesTitle"), QStringLiteral("No stashes saved"), viewFont(13, QFont::Medium),
                          m_noStashes),
@@ -281,9 +276,7 @@ QWidget *StashesWorkspaceView::buildFooter()
     m_footer->setObjectName(QStringLiteral("stashListFooter"));
     fillWithChrome(*m_footer);
     m_footer->setFixedHeight(36);
-    auto *row = new QHBoxLayout(m_footer);
-    row->setContentsMargins(10, 0, 10, 0);
-    row->setSpacing(8);
+    auto *row = rowLayout(m_footer, 8, {10, 0, 10, 0});
     m_count = makeLabel(QStringLiteral("stashCount"), QString(), viewFont(11), m_footer);
     row->addWidget(m_count);
     m_selectionSummary = makeLabel(QStringLiteral("stashSelectionSummary"), QString(), viewFont(11.5, QFont::Medium), m_footer);

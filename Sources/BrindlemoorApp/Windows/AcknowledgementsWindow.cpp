@@ -1,6 +1,7 @@
 #include "Windows/AcknowledgementsWindow.h"
 
 #include "Theme/ControlNames.h"
+#include "Theme/FormLayout.h"
 
 #include <QDesktopServices>
 #include <QFontDatabase>
@@ -40,9 +41,7 @@ AcknowledgementsWindow::AcknowledgementsWindow(QList<OpenSourceComponent> compon
     setMinimumSize(560, 380);
     resize(760, 540);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = columnLayout(this, 0);
     QLabel *header = plainLabel(this, 10);
     header->setText(QStringLiteral("Brindlemoor uses the following open-source components. Here you find all their "
                                    "copyright and licence notices."));
@@ -67,9 +66,7 @@ AcknowledgementsWindow::AcknowledgementsWindow(QList<OpenSourceComponent> compon
     }
 
     m_detail = new QWidget(splitter);
-    auto *detailLayout = new QVBoxLayout(m_detail);
-    detailLayout->setContentsMargins(20, 14, 20, 14);
-    detailLayout->setSpacing(3);
+    auto *detailLayout = columnLayout(m_detail, 3, {20, 14, 20, 14});
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(8);
     m_name = plainLabel(m_detail, 13, QFont::DemiBold);

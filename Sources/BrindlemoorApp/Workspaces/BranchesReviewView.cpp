@@ -4,6 +4,7 @@
 #include "State/Session/SessionState.h"
 #include "State/WorkspaceActions.h"
 #include "Support/StateObserver.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
@@ -108,18 +109,14 @@ BranchesReviewView::BranchesReviewView(AppState &state, std::shared_ptr<Confirme
 {
     setObjectName(QStringLiteral("branchesReviewScreen"));
     fillWithCanvas(*this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = columnLayout(this, 0);
 
     auto *header = new WorkspaceHeaderBar(this);
     header->row()->addWidget(workspaceTitle(QStringLiteral("Branches Review"), header));
     header->row()->addStretch(1);
     auto *picker = new QWidget(header);
     picker->setAccessibleName(QStringLiteral("Branch Filter"));
-    auto *pickerRow = new QHBoxLayout(picker);
-    pickerRow->setContentsMargins(0, 0, 0, 0);
-    pickerRow->setSpacing(0);
+    auto *pickerRow = rowLayout(picker, 0);
     m_segments->setExclusive(true);
     for (const BranchFilter filter : allFilters) {
         auto *segment = new SegmentButton(rawValue(filter), picker);
@@ -204,9 +201,7 @@ QWidget *BranchesReviewView::makeRow(const BranchInfo &branch, QWidget *parent)
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("branchRow"));
     row->setAccessibleName(branch.name);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 4, 0, 4);
-    line->setSpacing(10);
+    auto *line = rowLayout(row, 10, {0, 4, 0, 4});
     line->addWidget(iconLabel(QStringLiteral("arrow.triangle.branch"),
                               branch.isCurrent ? colors.accent : colors.secondaryText, 14, row));
 

@@ -2,6 +2,7 @@
 // as a preview, in the editor, or as a message when it cannot be shown as text.
 
 #include "Workspaces/HookList.h"
+#include "Theme/FormLayout.h"
 #include "Workspaces/HookScriptTextView.h"
 #include "Workspaces/HooksWorkspaceView.h"
 #include "State/AppState.h"
@@ -116,15 +117,11 @@ QWidget *HooksWorkspaceView::buildDetailPane()
     m_detailStack->addWidget(m_placeholder);
 
     m_detail = new QWidget(m_detailStack);
-    auto *column = new QVBoxLayout(m_detail);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = columnLayout(m_detail, 0);
     auto *header = new QWidget(m_detail);
     header->setObjectName(QStringLiteral("hookDetailHeader"));
     fillWithChrome(*header);
-    auto *lines = new QVBoxLayout(header);
-    lines->setContentsMargins(12, 12, 12, 12);
-    lines->setSpacing(6);
+    auto *lines = columnLayout(header, 6, {12, 12, 12, 12});
 
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
@@ -209,20 +206,14 @@ QWidget *HooksWorkspaceView::buildDetailPane()
     m_body->insertWidget(binaryPage, messagePage(m_binaryText, 12.5, QStringLiteral("doc"), 26, &ViewColors::secondaryText,
                                                  m_body));
     auto *preview = new QWidget(m_body);
-    auto *previewColumn = new QVBoxLayout(preview);
-    previewColumn->setContentsMargins(0, 0, 0, 0);
-    previewColumn->setSpacing(0);
+    auto *previewColumn = columnLayout(preview, 0);
     // The notice bar and the divider under it come and go together.
     m_truncationBar = new QWidget(preview);
     m_truncationBar->setObjectName(QStringLiteral("hookTruncationNotice"));
-    auto *noticeColumn = new QVBoxLayout(m_truncationBar);
-    noticeColumn->setContentsMargins(0, 0, 0, 0);
-    noticeColumn->setSpacing(0);
+    auto *noticeColumn = columnLayout(m_truncationBar, 0);
     m_truncationNotice = new QWidget(m_truncationBar);
     m_truncationNotice->setAutoFillBackground(true);
-    auto *noticeRow = new QHBoxLayout(m_truncationNotice);
-    noticeRow->setContentsMargins(12, 6, 12, 6);
-    noticeRow->setSpacing(6);
+    auto *noticeRow = rowLayout(m_truncationNotice, 6, {12, 6, 12, 6});
     noticeRow->addWidget(new SymbolLabel(QStringLiteral("info.circle"), 11, &ViewColors::orange, m_truncationNotice));
     m_truncationText = new QLabel(
         QStringLiteral("Showing first 512 KB of file. Use “Open in Editor” to edit the full script."), m_truncationNotice);

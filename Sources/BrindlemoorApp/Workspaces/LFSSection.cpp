@@ -4,6 +4,7 @@
 #include "State/Submodules/SubmodulesState.h"
 #include "Support/StateObserver.h"
 #include "Theme/AppTheme.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
@@ -34,9 +35,7 @@ QWidget *symbolNote(const QString &symbol, const QColor &tint, const QString &te
 {
     auto *note = new QWidget(parent);
     note->setAccessibleName(text);
-    auto *line = new QHBoxLayout(note);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
+    auto *line = rowLayout(note, 6);
     auto *icon = new QLabel(note);
     icon->setPixmap(windowSymbolPixmap(symbol, tint, 13, parent->devicePixelRatioF()));
     line->addWidget(icon, 0, Qt::AlignTop);
@@ -62,9 +61,7 @@ LFSSection::LFSSection(AppState &state, QWidget *parent)
 {
     setObjectName(QStringLiteral("lfsSection"));
     setAccessibleName(QStringLiteral("Git LFS"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(10);
+    auto *column = columnLayout(this, 10, {8, 8, 8, 8});
     auto *header = new QHBoxLayout;
     header->addWidget(workspaceLabel(QStringLiteral("Git LFS"), viewFont(13, QFont::DemiBold), &ViewColors::primaryText, this));
     m_version = workspaceLabel(QString(), monospacedFont(11), &ViewColors::secondaryText, this);
@@ -195,9 +192,7 @@ void LFSSection::addActions(const LFSRepositoryStatus &status, bool usesLFS, con
         add(warning);
     }
     auto *row = new QWidget(m_body);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
+    auto *line = rowLayout(row, 8);
     const auto action = [&](const QString &title, const QString &help, const LFSAction &lfsAction, bool enabled) {
         auto *button = workspaceButton(title, title, row);
         button->setToolTip(help);
@@ -235,9 +230,7 @@ void LFSSection::addPatterns(const LFSRepositoryStatus &status, const ViewColors
         const QString where = pattern.source + QLatin1Char(':') + QString::number(pattern.lineNumber);
         row->setAccessibleName(pattern.pattern + (pattern.isTracked ? QStringLiteral(", tracked") : QStringLiteral(", not tracked")) +
                                (pattern.isLockable ? QStringLiteral(", lockable") : QString()) + QStringLiteral(", ") + where);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
+        auto *line = rowLayout(row, 8);
         auto *icon = new QLabel(row);
         icon->setObjectName(pattern.isTracked ? QStringLiteral("trackedIcon") : QStringLiteral("untrackedIcon"));
         icon->setPixmap(windowSymbolPixmap(pattern.isTracked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("minus.circle"),
@@ -261,9 +254,7 @@ void LFSSection::addPatterns(const LFSRepositoryStatus &status, const ViewColors
 QWidget *LFSSection::trackRow()
 {
     auto *row = new QWidget(m_body);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
+    auto *line = rowLayout(row, 8);
     m_pattern = new QLineEdit(row);
     m_pattern->setObjectName(QStringLiteral("trackPatternField"));
     m_pattern->setAccessibleName(QStringLiteral("Track pattern"));

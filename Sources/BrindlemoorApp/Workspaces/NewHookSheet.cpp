@@ -2,6 +2,7 @@
 
 #include "State/AppState.h"
 #include "State/Hooks/HooksState.h"
+#include "Theme/FormLayout.h"
 #include "Theme/ViewTheme.h"
 
 #include "Safety/GitHookCatalog.h"
@@ -34,9 +35,7 @@ NewHookSheet::NewHookSheet(AppState &state, const QString &preselected, const st
     setAccessibleName(QStringLiteral("Create Git Hook"));
     setFixedWidth(440);
     const ViewColors colors = ViewColors::from(palette());
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(18, 18, 18, 18);
-    column->setSpacing(14);
+    auto *column = columnLayout(this, 14, {18, 18, 18, 18});
 
     auto *title = new QLabel(QStringLiteral("Create Git Hook"), this);
     title->setFont(viewFont(15, QFont::DemiBold));

@@ -4,6 +4,7 @@
 #include "State/Submodules/SubmodulesState.h"
 #include "Support/StateObserver.h"
 #include "Theme/AppTheme.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SelectableLabel.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
@@ -55,9 +56,7 @@ SubmodulesSection::SubmodulesSection(AppState &state, QWidget *parent)
 {
     setObjectName(QStringLiteral("submodulesSection"));
     setAccessibleName(QStringLiteral("Submodules"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(8);
+    auto *column = columnLayout(this, 8, {8, 8, 8, 8});
     auto *header = new QHBoxLayout;
     m_title = workspaceLabel(QString(), viewFont(13, QFont::DemiBold), &ViewColors::primaryText, this);
     header->addWidget(m_title);
@@ -147,9 +146,7 @@ QWidget *SubmodulesSection::makeRow(const SubmoduleEntry &entry, QWidget *parent
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("submoduleRow"));
     row->setAccessibleName(entry.path);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 4, 0, 4);
-    line->setSpacing(10);
+    auto *line = rowLayout(row, 10, {0, 4, 0, 4});
     auto *icon = new QLabel(row);
     icon->setObjectName(QStringLiteral("stateIcon"));
     icon->setPixmap(windowSymbolPixmap(shown.symbol, shown.color, 14, devicePixelRatioF()));

@@ -6,6 +6,7 @@
 #include "State/SafetyConfirmations.h"
 #include "State/WorkspaceActions.h"
 #include "Support/StateObserver.h"
+#include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
@@ -34,9 +35,7 @@ WorktreesView::WorktreesView(AppState &state, std::shared_ptr<Confirmer> confirm
 {
     setObjectName(QStringLiteral("worktreesScreen"));
     fillWithCanvas(*this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = columnLayout(this, 0);
     auto *header = new WorkspaceHeaderBar(this);
     m_title = workspaceTitle(QString(), header);
     header->row()->addWidget(m_title);
@@ -102,9 +101,7 @@ QWidget *WorktreesView::makeRow(const WorktreeInfo &worktree, bool isCurrent, qi
     row->setObjectName(QStringLiteral("worktreeRow"));
     const QString folderName = QFileInfo(worktree.path).fileName();
     row->setAccessibleName(folderName);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 4, 0, 4);
-    line->setSpacing(12);
+    auto *line = rowLayout(row, 12, {0, 4, 0, 4});
     auto *icon = new QLabel(row);
     icon->setObjectName(isCurrent ? QStringLiteral("currentIcon") : QStringLiteral("folderIcon"));
     icon->setPixmap(windowSymbolPixmap(isCurrent ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("folder"),
