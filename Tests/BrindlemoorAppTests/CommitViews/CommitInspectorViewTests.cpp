@@ -14,6 +14,7 @@
 #include "Theme/SelectableLabel.h"
 #include "Theme/SharedWidgets.h"
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 
 #include "ScreenCapture.h"
@@ -103,7 +104,7 @@ TEST(CommitInspectorTexts, DatesKeepTheirSecondsAndCountsTakeTheirNumber)
     }
 }
 
-class Inspector : public ::testing::Test {
+class Inspector : public test::ShownRepositoryFixture {
 protected:
     void SetUp() override
     {
@@ -122,8 +123,7 @@ protected:
                                        "comes in as a submodule so it keeps its history.")});
         repository.git({QStringLiteral("tag"), QStringLiteral("v1.0")});
         head = repository.headOid();
-        state = harness.make();
-        test::showRepository(*state, repository.path());
+        ShownRepositoryFixture::show();
         QObject::connect(&state->history(), &HistoryState::fileHistoryRequested,
                          [this](const QString &path, const std::optional<QString> &revision) {
                              presented.append({QStringLiteral("history"), path, revision.value_or(QString())});
@@ -154,12 +154,9 @@ protected:
         return titles;
     }
 
-    test::StateHarness harness;
-    test::TestRepository repository = test::TestRepository::init();
     std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
     QString root;
     QString head;
-    std::unique_ptr<AppState> state;
     std::unique_ptr<CommitInspectorView> view;
     QList<QStringList> presented;
 };

@@ -13,6 +13,7 @@
 #include "State/Session/SessionState.h"
 #include "Theme/SharedWidgets.h"
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 #include "HistoryViews/HistoryViewsTestSupport.h"
 
@@ -40,7 +41,7 @@ namespace {
 
 using test::eventually;
 
-class Blame : public ::testing::Test {
+class Blame : public test::ShownRepositoryFixture {
 protected:
     void SetUp() override
     {
@@ -50,8 +51,7 @@ protected:
         second = repository.commitFile(QStringLiteral("src/app.cpp"), "int main() {\n  return 0;\n}\n// tail\n",
                                        QStringLiteral("Indent and tail"));
         repository.writeFile(QStringLiteral("src/app.cpp"), "int main() {\n  return 0;\n}\n// tail\nint extra;\n");
-        state = harness.make();
-        test::showRepository(*state, repository.path());
+        ShownRepositoryFixture::show();
     }
     std::unique_ptr<BlameSheet> open(const QString &path, const std::optional<QString> &revision = std::nullopt)
     {
@@ -71,11 +71,8 @@ protected:
         return list;
     }
 
-    test::StateHarness harness;
-    test::TestRepository repository = test::TestRepository::init();
     QString first;
     QString second;
-    std::unique_ptr<AppState> state;
 };
 
 const QString uncommitted(40, QLatin1Char('0'));

@@ -12,6 +12,7 @@
 
 #include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 
 #include "Git/GitRunner.h"
@@ -44,7 +45,7 @@ QByteArray numbered(int count, const QByteArray &prefix)
     return text;
 }
 
-class CompareSheet : public ::testing::Test {
+class CompareSheet : public test::ShownRepositoryFixture {
 protected:
     void SetUp() override
     {
@@ -67,8 +68,7 @@ protected:
         repository.commitAll(QStringLiteral("move and mode"));
         repository.checkout(main);
         repository.commitFile(QStringLiteral("main.txt"), "main\n", QStringLiteral("on main"));
-        state = harness.make();
-        test::showRepository(*state, repository.path());
+        ShownRepositoryFixture::show();
         refresh();
     }
     void refresh()
@@ -113,11 +113,8 @@ protected:
         ADD_FAILURE() << "no file " << path.toStdString();
     }
 
-    test::StateHarness harness;
-    test::TestRepository repository = test::TestRepository::init();
     QString main;
     QString baseOID;
-    std::unique_ptr<AppState> state;
 };
 
 TEST_F(CompareSheet, StartsEmptyAndComparesOnReturnOnAChosenRefAndOnTheButton)

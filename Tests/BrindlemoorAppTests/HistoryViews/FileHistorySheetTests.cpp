@@ -16,6 +16,7 @@
 #include "Theme/SharedWidgets.h"
 
 #include "DiffViews/DiffViewTestSupport.h"
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 #include "HistoryViews/HistoryViewsTestSupport.h"
 
@@ -42,7 +43,7 @@ namespace {
 
 using test::eventually;
 
-class FileHistory : public ::testing::Test {
+class FileHistory : public test::ShownRepositoryFixture {
 protected:
     void SetUp() override
     {
@@ -65,8 +66,7 @@ protected:
         renamedAgain = repository.commitAll(QStringLiteral("Second rename"));
         repository.removeFile(QStringLiteral("c.txt"));
         deleted = repository.commitAll(QStringLiteral("Delete the copy"));
-        state = harness.make();
-        test::showRepository(*state, repository.path());
+        ShownRepositoryFixture::show();
     }
     std::unique_ptr<FileHistorySheet> open(const QString &path, const std::optional<QString> &revision = std::nullopt)
     {
@@ -86,10 +86,7 @@ protected:
         return list;
     }
 
-    test::StateHarness harness;
-    test::TestRepository repository = test::TestRepository::init();
     QString created, changed, renamed, sideCommit, mainCommit, copied, renamedAgain, deleted;
-    std::unique_ptr<AppState> state;
 };
 
 TEST_F(FileHistory, FollowsTwoRenamesAndBothSidesOfAMergeAndNotesEachOldName)

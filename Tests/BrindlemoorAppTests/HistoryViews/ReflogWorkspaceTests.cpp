@@ -16,6 +16,7 @@
 #include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 #include "HistoryViews/HistoryViewsTestSupport.h"
 
@@ -48,7 +49,7 @@ QMenu *submenu(const QMenu &menu, int index)
     return menu.actions().at(index)->menu();
 }
 
-class ReflogWorkspace : public ::testing::Test {
+class ReflogWorkspace : public test::ShownRepositoryFixture {
 protected:
     void SetUp() override
     {
@@ -57,8 +58,7 @@ protected:
         repository.git({QStringLiteral("reset"), QStringLiteral("--quiet"), QStringLiteral("--hard"), first});
         repository.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("--detach"), second});
         repository.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("-")});
-        state = harness.make();
-        test::showRepository(*state, repository.path());
+        ShownRepositoryFixture::show();
         refresh();
         view = std::make_unique<ReflogWorkspaceView>(*state, new QWidget);
         view->resize(900, 560);
@@ -91,11 +91,8 @@ protected:
         return row ? std::optional<QString>(row->commit.oid()) : std::nullopt;
     }
 
-    test::StateHarness harness;
-    test::TestRepository repository = test::TestRepository::init();
     QString first;
     QString second;
-    std::unique_ptr<AppState> state;
     std::unique_ptr<ReflogWorkspaceView> view;
 };
 

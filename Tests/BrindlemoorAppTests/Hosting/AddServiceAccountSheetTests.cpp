@@ -27,14 +27,8 @@ namespace {
 
 using test::eventually;
 
-class AddServiceAccountSheetTest : public ::testing::Test {
+class AddServiceAccountSheetTest : public test::AccountFormsFixture {
 protected:
-    void SetUp() override
-    {
-        state = harness.make();
-        window.resize(700, 500);
-        window.show();
-    }
     void TearDown() override
     {
         for (const ServiceAccount &account : state->accounts().serviceAccounts.get())
@@ -55,10 +49,6 @@ protected:
             return std::nullopt;
         return state->accounts().serviceAccounts->first();
     }
-
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
-    QWidget window;
 };
 
 TEST_F(AddServiceAccountSheetTest, EachKindShowsItsTitleHostAndOrganisationRow)

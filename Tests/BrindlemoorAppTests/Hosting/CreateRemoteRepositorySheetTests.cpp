@@ -29,14 +29,8 @@ namespace {
 
 using test::eventually;
 
-class CreateRemoteRepoSheetTest : public ::testing::Test {
+class CreateRemoteRepoSheetTest : public test::AccountFormsFixture {
 protected:
-    void SetUp() override
-    {
-        state = harness.make();
-        window.resize(700, 500);
-        window.show();
-    }
     std::unique_ptr<CreateRemoteRepoSheet> openSheet(const ServiceAccount &account)
     {
         auto sheet = std::make_unique<CreateRemoteRepoSheet>(state->accounts(), account, &window);
@@ -49,9 +43,6 @@ protected:
     }
 
     test::GiteaLoopbackService service;
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
-    QWidget window;
 };
 
 TEST_F(CreateRemoteRepoSheetTest, TheButtonWaitsForANameAndReturnNeverCreates)

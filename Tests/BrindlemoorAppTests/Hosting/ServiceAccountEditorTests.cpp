@@ -30,14 +30,9 @@ namespace {
 
 using test::eventually;
 
-class ServiceAccountEditorTest : public ::testing::Test {
+class ServiceAccountEditorTest : public test::AccountFormsFixture {
 protected:
-    void SetUp() override
-    {
-        state = harness.make();
-        window.resize(760, 560);
-        window.show();
-    }
+    ServiceAccountEditorTest() : AccountFormsFixture(QSize(760, 560)) {}
     std::unique_ptr<ServiceAccountEditorView> editorFor(const ServiceAccount &account)
     {
         auto editor = std::make_unique<ServiceAccountEditorView>(state->accounts(), confirmer, account, &window);
@@ -59,9 +54,6 @@ protected:
     }
 
     test::GiteaLoopbackService service;
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
-    QWidget window;
     std::shared_ptr<Confirmer> confirmer = std::make_shared<DialogConfirmer>([this] { return &window; });
 };
 

@@ -1,20 +1,26 @@
 #pragma once
 // What the tests of the account forms share: a Gitea-family service on loopback whose listing
 // replays a recorded reply and whose creations can be held or refused, accounts on it whose keyring
-// items are removed afterwards, and keys as a person uses them.
+// items are removed afterwards, keys as a person uses them, and a state with a shown window for the
+// forms to open over.
 
 #include "Credentials/ServiceAccount.h"
+#include "State/AppState.h"
 
 #include "LoopbackHttpServer.h"
 #include "ShownWindows.h"
+#include "State/StateTestSupport.h"
 
 #include <QList>
 #include <QSemaphore>
+#include <QSize>
 #include <QString>
+#include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
-
-class QWidget;
+#include <memory>
 
 namespace brindlemoor {
 class AccountsState;
@@ -53,5 +59,25 @@ private:
 
 // The key to whatever has the focus in `window`, else to the window.
 void pressKey(QWidget *window, Qt::Key key);
+
+class AccountFormsFixture : public ::testing::Test {
+protected:
+    explicit AccountFormsFixture(QSize windowSize = QSize(700, 500)) : m_windowSize(windowSize) {}
+    void SetUp() override
+    {
+        state = harness.make();
+        window.resize(m_windowSize);
+        window.show();
+    }
+    // The state goes before a loopback service its accounts talk to.
+    void TearDown() override { state.reset(); }
+
+    StateHarness harness;
+    std::unique_ptr<AppState> state;
+    QWidget window;
+
+private:
+    QSize m_windowSize;
+};
 
 } // namespace brindlemoor::test

@@ -82,19 +82,14 @@ TEST_F(BranchSheets, PushSheetPushesAndForcesWithALeaseAfterTheSheetIsGone)
     EXPECT_EQ(remoteTip(), repository.headOid());
 
     // Someone else pushed meanwhile: the lease refuses and the window says why.
-    auto other = test::TestRepository::init();
-    other.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), remote->path()});
-    other.git({QStringLiteral("fetch"), QStringLiteral("origin")});
-    other.git({QStringLiteral("reset"), QStringLiteral("--hard"), QStringLiteral("origin/") + branch});
-    other.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("theirs"));
-    other.git({QStringLiteral("push"), QStringLiteral("origin"), QStringLiteral("HEAD:") + branch});
+    const QString theirs = pushFromElsewhere(branch, QStringLiteral("theirs"));
     repository.git({QStringLiteral("fetch"), QStringLiteral("origin")});
     repository.git({QStringLiteral("commit"), QStringLiteral("--amend"), QStringLiteral("-m"), QStringLiteral("mine")});
     refresh();
     pushWithLeaseFromSheet();
     EXPECT_EQ(outcome(QStringLiteral("Force Push (Lease)")), QStringLiteral("Force Push (Lease) failed"));
     EXPECT_TRUE(state->lastError.get().value_or(QString()).contains(QStringLiteral("Someone else may have pushed")));
-    EXPECT_EQ(remoteTip(), other.headOid());
+    EXPECT_EQ(remoteTip(), theirs);
 }
 
 TEST_F(BranchSheets, ForcePushWithLeaseAsksFirstAndCancelChangesNothing)

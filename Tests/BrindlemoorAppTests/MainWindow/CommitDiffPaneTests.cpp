@@ -10,6 +10,7 @@
 #include "DiffViews/ImageDiffView.h"
 #include "DiffViews/SideBySideDiffView.h"
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 
 #include "ScreenCapture.h"
@@ -29,7 +30,7 @@ namespace {
 
 using test::eventually;
 
-class CommitDiffPaneTest : public ::testing::Test {
+class CommitDiffPaneTest : public test::ShownRepositoryFixture {
 protected:
     void SetUp() override
     {
@@ -39,8 +40,7 @@ protected:
         repository.git({QStringLiteral("add"), QStringLiteral("-A")});
         repository.git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("warmer")});
         head = repository.headOid();
-        state = harness.make();
-        test::showRepository(*state, repository.path());
+        ShownRepositoryFixture::show();
         pane.reset(makeCommitDiffPane(*state, nullptr));
         pane->resize(760, 480);
     }
@@ -57,10 +57,7 @@ protected:
         return pane->findChild<View *>();
     }
 
-    test::StateHarness harness;
-    test::TestRepository repository = test::TestRepository::init();
     QString head;
-    std::unique_ptr<AppState> state;
     std::unique_ptr<CommitDiffPane> pane;
 };
 

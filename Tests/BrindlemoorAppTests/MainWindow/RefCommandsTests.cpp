@@ -70,14 +70,12 @@ TEST(SidebarMenuNames, CopiedRemoteURLsCarryNoUserInfo)
         EXPECT_EQ(urlWithoutUserInfo(QString::fromUtf8(url)), QString::fromUtf8(shown)) << url;
 }
 
-class RefMenus : public ::testing::Test {
+class RefMenus : public test::PushedWindowFixture {
 protected:
     void SetUp() override
     {
-        repository.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("first"));
+        PushedWindowFixture::SetUp();
         main = repository.currentBranch();
-        origin = std::make_unique<test::TestRepository>(repository.addBareRemote());
-        repository.git({QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("origin"), QStringLiteral("HEAD")});
         team = std::make_unique<test::TestRepository>(repository.addBareRemote(QStringLiteral("team/a")));
         repository.git({QStringLiteral("push"), QStringLiteral("team/a"), QStringLiteral("HEAD:refs/heads/x")});
         repository.git({QStringLiteral("fetch"), QStringLiteral("team/a")});
@@ -97,6 +95,12 @@ protected:
         test::showRepository(*state, repository.path());
         window = std::make_unique<MainWindowController>(state.get());
         refresh();
+    }
+    // The window and its state go before the repositories they show.
+    void TearDown() override
+    {
+        window.reset();
+        state.reset();
     }
     void refresh()
     {
@@ -131,13 +135,8 @@ protected:
         return !where.git({QStringLiteral("branch"), QStringLiteral("--list"), branch}).trimmed().isEmpty();
     }
 
-    test::TestRepository repository = test::TestRepository::init();
     QString main;
-    std::unique_ptr<test::TestRepository> origin;
     std::unique_ptr<test::TestRepository> team;
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<MainWindowController> window;
 };
 
 TEST_F(RefMenus, EachRefOffersItsCommandsEnabledAsItsStateAllows)
@@ -275,7 +274,7 @@ TEST_F(RefMenus, RemoteBranchesAndTagsAreDeletedAndPushedOnTheirRemote)
 
     choose(QStringLiteral("tag:v1"), QStringLiteral("Push Tag \"v1\" to \"origin\""));
     EXPECT_EQ(outcome(QStringLiteral("Push tag v1")), QStringLiteral("Push tag v1 succeeded"));
-    EXPECT_EQ(origin->git({QStringLiteral("tag"), QStringLiteral("--list")}).trimmed(), QByteArray("v1"));
+    EXPECT_EQ(remote->git({QStringLiteral("tag"), QStringLiteral("--list")}).trimmed(), QByteArray("v1"));
 
     harness.confirmer->answers = {0};
     choose(QStringLiteral("tag:v1"), QStringLiteral("Delete Tag \"v1\"…"));

@@ -41,7 +41,7 @@ namespace {
 
 using test::eventually;
 
-class SameNameRefs : public ::testing::Test {
+class SameNameRefs : public test::WindowFixture {
 protected:
     void SetUp() override
     {
@@ -78,6 +78,12 @@ protected:
         window = std::make_unique<MainWindowController>(state.get());
         window->setConfirmer(harness.confirmer);
         refresh();
+    }
+    // The window and its state go before the repositories they show.
+    void TearDown() override
+    {
+        window.reset();
+        state.reset();
     }
     void refresh()
     {
@@ -143,7 +149,6 @@ protected:
     static QString local(const QString &branch) { return QStringLiteral("local:br:refs/heads/") + branch; }
     static QString remote(const QString &branch) { return QStringLiteral("remote:br:refs/remotes/") + branch; }
 
-    test::TestRepository repository = test::TestRepository::init();
     QString main;
     QString first;
     QString stable;
@@ -151,9 +156,6 @@ protected:
     QString teamY;
     std::unique_ptr<test::TestRepository> origin;
     std::unique_ptr<test::TestRepository> team;
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<MainWindowController> window;
 };
 
 TEST_F(SameNameRefs, TheRefsAreListedByTheirOwnNames)

@@ -30,13 +30,11 @@ namespace {
 
 using test::eventually;
 
-class SidebarMenu : public ::testing::Test {
+class SidebarMenu : public test::PushedWindowFixture {
 protected:
     void SetUp() override
     {
-        repository.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("first"));
-        remote = std::make_unique<test::TestRepository>(repository.addBareRemote());
-        repository.git({QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("origin"), QStringLiteral("HEAD")});
+        PushedWindowFixture::SetUp();
         repository.createBranch(QStringLiteral("topic"));
         repository.git({QStringLiteral("tag"), QStringLiteral("v1")});
         linked = std::make_unique<test::TestRepository>(repository.addWorktree(QStringLiteral("side")));
@@ -46,6 +44,12 @@ protected:
         window = std::make_unique<MainWindowController>(state.get());
         window->setConfirmer(harness.confirmer);
         QCoreApplication::processEvents(); // the window renders what changed
+    }
+    // The window and its state go before the repositories they show.
+    void TearDown() override
+    {
+        window.reset();
+        state.reset();
     }
     void refresh()
     {
@@ -64,12 +68,7 @@ protected:
         });
     }
 
-    test::TestRepository repository = test::TestRepository::init();
-    std::unique_ptr<test::TestRepository> remote;
     std::unique_ptr<test::TestRepository> linked;
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<MainWindowController> window;
 };
 
 TEST_F(SidebarMenu, EachNodeOffersTheCommandsThatFitIt)

@@ -70,19 +70,14 @@ TEST_F(Commands, SyncStashPopAndUndo)
     EXPECT_EQ(remote->gitText({QStringLiteral("rev-parse"), branch}), repository.headOid());
 
     // Someone else pushes; fetch sees it, pull brings it in.
-    auto other = test::TestRepository::init();
-    other.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), remote->path()});
-    other.git({QStringLiteral("fetch"), QStringLiteral("origin")});
-    other.git({QStringLiteral("reset"), QStringLiteral("--hard"), QStringLiteral("origin/") + branch});
-    other.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("third"));
-    other.git({QStringLiteral("push"), QStringLiteral("origin"), QStringLiteral("HEAD:") + branch});
+    const QString theirs = pushFromElsewhere(branch, QStringLiteral("third"));
     const QString beforePull = repository.headOid();
     window->run(CommandId::fetchAll);
     EXPECT_EQ(outcome(QStringLiteral("Fetch")), QStringLiteral("Fetch succeeded"));
-    EXPECT_EQ(repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("origin/") + branch}), other.headOid());
+    EXPECT_EQ(repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("origin/") + branch}), theirs);
     window->run(CommandId::pull);
     EXPECT_EQ(outcome(QStringLiteral("Pull")), QStringLiteral("Pull succeeded"));
-    EXPECT_EQ(repository.headOid(), other.headOid());
+    EXPECT_EQ(repository.headOid(), theirs);
 
     // The pull was journaled, so undo takes the branch back.
     ASSERT_TRUE(state->operations().latestUndoLabel.get().has_value());

@@ -109,6 +109,18 @@ protected:
         repository.git({QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("origin"), QStringLiteral("HEAD")});
     }
 
+    // Someone else's clone commits c.txt onto the remote's `branch` and pushes it; returns that commit.
+    QString pushFromElsewhere(const QString &branch, const QString &message) const
+    {
+        TestRepository other = TestRepository::init();
+        other.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), remote->path()});
+        other.git({QStringLiteral("fetch"), QStringLiteral("origin")});
+        other.git({QStringLiteral("reset"), QStringLiteral("--hard"), QStringLiteral("origin/") + branch});
+        const QString commit = other.commitFile(QStringLiteral("c.txt"), "c\n", message);
+        other.git({QStringLiteral("push"), QStringLiteral("origin"), QStringLiteral("HEAD:") + branch});
+        return commit;
+    }
+
     std::unique_ptr<TestRepository> remote;
 };
 

@@ -32,6 +32,7 @@
 #include "State/StateTestSupport.h"
 #include "State/Stash/StashState.h"
 
+#include "FakeExecutable.h"
 #include "ScreenCapture.h"
 #include "Support/TemporaryDirectory.h"
 #include "TestRepository.h"
@@ -373,12 +374,7 @@ TEST_F(Modes, OpenInTerminalStartsATerminalFromPathInTheRepository)
     makeWindow();
     const test::TemporaryDirectory bin;
     const QString marker = bin.filePath(QStringLiteral("started-in"));
-    const QString script = bin.filePath(QStringLiteral("xterm"));
-    QFile file(script);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\npwd > '" + marker.toUtf8() + "'\n");
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    test::writeFakeExecutable(bin.path(), QStringLiteral("xterm"), "pwd > '" + marker.toUtf8() + "'");
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.path().toUtf8());
     window->run(CommandId::openInTerminal);

@@ -32,6 +32,7 @@
 #include "Workspaces/RepositorySettingsView.h"
 #include "Workspaces/WorktreesView.h"
 
+#include "FakeExecutable.h"
 #include "ScreenCapture.h"
 #include "TestRepository.h"
 
@@ -241,11 +242,7 @@ TEST_F(RealWindow, EveryCommandIsOfferedAndItsMenuItemRunsIt)
     // The terminal the window starts: one that leaves a mark.
     const test::TemporaryDirectory bin;
     const QString started = bin.filePath(QStringLiteral("started"));
-    QFile terminal(bin.filePath(QStringLiteral("xterm")));
-    ASSERT_TRUE(terminal.open(QIODevice::WriteOnly));
-    terminal.write("#!/bin/sh\n: > '" + started.toUtf8() + "'\n");
-    terminal.close();
-    terminal.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    test::writeFakeExecutable(bin.path(), QStringLiteral("xterm"), ": > '" + started.toUtf8() + "'");
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.path().toUtf8());
     const auto face = [&] {

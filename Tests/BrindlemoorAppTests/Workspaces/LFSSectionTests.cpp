@@ -5,6 +5,7 @@
 #include "Workspaces/LFSSection.h"
 #include "State/Submodules/SubmodulesState.h"
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 
 #include "AccessibilityWalk.h"
@@ -26,7 +27,7 @@ namespace {
 
 using test::eventually;
 
-class LFS : public ::testing::Test {
+class LFS : public test::ShownRepositoryFixture {
 protected:
     void SetUp() override
     {
@@ -38,8 +39,7 @@ protected:
     }
     void open()
     {
-        state = harness.make();
-        test::showRepository(*state, repository.path());
+        ShownRepositoryFixture::show();
         section = std::make_unique<LFSSection>(*state);
         section->resize(640, 400);
         section->show();
@@ -64,9 +64,6 @@ protected:
         return section->findChild<T *>(name);
     }
 
-    test::TestRepository repository = test::TestRepository::init();
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
     std::unique_ptr<LFSSection> section;
 };
 

@@ -78,6 +78,16 @@ FileEventStream::FolderFilter everything()
     return [](const QString &) { return FileEventStream::FolderRule::watch; };
 }
 
+// A stream over `root` that watches at most `watchLimit` folders and polls every 50 ms past that.
+std::unique_ptr<FileEventStream> streamWatchingAtMost(const TemporaryDirectory &root, Collector &collector,
+                                                      std::size_t watchLimit)
+{
+    FileEventStream::Options options;
+    options.watchLimit = watchLimit;
+    options.pollInterval = 50ms;
+    return FileEventStream::start({root.path()}, everything(), collector.handler(), options);
+}
+
 } // namespace
 
 TEST(FileEventStreamTest, NewFoldersAreWatchedAndWhatTheyHeldEarlyIsReported)
@@ -208,10 +218,7 @@ TEST(FileEventStreamTest, WatchLimitAtStartFallsBackToPollingThatSeesEveryKindOf
     writeFile(root.filePath(QStringLiteral("a/same-size.txt")), "aaaa");
     writeFile(root.filePath(QStringLiteral("b/doomed.txt")), "x");
     Collector collector;
-    FileEventStream::Options options;
-    options.watchLimit = 2;
-    options.pollInterval = 50ms;
-    auto stream = FileEventStream::start({root.path()}, everything(), collector.handler(), options);
+    auto stream = streamWatchingAtMost(root, collector, 2);
     ASSERT_TRUE(stream);
     EXPECT_TRUE(stream->isPolling());
     EXPECT_EQ(stream->watchedFolderCount(), 0u);
@@ -230,10 +237,7 @@ TEST(FileEventStreamTest, WatchLimitReachedLaterReportsAChangeAndKeepsPolling)
 {
     TemporaryDirectory root;
     Collector collector;
-    FileEventStream::Options options;
-    options.watchLimit = 1;
-    options.pollInterval = 50ms;
-    auto stream = FileEventStream::start({root.path()}, everything(), collector.handler(), options);
+    auto stream = streamWatchingAtMost(root, collector, 1);
     ASSERT_TRUE(stream);
     EXPECT_FALSE(stream->isPolling());
 

@@ -2,6 +2,7 @@
 // and a tag of the same name: the refs offered, the comparison and a file's diff with the window's
 // options, and the refusals the sheet shows.
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 #include "State/Compare/CompareState.h"
 #include "State/Session/SessionState.h"
@@ -27,7 +28,7 @@ std::optional<EngineOutcome<T>> awaited(const std::function<void(std::function<v
     return outcome;
 }
 
-class CompareLoads : public ::testing::Test {
+class CompareLoads : public test::ShownRepositoryFixture {
 protected:
     void SetUp() override
     {
@@ -43,8 +44,7 @@ protected:
         repository.git({QStringLiteral("remote"), QStringLiteral("set-head"), QStringLiteral("origin"), main});
         repository.checkout(main);
         repository.commitFile(QStringLiteral("other.txt"), "other\n", QStringLiteral("other"));
-        state = harness.make();
-        test::showRepository(*state, repository.path());
+        ShownRepositoryFixture::show();
         ASSERT_TRUE(test::refreshes(*state));
     }
 
@@ -61,10 +61,7 @@ protected:
         return awaited<DiffDocument>([&](auto done) { state->compare().compareFileDiff(comparison, file, done); });
     }
 
-    test::StateHarness harness;
-    test::TestRepository repository = test::TestRepository::init();
     QString main;
-    std::unique_ptr<AppState> state;
 };
 
 TEST_F(CompareLoads, OffersHeadThenLocalAndRemoteBranchesThenTagsWithoutTheRemotesHead)

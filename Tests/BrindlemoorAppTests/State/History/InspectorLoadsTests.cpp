@@ -3,6 +3,7 @@
 // cut at 64 KB or refused for binaries; a commit without files loads no file diff; a load that a
 // newer one overtook publishes nothing; and a failed read leaves what is shown.
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
@@ -22,7 +23,7 @@ namespace {
 using test::eventually;
 using test::finishes;
 
-class InspectorLoads : public ::testing::Test {
+class InspectorLoads : public test::ShownRepositoryFixture {
 protected:
     void SetUp() override
     {
@@ -38,8 +39,7 @@ protected:
         repository.git({QStringLiteral("add"), QStringLiteral("-A")});
         repository.addSubmodule(library, QStringLiteral("vendor/lib"));
         second = repository.headOid();
-        state = harness.make();
-        test::showRepository(*state, repository.path());
+        ShownRepositoryFixture::show();
         // The inspector shows the detail and then the first file's diff.
         test::countChanges(state->history(), HistoryKey::selectedCommitDetail, inspectorCalls);
         test::countChanges(state->history(), HistoryKey::selectedCommitFileDiff, inspectorCalls);
@@ -52,11 +52,8 @@ protected:
         return nullptr;
     }
 
-    test::StateHarness harness;
-    test::TestRepository repository = test::TestRepository::init();
     QString first;
     QString second;
-    std::unique_ptr<AppState> state;
     int inspectorCalls = 0;
 };
 

@@ -2,6 +2,7 @@
 // reword of an older commit, the refusal of a detached HEAD, and the full message of a commit, with an
 // id that git could read as an option refused.
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 #include "State/Operations/OperationsState.h"
 #include "State/History/HistoryState.h"
@@ -19,15 +20,14 @@ namespace {
 using test::eventually;
 using test::finishes;
 
-class RewriteActions : public ::testing::Test {
+class RewriteActions : public test::ShownRepositoryFixture {
 protected:
     void SetUp() override
     {
         first = repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
         second = repository.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("second"));
         repository.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("third"));
-        state = harness.make();
-        test::showRepository(*state, repository.path());
+        ShownRepositoryFixture::show();
     }
     std::optional<InteractiveRebaseRange> prepare(const QString &from)
     {
@@ -56,9 +56,6 @@ protected:
         return repository.gitText({QStringLiteral("log"), QStringLiteral("--format=%s"), QStringLiteral("--reverse")});
     }
 
-    test::StateHarness harness;
-    test::TestRepository repository = test::TestRepository::init();
-    std::unique_ptr<AppState> state;
     QString first;
     QString second;
 };

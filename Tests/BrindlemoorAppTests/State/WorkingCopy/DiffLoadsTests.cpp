@@ -2,6 +2,7 @@
 // status line's notice for a cut or large diff, the options that reload the working-copy and the
 // commit file diffs only when they change, and a failed load that keeps what was shown.
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
@@ -21,7 +22,7 @@
 namespace brindlemoor {
 namespace {
 
-class WorkingCopyDiffLoads : public ::testing::Test {
+class WorkingCopyDiffLoads : public test::ShownRepositoryFixture {
 protected:
     void SetUp() override
     {
@@ -35,8 +36,7 @@ protected:
         spreadCommit = repository.commitFile(QStringLiteral("spread.txt"), changed, QStringLiteral("far apart"));
         repository.writeFile(QStringLiteral("spread.txt"), changed + "21\n");
         repository.writeFile(QStringLiteral("new.txt"), "n1\nn2\n");
-        state = harness.make();
-        test::showRepository(*state, repository.path());
+        ShownRepositoryFixture::show();
         refresh();
     }
 
@@ -60,9 +60,6 @@ protected:
         return test::finishes([&](auto done) { state->workingCopy().loadDiff(entry(path), staged, done); });
     }
 
-    test::StateHarness harness;
-    test::TestRepository repository = test::TestRepository::init();
-    std::unique_ptr<AppState> state;
     QString spreadCommit;
 };
 

@@ -2,6 +2,7 @@
 // unstaged, one chosen line staged, a stale index refused, the actions that must not run, the review
 // marks kept in the local store (one set for all worktrees of a repository), and the two image loads.
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
@@ -23,15 +24,14 @@ namespace {
 
 using test::eventually;
 
-class AppStateDiffStaging : public ::testing::Test {
+class AppStateDiffStaging : public test::ShownRepositoryFixture {
 protected:
     void SetUp() override
     {
         repository.commitFile(QStringLiteral("f.txt"), "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n", QStringLiteral("f"));
         // Two chunks three context lines apart are never merged into one.
         repository.writeFile(QStringLiteral("f.txt"), "1\nTWO\n3\n4\n5\n6\n7\n8\n9\n10\nELEVEN\n12\n13\n");
-        state = harness.make();
-        test::showRepository(*state, repository.path());
+        ShownRepositoryFixture::show();
         ASSERT_TRUE(test::refreshes(*state));
     }
 
@@ -77,10 +77,6 @@ protected:
         ADD_FAILURE() << text.constData();
         return -1;
     }
-
-    test::StateHarness harness;
-    test::TestRepository repository = test::TestRepository::init();
-    std::unique_ptr<AppState> state;
 };
 
 TEST_F(AppStateDiffStaging, StagesAChunkAndUnstagesItAgain)
