@@ -96,12 +96,13 @@ int main(int argc, char **argv)
 
         MainWindowController window(&state);
         const CommitGraphRow newest = state.history().historyRows->first();
+        state.history().selectCommit(newest);
         std::vector<double> times;
         qint64 items = 0;
         for (qint64 run = 0; run < runs; ++run) {
             QElapsedTimer timer;
             timer.start();
-            const std::unique_ptr<QMenu> menu = window.makeHistoryMenu(newest.commit.toRecord(), &window);
+            const std::unique_ptr<QMenu> menu = window.makeHistoryMenu(&window);
             (void)menu->sizeHint();
             times.push_back(double(timer.nsecsElapsed()) / 1e9);
             items = menu->actions().size();

@@ -67,13 +67,70 @@ enum class CommandId {
     privacyPolicy,
     resolveConflict,  // payload: the conflicted path
     switchToBranch,   // payload: the local branch's name
-    openRepository,   // payload: the repository's folder; the last id
+    openRepository,   // payload: the repository's folder
+    // The context menus' commands on what they were opened on. Those on a revision take the full
+    // ref or commit id; those that take a branch, tag or remote name take the name.
+    copyText,                  // payload: the text
+    checkoutDetached,          // payload: the revision
+    createBranchAt,            // payload: the revision
+    createTagAt,               // payload: the revision
+    exportArchive,             // payload: the revision
+    cherryPick,                // payload: the commit id, as for the commands down to resetHard
+    revertCommit,
+    fixupIntoCommit,
+    rewordCommit,
+    rebaseInteractively,
+    resetSoft,
+    resetMixed,
+    resetHard,
+    fetchRemote,               // payload: the remote
+    pushTag,                   // payload: the tag, second: the remote
+    deleteTag,                 // payload: the tag
+    revealInHistory,           // payload: the full ref name
+    checkoutAndTrack,          // payload: the remote branch's full ref, second: the local name
+    mergeIntoHead,             // payload: the ref
+    rebaseOnto,                // payload: the ref
+    deleteRemoteBranch,        // payload: the remote, second: the branch on it
+    setBranchPinned,           // payload: the branch, flag: whether it becomes pinned
+    setBranchArchived,         // payload: the branch, flag: whether it becomes archived
+    pushBranchTo,              // payload: the branch, second: the remote, third: the remote's branch
+    publishBranch,             // payload: the branch, second: the remote
+    contextForcePushWithLease, // the current branch
+    syncCurrentBranch,
+    renameBranch,              // payload: the branch
+    deleteBranch,              // payload: the branch, flag: unmerged (forced, after asking)
+    openWorktree,              // payload: the worktree's folder
+    revealFolder,              // payload: the folder
+    removeWorktree,            // payload: the worktree's folder
+    compareWithHEAD,           // payload: the ref
+    compareRef,                // payload: the ref
+    openSubmodule,             // payload: the submodule's path, as for the commands down to revealSubmodule
+    initializeSubmodule,
+    updateSubmodule,
+    syncSubmodule,
+    revealSubmodule,
+    showSubmoduleSettings,     // the last id
 };
-inline constexpr int commandIdCount = int(CommandId::openRepository) + 1;
+inline constexpr int commandIdCount = int(CommandId::showSubmoduleSettings) + 1;
 
-// What a command acts on, where it acts on something: one path, branch or folder; empty for none.
-// The palette's Add Local Repository carries the home folder that receives the repository.
-using CommandPayload = QString;
+// What a command acts on, where it acts on something; empty for none. Most act on one name: a path,
+// branch, ref, commit id, folder or text. The palette's Add Local Repository carries the home folder
+// that receives the repository.
+struct CommandPayload {
+    CommandPayload() = default;
+    // Implicit: a command on one name is run with the name.
+    CommandPayload(QString first) : text(std::move(first)) {}
+    CommandPayload(QString first, QString secondName, QString thirdName = {})
+        : text(std::move(first)), second(std::move(secondName)), third(std::move(thirdName))
+    {
+    }
+    [[nodiscard]] bool isEmpty() const { return text.isEmpty(); }
+    QString text;
+    QString second;
+    QString third;
+    bool flag = false;
+    bool operator==(const CommandPayload &) const = default;
+};
 
 // The section a command shows; none for the other commands.
 [[nodiscard]] std::optional<WorkspaceSection::Kind> sectionOf(CommandId id);

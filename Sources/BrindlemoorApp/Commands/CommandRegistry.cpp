@@ -7,6 +7,10 @@
 #include "Commands/RepositoryCommands.h"
 #include "Palette/PaletteCommand.h"
 #include "State/AppState.h"
+#include "State/ParentBranchSyncActions.h"
+#include "State/RefActions.h"
+#include "State/SafetyConfirmations.h"
+#include "State/WorkspaceActions.h"
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
 #include "State/Integrations/IntegrationsState.h"
@@ -133,7 +137,7 @@ CommandInfo infoOf(CommandId id)
         return entry(id, "Open in Terminal", S::openInTerminal, "terminal", "Open Repository in ",
                      "Launch terminal at active repository root", {"shell", "cli", "zsh", "bash", "iterm", "ghostty"});
     case C::addWorktree:
-        return entry(id, "", std::nullopt, "plus.square.on.square");
+        return entry(id, "Add Worktree…", std::nullopt, "plus.square.on.square");
     case C::loadMoreHistory:
         return entry(id, "", std::nullopt, "ellipsis");
     case C::continueOperation:
@@ -227,6 +231,77 @@ CommandInfo infoOf(CommandId id)
         return entry(id, "", std::nullopt, "arrow.triangle.branch", "Switch Branch: ", "", {"checkout", "branch"});
     case C::openRepository:
         return entry(id, "", std::nullopt, "folder", "Open Repo: ");
+    // A context menu's item names what it acts on in its own title.
+    case C::copyText:
+        return entry(id, "", std::nullopt, "doc.on.doc");
+    case C::checkoutDetached:
+        return entry(id, "", std::nullopt, "arrow.uturn.left");
+    case C::createBranchAt:
+        return entry(id, "", std::nullopt, "arrow.triangle.branch");
+    case C::createTagAt:
+        return entry(id, "", std::nullopt, "tag");
+    case C::exportArchive:
+        return entry(id, "", std::nullopt, "archivebox");
+    case C::cherryPick:
+        return entry(id, "", std::nullopt, "arrow.right.doc.on.clipboard");
+    case C::revertCommit:
+        return entry(id, "", std::nullopt, "arrow.uturn.backward");
+    case C::fixupIntoCommit:
+        return entry(id, "", std::nullopt, "wand.and.stars");
+    case C::rewordCommit:
+        return entry(id, "", std::nullopt, "pencil");
+    case C::rebaseInteractively:
+        return entry(id, "", std::nullopt, "list.bullet.indent");
+    case C::resetSoft:
+    case C::resetMixed:
+    case C::resetHard:
+        return entry(id, "", std::nullopt, "arrow.counterclockwise");
+    case C::fetchRemote:
+        return entry(id, "", std::nullopt, "icloud.and.arrow.down");
+    case C::pushTag:
+        return entry(id, "", std::nullopt, "arrow.up");
+    case C::deleteTag:
+    case C::deleteRemoteBranch:
+    case C::deleteBranch:
+    case C::removeWorktree:
+        return entry(id, "", std::nullopt, "trash");
+    case C::revealInHistory:
+        return entry(id, "", std::nullopt, "clock.arrow.circlepath");
+    case C::checkoutAndTrack:
+        return entry(id, "", std::nullopt, "arrow.down.to.line");
+    case C::mergeIntoHead:
+        return entry(id, "", std::nullopt, "arrow.triangle.merge");
+    case C::rebaseOnto:
+        return entry(id, "", std::nullopt, "arrow.up.and.line.horizontal.and.arrow.down");
+    case C::setBranchPinned:
+        return entry(id, "", std::nullopt, "pin");
+    case C::setBranchArchived:
+        return entry(id, "", std::nullopt, "archivebox");
+    case C::pushBranchTo:
+    case C::publishBranch:
+        return entry(id, "", std::nullopt, "arrow.up.circle");
+    case C::contextForcePushWithLease:
+        return entry(id, "", std::nullopt, "exclamationmark.arrow.circlepath");
+    case C::syncCurrentBranch:
+        return entry(id, "", std::nullopt, "arrow.triangle.2.circlepath");
+    case C::renameBranch:
+        return entry(id, "", std::nullopt, "pencil");
+    case C::openWorktree:
+    case C::openSubmodule:
+        return entry(id, "", std::nullopt, "folder");
+    case C::revealFolder:
+    case C::revealSubmodule:
+        return entry(id, "", std::nullopt, "folder.badge.gearshape");
+    case C::compareWithHEAD:
+    case C::compareRef:
+        return entry(id, "", std::nullopt, "arrow.left.arrow.right");
+    case C::initializeSubmodule:
+    case C::updateSubmodule:
+        return entry(id, "", std::nullopt, "arrow.down.circle");
+    case C::syncSubmodule:
+        return entry(id, "", std::nullopt, "arrow.triangle.2.circlepath");
+    case C::showSubmoduleSettings:
+        return entry(id, "", std::nullopt, "slider.horizontal.3");
     }
     return {};
 }
@@ -351,6 +426,10 @@ bool enabled(CommandId id, const AppState &state)
     case C::rebaseBranch:
     case C::compareRefs:
         return repository;
+    // The current branch's sync items of the sidebar act on the open repository.
+    case C::contextForcePushWithLease:
+    case C::syncCurrentBranch:
+        return repository;
     // Offered while the history of a repository has pages left to load.
     case C::loadMoreHistory:
         return repository && state.history().historyPageContext->has_value() &&
@@ -445,11 +524,141 @@ void run(CommandId id, CommandContext &context, const CommandPayload &payload)
         return;
     case C::switchToBranch:
         if (!payload.isEmpty())
-            WindowActions::switchBranch(state, payload);
+            WindowActions::switchBranch(state, payload.text);
         return;
     case C::openRepository:
         if (!payload.isEmpty())
-            context.openRepository(payload);
+            context.openRepository(payload.text);
+        return;
+    case C::copyText:
+        CommitCommands::copyText(context, payload.text);
+        return;
+    case C::checkoutDetached:
+        if (!payload.isEmpty())
+            WindowActions::checkoutDetached(state, payload.text);
+        return;
+    case C::createBranchAt:
+        CommitCommands::createBranchAt(context, payload.text);
+        return;
+    case C::createTagAt:
+        CommitCommands::createTagAt(context, payload.text);
+        return;
+    case C::exportArchive:
+        CommitCommands::exportArchive(context, payload.text);
+        return;
+    case C::cherryPick:
+        CommitCommands::cherryPick(context, payload.text);
+        return;
+    case C::revertCommit:
+        CommitCommands::revert(context, payload.text);
+        return;
+    case C::fixupIntoCommit:
+        CommitCommands::fixupInto(context, payload.text);
+        return;
+    case C::rewordCommit:
+        CommitCommands::reword(context, payload.text);
+        return;
+    case C::rebaseInteractively:
+        CommitCommands::planInteractiveRebase(context, payload.text);
+        return;
+    case C::resetSoft:
+        CommitCommands::reset(context, payload.text, ResetMode::soft);
+        return;
+    case C::resetMixed:
+        CommitCommands::reset(context, payload.text, ResetMode::mixed);
+        return;
+    case C::resetHard:
+        CommitCommands::reset(context, payload.text, ResetMode::hard);
+        return;
+    case C::fetchRemote:
+        WindowActions::fetchRemote(state, payload.text);
+        return;
+    case C::pushTag:
+        RefActions::pushTag(state, payload.text, payload.second);
+        return;
+    case C::deleteTag:
+        BranchCommands::deleteTag(context, payload.text);
+        return;
+    case C::revealInHistory:
+        context.window.selectSection(WorkspaceSection::history(payload.text));
+        return;
+    case C::checkoutAndTrack:
+        WindowActions::checkoutAndTrack(state, payload.text, payload.second);
+        return;
+    case C::mergeIntoHead:
+        ParentBranchSyncActions::merge(state, payload.text);
+        return;
+    case C::rebaseOnto:
+        BranchCommands::rebaseOnto(context, payload.text);
+        return;
+    case C::deleteRemoteBranch:
+        BranchCommands::deleteRemoteBranch(context, payload.text, payload.second);
+        return;
+    case C::setBranchPinned:
+        WindowActions::setBranchPinned(state, payload.text, payload.flag);
+        return;
+    case C::setBranchArchived: {
+        BranchInfo branch;
+        branch.name = payload.text;
+        branch.isArchived = !payload.flag;
+        WorkspaceActions::toggleArchived(state, branch);
+        return;
+    }
+    case C::pushBranchTo:
+        BranchCommands::pushBranch(context, QStringList{payload.text, payload.second, payload.third});
+        return;
+    case C::publishBranch:
+        BranchCommands::publishBranch(context, QStringList{payload.text, payload.second});
+        return;
+    case C::contextForcePushWithLease:
+        BranchCommands::forcePushWithLeaseFromSidebar(context);
+        return;
+    case C::syncCurrentBranch:
+        BranchCommands::syncCurrentBranch(context);
+        return;
+    case C::renameBranch:
+        BranchCommands::renameBranch(context, payload.text);
+        return;
+    case C::deleteBranch:
+        BranchCommands::deleteBranch(context, payload.text, payload.flag);
+        return;
+    case C::openWorktree:
+        state.session().openRepository(payload.text, true);
+        return;
+    case C::revealFolder:
+        context.openURL(QUrl::fromLocalFile(payload.text));
+        return;
+    case C::removeWorktree:
+        SafetyConfirmations::confirmWorktreeRemoval(
+            payload.text, context.confirmer(), [window = QPointer<AppState>(&state), folder = payload.text](bool remove) {
+                if (window && remove)
+                    WindowActions::removeWorktree(*window, folder);
+            });
+        return;
+    case C::compareWithHEAD:
+        CompareCommands::compareWithHEAD(context, payload.text);
+        return;
+    case C::compareRef:
+        CompareCommands::compareWithDefaultBase(context, payload.text);
+        return;
+    case C::openSubmodule:
+        CompareCommands::openSubmodule(context, payload.text);
+        return;
+    case C::initializeSubmodule:
+        CompareCommands::initializeSubmodule(context, payload.text);
+        return;
+    case C::updateSubmodule:
+        CompareCommands::updateSubmodule(context, payload.text);
+        return;
+    case C::syncSubmodule:
+        CompareCommands::syncSubmodule(context, payload.text);
+        return;
+    case C::revealSubmodule:
+        CompareCommands::revealSubmodule(context, payload.text);
+        return;
+    case C::showSubmoduleSettings:
+        CompareCommands::showSubmoduleSettings(context);
+        return;
         return;
     case C::documentation:
         context.openURL(FeedbackConfiguration::documentationURL());
@@ -487,7 +696,7 @@ void run(CommandId id, CommandContext &context, const CommandPayload &payload)
     case C::addLocalRepository:
         // From the palette: into the home folder it shows.
         RepositoryCommands::presentOpenRepositoryDialog(context, payload.isEmpty() ? std::nullopt
-                                                                                   : std::optional<QString>(payload));
+                                                                                   : std::optional<QString>(payload.text));
         return;
     case C::cloneRepository:
         RepositoryCommands::presentCloneSheet(context, QString(), std::nullopt);
@@ -520,7 +729,7 @@ void run(CommandId id, CommandContext &context, const CommandPayload &payload)
         context.showSettings(SettingsTab::keybindings);
         return;
     case C::resolveConflict:
-        CommitCommands::resolveConflict(context, payload);
+        CommitCommands::resolveConflict(context, payload.text);
         return;
     case C::showWorkingCopy:
     case C::showHistory:

@@ -15,7 +15,7 @@ QString inQuotes(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-HistoryMenuEntry historyEntry(HistoryMenuEntry::Command command, QString title, QString payload, bool enabled = true)
+HistoryMenuEntry historyEntry(CommandId command, QString title, QString payload, bool enabled = true)
 {
     HistoryMenuEntry item;
     item.command = command;
@@ -25,11 +25,18 @@ HistoryMenuEntry historyEntry(HistoryMenuEntry::Command command, QString title, 
     return item;
 }
 
-HistoryMenuEntry historyResetEntry(QString title, const QString &oid, ResetMode mode, bool enabled)
+HistoryMenuEntry historyResetEntry(CommandId command, QString title, const QString &oid, bool enabled)
 {
-    HistoryMenuEntry item = historyEntry(HistoryMenuEntry::Command::reset, std::move(title), oid, enabled);
-    item.resetMode = mode;
+    HistoryMenuEntry item = historyEntry(command, std::move(title), oid, enabled);
     item.inSubmenu = true;
+    return item;
+}
+
+HistoryMenuEntry historySubmenu(QString title)
+{
+    HistoryMenuEntry item;
+    item.title = std::move(title);
+    item.opensSubmenu = true;
     return item;
 }
 
@@ -37,7 +44,7 @@ HistoryMenuEntry historyResetEntry(QString title, const QString &oid, ResetMode 
 
 QList<HistoryMenuEntry> historyMenuEntries(const CommitRecord &commit, const AppState &state)
 {
-    using Command = HistoryMenuEntry::Command;
+    using Command = CommandId;
     const std::optional<RepositoryStatusSnapshot> &status = state.session().status.get();
     const bool merge = commit.isMerge();
     const bool idle = status && !status->operation;
@@ -55,26 +62,26 @@ QList<HistoryMenuEntry> historyMenuEntries(const CommitRecord &commit, const App
         merge ? historyEntry(Command::cherryPick, QStringLiteral("Cherry-Pick (Unavailable for Merge Commits)"), oid,
                              false)
               : historyEntry(Command::cherryPick, QStringLiteral("Cherry-Pick ") + shown, oid),
-        merge ? historyEntry(Command::revert, QStringLiteral("Revert (Unavailable for Merge Commits)"), oid, false)
-              : historyEntry(Command::revert, QStringLiteral("Revert ") + shown, oid),
+        merge ? historyEntry(Command::revertCommit, QStringLiteral("Revert (Unavailable for Merge Commits)"), oid, false)
+              : historyEntry(Command::revertCommit, QStringLiteral("Revert ") + shown, oid),
         separator,
-        hasStaged ? historyEntry(Command::fixup, QStringLiteral("Fixup Staged Changes into ") + shown + QStringLiteral("…"),
+        hasStaged ? historyEntry(Command::fixupIntoCommit, QStringLiteral("Fixup Staged Changes into ") + shown + QStringLiteral("…"),
                                  oid, rewriteAllowed)
-                  : historyEntry(Command::fixup,
+                  : historyEntry(Command::fixupIntoCommit,
                                  QStringLiteral("Fixup into ") + shown + QStringLiteral(" (Stage Changes First)"), oid,
                                  false),
-        historyEntry(Command::reword, QStringLiteral("Reword ") + shown + QStringLiteral("…"), oid, rewriteAllowed),
-        historyEntry(Command::interactiveRebase, QStringLiteral("Interactive Rebase from ") + shown + QStringLiteral("…"),
+        historyEntry(Command::rewordCommit, QStringLiteral("Reword ") + shown + QStringLiteral("…"), oid, rewriteAllowed),
+        historyEntry(Command::rebaseInteractively, QStringLiteral("Interactive Rebase from ") + shown + QStringLiteral("…"),
                      oid, rewriteAllowed),
         separator,
-        historyEntry(Command::createBranch, QStringLiteral("Create New Branch from ") + shown + QStringLiteral("…"), oid),
-        historyEntry(Command::createTag, QStringLiteral("Create New Tag from ") + shown + QStringLiteral("…"), oid),
+        historyEntry(Command::createBranchAt, QStringLiteral("Create New Branch from ") + shown + QStringLiteral("…"), oid),
+        historyEntry(Command::createTagAt, QStringLiteral("Create New Tag from ") + shown + QStringLiteral("…"), oid),
         separator,
-        historyEntry(Command::resetMenu, QStringLiteral("Reset ") + inQuotes(branch) + QStringLiteral(" to ") + shown, {}),
+        historySubmenu(QStringLiteral("Reset ") + inQuotes(branch) + QStringLiteral(" to ") + shown),
         // A reset in the middle of a merge, rebase or pick would leave the operation's state behind.
-        historyResetEntry(QStringLiteral("Soft (Keep Changes Staged)"), oid, ResetMode::soft, resetAllowed),
-        historyResetEntry(QStringLiteral("Mixed (Keep Changes Unstaged)"), oid, ResetMode::mixed, resetAllowed),
-        historyResetEntry(QStringLiteral("Hard (Discard All Changes — Undoable)"), oid, ResetMode::hard, resetAllowed),
+        historyResetEntry(Command::resetSoft, QStringLiteral("Soft (Keep Changes Staged)"), oid, resetAllowed),
+        historyResetEntry(Command::resetMixed, QStringLiteral("Mixed (Keep Changes Unstaged)"), oid, resetAllowed),
+        historyResetEntry(Command::resetHard, QStringLiteral("Hard (Discard All Changes — Undoable)"), oid, resetAllowed),
         separator,
         historyEntry(Command::exportArchive, QStringLiteral("Export Files from ") + shown + QStringLiteral("…"), oid),
         separator,

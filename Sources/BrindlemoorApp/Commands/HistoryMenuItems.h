@@ -2,38 +2,29 @@
 // What the history's context menu offers for one commit: checkout, cherry-pick and revert, the
 // rewrites of the current branch from it, a branch or tag at it, the resets of the current branch to
 // it, the export of its files and the copies of its id and subject. Each entry carries what its
-// command acts on and whether it can run now; the menu builds its items from these.
+// command acts on and whether it can run now; the menu builds its items from these and runs their
+// commands through the registry.
+
+#include "Commands/CommandId.h"
 
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace brindlemoor {
 
 class AppState;
 struct CommitRecord;
-enum class ResetMode;
 
 struct HistoryMenuEntry {
-    enum class Command {
-        separator,
-        checkoutDetached,  // payload: the full commit id, as for every command down to reset
-        cherryPick,
-        revert,
-        fixup,
-        reword,
-        interactiveRebase,
-        createBranch,
-        createTag,
-        resetMenu,         // opens the entries marked `inSubmenu` that follow it
-        reset,             // with `resetMode`
-        exportArchive,
-        copyText,          // payload: the text to copy
-    };
-    Command command = Command::separator;
+    // None for a separator, or for the title of the submenu that holds the entries marked
+    // `inSubmenu` after it.
+    std::optional<CommandId> command;
     QString title;
-    QString payload;
-    ResetMode resetMode{};
+    CommandPayload payload;
     bool enabled = true;
+    bool opensSubmenu = false;
     bool inSubmenu = false;
     bool operator==(const HistoryMenuEntry &) const = default;
 };

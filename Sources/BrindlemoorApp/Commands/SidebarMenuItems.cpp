@@ -8,27 +8,23 @@ namespace brindlemoor {
 
 namespace {
 
-using SidebarCommand = SidebarMenuEntry::Command;
-
 QString sidebarQuoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-SidebarMenuEntry entry(SidebarCommand command, QString title, QString first = {}, QString second = {}, QString third = {})
+SidebarMenuEntry entry(CommandId command, QString title, QString first = {}, QString second = {}, QString third = {})
 {
     SidebarMenuEntry result;
     result.command = command;
     result.title = std::move(title);
-    result.first = std::move(first);
-    result.second = std::move(second);
-    result.third = std::move(third);
+    result.payload = CommandPayload(std::move(first), std::move(second), std::move(third));
     return result;
 }
 
 SidebarMenuEntry flagged(SidebarMenuEntry item, bool flag)
 {
-    item.flag = flag;
+    item.payload.flag = flag;
     return item;
 }
 
@@ -64,12 +60,11 @@ QList<SidebarMenuEntry> sidebarTidy(const QList<SidebarMenuEntry> &entries)
 {
     QList<SidebarMenuEntry> result;
     for (const SidebarMenuEntry &item : entries) {
-        const bool isSeparator = item.command == SidebarCommand::separator;
-        if (isSeparator && (result.isEmpty() || result.last().command == SidebarCommand::separator))
+        if (!item.command && (result.isEmpty() || !result.last().command))
             continue;
         result.append(item);
     }
-    while (!result.isEmpty() && result.last().command == SidebarCommand::separator)
+    while (!result.isEmpty() && !result.last().command)
         result.removeLast();
     return result;
 }
@@ -94,8 +89,8 @@ QList<SidebarMenuEntry> remoteFolderEntries(const QString &path, const AppState 
 {
     for (const RemoteInfo &remote : state.session().remotes.get()) {
         if (remote.name == path)
-            return {entry(SidebarCommand::fetchRemote, QStringLiteral("Fetch ") + sidebarQuoted(remote.name), remote.name),
-                    entry(SidebarCommand::copyText, QStringLiteral("Copy Remote URL"), urlWithoutUserInfo(remote.fetchURL))};
+            return {entry(CommandId::fetchRemote, QStringLiteral("Fetch ") + sidebarQuoted(remote.name), remote.name),
+                    entry(CommandId::copyText, QStringLiteral("Copy Remote URL"), urlWithoutUserInfo(remote.fetchURL))};
     }
     return {};
 }
@@ -112,26 +107,26 @@ QList<SidebarMenuEntry> tagEntries(const TagInfo &tag, const AppState &state)
 {
     const QString &name = tag.name;
     const QString ref = tagRefName(tag);
-    QList<SidebarMenuEntry> entries{entry(SidebarCommand::checkoutDetached,
+    QList<SidebarMenuEntry> entries{entry(CommandId::checkoutDetached,
                                           QStringLiteral("Checkout Tag ") + sidebarQuoted(name) + QStringLiteral(" (Detached HEAD)"),
                                           ref)};
     if (const std::optional<QString> remote = preferredRemote(state))
-        entries.append(entry(SidebarCommand::pushTag, QStringLiteral("Push Tag ") + sidebarQuoted(name) + QStringLiteral(" to ") +
+        entries.append(entry(CommandId::pushTag, QStringLiteral("Push Tag ") + sidebarQuoted(name) + QStringLiteral(" to ") +
                                                    sidebarQuoted(*remote),
                              name, *remote));
     entries += {
         sidebarSeparator(),
-        entry(SidebarCommand::createBranchFromRef, QStringLiteral("Create New Branch from ") + sidebarQuoted(name) + QStringLiteral("…"), ref),
-        entry(SidebarCommand::exportArchive, QStringLiteral("Export Files from ") + sidebarQuoted(name) + QStringLiteral("…"), ref),
+        entry(CommandId::createBranchAt, QStringLiteral("Create New Branch from ") + sidebarQuoted(name) + QStringLiteral("…"), ref),
+        entry(CommandId::exportArchive, QStringLiteral("Export Files from ") + sidebarQuoted(name) + QStringLiteral("…"), ref),
         sidebarSeparator(),
-        entry(SidebarCommand::deleteTag, QStringLiteral("Delete Tag ") + sidebarQuoted(name) + QStringLiteral("…"), name),
+        entry(CommandId::deleteTag, QStringLiteral("Delete Tag ") + sidebarQuoted(name) + QStringLiteral("…"), name),
         sidebarSeparator(),
     };
     entries += compareMenuEntries(name, compareText(ref, state), false);
     entries += {
         sidebarSeparator(),
-        entry(SidebarCommand::revealInHistory, QStringLiteral("Reveal in History"), ref),
-        entry(SidebarCommand::copyText, QStringLiteral("Copy Tag Name"), name),
+        entry(CommandId::revealInHistory, QStringLiteral("Reveal in History"), ref),
+        entry(CommandId::copyText, QStringLiteral("Copy Tag Name"), name),
     };
     return entries;
 }
@@ -140,13 +135,13 @@ QList<SidebarMenuEntry> worktreeEntries(const WorktreeInfo &worktree, const AppS
 {
     QList<SidebarMenuEntry> entries;
     if (!worktree.isBare)
-        entries.append(entry(SidebarCommand::openWorktree, QStringLiteral("Open Worktree"), worktree.path));
-    entries.append(entry(SidebarCommand::revealFolder, QStringLiteral("Show in File Manager"), worktree.path));
+        entries.append(entry(CommandId::openWorktree, QStringLiteral("Open Worktree"), worktree.path));
+    entries.append(entry(CommandId::revealFolder, QStringLiteral("Show in File Manager"), worktree.path));
     // The worktree open in this window cannot be removed from it.
     const std::optional<QString> root = openWorktreeRoot(state);
     if (!root || !SessionState::isSameFolder(*root, worktree.path)) {
         entries.append(sidebarSeparator());
-        entries.append(entry(SidebarCommand::removeWorktree, QStringLiteral("Remove Worktree…"), worktree.path));
+        entries.append(entry(CommandId::removeWorktree, QStringLiteral("Remove Worktree…"), worktree.path));
     }
     return entries;
 }
@@ -157,25 +152,25 @@ QList<SidebarMenuEntry> refTail(const BranchInfo &info, const AppState &state)
 {
     QList<SidebarMenuEntry> entries{sidebarSeparator()};
     entries += compareMenuEntries(info.name, compareText(info.fullRefName, state), !info.isRemote && info.isCurrent);
-    entries += {sidebarSeparator(), entry(SidebarCommand::revealInHistory, QStringLiteral("Reveal in History"), info.fullRefName),
-                entry(SidebarCommand::copyText, QStringLiteral("Copy Branch Name"), info.name)};
+    entries += {sidebarSeparator(), entry(CommandId::revealInHistory, QStringLiteral("Reveal in History"), info.fullRefName),
+                entry(CommandId::copyText, QStringLiteral("Copy Branch Name"), info.name)};
     return entries;
 }
 
 QList<SidebarMenuEntry> integrateEntries(const BranchInfo &info)
 {
     const QString &name = info.name;
-    return {entry(SidebarCommand::mergeBranch, QStringLiteral("Merge ") + sidebarQuoted(name) + QStringLiteral(" into HEAD"),
+    return {entry(CommandId::mergeIntoHead, QStringLiteral("Merge ") + sidebarQuoted(name) + QStringLiteral(" into HEAD"),
                   info.fullRefName),
-            entry(SidebarCommand::rebaseOnto, QStringLiteral("Rebase HEAD onto ") + sidebarQuoted(name), info.fullRefName)};
+            entry(CommandId::rebaseOnto, QStringLiteral("Rebase HEAD onto ") + sidebarQuoted(name), info.fullRefName)};
 }
 
 QList<SidebarMenuEntry> createFromEntries(const BranchInfo &info)
 {
     const QString &name = info.name;
-    return {entry(SidebarCommand::createBranchFromRef, QStringLiteral("Create New Branch from ") + sidebarQuoted(name) + QStringLiteral("…"),
+    return {entry(CommandId::createBranchAt, QStringLiteral("Create New Branch from ") + sidebarQuoted(name) + QStringLiteral("…"),
                   info.fullRefName),
-            entry(SidebarCommand::createTagFromRef, QStringLiteral("Create New Tag from ") + sidebarQuoted(name) + QStringLiteral("…"),
+            entry(CommandId::createTagAt, QStringLiteral("Create New Tag from ") + sidebarQuoted(name) + QStringLiteral("…"),
                   info.fullRefName)};
 }
 
@@ -186,14 +181,14 @@ QList<SidebarMenuEntry> remoteBranchEntries(const BranchInfo &info, const AppSta
     const QString remote = parts.isEmpty() ? preferredRemote(state).value_or(QStringLiteral("origin")) : parts[0];
     const QString local = parts.size() == 2 ? parts[1] : name;
     QList<SidebarMenuEntry> entries{
-        entry(SidebarCommand::checkoutAndTrack, QStringLiteral("Checkout & Track ") + sidebarQuoted(local), info.fullRefName, local),
+        entry(CommandId::checkoutAndTrack, QStringLiteral("Checkout & Track ") + sidebarQuoted(local), info.fullRefName, local),
         sidebarSeparator(),
     };
     entries += integrateEntries(info);
     entries += {
         sidebarSeparator(),
-        entry(SidebarCommand::fetchRemote, QStringLiteral("Fetch ") + sidebarQuoted(remote), remote),
-        entry(SidebarCommand::deleteRemoteBranch, QStringLiteral("Delete Remote Branch ") + sidebarQuoted(name) + QStringLiteral("…"),
+        entry(CommandId::fetchRemote, QStringLiteral("Fetch ") + sidebarQuoted(remote), remote),
+        entry(CommandId::deleteRemoteBranch, QStringLiteral("Delete Remote Branch ") + sidebarQuoted(name) + QStringLiteral("…"),
               remote, local),
         sidebarSeparator(),
     };
@@ -206,25 +201,25 @@ QList<SidebarMenuEntry> localBranchEntries(const BranchInfo &info, const AppStat
     const QString &name = info.name;
     const std::optional<QString> preferred = preferredRemote(state);
     QList<SidebarMenuEntry> entries{
-        flagged(entry(SidebarCommand::togglePin, (info.isPinned ? QStringLiteral("Unpin ") : QStringLiteral("Pin ")) + sidebarQuoted(name),
+        flagged(entry(CommandId::setBranchPinned, (info.isPinned ? QStringLiteral("Unpin ") : QStringLiteral("Pin ")) + sidebarQuoted(name),
                       name),
                 !info.isPinned),
         sidebarSeparator(),
     };
     const auto publish = [&] {
-        return entry(SidebarCommand::publishBranch, QStringLiteral("Publish ") + sidebarQuoted(name) + QStringLiteral(" to ") +
+        return entry(CommandId::publishBranch, QStringLiteral("Publish ") + sidebarQuoted(name) + QStringLiteral(" to ") +
                                                  sidebarQuoted(*preferred) + QStringLiteral("…"),
                      name, *preferred);
     };
     const bool hasUpstream = info.upstreamName.has_value();
     if (!info.isCurrent) {
-        entries.append(entry(SidebarCommand::switchBranch, QStringLiteral("Checkout ") + sidebarQuoted(name), name));
+        entries.append(entry(CommandId::switchToBranch, QStringLiteral("Checkout ") + sidebarQuoted(name), name));
         if (hasUpstream) {
             const QString &upstream = *info.upstreamName;
             const QStringList parts = splitRemoteRef(upstream, remoteNames(state));
             const QString remote = parts.isEmpty() ? preferred.value_or(QStringLiteral("origin")) : parts[0];
             const QString remoteBranch = parts.size() == 2 ? parts[1] : name;
-            entries.append(entry(SidebarCommand::pushBranch, QStringLiteral("Push ") + sidebarQuoted(name) + QStringLiteral(" to ") +
+            entries.append(entry(CommandId::pushBranchTo, QStringLiteral("Push ") + sidebarQuoted(name) + QStringLiteral(" to ") +
                                                           sidebarQuoted(upstream) + QStringLiteral("…"),
                                  name, remote, remoteBranch));
         } else if (preferred) {
@@ -233,25 +228,25 @@ QList<SidebarMenuEntry> localBranchEntries(const BranchInfo &info, const AppStat
         entries.append(sidebarSeparator());
         entries += integrateEntries(info);
         entries.append(sidebarSeparator());
-        entries.append(flagged(entry(SidebarCommand::toggleArchive,
+        entries.append(flagged(entry(CommandId::setBranchArchived,
                                      (info.isArchived ? QStringLiteral("Unarchive ") : QStringLiteral("Archive ")) +
                                          sidebarQuoted(name),
                                      name),
                                !info.isArchived));
     } else {
         entries += {
-            enabledIf(entry(SidebarCommand::pull, QStringLiteral("Pull…")), hasUpstream),
-            enabledIf(entry(SidebarCommand::push, QStringLiteral("Push…")), hasUpstream),
-            enabledIf(entry(SidebarCommand::forcePushWithLease, QStringLiteral("Force Push with Lease…")), hasUpstream),
-            enabledIf(entry(SidebarCommand::syncCurrentBranch, QStringLiteral("Sync (Pull + Push)…")), hasUpstream),
+            enabledIf(entry(CommandId::pull, QStringLiteral("Pull…")), hasUpstream),
+            enabledIf(entry(CommandId::push, QStringLiteral("Push…")), hasUpstream),
+            enabledIf(entry(CommandId::contextForcePushWithLease, QStringLiteral("Force Push with Lease…")), hasUpstream),
+            enabledIf(entry(CommandId::syncCurrentBranch, QStringLiteral("Sync (Pull + Push)…")), hasUpstream),
             sidebarSeparator(),
         };
         if (!hasUpstream && preferred)
             entries += {publish(), sidebarSeparator()};
     }
     entries += {
-        entry(SidebarCommand::renameBranch, QStringLiteral("Rename ") + sidebarQuoted(name) + QStringLiteral("…"), name),
-        enabledIf(flagged(entry(SidebarCommand::deleteBranch, QStringLiteral("Delete ") + sidebarQuoted(name) + QStringLiteral("…"), name),
+        entry(CommandId::renameBranch, QStringLiteral("Rename ") + sidebarQuoted(name) + QStringLiteral("…"), name),
+        enabledIf(flagged(entry(CommandId::deleteBranch, QStringLiteral("Delete ") + sidebarQuoted(name) + QStringLiteral("…"), name),
                           !info.isMerged),
                   !info.isCurrent),
         sidebarSeparator(),
@@ -259,7 +254,7 @@ QList<SidebarMenuEntry> localBranchEntries(const BranchInfo &info, const AppStat
     entries += createFromEntries(info);
     entries += {
         sidebarSeparator(),
-        entry(SidebarCommand::exportArchive, QStringLiteral("Export Files from ") + sidebarQuoted(name) + QStringLiteral("…"),
+        entry(CommandId::exportArchive, QStringLiteral("Export Files from ") + sidebarQuoted(name) + QStringLiteral("…"),
               info.fullRefName),
     };
     return entries + refTail(info, state);
@@ -313,8 +308,8 @@ QList<SidebarMenuEntry> compareMenuEntries(const QString &name, const QString &r
 {
     QList<SidebarMenuEntry> entries;
     if (!isHEAD)
-        entries.append(entry(SidebarCommand::compareWithHEAD, QStringLiteral("Compare ") + sidebarQuoted(name) + QStringLiteral(" with HEAD…"), ref));
-    entries.append(entry(SidebarCommand::compareRefs, QStringLiteral("Compare Refs…"), ref));
+        entries.append(entry(CommandId::compareWithHEAD, QStringLiteral("Compare ") + sidebarQuoted(name) + QStringLiteral(" with HEAD…"), ref));
+    entries.append(entry(CommandId::compareRef, QStringLiteral("Compare Refs…"), ref));
     return entries;
 }
 
@@ -323,20 +318,20 @@ QList<SidebarMenuEntry> submoduleMenuEntries(const SubmoduleInfo &submodule)
     const QString &path = submodule.path;
     const bool initialized = submodule.statusPrefix != QLatin1Char('-');
     return {
-        enabledIf(entry(SidebarCommand::openSubmodule, QStringLiteral("Open Submodule as Repository"), path), initialized),
+        enabledIf(entry(CommandId::openSubmodule, QStringLiteral("Open Submodule as Repository"), path), initialized),
         sidebarSeparator(),
-        enabledIf(entry(SidebarCommand::initializeSubmodule,
+        enabledIf(entry(CommandId::initializeSubmodule,
                         initialized ? QStringLiteral("Initialize Submodule (Already Initialized)")
                                     : QStringLiteral("Initialize Submodule"),
                         path),
                   !initialized),
-        entry(SidebarCommand::updateSubmodule, QStringLiteral("Update Submodule (Recursive)"), path),
-        entry(SidebarCommand::syncSubmodule, QStringLiteral("Sync Submodule URL"), path),
+        entry(CommandId::updateSubmodule, QStringLiteral("Update Submodule (Recursive)"), path),
+        entry(CommandId::syncSubmodule, QStringLiteral("Sync Submodule URL"), path),
         sidebarSeparator(),
-        enabledIf(entry(SidebarCommand::revealSubmodule, QStringLiteral("Show in File Manager"), path), initialized),
-        entry(SidebarCommand::copyText, QStringLiteral("Copy Submodule Path"), path),
+        enabledIf(entry(CommandId::revealSubmodule, QStringLiteral("Show in File Manager"), path), initialized),
+        entry(CommandId::copyText, QStringLiteral("Copy Submodule Path"), path),
         sidebarSeparator(),
-        entry(SidebarCommand::showSubmoduleSettings, QStringLiteral("Submodule Settings…")),
+        entry(CommandId::showSubmoduleSettings, QStringLiteral("Submodule Settings…")),
     };
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // What the sidebar's context menu offers for a node: the commands that fit a remote's folder, a
 // local or remote branch, a tag, a submodule and a worktree, each with the names it acts on. The menu builds its
-// items from these and runs them through the window.
+// items from these and runs their commands through the registry.
+
+#include "Commands/CommandId.h"
 
 #include "Git/RemotesAndSubmodules.h"
 
@@ -17,50 +19,10 @@ class AppState;
 class SidebarNode;
 
 struct SidebarMenuEntry {
-    enum class Command {
-        separator,
-        fetchRemote,         // first: the remote
-        copyText,            // first: the text
-        checkoutDetached,    // first: the tag
-        pushTag,             // first: the tag, second: the remote
-        deleteTag,           // first: the tag
-        createBranchFromRef, // first: the ref
-        createTagFromRef,    // first: the ref
-        exportArchive,       // first: the ref
-        revealInHistory,     // first: the full ref name
-        checkoutAndTrack,    // first: the remote branch, second: the local name
-        mergeBranch,         // first: the branch
-        rebaseOnto,          // first: the ref
-        deleteRemoteBranch,  // first: the remote, second: the branch on it
-        switchBranch,        // first: the branch
-        togglePin,           // first: the branch, flag: whether it becomes pinned
-        toggleArchive,       // first: the branch, flag: whether it becomes archived
-        pushBranch,          // first: the branch, second: the remote, third: the remote's branch
-        publishBranch,       // first: the branch, second: the remote
-        pull,                // the current branch
-        push,
-        forcePushWithLease,
-        syncCurrentBranch,
-        renameBranch,        // first: the branch
-        deleteBranch,        // first: the branch, flag: whether it is unmerged (forced, after asking)
-        openWorktree,        // first: the worktree's folder
-        revealFolder,        // first: the folder
-        removeWorktree,      // first: the worktree's folder
-        compareWithHEAD,     // first: the ref
-        compareRefs,         // first: the ref
-        openSubmodule,       // first: the submodule's path
-        initializeSubmodule, // first: the submodule's path
-        updateSubmodule,     // first: the submodule's path
-        syncSubmodule,       // first: the submodule's path
-        revealSubmodule,     // first: the submodule's path
-        showSubmoduleSettings,
-    };
-    Command command = Command::separator;
+    // None for a separator.
+    std::optional<CommandId> command;
     QString title;
-    QString first;
-    QString second;
-    QString third;
-    bool flag = false;
+    CommandPayload payload;
     bool enabled = true;
     bool operator==(const SidebarMenuEntry &) const = default;
 };

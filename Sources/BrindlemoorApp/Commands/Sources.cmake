@@ -13,6 +13,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CommandId.h
   ${CMAKE_CURRENT_LIST_DIR}/CommandRegistry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommandRegistry.h
+  ${CMAKE_CURRENT_LIST_DIR}/ContextMenus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ContextMenus.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryMenuItems.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryMenuItems.h
   ${CMAKE_CURRENT_LIST_DIR}/OnboardingCommands.cpp

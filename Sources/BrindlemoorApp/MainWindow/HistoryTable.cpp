@@ -330,14 +330,23 @@ void HistoryTable::contextMenuEvent(QContextMenuEvent *event)
     }
     const QModelIndex index = indexAt(event->pos());
     if (index.isValid())
-        emit rowMenuRequested(index.row(), event->globalPos());
+        requestMenu(index.row(), event->globalPos());
 }
 
 void HistoryTable::requestMenuAtCurrentRow()
 {
     const QModelIndex current = currentIndex();
     if (current.isValid())
-        emit rowMenuRequested(current.row(), viewport()->mapToGlobal(visualRect(current).bottomLeft()));
+        requestMenu(current.row(), viewport()->mapToGlobal(visualRect(current).bottomLeft()));
+}
+
+void HistoryTable::requestMenu(int row, const QPoint &globalPosition)
+{
+    if (!m_model->commitAt(row))
+        return;
+    if (selectedRow() != row)
+        selectDisplayRow(row);
+    emit commitMenuRequested(globalPosition);
 }
 
 } // namespace brindlemoor

@@ -44,9 +44,9 @@ public:
     [[nodiscard]] QString selectedRowDescription() const;
 
 signals:
-    // The context menu of a row, asked by the mouse at its row or by the keyboard (the menu key,
-    // Shift+F10) at the current row; at a global position.
-    void rowMenuRequested(int row, const QPoint &globalPosition);
+    // The context menu of the selected commit, at a global position: asked by the mouse on a commit
+    // row, which it selects first, or by the keyboard (the menu key, Shift+F10) at the current row.
+    void commitMenuRequested(const QPoint &globalPosition);
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -66,6 +66,9 @@ private:
     void selectionDidChange();
     void selectDisplayRow(int row);
     void requestMenuAtCurrentRow();
+    // Selects the row, so the history knows the commit the menu is for; nothing on a header or the
+    // load-more row.
+    void requestMenu(int row, const QPoint &globalPosition);
     // Shows the state's selected commit as the selected row when it is listed.
     void followSelectedCommit();
     [[nodiscard]] int commitHeight() const;

@@ -1,6 +1,7 @@
 #include "MainWindow/MainWindowController.h"
 
 #include "Commands/CommandRegistry.h"
+#include "Commands/ContextMenus.h"
 #include "Commands/CommitCommands.h"
 #include "Commands/RepositoryCommands.h"
 #include "MainWindow/AdaptiveCommitDiffPane.h"
@@ -430,6 +431,35 @@ void MainWindowController::run(CommandId id, const CommandPayload &payload)
     CommandRegistry::run(id, m_commands, payload);
 }
 
+CommandRunner MainWindowController::runner()
+{
+    return [self = QPointer<MainWindowController>(this)](CommandId id, const CommandPayload &payload) {
+        if (self)
+            self->run(id, payload);
+    };
+}
+
+std::unique_ptr<QMenu> MainWindowController::makeSidebarMenu(const SidebarNode &node, QWidget *parent)
+{
+    return sidebarMenu(node, *m_state, runner(), parent);
+}
+
+std::unique_ptr<QMenu> MainWindowController::makeHistoryMenu(QWidget *parent)
+{
+    return historyMenu(*m_state, runner(), parent);
+}
+
+QMenu *MainWindowController::makeSidebarAddMenu(QWidget *parent)
+{
+    return sidebarAddMenu(runner(), parent);
+}
+
+void MainWindowController::openSidebarNode(const SidebarNode &node)
+{
+    if (const auto opening = sidebarNodeOpening(node))
+        run(opening->first, opening->second);
+}
+
 void MainWindowController::perform(CommandId id, const CommandPayload &)
 {
     switch (id) {
@@ -562,9 +592,12 @@ QWidget *MainWindowController::hostedScreen(const HostedScreen &screen, QStacked
                 [this] { m_commands.showSettings(SettingsTab::updates); });
     }
     if (auto *history = qobject_cast<HistoryScreen *>(widget)) {
-        HistoryTable *table = history->table();
-        connect(table, &HistoryTable::rowMenuRequested, this,
-                [this, table](int row, const QPoint &at) { showHistoryMenu(*table, row, at); });
+        connect(history->table(), &HistoryTable::commitMenuRequested, this, [this](const QPoint &at) {
+            if (QMenu *menu = makeHistoryMenu(this).release()) {
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->popup(at);
+            }
+        });
     }
     return widget;
 }

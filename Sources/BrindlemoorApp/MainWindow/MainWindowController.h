@@ -6,6 +6,7 @@
 // layout and panes can.
 
 #include "Commands/CommandContext.h"
+#include "Commands/ContextMenus.h"
 #include "MainWindow/WorkspaceScreens.h"
 
 #include <QSet>
@@ -31,14 +32,11 @@ class SettingsWindow;
 class SheetPresenter;
 class AppVersionFooterBadge;
 class SidebarNode;
-struct SidebarMenuEntry;
 class SidebarOutline;
 class StateObserver;
 class TranscriptPane;
 class WindowToolbar;
 class WorkspaceSection;
-class HistoryTable;
-struct CommitRecord;
 
 class MainWindowController : public QWidget, private CommandWindow {
     Q_OBJECT
@@ -107,12 +105,11 @@ public:
 
     // The sidebar's context menu for a node: the commands that fit it; empty where none do.
     [[nodiscard]] std::unique_ptr<QMenu> makeSidebarMenu(const SidebarNode &node, QWidget *parent);
+    // The history's context menu for the commit the history has selected; none without one.
+    [[nodiscard]] std::unique_ptr<QMenu> makeHistoryMenu(QWidget *parent);
     // A double click on a node: a local branch other than the current one is checked out, a
     // worktree opens in the window.
     void openSidebarNode(const SidebarNode &node);
-
-    // The history's context menu for a commit, built from the state as it is now.
-    [[nodiscard]] std::unique_ptr<QMenu> makeHistoryMenu(const CommitRecord &commit, QWidget *parent);
 
     // Builds the history screen, which an open shows first, out of sight: called while the open's
     // git runs, so that the screen is ready when its rows are.
@@ -143,10 +140,8 @@ private:
     void refreshSidebarActivityBar();
     // The hosted screen, built once.
     QWidget *hostedScreen(const HostedScreen &screen, QStackedWidget *host);
-    // Runs the command of a sidebar menu item with the names it was built with.
-    void runSidebarEntry(const SidebarMenuEntry &entry);
-    // Opens the history's menu for the row; nothing on a header, the load-more row or past the end.
-    void showHistoryMenu(HistoryTable &table, int row, const QPoint &globalPosition);
+    // Runs a menu item's command in this window while it is open.
+    [[nodiscard]] CommandRunner runner();
     void restoreWorkspaceSplit();
     void saveWorkspaceSplit();
     QWidget *setupDetailColumn(QWidget *parent);

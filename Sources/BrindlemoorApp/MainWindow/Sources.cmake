@@ -17,7 +17,6 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowController.h
   ${CMAKE_CURRENT_LIST_DIR}/OperationBanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationBanner.h
-  ${CMAKE_CURRENT_LIST_DIR}/SidebarMenus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarOutline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarOutline.h
   ${CMAKE_CURRENT_LIST_DIR}/StashScreen.cpp
@@ -38,7 +37,6 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.h
-  ${CMAKE_CURRENT_LIST_DIR}/HistoryCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryScreen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryScreen.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryTable.cpp

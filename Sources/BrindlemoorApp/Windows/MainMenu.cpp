@@ -6,6 +6,7 @@
 #include "State/Session/SessionState.h"
 #include "Support/StateObserver.h"
 #include "Commands/CommandRegistry.h"
+#include "Commands/ContextMenus.h"
 #include "Windows/ActiveWindowActionProxy.h"
 #include "Windows/ShortcutKeys.h"
 #include "Theme/MenuText.h"
@@ -24,8 +25,6 @@
 namespace brindlemoor {
 
 namespace {
-
-constexpr const char *commandProperty = "brindlemoorCommand";
 
 enum class Edit { undo, redo, cut, copy, paste, selectAll };
 
@@ -87,7 +86,7 @@ QAction *MainMenu::commandItem(CommandId id)
 {
     const CommandInfo &command = CommandRegistry::info(id);
     QAction *action = item(menuTitle(command.title));
-    action->setProperty(commandProperty, int(id));
+    setItemCommand(*action, id);
     if (command.shortcut)
         bind(action, *command.shortcut);
     else if (!command.fixedKeys.isEmpty())
@@ -126,8 +125,7 @@ QAction *MainMenu::bind(QAction *action, ShortcutAction shortcut)
 
 std::optional<CommandId> MainMenu::commandOf(const QAction *item)
 {
-    const QVariant id = item->property(commandProperty);
-    return id.isValid() ? std::optional<CommandId>(CommandId(id.toInt())) : std::nullopt;
+    return item ? itemCommand(*item) : std::nullopt;
 }
 
 void MainMenu::addMenu(QString title, QList<QAction *> items)

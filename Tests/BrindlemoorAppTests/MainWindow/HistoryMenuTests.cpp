@@ -66,7 +66,7 @@ QStringList rendered(const QList<HistoryMenuEntry> &entries)
 {
     QStringList lines;
     for (const HistoryMenuEntry &entry : entries) {
-        QString line = entry.command == HistoryMenuEntry::Command::separator ? QStringLiteral("-") : entry.title;
+        QString line = !entry.command && !entry.opensSubmenu ? QStringLiteral("-") : entry.title;
         if (!entry.enabled)
             line = QLatin1Char('(') + line + QLatin1Char(')');
         lines.append(entry.inSubmenu ? QStringLiteral("  ") + line : line);
@@ -156,9 +156,17 @@ protected:
         }
         return *m_window;
     }
+    // The window's menu for the commit, selected in the history as a click on its row selects it.
+    std::unique_ptr<QMenu> menuFor(const QString &oid)
+    {
+        EXPECT_TRUE(test::finishes([&](auto done) { state->history().inspectCommit(oid, [done](bool) { done(); }); }));
+        EXPECT_EQ(state->history().selectedCommit.get() ? state->history().selectedCommit.get()->commit.oid() : QString(), oid);
+        return window().makeHistoryMenu(&window());
+    }
     void choose(const QString &oid, const QString &title)
     {
-        const std::unique_ptr<QMenu> menu = window().makeHistoryMenu(record(oid), &window());
+        const std::unique_ptr<QMenu> menu = menuFor(oid);
+        ASSERT_NE(menu, nullptr);
         QList<QAction *> actions = menu->actions();
         for (qsizetype i = 0; i < actions.size(); ++i) {
             if (QMenu *submenu = actions[i]->menu())
@@ -217,17 +225,18 @@ TEST_F(HistoryMenu, ACommitOnTheCurrentBranchOffersEveryCommandInOrder)
               }));
     // Every command carries the full id; the message copy only the subject.
     for (const HistoryMenuEntry &entry : entries) {
-        if (entry.command == HistoryMenuEntry::Command::separator || entry.command == HistoryMenuEntry::Command::resetMenu)
+        if (!entry.command)
             continue;
-        EXPECT_EQ(entry.payload, entry.title == QLatin1String("Copy Commit Message") ? QStringLiteral("second") : unpushed)
+        EXPECT_EQ(entry.payload.text, entry.title == QLatin1String("Copy Commit Message") ? QStringLiteral("second") : unpushed)
             << entry.title.toStdString();
     }
-    EXPECT_EQ(entries[12].resetMode, ResetMode::soft);
-    EXPECT_EQ(entries[13].resetMode, ResetMode::mixed);
-    EXPECT_EQ(entries[14].resetMode, ResetMode::hard);
+    EXPECT_EQ(entries[12].command, CommandId::resetSoft);
+    EXPECT_EQ(entries[13].command, CommandId::resetMixed);
+    EXPECT_EQ(entries[14].command, CommandId::resetHard);
 
     // The built menu: the same titles, the resets in a submenu of their own.
-    const std::unique_ptr<QMenu> menu = window().makeHistoryMenu(record(unpushed), &window());
+    const std::unique_ptr<QMenu> menu = menuFor(unpushed);
+    ASSERT_NE(menu, nullptr);
     const QStringList titles = menuTitles(*menu);
     ASSERT_EQ(titles.size(), 17);
     QMenu *resets = menu->actions().at(11)->menu();

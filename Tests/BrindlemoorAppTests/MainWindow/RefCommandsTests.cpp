@@ -201,15 +201,15 @@ TEST_F(RefMenus, EachRefOffersItsCommandsEnabledAsItsStateAllows)
     // Payloads: the remote deletion names "x" on "team/a", the push of an upstream its remote and branch.
     const SidebarMenuEntry deletion =
         entryTitled(QStringLiteral("remote:br:refs/remotes/team/a/x"), QStringLiteral("Delete Remote Branch \"team/a/x\"…"));
-    EXPECT_EQ(std::pair(deletion.first, deletion.second), std::pair(QStringLiteral("team/a"), QStringLiteral("x")));
+    EXPECT_EQ(std::pair(deletion.payload.text, deletion.payload.second), std::pair(QStringLiteral("team/a"), QStringLiteral("x")));
     const SidebarMenuEntry push = entryTitled(local(QStringLiteral("merged")), QStringLiteral("Push \"merged\" to \"team/a/x\"…"));
-    EXPECT_EQ((QStringList{push.first, push.second, push.third}),
+    EXPECT_EQ((QStringList{push.payload.text, push.payload.second, push.payload.third}),
               (QStringList{QStringLiteral("merged"), QStringLiteral("team/a"), QStringLiteral("x")}));
-    EXPECT_TRUE(entryTitled(local(QStringLiteral("unmerged")), QStringLiteral("Delete \"unmerged\"…")).flag);
+    EXPECT_TRUE(entryTitled(local(QStringLiteral("unmerged")), QStringLiteral("Delete \"unmerged\"…")).payload.flag);
     const std::unique_ptr<QMenu> menu = window->makeSidebarMenu(node(local(QStringLiteral("unmerged"))), nullptr);
     EXPECT_EQ(test::saveScreens(*menu, QStringLiteral("sidebar-menu-branch"), menu->sizeHint()).size(), 2);
     menu->hide();
-    EXPECT_FALSE(entryTitled(local(QStringLiteral("merged")), QStringLiteral("Delete \"merged\"…")).flag);
+    EXPECT_FALSE(entryTitled(local(QStringLiteral("merged")), QStringLiteral("Delete \"merged\"…")).payload.flag);
 
     // Without an upstream the current branch's remote commands are off and it offers to publish.
     repository.git({QStringLiteral("branch"), QStringLiteral("--unset-upstream"), main});

@@ -192,15 +192,15 @@ TEST_F(SameNameRefs, TheBranchAndTheTagOfOneNameEachActAsThemselves)
     // Compare reads the branch's name as the branch and offers the tag by its full ref.
     const SidebarMenuEntry branchCompare = entryTitled(local(QStringLiteral("stable")), QStringLiteral("Compare \"stable\" with HEAD…"));
     const SidebarMenuEntry tagCompare = entryTitled(QStringLiteral("tag:stable"), QStringLiteral("Compare \"stable\" with HEAD…"));
-    EXPECT_EQ(branchCompare.first, QStringLiteral("stable"));
-    EXPECT_EQ(tagCompare.first, QStringLiteral("refs/tags/stable"));
-    for (const auto &[text, oid] : {std::pair(branchCompare.first, stable), std::pair(tagCompare.first, first)}) {
+    EXPECT_EQ(branchCompare.payload.text, QStringLiteral("stable"));
+    EXPECT_EQ(tagCompare.payload.text, QStringLiteral("refs/tags/stable"));
+    for (const auto &[text, oid] : {std::pair(branchCompare.payload.text, stable), std::pair(tagCompare.payload.text, first)}) {
         const std::optional<RefComparison> comparison = compared(QStringLiteral("HEAD"), text);
         ASSERT_TRUE(comparison) << text.toStdString();
         EXPECT_EQ(comparison->headOID, oid) << text.toStdString();
         EXPECT_EQ(comparison->head, text);
     }
-    EXPECT_EQ(entryTitled(QStringLiteral("tag:stable"), QStringLiteral("Reveal in History")).first, QStringLiteral("refs/tags/stable"));
+    EXPECT_EQ(entryTitled(QStringLiteral("tag:stable"), QStringLiteral("Reveal in History")).payload.text, QStringLiteral("refs/tags/stable"));
 
     choose(local(QStringLiteral("stable")), QStringLiteral("Checkout \"stable\""), QStringLiteral("Switch to stable"));
     EXPECT_EQ(head(), QStringLiteral("refs/heads/stable"));

@@ -6,10 +6,13 @@
 #include "Commands/RepositoryCommands.h"
 
 #include "Commands/CommandRegistry.h"
+#include "Commands/ContextMenus.h"
 #include "CommitViews/CommitComposerView.h"
 #include "HistoryViews/ReflogWorkspaceView.h"
 #include "Hosting/PullRequestsWorkspaceView.h"
 #include "MainWindow/HistoryScreen.h"
+#include "MainWindow/HistoryTable.h"
+#include "Models/HistoryListModel.h"
 #include "MainWindow/MainWindowController.h"
 #include "Commands/SheetPresenter.h"
 #include "MainWindow/SidebarOutline.h"
@@ -17,10 +20,12 @@
 #include "MainWindow/WorkingCopyScreen.h"
 #include "Palette/PaletteCommand.h"
 #include "Models/SidebarItemModel.h"
+#include "Models/SidebarNodes.h"
 #include "Settings/SettingsWindow.h"
 #include "Sheets/BranchPickerSheet.h"
 #include "Stash/StashesWorkspaceView.h"
 #include "State/AppState.h"
+#include "State/History/HistoryState.h"
 #include "State/Operations/OperationsState.h"
 #include "State/Session/SessionState.h"
 #include "State/WindowActions.h"
@@ -37,10 +42,13 @@
 #include "TestRepository.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QSet>
 #include <QUrl>
 #include <QStackedWidget>
 #include <QTest>
@@ -229,11 +237,52 @@ struct WindowFace {
     bool operator==(const WindowFace &) const = default;
 };
 
+// The commands of every item of the menu and its submenus.
+QSet<CommandId> menuCommands(const QMenu &menu)
+{
+    QSet<CommandId> ids;
+    for (const QAction *action : menu.actions()) {
+        if (const std::optional<CommandId> id = itemCommand(*action))
+            ids.insert(*id);
+        if (action->menu())
+            ids += menuCommands(*action->menu());
+    }
+    return ids;
+}
+
 // Each command is offered somewhere, and its menu item runs it in the window: by its keys where it
 // has them, pressed in a window whose menus were never opened, else by choosing the item.
 TEST_F(RealWindow, EveryCommandIsOfferedAndItsMenuItemRunsIt)
 {
     AppState &state = *controller->state();
+    // What the context menus are opened on: beside the branches a remote that tracks one of them and
+    // the current one, a tag, a linked worktree, a submodule, and a commit of the history.
+    const TestRepository remote = repository.addBareRemote();
+    repository.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-u"), QStringLiteral("origin"), QStringLiteral("HEAD")});
+    repository.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-u"), QStringLiteral("origin"), QStringLiteral("topic")});
+    repository.createBranch(QStringLiteral("solo"));
+    repository.git({QStringLiteral("tag"), QStringLiteral("v1")});
+    const TestRepository linked = repository.addWorktree(QStringLiteral("side"));
+    TestRepository library = TestRepository::init();
+    library.commitFile(QStringLiteral("lib.txt"), "lib\n", QStringLiteral("first"));
+    repository.addSubmodule(library, QStringLiteral("lib"));
+    ASSERT_TRUE(test::refreshes(state));
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) { state.session().refreshWorktreeSummaries(std::move(done)); }));
+    ASSERT_TRUE(test::finishes([&](auto done) { state.history().inspectCommit(repository.headOid(), [done](bool) { done(); }); }));
+    QApplication::processEvents(); // the sidebar shows what the refresh read
+    QSet<CommandId> inContextMenus = menuCommands(*std::unique_ptr<QMenu>(controller->makeSidebarAddMenu(nullptr)));
+    inContextMenus += menuCommands(*controller->makeHistoryMenu(nullptr));
+    SidebarItemModel &sidebar = controller->sidebarOutline()->sidebarModel();
+    QList<QModelIndex> nodes{QModelIndex()};
+    while (!nodes.isEmpty()) {
+        const QModelIndex parent = nodes.takeLast();
+        for (int row = 0; row < sidebar.rowCount(parent); ++row) {
+            const QModelIndex index = sidebar.index(row, 0, parent);
+            nodes.append(index);
+            if (const SidebarNode *node = SidebarItemModel::nodeAt(index))
+                inContextMenus += menuCommands(*controller->makeSidebarMenu(*node, nullptr));
+        }
+    }
     // What would leave the window: the file panels and the browser, logged instead.
     QStringList asked;
     controller->commands().setFolderChooser([&](const QString &prompt, auto) { asked.append(prompt); });
@@ -292,8 +341,8 @@ TEST_F(RealWindow, EveryCommandIsOfferedAndItsMenuItemRunsIt)
     };
 
     // Commands a screen's own button runs rather than the menu, the palette or a key.
-    const QList<CommandId> buttons{CommandId::addWorktree,     CommandId::loadMoreHistory, CommandId::clearTranscript,
-                                   CommandId::copyTranscript,  CommandId::exportTranscript};
+    const QList<CommandId> buttons{CommandId::loadMoreHistory, CommandId::clearTranscript,
+                                   CommandId::copyTranscript, CommandId::exportTranscript};
     QStringList paletteTitles;
     for (const PaletteCommand &command : RepositoryCommands::paletteCommands(controller->commands()))
         paletteTitles.append(command.title);
@@ -303,7 +352,8 @@ TEST_F(RealWindow, EveryCommandIsOfferedAndItsMenuItemRunsIt)
         QAction *item = menu->action(command.id);
         const bool inPalette = !command.paletteTitle.isEmpty();
         const bool byKey = command.shortcut.has_value() || !command.fixedKeys.isEmpty();
-        EXPECT_TRUE(item || inPalette || byKey || buttons.contains(command.id)) << name << " is offered nowhere";
+        EXPECT_TRUE(item || inPalette || byKey || buttons.contains(command.id) || inContextMenus.contains(command.id))
+            << name << " is offered nowhere";
         if (inPalette && !command.paletteTitle.endsWith(QLatin1Char(' '))) {
             EXPECT_TRUE(paletteTitles.contains(command.paletteTitle)) << name << " is missing from the palette";
         }
@@ -328,6 +378,64 @@ TEST_F(RealWindow, EveryCommandIsOfferedAndItsMenuItemRunsIt)
     }
     settle();
     qputenv("PATH", path);
+}
+
+// A right click on a row opens its context menu, as a person opens it, and a chosen item runs its
+// command: the history's menu is for the commit the click selected, not the one selected before.
+TEST_F(RealWindow, ContextMenuItemsRunTheirCommands)
+{
+    AppState &state = *controller->state();
+    const QString first = repository.headOid();
+    const QString second = repository.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("second"));
+    ASSERT_TRUE(test::refreshes(state));
+    controller->selectSection(WorkspaceSection::history(std::nullopt));
+    ASSERT_TRUE(test::eventually([&] { return qobject_cast<HistoryScreen *>(shownScreen()) != nullptr; }));
+    HistoryTable *table = qobject_cast<HistoryScreen *>(shownScreen())->table();
+    const auto rowOf = [&](const QString &oid) {
+        for (int row = 0; row < table->historyModel()->rowCount(); ++row)
+            if (const CommitGraphRow *commit = table->historyModel()->commitAt(row); commit && commit->commit.oid() == oid)
+                return row;
+        return -1;
+    };
+    ASSERT_TRUE(test::eventually([&] { return rowOf(first) >= 0 && state.history().selectedCommit.get(); }));
+    ASSERT_EQ(state.history().selectedCommit.get()->commit.oid(), second);
+    const auto rightClick = [](QAbstractItemView &view, const QRect &box) {
+        QContextMenuEvent click(QContextMenuEvent::Mouse, box.center(), view.viewport()->mapToGlobal(box.center()));
+        QApplication::sendEvent(view.viewport(), &click);
+        return test::eventually([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; });
+    };
+    const auto choose = [](const QString &title) {
+        auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        for (QAction *action : popup ? popup->actions() : QList<QAction *>())
+            if (action->text() == title && action->isEnabled()) {
+                action->trigger();
+                popup->close();
+                return true;
+            }
+        return false;
+    };
+
+    ASSERT_TRUE(rightClick(*table, table->visualRect(table->historyModel()->index(rowOf(first), 0))));
+    EXPECT_EQ(state.history().selectedCommit.get()->commit.oid(), first);
+    const QString shortFirst = repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("--short"), first});
+    ASSERT_TRUE(choose(QStringLiteral("Checkout \"") + shortFirst + QStringLiteral("\" (Detached HEAD)")));
+    EXPECT_TRUE(test::eventually([&] { return repository.headOid() == first && state.activeActivities.get().isEmpty(); }));
+    EXPECT_EQ(repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("HEAD")}),
+              QStringLiteral("HEAD"));
+
+    SidebarOutline *outline = controller->sidebarOutline();
+    const QString topic = QStringLiteral("local:br:refs/heads/topic");
+    ASSERT_TRUE(test::eventually([&] { return outline->sidebarModel().indexOf(topic).isValid(); }));
+    const QModelIndex topicRow = outline->sidebarModel().indexOf(topic);
+    outline->scrollTo(topicRow);
+    ASSERT_TRUE(rightClick(*outline, outline->visualRect(topicRow)));
+    ASSERT_TRUE(choose(QStringLiteral("Pin \"topic\"")));
+    EXPECT_TRUE(test::eventually([&] {
+        for (const BranchInfo &branch : state.session().branches.get())
+            if (branch.name == QLatin1String("topic"))
+                return branch.isPinned;
+        return false;
+    }));
 }
 
 TEST_F(RealWindow, MenuKeysWorkBeforeTheirMenuWasOpened)

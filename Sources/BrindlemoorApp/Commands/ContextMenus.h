@@ -1,0 +1,40 @@
+#pragma once
+// The sidebar's and the history's context menus, built from their entries: each item runs its command
+// with what it was built on, and is enabled while its entry and the registry both say it can run.
+
+#include "Commands/CommandId.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace brindlemoor {
+
+class AppState;
+class SidebarNode;
+
+// How a menu's items run their commands: in the window the menu was opened in.
+using CommandRunner = std::function<void(CommandId id, const CommandPayload &payload)>;
+
+// The command an item of a menu runs; none for an item of no command.
+void setItemCommand(QAction &item, CommandId id);
+[[nodiscard]] std::optional<CommandId> itemCommand(const QAction &item);
+
+// The sidebar's menu for a node; without items where none fit it.
+[[nodiscard]] std::unique_ptr<QMenu> sidebarMenu(const SidebarNode &node, const AppState &state, const CommandRunner &run,
+                                                 QWidget *parent);
+// The history's menu for the commit the history has selected; none while it has none.
+[[nodiscard]] std::unique_ptr<QMenu> historyMenu(const AppState &state, const CommandRunner &run, QWidget *parent);
+// The sidebar footer's add menu: a new branch, a stash, a linked worktree.
+[[nodiscard]] QMenu *sidebarAddMenu(const CommandRunner &run, QWidget *parent);
+// The command a double click on a sidebar node runs: the checkout of a local branch other than the
+// current one, the open of a worktree; none for the other nodes.
+[[nodiscard]] std::optional<std::pair<CommandId, CommandPayload>> sidebarNodeOpening(const SidebarNode &node);
+
+} // namespace brindlemoor
