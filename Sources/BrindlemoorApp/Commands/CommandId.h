@@ -4,7 +4,11 @@
 
 #include "State/AppStateTypes.h"
 
+#include "Git/GitStatusParser.h"
+
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -109,9 +113,26 @@ enum class CommandId {
     updateSubmodule,
     syncSubmodule,
     revealSubmodule,
-    showSubmoduleSettings,     // the last id
+    showSubmoduleSettings,
+    // The working copy's menu on the files it was opened on.
+    openFiles,                 // paths: the existing files, absolute
+    revealFiles,               // paths: the existing files, absolute
+    showFileHistory,           // payload: the path, revision: none
+    showBlame,                 // payload: the path, revision: where to blame it
+    stageFiles,                // entries
+    unstageFiles,              // entries
+    untrackFiles,              // entries
+    moveFilesToTrash,          // paths: the existing files, absolute
+    openConflictResolver,      // payload: the path; the window that shows the file's screen opens it
+    openInMergeTool,           // payload: the path
+    resolveUsingOurs,          // paths: relative
+    resolveUsingTheirs,        // paths: relative
+    discardFiles,              // entries
+    stashFiles,                // entries
+    ignorePaths,               // paths: the patterns
+    excludePaths,              // paths: the patterns; the last id
 };
-inline constexpr int commandIdCount = int(CommandId::showSubmoduleSettings) + 1;
+inline constexpr int commandIdCount = int(CommandId::excludePaths) + 1;
 
 // What a command acts on, where it acts on something; empty for none. Most act on one name: a path,
 // branch, ref, commit id, folder or text. The palette's Add Local Repository carries the home folder
@@ -129,6 +150,9 @@ struct CommandPayload {
     QString second;
     QString third;
     bool flag = false;
+    QStringList paths;
+    QList<WorkingTreeEntry> entries;
+    std::optional<QString> revision;
     bool operator==(const CommandPayload &) const = default;
 };
 

@@ -11,6 +11,7 @@
 #include "State/RefActions.h"
 #include "State/SafetyConfirmations.h"
 #include "State/WorkspaceActions.h"
+#include "State/WorkingCopy/WorkingCopyFileActions.h"
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
 #include "State/Integrations/IntegrationsState.h"
@@ -302,6 +303,35 @@ CommandInfo infoOf(CommandId id)
         return entry(id, "", std::nullopt, "arrow.triangle.2.circlepath");
     case C::showSubmoduleSettings:
         return entry(id, "", std::nullopt, "slider.horizontal.3");
+    case C::openFiles:
+        return entry(id, "", std::nullopt, "doc");
+    case C::revealFiles:
+        return entry(id, "", std::nullopt, "folder");
+    case C::showFileHistory:
+        return entry(id, "", std::nullopt, "clock");
+    case C::showBlame:
+        return entry(id, "", std::nullopt, "person.text.rectangle");
+    case C::stageFiles:
+        return entry(id, "", std::nullopt, "plus.circle");
+    case C::unstageFiles:
+        return entry(id, "", std::nullopt, "minus.circle");
+    case C::untrackFiles:
+        return entry(id, "", std::nullopt, "eye.slash");
+    case C::moveFilesToTrash:
+        return entry(id, "", std::nullopt, "trash");
+    case C::openInMergeTool:
+    case C::openConflictResolver:
+        return entry(id, "", std::nullopt, "arrow.triangle.merge");
+    case C::resolveUsingOurs:
+    case C::resolveUsingTheirs:
+        return entry(id, "", std::nullopt, "checkmark.circle");
+    case C::discardFiles:
+        return entry(id, "", std::nullopt, "arrow.uturn.backward");
+    case C::stashFiles:
+        return entry(id, "", std::nullopt, "tray.and.arrow.down");
+    case C::ignorePaths:
+    case C::excludePaths:
+        return entry(id, "", std::nullopt, "eye.slash");
     }
     return {};
 }
@@ -628,6 +658,44 @@ void run(CommandId id, CommandContext &context, const CommandPayload &payload)
     case C::revealFolder:
         context.openURL(QUrl::fromLocalFile(payload.text));
         return;
+    case C::showFileHistory:
+        state.history().requestFileHistory(payload.text, payload.revision);
+        return;
+    case C::showBlame:
+        state.history().requestBlame(payload.text, payload.revision);
+        return;
+    case C::stageFiles: {
+        QStringList paths;
+        for (const WorkingTreeEntry &file : payload.entries)
+            paths.append(file.path);
+        // Staging the files as they stand is also what marks a conflict resolved.
+        WindowActions::markResolved(state, paths);
+        return;
+    }
+    case C::unstageFiles:
+        WorkingCopyFileActions::unstage(state, payload.entries);
+        return;
+    case C::untrackFiles:
+        WorkingCopyFileActions::untrack(state, payload.entries);
+        return;
+    case C::openInMergeTool:
+        state.operations().openInExternalMergeTool(payload.text);
+        return;
+    case C::openConflictResolver:
+        state.operations().requestConflictResolver(payload.text);
+        return;
+    case C::resolveUsingOurs:
+        WindowActions::resolveConflicts(state, payload.paths, ConflictResolutionSide::ours);
+        return;
+    case C::resolveUsingTheirs:
+        WindowActions::resolveConflicts(state, payload.paths, ConflictResolutionSide::theirs);
+        return;
+    case C::ignorePaths:
+        WorkingCopyFileActions::addIgnoreRules(state, payload.paths);
+        return;
+    case C::excludePaths:
+        WorkingCopyFileActions::addExcludeRules(state, payload.paths);
+        return;
     case C::removeWorktree:
         SafetyConfirmations::confirmWorktreeRemoval(
             payload.text, context.confirmer(), [window = QPointer<AppState>(&state), folder = payload.text](bool remove) {
@@ -749,6 +817,12 @@ void run(CommandId id, CommandContext &context, const CommandPayload &payload)
     case C::focusSearch:
     case C::abortOperation:
     case C::skipOperation:
+    // The working copy's table, with its own questions and file opener.
+    case C::openFiles:
+    case C::revealFiles:
+    case C::moveFilesToTrash:
+    case C::discardFiles:
+    case C::stashFiles:
         context.window.perform(id, payload);
         return;
     }

@@ -13,7 +13,7 @@ namespace brindlemoor {
 
 namespace {
 
-using Command = WorkingCopyMenuEntry::Command;
+using Command = CommandId;
 
 QString quoted(const QString &text)
 {
@@ -33,7 +33,7 @@ QString extensionOf(const QString &path)
     return dot <= 0 ? QString() : name.mid(dot + 1);
 }
 
-WorkingCopyMenuEntry item(Command command, QString title, bool enabled = true)
+WorkingCopyMenuEntry item(std::optional<Command> command, QString title, bool enabled = true)
 {
     WorkingCopyMenuEntry entry;
     entry.command = command;
@@ -45,28 +45,28 @@ WorkingCopyMenuEntry item(Command command, QString title, bool enabled = true)
 WorkingCopyMenuEntry withEntries(Command command, QString title, QList<WorkingTreeEntry> entries)
 {
     WorkingCopyMenuEntry entry = item(command, std::move(title), !entries.isEmpty());
-    entry.entries = std::move(entries);
+    entry.payload.entries = std::move(entries);
     return entry;
 }
 
 WorkingCopyMenuEntry withPaths(Command command, QString title, QStringList paths)
 {
     WorkingCopyMenuEntry entry = item(command, std::move(title), !paths.isEmpty());
-    entry.paths = std::move(paths);
+    entry.payload.paths = std::move(paths);
     return entry;
 }
 
 WorkingCopyMenuEntry withText(Command command, QString title, QString text, std::optional<QString> revision = {})
 {
     WorkingCopyMenuEntry entry = item(command, std::move(title));
-    entry.text = std::move(text);
-    entry.revision = std::move(revision);
+    entry.payload.text = std::move(text);
+    entry.payload.revision = std::move(revision);
     return entry;
 }
 
 WorkingCopyMenuEntry submenu(QString title, QList<WorkingCopyMenuEntry> entries)
 {
-    WorkingCopyMenuEntry entry = item(Command::submenu, std::move(title));
+    WorkingCopyMenuEntry entry = item(std::nullopt, std::move(title));
     entry.submenu = std::move(entries);
     return entry;
 }
@@ -80,12 +80,11 @@ QList<WorkingCopyMenuEntry> tidy(const QList<WorkingCopyMenuEntry> &entries)
 {
     QList<WorkingCopyMenuEntry> result;
     for (const WorkingCopyMenuEntry &entry : entries) {
-        const bool isSeparator = entry.command == Command::separator;
-        if (isSeparator && (result.isEmpty() || result.last().command == Command::separator))
+        if (entry.isSeparator() && (result.isEmpty() || result.last().isSeparator()))
             continue;
         result.append(entry);
     }
-    while (!result.isEmpty() && result.last().command == Command::separator)
+    while (!result.isEmpty() && result.last().isSeparator())
         result.removeLast();
     return result;
 }
@@ -115,15 +114,15 @@ QList<WorkingCopyMenuEntry> conflictSubmenu(const WorkingCopyMenuInputs &inputs,
         WorkingCopyMenuEntry resolver = withText(Command::openConflictResolver, QStringLiteral("Resolve in 3-Way Editor…"), path);
         resolver.enabled = inputs.canPresentResolver;
         entries.append(resolver);
-        entries.append(withText(Command::openMergeTool, QStringLiteral("Open in ") + inputs.mergeToolName + QStringLiteral("…"), path));
+        entries.append(withText(Command::openInMergeTool, QStringLiteral("Open in ") + inputs.mergeToolName + QStringLiteral("…"), path));
         entries.append(separator());
     }
     const QStringList paths = relativePaths(conflicted);
-    entries.append(withPaths(Command::resolveOurs, QStringLiteral("Use Ours (Current Branch)"), paths));
-    entries.append(withPaths(Command::resolveTheirs, QStringLiteral("Use Theirs (Incoming)"), paths));
+    entries.append(withPaths(Command::resolveUsingOurs, QStringLiteral("Use Ours (Current Branch)"), paths));
+    entries.append(withPaths(Command::resolveUsingTheirs, QStringLiteral("Use Theirs (Incoming)"), paths));
     entries.append(separator());
     // Staging a conflicted file is what marks it resolved.
-    entries.append(withEntries(Command::stage, QStringLiteral("Mark as Resolved"), conflicted));
+    entries.append(withEntries(Command::stageFiles, QStringLiteral("Mark as Resolved"), conflicted));
     return entries;
 }
 
@@ -223,7 +222,7 @@ QList<WorkingCopyMenuEntry> workingCopyMenuEntries(const WorkingCopyMenuInputs &
 
     QList<WorkingCopyMenuEntry> entries;
     if (k > 0)
-        entries.append(withPaths(Command::open, n == 1 ? QStringLiteral("Open") : QStringLiteral("Open %1 Items").arg(k), files));
+        entries.append(withPaths(Command::openFiles, n == 1 ? QStringLiteral("Open") : QStringLiteral("Open %1 Items").arg(k), files));
     entries.append(separator());
     if (inputs.root) {
         entries.append(withText(Command::copyText, n == 1 ? QStringLiteral("Copy File Path") : QStringLiteral("Copy ") + count + QStringLiteral(" File Paths"),
@@ -234,7 +233,7 @@ QList<WorkingCopyMenuEntry> workingCopyMenuEntries(const WorkingCopyMenuInputs &
     }
     if (k > 0) {
         entries.append(separator());
-        entries.append(withPaths(Command::reveal, QStringLiteral("Show in File Manager"), files));
+        entries.append(withPaths(Command::revealFiles, QStringLiteral("Show in File Manager"), files));
     }
     if (n == 1 && !targets.first().isUntracked) {
         const WorkingTreeEntry &entry = targets.first();
@@ -253,25 +252,25 @@ QList<WorkingCopyMenuEntry> workingCopyMenuEntries(const WorkingCopyMenuInputs &
         entries.append(blame);
     }
     entries.append(separator());
-    entries.append(withEntries(Command::stage, QStringLiteral("Stage ") + label, changed));
-    entries.append(withEntries(Command::unstage, QStringLiteral("Unstage ") + label, staged));
-    entries.append(withEntries(Command::untrack, QStringLiteral("Untrack ") + label, tracked));
-    entries.append(withPaths(Command::moveToTrash, QStringLiteral("Move to Trash"), files));
+    entries.append(withEntries(Command::stageFiles, QStringLiteral("Stage ") + label, changed));
+    entries.append(withEntries(Command::unstageFiles, QStringLiteral("Unstage ") + label, staged));
+    entries.append(withEntries(Command::untrackFiles, QStringLiteral("Untrack ") + label, tracked));
+    entries.append(withPaths(Command::moveFilesToTrash, QStringLiteral("Move to Trash"), files));
     if (!conflicted.isEmpty()) {
         entries.append(separator());
         entries.append(submenu(QStringLiteral("Resolve Merge Conflicts"), conflictSubmenu(inputs, conflicted)));
     }
     entries.append(separator());
-    entries.append(withEntries(Command::discard, QStringLiteral("Discard Local Changes…"), changed));
-    entries.append(withEntries(Command::stash,
+    entries.append(withEntries(Command::discardFiles, QStringLiteral("Discard Local Changes…"), changed));
+    entries.append(withEntries(Command::stashFiles,
                                n == 1 ? QStringLiteral("Stash Selected File…")
                                       : QStringLiteral("Stash Selected Files (") + count + QStringLiteral(")…"),
                                targets));
     if (!untracked.isEmpty()) {
         entries.append(separator());
-        entries.append(submenu(QStringLiteral("Ignore (.gitignore)"), ruleSubmenu(Command::ignore, QStringLiteral("Ignore"), untracked, n)));
+        entries.append(submenu(QStringLiteral("Ignore (.gitignore)"), ruleSubmenu(Command::ignorePaths, QStringLiteral("Ignore"), untracked, n)));
         entries.append(submenu(QStringLiteral("Exclude (.git/info/exclude)"),
-                               ruleSubmenu(Command::exclude, QStringLiteral("Exclude"), untracked, n)));
+                               ruleSubmenu(Command::excludePaths, QStringLiteral("Exclude"), untracked, n)));
     }
     return tidy(entries);
 }

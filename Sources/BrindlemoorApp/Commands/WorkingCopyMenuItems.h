@@ -2,7 +2,10 @@
 // What the working copy's context menu offers for the files it was opened on: opening, copying the
 // paths, revealing, the history and blame of one file, staging, unstaging, untracking, the trash,
 // settling conflicts, discarding, stashing and ignore rules, each with the copy of the files, paths
-// or patterns it acts on. The table builds its menu from these and runs them itself.
+// or patterns it acts on. The table builds its menu from these and runs their commands
+// through the registry.
+
+#include "Commands/CommandId.h"
 
 #include "Git/GitStatusParser.h"
 
@@ -18,36 +21,15 @@ namespace brindlemoor {
 class AppState;
 
 struct WorkingCopyMenuEntry {
-    enum class Command {
-        separator,
-        submenu,               // submenu: its entries
-        open,                  // paths: the existing files, absolute
-        copyText,              // text: the text
-        reveal,                // paths: the existing files, absolute
-        showFileHistory,       // text: the path, revision: none
-        showBlame,             // text: the path, revision: where to blame it
-        stage,                 // entries
-        unstage,               // entries
-        untrack,               // entries
-        moveToTrash,           // paths: the existing files, absolute
-        openConflictResolver,  // text: the path
-        openMergeTool,         // text: the path
-        resolveOurs,           // paths: relative
-        resolveTheirs,         // paths: relative
-        discard,               // entries
-        stash,                 // entries
-        ignore,                // paths: the patterns
-        exclude,               // paths: the patterns
-    };
-    Command command = Command::separator;
+    // None for a separator, and for a submenu of `submenu`.
+    std::optional<CommandId> command;
     QString title;
     // Shown but not chosen: there is nothing it could act on.
     bool enabled = true;
-    QList<WorkingTreeEntry> entries;
-    QStringList paths;
-    QString text;
-    std::optional<QString> revision;
+    // The copy of the files, paths or patterns it acts on.
+    CommandPayload payload;
     QList<WorkingCopyMenuEntry> submenu;
+    [[nodiscard]] bool isSeparator() const { return !command && submenu.isEmpty(); }
     bool operator==(const WorkingCopyMenuEntry &) const = default;
 };
 

@@ -4,7 +4,11 @@
 
 #include "MainWindow/WorkingCopyTable.h"
 
+#include "Commands/CommandRegistry.h"
+#include "Commands/ContextMenus.h"
 #include "Commands/WorkingCopyMenuItems.h"
+#include "MainWindow/AdaptiveCommitDiffPane.h"
+#include "MainWindow/WindowModes.h"
 #include "Models/WorkingCopyModel.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
@@ -13,6 +17,7 @@
 #include "State/WorkingCopy/WorkingCopyFileActions.h"
 #include "Theme/MenuText.h"
 
+#include "Diagnostics/DiagnosticsBundle.h"
 #include "Platform/PathBytes.h"
 
 #include <QClipboard>
@@ -24,8 +29,6 @@
 namespace brindlemoor {
 
 namespace {
-
-using Command = WorkingCopyMenuEntry::Command;
 
 // File names may hold line breaks and stray bytes; a title shows them on one line.
 QString shownTitle(const QString &title)
@@ -40,26 +43,28 @@ QString fileName(const QString &path)
     return QFileInfo(path).fileName();
 }
 
-void addEntries(QMenu *menu, const QList<WorkingCopyMenuEntry> &entries, WorkingCopyTable *table)
+void addEntries(QMenu *menu, const QList<WorkingCopyMenuEntry> &entries, const AppState &state, WorkingCopyTable *table)
 {
     const QPointer<WorkingCopyTable> self(table);
     for (const WorkingCopyMenuEntry &entry : entries) {
-        if (entry.command == Command::separator) {
+        if (entry.isSeparator()) {
             menu->addSeparator();
             continue;
         }
-        if (entry.command == Command::submenu) {
+        if (!entry.command) {
             QMenu *submenu = menu->addMenu(shownTitle(entry.title));
             submenu->setAccessibleName(entry.title);
-            addEntries(submenu, entry.submenu, table);
+            addEntries(submenu, entry.submenu, state, table);
             continue;
         }
+        const CommandId id = *entry.command;
         QAction *action = menu->addAction(shownTitle(entry.title));
-        action->setEnabled(entry.enabled);
-        action->setData(entry.text.isEmpty() ? QVariant(entry.paths) : QVariant(entry.text));
-        QObject::connect(action, &QAction::triggered, table, [self, entry] {
+        setItemCommand(*action, id);
+        action->setEnabled(entry.enabled && CommandRegistry::enabled(id, state));
+        action->setData(entry.payload.text.isEmpty() ? QVariant(entry.payload.paths) : QVariant(entry.payload.text));
+        QObject::connect(action, &QAction::triggered, table, [self, id, payload = entry.payload] {
             if (self)
-                self->runMenuEntry(entry);
+                self->run(id, payload);
         });
     }
 }
@@ -78,7 +83,7 @@ QMenu *WorkingCopyTable::makeContextMenu(int row, QWidget *parent)
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("workingCopyMenu"));
     menu->setAccessibleName(QStringLiteral("File Actions"));
-    addEntries(menu, entries, this);
+    addEntries(menu, entries, m_state, this);
     return menu;
 }
 
@@ -91,70 +96,49 @@ void WorkingCopyTable::openMenu(int row, QPoint globalPos)
     menu->popup(globalPos);
 }
 
-void WorkingCopyTable::runMenuEntry(const WorkingCopyMenuEntry &entry)
+void WorkingCopyTable::run(CommandId id, const CommandPayload &payload)
 {
-    switch (entry.command) {
-    case Command::separator:
-    case Command::submenu:
-        break;
-    case Command::open:
-        for (const QString &file : entry.paths)
+    CommandRegistry::run(id, m_commands, payload);
+}
+
+void WorkingCopyTable::selectSection(const WorkspaceSection &section)
+{
+    m_state.selectSection(section);
+}
+
+CommitDiffPane *WorkingCopyTable::makeCommitDiffPane()
+{
+    return brindlemoor::makeCommitDiffPane(m_state, nullptr);
+}
+
+DiagnosticsEnvironment WorkingCopyTable::diagnosticsEnvironment() const
+{
+    return makeDiagnosticsEnvironment(m_state);
+}
+
+void WorkingCopyTable::perform(CommandId id, const CommandPayload &payload)
+{
+    switch (id) {
+    case CommandId::openFiles:
+        for (const QString &file : payload.paths)
             SafetyConfirmations::openSafely(file, m_confirmer, m_fileOpener);
-        break;
-    case Command::copyText:
-        QGuiApplication::clipboard()->setText(entry.text);
-        break;
-    case Command::reveal:
-        for (const QString &file : entry.paths)
+        return;
+    case CommandId::revealFiles:
+        for (const QString &file : payload.paths)
             m_fileOpener.reveal(file);
-        break;
-    case Command::showFileHistory:
-        m_state.history().requestFileHistory(entry.text, entry.revision);
-        break;
-    case Command::showBlame:
-        m_state.history().requestBlame(entry.text, entry.revision);
-        break;
-    case Command::stage: {
-        QStringList paths;
-        for (const WorkingTreeEntry &file : entry.entries)
-            paths.append(file.path);
-        // Staging the files as they stand is also what marks a conflict resolved.
-        WindowActions::markResolved(m_state, paths);
-        break;
-    }
-    case Command::unstage:
-        WorkingCopyFileActions::unstage(m_state, entry.entries);
-        break;
-    case Command::untrack:
-        WorkingCopyFileActions::untrack(m_state, entry.entries);
-        break;
-    case Command::moveToTrash:
-        moveFilesToTrash(entry.paths);
-        break;
-    case Command::openConflictResolver:
-        m_state.operations().requestConflictResolver(entry.text);
-        break;
-    case Command::openMergeTool:
-        m_state.operations().openInExternalMergeTool(entry.text);
-        break;
-    case Command::resolveOurs:
-        WindowActions::resolveConflicts(m_state, entry.paths, ConflictResolutionSide::ours);
-        break;
-    case Command::resolveTheirs:
-        WindowActions::resolveConflicts(m_state, entry.paths, ConflictResolutionSide::theirs);
-        break;
-    case Command::discard:
-        discardEntries(entry.entries);
-        break;
-    case Command::stash:
-        stashEntries(entry.entries);
-        break;
-    case Command::ignore:
-        WorkingCopyFileActions::addIgnoreRules(m_state, entry.paths);
-        break;
-    case Command::exclude:
-        WorkingCopyFileActions::addExcludeRules(m_state, entry.paths);
-        break;
+        return;
+    case CommandId::moveFilesToTrash:
+        moveFilesToTrash(payload.paths);
+        return;
+    case CommandId::discardFiles:
+        discardEntries(payload.entries);
+        return;
+    case CommandId::stashFiles:
+        stashEntries(payload.entries);
+        return;
+    default:
+        // The registry runs the menu's other commands; the table offers no others.
+        return;
     }
 }
 

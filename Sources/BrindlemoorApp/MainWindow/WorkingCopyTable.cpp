@@ -253,8 +253,10 @@ WorkingCopyTable::WorkingCopyTable(AppState &state, std::shared_ptr<Confirmer> c
       m_view(new WorkingCopyTableView(this)),
       m_model(new WorkingCopyModel(this)),
       m_delegate(new WorkingCopyRowDelegate(this)),
-      m_fileOpener(SafetyConfirmations::FileOpener::desktop(state))
+      m_fileOpener(SafetyConfirmations::FileOpener::desktop(state)),
+      m_commands(state, *this)
 {
+    m_commands.setConfirmer(m_confirmer);
     m_textPrompt = [this](const Alert &alert, const QString &placeholder,
                           std::function<void(int, const QString &)> answered) {
         presentAlertWithTextField(alert, placeholder, window(), std::move(answered));

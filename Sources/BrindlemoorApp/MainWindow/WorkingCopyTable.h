@@ -4,6 +4,8 @@
 // the diff of the file the user selects, keeps the selected file selected across refreshes, and
 // runs the file commands of its context menu.
 
+#include "Commands/CommandContext.h"
+
 #include "Git/GitStatusParser.h"
 #include "State/SafetyConfirmations.h"
 #include "Support/Confirmer.h"
@@ -23,7 +25,6 @@ class AppState;
 class StateObserver;
 class WorkingCopyModel;
 class WorkingCopyPreview;
-struct WorkingCopyMenuEntry;
 
 // The table itself: Space (Shift too, no other modifier) and Return go to its owner, and so does a
 // context menu: of the row under the pointer, or from the menu key and Shift+F10 of the current row.
@@ -74,7 +75,9 @@ private:
     Qt::TextElideMode m_elide = Qt::ElideMiddle;
 };
 
-class WorkingCopyTable final : public QWidget {
+// It carries out itself the menu's commands that ask with its questions or open through its file
+// opener; the registry runs the others over the state.
+class WorkingCopyTable final : public QWidget, private CommandWindow {
     Q_OBJECT
 public:
     WorkingCopyTable(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidget *parent = nullptr);
@@ -98,8 +101,8 @@ public:
     // The context menu opened on a row, for the selected rows when it is one of them; nothing for
     // a row outside the table. The caller owns it.
     [[nodiscard]] QMenu *makeContextMenu(int row, QWidget *parent);
-    // Runs one item of that menu on what the item carries.
-    void runMenuEntry(const WorkingCopyMenuEntry &entry);
+    // Runs a command of that menu on what its item carries.
+    void run(CommandId id, const CommandPayload &payload);
 
     // The file commands' questions.
     [[nodiscard]] static Alert discardAlert(const QList<WorkingTreeEntry> &entries);
@@ -124,6 +127,13 @@ private:
     void discardEntries(const QList<WorkingTreeEntry> &entries);
     void moveFilesToTrash(const QStringList &files);
     void stashEntries(const QList<WorkingTreeEntry> &entries);
+    void perform(CommandId id, const CommandPayload &payload) override;
+    [[nodiscard]] bool isWorkspaceSidebarCollapsed() const override { return false; }
+    QWidget &widget() override { return *this; }
+    void selectSection(const WorkspaceSection &section) override;
+    void showStatusNow() override {}
+    [[nodiscard]] CommitDiffPane *makeCommitDiffPane() override;
+    [[nodiscard]] DiagnosticsEnvironment diagnosticsEnvironment() const override;
 
     AppState &m_state;
     std::shared_ptr<Confirmer> m_confirmer;
@@ -135,6 +145,7 @@ private:
     TextPrompt m_textPrompt;
     SafetyConfirmations::FileOpener m_fileOpener;
     bool m_isSyncingSelection = false;
+    CommandContext m_commands;
 };
 
 } // namespace brindlemoor

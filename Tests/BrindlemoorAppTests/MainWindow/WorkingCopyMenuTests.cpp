@@ -33,14 +33,13 @@ namespace brindlemoor {
 namespace {
 
 using test::eventually;
-using Command = WorkingCopyMenuEntry::Command;
 
 // One line per item: "-" for a separator, "(title)" when it is disabled, a submenu's items indented.
 QStringList outline(const QList<WorkingCopyMenuEntry> &entries, const QString &indent = {})
 {
     QStringList lines;
     for (const WorkingCopyMenuEntry &entry : entries) {
-        if (entry.command == Command::separator)
+        if (entry.isSeparator())
             lines.append(indent + QStringLiteral("-"));
         else
             lines.append(indent + (entry.enabled ? entry.title : QLatin1Char('(') + entry.title + QLatin1Char(')')));
@@ -127,7 +126,7 @@ TEST(WorkingCopyMenuRules, TargetsAreTheSelectionOnlyWhenTheClickIsInIt)
     ASSERT_NE(conflicts, nullptr);
     EXPECT_EQ(outline(conflicts->submenu),
               (QStringList{"Use Ours (Current Branch)", "Use Theirs (Incoming)", "-", "Mark as Resolved"}));
-    EXPECT_EQ(conflicts->submenu[0].paths, (QStringList{"x", "y"}));
+    EXPECT_EQ(conflicts->submenu[0].payload.paths, (QStringList{"x", "y"}));
     // Without a repository there is no place on disk: nothing to open, copy or reveal, nor to trash.
     EXPECT_EQ(find(entries, "Open 0 Items"), nullptr);
     EXPECT_EQ(find(entries, "Copy 2 File Paths"), nullptr);
@@ -207,10 +206,10 @@ TEST_F(WorkingCopyMenu, EachSelectionOffersWhatFitsIt)
                                                  "Move to Trash"} + tail;
     EXPECT_EQ(outline(menuOn("src/app/main.c")), modifiedMenu);
     const QList<WorkingCopyMenuEntry> modified = menuOn("src/app/main.c");
-    EXPECT_EQ(find(modified, "Copy File Path")->text, root + "/src/app/main.c");
-    EXPECT_EQ(find(modified, "Copy Relative File Path")->text, "src/app/main.c");
-    EXPECT_EQ(find(modified, "Blame…")->revision, std::nullopt);
-    EXPECT_EQ(find(modified, "Open")->paths, QStringList{root + "/src/app/main.c"});
+    EXPECT_EQ(find(modified, "Copy File Path")->payload.text, root + "/src/app/main.c");
+    EXPECT_EQ(find(modified, "Copy Relative File Path")->payload.text, "src/app/main.c");
+    EXPECT_EQ(find(modified, "Blame…")->payload.revision, std::nullopt);
+    EXPECT_EQ(find(modified, "Open")->payload.paths, QStringList{root + "/src/app/main.c"});
 
     // Only staged: nothing to stage or discard, and it can be unstaged.
     EXPECT_EQ(outline(menuOn("staged.txt")).mid(10),
@@ -220,15 +219,15 @@ TEST_F(WorkingCopyMenu, EachSelectionOffersWhatFitsIt)
 
     // A rename's history and blame follow the name it had; a deleted file's blame is of HEAD.
     const QList<WorkingCopyMenuEntry> renamed = menuOn("new.txt");
-    EXPECT_EQ(find(renamed, "Show File History…")->text, "old.txt");
-    EXPECT_EQ(find(renamed, "Show File History…")->revision, std::nullopt);
-    EXPECT_EQ(find(renamed, "Blame…")->text, "old.txt");
-    EXPECT_EQ(find(renamed, "Blame…")->revision, "HEAD");
+    EXPECT_EQ(find(renamed, "Show File History…")->payload.text, "old.txt");
+    EXPECT_EQ(find(renamed, "Show File History…")->payload.revision, std::nullopt);
+    EXPECT_EQ(find(renamed, "Blame…")->payload.text, "old.txt");
+    EXPECT_EQ(find(renamed, "Blame…")->payload.revision, "HEAD");
     const QList<WorkingCopyMenuEntry> deleted = menuOn("gone.txt");
     EXPECT_EQ(outline(deleted), (QStringList{"Copy File Path", "Copy Relative File Path", "-", "Show File History…",
                                              "Blame…", "-", "Stage \"gone.txt\"", "(Unstage \"gone.txt\")",
                                              "Untrack \"gone.txt\"", "(Move to Trash)"} + tail));
-    EXPECT_EQ(find(deleted, "Blame…")->revision, "HEAD");
+    EXPECT_EQ(find(deleted, "Blame…")->payload.revision, "HEAD");
     EXPECT_EQ(outline(menuOn("added.txt")).mid(7, 2), (QStringList{"(Show File History…)", "(Blame…)"}));
 
     // Untracked: no history, nothing tracked to untrack, and rules anchored at the root.
@@ -238,15 +237,15 @@ TEST_F(WorkingCopyMenu, EachSelectionOffersWhatFitsIt)
                            "Discard Local Changes…", "Stash Selected File…", "-", "Ignore (.gitignore)",
                            "  Ignore \"build/a.b.log\"", "  Ignore All *.log Files", "Exclude (.git/info/exclude)",
                            "  Exclude \"build/a.b.log\"", "  Exclude All *.log Files"}));
-    EXPECT_EQ(find(untracked, "Ignore \"build/a.b.log\"")->paths, QStringList{"/build/a.b.log"});
-    EXPECT_EQ(find(untracked, "Exclude All *.log Files")->paths, QStringList{"*.log"});
+    EXPECT_EQ(find(untracked, "Ignore \"build/a.b.log\"")->payload.paths, QStringList{"/build/a.b.log"});
+    EXPECT_EQ(find(untracked, "Exclude All *.log Files")->payload.paths, QStringList{"*.log"});
     EXPECT_EQ(outline(menuOn("noext")).mid(15), (QStringList{"Ignore (.gitignore)", "  Ignore \"noext\"",
                                                              "Exclude (.git/info/exclude)", "  Exclude \"noext\""}));
     // A line break would split the rule in two: that file gets none of its own.
     const QList<WorkingCopyMenuEntry> split = menuOn("line\nbreak.txt");
     EXPECT_FALSE(find(split, "Ignore \"line\nbreak.txt\"")->enabled);
     EXPECT_FALSE(find(split, "Exclude \"line\nbreak.txt\"")->enabled);
-    EXPECT_EQ(find(split, "Ignore All *.txt Files")->paths, QStringList{"*.txt"});
+    EXPECT_EQ(find(split, "Ignore All *.txt Files")->payload.paths, QStringList{"*.txt"});
 
     // Conflicted: the conflict's own commands; it is neither stageable nor discardable as a change.
     const QList<WorkingCopyMenuEntry> conflicted = menuOn("clash.txt");
@@ -256,7 +255,7 @@ TEST_F(WorkingCopyMenu, EachSelectionOffersWhatFitsIt)
                            "  Open in Merge Tool (git mergetool)…", "  -", "  Use Ours (Current Branch)",
                            "  Use Theirs (Incoming)", "  -", "  Mark as Resolved", "-", "(Discard Local Changes…)",
                            "Stash Selected File…"}));
-    EXPECT_EQ(pathsOf(find(conflicted, "Mark as Resolved")->entries), QStringList{"clash.txt"});
+    EXPECT_EQ(pathsOf(find(conflicted, "Mark as Resolved")->payload.entries), QStringList{"clash.txt"});
 
     // A submodule is a folder: opened, revealed and trashed like any file.
     EXPECT_EQ(outline(menuOn("sub")).first(), "Open");
@@ -271,9 +270,9 @@ TEST_F(WorkingCopyMenu, EachSelectionOffersWhatFitsIt)
                            "Move to Trash", "-", "Discard Local Changes…", "Stash Selected Files (3)…", "-",
                            "Ignore (.gitignore)", "  Ignore 1 Selected Paths", "Exclude (.git/info/exclude)",
                            "  Exclude 1 Selected Paths"}));
-    EXPECT_EQ(pathsOf(find(several, "Stage 3 Items")->entries), (QStringList{"src/app/main.c", "build/a.b.log"}));
-    EXPECT_EQ(pathsOf(find(several, "Unstage 3 Items")->entries), QStringList{"staged.txt"});
-    EXPECT_EQ(find(several, "Copy 3 Relative Paths")->text, "src/app/main.c\nstaged.txt\nbuild/a.b.log");
+    EXPECT_EQ(pathsOf(find(several, "Stage 3 Items")->payload.entries), (QStringList{"src/app/main.c", "build/a.b.log"}));
+    EXPECT_EQ(pathsOf(find(several, "Unstage 3 Items")->payload.entries), QStringList{"staged.txt"});
+    EXPECT_EQ(find(several, "Copy 3 Relative Paths")->payload.text, "src/app/main.c\nstaged.txt\nbuild/a.b.log");
     // Two of three on disk.
     EXPECT_EQ(outline(menuOn("gone.txt", {"gone.txt", "staged.txt", "noext"})).first(), "Open 2 Items");
     // A click outside the selection is of that row alone.

@@ -18,6 +18,8 @@
 #include "MainWindow/SidebarOutline.h"
 #include "MainWindow/WindowToolbar.h"
 #include "MainWindow/WorkingCopyScreen.h"
+#include "MainWindow/WorkingCopyTable.h"
+#include "Models/WorkingCopyModel.h"
 #include "Palette/PaletteCommand.h"
 #include "Models/SidebarItemModel.h"
 #include "Models/SidebarNodes.h"
@@ -272,6 +274,25 @@ TEST_F(RealWindow, EveryCommandIsOfferedAndItsMenuItemRunsIt)
     QApplication::processEvents(); // the sidebar shows what the refresh read
     QSet<CommandId> inContextMenus = menuCommands(*std::unique_ptr<QMenu>(controller->makeSidebarAddMenu(nullptr)));
     inContextMenus += menuCommands(*controller->makeHistoryMenu(nullptr));
+    // And the files of the working copy: a conflicted, a changed, a staged and an untracked one; put
+    // back before the commands run.
+    repository.makeMergeConflict(QStringLiteral("c.txt"));
+    repository.writeFile(QStringLiteral("a.txt"), "changed\n");
+    repository.writeFile(QStringLiteral("s.txt"), "staged\n");
+    repository.git({QStringLiteral("add"), QStringLiteral("s.txt")});
+    repository.writeFile(QStringLiteral("new.txt"), "new\n");
+    ASSERT_TRUE(test::refreshes(state));
+    controller->selectSection(WorkspaceSection::of(Kind::workingCopy));
+    ASSERT_TRUE(test::eventually([&] { return qobject_cast<WorkingCopyScreen *>(shownScreen()) != nullptr; }));
+    WorkingCopyTable *files = qobject_cast<WorkingCopyScreen *>(shownScreen())->table();
+    ASSERT_TRUE(test::eventually([&] { return files->model()->entries().size() == 4; }));
+    for (int row = 0; row < 4; ++row)
+        inContextMenus += menuCommands(*std::unique_ptr<QMenu>(files->makeContextMenu(row, nullptr)));
+    repository.git({QStringLiteral("merge"), QStringLiteral("--abort")});
+    repository.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard")});
+    repository.removeFile(QStringLiteral("new.txt"));
+    ASSERT_TRUE(test::refreshes(state));
+    controller->selectSection(WorkspaceSection::history(std::nullopt));
     SidebarItemModel &sidebar = controller->sidebarOutline()->sidebarModel();
     QList<QModelIndex> nodes{QModelIndex()};
     while (!nodes.isEmpty()) {
