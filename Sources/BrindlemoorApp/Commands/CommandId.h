@@ -130,9 +130,24 @@ enum class CommandId {
     discardFiles,              // entries
     stashFiles,                // entries
     ignorePaths,               // paths: the patterns
-    excludePaths,              // paths: the patterns; the last id
+    excludePaths,              // paths: the patterns
+    // The stash screen's menus, on the stashes they were opened on.
+    applyStash,                // stashIds: the one stash, as for the commands down to exportStashPatch
+    applyStashRestoringIndex,
+    popStashEntry,
+    createBranchFromStash,
+    applyStashFile,            // payload: the path
+    exportStashPatch,
+    copyStashText,             // payload: the text, second: the control it marks, third: the status text
+    copyStashMessages,         // stashIds: the stashes
+    copyStashReferences,       // stashIds: the stashes
+    dropStashes,               // stashIds: the stashes
+    dropAllStashes,
+    saveComposedStash,         // the stash composer's changes, with its message
+    selectAllStashes,
+    clearStashSelection,       // the last id
 };
-inline constexpr int commandIdCount = int(CommandId::excludePaths) + 1;
+inline constexpr int commandIdCount = int(CommandId::clearStashSelection) + 1;
 
 // What a command acts on, where it acts on something; empty for none. Most act on one name: a path,
 // branch, ref, commit id, folder or text. The palette's Add Local Repository carries the home folder
@@ -153,6 +168,8 @@ struct CommandPayload {
     QStringList paths;
     QList<WorkingTreeEntry> entries;
     std::optional<QString> revision;
+    // The stashes it acts on by their commit ids, in list order: those still there when it runs.
+    QStringList stashIds;
     bool operator==(const CommandPayload &) const = default;
 };
 

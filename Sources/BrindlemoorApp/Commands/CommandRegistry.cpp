@@ -5,6 +5,8 @@
 #include "Commands/CompareCommands.h"
 #include "Commands/OnboardingCommands.h"
 #include "Commands/RepositoryCommands.h"
+#include "Commands/StashCommands.h"
+#include "Commands/StashMenuItems.h"
 #include "Palette/PaletteCommand.h"
 #include "State/AppState.h"
 #include "State/ParentBranchSyncActions.h"
@@ -17,6 +19,7 @@
 #include "State/Integrations/IntegrationsState.h"
 #include "State/Operations/OperationsState.h"
 #include "State/Session/SessionState.h"
+#include "State/Stash/StashState.h"
 #include "State/WindowActions.h"
 
 #include "Diagnostics/FeedbackConfiguration.h"
@@ -332,6 +335,29 @@ CommandInfo infoOf(CommandId id)
     case C::ignorePaths:
     case C::excludePaths:
         return entry(id, "", std::nullopt, "eye.slash");
+    case C::applyStash:
+    case C::applyStashRestoringIndex:
+    case C::applyStashFile:
+        return entry(id, "", std::nullopt, "tray.and.arrow.up");
+    case C::popStashEntry:
+        return entry(id, "", std::nullopt, "tray.and.arrow.up.fill");
+    case C::createBranchFromStash:
+        return entry(id, "", std::nullopt, "arrow.triangle.branch");
+    case C::exportStashPatch:
+        return entry(id, "", std::nullopt, "square.and.arrow.up");
+    case C::copyStashText:
+    case C::copyStashMessages:
+    case C::copyStashReferences:
+        return entry(id, "", std::nullopt, "doc.on.doc");
+    case C::dropStashes:
+    case C::dropAllStashes:
+        return entry(id, "", std::nullopt, "trash");
+    case C::saveComposedStash:
+        return entry(id, "", std::nullopt, "tray.and.arrow.down");
+    case C::selectAllStashes:
+        return entry(id, "", std::nullopt, "checkmark.circle");
+    case C::clearStashSelection:
+        return entry(id, "", std::nullopt, "xmark.circle");
     }
     return {};
 }
@@ -350,6 +376,13 @@ constexpr CommandId paletteOrder[] = {
     CommandId::pull,             CommandId::pullRebase,         CommandId::push,
     CommandId::pushWithOptions,  CommandId::forcePushWithLease, CommandId::toggleTranscript,
 };
+
+// The one stash a command names, while it is still there.
+std::optional<StashInfo> onlyStash(const AppState &state, const CommandPayload &payload)
+{
+    const QList<StashInfo> named = stashesNamed(state, payload.stashIds);
+    return named.size() == 1 ? std::optional(named.first()) : std::nullopt;
+}
 
 } // namespace
 
@@ -684,6 +717,27 @@ void run(CommandId id, CommandContext &context, const CommandPayload &payload)
     case C::openConflictResolver:
         state.operations().requestConflictResolver(payload.text);
         return;
+    case C::applyStash:
+    case C::applyStashRestoringIndex:
+        if (const std::optional<StashInfo> stash = onlyStash(state, payload))
+            state.stash().applyStash(*stash, id == C::applyStashRestoringIndex);
+        return;
+    case C::popStashEntry:
+        if (const std::optional<StashInfo> stash = onlyStash(state, payload))
+            state.stash().popStash(*stash);
+        return;
+    case C::applyStashFile:
+        if (const std::optional<StashInfo> stash = onlyStash(state, payload))
+            state.operations().applyStashFile(*stash, payload.text);
+        return;
+    case C::createBranchFromStash:
+        if (const std::optional<StashInfo> stash = onlyStash(state, payload))
+            StashCommands::presentCreateBranch(context, *stash);
+        return;
+    case C::exportStashPatch:
+        if (const std::optional<StashInfo> stash = onlyStash(state, payload))
+            StashCommands::exportPatch(context, *stash);
+        return;
     case C::resolveUsingOurs:
         WindowActions::resolveConflicts(state, payload.paths, ConflictResolutionSide::ours);
         return;
@@ -823,6 +877,15 @@ void run(CommandId id, CommandContext &context, const CommandPayload &payload)
     case C::moveFilesToTrash:
     case C::discardFiles:
     case C::stashFiles:
+    // The stash screen's list, composer and copy marks.
+    case C::copyStashText:
+    case C::copyStashMessages:
+    case C::copyStashReferences:
+    case C::dropStashes:
+    case C::dropAllStashes:
+    case C::saveComposedStash:
+    case C::selectAllStashes:
+    case C::clearStashSelection:
         context.window.perform(id, payload);
         return;
     }

@@ -3,7 +3,10 @@
 #include "Commands/CommandRegistry.h"
 #include "Commands/HistoryMenuItems.h"
 #include "Commands/SidebarMenuItems.h"
+#include "Commands/StashMenuItems.h"
 #include "Models/SidebarNodes.h"
+#include "Stash/StashComposer.h"
+#include "Stash/StashesWorkspaceView.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "Theme/MenuText.h"
@@ -84,6 +87,57 @@ std::unique_ptr<QMenu> historyMenu(const AppState &state, const CommandRunner &r
         }
     }
     return menu;
+}
+
+void fillStashMenu(QMenu &menu, const QList<StashMenuEntry> &entries, const AppState &state, const CommandRunner &run)
+{
+    QMenu *files = nullptr;
+    for (const StashMenuEntry &entry : entries) {
+        if (!entry.command) {
+            menu.addSeparator();
+            continue;
+        }
+        QMenu *into = &menu;
+        if (*entry.command == CommandId::applyStashFile) {
+            if (!files)
+                files = menu.addMenu(QString::fromLatin1(applyFileSubmenuTitle));
+            into = files;
+        }
+        addCommandItem(*into, menuTitle(entry.title), *entry.command, entry.payload, entry.enabled, state, run);
+    }
+}
+
+void performOnStashScreen(StashesWorkspaceView &screen, CommandId id, const CommandPayload &payload, const AppState &state)
+{
+    const QList<StashInfo> stashes = stashesNamed(state, payload.stashIds);
+    switch (id) {
+    case CommandId::copyStashText:
+        screen.copyToClipboard(payload.text, payload.second, payload.third);
+        return;
+    case CommandId::copyStashMessages:
+        screen.copyMessages(stashes);
+        return;
+    case CommandId::copyStashReferences:
+        screen.copyReferences(stashes);
+        return;
+    case CommandId::dropStashes:
+        screen.confirmAndDrop(stashes);
+        return;
+    case CommandId::dropAllStashes:
+        screen.confirmAndClearAllStashes();
+        return;
+    case CommandId::saveComposedStash:
+        screen.composer()->save();
+        return;
+    case CommandId::selectAllStashes:
+        screen.selectAll();
+        return;
+    case CommandId::clearStashSelection:
+        screen.clearSelection();
+        return;
+    default:
+        return;
+    }
 }
 
 QMenu *sidebarAddMenu(const CommandRunner &run, QWidget *parent)

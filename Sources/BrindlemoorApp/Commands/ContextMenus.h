@@ -1,9 +1,10 @@
 #pragma once
-// The sidebar's and the history's context menus, built from their entries: each item runs its command
+// The context menus of the sidebar, the history and the stash screen, built from their entries: each item runs its command
 // with what it was built on, and is enabled while its entry and the registry both say it can run.
 
 #include "Commands/CommandId.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -18,6 +19,8 @@ namespace brindlemoor {
 
 class AppState;
 class SidebarNode;
+class StashesWorkspaceView;
+struct StashMenuEntry;
 
 // How a menu's items run their commands: in the window the menu was opened in.
 using CommandRunner = std::function<void(CommandId id, const CommandPayload &payload)>;
@@ -31,6 +34,12 @@ void setItemCommand(QAction &item, CommandId id);
                                                  QWidget *parent);
 // The history's menu for the commit the history has selected; none while it has none.
 [[nodiscard]] std::unique_ptr<QMenu> historyMenu(const AppState &state, const CommandRunner &run, QWidget *parent);
+// Fills a menu of the stash screen from its entries; those of files go in their submenu.
+void fillStashMenu(QMenu &menu, const QList<StashMenuEntry> &entries, const AppState &state, const CommandRunner &run);
+// Carries out on the stash screen the commands of its menus that its list, composer and copy marks do.
+void performOnStashScreen(StashesWorkspaceView &screen, CommandId id, const CommandPayload &payload,
+                          const AppState &state);
+
 // The sidebar footer's add menu: a new branch, a stash, a linked worktree.
 [[nodiscard]] QMenu *sidebarAddMenu(const CommandRunner &run, QWidget *parent);
 // The command a double click on a sidebar node runs: the checkout of a local branch other than the

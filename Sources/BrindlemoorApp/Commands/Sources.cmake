@@ -27,6 +27,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SidebarMenuItems.h
   ${CMAKE_CURRENT_LIST_DIR}/StashCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StashCommands.h
+  ${CMAKE_CURRENT_LIST_DIR}/StashMenuItems.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StashMenuItems.h
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyMenuItems.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyMenuItems.h
 )

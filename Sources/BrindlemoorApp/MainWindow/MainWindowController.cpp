@@ -26,6 +26,7 @@
 #include "MainWindow/WorkingCopyScreen.h"
 #include "MainWindow/WorkingCopyTable.h"
 #include "MainWindow/WorkspaceScreens.h"
+#include "Stash/StashesWorkspaceView.h"
 #include "State/WindowActions.h"
 #include "MainWindow/WindowModes.h"
 #include "MainWindow/WindowStatusTexts.h"
@@ -461,7 +462,7 @@ void MainWindowController::openSidebarNode(const SidebarNode &node)
         run(opening->first, opening->second);
 }
 
-void MainWindowController::perform(CommandId id, const CommandPayload &)
+void MainWindowController::perform(CommandId id, const CommandPayload &payload)
 {
     switch (id) {
     case CommandId::toggleSidebar:
@@ -481,6 +482,18 @@ void MainWindowController::perform(CommandId id, const CommandPayload &)
         return;
     case CommandId::skipOperation:
         OperationBanner::confirmAndSkip(*m_state, m_commands.confirmer());
+        return;
+    case CommandId::copyStashText:
+    case CommandId::copyStashMessages:
+    case CommandId::copyStashReferences:
+    case CommandId::dropStashes:
+    case CommandId::dropAllStashes:
+    case CommandId::saveComposedStash:
+    case CommandId::selectAllStashes:
+    case CommandId::clearStashSelection:
+        if (auto *stashes = qobject_cast<StashesWorkspaceView *>(
+                hostedScreen(HostedScreen::of(WorkspaceSection::Kind::stashes), m_detailHost)))
+            performOnStashScreen(*stashes, id, payload, *m_state);
         return;
     default:
         // The registry runs every other command over the context.

@@ -6,16 +6,20 @@
 #include "CommitViews/CommitDiffPane.h"
 #include "CommitViews/CommitInspectorRows.h"
 #include "MainWindow/AdaptiveCommitDiffPane.h"
+#include "Commands/ContextMenus.h"
 #include "Commands/StashCommands.h"
+#include "Commands/StashMenuItems.h"
 #include "Theme/SearchFieldSetup.h"
 #include "MainWindow/WindowToolbar.h"
 #include "MainWindow/WorkspaceScreens.h"
 #include "Stash/StashesWorkspaceView.h"
 #include "State/AppState.h"
+#include "State/Session/SessionState.h"
 #include "State/Stash/StashState.h"
 #include "Support/StateObserver.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 
 namespace brindlemoor {
@@ -42,8 +46,23 @@ QWidget *buildStashScreen(AppState &state, std::shared_ptr<Confirmer> confirmer,
                          });
         QObject::connect(view, &StashesWorkspaceView::exportPatchRequested, controller,
                          [controller](const StashInfo &stash) { StashCommands::exportPatch(controller->commands(), stash); });
-        // A filter cleared on the screen empties the toolbar's field too.
+        // Its menus run their commands in the window.
         const QPointer<MainWindowController> window(controller);
+        const CommandRunner run = [window](CommandId id, const CommandPayload &payload) {
+            if (window)
+                window->run(id, payload);
+        };
+        view->setMenuFillers(
+            {[&state, run](QMenu &menu, const QSet<QString> &ids, bool canSave) {
+                 fillStashMenu(menu,
+                               stashContextMenuEntries(ids, state.session().stashes.get(),
+                                                       state.stash().selectedStashDetail.get(), canSave),
+                               state, run);
+             },
+             [&state, run](QMenu &menu) {
+                 fillStashMenu(menu, bulkMenuEntries(!state.stash().selectedStashOIDs->isEmpty()), state, run);
+             }});
+        // A filter cleared on the screen empties the toolbar's field too.
         new StateObserver(
             &state.stash(), {StashKey::stashFilterQuery},
             [window, &state] {

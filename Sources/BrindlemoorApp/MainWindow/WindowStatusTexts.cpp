@@ -20,7 +20,7 @@ namespace {
 
 const QString toggleHint = QStringLiteral("Click to toggle Git Command Log");
 
-QString counted(qint64 count, const char *one, const char *many)
+QString statusCount(qint64 count, const char *one, const char *many)
 {
     return QString::number(count) + QLatin1Char(' ') + QString::fromLatin1(count == 1 ? one : many);
 }
@@ -53,7 +53,7 @@ std::optional<WindowTitles> workspaceTitles(const AppState &state)
         else if (!state.session().isTotalCommitCountKnown.get() || !showsHead)
             subtitle = *name;
         else
-            subtitle = *name + QStringLiteral(" (") + counted(state.session().totalCommitCount.get(), "Commit", "Commits") +
+            subtitle = *name + QStringLiteral(" (") + statusCount(state.session().totalCommitCount.get(), "Commit", "Commits") +
                        QLatin1Char(')');
         break;
     }
@@ -85,7 +85,7 @@ std::optional<WindowTitles> workspaceTitles(const AppState &state)
     case Kind::reflog:
         subtitle = !state.reflog().hasLoadedReflog.get()
                        ? QStringLiteral("Reflog")
-                       : QStringLiteral("Reflog (") + counted(state.reflog().reflogEntries.get().size(), "Entry", "Entries") +
+                       : QStringLiteral("Reflog (") + statusCount(state.reflog().reflogEntries.get().size(), "Entry", "Entries") +
                              QLatin1Char(')');
         break;
     case Kind::settings:
@@ -109,11 +109,11 @@ WindowTitles servicesTitles(const AppState &state)
         shown = &accounts.first();
     }
     if (!shown)
-        return {QStringLiteral("Services"), counted(accounts.size(), "Connected Account", "Connected Accounts"),
+        return {QStringLiteral("Services"), statusCount(accounts.size(), "Connected Account", "Connected Accounts"),
                 QStringLiteral("Brindlemoor — Services")};
     const qint64 repositories = state.accounts().serviceReposByAccount.get().value(shown->id).size();
     return {shown->effectiveTitle() + QStringLiteral(" (") + displayName(shown->provider) + QLatin1Char(')'),
-            counted(repositories, "Repository", "Repositories"), QStringLiteral("Brindlemoor — ") + shown->effectiveTitle()};
+            statusCount(repositories, "Repository", "Repositories"), QStringLiteral("Brindlemoor — ") + shown->effectiveTitle()};
 }
 
 } // namespace
@@ -133,8 +133,8 @@ std::optional<WindowTitles> windowTitles(const AppState &state)
     switch (state.appMode.get()) {
     case AppViewMode::repositoriesHome:
         return WindowTitles{QStringLiteral("Repositories"),
-                            counted(state.home().bookmarks.get().size(), "repository", "repositories") + QStringLiteral(" · ") +
-                                counted(state.home().folders.get().size(), "folder", "folders"),
+                            statusCount(state.home().bookmarks.get().size(), "repository", "repositories") + QStringLiteral(" · ") +
+                                statusCount(state.home().folders.get().size(), "folder", "folders"),
                             QStringLiteral("Brindlemoor — Repositories")};
     case AppViewMode::servicesHub:
         return servicesTitles(state);

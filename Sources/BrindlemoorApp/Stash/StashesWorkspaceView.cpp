@@ -297,7 +297,8 @@ QWidget *StashesWorkspaceView::buildFooter()
     auto *bulk = new QMenu(m_bulkMenu);
     connect(bulk, &QMenu::aboutToShow, this, [this, bulk] {
         bulk->clear();
-        fillMenu(*bulk, bulkMenuEntries(!m_state.stash().selectedStashOIDs->isEmpty()));
+        if (m_menuFillers.bulk)
+            m_menuFillers.bulk(*bulk);
     });
     m_bulkMenu->setMenu(bulk);
     row->addWidget(m_bulkMenu);
@@ -356,10 +357,7 @@ void StashesWorkspaceView::connectDetail()
     connect(m_detail, &StashDetailPane::exportRequested, this, &StashesWorkspaceView::exportPatchRequested);
     connect(m_detail, &StashDetailPane::applyFileRequested, this, &StashesWorkspaceView::applyFile);
     connect(m_detail, &StashDetailPane::copyRequested, this, &StashesWorkspaceView::copyToClipboard);
-    connect(m_multi, &StashMultiSelectionPane::copyReferencesRequested, this, [this](const QList<StashInfo> &stashes) {
-        copyToClipboard(stashReferencesText(stashes), QStringLiteral("multi-refs"),
-                        QStringLiteral("Copied ") + QString::number(stashes.size()) + QStringLiteral(" stash references"));
-    });
+    connect(m_multi, &StashMultiSelectionPane::copyReferencesRequested, this, &StashesWorkspaceView::copyReferences);
     connect(m_multi, &StashMultiSelectionPane::clearSelectionRequested, this, &StashesWorkspaceView::clearSelection);
     connect(m_multi, &StashMultiSelectionPane::dropRequested, this, &StashesWorkspaceView::confirmAndDrop);
     connect(m_multi, &StashMultiSelectionPane::inspectRequested, this,
@@ -474,88 +472,20 @@ void StashesWorkspaceView::fillContextMenu(QMenu &menu, int row)
         // The whole selection when the row is part of it, else the row alone; the selection stays.
         ids = topic.selectedStashOIDs->contains(oid) ? topic.selectedStashOIDs.get() : QSet<QString>{oid};
     }
-    fillMenu(menu, stashContextMenuEntries(ids, m_state.session().stashes.get(), topic.selectedStashDetail.get(),
-                                           m_composer->changeCount() >= 1));
+    if (m_menuFillers.context)
+        m_menuFillers.context(menu, ids, m_composer->changeCount() >= 1);
 }
 
-void StashesWorkspaceView::fillMenu(QMenu &menu, const QList<StashMenuEntry> &entries)
+void StashesWorkspaceView::copyMessages(const QList<StashInfo> &stashes)
 {
-    QMenu *files = nullptr;
-    for (const StashMenuEntry &entry : entries) {
-        if (entry.command == StashMenuEntry::Command::separator) {
-            menu.addSeparator();
-            continue;
-        }
-        QMenu *into = &menu;
-        if (entry.command == StashMenuEntry::Command::applyFile) {
-            if (!files)
-                files = menu.addMenu(QString::fromLatin1(applyFileSubmenuTitle));
-            into = files;
-        }
-        QAction *action = into->addAction(menuTitle(entry.title));
-        action->setEnabled(entry.enabled);
-        connect(action, &QAction::triggered, this, [this, entry] { runMenuEntry(entry); });
-    }
+    copyToClipboard(stashMessagesText(stashes), QStringLiteral("multi-msgs"),
+                    QStringLiteral("Copied ") + QString::number(stashes.size()) + QStringLiteral(" stash messages"));
 }
 
-void StashesWorkspaceView::runMenuEntry(const StashMenuEntry &entry)
+void StashesWorkspaceView::copyReferences(const QList<StashInfo> &stashes)
 {
-    using Command = StashMenuEntry::Command;
-    StashState &topic = m_state.stash();
-    const std::optional<StashInfo> one = entry.stashes.size() == 1 ? std::optional(entry.stashes.first()) : std::nullopt;
-    switch (entry.command) {
-    case Command::separator:
-        break;
-    case Command::apply:
-    case Command::applyRestoringIndex:
-        if (one)
-            topic.applyStash(*one, entry.command == Command::applyRestoringIndex);
-        break;
-    case Command::pop:
-        if (one)
-            topic.popStash(*one);
-        break;
-    case Command::createBranch:
-        if (one)
-            emit createBranchRequested(*one);
-        break;
-    case Command::applyFile:
-        if (one)
-            applyFile(*one, entry.text);
-        break;
-    case Command::copyText:
-        copyToClipboard(entry.text, entry.key, entry.status);
-        break;
-    case Command::copyMessages:
-        copyToClipboard(stashMessagesText(entry.stashes), QStringLiteral("multi-msgs"),
-                        QStringLiteral("Copied ") + QString::number(entry.stashes.size()) +
-                            QStringLiteral(" stash messages"));
-        break;
-    case Command::copyReferences:
-        copyToClipboard(stashReferencesText(entry.stashes), QStringLiteral("multi-refs"),
-                        QStringLiteral("Copied ") + QString::number(entry.stashes.size()) +
-                            QStringLiteral(" stash references"));
-        break;
-    case Command::exportPatch:
-        if (one)
-            emit exportPatchRequested(*one);
-        break;
-    case Command::drop:
-        confirmAndDrop(entry.stashes);
-        break;
-    case Command::dropAll:
-        confirmAndClearAllStashes();
-        break;
-    case Command::saveStash:
-        m_composer->save();
-        break;
-    case Command::selectAll:
-        selectAll();
-        break;
-    case Command::clearSelection:
-        clearSelection();
-        break;
-    }
+    copyToClipboard(stashReferencesText(stashes), QStringLiteral("multi-refs"),
+                    QStringLiteral("Copied ") + QString::number(stashes.size()) + QStringLiteral(" stash references"));
 }
 
 QString StashesWorkspaceView::listPage() const

@@ -10,8 +10,10 @@
 #include "Support/Confirmer.h"
 
 #include <QListView>
+#include <QSet>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -66,10 +68,18 @@ public:
     void confirmAndDrop(const QList<StashInfo> &stashes);
     void confirmAndClearAllStashes();
     void copyToClipboard(const QString &text, const QString &key, const QString &status);
-    void runMenuEntry(const StashMenuEntry &entry);
-    // The menu a row (or the empty area, for -1) opens, filled from its entries.
+    // The copies of several stashes' messages or references, each line one stash.
+    void copyMessages(const QList<StashInfo> &stashes);
+    void copyReferences(const QList<StashInfo> &stashes);
+    // What the window fills the screen's menus with: a row's menu for the stashes the ids name (none:
+    // the empty area's), told whether the composer has changes to save, and the footer's bulk menu.
+    struct MenuFillers {
+        std::function<void(QMenu &menu, const QSet<QString> &ids, bool canSave)> context;
+        std::function<void(QMenu &menu)> bulk;
+    };
+    void setMenuFillers(MenuFillers fillers) { m_menuFillers = std::move(fillers); }
+    // The menu a row (or the empty area, for -1) opens.
     void fillContextMenu(QMenu &menu, int row);
-    void fillMenu(QMenu &menu, const QList<StashMenuEntry> &entries);
 
     [[nodiscard]] const std::optional<QString> &copiedKey() const { return m_copiedKey; }
     [[nodiscard]] StashListView *list() const { return m_list; }
@@ -109,6 +119,7 @@ private:
     StateObserver *m_observer = nullptr;
     std::optional<QString> m_copiedKey;
     std::optional<QString> m_seenSelectedOID;
+    MenuFillers m_menuFillers;
 
     StashComposer *m_composer = nullptr;
     QWidget *m_banner = nullptr;

@@ -2,6 +2,7 @@
 // several and for ids that name none, the footer's bulk menu, the two drop questions with their
 // Return and Escape answers, and the texts the multi-stash copies put on the clipboard.
 
+#include "Commands/StashMenuItems.h"
 #include "Stash/StashMenus.h"
 
 #include "QStringPrinter.h"
@@ -26,7 +27,7 @@ QStringList titles(const QList<StashMenuEntry> &entries)
 {
     QStringList shown;
     for (const StashMenuEntry &entry : entries)
-        shown.append(entry.command == StashMenuEntry::Command::separator ? QStringLiteral("—") : entry.title);
+        shown.append(!entry.command ? QStringLiteral("—") : entry.title);
     return shown;
 }
 
@@ -80,16 +81,16 @@ TEST(StashMenus, ARowsMenuFitsWhatItsIdsName)
         EXPECT_EQ(titles(entries), c.expected) << c.name;
     }
     const QList<StashMenuEntry> several = stashContextMenuEntries({stashes[2].oid, stashes[0].oid}, stashes, {}, true);
-    EXPECT_EQ(several.first().stashes, (QList<StashInfo>{stashes[0], stashes[2]}));
+    EXPECT_EQ(several.first().payload.stashIds, (QStringList{stashes[0].oid, stashes[2].oid}));
     EXPECT_TRUE(several.first().destructive);
     const QList<StashMenuEntry> one = stashContextMenuEntries({stashes[1].oid}, stashes, loaded, true);
     const auto sha = std::find_if(one.cbegin(), one.cend(), [](const StashMenuEntry &entry) {
         return entry.title == QLatin1String("Copy Commit SHA");
     });
     ASSERT_NE(sha, one.cend());
-    EXPECT_EQ(sha->text, stashes[1].oid);
-    EXPECT_EQ(sha->status, QStringLiteral("Copied commit SHA ") + stashes[1].oid.left(7));
-    EXPECT_EQ(sha->key, QStringLiteral("ctx-oid"));
+    EXPECT_EQ(sha->payload.text, stashes[1].oid);
+    EXPECT_EQ(sha->payload.third, QStringLiteral("Copied commit SHA ") + stashes[1].oid.left(7));
+    EXPECT_EQ(sha->payload.second, QStringLiteral("ctx-oid"));
 
     // Without stashes the empty area offers saving alone, off on a clean tree.
     const QList<StashMenuEntry> empty = stashContextMenuEntries({}, {}, std::nullopt, false);

@@ -25,6 +25,7 @@
 #include "Models/SidebarNodes.h"
 #include "Settings/SettingsWindow.h"
 #include "Sheets/BranchPickerSheet.h"
+#include "Stash/StashList.h"
 #include "Stash/StashesWorkspaceView.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
@@ -291,6 +292,36 @@ TEST_F(RealWindow, EveryCommandIsOfferedAndItsMenuItemRunsIt)
     repository.git({QStringLiteral("merge"), QStringLiteral("--abort")});
     repository.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard")});
     repository.removeFile(QStringLiteral("new.txt"));
+    ASSERT_TRUE(test::refreshes(state));
+    controller->selectSection(WorkspaceSection::history(std::nullopt));
+    // And the stash screen's: a row's menu on one stash with its files shown, on two, and the empty
+    // area's; the stashes are dropped again before the commands run.
+    for (const QByteArray &content : {QByteArray("one\n"), QByteArray("two\n")}) {
+        const qsizetype before = state.session().stashes.get().size();
+        repository.writeFile(QStringLiteral("a.txt"), content);
+        ASSERT_TRUE(test::refreshes(state));
+        WindowActions::stash(state);
+        ASSERT_TRUE(test::eventually([&] { return state.session().stashes.get().size() == before + 1; }));
+    }
+    controller->selectSection(WorkspaceSection::of(Kind::stashes));
+    ASSERT_TRUE(test::eventually([&] { return qobject_cast<StashesWorkspaceView *>(shownScreen()) != nullptr; }));
+    auto *stashScreen = qobject_cast<StashesWorkspaceView *>(shownScreen());
+    ASSERT_TRUE(test::eventually([&] { return stashScreen->listModel()->stashes().size() == 2; }));
+    const StashInfo newest = stashScreen->listModel()->stashes().first();
+    stashScreen->clickStash(newest, {});
+    ASSERT_TRUE(test::eventually([&] {
+        const std::optional<StashDetail> &detail = state.stash().selectedStashDetail.get();
+        return detail && detail->stash.oid == newest.oid && !detail->files.isEmpty();
+    }));
+    const auto stashMenu = [&](int row) {
+        QMenu shown;
+        stashScreen->fillContextMenu(shown, row);
+        return menuCommands(shown);
+    };
+    inContextMenus += stashMenu(0) + stashMenu(-1);
+    stashScreen->clickStash(stashScreen->listModel()->stashes().at(1), Qt::ControlModifier);
+    inContextMenus += stashMenu(0);
+    repository.git({QStringLiteral("stash"), QStringLiteral("clear")});
     ASSERT_TRUE(test::refreshes(state));
     controller->selectSection(WorkspaceSection::history(std::nullopt));
     SidebarItemModel &sidebar = controller->sidebarOutline()->sidebarModel();
