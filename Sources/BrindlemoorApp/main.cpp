@@ -1,6 +1,7 @@
 // The program: one per user (a second start hands its request to the first), the theme, the shared
 // services and the window manager with the application's delegate.
 
+#include "Git/GitTranscript.h"
 #include "MainWindow/HistoryTable.h"
 #include "MainWindow/MainWindowController.h"
 #include "Models/HistoryListModel.h"
@@ -138,6 +139,11 @@ int main(int argc, char **argv)
     tuneAllocator();
     // A write to a git child that has already exited must be an error, not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
+    // The transcript's redaction patterns compile once, on their own thread, rather than when the
+    // first git run ends, which the opening's review and first page are waiting for.
+    EngineCall::startUpkeep(EngineCall::UpkeepPool::background, [](const CancellationToken &) {
+        (void)GitTranscriptEntry::redactCredentials(QStringLiteral("https://user@host/"));
+    });
     {
         // git's first page of the repository asked for runs while the window is made.
         QStringList launchArguments;
