@@ -91,6 +91,7 @@ void start(const QStringList &arguments, const QString &currentDirectory, const 
     page.reader = RepositoryTrustReview::untrustedReadRunner(*runner);
     page.stream = CommitLogStreamer::streamHistoryPage(page.context, page.reader, page.request);
     OpeningTrace::mark("launch: history page started");
+    RepositoryTrustReview::reviewAhead(folder, runner);
 
     Slot &launch = slot();
     const std::lock_guard lock(launch.mutex);
@@ -122,6 +123,7 @@ std::shared_ptr<HistoryPageStream> take(const RepositoryContext &context, const 
 
 void discard()
 {
+    RepositoryTrustReview::discardAhead();
     std::optional<Started> page;
     Slot &launch = slot();
     const std::lock_guard lock(launch.mutex);

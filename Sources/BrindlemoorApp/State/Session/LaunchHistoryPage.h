@@ -4,7 +4,8 @@
 // while the window is built instead of after. It runs with the review's read overrides, as the page
 // the review starts beside itself does, on the runner the first window's state is then made with.
 // The review takes it when it asks for the same page of the same folder through a runner of the
-// same git, arguments and environment; a page nobody takes is stopped.
+// same git, arguments and environment; a page nobody takes is stopped. The folder's review starts
+// beside it (RepositoryTrustReview::reviewAhead) and is stopped with it.
 
 #include "History/HistoryLogStreamer.h"
 #include "State/AppStateTypes.h"

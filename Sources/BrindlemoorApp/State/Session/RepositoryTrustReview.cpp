@@ -7,8 +7,13 @@
 #include "Safety/RepositoryTrustStore.h"
 #include "Support/EngineCall.h"
 
+#include "Concurrency/Channel.h"
+
 #include <QFileInfo>
 #include <QPointer>
+
+#include <mutex>
+#include <utility>
 
 namespace brindlemoor::RepositoryTrustReview {
 
@@ -23,6 +28,59 @@ struct Review {
 // Asking git where the worktree root is runs nothing the repository configures, and that one answer
 // is also where the scan starts; a folder outside any repository is scanned as it is, finds nothing,
 // and its open then fails on its own.
+Review placeAndScan(const QString &folder, const GitRunner &runner, const CancellationToken &token)
+{
+    const std::optional<RepositoryTrustScanner::Placement> placed = RepositoryTrustScanner::place(folder, runner, token);
+    // A folder git cannot place is no failure of the review; a cancellation still ends it.
+    token.throwIfCancelled();
+    if (!placed)
+        return {RepositoryTrustScanner::scan(folder, runner, token), std::nullopt};
+    const RepositoryContext &context = placed->context();
+    return {RepositoryTrustScanner::scan(context.worktreeRoot, runner, token, placed), context};
+}
+
+// The review of the folder the command line names, started as the process starts.
+struct Ahead {
+    QString folder;
+    std::weak_ptr<const GitRunner> runner; // the review that takes it runs on that very runner
+    QString gitExecutable; // and with the git it had then
+    QStringList leadingArguments;
+    std::shared_ptr<Channel<Review>> answer = std::make_shared<Channel<Review>>();
+};
+
+struct AheadSlot {
+    std::mutex mutex;
+    std::optional<Ahead> ahead;
+};
+
+AheadSlot &aheadSlot()
+{
+    static AheadSlot instance;
+    return instance;
+}
+
+// The review started ahead when it is of `folder` through `runner`. The first call lets go of it
+// whether it matches or not, so a later review never finds a stale one.
+std::shared_ptr<Channel<Review>> takeAhead(const QString &folder, const GitRunner &runner)
+{
+    std::optional<Ahead> ahead;
+    {
+        AheadSlot &slot = aheadSlot();
+        const std::lock_guard lock(slot.mutex);
+        ahead = std::exchange(slot.ahead, std::nullopt);
+    }
+    if (!ahead)
+        return nullptr;
+    if (ahead->folder != folder || ahead->runner.lock().get() != &runner
+        || ahead->gitExecutable != runner.gitExecutableURL() || ahead->leadingArguments != runner.leadingArguments()) {
+        ahead->answer->cancel();
+        return nullptr;
+    }
+    return std::move(ahead->answer);
+}
+
+// The folder is mostly the root: what waits for the root starts there while git places it, and
+// starts again at the root git names if that is another folder.
 Review review(const QString &folder, const std::optional<RepositoryContext> &located,
               const std::function<void(const RepositoryContext &)> &onLocated, const GitRunner &runner,
               const CancellationToken &token)
@@ -32,23 +90,27 @@ Review review(const QString &folder, const std::optional<RepositoryContext> &loc
             onLocated(*located);
         return {RepositoryTrustScanner::scan(located->worktreeRoot, runner, token), located};
     }
-    // The folder is mostly the root: what waits for the root starts there while git places it, and
-    // starts again at the root git names if that is another folder.
+    const std::shared_ptr<Channel<Review>> ahead = takeAhead(folder, runner);
     std::optional<QString> guessedRoot;
     if (onLocated && QFileInfo(folder).isDir()) {
         const RepositoryContext guess(folder, folder + QStringLiteral("/.git"), folder + QStringLiteral("/.git"));
         guessedRoot = guess.worktreeRoot;
         onLocated(guess);
     }
-    const std::optional<RepositoryTrustScanner::Placement> placed = RepositoryTrustScanner::place(folder, runner, token);
-    // A folder git cannot place is no failure of the review; a cancellation still ends it.
-    token.throwIfCancelled();
-    if (!placed)
-        return {RepositoryTrustScanner::scan(folder, runner, token), std::nullopt};
-    const RepositoryContext &context = placed->context();
-    if (onLocated && context.worktreeRoot != guessedRoot)
-        onLocated(context);
-    return {RepositoryTrustScanner::scan(context.worktreeRoot, runner, token, placed), context};
+    Review result;
+    if (ahead) {
+        // A review that stops waiting stops the one ahead too.
+        const CancellationCallback stopAhead(token.stopToken(), [ahead] { ahead->cancel(); });
+        std::optional<Review> answer = ahead->next(token);
+        if (!answer)
+            throw CancelledError();
+        result = std::move(*answer);
+    } else {
+        result = placeAndScan(folder, runner, token);
+    }
+    if (result.context && onLocated && result.context->worktreeRoot != guessedRoot)
+        onLocated(*result.context);
+    return result;
 }
 
 // Without asking: nothing found that could run commands, or the same findings trusted before.
@@ -105,6 +167,42 @@ void ensureRepositoryTrusted(QObject *context, const QString &folder, std::share
                      [answered = std::move(answered)](bool trusted, const std::optional<RepositoryContext> &) {
                          answered(trusted);
                      });
+}
+
+void reviewAhead(const QString &folder, std::shared_ptr<const GitRunner> runner)
+{
+    Ahead ahead{folder, runner, runner->gitExecutableURL(), runner->leadingArguments()};
+    EngineCall::startUpkeep(EngineCall::UpkeepPool::io, [folder, runner, answer = ahead.answer](const CancellationToken &) {
+        // Dropped or given up by the review that took it: its git children end.
+        const auto stop = std::make_shared<CancellationSource>();
+        answer->setOnCancel([stop] { stop->cancel(); });
+        try {
+            (void)answer->send(placeAndScan(folder, *runner, stop->token()));
+            answer->close();
+        } catch (...) {
+            answer->close(std::current_exception());
+        }
+    });
+    std::optional<Ahead> dropped;
+    {
+        AheadSlot &slot = aheadSlot();
+        const std::lock_guard lock(slot.mutex);
+        dropped = std::exchange(slot.ahead, std::move(ahead));
+    }
+    if (dropped)
+        dropped->answer->cancel();
+}
+
+void discardAhead()
+{
+    std::optional<Ahead> dropped;
+    {
+        AheadSlot &slot = aheadSlot();
+        const std::lock_guard lock(slot.mutex);
+        dropped = std::exchange(slot.ahead, std::nullopt);
+    }
+    if (dropped)
+        dropped->answer->cancel();
 }
 
 std::shared_ptr<GitRunner> untrustedReadRunner(const GitRunner &runner)

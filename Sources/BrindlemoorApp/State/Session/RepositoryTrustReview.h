@@ -48,6 +48,13 @@ void reviewRepository(QObject *context, const QString &folder, std::shared_ptr<c
                       const CancellationToken &token = {},
                       std::function<void(const RepositoryContext &)> onPassed = {});
 
+// Starts the review of `folder` as the process starts, before the window and its state exist: the
+// first review of that folder through the same `runner` takes its findings instead of asking git
+// again, and still decides with the trust store as it is then. One started before it is dropped.
+void reviewAhead(const QString &folder, std::shared_ptr<const GitRunner> runner);
+// Stops a review started ahead that no review took.
+void discardAhead();
+
 // A runner for reads of a repository before its review has passed: the scan's own overrides (no
 // fsmonitor, no hooks, no pager) and no lazy fetch, so a partial clone cannot reach its remote.
 [[nodiscard]] std::shared_ptr<GitRunner> untrustedReadRunner(const GitRunner &runner);

@@ -433,6 +433,48 @@ TEST_F(AppStateOpening, TheLaunchsPageIsTheFirstPageOfItsFolderAndItsRowsAreShow
     EXPECT_EQ(state->history().historyRows->first().commit.subject(), QStringLiteral("first"));
 }
 
+// The runs of the review's own scan: where git places the folder, and its index.
+struct ReviewRuns {
+    qsizetype places = 0;
+    qsizetype indexes = 0;
+};
+
+ReviewRuns reviewRuns(const test::TemporaryDirectory &folder)
+{
+    ReviewRuns runs;
+    for (const LoggedRun &run : loggedRuns(folder)) {
+        const QString arguments = QLatin1Char(' ') + run.arguments;
+        runs.places += arguments.contains(QStringLiteral(" safe.bareRepository=explicit rev-parse ")) ? 1 : 0;
+        runs.indexes += arguments.contains(QStringLiteral(" core.hooksPath=/dev/null ls-files --stage ")) ? 1 : 0;
+    }
+    return runs;
+}
+
+// The review the launch started beside its page has listed the index, its last git run.
+bool launchReviewEnded(const test::TemporaryDirectory &folder)
+{
+    const std::optional<LoggedRun> index = firstRun(loggedRuns(folder), QStringLiteral(" ls-files --stage "));
+    return index && index->end != 0;
+}
+
+TEST_F(AppStateOpening, TheLaunchsReviewIsTheReviewOfTheOpenOfItsFolder)
+{
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    AppStateSetup setup = harness.setup();
+    startLaunchPage(harness, folder, app.path(), setup);
+    ASSERT_TRUE(setup.runner);
+    // The launch's review is over before the state exists.
+    ASSERT_TRUE(eventually([&] { return launchReviewEnded(folder); }));
+    const auto state = harness.make(setup);
+
+    ASSERT_TRUE(opened(*state, app.path()));
+    ASSERT_TRUE(state->session().activeService.get());
+    EXPECT_EQ(state->session().activeService.get()->context().worktreeRoot, app.path());
+    const ReviewRuns runs = reviewRuns(folder);
+    EXPECT_EQ(runs.places, 1) << "the open placed the folder again";
+    EXPECT_EQ(runs.indexes, 1) << "the open scanned the folder again";
+}
+
 TEST_F(AppStateOpening, ALaunchPageTheOpenDoesNotAskForIsStoppedAndTheOpenListsItsOwn)
 {
     struct Case {
@@ -621,6 +663,26 @@ protected:
     std::shared_ptr<HeldConfirmer> confirmer = std::make_shared<HeldConfirmer>();
     AppStateSetup setup;
 };
+
+TEST_F(TrustReview, AReviewTheLaunchStartedStillAsksBeforeAnythingRuns)
+{
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    startLaunchPage(harness, folder, app.path(), setup);
+    ASSERT_TRUE(setup.runner);
+    ASSERT_TRUE(eventually([&] { return launchReviewEnded(folder); }));
+    const auto state = harness.make(setup);
+    bool done = false;
+    state->session().openRepository(app.path(), true, [&] { done = true; });
+    ASSERT_TRUE(eventually([&] { return bool(confirmer->pending); }));
+
+    ASSERT_EQ(confirmer->alerts.size(), 1);
+    EXPECT_TRUE(confirmer->alerts.first().informativeText.contains(QStringLiteral("core.fsmonitor")));
+    EXPECT_EQ(reviewRuns(folder).places, 1) << "the open did not take the launch's review";
+    confirmer->answer(1);
+    ASSERT_TRUE(eventually([&] { return done; }));
+    EXPECT_FALSE(state->session().activeService.get());
+    EXPECT_FALSE(QFileInfo::exists(mark));
+}
 
 TEST_F(TrustReview, CancelOpensNothingAndRunsNothing)
 {
