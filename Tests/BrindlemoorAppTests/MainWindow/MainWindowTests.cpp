@@ -26,6 +26,7 @@
 #include "State/Session/SessionState.h"
 #include "Theme/AccessibilityAnnouncer.h"
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 
 #include "ScreenCapture.h"
@@ -69,13 +70,7 @@ GitTranscriptEntry entry(int index, qint32 exitCode = 0, QString stderrSnippet =
     return e;
 }
 
-class Window : public ::testing::Test {
-protected:
-    void SetUp() override { state = harness.make(); }
-
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
-};
+class Window : public test::StateFixture {};
 
 TEST_F(Window, TitlesOfHomeAndServices)
 {

@@ -96,12 +96,6 @@ protected:
         window = std::make_unique<MainWindowController>(state.get());
         refresh();
     }
-    // The window and its state go before the repositories they show.
-    void TearDown() override
-    {
-        window.reset();
-        state.reset();
-    }
     void refresh()
     {
         ASSERT_TRUE(test::refreshes(*state));

@@ -79,12 +79,6 @@ protected:
         window->setConfirmer(harness.confirmer);
         refresh();
     }
-    // The window and its state go before the repositories they show.
-    void TearDown() override
-    {
-        window.reset();
-        state.reset();
-    }
     void refresh()
     {
         ASSERT_TRUE(test::refreshes(*state));

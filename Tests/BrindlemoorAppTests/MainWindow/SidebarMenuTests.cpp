@@ -45,12 +45,6 @@ protected:
         window->setConfirmer(harness.confirmer);
         QCoreApplication::processEvents(); // the window renders what changed
     }
-    // The window and its state go before the repositories they show.
-    void TearDown() override
-    {
-        window.reset();
-        state.reset();
-    }
     void refresh()
     {
         ASSERT_TRUE(test::refreshes(*state));

@@ -6,6 +6,7 @@
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 
 #include "ScreenCapture.h"
@@ -87,13 +88,7 @@ TEST(SidebarBranchTree, FoldersOrderAndKeys)
                                    QStringLiteral("local:dir:feature"), QStringLiteral("local:dir:feature/ui")}));
 }
 
-class Sidebar : public ::testing::Test {
-protected:
-    void SetUp() override { state = harness.make(); }
-
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
-};
+class Sidebar : public test::StateFixture {};
 
 TEST_F(Sidebar, RebuildSplitsBranchesReusesNodesAndReleasesVanishedOnes)
 {

@@ -88,6 +88,12 @@ protected:
         window->setConfirmer(harness.confirmer);
     }
     void openWindow() { openWindow(repository.path()); }
+    // The window and its state go before the repositories a test adds, which they show.
+    void TearDown() override
+    {
+        window.reset();
+        state.reset();
+    }
     void refresh() { ASSERT_TRUE(refreshes(*state)); }
     // Waits for the action's end and answers its status text.
     [[nodiscard]] QString outcome(const QString &title) { return actionOutcome(*state, title); }

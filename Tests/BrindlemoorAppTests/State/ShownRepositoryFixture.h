@@ -1,6 +1,6 @@
 #pragma once
 // A state made on the harness with a repository of the test's own shown as the window's workspace,
-// by default with one commit in it.
+// by default with one commit in it; and a state made on the harness with none shown.
 
 #include "State/AppState.h"
 
@@ -29,6 +29,14 @@ protected:
     }
 
     TestRepository repository = TestRepository::init();
+    StateHarness harness;
+    std::unique_ptr<AppState> state;
+};
+
+class StateFixture : public ::testing::Test {
+protected:
+    void SetUp() override { state = harness.make(); }
+
     StateHarness harness;
     std::unique_ptr<AppState> state;
 };
