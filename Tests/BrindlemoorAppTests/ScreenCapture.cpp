@@ -352,6 +352,21 @@ QStringList contrastFaults(QWidget &root, ContrastChecks checks)
                 }
             }
         }
+        // A button that shows only a drawing: the drawing against the button's face.
+        if (const auto *button = qobject_cast<const QAbstractButton *>(widget);
+            checks.testFlag(ContrastCheck::edges) && button && button->text().trimmed().isEmpty() && !button->icon().isNull()) {
+            const QRect area = scaled(shownRect(root, widget, widget->rect()));
+            if (area.width() > 4 * scale && area.height() > 4 * scale) {
+                const QHash<QRgb, int> pixels = pixelsIn(image, area);
+                const QColor back = mostCommon(pixels);
+                // Drawings come at the screen's own size and are scaled up: a thin stroke keeps only a
+                // small solid core.
+                const std::optional<QColor> front = farthestColor(pixels, back, scale);
+                const double ratio = front ? contrastRatio(*front, back) : 1;
+                if (ratio < 3)
+                    faults.append(QStringLiteral("drawing of %1 reads %2").arg(describe(widget), ratioText(ratio, front.value_or(back), back)));
+            }
+        }
         // Edges: a check box's box and a text field's frame against what lies around them.
         QRect control;
         if (const auto *box = qobject_cast<const QCheckBox *>(widget)) {

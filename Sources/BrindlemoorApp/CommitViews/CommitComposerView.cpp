@@ -235,7 +235,7 @@ QWidget *CommitComposerView::buildBodyBox()
     m_templatesButton->setObjectName(QStringLiteral("templates"));
     m_templatesButton->setToolTip(QStringLiteral("Insert Commit Template"));
     m_templatesButton->setPopupMode(QToolButton::InstantPopup);
-    m_templatesButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    hideMenuIndicator(m_templatesButton);
     m_templatesMenu = new QMenu(m_templatesButton);
     m_templatesButton->setMenu(m_templatesMenu);
     toolbar->addWidget(m_templatesButton);
@@ -414,7 +414,7 @@ void CommitComposerView::renderToolbar(const ViewColors &colors)
                composer.isSkipHooks ? colors.orange : colors.secondaryText);
 
     m_templatesButton->setVisible(composer.showsTemplatesMenu());
-    m_templatesButton->setIcon(symbolIcon(Symbol::document, colors.secondaryText, 13));
+    m_templatesButton->setIcon(symbolIcon(Symbol::document, &ViewColors::secondaryText, 13));
     renderTemplatesMenu();
 
     const bool aiEnabled = composer.appState().preferences->enableAIAgent;

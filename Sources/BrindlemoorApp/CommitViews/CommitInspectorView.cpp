@@ -598,8 +598,8 @@ void CommitInspectorView::renderSelectedFile(const CommitDetail &detail)
         widget->setVisible(path.has_value());
     m_noFile->setVisible(!path);
     colorText(*m_noFile, colors.secondaryText);
-    m_historyButton->setIcon(symbolIcon(Symbol::history, colors.secondaryText, 14));
-    m_blameButton->setIcon(symbolIcon(Symbol::blame, colors.secondaryText, 14));
+    m_historyButton->setIcon(symbolIcon(Symbol::history, &ViewColors::secondaryText, 14));
+    m_blameButton->setIcon(symbolIcon(Symbol::blame, &ViewColors::secondaryText, 14));
     if (!path)
         return;
     m_fileIcon->setPixmap(CommitFileRows::fileIcon(*path, colors).pixmap(16, 16));

@@ -169,7 +169,7 @@ void CommitTreeBrowser::renderPathBar()
         component->setFont(viewFont(11.5, root ? QFont::Medium : QFont::Normal));
         component->setAccessibleName(root ? QStringLiteral("Root folder") : QStringLiteral("Folder ") + title);
         if (root) {
-            component->setIcon(symbolIcon(Symbol::folder, colors.primaryText, 13));
+            component->setIcon(symbolIcon(Symbol::folder, &ViewColors::primaryText, 13));
             component->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         }
         connect(component, &QToolButton::clicked, this, [this, target] { m_history.navigateCommitTree(target); });

@@ -6,7 +6,6 @@
 #include "Theme/Symbols.h"
 #include "Theme/ViewTheme.h"
 
-#include <QEvent>
 #include <QMenu>
 
 namespace brindlemoor {
@@ -30,8 +29,9 @@ DiffOptionsMenuButton::DiffOptionsMenuButton(AppState &state, QWidget *parent) :
     setAutoRaise(true);
     setPopupMode(QToolButton::InstantPopup);
     setFocusPolicy(Qt::StrongFocus);
-    // The menu opens from the whole button; Qt's small arrow would only repeat that.
-    setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    hideMenuIndicator(this);
+    setWidgetTextTone(*this, &ViewColors::secondaryText);
+    setIcon(symbolIcon(Symbol::sliders, &ViewColors::secondaryText, 14));
     setToolTip(QStringLiteral("Diff Options (Context Lines, Whitespace)"));
     setAccessibleName(QStringLiteral("Diff Options"));
     setFont(viewFont(10.5, QFont::Medium));
@@ -50,14 +50,6 @@ void DiffOptionsMenuButton::render()
 {
     const QString summary =
         diffOptionsSummary(m_state.workingCopy().diffContextSize.get(), m_state.workingCopy().diffWhitespaceMode.get());
-    const QColor secondary = ViewColors::from(palette()).secondaryText;
-    // Set only when it differs: the palette change it causes renders once more.
-    if (palette().color(QPalette::ButtonText) != secondary) {
-        QPalette colors = palette();
-        colors.setColor(QPalette::ButtonText, secondary);
-        setPalette(colors);
-    }
-    setIcon(symbolIcon(Symbol::sliders, secondary, 14));
     setText(summary);
     setToolButtonStyle(summary.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
     if (menu() && menu()->isVisible())
@@ -84,13 +76,6 @@ void DiffOptionsMenuButton::rebuildMenu()
         action->setChecked(mode == workingCopy.diffWhitespaceMode.get());
         connect(action, &QAction::triggered, this, [&workingCopy, mode] { workingCopy.setDiffWhitespaceMode(mode); });
     }
-}
-
-void DiffOptionsMenuButton::changeEvent(QEvent *event)
-{
-    QToolButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        render();
 }
 
 } // namespace brindlemoor

@@ -20,9 +20,6 @@ class DiffOptionsMenuButton final : public QToolButton {
 public:
     explicit DiffOptionsMenuButton(AppState &state, QWidget *parent = nullptr);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void render();
     void rebuildMenu();

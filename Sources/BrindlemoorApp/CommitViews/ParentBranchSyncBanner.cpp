@@ -184,7 +184,7 @@ void ParentBranchSyncBanner::render()
         const ViewColors colors = ViewColors::from(palette());
         const QColor tint = tintColor(colors);
         m_icon->setPixmap(symbolIcon(Symbol::merge, tint, 20).pixmap(20, 20));
-        m_dismiss->setIcon(symbolIcon(Symbol::cross, colors.secondaryText, 11));
+        m_dismiss->setIcon(symbolIcon(Symbol::cross, &ViewColors::secondaryText, 11));
         m_message->setText(ParentBranchSync::message(*info));
         m_forecast->setText(ParentBranchSync::forecast(*info));
         setWidgetTextColor(*m_message, colors.secondaryText);

@@ -54,7 +54,7 @@ CompareRefField::CompareRefField(const QString &label, QWidget *parent) : QWidge
     m_menuButton = new QToolButton(this);
     m_menuButton->setAutoRaise(true);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    hideMenuIndicator(m_menuButton);
     m_menuButton->setToolTip(QStringLiteral("Choose a branch or tag"));
     m_menuButton->setAccessibleName(QStringLiteral("Choose a branch or tag for ") + label);
     m_menuButton->setFocusPolicy(Qt::StrongFocus);

@@ -352,7 +352,7 @@ FileHistorySheet::FileHistorySheet(AppState &state, const QString &path, const s
     controls->addWidget(makeDiffLayoutPicker(m_state, m_toolbarControls));
     controls->addWidget(new DiffOptionsMenuButton(m_state, m_toolbarControls));
     m_blame = sheetButton(QStringLiteral("Blame"), m_toolbarControls);
-    m_blame->setIcon(symbolIcon(Symbol::blame, colors.secondaryText, 14));
+    m_blame->setIcon(symbolIcon(Symbol::blame, &ViewColors::secondaryText, 14));
     controls->addWidget(m_blame);
     m_openInHistory = sheetButton(QStringLiteral("Open in History"), m_toolbarControls);
     controls->addWidget(m_openInHistory);

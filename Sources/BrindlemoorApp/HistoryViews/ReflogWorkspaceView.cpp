@@ -433,7 +433,7 @@ void ReflogWorkspaceView::render()
     m_spinner->setVisible(loading);
     m_actions->setEnabled(selectedEntry() != nullptr);
     const ViewColors colors = ViewColors::from(palette());
-    m_reload->setIcon(windowSymbolIcon(QStringLiteral("arrow.clockwise"), colors.secondaryText, 14));
+    m_reload->setIcon(windowSymbolIcon(QStringLiteral("arrow.clockwise"), &ViewColors::secondaryText, 14));
     if (auto *icon = m_empty->findChild<QLabel *>(QStringLiteral("reflogEmptyIcon")))
         icon->setPixmap(windowSymbolPixmap(QStringLiteral("clock.arrow.2.circlepath"), colors.tertiaryText, 28,
                                            devicePixelRatioF()));

@@ -91,7 +91,7 @@ QWidget *RepositoriesHomeView::buildFooter(QWidget *parent)
     m_addMenuButton->setToolTip(QStringLiteral("Add Repository or Folder"));
     m_addMenuButton->setAccessibleName(QStringLiteral("Add Repository or Folder"));
     // No arrow beside the plus.
-    m_addMenuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    hideMenuIndicator(m_addMenuButton);
     auto *menu = new QMenu(m_addMenuButton);
     menu->addAction(QStringLiteral("New Folder…"), this, [this] { presentNewFolderSheet(); });
     menu->addSeparator();
@@ -122,7 +122,7 @@ QWidget *RepositoriesHomeView::buildFooter(QWidget *parent)
 void RepositoriesHomeView::refreshIcons()
 {
     const ViewColors colors = ViewColors::from(palette());
-    m_addMenuButton->setIcon(windowSymbolIcon(QStringLiteral("plus"), colors.secondaryText, 14));
+    m_addMenuButton->setIcon(windowSymbolIcon(QStringLiteral("plus"), &ViewColors::secondaryText, 14));
     m_dropZoneToggle->setIcon(windowSymbolIcon(
         m_showAddDropZone ? QStringLiteral("list.bullet") : QStringLiteral("plus.rectangle.on.folder"),
         colors.secondaryText, 14));

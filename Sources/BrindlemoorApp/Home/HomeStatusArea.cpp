@@ -89,7 +89,7 @@ void HomeStatusArea::refresh()
         m_icon->setPixmap(windowSymbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), colors.red, 12,
                                              devicePixelRatioF()));
         m_icon->show();
-        m_dismiss->setIcon(windowSymbolIcon(QStringLiteral("xmark"), colors.secondaryText, 10));
+        m_dismiss->setIcon(windowSymbolIcon(QStringLiteral("xmark"), &ViewColors::secondaryText, 10));
         m_dismiss->show();
     } else if (const std::optional<QString> &message = m_state.transientStatusMessage.get()) {
         m_line = Line::message;

@@ -111,7 +111,7 @@ void CommentCard::applyColors()
         setWidgetTextColor(*m_date, colors.tertiaryText);
     }
     if (m_link)
-        m_link->setIcon(windowSymbolIcon(QStringLiteral("arrow.up.right.square"), colors.secondaryText, 14));
+        m_link->setIcon(windowSymbolIcon(QStringLiteral("arrow.up.right.square"), &ViewColors::secondaryText, 14));
 }
 
 } // namespace brindlemoor

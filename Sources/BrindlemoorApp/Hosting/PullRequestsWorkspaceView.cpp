@@ -328,7 +328,7 @@ void PullRequestsWorkspaceView::renderHeader(const std::optional<DetectedHosting
     m_count->setText(pullRequestsCountText(count, prs.pullRequestsNextPageURL->has_value()));
     setWidgetTextColor(*m_count, colors.secondaryText);
     m_buttons->setVisible(remote.has_value());
-    m_createButton->setIcon(windowSymbolIcon(QStringLiteral("plus"), colors.primaryText, 12));
+    m_createButton->setIcon(windowSymbolIcon(QStringLiteral("plus"), &ViewColors::primaryText, 12));
     m_reloadBusy->setVisible(prs.isLoadingPRs.get());
 }
 

@@ -235,7 +235,7 @@ void RemoteRepositoryRowView::applyColors()
                                   .arg(blue.name(), withAlpha(blue, 0.16).name(QColor::HexArgb)));
     }
     if (m_open)
-        m_open->setIcon(windowSymbolIcon(QStringLiteral("arrow.up.right.square"), colors.secondaryText, 15));
+        m_open->setIcon(windowSymbolIcon(QStringLiteral("arrow.up.right.square"), &ViewColors::secondaryText, 15));
 }
 
 ServiceRepositoriesTab::ServiceRepositoriesTab(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
@@ -478,7 +478,7 @@ void ServiceRepositoriesTab::applyColors()
     const ViewColors colors = ViewColors::from(palette());
     for (QLabel *label : {m_caption, m_count, m_emptyMessage})
         setRepositoryLabelColor(label, colors.secondaryText);
-    m_refresh->setIcon(windowSymbolIcon(QStringLiteral("arrow.clockwise"), colors.secondaryText, 14));
+    m_refresh->setIcon(windowSymbolIcon(QStringLiteral("arrow.clockwise"), &ViewColors::secondaryText, 14));
 }
 
 } // namespace brindlemoor

@@ -464,7 +464,7 @@ QWidget *ServicesHubView::buildSidebar()
     m_addMenuButton->setToolTip(QStringLiteral("Add Service Account"));
     m_addMenuButton->setAccessibleName(QStringLiteral("Add Service Account"));
     m_addMenuButton->setFocusPolicy(Qt::StrongFocus);
-    m_addMenuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    hideMenuIndicator(m_addMenuButton);
     m_addMenuButton->setMenu(providerMenu(m_addMenuButton, true));
     bar->addWidget(m_addMenuButton);
     bar->addStretch(1);
@@ -845,7 +845,7 @@ void ServicesHubView::changeEvent(QEvent *event)
 void ServicesHubView::applyColors()
 {
     const ViewColors colors = ViewColors::from(palette());
-    m_addMenuButton->setIcon(windowSymbolIcon(QStringLiteral("plus.circle.fill"), colors.secondaryText, 16));
+    m_addMenuButton->setIcon(windowSymbolIcon(QStringLiteral("plus.circle.fill"), &ViewColors::secondaryText, 16));
     if (QMenu *menu = m_addMenuButton->menu()) {
         for (QAction *action : menu->actions())
             action->setIcon(windowSymbolIcon(action->data().toString(), colors.secondaryText, 16));

@@ -210,8 +210,7 @@ QWidget *HistoryScreen::makeHeaderBar(QWidget *parent)
     m_optionsButton = new QToolButton(bar);
     m_optionsButton->setObjectName(QStringLiteral("historyOptionsButton"));
     m_optionsButton->setAutoRaise(true);
-    m_optionsButton->setIcon(windowSymbolIcon(QStringLiteral("slider.horizontal.3"),
-                                              ViewColors::from(palette()).secondaryText, 14));
+    m_optionsButton->setIcon(windowSymbolIcon(QStringLiteral("slider.horizontal.3"), &ViewColors::secondaryText, 14));
     m_optionsButton->setToolTip(QStringLiteral("History View Options (Graph, First Parent, All Branches, Sort, Group By)"));
     m_optionsButton->setAccessibleName(QStringLiteral("History View Options"));
     connect(m_optionsButton, &QToolButton::clicked, this, &HistoryScreen::showHistoryOptionsMenu);
@@ -235,9 +234,8 @@ std::optional<QString> HistoryScreen::activeHistoryRef() const
 void HistoryScreen::updateFirstParentButtonAppearance()
 {
     const bool on = m_state.history().historyFirstParentOnly;
-    const ViewColors colors = ViewColors::from(palette());
-    m_firstParentButton->setIcon(windowSymbolIcon(QStringLiteral("arrow.down.to.line"),
-                                                  on ? colors.accent : colors.secondaryText, 14));
+    m_firstParentButton->setIcon(
+        windowSymbolIcon(QStringLiteral("arrow.down.to.line"), on ? &ViewColors::accent : &ViewColors::secondaryText, 14));
     m_firstParentButton->setChecked(on);
 }
 

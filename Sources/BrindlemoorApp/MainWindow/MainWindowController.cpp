@@ -109,7 +109,7 @@ QToolButton *footerButton(const QString &symbol, const QString &description, QWi
 {
     auto *button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(windowSymbolIcon(symbol, ViewColors::from(parent->palette()).secondaryText, 14));
+    button->setIcon(windowSymbolIcon(symbol, &ViewColors::secondaryText, 14));
     button->setAccessibleName(description);
     button->setToolTip(description);
     return button;
@@ -671,17 +671,6 @@ void MainWindowController::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (m_state->appMode.get() == AppViewMode::repositoryWorkspace)
         scheduleInitialSplitPositions();
-}
-
-void MainWindowController::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    // The footer's drawings are tinted for the appearance they are shown in.
-    if (event->type() == QEvent::PaletteChange) {
-        const QColor tint = ViewColors::from(palette()).secondaryText;
-        m_cleanupButton->setIcon(windowSymbolIcon(QStringLiteral("trash"), tint, 14));
-        m_settingsButton->setIcon(windowSymbolIcon(QStringLiteral("slider.horizontal.3"), tint, 14));
-    }
 }
 
 void MainWindowController::reloadSidebarUI()

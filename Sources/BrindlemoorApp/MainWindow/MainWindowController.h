@@ -149,7 +149,6 @@ private:
     // its first position when none was saved.
     void scheduleInitialSplitPositions();
     void applyInitialSplitPositions();
-    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
     AppState *m_state;

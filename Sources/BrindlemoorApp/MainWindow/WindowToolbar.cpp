@@ -237,13 +237,12 @@ QToolButton *WindowToolbar::addButton(QWidget *box, const QString &name, const Q
     auto *button = new QToolButton(box);
     button->setObjectName(name);
     button->setAutoRaise(true);
-    button->setIcon(windowSymbolIcon(symbol, ViewColors::from(palette()).primaryText, 16));
+    button->setIcon(windowSymbolIcon(symbol, &ViewColors::primaryText, 16));
     button->setToolTip(toolTip);
     button->setAccessibleName(toolTip.section(QStringLiteral(" ("), 0, 0).section(QStringLiteral(" ·"), 0, 0));
     button->setFocusPolicy(Qt::TabFocus);
     box->layout()->addWidget(button);
     m_buttons.insert(name, button);
-    m_symbols.insert(name, symbol);
     m_buttonCommands.append({button, id});
     connect(button, &QToolButton::clicked, this, [this, id] { emit commandRequested(clickedCommand(m_state, id)); });
     return button;
@@ -258,17 +257,6 @@ void WindowToolbar::setTitles(const QString &title, const QString &subtitle)
 {
     static_cast<ElidingLabel *>(m_titleLabel)->setFullText(title);
     static_cast<ElidingLabel *>(m_subtitleLabel)->setFullText(subtitle);
-}
-
-void WindowToolbar::changeEvent(QEvent *event)
-{
-    QToolBar::changeEvent(event);
-    if (event->type() != QEvent::PaletteChange)
-        return;
-    // Drawn in the text colour of the appearance they are shown in: dark drawings vanish on a dark bar.
-    const QColor tint = ViewColors::from(palette()).primaryText;
-    for (auto it = m_symbols.cbegin(); it != m_symbols.cend(); ++it)
-        m_buttons.value(it.key())->setIcon(windowSymbolIcon(it.value(), tint, 16));
 }
 
 QToolButton *WindowToolbar::button(const QString &name) const

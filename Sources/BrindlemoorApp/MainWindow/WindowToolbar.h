@@ -61,9 +61,6 @@ signals:
     // A button or a sync menu item was used; the window runs the command.
     void commandRequested(brindlemoor::CommandId id);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void enableSearchClearButton();
     // A button whose click asks for `id`, enabled while the registry says the command can run.
@@ -83,7 +80,6 @@ private:
     QList<std::pair<QWidget *, CommandId>> m_buttonCommands;
     QList<std::pair<QAction *, CommandId>> m_menuCommands;
     // The drawing of each button, tinted again when the appearance changes.
-    QHash<QString, QString> m_symbols;
 };
 
 } // namespace brindlemoor

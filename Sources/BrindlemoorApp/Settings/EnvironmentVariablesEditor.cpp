@@ -190,7 +190,7 @@ void EnvironmentVariablesEditor::showCustomVariables()
         m_customTable->addTopLevelItem(item);
         auto *remove = new QToolButton(m_customTable);
         remove->setAutoRaise(true);
-        remove->setIcon(windowSymbolIcon(QStringLiteral("trash"), ViewColors::from(palette()).secondaryText, 11));
+        remove->setIcon(windowSymbolIcon(QStringLiteral("trash"), &ViewColors::secondaryText, 11));
         remove->setIconSize(QSize(11, 11));
         remove->setFixedSize(22, 18);
         remove->setToolTip(QStringLiteral("Delete ") + variable.key);

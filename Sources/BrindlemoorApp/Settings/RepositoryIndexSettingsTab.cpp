@@ -164,7 +164,7 @@ private:
 
     void refreshIcons()
     {
-        const QIcon folder = symbolIcon(Symbol::folderFilled, ViewColors::from(palette()).accent, 14);
+        const QIcon folder = symbolIcon(Symbol::folderFilled, &ViewColors::accent, 14);
         for (int row = 0; row < m_list->count(); ++row)
             m_list->item(row)->setIcon(folder);
     }

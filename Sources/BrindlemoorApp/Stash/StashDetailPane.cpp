@@ -373,12 +373,11 @@ void StashDetailPane::render()
     if (!m_stash)
         return;
     const StashInfo &stash = *m_stash;
-    const ViewColors colors = ViewColors::from(palette());
     m_refBadge->setText(stash.refName);
     const bool copied = m_copiedKey == QStringLiteral("sha:") + stash.oid;
     m_oidChip->setText(stash.shortOID());
-    m_oidChip->setIcon(copied ? symbolIcon(Symbol::checkmark, colors.green, 12)
-                              : symbolIcon(Symbol::copy, colors.secondaryText, 12));
+    m_oidChip->setIcon(copied ? symbolIcon(Symbol::checkmark, &ViewColors::green, 12)
+                              : symbolIcon(Symbol::copy, &ViewColors::secondaryText, 12));
     m_oidChip->setToolTip(QStringLiteral("Copy full commit SHA (") + stash.oid + QLatin1Char(')'));
     m_oidChip->setAccessibleName(QStringLiteral("Copy full commit SHA"));
     const std::optional<QString> branch = stash.parsedBranchName();

@@ -292,7 +292,7 @@ QWidget *StashesWorkspaceView::buildFooter()
     m_bulkMenu->setAccessibleName(QStringLiteral("Bulk Stash Actions"));
     m_bulkMenu->setAutoRaise(true);
     m_bulkMenu->setPopupMode(QToolButton::InstantPopup);
-    m_bulkMenu->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    hideMenuIndicator(m_bulkMenu);
     m_bulkMenu->setFont(viewFont(12.5));
     auto *bulk = new QMenu(m_bulkMenu);
     connect(bulk, &QMenu::aboutToShow, this, [this, bulk] {

@@ -1,7 +1,7 @@
 #pragma once
 // The application's widget style: Fusion, with the edges a person needs to find a control drawn in a
 // colour that stands out in both appearances (check boxes, text fields, menus, scroll-bar thumbs),
-// and dialog buttons without the style's stock icons.
+// dialog buttons without the style's stock icons, and no menu arrow on a tool button that asks for none.
 
 #include <QProxyStyle>
 

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace brindlemoor {
 
@@ -87,7 +88,21 @@ QFont monospacedFont(double points, QFont::Weight weight)
 
 namespace {
 constexpr const char *buttonLookProperty = "brindlemoorButtonLook";
+constexpr const char *noMenuIndicatorProperty = "brindlemoorNoMenuIndicator";
 } // namespace
+
+void hideMenuIndicator(QToolButton *button)
+{
+    // A property the style reads rather than a style sheet: a widget with a style sheet keeps its
+    // palette when the appearance changes.
+    button->setProperty(noMenuIndicatorProperty, true);
+    button->update();
+}
+
+bool hidesMenuIndicator(const QWidget *button)
+{
+    return button && button->property(noMenuIndicatorProperty).toBool();
+}
 
 void setButtonLook(QPushButton *button, ButtonLook look)
 {

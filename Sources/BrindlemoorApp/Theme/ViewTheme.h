@@ -8,6 +8,7 @@
 #include <QPalette>
 
 class QPushButton;
+class QToolButton;
 class QWidget;
 
 namespace brindlemoor {
@@ -55,6 +56,9 @@ struct ViewColors {
 // How a push button is drawn (the role its Part gives it): the style reads it at each paint, so it
 // follows the appearance.
 enum class ButtonLook { plain, prominent, destructive };
+// A tool button whose whole face opens its menu: the style's small arrow would only repeat that.
+void hideMenuIndicator(QToolButton *button);
+[[nodiscard]] bool hidesMenuIndicator(const QWidget *button);
 void setButtonLook(QPushButton *button, ButtonLook look);
 [[nodiscard]] ButtonLook buttonLook(const QWidget *button);
 

@@ -203,7 +203,7 @@ void HooksWorkspaceView::buildHeader()
     row->addWidget(m_originPill);
     row->addLayout(m_frameworkPills);
     m_revealButton = smallButton(QStringLiteral("Reveal"), m_header, QStringLiteral("Reveal Hooks Folder"));
-    m_revealButton->setIcon(symbolIcon(Symbol::folder, ViewColors::from(palette()).secondaryText, 14));
+    m_revealButton->setIcon(symbolIcon(Symbol::folder, &ViewColors::secondaryText, 14));
     m_refreshButton = smallButton(QStringLiteral("Refresh"), m_header, QStringLiteral("Refresh Hooks"));
     m_newHookButton = smallButton(QStringLiteral("New Hook…"), m_header, QStringLiteral("New Hook"));
     row->addWidget(m_revealButton);
