@@ -1,5 +1,6 @@
 #include "Hosting/PullRequestVocabulary.h"
 
+#include "Text/RawValues.h"
 #include "Theme/ViewTheme.h"
 
 #include <QHashFunctions>
@@ -22,11 +23,7 @@ QString rawValue(PullRequestDetailTab tab)
 
 std::optional<PullRequestDetailTab> pullRequestDetailTabFromRawValue(QStringView raw)
 {
-    for (const PullRequestDetailTab tab : allPullRequestDetailTabs()) {
-        if (raw == rawValue(tab))
-            return tab;
-    }
-    return std::nullopt;
+    return caseWithRawValue(allPullRequestDetailTabs(), raw);
 }
 
 const std::array<PullRequestDetailTab, 3> &allPullRequestDetailTabs()

@@ -8,6 +8,7 @@
 #include "State/Accounts/AccountsState.h"
 #include "State/AppState.h"
 #include "Support/StateObserver.h"
+#include "Text/RawValues.h"
 #include "Theme/AppVersionFooterBadge.h"
 #include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
@@ -57,11 +58,7 @@ QString rawValue(ServiceAccountDetailTab tab)
 
 std::optional<ServiceAccountDetailTab> serviceAccountDetailTabFromRawValue(const QString &raw)
 {
-    for (const ServiceAccountDetailTab tab : allServiceAccountDetailTabs()) {
-        if (rawValue(tab) == raw)
-            return tab;
-    }
-    return std::nullopt;
+    return caseWithRawValue(allServiceAccountDetailTabs(), raw);
 }
 
 QColor serviceProviderColor(ServiceProviderKind kind, bool dark)

@@ -1,5 +1,7 @@
 #include "State/AppStateTypes.h"
 
+#include "Text/RawValues.h"
+
 namespace brindlemoor {
 
 std::optional<CommitInspectorTab> commitInspectorTabFromRawValue(int raw)
@@ -31,11 +33,7 @@ QString rawValue(HistoryGroupBy groupBy)
 
 std::optional<HistoryGroupBy> historyGroupByFromRawValue(QStringView raw)
 {
-    for (const HistoryGroupBy groupBy : allHistoryGroupBys()) {
-        if (raw == rawValue(groupBy))
-            return groupBy;
-    }
-    return std::nullopt;
+    return caseWithRawValue(allHistoryGroupBys(), raw);
 }
 
 const QList<HistoryGroupBy> &allHistoryGroupBys()

@@ -1,6 +1,7 @@
 #include "Diagnostics/FeedbackReport.h"
 
 #include "Text/EmailAddress.h"
+#include "Text/RawValues.h"
 
 #include <QJsonDocument>
 #include <QStringList>
@@ -50,11 +51,7 @@ QString rawValue(FeedbackKind kind)
 
 std::optional<FeedbackKind> feedbackKindFromRawValue(const QString &raw)
 {
-    for (const FeedbackKind kind : allFeedbackKinds()) {
-        if (rawValue(kind) == raw)
-            return kind;
-    }
-    return std::nullopt;
+    return caseWithRawValue(allFeedbackKinds(), raw);
 }
 
 QString title(FeedbackKind kind)

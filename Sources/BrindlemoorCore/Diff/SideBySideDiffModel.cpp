@@ -1,5 +1,7 @@
 #include "Diff/SideBySideDiffModel.h"
 
+#include "Text/RawValues.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -14,11 +16,7 @@ QString rawValue(DiffLayoutMode mode)
 
 std::optional<DiffLayoutMode> diffLayoutModeFromRawValue(const QString &raw)
 {
-    for (DiffLayoutMode mode : allDiffLayoutModes) {
-        if (rawValue(mode) == raw)
-            return mode;
-    }
-    return std::nullopt;
+    return caseWithRawValue(allDiffLayoutModes, raw);
 }
 
 QString title(DiffLayoutMode mode)

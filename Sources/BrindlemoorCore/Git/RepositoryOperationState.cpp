@@ -3,6 +3,7 @@
 #include "Platform/PathBytes.h"
 #include "Process/FileDescriptor.h"
 #include "Text/LineBreaks.h"
+#include "Text/RawValues.h"
 
 #include <QByteArray>
 #include <QList>
@@ -174,11 +175,7 @@ QString rawValue(RepositoryOperationKind kind)
 
 std::optional<RepositoryOperationKind> repositoryOperationKindFromRawValue(QStringView raw)
 {
-    for (RepositoryOperationKind kind : kKinds) {
-        if (raw == rawValue(kind))
-            return kind;
-    }
-    return std::nullopt;
+    return caseWithRawValue(kKinds, raw);
 }
 
 const std::array<RepositoryOperationKind, 5> &allRepositoryOperationKinds()

@@ -2,6 +2,7 @@
 
 #include "History/OutputFields.h"
 #include "Text/LineBreaks.h"
+#include "Text/RawValues.h"
 
 namespace brindlemoor {
 
@@ -12,11 +13,7 @@ QString rawValue(RefCompareMode mode)
 
 std::optional<RefCompareMode> refCompareModeFromRawValue(QStringView raw)
 {
-    for (const RefCompareMode mode : allRefCompareModes()) {
-        if (raw == rawValue(mode))
-            return mode;
-    }
-    return std::nullopt;
+    return caseWithRawValue(allRefCompareModes(), raw);
 }
 
 QString separator(RefCompareMode mode)

@@ -1,5 +1,7 @@
 #include "Hosting/CIStatus.h"
 
+#include "Text/RawValues.h"
+
 #include <QHashFunctions>
 
 #include <array>
@@ -23,12 +25,8 @@ QString rawValue(CICheckState state)
 
 std::optional<CICheckState> ciCheckStateFromRawValue(QStringView raw)
 {
-    for (CICheckState state :
-         {CICheckState::success, CICheckState::failure, CICheckState::pending, CICheckState::neutral}) {
-        if (raw == rawValue(state))
-            return state;
-    }
-    return std::nullopt;
+    return caseWithRawValue(
+        {CICheckState::success, CICheckState::failure, CICheckState::pending, CICheckState::neutral}, raw);
 }
 
 size_t qHash(CICheckState state, size_t seed)

@@ -1,5 +1,7 @@
 #include "Repository/PullRequestItem.h"
 
+#include "Text/RawValues.h"
+
 namespace brindlemoor {
 
 namespace {
@@ -27,11 +29,7 @@ QString rawValue(HostingProviderKind kind)
 
 std::optional<HostingProviderKind> hostingProviderKindFromRawValue(QStringView raw)
 {
-    for (HostingProviderKind kind : kHostingProviderKinds) {
-        if (raw == rawValue(kind))
-            return kind;
-    }
-    return std::nullopt;
+    return caseWithRawValue(kHostingProviderKinds, raw);
 }
 
 const std::array<HostingProviderKind, 4> &allHostingProviderKinds()

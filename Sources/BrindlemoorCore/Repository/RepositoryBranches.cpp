@@ -6,6 +6,7 @@
 #include "Repository/RefNames.h"
 #include "Repository/RepositoryParsers.h"
 #include "Repository/RepositoryStatus.h"
+#include "Text/RawValues.h"
 
 #include <QDateTime>
 
@@ -48,11 +49,7 @@ QString rawValue(ResetMode mode)
 
 std::optional<ResetMode> resetModeFromRawValue(const QString &raw)
 {
-    for (const ResetMode mode : {ResetMode::soft, ResetMode::mixed, ResetMode::hard}) {
-        if (rawValue(mode) == raw)
-            return mode;
-    }
-    return std::nullopt;
+    return caseWithRawValue({ResetMode::soft, ResetMode::mixed, ResetMode::hard}, raw);
 }
 
 QList<BranchInfo> RepositoryBranches::listBranches(const CancellationToken &token) const

@@ -4,6 +4,7 @@
 #include "Git/PinnedOutput.h"
 #include "Repository/RepositoryCore.h"
 #include "Repository/RepositoryRemotes.h"
+#include "Text/RawValues.h"
 
 
 namespace brindlemoor {
@@ -62,11 +63,7 @@ QString title(PushForceMode mode)
 
 std::optional<PushForceMode> pushForceModeFromRawValue(const QString &raw)
 {
-    for (const PushForceMode mode : allPushForceModes()) {
-        if (rawValue(mode) == raw)
-            return mode;
-    }
-    return std::nullopt;
+    return caseWithRawValue(allPushForceModes(), raw);
 }
 
 QList<PushForceMode> allPushForceModes()

@@ -2,6 +2,7 @@
 
 #include "Git/GitCommandResult.h"
 #include "Text/LineBreaks.h"
+#include "Text/RawValues.h"
 
 #include <QHash>
 #include <QSet>
@@ -33,11 +34,7 @@ QString rawValue(InteractiveRebaseAction action)
 
 std::optional<InteractiveRebaseAction> interactiveRebaseActionFromRawValue(const QString &raw)
 {
-    for (const InteractiveRebaseAction action : allInteractiveRebaseActions()) {
-        if (rawValue(action) == raw)
-            return action;
-    }
-    return std::nullopt;
+    return caseWithRawValue(allInteractiveRebaseActions(), raw);
 }
 
 QString title(InteractiveRebaseAction action)

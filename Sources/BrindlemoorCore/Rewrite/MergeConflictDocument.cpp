@@ -1,5 +1,7 @@
 #include "Rewrite/MergeConflictDocument.h"
 
+#include "Text/RawValues.h"
+
 #include <algorithm>
 
 namespace brindlemoor {
@@ -120,11 +122,7 @@ QString rawValue(ConflictHunkChoice choice)
 
 std::optional<ConflictHunkChoice> conflictHunkChoiceFromRawValue(const QString &raw)
 {
-    for (const ConflictHunkChoice choice : allConflictHunkChoices()) {
-        if (rawValue(choice) == raw)
-            return choice;
-    }
-    return std::nullopt;
+    return caseWithRawValue(allConflictHunkChoices(), raw);
 }
 
 QString title(ConflictHunkChoice choice)

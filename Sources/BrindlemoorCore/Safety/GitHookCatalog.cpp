@@ -1,5 +1,7 @@
 #include "Safety/GitHookCatalog.h"
 
+#include "Text/RawValues.h"
+
 namespace brindlemoor {
 
 QString rawValue(GitHookLifecycle lifecycle)
@@ -34,11 +36,7 @@ const QList<GitHookLifecycle> &allGitHookLifecycles()
 
 std::optional<GitHookLifecycle> gitHookLifecycleFromRawValue(const QString &raw)
 {
-    for (const GitHookLifecycle lifecycle : allGitHookLifecycles()) {
-        if (rawValue(lifecycle) == raw)
-            return lifecycle;
-    }
-    return std::nullopt;
+    return caseWithRawValue(allGitHookLifecycles(), raw);
 }
 
 GitHookCatalogEntry::GitHookCatalogEntry(QString hookName, GitHookLifecycle group, QString oneLine,

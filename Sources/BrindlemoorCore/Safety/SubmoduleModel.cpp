@@ -3,6 +3,7 @@
 #include "Git/GitOutputParsers.h"
 #include "Git/GitTranscript.h"
 #include "Text/LineBreaks.h"
+#include "Text/RawValues.h"
 
 #include <QHash>
 #include <QSet>
@@ -26,12 +27,9 @@ QString rawValue(SubmoduleState state)
 
 std::optional<SubmoduleState> submoduleStateFromRawValue(const QString &raw)
 {
-    for (const SubmoduleState state : {SubmoduleState::initialized, SubmoduleState::uninitialized,
-                                       SubmoduleState::modified, SubmoduleState::conflict}) {
-        if (rawValue(state) == raw)
-            return state;
-    }
-    return std::nullopt;
+    return caseWithRawValue({SubmoduleState::initialized, SubmoduleState::uninitialized, SubmoduleState::modified,
+                             SubmoduleState::conflict},
+                            raw);
 }
 
 QString title(SubmoduleState state)

@@ -24,6 +24,7 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LineBuffer.h
   ${CMAKE_CURRENT_LIST_DIR}/MarkupLexer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MarkupLexer.h
+  ${CMAKE_CURRENT_LIST_DIR}/RawValues.h
   ${CMAKE_CURRENT_LIST_DIR}/SyntaxHighlighter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SyntaxHighlighter.h
   ${CMAKE_CURRENT_LIST_DIR}/SyntaxLexer.cpp

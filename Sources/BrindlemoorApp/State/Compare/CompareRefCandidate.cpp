@@ -3,6 +3,7 @@
 #include "State/Compare/CompareRefCandidate.h"
 
 #include "Repository/RefNames.h"
+#include "Text/RawValues.h"
 
 namespace brindlemoor {
 
@@ -36,10 +37,7 @@ const std::array<CompareRefCandidate::Kind, 4> &allCompareRefCandidateKinds()
 
 std::optional<CompareRefCandidate::Kind> compareRefCandidateKindFromRawValue(QStringView raw)
 {
-    for (const CompareRefCandidate::Kind kind : allCompareRefCandidateKinds())
-        if (raw == rawValue(kind))
-            return kind;
-    return std::nullopt;
+    return caseWithRawValue(allCompareRefCandidateKinds(), raw);
 }
 
 size_t qHash(const CompareRefCandidate &candidate, size_t seed)

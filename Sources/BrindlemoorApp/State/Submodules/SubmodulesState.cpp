@@ -14,6 +14,7 @@
 #include "Repository/GitRepositoryService.h"
 #include "Safety/LFSOperations.h"
 #include "Safety/SubmoduleOperations.h"
+#include "Text/RawValues.h"
 
 #include <memory>
 #include <utility>
@@ -53,11 +54,7 @@ QString rawValue(SubmoduleAction action)
 
 std::optional<SubmoduleAction> submoduleActionFromRawValue(const QString &raw)
 {
-    for (const SubmoduleAction action : {SubmoduleAction::initialize, SubmoduleAction::update, SubmoduleAction::sync}) {
-        if (rawValue(action) == raw)
-            return action;
-    }
-    return std::nullopt;
+    return caseWithRawValue({SubmoduleAction::initialize, SubmoduleAction::update, SubmoduleAction::sync}, raw);
 }
 
 QString LFSAction::label() const
