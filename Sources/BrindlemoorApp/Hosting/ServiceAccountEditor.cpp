@@ -225,15 +225,11 @@ void ServiceAccountEditorView::showBanner(const QString &text, bool succeeded)
 
 void ServiceAccountEditorView::confirmDeletion()
 {
-    Alert alert;
-    alert.style = Alert::Style::warning;
+    // A deletion cannot be taken back, so Return keeps the account.
+    Alert alert = proceedOrCancel(QStringLiteral("Delete Account"), ReturnKey::cancels);
     alert.message = QStringLiteral("Delete account '") + m_account.effectiveTitle() + QStringLiteral("'?");
     alert.informativeText =
         QStringLiteral("This removes the account and deletes its Personal Access Token from the keyring.");
-    alert.buttons = {QStringLiteral("Delete Account"), QStringLiteral("Cancel")};
-    // A deletion cannot be taken back, so Return keeps the account.
-    alert.defaultButton = 1;
-    alert.cancelButton = 1;
     QPointer<AccountsState> accounts(&m_accounts);
     const QUuid id = m_account.id;
     m_confirmer->present(alert, [accounts, id](int button) {

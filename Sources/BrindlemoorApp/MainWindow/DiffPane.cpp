@@ -378,16 +378,13 @@ void DiffPane::confirmAndDiscard(qint64 hunkIndex, const DiffLineSet &lines, boo
 
 Alert DiffPane::discardAlert(const QString &file, qsizetype lineCount, bool wholeChunk)
 {
-    Alert alert;
-    alert.style = Alert::Style::warning;
+    Alert alert = proceedOrCancel(wholeChunk ? QStringLiteral("Discard Chunk") : QStringLiteral("Discard Lines"),
+                                  ReturnKey::proceeds);
     alert.message = wholeChunk ? QStringLiteral("Discard this chunk in '") + file + QStringLiteral("'?")
                                : QStringLiteral("Discard ") + counted(qint64(lineCount), "selected line", "selected lines") +
                                      QStringLiteral(" in '") + file + QStringLiteral("'?");
     alert.informativeText = QStringLiteral("The working copy file is reverted to the index for these lines. You can "
                                            "undo this discard via Ctrl+Alt+Z (Undo Git Operation).");
-    alert.buttons = {wholeChunk ? QStringLiteral("Discard Chunk") : QStringLiteral("Discard Lines"),
-                     QStringLiteral("Cancel")};
-    alert.cancelButton = 1;
     return alert;
 }
 

@@ -106,27 +106,21 @@ OperationBanner::OperationBanner(AppState &state, QWidget *parent) : QWidget(par
 
 Alert OperationBanner::abortAlert(const QString &kind)
 {
-    Alert alert;
-    alert.style = Alert::Style::warning;
+    Alert alert = proceedOrCancel(QStringLiteral("Abort ") + kind, ReturnKey::proceeds);
     alert.message = QStringLiteral("Abort the ") + kind + QLatin1Char('?');
     alert.informativeText = QStringLiteral("Your branch returns to where it was before the ") + kind +
                             QStringLiteral(" started. Conflict resolutions in progress are journaled — Undo "
                                            "(Ctrl+Alt+Z) recovers them into a separate folder.");
-    alert.buttons = {QStringLiteral("Abort ") + kind, QStringLiteral("Cancel")};
-    alert.cancelButton = 1;
     alert.destructiveButton = 0;
     return alert;
 }
 
 Alert OperationBanner::skipAlert(const QString &kind)
 {
-    Alert alert;
-    alert.style = Alert::Style::warning;
+    Alert alert = proceedOrCancel(QStringLiteral("Skip Commit"), ReturnKey::proceeds);
     alert.message = QStringLiteral("Skip the commit currently being applied?");
     alert.informativeText = QStringLiteral("Its changes are left out of the ") + kind.toLower() +
                             QStringLiteral(". Any conflict edits you made are kept recoverable via Undo (Ctrl+Alt+Z).");
-    alert.buttons = {QStringLiteral("Skip Commit"), QStringLiteral("Cancel")};
-    alert.cancelButton = 1;
     return alert;
 }
 

@@ -505,14 +505,11 @@ void ConflictResolverSheet::save(bool force)
     if (!force && MergeConflictDocument::containsConflictMarkers(content)) {
         if (!m_confirmer)
             return;
-        Alert alert;
-        alert.style = Alert::Style::warning;
+        Alert alert = proceedOrCancel(QStringLiteral("Save Anyway"),
+                                      ReturnKey::cancels, QStringLiteral("Keep Editing"));
         alert.message = QStringLiteral("The result still contains conflict markers");
         alert.informativeText = QStringLiteral("Lines starting with <<<<<<< or >>>>>>> remain. Saving marks '") + m_path +
                                 QStringLiteral("' as resolved as-is (undoable via Ctrl+Alt+Z).");
-        alert.buttons = {QStringLiteral("Save Anyway"), QStringLiteral("Keep Editing")};
-        alert.defaultButton = 1;
-        alert.cancelButton = 1;
         const QPointer<ConflictResolverSheet> self(this);
         m_confirmer->present(alert, [self](int button) {
             if (self && button == 0)

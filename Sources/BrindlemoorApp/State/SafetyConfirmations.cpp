@@ -119,32 +119,24 @@ std::optional<Alert> rewriteAlert(const HistoryRewrite &rewrite, qint64 publishe
 {
     if (publishedCount <= 0)
         return std::nullopt;
-    Alert alert;
-    alert.style = Alert::Style::warning;
+    Alert alert = proceedOrCancel(QStringLiteral("Rewrite Pushed History"), ReturnKey::cancels);
     alert.message = openingWords(rewrite) + QLatin1Char(' ') + closingClause(rewrite, publishedCount)
         + QLatin1Char('.');
     alert.informativeText = QStringLiteral(
         "The pushed commits get new IDs (or disappear from this branch). Publishing the result needs a force push, "
         "and anyone who already pulled them has to reconcile their copy. Continue only if nobody else builds on "
         "this branch.");
-    alert.buttons = {QStringLiteral("Rewrite Pushed History"), QStringLiteral("Cancel")};
-    alert.defaultButton = 1;
-    alert.cancelButton = 1;
     alert.destructiveButton = 0;
     return alert;
 }
 
 Alert detachedHeadAlert()
 {
-    Alert alert;
-    alert.style = Alert::Style::warning;
+    Alert alert = proceedOrCancel(QStringLiteral("Commit Anyway"), ReturnKey::cancels);
     alert.message = QStringLiteral("You are not on a branch (detached HEAD).");
     alert.informativeText = QStringLiteral(
         "The new commit will not belong to any branch. As soon as you check out something else it is only reachable "
         "through the reflog and Git may eventually delete it. Create a branch first to keep it safe.");
-    alert.buttons = {QStringLiteral("Commit Anyway"), QStringLiteral("Cancel")};
-    alert.defaultButton = 1;
-    alert.cancelButton = 1;
     alert.destructiveButton = 0;
     return alert;
 }
@@ -167,16 +159,12 @@ Alert executableFileAlert(const QString &path)
 Alert worktreeRemovalAlert(const QString &folder)
 {
     const QString path = QDir::cleanPath(folder);
-    Alert alert;
-    alert.style = Alert::Style::warning;
+    Alert alert = proceedOrCancel(QStringLiteral("Remove Worktree"), ReturnKey::cancels);
     alert.message = QStringLiteral("Remove worktree “") + QFileInfo(path).fileName() + QStringLiteral("”?");
     alert.informativeText = path + QStringLiteral(
         "\n\nThe worktree directory is deleted from disk, including ignored files that Git does not track (for "
         "example .env files, local databases, build caches). They cannot be restored, not even with Undo. Commits "
         "and branches are not affected.");
-    alert.buttons = {QStringLiteral("Remove Worktree"), QStringLiteral("Cancel")};
-    alert.defaultButton = 1;
-    alert.cancelButton = 1;
     alert.destructiveButton = 0;
     return alert;
 }

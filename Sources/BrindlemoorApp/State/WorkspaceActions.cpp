@@ -12,27 +12,19 @@ namespace brindlemoor::WorkspaceActions {
 
 Alert forceDeleteAlert(const QString &branch)
 {
-    Alert alert;
-    alert.style = Alert::Style::warning;
+    Alert alert = proceedOrCancel(QStringLiteral("Force Delete"), ReturnKey::proceeds);
     alert.message = QStringLiteral("Force-delete unmerged branch '") + branch + QStringLiteral("'?");
     alert.informativeText = QStringLiteral(
         "This branch has commits that are not merged into HEAD. You can still undo the deletion via Ctrl+Alt+Z.");
-    alert.buttons = {QStringLiteral("Force Delete"), QStringLiteral("Cancel")};
-    alert.defaultButton = 0;
-    alert.cancelButton = 1;
     return alert;
 }
 
 Alert remoteRemovalAlert(const RemoteInfo &remote)
 {
-    Alert alert;
-    alert.style = Alert::Style::warning;
+    Alert alert = proceedOrCancel(QStringLiteral("Remove Remote"), ReturnKey::proceeds);
     alert.message = QStringLiteral("Remove remote '") + remote.name + QStringLiteral("'?");
     alert.informativeText = QStringLiteral("This removes the remote configuration (") + remote.fetchURL +
                             QStringLiteral(") from this local repository.");
-    alert.buttons = {QStringLiteral("Remove Remote"), QStringLiteral("Cancel")};
-    alert.defaultButton = 0;
-    alert.cancelButton = 1;
     return alert;
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 namespace brindlemoor {
 
@@ -25,6 +26,21 @@ struct Alert {
 
     bool operator==(const Alert &) const = default;
 };
+
+// Whether Return goes ahead or gives up in a question; Escape and closing always give up.
+enum class ReturnKey { proceeds, cancels };
+
+// A warning that asks whether to go ahead with `proceed` or give up with `cancel`, its last button.
+[[nodiscard]] inline Alert proceedOrCancel(QString proceed, ReturnKey returnKey,
+                                           QString cancel = QStringLiteral("Cancel"))
+{
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.buttons = {std::move(proceed), std::move(cancel)};
+    alert.defaultButton = returnKey == ReturnKey::proceeds ? 0 : 1;
+    alert.cancelButton = 1;
+    return alert;
+}
 
 class Confirmer {
 public:

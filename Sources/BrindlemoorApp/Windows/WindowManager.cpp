@@ -452,15 +452,11 @@ bool WindowManager::isKnownRepository(const QString &folder) const
 
 Alert WindowManager::externalOpenAlert(const QString &folder)
 {
-    Alert alert;
-    alert.style = Alert::Style::warning;
+    Alert alert = proceedOrCancel(QStringLiteral("Open"), ReturnKey::cancels);
     alert.message = QStringLiteral("Open repository from external link?");
     alert.informativeText = QStringLiteral("An external link asked Brindlemoor to open:\n\n") + folder +
                             QStringLiteral("\n\nOpening a Git repository can run repository-local tools or hooks. "
                                            "Only open folders you trust.");
-    alert.buttons = {QStringLiteral("Open"), QStringLiteral("Cancel")};
-    alert.defaultButton = 1;
-    alert.cancelButton = 1;
     return alert;
 }
 

@@ -110,21 +110,18 @@ void HooksWorkspaceView::changeEvent(QEvent *event)
 
 Alert HooksWorkspaceView::discardAlert(const QString &hookName)
 {
-    Alert alert;
-    alert.style = Alert::Style::warning;
+    Alert alert = proceedOrCancel(QStringLiteral("Discard Changes"),
+                                  ReturnKey::proceeds, QStringLiteral("Keep Editing"));
     alert.message = QStringLiteral("Discard unsaved changes?");
     alert.informativeText = QStringLiteral("Your edits to '") + (hookName.isEmpty() ? QStringLiteral("this hook") : hookName) +
                             QStringLiteral("' have not been saved.");
-    alert.buttons = {QStringLiteral("Discard Changes"), QStringLiteral("Keep Editing")};
-    alert.defaultButton = 0;
-    alert.cancelButton = 1;
     return alert;
 }
 
 Alert HooksWorkspaceView::deleteAlert(const GitHookEntry &hook, const std::optional<GitHooksSnapshot> &snapshot)
 {
-    Alert alert;
-    alert.style = Alert::Style::warning;
+    // A file is gone for good: Return keeps it.
+    Alert alert = proceedOrCancel(QStringLiteral("Delete Hook"), ReturnKey::cancels);
     alert.message = QStringLiteral("Delete Git hook '") + hook.name + QStringLiteral("'?");
     if (snapshot && snapshot->isGlobalHooksPath) {
         alert.informativeText = QStringLiteral("Warning: This repository uses a global core.hooksPath (") +
@@ -136,10 +133,6 @@ Alert HooksWorkspaceView::deleteAlert(const GitHookEntry &hook, const std::optio
     } else {
         alert.informativeText = QStringLiteral("This will permanently delete '") + hook.path + QStringLiteral("'.");
     }
-    alert.buttons = {QStringLiteral("Delete Hook"), QStringLiteral("Cancel")};
-    // A file is gone for good: Return keeps it.
-    alert.defaultButton = 1;
-    alert.cancelButton = 1;
     return alert;
 }
 

@@ -45,8 +45,7 @@ QString OperationsState::undoStepTitle() const
 
 Alert OperationsState::recoveredFilesAlert(const RecoveredFiles &recovered)
 {
-    Alert alert;
-    alert.style = Alert::Style::warning;
+    Alert alert = proceedOrCancel(QStringLiteral("Show in File Manager"), ReturnKey::cancels, QStringLiteral("OK"));
     alert.message = recovered.paths.size() == 1 ? QStringLiteral("A File Was Kept in the Recovery Folder")
                                                 : QStringLiteral("Files Were Kept in the Recovery Folder");
     alert.informativeText = QStringLiteral("Undoing '") + recovered.label + QStringLiteral("' did not write over ") +
@@ -54,9 +53,6 @@ Alert OperationsState::recoveredFilesAlert(const RecoveredFiles &recovered)
                             (recovered.paths.size() == 1 ? QStringLiteral(". Its version from before that step is in ")
                                                          : QStringLiteral(". Their versions from before that step are in ")) +
                             recovered.folder + QLatin1Char('.');
-    alert.buttons = {QStringLiteral("Show in File Manager"), QStringLiteral("OK")};
-    alert.defaultButton = 1;
-    alert.cancelButton = 1;
     return alert;
 }
 

@@ -136,8 +136,7 @@ QString otherFileNote(const RepositoryTrustFinding &finding, const QString &dire
 
 Alert reviewAlert(const RepositoryTrustReport &report)
 {
-    Alert alert;
-    alert.style = Alert::Style::warning;
+    Alert alert = proceedOrCancel(QStringLiteral("Trust & Open"), ReturnKey::cancels);
     alert.message = QStringLiteral("Review repository configuration before opening \u201C")
         + QFileInfo(report.directory).fileName() + QStringLiteral("\u201D");
     QStringList lines;
@@ -153,9 +152,6 @@ Alert reviewAlert(const RepositoryTrustReport &report)
     text += QStringLiteral("\n\nPath: ") + report.directory
         + QStringLiteral("\n\nOnly trust and open repositories from sources you trust.");
     alert.informativeText = text;
-    alert.buttons = {QStringLiteral("Trust & Open"), QStringLiteral("Cancel")};
-    alert.defaultButton = 1;
-    alert.cancelButton = 1;
     return alert;
 }
 
