@@ -16,6 +16,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace brindlemoor::test {
@@ -134,6 +136,17 @@ void showRepository(AppState &state, const QString &path);
 [[nodiscard]] CommitGraphRow commitRow(const QString &oid);
 // Starts a load that reports its end through the callback it is given, and waits for that end.
 [[nodiscard]] bool finishes(const std::function<void(std::function<void()> done)> &load);
+// Starts a load that answers through the callback it is handed, and waits for the answer; none when
+// it did not come in time.
+template <class Value, class Load>
+[[nodiscard]] std::optional<Value> answerOf(const Load &load)
+{
+    std::optional<Value> answered;
+    load([&](Value value) { answered = std::move(value); });
+    if (!eventually([&] { return answered.has_value(); }))
+        return std::nullopt;
+    return answered;
+}
 // Refreshes the working copy and the refs, and waits for the refresh's end.
 [[nodiscard]] bool refreshes(AppState &state);
 

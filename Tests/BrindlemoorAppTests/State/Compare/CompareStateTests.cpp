@@ -21,11 +21,7 @@ using test::eventually;
 template <class T>
 std::optional<EngineOutcome<T>> awaited(const std::function<void(std::function<void(const EngineOutcome<T> &)>)> &load)
 {
-    std::optional<EngineOutcome<T>> outcome;
-    load([&](const EngineOutcome<T> &answer) { outcome = answer; });
-    if (!eventually([&] { return outcome.has_value(); }))
-        return std::nullopt;
-    return outcome;
+    return test::answerOf<EngineOutcome<T>>(load);
 }
 
 class CompareLoads : public test::ShownRepositoryFixture {

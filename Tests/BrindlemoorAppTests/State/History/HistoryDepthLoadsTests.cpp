@@ -170,11 +170,7 @@ TEST_F(HistoryDepthLoads, RevealingACommitInTheHistory)
 template <class Value>
 [[nodiscard]] std::optional<Value> answer(const std::function<void(std::function<void(Value)>)> &load)
 {
-    std::optional<Value> answered;
-    load([&](Value value) { answered = std::move(value); });
-    if (!eventually([&] { return answered.has_value(); }))
-        return std::nullopt;
-    return answered;
+    return test::answerOf<Value>(load);
 }
 
 TEST(HistorySheetLoads, FileHistoryBlameAndFileDiffFollowARename)

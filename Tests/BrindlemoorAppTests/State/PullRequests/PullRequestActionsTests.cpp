@@ -18,11 +18,7 @@ using namespace test;
 template <class T>
 std::optional<EngineOutcome<T>> outcomeOf(const std::function<void(PullRequestsState::Done<T>)> &action)
 {
-    std::optional<EngineOutcome<T>> outcome;
-    action([&](const EngineOutcome<T> &ended) { outcome = ended; });
-    if (!eventually([&] { return outcome.has_value(); }))
-        return std::nullopt;
-    return outcome;
+    return answerOf<EngineOutcome<T>>(action);
 }
 
 PullRequestItem pull(qint64 number)
