@@ -23,4 +23,5 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyMenuTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowKeyboardTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SheetExitTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RemoteStatusTextsTests.cpp
 )
