@@ -1,12 +1,13 @@
 #include "FocusWalk.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QTest>
 #include <QWidget>
 
 namespace brindlemoor::test {
 
-QList<QWidget *> tabWalk(QWidget *start, bool backwards, int limit)
+QList<QWidget *> tabWalk(QWidget *start, bool backwards, int limit, const std::function<void(QWidget *)> &onFocus)
 {
     QWidget *window = start->window();
     start->setFocus(Qt::OtherFocusReason);
@@ -19,7 +20,12 @@ QList<QWidget *> tabWalk(QWidget *start, bool backwards, int limit)
             QTest::keyClick(focus, Qt::Key_Backtab, Qt::ShiftModifier);
         else
             QTest::keyClick(focus, Qt::Key_Tab);
+        // As between a person's presses, the window renders and lays out what the press showed.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
         visited.append(window->focusWidget());
+        if (onFocus)
+            onFocus(visited.last());
         if (visited.last() == start)
             break;
     }
@@ -38,14 +44,19 @@ QString describeFocus(const QWidget *widget)
     return text;
 }
 
-QStringList focusWalkFaults(QWidget *start, const QList<QWidget *> &walk)
+QStringList focusWalkFaults(QWidget *start, bool backwards)
 {
     QStringList faults;
     QWidget *previous = start;
-    for (QWidget *widget : walk) {
+    bool left = false;
+    // Each control is judged while it has the focus: what it looks like later says nothing.
+    const QList<QWidget *> walk = tabWalk(start, backwards, 300, [&](QWidget *widget) {
+        if (left)
+            return;
         if (!widget) {
             faults.append(QStringLiteral("the focus left the window after ") + describeFocus(previous));
-            break;
+            left = true;
+            return;
         }
         if (widget == previous && widget != start)
             faults.append(QStringLiteral("Tab stays on ") + describeFocus(widget));
@@ -55,7 +66,7 @@ QStringList focusWalkFaults(QWidget *start, const QList<QWidget *> &walk)
         if (!reader || reader->text(QAccessible::Name).trimmed().isEmpty())
             faults.append(QStringLiteral("unnamed control takes the focus: ") + describeFocus(widget));
         previous = widget;
-    }
+    });
     if (walk.isEmpty() || walk.last() != start)
         faults.append(QStringLiteral("the focus does not come back to ") + describeFocus(start));
     faults.removeDuplicates();
@@ -66,8 +77,7 @@ QStringList focusChainFaults(QWidget *start)
 {
     QStringList faults;
     for (const bool backwards : {false, true}) {
-        const QList<QWidget *> walk = tabWalk(start, backwards);
-        for (const QString &fault : focusWalkFaults(start, walk))
+        for (const QString &fault : focusWalkFaults(start, backwards))
             faults.append(QString::fromLatin1(backwards ? "Shift+Tab: " : "Tab: ") + fault);
     }
     return faults;

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -22,6 +23,35 @@ namespace brindlemoor {
 namespace {
 const QString splitName = QStringLiteral("BrindlemoorWorkingCopySplit");
 constexpr int composerAnimationMs = 140;
+
+// The part of the column that shows the composer: its height is the one that animates, while the
+// composer inside is laid out at its own height at once and only cut off at the bottom, so none of
+// its fields is squeezed to nothing (and taking the focus so) while the host grows.
+class ComposerHost final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    void setComposer(QWidget *composer) { m_composer = composer; }
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        return {m_composer ? m_composer->minimumSizeHint().width() : 0, 0};
+    }
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        return {m_composer ? m_composer->sizeHint().width() : 0, 0};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (m_composer)
+            m_composer->setGeometry(0, 0, width(), m_composer->height());
+    }
+
+private:
+    QWidget *m_composer = nullptr;
+};
 } // namespace
 
 WorkingCopyScreen::WorkingCopyScreen(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidget *parent)
@@ -44,14 +74,20 @@ WorkingCopyScreen::WorkingCopyScreen(AppState &state, std::shared_ptr<Confirmer>
     auto *columnBox = columnLayout(column, 0);
     m_operationBanner = OperationBanner::makeHosted(state, confirmer, column);
     columnBox->addWidget(m_operationBanner);
-    m_composer = new CommitComposerView(state, confirmer, column);
-    m_composer->setFixedHeight(std::max(initialComposerHeight, m_composer->preferredHeight()));
+    auto *host = new ComposerHost(column);
+    host->setObjectName(QStringLiteral("composerHost"));
+    m_composerHost = host;
+    m_composer = new CommitComposerView(state, confirmer, host);
+    host->setComposer(m_composer);
+    const int initialHeight = std::max(initialComposerHeight, m_composer->preferredHeight());
+    m_composer->setFixedHeight(initialHeight);
+    host->setFixedHeight(initialHeight);
     connect(m_composer, &CommitComposerView::identitySettingsRequested, this,
             [this] { m_state.selectSection(WorkspaceSection::of(WorkspaceSection::Kind::settings)); });
     connect(m_composer, &CommitComposerView::settingsRequested, this, &WorkingCopyScreen::settingsRequested);
     connect(m_composer, &CommitComposerView::expandedChanged, this, &WorkingCopyScreen::composerExpandedChanged);
     connect(m_composer, &CommitComposerView::preferredHeightChanged, this, &WorkingCopyScreen::composerExpandedChanged);
-    columnBox->addWidget(m_composer);
+    columnBox->addWidget(host);
     columnBox->addWidget(new Divider(Qt::Horizontal, 0.35, 0, column));
     m_table = new WorkingCopyTable(state, confirmer, column);
     columnBox->addWidget(m_table, 1);
@@ -71,7 +107,14 @@ WorkingCopyScreen::WorkingCopyScreen(AppState &state, std::shared_ptr<Confirmer>
 
     m_composerAnimation->setDuration(composerAnimationMs);
     connect(m_composerAnimation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { m_composer->setFixedHeight(value.toInt()); });
+            [this](const QVariant &value) { showComposerAt(value.toInt()); });
+}
+
+void WorkingCopyScreen::showComposerAt(int shownHeight)
+{
+    // Growing, the composer has its new height at once; shrinking, it follows the host down.
+    m_composer->setFixedHeight(std::max(shownHeight, m_composer->preferredHeight()));
+    m_composerHost->setFixedHeight(shownHeight);
 }
 
 void WorkingCopyScreen::composerExpandedChanged()
@@ -80,10 +123,11 @@ void WorkingCopyScreen::composerExpandedChanged()
     m_composerAnimation->stop();
     // The style's animation duration is 0 when the desktop asks for reduced motion.
     if (style()->styleHint(QStyle::SH_Widget_Animation_Duration, nullptr, this) <= 0 || !isVisible()) {
-        m_composer->setFixedHeight(target);
+        showComposerAt(target);
         return;
     }
-    m_composerAnimation->setStartValue(m_composer->height());
+    showComposerAt(m_composerHost->height());
+    m_composerAnimation->setStartValue(m_composerHost->height());
     m_composerAnimation->setEndValue(target);
     m_composerAnimation->start();
 }

@@ -38,10 +38,12 @@ signals:
 
 private:
     void composerExpandedChanged();
+    void showComposerAt(int shownHeight);
 
     AppState &m_state;
     QSplitter *m_split;
     OperationBanner *m_operationBanner;
+    QWidget *m_composerHost = nullptr;
     CommitComposerView *m_composer;
     WorkingCopyTable *m_table;
     DiffPane *m_diffPane;

@@ -32,6 +32,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPoint>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -423,7 +424,7 @@ TEST(ColumnBanners, AStoppedRebaseShowsInTheHistoryAndWorkingCopyColumns)
     EXPECT_EQ(overHistory.parentWidget()->objectName(), QStringLiteral("historyColumn"));
     EXPECT_EQ(overFiles.parentWidget()->objectName(), QStringLiteral("workingCopyColumn"));
     EXPECT_EQ(overFiles.height(), OperationBanner::shownHeight);
-    EXPECT_LE(overFiles.geometry().bottom(), workingCopy.composer()->geometry().top());
+    EXPECT_LE(overFiles.geometry().bottom(), workingCopy.composer()->mapTo(overFiles.parentWidget(), QPoint(0, 0)).y());
     EXPECT_GT(overHistory.geometry().top(), 0);
     test::saveScreens(workingCopy, "working-copy-stopped-rebase", QSize(1000, 600));
 

@@ -172,11 +172,18 @@ TEST_F(WindowKeyboard, TabReachesAndLeavesEveryPaneOfTheWorkingCopy)
                                   {files});
 }
 
-TEST_F(WindowKeyboard, NoHiddenOrUnnamedControlTakesTheFocusInTheHistory)
+TEST_F(WindowKeyboard, NoHiddenOrUnnamedControlTakesTheFocusInTheHistoryOrTheWorkingCopy)
 {
-    QWidget *start = shown<HistoryTable>();
-    ASSERT_NE(start, nullptr);
-    const QStringList faults = test::focusChainFaults(start);
+    QWidget *history = shown<HistoryTable>();
+    ASSERT_NE(history, nullptr);
+    const QStringList historyFaults = test::focusChainFaults(history);
+    EXPECT_TRUE(historyFaults.isEmpty()) << historyFaults.join(QLatin1Char('\n')).toStdString();
+
+    // The subject's focus opens the composer: its fields are full height while they have the focus.
+    showWorkingCopy();
+    QWidget *files = shown<WorkingCopyTableView>();
+    ASSERT_NE(files, nullptr);
+    const QStringList faults = test::focusChainFaults(files);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
