@@ -30,6 +30,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -443,14 +444,37 @@ void FileHistorySheet::loadHistory()
             // Less than a page is the whole history.
             const bool whole = !page.value || page.value->size() < firstPageCount;
             self->historyLoaded(std::move(page), whole);
-            if (whole)
-                return;
-            self->m_state.history().loadFileHistory(self->m_path, self->m_revision,
-                                                    [self](EngineOutcome<QList<FileHistoryEntry>> all) {
-                                                        if (self)
-                                                            self->historyLoaded(std::move(all), true);
-                                                    });
+            if (!whole)
+                self->loadWholeHistoryAfterTheFirstRows();
         });
+}
+
+void FileHistorySheet::loadWholeHistoryAfterTheFirstRows()
+{
+    // The whole history's git run would take the processors the first page's paint needs: it starts
+    // on the turn after the list has painted those rows, or a moment later for a list that paints none.
+    m_list->viewport()->installEventFilter(this);
+    QTimer::singleShot(wholeHistoryDelayLimitMs, this, &FileHistorySheet::loadWholeHistory);
+}
+
+bool FileHistorySheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::Paint && !m_entries.isEmpty())
+        QTimer::singleShot(0, this, &FileHistorySheet::loadWholeHistory);
+    return SheetDialog::eventFilter(watched, event);
+}
+
+void FileHistorySheet::loadWholeHistory()
+{
+    if (m_wholeHistoryAsked)
+        return;
+    m_wholeHistoryAsked = true;
+    m_list->viewport()->removeEventFilter(this);
+    const QPointer<FileHistorySheet> self(this);
+    m_state.history().loadFileHistory(m_path, m_revision, [self](EngineOutcome<QList<FileHistoryEntry>> all) {
+        if (self)
+            self->historyLoaded(std::move(all), true);
+    });
 }
 
 void FileHistorySheet::historyLoaded(EngineOutcome<QList<FileHistoryEntry>> outcome, bool whole)

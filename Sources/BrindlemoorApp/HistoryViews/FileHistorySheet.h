@@ -83,9 +83,15 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A list that paints no rows (hidden) lets the whole history's run start after this long.
+    static constexpr int wholeHistoryDelayLimitMs = 250;
+
     void loadHistory();
+    void loadWholeHistoryAfterTheFirstRows();
+    void loadWholeHistory();
     void historyLoaded(EngineOutcome<QList<FileHistoryEntry>> outcome, bool whole);
     void loadDiff();
     void render();
@@ -101,6 +107,7 @@ private:
     std::optional<QString> m_selectedOID;
     std::optional<DiffDocument> m_diff;
     bool m_isLoading = true;
+    bool m_wholeHistoryAsked = false;
     std::optional<QString> m_errorText;
     quint64 m_diffGeneration = 0;
     // The context size, whitespace mode and merge-commit mode the diff on show was asked with.

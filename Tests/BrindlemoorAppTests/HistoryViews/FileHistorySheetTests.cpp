@@ -281,6 +281,48 @@ TEST_F(FileHistory, TheWindowOpensItAndItsBlameReplacesIt)
     }));
 }
 
+// How many rows the list held the first time it painted any.
+class FirstRowsPaint final : public QObject {
+public:
+    explicit FirstRowsPaint(const FileHistorySheet &sheet) : m_sheet(sheet)
+    {
+        sheet.commitList()->viewport()->installEventFilter(this);
+    }
+    std::optional<qsizetype> rows;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !rows && !m_sheet.entries().isEmpty())
+            rows = m_sheet.entries().size();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const FileHistorySheet &m_sheet;
+};
+
+TEST_F(FileHistory, AHistoryLongerThanAPageShowsThatPageFirstThenAllOfItShownOrNot)
+{
+    const qsizetype commits = FileHistorySheet::firstPageCount + 2;
+    for (qsizetype i = 0; i < commits; ++i)
+        repository.commitFile(QStringLiteral("long.txt"), QByteArray::number(i) + '\n',
+                              QStringLiteral("Step ") + QString::number(i));
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "never shown");
+        auto sheet = std::make_unique<FileHistorySheet>(*state, QStringLiteral("long.txt"), std::nullopt,
+                                                        makeCommitDiffPane(*state, nullptr));
+        const FirstRowsPaint painted(*sheet);
+        if (shown)
+            sheet->show();
+        ASSERT_TRUE(eventually([&] { return sheet->entries().size() == commits && !sheet->isLoading(); }));
+        EXPECT_EQ(sheet->entries().first().commit.subject, QStringLiteral("Step ") + QString::number(commits - 1));
+        if (shown) {
+            EXPECT_EQ(painted.rows, std::optional<qsizetype>(FileHistorySheet::firstPageCount));
+        }
+    }
+}
+
 TEST_F(FileHistory, ClosingTheSheetEndsItsGitRun)
 {
     test::TemporaryDirectory folder(QStringLiteral("git"));
