@@ -34,13 +34,9 @@ private:
 
 Alert warningQuestion(QString message, QString informativeText, QString acting)
 {
-    Alert alert;
-    alert.style = Alert::Style::warning;
+    Alert alert = proceedOrCancel(std::move(acting), ReturnKey::proceeds);
     alert.message = std::move(message);
     alert.informativeText = std::move(informativeText);
-    alert.buttons = {std::move(acting), QStringLiteral("Cancel")};
-    alert.defaultButton = 0;
-    alert.cancelButton = 1;
     return alert;
 }
 

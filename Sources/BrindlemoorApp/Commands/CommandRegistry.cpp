@@ -4,6 +4,7 @@
 #include "Commands/CommitCommands.h"
 #include "Commands/CompareCommands.h"
 #include "Commands/OnboardingCommands.h"
+#include "Commands/OperationCommands.h"
 #include "Commands/RepositoryCommands.h"
 #include "Commands/StashCommands.h"
 #include "Commands/StashMenuItems.h"
@@ -853,6 +854,12 @@ void run(CommandId id, CommandContext &context, const CommandPayload &payload)
     case C::resolveConflict:
         CommitCommands::resolveConflict(context, payload.text);
         return;
+    case C::abortOperation:
+        OperationCommands::confirmAndAbort(state, context.confirmer());
+        return;
+    case C::skipOperation:
+        OperationCommands::confirmAndSkip(state, context.confirmer());
+        return;
     case C::showWorkingCopy:
     case C::showHistory:
     case C::showStashes:
@@ -869,8 +876,6 @@ void run(CommandId id, CommandContext &context, const CommandPayload &payload)
     case C::toggleTranscript:
     case C::clearTranscript:
     case C::focusSearch:
-    case C::abortOperation:
-    case C::skipOperation:
     // The working copy's table, with its own questions and file opener.
     case C::openFiles:
     case C::revealFiles:

@@ -19,6 +19,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HistoryMenuItems.h
   ${CMAKE_CURRENT_LIST_DIR}/OnboardingCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OnboardingCommands.h
+  ${CMAKE_CURRENT_LIST_DIR}/OperationCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OperationCommands.h
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepositoryCommands.h
   ${CMAKE_CURRENT_LIST_DIR}/SheetPresenter.cpp

@@ -477,12 +477,6 @@ void MainWindowController::perform(CommandId id, const CommandPayload &payload)
     case CommandId::focusSearch:
         focusSearchAction();
         return;
-    case CommandId::abortOperation:
-        OperationBanner::confirmAndAbort(*m_state, m_commands.confirmer());
-        return;
-    case CommandId::skipOperation:
-        OperationBanner::confirmAndSkip(*m_state, m_commands.confirmer());
-        return;
     case CommandId::copyStashText:
     case CommandId::copyStashMessages:
     case CommandId::copyStashReferences:

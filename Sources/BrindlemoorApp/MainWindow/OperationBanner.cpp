@@ -1,5 +1,6 @@
 #include "MainWindow/OperationBanner.h"
 
+#include "Commands/OperationCommands.h"
 #include "Theme/FormLayout.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/SharedWidgets.h"
@@ -104,50 +105,6 @@ OperationBanner::OperationBanner(AppState &state, QWidget *parent) : QWidget(par
     render();
 }
 
-Alert OperationBanner::abortAlert(const QString &kind)
-{
-    Alert alert = proceedOrCancel(QStringLiteral("Abort ") + kind, ReturnKey::proceeds);
-    alert.message = QStringLiteral("Abort the ") + kind + QLatin1Char('?');
-    alert.informativeText = QStringLiteral("Your branch returns to where it was before the ") + kind +
-                            QStringLiteral(" started. Conflict resolutions in progress are journaled — Undo "
-                                           "(Ctrl+Alt+Z) recovers them into a separate folder.");
-    alert.destructiveButton = 0;
-    return alert;
-}
-
-Alert OperationBanner::skipAlert(const QString &kind)
-{
-    Alert alert = proceedOrCancel(QStringLiteral("Skip Commit"), ReturnKey::proceeds);
-    alert.message = QStringLiteral("Skip the commit currently being applied?");
-    alert.informativeText = QStringLiteral("Its changes are left out of the ") + kind.toLower() +
-                            QStringLiteral(". Any conflict edits you made are kept recoverable via Undo (Ctrl+Alt+Z).");
-    return alert;
-}
-
-void OperationBanner::confirmAndAbort(AppState &state, Confirmer &confirmer)
-{
-    const std::optional<QString> kind = WindowActions::operationKindName(state);
-    if (!kind)
-        return;
-    const QPointer<AppState> guard(&state);
-    confirmer.present(abortAlert(*kind), [guard](int button) {
-        if (guard && button == 0)
-            WindowActions::abortOperation(*guard);
-    });
-}
-
-void OperationBanner::confirmAndSkip(AppState &state, Confirmer &confirmer)
-{
-    const std::optional<QString> kind = WindowActions::operationKindName(state);
-    if (!kind || WindowActions::isMergeInProgress(state))
-        return;
-    const QPointer<AppState> guard(&state);
-    confirmer.present(skipAlert(*kind), [guard](int button) {
-        if (guard && button == 0)
-            WindowActions::skipOperation(*guard);
-    });
-}
-
 OperationBanner *OperationBanner::makeHosted(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidget *parent)
 {
     auto *banner = new OperationBanner(state, parent);
@@ -166,11 +123,11 @@ OperationBanner *OperationBanner::makeHosted(AppState &state, std::shared_ptr<Co
     });
     connect(banner, &OperationBanner::abortRequested, banner, [guard, confirmer] {
         if (guard && confirmer)
-            confirmAndAbort(*guard, *confirmer);
+            OperationCommands::confirmAndAbort(*guard, *confirmer);
     });
     connect(banner, &OperationBanner::skipRequested, banner, [guard, confirmer] {
         if (guard && confirmer)
-            confirmAndSkip(*guard, *confirmer);
+            OperationCommands::confirmAndSkip(*guard, *confirmer);
     });
     return banner;
 }

@@ -31,13 +31,8 @@ public:
 
     explicit OperationBanner(AppState &state, QWidget *parent = nullptr);
 
-    // Abort and skip ask first; continue runs at once.
-    static void confirmAndAbort(AppState &state, Confirmer &confirmer);
-    static void confirmAndSkip(AppState &state, Confirmer &confirmer);
-    [[nodiscard]] static Alert abortAlert(const QString &kind);
-    [[nodiscard]] static Alert skipAlert(const QString &kind);
     // A banner of a screen's column: shown only while an operation is stopped, its buttons running the
-    // state's commands after the confirmations above.
+    // state's commands (abort and skip after their questions).
     [[nodiscard]] static OperationBanner *makeHosted(AppState &state, std::shared_ptr<Confirmer> confirmer,
                                                      QWidget *parent);
 

@@ -5,7 +5,7 @@
 
 #include "Workspaces/HooksWorkspaceView.h"
 #include "MainWindow/DiffPane.h"
-#include "MainWindow/OperationBanner.h"
+#include "Commands/OperationCommands.h"
 #include "Commands/SidebarMenuItems.h"
 #include "MainWindow/WorkingCopyTable.h"
 #include "Sheets/AddWorktreeSheet.h"
@@ -77,9 +77,9 @@ QList<AlertCase> programAlerts()
          cancel},
         {"open executable", SafetyConfirmations::executableFileAlert(QStringLiteral("/work/project/run.sh")),
          QStringLiteral("Show in File Manager"), cancel},
-        {"abort operation", OperationBanner::abortAlert(QStringLiteral("Rebase")), QStringLiteral("Abort Rebase"),
+        {"abort operation", OperationCommands::abortAlert(QStringLiteral("Rebase")), QStringLiteral("Abort Rebase"),
          cancel},
-        {"skip commit", OperationBanner::skipAlert(QStringLiteral("Rebase")), QStringLiteral("Skip Commit"), cancel},
+        {"skip commit", OperationCommands::skipAlert(QStringLiteral("Rebase")), QStringLiteral("Skip Commit"), cancel},
         {"mark resolved", WorkingCopyTable::markResolvedAlert(QStringLiteral("a.txt")),
          QStringLiteral("Mark as Resolved"), cancel},
         {"discard files", WorkingCopyTable::discardAlert({WorkingTreeEntry{}}), QStringLiteral("Discard Changes"), cancel},
@@ -199,7 +199,7 @@ TEST(DialogConfirmer, AlertsDrawTheDefaultFilledAndTheDestructiveButtonRed)
         {"remove worktree", SafetyConfirmations::worktreeRemovalAlert(QStringLiteral("/work/project-topic")),
          QStringLiteral("Remove Worktree"), cancel},
         // The default is the destructive button itself: red, not filled.
-        {"abort operation", OperationBanner::abortAlert(QStringLiteral("Rebase")), QStringLiteral("Abort Rebase"), QString()},
+        {"abort operation", OperationCommands::abortAlert(QStringLiteral("Rebase")), QStringLiteral("Abort Rebase"), QString()},
     };
     for (const RoleCase &c : cases) {
         SCOPED_TRACE(c.name);
