@@ -190,6 +190,13 @@ void CodeLexer::lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
     qint64 hashRunEnd = -1;
 
     qint64 a = from;
+    // A string that may run on into the next line; false when it does, and the line is done.
+    const auto quotedString = [&](std::u16string_view quote, bool escapes, bool doubled) {
+        const std::optional<qint64> end = emitQuotedString(buffer, a, quote, escapes, doubled, to, mode);
+        if (end)
+            a = *end;
+        return end.has_value();
+    };
     while (a < to) {
         const char16_t c = buffer[a];
         const char16_t n = a + 1 < to ? buffer[a + 1] : char16_t(0);
@@ -311,14 +318,10 @@ void CodeLexer::lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
                 a = scanRustQuote(buffer, a, to);
                 continue;
             case SingleQuote::shellLiteral:
-            case SingleQuote::sqlString: {
-                const bool doubled = p.singleQuote == SingleQuote::sqlString;
-                const auto end = emitQuotedString(buffer, a, u"'", false, doubled, to, mode);
-                if (!end)
+            case SingleQuote::sqlString:
+                if (!quotedString(u"'", false, p.singleQuote == SingleQuote::sqlString))
                     return;
-                a = *end;
                 continue;
-            }
             case SingleQuote::none:
                 ++a;
                 continue;
@@ -378,14 +381,10 @@ void CodeLexer::lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
                 continue;
             }
             case Backtick::rawString:
-            case Backtick::commandSubstitution: {
-                const bool escapes = p.backtick == Backtick::commandSubstitution;
-                const auto end = emitQuotedString(buffer, a, u"`", escapes, false, to, mode);
-                if (!end)
+            case Backtick::commandSubstitution:
+                if (!quotedString(u"`", p.backtick == Backtick::commandSubstitution, false))
                     return;
-                a = *end;
                 continue;
-            }
             case Backtick::identifier:
                 a = emitQuotedRun(buffer, a, a + 1, u"`", false, false, to, Kind::typeName);
                 continue;
