@@ -410,13 +410,10 @@ void WorkingCopyTable::toggleStagingForEntry(const WorkingTreeEntry &entry)
 
 Alert WorkingCopyTable::markResolvedAlert(const QString &path)
 {
-    Alert alert;
-    alert.style = Alert::Style::warning;
+    Alert alert = proceedOrCancel(QStringLiteral("Mark as Resolved"), ReturnKey::proceeds);
     alert.message = QStringLiteral("Mark conflicted file '") + path + QStringLiteral("' as resolved?");
     alert.informativeText = QStringLiteral("Staging a conflicted file marks its merge conflict as resolved "
                                            "(including any remaining conflict markers).");
-    alert.buttons = {QStringLiteral("Mark as Resolved"), QStringLiteral("Cancel")};
-    alert.cancelButton = 1;
     return alert;
 }
 
