@@ -175,7 +175,7 @@ QWidget *HistoryTable::makeHistoryLoadMoreCell()
         spinner->setAccessibleName(QStringLiteral("Loading"));
         auto *label = new QLabel(QStringLiteral("Loading more commits…"), cell);
         label->setFont(viewFont(11.5));
-        setWidgetTextColor(*label, ViewColors::from(this->palette()).secondaryText);
+        setWidgetTextTone(*label, &ViewColors::secondaryText);
         layout->addWidget(spinner);
         layout->addWidget(label);
     } else {

@@ -343,8 +343,7 @@ void GitConfigSettingsTab::showBanner()
     if (!m_banner)
         return;
     m_bannerLabel->setText(*m_banner);
-    const ViewColors colors = ViewColors::from(palette());
-    setWidgetTextColor(*m_bannerLabel, m_banner->startsWith(QLatin1String("Error")) ? colors.red : colors.green);
+    setWidgetTextTone(*m_bannerLabel, m_banner->startsWith(QLatin1String("Error")) ? &ViewColors::red : &ViewColors::green);
 }
 
 void GitConfigSettingsTab::updateSaveButton()

@@ -339,7 +339,7 @@ void UserProfilesSettingsTab::setFeedback(const std::optional<QString> &message)
     m_feedback = message;
     m_feedbackLabel->setVisible(message.has_value());
     m_feedbackLabel->setText(message.value_or(QString()));
-    setWidgetTextColor(*m_feedbackLabel, ViewColors::from(this->palette()).green);
+    setWidgetTextTone(*m_feedbackLabel, &ViewColors::green);
 }
 
 } // namespace brindlemoor

@@ -30,7 +30,7 @@ CreateBranchFromStashSheet::CreateBranchFromStashSheet(const StashInfo &stash, Q
                                    this);
     explanation->setWordWrap(true);
     explanation->setFont(viewFont(12));
-    setWidgetTextColor(*explanation, colors.secondaryText);
+    setWidgetTextTone(*explanation, &ViewColors::secondaryText);
     column->addWidget(explanation);
     auto *message = new QLabel(stash.displayMessage(), this);
     message->setObjectName(QStringLiteral("stashMessageCard"));

@@ -34,7 +34,6 @@ NewHookSheet::NewHookSheet(AppState &state, const QString &preselected, const st
     setWindowTitle(QStringLiteral("Create Git Hook"));
     setAccessibleName(QStringLiteral("Create Git Hook"));
     setFixedWidth(440);
-    const ViewColors colors = ViewColors::from(palette());
     auto *column = columnLayout(this, 14, {18, 18, 18, 18});
 
     auto *title = new QLabel(QStringLiteral("Create Git Hook"), this);
@@ -76,7 +75,7 @@ NewHookSheet::NewHookSheet(AppState &state, const QString &preselected, const st
 
     m_error->setFont(viewFont(11.5));
     m_error->setWordWrap(true);
-    setWidgetTextColor(*m_error, colors.red);
+    setWidgetTextTone(*m_error, &ViewColors::red);
     m_error->hide();
     column->addWidget(m_error);
 

@@ -1,10 +1,13 @@
 // The theme: role colours per appearance (high contrast falls back where a role has no value of its
 // own), hex parsing, the contrast-keeping blend, the appearance chosen from the preference and the
-// desktop, the commit views' colours following it, a contrast change repainting open windows in
+// desktop, the commit views' colours following it, labels and icons given a theme colour following a
+// switch, a contrast change repainting open windows in
 // the high-contrast roles, and the desktop's portal asked without waiting for its answer.
 
 #include "Theme/ViewTheme.h"
 #include "Theme/AppTheme.h"
+#include "Theme/Symbols.h"
+#include "Theme/WindowIcons.h"
 #include "Theme/WorkspaceHeaderBar.h"
 
 #include <QApplication>
@@ -22,6 +25,7 @@
 #include <QMutex>
 #include <QPushButton>
 #include <QImage>
+#include <QLabel>
 #include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
@@ -138,6 +142,46 @@ TEST(AppTheme, ViewColorsFollowTheSideAndTheContrast)
     applyAppTheme(lightHigh);
     EXPECT_EQ(ViewColors::from(themePalette(lightHigh)).primaryText, QColor(0, 0, 0));
     EXPECT_EQ(ViewColors::from(themePalette(lightHigh)).canvas, QColor(0xFF, 0xFF, 0xFF));
+}
+
+// The opaque colour of a drawn icon.
+QColor inkOf(const QIcon &icon)
+{
+    const QImage drawn = icon.pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (qAlpha(drawn.pixel(x, y)) == 255)
+                return QColor::fromRgb(drawn.pixel(x, y));
+    return {};
+}
+
+TEST(AppTheme, TonedLabelsAndIconsTakeTheColourOfEachAppearance)
+{
+    const auto restore = qScopeGuard([] { applyAppTheme(light); });
+    applyAppTheme(light);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *label = new QLabel(QStringLiteral("Dim"), &window);
+    setWidgetTextTone(*label, &ViewColors::secondaryText);
+    layout->addWidget(label);
+    const QIcon icon = symbolIcon(Symbol::cross, &ViewColors::destructiveText, 16);
+    const QIcon drawing = windowSymbolIcon(QStringLiteral("arrow.clockwise"), &ViewColors::secondaryText, 16);
+    window.show();
+    for (const ThemeAppearance appearance : {light, dark, light}) {
+        applyAppTheme(appearance);
+        QApplication::processEvents();
+        const QColor secondary = AppThemeColors::resolve(ThemeRole::secondaryText, appearance);
+        // On a bar Qt draws a label in WindowText, on the canvas in Text.
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), secondary) << appearance.dark;
+        EXPECT_EQ(label->palette().color(QPalette::Text), secondary) << appearance.dark;
+        EXPECT_EQ(inkOf(icon), AppThemeColors::resolve(ThemeRole::destructiveText, appearance)) << appearance.dark;
+        EXPECT_EQ(inkOf(drawing), secondary) << appearance.dark;
+    }
+    // A second tone takes the place of the first, and it too follows.
+    setWidgetTextTone(*label, &ViewColors::red);
+    applyAppTheme(dark);
+    QApplication::processEvents();
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), ViewColors::from(themePalette(dark)).red);
 }
 
 // Counts the paints a widget receives.
