@@ -36,10 +36,8 @@ protected:
     }
     ActionOutcome run(const QString &title, bool reloadHistoryAfter, AppState::ActionBody body)
     {
-        std::optional<ActionOutcome> outcome;
-        state->runAction(title, reloadHistoryAfter, std::move(body), [&](const ActionOutcome &o) { outcome = o; });
-        EXPECT_TRUE(eventually([&] { return outcome.has_value(); }));
-        return outcome.value_or(ActionOutcome{});
+        return test::awaitedOutcome(
+            [&](auto done) { state->runAction(title, reloadHistoryAfter, std::move(body), std::move(done)); });
     }
 
     int statusBarCalls = 0;

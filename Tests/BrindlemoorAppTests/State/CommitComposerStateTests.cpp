@@ -48,10 +48,7 @@ protected:
     }
     ActionOutcome submit()
     {
-        std::optional<ActionOutcome> outcome;
-        composer->submitCommit([&](const ActionOutcome &o) { outcome = o; });
-        EXPECT_TRUE(eventually([&] { return outcome.has_value(); }));
-        return outcome.value_or(ActionOutcome{});
+        return test::awaitedOutcome([&](auto done) { composer->submitCommit(std::move(done)); });
     }
     [[nodiscard]] QString headMessage() const
     {

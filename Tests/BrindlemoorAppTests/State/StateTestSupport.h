@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QSize>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -146,6 +148,15 @@ template <class Value, class Load>
     if (!eventually([&] { return answered.has_value(); }))
         return std::nullopt;
     return answered;
+}
+// Starts an action that reports its outcome through the callback it is handed, and waits for it; a
+// test failure, and an empty outcome, when none came in time.
+template <class Start>
+[[nodiscard]] ActionOutcome awaitedOutcome(const Start &start)
+{
+    const std::optional<ActionOutcome> outcome = answerOf<ActionOutcome>(start);
+    EXPECT_TRUE(outcome.has_value());
+    return outcome.value_or(ActionOutcome{});
 }
 // Refreshes the working copy and the refs, and waits for the refresh's end.
 [[nodiscard]] bool refreshes(AppState &state);

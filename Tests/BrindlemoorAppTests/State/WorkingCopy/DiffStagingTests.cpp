@@ -51,10 +51,7 @@ protected:
     }
     ActionOutcome run(const std::function<void(std::function<void(const ActionOutcome &)>)> &action)
     {
-        std::optional<ActionOutcome> outcome;
-        action([&](const ActionOutcome &o) { outcome = o; });
-        EXPECT_TRUE(eventually([&] { return outcome.has_value(); }));
-        return outcome.value_or(ActionOutcome{});
+        return test::awaitedOutcome(action);
     }
     [[nodiscard]] QByteArray stagedChanges() const
     {
