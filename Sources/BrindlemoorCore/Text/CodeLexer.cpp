@@ -197,6 +197,16 @@ void CodeLexer::lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
             a = *end;
         return end.has_value();
     };
+    // A string in `quote`, tripled or single; false when it runs on into the next line.
+    const auto tripledOrSingle = [&](char16_t quote) {
+        ScanResult result = scanTripleQuote(buffer, a, quote, to, mode);
+        if (result.outcome == ScanOutcome::notHere)
+            result = scanQuoted(buffer, a, a + 1, quote, to, mode);
+        if (result.outcome == ScanOutcome::lineEnded)
+            return false;
+        a = result.end;
+        return true;
+    };
     while (a < to) {
         const char16_t c = buffer[a];
         const char16_t n = a + 1 < to ? buffer[a + 1] : char16_t(0);
@@ -216,12 +226,8 @@ void CodeLexer::lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
                 a = emitQuotedRun(buffer, a, a + 1, u"\"", false, true, to, Kind::typeName);
                 continue;
             }
-            ScanResult result = scanTripleQuote(buffer, a, c, to, mode);
-            if (result.outcome == ScanOutcome::notHere)
-                result = scanQuoted(buffer, a, a + 1, c, to, mode);
-            if (result.outcome == ScanOutcome::lineEnded)
+            if (!tripledOrSingle(c))
                 return;
-            a = result.end;
             continue;
         }
 
@@ -302,15 +308,10 @@ void CodeLexer::lexCode(LineBuffer &buffer, qint64 from, qint64 to, Mode &mode,
 
         if (c == u'\'') {
             switch (p.singleQuote) {
-            case SingleQuote::string: {
-                ScanResult result = scanTripleQuote(buffer, a, c, to, mode);
-                if (result.outcome == ScanOutcome::notHere)
-                    result = scanQuoted(buffer, a, a + 1, c, to, mode);
-                if (result.outcome == ScanOutcome::lineEnded)
+            case SingleQuote::string:
+                if (!tripledOrSingle(c))
                     return;
-                a = result.end;
                 continue;
-            }
             case SingleQuote::character:
                 a = emitQuotedRun(buffer, a, a + 1, u"'", true, false, to, Kind::stringLiteral);
                 continue;
