@@ -15,6 +15,11 @@ ThemedTextColors::ThemedTextColors(QWidget *root) : QObject(root), m_root(root)
 
 void ThemedTextColors::set(QWidget *widget, QColor ViewColors::*role)
 {
+    // A plain widget follows its own palette; an elided label paints in a colour of its own.
+    if (!qobject_cast<ElidedLabel *>(widget)) {
+        setWidgetTextTone(*widget, role);
+        return;
+    }
     const auto known = std::find_if(m_widgets.begin(), m_widgets.end(),
                                     [widget](const auto &entry) { return entry.first == widget; });
     if (known != m_widgets.end())
@@ -37,11 +42,8 @@ void ThemedTextColors::apply()
     for (const auto &[widget, role] : std::as_const(m_widgets)) {
         if (!widget)
             continue;
-        if (auto *elided = qobject_cast<ElidedLabel *>(widget.data())) {
+        if (auto *elided = qobject_cast<ElidedLabel *>(widget.data()))
             elided->setColor(colors.*role);
-            continue;
-        }
-        setWidgetTextColor(*widget, colors.*role);
     }
 }
 

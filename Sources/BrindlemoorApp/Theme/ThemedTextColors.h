@@ -1,6 +1,6 @@
 #pragma once
-// Keeps the text of chosen widgets in a colour of the theme, set again whenever the palette or style
-// of the widget that owns them changes.
+// Keeps the text of chosen widgets in a colour of the theme: plain widgets through setWidgetTextTone,
+// elided labels set again whenever the palette or style of the widget that owns them changes.
 
 #include "Theme/ViewTheme.h"
 
