@@ -64,9 +64,8 @@ public:
     void run(CommandId id, const CommandPayload &payload = {});
 
     // What the window's commands use of it: its state, questions, sheets, choosers and openers, which
-    // tests and the window manager may replace.
+    // tests and the window manager may replace (the screens' questions go to its confirmer too).
     [[nodiscard]] CommandContext &commands() { return m_commands; }
-    void setConfirmer(std::shared_ptr<Confirmer> confirmer) { m_commands.setConfirmer(std::move(confirmer)); }
 
     // Builds the screen the window hosts for the home, the hub or a workspace section, once each.
     using ScreenFactory = std::function<QWidget *(const HostedScreen &screen, AppState &state,

@@ -313,7 +313,7 @@ TEST_F(Blame, ATenThousandLineFileLaysOutOnlyTheRowsInView)
 TEST_F(Blame, TheWindowOpensItFromTheInspectorsCommandAndItsCommitGoesToTheHistory)
 {
     MainWindowController window(state.get());
-    window.setConfirmer(harness.confirmer);
+    window.commands().setConfirmer(harness.confirmer);
     window.resize(1200, 800);
     window.show();
     state->history().requestBlame(QStringLiteral("src/app.cpp"), second);

@@ -252,7 +252,7 @@ TEST_F(FileHistory, OnlyTheNewestDiffLoadIsShown)
 TEST_F(FileHistory, TheWindowOpensItAndItsBlameReplacesIt)
 {
     MainWindowController window(state.get());
-    window.setConfirmer(harness.confirmer);
+    window.commands().setConfirmer(harness.confirmer);
     window.resize(1300, 860);
     window.show();
     state->history().requestFileHistory(QStringLiteral("d.txt"), std::nullopt);

@@ -253,7 +253,7 @@ TEST(ReflogBadges, ActionColoursGoByThePrefixInAnyCase)
 TEST_F(ReflogWorkspace, TheWindowShowsItForTheSectionAndRunsItsActionsBehindTheirQuestions)
 {
     MainWindowController window(state.get());
-    window.setConfirmer(harness.confirmer);
+    window.commands().setConfirmer(harness.confirmer);
     window.setScreenFactory(&buildWorkspaceScreen);
     window.resize(1300, 760);
     window.show();

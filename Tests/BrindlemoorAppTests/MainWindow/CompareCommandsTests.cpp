@@ -188,7 +188,7 @@ protected:
         test::showRepository(*state, clone);
         refresh();
         window = std::make_unique<MainWindowController>(state.get());
-        window->setConfirmer(harness.confirmer);
+        window->commands().setConfirmer(harness.confirmer);
         QCoreApplication::processEvents();
     }
     void refresh()

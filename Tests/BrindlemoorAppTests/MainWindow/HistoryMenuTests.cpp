@@ -149,7 +149,7 @@ protected:
     {
         if (!m_window) {
             m_window = std::make_unique<MainWindowController>(state.get());
-            m_window->setConfirmer(harness.confirmer);
+            m_window->commands().setConfirmer(harness.confirmer);
             m_window->setScreenFactory(buildWorkspaceScreen);
             m_window->resize(1200, 800);
             m_window->show();
@@ -329,7 +329,7 @@ TEST_F(HistoryMenu, CherryPickAndRevertRunThroughGit)
 
 TEST_F(HistoryMenu, AHardResetAsksOnTheRealDialogsAndReturnCancels)
 {
-    window().setConfirmer(nullptr); // the window's own message boxes
+    window().commands().setConfirmer(nullptr); // the window's own message boxes
     repository.writeFile(QStringLiteral("a.txt"), "edited\n");
     const QString hard = QStringLiteral("Hard (Discard All Changes — Undoable)");
 
@@ -355,7 +355,7 @@ TEST_F(HistoryMenu, AResetThatRemovesPushedCommitsAsksFirstAndReturnCancels)
     // Everything up to the merge is pushed; going back to the root would remove pushed commits.
     repository.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("HEAD")});
     refresh();
-    window().setConfirmer(nullptr);
+    window().commands().setConfirmer(nullptr);
     const QString soft = QStringLiteral("Soft (Keep Changes Staged)");
     choose(root, soft);
     ASSERT_TRUE(test::waitForShownWindow<QDialog>());

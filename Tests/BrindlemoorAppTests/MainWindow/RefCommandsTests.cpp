@@ -250,7 +250,7 @@ TEST_F(RefMenus, ThePreferredRemoteIsOriginElseTheFirstAndWithoutRemotesNothingI
 
 TEST_F(RefMenus, RemoteBranchesAndTagsAreDeletedAndPushedOnTheirRemote)
 {
-    window->setConfirmer(harness.confirmer);
+    window->commands().setConfirmer(harness.confirmer);
     const QString key = QStringLiteral("remote:br:refs/remotes/team/a/x");
     harness.confirmer->answers = {1};
     choose(key, QStringLiteral("Delete Remote Branch \"team/a/x\"…"));

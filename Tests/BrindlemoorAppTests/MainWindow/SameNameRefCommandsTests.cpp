@@ -76,7 +76,7 @@ protected:
         state = harness.started();
         test::showRepository(*state, repository.path());
         window = std::make_unique<MainWindowController>(state.get());
-        window->setConfirmer(harness.confirmer);
+        window->commands().setConfirmer(harness.confirmer);
         refresh();
     }
     void refresh()

@@ -45,7 +45,7 @@ struct SheetWindow {
         test::showRepository(*state, repository.path());
         EXPECT_TRUE(test::refreshes(*state));
         window = std::make_unique<MainWindowController>(state.get());
-        window->setConfirmer(harness.confirmer);
+        window->commands().setConfirmer(harness.confirmer);
         window->setScreenFactory(buildWorkspaceScreen);
         window->resize(1100, 720);
         window->show();

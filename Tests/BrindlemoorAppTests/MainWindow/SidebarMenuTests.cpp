@@ -42,7 +42,7 @@ protected:
         test::showRepository(*state, repository.path());
         refresh();
         window = std::make_unique<MainWindowController>(state.get());
-        window->setConfirmer(harness.confirmer);
+        window->commands().setConfirmer(harness.confirmer);
         QCoreApplication::processEvents(); // the window renders what changed
     }
     void refresh()

@@ -151,7 +151,7 @@ TEST_F(Commands, AnUndoThatKeepsFilesAsideSaysWhereAndShowsTheFolder)
         GTEST_SKIP() << "no session bus";
     test::FakeFileManager fileManager;
     ASSERT_TRUE(fileManager.registered());
-    window->setConfirmer(std::make_shared<DialogConfirmer>([this] { return window.get(); }));
+    window->commands().setConfirmer(std::make_shared<DialogConfirmer>([this] { return window.get(); }));
     window->show();
     repository.makeMergeConflict(QStringLiteral("c.txt"));
     repository.writeFile(QStringLiteral("c.txt"), "resolved by hand\n");

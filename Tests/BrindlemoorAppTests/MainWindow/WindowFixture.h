@@ -85,7 +85,7 @@ protected:
         showRepository(*state, path);
         refresh();
         window = std::make_unique<MainWindowController>(state.get());
-        window->setConfirmer(harness.confirmer);
+        window->commands().setConfirmer(harness.confirmer);
     }
     void openWindow() { openWindow(repository.path()); }
     // The window and its state go before the repositories a test adds, which they show.

@@ -78,7 +78,7 @@ protected:
     void makeWindow()
     {
         window = std::make_unique<MainWindowController>(state.get());
-        window->setConfirmer(harness.confirmer);
+        window->commands().setConfirmer(harness.confirmer);
         QCoreApplication::processEvents();
     }
     bool actionEnded(const QString &title)

@@ -69,7 +69,7 @@ struct StashWindow {
         test::showRepository(*state, repository.path());
         EXPECT_TRUE(test::refreshes(*state));
         window = std::make_unique<MainWindowController>(state.get());
-        window->setConfirmer(std::make_shared<DialogConfirmer>([this] { return window.get(); }));
+        window->commands().setConfirmer(std::make_shared<DialogConfirmer>([this] { return window.get(); }));
         window->setScreenFactory(buildWorkspaceScreen);
         window->resize(1200, 760);
         window->show();

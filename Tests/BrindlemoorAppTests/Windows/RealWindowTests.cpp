@@ -75,7 +75,7 @@ protected:
         controller = harness.manager->makeWindow(WindowManager::Placement::window);
         ASSERT_TRUE(test::waitForStartup(*controller->state()));
         // The window's questions are answered from the script, with its acting button.
-        controller->setConfirmer(harness.states.confirmer);
+        controller->commands().setConfirmer(harness.states.confirmer);
         window = harness.manager->windowOf(controller);
         window->resize(1100, 720);
         window->show();

@@ -421,7 +421,7 @@ TEST(HooksWorkspace, TheWindowCountsActiveHooksInTheSubtitleAndTheSidebar)
     std::unique_ptr<AppState> state = harness.started();
     test::showRepository(*state, repository.path());
     MainWindowController window(state.get());
-    window.setConfirmer(harness.confirmer);
+    window.commands().setConfirmer(harness.confirmer);
     window.setScreenFactory(buildWorkspaceScreen);
     window.resize(1200, 760);
     window.show();
