@@ -4,7 +4,6 @@
 #include "CommitViews/CommitDiffPane.h"
 #include "CommitViews/CommitInspectorRows.h"
 #include "CommitViews/DiffOptionsMenuButton.h"
-#include "Theme/FormLayout.h"
 #include "Theme/Symbols.h"
 #include "CommitViews/CommitTreeBrowser.h"
 #include "CommitViews/RefPills.h"
@@ -20,6 +19,7 @@
 #include "Theme/InitialsAvatar.h"
 #include "Theme/MenuText.h"
 #include "Theme/WorkspaceHeaderBar.h"
+#include "Theme/FormLayout.h"
 
 #include <QButtonGroup>
 #include <QClipboard>
@@ -238,7 +238,7 @@ void CommitInspectorView::build()
     m_pages->addWidget(m_emptyPage);
 
     m_contentPage = new QWidget(m_pages);
-    auto *content = columnLayout(m_contentPage, 0);
+    QVBoxLayout *content = columnLayout(m_contentPage, 0);
     content->addWidget(buildHeader());
     m_tabPages = new QStackedWidget(m_contentPage);
     m_tabPages->addWidget(buildChangeset());
@@ -269,7 +269,7 @@ QWidget *CommitInspectorView::buildHeader()
 
     auto *picker = new QWidget(header);
     picker->setFixedWidth(164);
-    auto *segments = rowLayout(picker, 0);
+    QHBoxLayout *segments = rowLayout(picker, 0);
     m_tabs = new QButtonGroup(this);
     m_tabs->setExclusive(true);
     for (const auto &[title, tab] : {std::pair{QStringLiteral("Changeset"), CommitInspectorTab::changeset},
@@ -305,8 +305,33 @@ QWidget *CommitInspectorView::buildChangeset()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *upper = new QWidget(scroll);
     fillWithCanvas(*upper);
-    auto *column = columnLayout(upper, 14, {16, 16, 16, 16});
+    QVBoxLayout *column = columnLayout(upper, 14, {16, 16, 16, 16});
 
+    column->addLayout(buildMetadata(upper));
+    column->addWidget(new Divider(Qt::Horizontal, 0.45, 0, upper));
+    column->addLayout(buildMessage(upper));
+    column->addWidget(new Divider(Qt::Horizontal, 0.45, 0, upper));
+    column->addLayout(buildFilesHeader(upper));
+    column->addWidget(buildFileList(upper));
+    column->addStretch(1);
+    scroll->setWidget(upper);
+    split->addWidget(scroll);
+
+    auto *lower = new QWidget(split);
+    lower->setMinimumHeight(180);
+    QVBoxLayout *lowerColumn = columnLayout(lower, 0);
+    lowerColumn->addWidget(buildFileHeader());
+    lowerColumn->addWidget(new Divider(Qt::Horizontal, 0.35, 0, lower));
+    lowerColumn->addWidget(m_diff, 1);
+    split->addWidget(lower);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    return split;
+}
+
+// The metadata grid with the author's monogram at its top right.
+QLayout *CommitInspectorView::buildMetadata(QWidget *upper)
+{
     auto *top = new QHBoxLayout;
     top->setSpacing(16);
     m_metadata = new QWidget(upper);
@@ -321,9 +346,11 @@ QWidget *CommitInspectorView::buildChangeset()
     m_avatar->setTextStyle(QFont::Light, 0.66);
     m_avatar->setInitials(QString()); // blank until a commit is shown
     top->addWidget(m_avatar, 0, Qt::AlignTop);
-    column->addLayout(top);
-    column->addWidget(new Divider(Qt::Horizontal, 0.45, 0, upper));
+    return top;
+}
 
+QLayout *CommitInspectorView::buildMessage(QWidget *upper)
+{
     auto *message = new QVBoxLayout;
     message->setSpacing(8);
     m_subject = new QLabel(upper);
@@ -338,9 +365,11 @@ QWidget *CommitInspectorView::buildChangeset()
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         message->addWidget(label);
     }
-    column->addLayout(message);
-    column->addWidget(new Divider(Qt::Horizontal, 0.45, 0, upper));
+    return message;
+}
 
+QLayout *CommitInspectorView::buildFilesHeader(QWidget *upper)
+{
     auto *listHeader = new QHBoxLayout;
     auto *changed = new QLabel(QStringLiteral("Changed Files"), upper);
     changed->setFont(viewFont(11.5, QFont::DemiBold));
@@ -352,8 +381,11 @@ QWidget *CommitInspectorView::buildChangeset()
     m_summary->setWordWrap(true);
     m_summary->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     listHeader->addWidget(m_summary);
-    column->addLayout(listHeader);
+    return listHeader;
+}
 
+QWidget *CommitInspectorView::buildFileList(QWidget *upper)
+{
     m_files = new CommitFileListModel(this);
     m_fileList = new QListView(upper);
     m_fileList->setObjectName(QStringLiteral("changedFiles"));
@@ -379,28 +411,14 @@ QWidget *CommitInspectorView::buildChangeset()
         fillFileMenu(menu, index.data(CommitFileListModel::fileRole).value<CommitFileStat>());
         menu.exec(m_fileList->viewport()->mapToGlobal(m_fileList->visualRect(index).center()));
     });
-    column->addWidget(m_fileList);
-    column->addStretch(1);
-    scroll->setWidget(upper);
-    split->addWidget(scroll);
-
-    auto *lower = new QWidget(split);
-    lower->setMinimumHeight(180);
-    auto *lowerColumn = columnLayout(lower, 0);
-    lowerColumn->addWidget(buildFileHeader());
-    lowerColumn->addWidget(new Divider(Qt::Horizontal, 0.35, 0, lower));
-    lowerColumn->addWidget(m_diff, 1);
-    split->addWidget(lower);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
-    return split;
+    return m_fileList;
 }
 
 QWidget *CommitInspectorView::buildFileHeader()
 {
     auto *header = new QWidget;
     fillWithChrome(*header);
-    auto *row = rowLayout(header, 8, {12, 8, 12, 8});
+    QHBoxLayout *row = rowLayout(header, 8, {12, 8, 12, 8});
     m_fileIcon = new QLabel(header);
     m_fileIcon->setFixedSize(16, 16);
     row->addWidget(m_fileIcon);
@@ -513,7 +531,7 @@ void CommitInspectorView::addMetaRow(int row, const QString &label, const QStrin
     const ViewColors colors = ViewColors::from(palette());
     m_grid->addWidget(gridLabel(label, colors.tertiaryText, m_metadata), row, 0);
     auto *cell = new QWidget(m_metadata);
-    auto *cellRow = rowLayout(cell, 6);
+    QHBoxLayout *cellRow = rowLayout(cell, 6);
     // Hashes have no spaces to wrap at and elide in the middle; names and dates wrap and read whole.
     const auto setUp = [&](auto *text) {
         text->setObjectName(QStringLiteral("meta:") + label);

@@ -16,6 +16,7 @@
 class QButtonGroup;
 class QGridLayout;
 class QLabel;
+class QLayout;
 class QListView;
 class QMenu;
 class QSplitter;
@@ -67,6 +68,10 @@ private:
     void build();
     QWidget *buildHeader();
     QWidget *buildChangeset();
+    QLayout *buildMetadata(QWidget *upper);
+    QLayout *buildMessage(QWidget *upper);
+    QLayout *buildFilesHeader(QWidget *upper);
+    QWidget *buildFileList(QWidget *upper);
     QWidget *buildFileHeader();
     void render();
     void renderDetail(const CommitDetail &detail);

@@ -1,9 +1,9 @@
 #include "DiffViews/ImageDiffView.h"
 
-#include "Theme/FormLayout.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/SharedWidgets.h"
 #include "Support/EngineCall.h"
+#include "Theme/FormLayout.h"
 
 #include <QBuffer>
 #include <QButtonGroup>
@@ -358,62 +358,8 @@ ImageDiffView::ImageDiffView(ImageDiffPayload payload, UserDefaults defaults, bo
       m_canvas(new ImageComparisonCanvas(*this)),
       m_opacity(new QSlider(Qt::Horizontal, this))
 {
-    auto *layout = columnLayout(this, 0);
-    auto *toolbar = new QWidget(this);
-    toolbar->setFixedHeight(34);
-    toolbar->setAutoFillBackground(true);
-    toolbar->setBackgroundRole(QPalette::Window);
-    auto *row = rowLayout(toolbar, 10, {12, 0, 12, 0});
-    m_title->setFont(viewFont(12, QFont::Medium));
-    m_title->setText(titleText());
-    m_delta->setFont(monospacedFont(11.5));
-    m_delta->setText(deltaText().value_or(QString()));
-    m_delta->setVisible(deltaText().has_value());
-    if (const auto delta = m_payload.byteDelta(); delta && *delta != 0) {
-        const ViewColors colors = ViewColors::from(palette());
-        m_delta->setColor(*delta > 0 ? colors.orange : colors.green);
-    }
-    // The title and size change give way first when the pane is narrow, and are elided then.
-    m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_delta->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    row->addWidget(m_title, 0);
-    row->addWidget(m_delta, 0);
-    row->addStretch(1);
-    auto *modes = rowLayout(m_modePicker, 0);
-    auto *group = new QButtonGroup(m_modePicker);
-    for (ImageDiffDisplayMode mode : ImageDiffDisplayModes::allCases) {
-        auto *button = new QToolButton(m_modePicker);
-        button->setText(ImageDiffDisplayModes::title(mode));
-        button->setCheckable(true);
-        button->setAccessibleName(QStringLiteral("Image comparison mode: ") + ImageDiffDisplayModes::title(mode));
-        group->addButton(button);
-        modes->addWidget(button);
-        m_modeButtons.append(button);
-        connect(button, &QToolButton::clicked, this, [this, mode] { setMode(mode); });
-    }
-    m_modePicker->setAccessibleName(QStringLiteral("Image comparison mode"));
-    row->addWidget(m_modePicker);
-    // Where the three segments do not fit, one button offers the modes as a menu.
-    m_modeMenuButton->setPopupMode(QToolButton::InstantPopup);
-    m_modeMenuButton->setAccessibleName(QStringLiteral("Image comparison mode"));
-    m_modeMenuButton->setToolTip(QStringLiteral("Image comparison mode"));
-    auto *modeMenu = new QMenu(m_modeMenuButton);
-    for (ImageDiffDisplayMode mode : ImageDiffDisplayModes::allCases) {
-        QAction *action = modeMenu->addAction(ImageDiffDisplayModes::title(mode));
-        action->setCheckable(true);
-        m_modeActions.append(action);
-        connect(action, &QAction::triggered, this, [this, mode] { setMode(mode); });
-    }
-    m_modeMenuButton->setMenu(modeMenu);
-    row->addWidget(m_modeMenuButton);
-    if (m_offersRawDiff) {
-        auto *raw = new QPushButton(QStringLiteral("Raw Diff"), toolbar);
-        m_rawDiff = raw;
-        raw->setToolTip(QStringLiteral("Show the raw binary diff metadata"));
-        connect(raw, &QPushButton::clicked, this, &ImageDiffView::rawDiffRequested);
-        row->addWidget(raw);
-    }
-    layout->addWidget(toolbar);
+    QVBoxLayout *layout = columnLayout(this, 0);
+    layout->addWidget(buildToolbar());
     auto *rule = new QWidget(this);
     rule->setFixedHeight(1);
     rule->setAutoFillBackground(true);
@@ -434,6 +380,81 @@ ImageDiffView::ImageDiffView(ImageDiffPayload payload, UserDefaults defaults, bo
     m_canvas->setAccessibleName(QStringLiteral("Image comparison"));
     refresh();
 
+    decodeSides();
+}
+
+// The title and size change, the mode segments or their menu, and "Raw Diff".
+QWidget *ImageDiffView::buildToolbar()
+{
+    auto *toolbar = new QWidget(this);
+    toolbar->setFixedHeight(34);
+    toolbar->setAutoFillBackground(true);
+    toolbar->setBackgroundRole(QPalette::Window);
+    QHBoxLayout *row = rowLayout(toolbar, 10, {12, 0, 12, 0});
+    m_title->setFont(viewFont(12, QFont::Medium));
+    m_title->setText(titleText());
+    m_delta->setFont(monospacedFont(11.5));
+    m_delta->setText(deltaText().value_or(QString()));
+    m_delta->setVisible(deltaText().has_value());
+    if (const auto delta = m_payload.byteDelta(); delta && *delta != 0) {
+        const ViewColors colors = ViewColors::from(palette());
+        m_delta->setColor(*delta > 0 ? colors.orange : colors.green);
+    }
+    // The title and size change give way first when the pane is narrow, and are elided then.
+    m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_delta->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    row->addWidget(m_title, 0);
+    row->addWidget(m_delta, 0);
+    row->addStretch(1);
+    buildModePicker();
+    row->addWidget(m_modePicker);
+    buildModeMenu();
+    row->addWidget(m_modeMenuButton);
+    if (m_offersRawDiff) {
+        auto *raw = new QPushButton(QStringLiteral("Raw Diff"), toolbar);
+        m_rawDiff = raw;
+        raw->setToolTip(QStringLiteral("Show the raw binary diff metadata"));
+        connect(raw, &QPushButton::clicked, this, &ImageDiffView::rawDiffRequested);
+        row->addWidget(raw);
+    }
+    return toolbar;
+}
+
+void ImageDiffView::buildModePicker()
+{
+    QHBoxLayout *modes = rowLayout(m_modePicker, 0);
+    auto *group = new QButtonGroup(m_modePicker);
+    for (ImageDiffDisplayMode mode : ImageDiffDisplayModes::allCases) {
+        auto *button = new QToolButton(m_modePicker);
+        button->setText(ImageDiffDisplayModes::title(mode));
+        button->setCheckable(true);
+        button->setAccessibleName(QStringLiteral("Image comparison mode: ") + ImageDiffDisplayModes::title(mode));
+        group->addButton(button);
+        modes->addWidget(button);
+        m_modeButtons.append(button);
+        connect(button, &QToolButton::clicked, this, [this, mode] { setMode(mode); });
+    }
+    m_modePicker->setAccessibleName(QStringLiteral("Image comparison mode"));
+}
+
+void ImageDiffView::buildModeMenu()
+{
+    // Where the three segments do not fit, one button offers the modes as a menu.
+    m_modeMenuButton->setPopupMode(QToolButton::InstantPopup);
+    m_modeMenuButton->setAccessibleName(QStringLiteral("Image comparison mode"));
+    m_modeMenuButton->setToolTip(QStringLiteral("Image comparison mode"));
+    auto *modeMenu = new QMenu(m_modeMenuButton);
+    for (ImageDiffDisplayMode mode : ImageDiffDisplayModes::allCases) {
+        QAction *action = modeMenu->addAction(ImageDiffDisplayModes::title(mode));
+        action->setCheckable(true);
+        m_modeActions.append(action);
+        connect(action, &QAction::triggered, this, [this, mode] { setMode(mode); });
+    }
+    m_modeMenuButton->setMenu(modeMenu);
+}
+
+void ImageDiffView::decodeSides()
+{
     // Decoding runs on the I/O pool: a large PNG takes longer than a frame.
     QPointer<ImageDiffView> self(this);
     EngineCall::start(

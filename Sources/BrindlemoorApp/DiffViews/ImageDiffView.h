@@ -97,6 +97,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    [[nodiscard]] QWidget *buildToolbar();
+    void buildModePicker();
+    void buildModeMenu();
+    void decodeSides();
     void applyDecoded(std::optional<DecodedImageSide> oldSide, std::optional<DecodedImageSide> newSide);
     void refresh();
 

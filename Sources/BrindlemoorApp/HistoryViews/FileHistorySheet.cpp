@@ -4,6 +4,7 @@
 #include "CommitViews/DiffOptionsMenuButton.h"
 #include "HistoryViews/HistorySheetHeader.h"
 #include "HistoryViews/HistoryViewStyle.h"
+#include "Models/EntryListModel.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
@@ -39,49 +40,28 @@
 namespace brindlemoor {
 
 // The entries as the sheet holds them; a screen reader hears the status, subject, id and author.
-class FileHistoryModel final : public QAbstractListModel {
+class FileHistoryModel final : public EntryListModel<FileHistoryEntry> {
 public:
-    FileHistoryModel(const FileHistorySheet &sheet, QObject *parent) : QAbstractListModel(parent), m_sheet(sheet) {}
+    FileHistoryModel(const FileHistorySheet &sheet, QObject *parent) : EntryListModel(parent), m_sheet(sheet) {}
 
-    void setEntries(const QList<FileHistoryEntry> &entries)
-    {
-        beginResetModel();
-        m_entries = entries;
-        endResetModel();
-    }
-    [[nodiscard]] const QList<FileHistoryEntry> &entries() const { return m_entries; }
     [[nodiscard]] const FileHistorySheet &sheet() const { return m_sheet; }
-
-    [[nodiscard]] int rowCount(const QModelIndex &parent) const override
-    {
-        return parent.isValid() ? 0 : int(m_entries.size());
-    }
-    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= m_entries.size())
-            return {};
-        const FileHistoryEntry &entry = m_entries[index.row()];
-        switch (role) {
-        case Qt::DisplayRole:
-            return entry.commit.oid;
-        case Qt::AccessibleTextRole: {
-            QString text = statusHelp(entry) + QStringLiteral(", ") + entry.commit.subject + QStringLiteral(", ") +
-                           entry.commit.shortOID + QStringLiteral(", ") + entry.commit.authorName;
-            const QString note = m_sheet.pathNote(entry);
-            return note.isEmpty() ? text : text + QStringLiteral(", ") + note;
-        }
-        default:
-            return {};
-        }
-    }
     [[nodiscard]] static QString statusHelp(const FileHistoryEntry &entry)
     {
         return entry.status.isEmpty() ? QStringLiteral("Merge commit") : entry.status;
     }
 
+protected:
+    [[nodiscard]] QString displayText(const FileHistoryEntry &entry) const override { return entry.commit.oid; }
+    [[nodiscard]] QString accessibleText(const FileHistoryEntry &entry) const override
+    {
+        QString text = statusHelp(entry) + QStringLiteral(", ") + entry.commit.subject + QStringLiteral(", ") +
+                       entry.commit.shortOID + QStringLiteral(", ") + entry.commit.authorName;
+        const QString note = m_sheet.pathNote(entry);
+        return note.isEmpty() ? text : text + QStringLiteral(", ") + note;
+    }
+
 private:
     const FileHistorySheet &m_sheet;
-    QList<FileHistoryEntry> m_entries;
 };
 
 namespace {
@@ -265,7 +245,33 @@ FileHistorySheet::FileHistorySheet(AppState &state, const QString &path, const s
       m_path(path), m_revision(revision), m_diffPane(diffPane)
 {
     setObjectName(QStringLiteral("fileHistorySheet"));
-    const ViewColors colors = ViewColors::from(palette());
+    buildHeader(path, revision);
+    column()->addWidget(m_header);
+    column()->addWidget(new Divider(Qt::Horizontal, 1.0, 0, this));
+
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("fileHistorySplit"));
+    split->setChildrenCollapsible(false);
+    buildListStack(path, split);
+    QWidget *diffColumn = buildDiffColumn(split);
+    split->addWidget(m_listStack);
+    split->addWidget(diffColumn);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({listIdealWidth, idealSheetSize.width() - listIdealWidth});
+    column()->addWidget(split, 1);
+
+    connectParts();
+    auto *options = new StateObserver([this] { diffOptionsChanged(); }, this);
+    options->watch(&m_state.workingCopy(), {WorkingCopyKey::diffContextSize, WorkingCopyKey::diffWhitespaceMode});
+    options->watch(&m_state, {StateKey::preferences});
+    m_diffOptions = currentDiffOptions();
+    render();
+    loadHistory();
+}
+
+void FileHistorySheet::buildHeader(const QString &path, const std::optional<QString> &revision)
+{
     m_header = new HistorySheetHeader(Symbol::history, this);
     m_header->setTexts(QStringLiteral("File History — ") + path.section(QLatin1Char('/'), -1),
                        path + QStringLiteral(" · following renames from ") + (revision ? revision->left(8) : QStringLiteral("HEAD")));
@@ -274,12 +280,11 @@ FileHistorySheet::FileHistorySheet(AppState &state, const QString &path, const s
     m_header->trailing()->addWidget(m_counts);
     m_done = sheetButton(QStringLiteral("Done"), m_header);
     m_header->trailing()->addWidget(m_done);
-    column()->addWidget(m_header);
-    column()->addWidget(new Divider(Qt::Horizontal, 1.0, 0, this));
+}
 
-    auto *split = new QSplitter(Qt::Horizontal, this);
-    split->setObjectName(QStringLiteral("fileHistorySplit"));
-    split->setChildrenCollapsible(false);
+// The list's pages: loading, the commits and the empty message.
+void FileHistorySheet::buildListStack(const QString &path, QWidget *split)
+{
     m_listStack = new QStackedWidget(split);
     m_listStack->setMinimumWidth(listMinimumWidth);
     m_listStack->setMaximumWidth(listMaximumWidth);
@@ -313,6 +318,7 @@ FileHistorySheet::FileHistorySheet(AppState &state, const QString &path, const s
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_listStack->addWidget(m_list);
 
+    const ViewColors colors = ViewColors::from(palette());
     m_empty = new QWidget(m_listStack);
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->setSpacing(8);
@@ -328,7 +334,11 @@ FileHistorySheet::FileHistorySheet(AppState &state, const QString &path, const s
     emptyColumn->addWidget(m_emptyText);
     emptyColumn->addStretch(1);
     m_listStack->addWidget(m_empty);
+}
 
+// The diff's toolbar over the commit's diff.
+QWidget *FileHistorySheet::buildDiffColumn(QWidget *split)
+{
     auto *diffColumn = new QWidget(split);
     diffColumn->setMinimumWidth(diffMinimumWidth);
     auto *diffLayout = new QVBoxLayout(diffColumn);
@@ -362,13 +372,11 @@ FileHistorySheet::FileHistorySheet(AppState &state, const QString &path, const s
     diffLayout->addWidget(new Divider(Qt::Horizontal, 0.5, 0, diffColumn));
     m_diffPane->setParent(diffColumn);
     diffLayout->addWidget(m_diffPane, 1);
-    split->addWidget(m_listStack);
-    split->addWidget(diffColumn);
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 1);
-    split->setSizes({listIdealWidth, idealSheetSize.width() - listIdealWidth});
-    column()->addWidget(split, 1);
+    return diffColumn;
+}
 
+void FileHistorySheet::connectParts()
+{
     connect(m_done, &QPushButton::clicked, this, [this] { reject(); });
     connect(m_blame, &QPushButton::clicked, this, [this] {
         if (const FileHistoryEntry *entry = selectedEntry())
@@ -394,12 +402,6 @@ FileHistorySheet::FileHistorySheet(AppState &state, const QString &path, const s
         fillEntryMenu(menu, entry);
         menu.exec(m_list->viewport()->mapToGlobal(position));
     });
-    auto *options = new StateObserver([this] { diffOptionsChanged(); }, this);
-    options->watch(&m_state.workingCopy(), {WorkingCopyKey::diffContextSize, WorkingCopyKey::diffWhitespaceMode});
-    options->watch(&m_state, {StateKey::preferences});
-    m_diffOptions = currentDiffOptions();
-    render();
-    loadHistory();
 }
 
 FileHistorySheet::~FileHistorySheet()

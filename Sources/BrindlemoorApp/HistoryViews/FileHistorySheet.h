@@ -89,6 +89,10 @@ private:
     // A list that paints no rows (hidden) lets the whole history's run start after this long.
     static constexpr int wholeHistoryDelayLimitMs = 250;
 
+    void buildHeader(const QString &path, const std::optional<QString> &revision);
+    void buildListStack(const QString &path, QWidget *split);
+    [[nodiscard]] QWidget *buildDiffColumn(QWidget *split);
+    void connectParts();
     void loadHistory();
     void loadWholeHistoryAfterTheFirstRows();
     void loadWholeHistory();

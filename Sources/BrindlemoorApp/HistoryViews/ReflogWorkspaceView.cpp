@@ -2,6 +2,7 @@
 
 #include "HistoryViews/CommitDateText.h"
 #include "HistoryViews/HistoryViewStyle.h"
+#include "Models/EntryListModel.h"
 #include "State/AppState.h"
 #include "State/Reflog/ReflogState.h"
 #include "State/Session/SessionState.h"
@@ -40,45 +41,23 @@ namespace brindlemoor {
 
 // The entries as the state holds them, one row each; a screen reader hears the selector, the action,
 // the description and the short id.
-class ReflogEntryModel final : public QAbstractListModel {
+class ReflogEntryModel final : public EntryListModel<ReflogEntry> {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using EntryListModel::EntryListModel;
 
+    // An equal list keeps the rows and the selection as they are.
     void setEntries(const QList<ReflogEntry> &entries)
     {
-        if (entries == m_entries)
-            return;
-        beginResetModel();
-        m_entries = entries;
-        endResetModel();
+        if (entries != this->entries())
+            EntryListModel::setEntries(entries);
     }
-    [[nodiscard]] const QList<ReflogEntry> &entries() const { return m_entries; }
     [[nodiscard]] int rowOf(const QString &selector) const
     {
-        for (qsizetype row = 0; row < m_entries.size(); ++row)
-            if (m_entries[row].selector == selector)
+        const QList<ReflogEntry> &all = entries();
+        for (qsizetype row = 0; row < all.size(); ++row)
+            if (all[row].selector == selector)
                 return int(row);
         return -1;
-    }
-
-    [[nodiscard]] int rowCount(const QModelIndex &parent) const override
-    {
-        return parent.isValid() ? 0 : int(m_entries.size());
-    }
-    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= m_entries.size())
-            return {};
-        const ReflogEntry &entry = m_entries[index.row()];
-        switch (role) {
-        case Qt::DisplayRole:
-            return entry.selector;
-        case Qt::AccessibleTextRole:
-            return entry.selector + QStringLiteral(", ") + entry.action + QStringLiteral(", ") +
-                   description(entry) + QStringLiteral(", ") + entry.shortOID;
-        default:
-            return {};
-        }
     }
 
     [[nodiscard]] static QString description(const ReflogEntry &entry)
@@ -91,8 +70,13 @@ public:
         return !entry.message.isEmpty() && !entry.commitSubject.isEmpty() && entry.message != entry.commitSubject;
     }
 
-private:
-    QList<ReflogEntry> m_entries;
+protected:
+    [[nodiscard]] QString displayText(const ReflogEntry &entry) const override { return entry.selector; }
+    [[nodiscard]] QString accessibleText(const ReflogEntry &entry) const override
+    {
+        return entry.selector + QStringLiteral(", ") + entry.action + QStringLiteral(", ") + description(entry) +
+               QStringLiteral(", ") + entry.shortOID;
+    }
 };
 
 namespace {
@@ -278,7 +262,30 @@ ReflogWorkspaceView::ReflogWorkspaceView(AppState &state, QWidget *inspector, QW
     left->setMaximumWidth(listMaximumWidth);
     auto *column = columnLayout(left, 0);
 
-    auto *header = new WorkspaceHeaderBar(left);
+    column->addWidget(buildHeader(left));
+    column->addWidget(buildList(left), 1);
+    column->addWidget(buildEmptyState(left), 1);
+
+    inspector->setParent(split);
+    inspector->setMinimumWidth(inspectorMinimumWidth);
+    split->addWidget(left);
+    split->addWidget(inspector);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({listIdealWidth, 10000});
+
+    connectParts();
+    auto *observer = new StateObserver([this] { render(); }, this);
+    observer->watch(&m_state.reflog(), {ReflogKey::reflogEntries, ReflogKey::isLoadingReflog,
+                                        ReflogKey::selectedReflogSelector});
+    observer->watch(&m_state.session(), {SessionKey::status});
+    render();
+}
+
+// The title, the loading spinner, reload and the actions menu.
+QWidget *ReflogWorkspaceView::buildHeader(QWidget *parent)
+{
+    auto *header = new WorkspaceHeaderBar(parent);
     QLabel *title = reflogLabel(QStringLiteral("HEAD Reflog"), viewFont(12.5, QFont::Medium), header);
     title->setObjectName(QStringLiteral("reflogTitle"));
     title->setToolTip(QStringLiteral("Every position HEAD pointed to — recover lost commits safely"));
@@ -303,10 +310,13 @@ ReflogWorkspaceView::ReflogWorkspaceView(AppState &state, QWidget *inspector, QW
     m_actionsMenu = new QMenu(m_actions);
     m_actions->setMenu(m_actionsMenu);
     header->row()->addWidget(m_actions);
-    column->addWidget(header);
+    return header;
+}
 
+QWidget *ReflogWorkspaceView::buildList(QWidget *parent)
+{
     m_model = new ReflogEntryModel(this);
-    m_list = new QListView(left);
+    m_list = new QListView(parent);
     m_list->setObjectName(QStringLiteral("reflogList"));
     m_list->setAccessibleName(QStringLiteral("Reflog Entries"));
     m_list->setModel(m_model);
@@ -318,9 +328,12 @@ ReflogWorkspaceView::ReflogWorkspaceView(AppState &state, QWidget *inspector, QW
     m_list->setResizeMode(QListView::Adjust);
     m_list->setSpacing(1);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    column->addWidget(m_list, 1);
+    return m_list;
+}
 
-    m_empty = new QWidget(left);
+QWidget *ReflogWorkspaceView::buildEmptyState(QWidget *parent)
+{
+    m_empty = new QWidget(parent);
     m_empty->setObjectName(QStringLiteral("reflogEmptyState"));
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->setSpacing(8);
@@ -334,16 +347,11 @@ ReflogWorkspaceView::ReflogWorkspaceView(AppState &state, QWidget *inspector, QW
     emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyText);
     emptyColumn->addStretch(1);
-    column->addWidget(m_empty, 1);
+    return m_empty;
+}
 
-    inspector->setParent(split);
-    inspector->setMinimumWidth(inspectorMinimumWidth);
-    split->addWidget(left);
-    split->addWidget(inspector);
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 1);
-    split->setSizes({listIdealWidth, 10000});
-
+void ReflogWorkspaceView::connectParts()
+{
     connect(m_reload, &QToolButton::clicked, this, [this] { m_state.reflog().loadReflog(); });
     connect(m_actionsMenu, &QMenu::aboutToShow, this, [this] {
         m_actionsMenu->clear();
@@ -362,12 +370,6 @@ ReflogWorkspaceView::ReflogWorkspaceView(AppState &state, QWidget *inspector, QW
     });
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ReflogWorkspaceView::listSelectionChanged);
-
-    auto *observer = new StateObserver([this] { render(); }, this);
-    observer->watch(&m_state.reflog(), {ReflogKey::reflogEntries, ReflogKey::isLoadingReflog,
-                                        ReflogKey::selectedReflogSelector});
-    observer->watch(&m_state.session(), {SessionKey::status});
-    render();
 }
 
 ReflogWorkspaceView::~ReflogWorkspaceView() = default;

@@ -51,6 +51,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    [[nodiscard]] QWidget *buildHeader(QWidget *parent);
+    [[nodiscard]] QWidget *buildList(QWidget *parent);
+    [[nodiscard]] QWidget *buildEmptyState(QWidget *parent);
+    void connectParts();
     void render();
     void syncSelection();
     void listSelectionChanged();

@@ -59,6 +59,54 @@ QSize RepositoryRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModel
     return {1, rowHeight};
 }
 
+namespace {
+
+// The branch pill, the changed files and the ahead and behind counts, leftwards from `right`;
+// returns where they end.
+int paintRepositorySummary(QPainter &painter, const QModelIndex &index, const QRect &row, int right, bool selected,
+                           const ViewColors &colors)
+{
+    const QColor white(Qt::white);
+    const QFont pillFont = viewFont(11, QFont::Medium);
+    const QString branch = index.data(RepositoryListModel::BranchRole).toString();
+    const QFontMetrics pillMetrics(pillFont);
+    const int advance = pillMetrics.horizontalAdvance(branch);
+    const int pillWidth = qMin(advance + 14, 180);
+    const QRect pill(right - pillWidth, row.y() + (row.height() - pillMetrics.height() - 4) / 2, pillWidth,
+                     pillMetrics.height() + 4);
+    fillRounded(painter, pill, 4, selected ? withAlpha(white, 0.18) : withAlpha(colors.primaryText, 0.06));
+    painter.setFont(pillFont);
+    painter.setPen(selected ? white : colors.secondaryText);
+    // Elided only when the pill is at its widest: at exactly its own advance a name can come
+    // back as a lone ellipsis.
+    painter.drawText(pill.adjusted(7, 0, -7, 0), Qt::AlignCenter,
+                      advance + 14 > pillWidth ? pillMetrics.elidedText(branch, Qt::ElideMiddle, pillWidth - 14)
+                                               : branch);
+    right = pill.left() - 12;
+    const qint64 dirty = index.data(RepositoryListModel::DirtyCountRole).toLongLong();
+    if (dirty >= 1) {
+        right = drawRightAligned(painter, QString::number(dirty) + QStringLiteral(" changed"), viewFont(11),
+                                 selected ? withAlpha(white, 0.88) : colors.secondaryText, right, row) -
+                12;
+    }
+    const qint64 ahead = index.data(RepositoryListModel::AheadCountRole).toLongLong();
+    const qint64 behind = index.data(RepositoryListModel::BehindCountRole).toLongLong();
+    const QFont arrowFont = viewFont(11, QFont::Medium);
+    if (behind >= 1)
+        right = drawRightAligned(painter, QStringLiteral("↓") + QString::number(behind), arrowFont,
+                                 selected ? white : colors.orange, right, row) -
+                4;
+    if (ahead >= 1)
+        right = drawRightAligned(painter, QStringLiteral("↑") + QString::number(ahead), arrowFont,
+                                 selected ? white : colors.green, right, row) -
+                4;
+    if (ahead >= 1 || behind >= 1)
+        right -= 8;
+    return right;
+}
+
+} // namespace
+
 void RepositoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const ViewColors colors = ViewColors::from(option.palette);
@@ -87,43 +135,8 @@ void RepositoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
 
     // The summary, from the chevron leftwards: branch pill, changed files, ahead and behind.
     int right = chevron.left() - 12;
-    if (index.data(RepositoryListModel::HasSummaryRole).toBool()) {
-        const QFont pillFont = viewFont(11, QFont::Medium);
-        const QString branch = index.data(RepositoryListModel::BranchRole).toString();
-        const QFontMetrics pillMetrics(pillFont);
-        const int advance = pillMetrics.horizontalAdvance(branch);
-        const int pillWidth = qMin(advance + 14, 180);
-        const QRect pill(right - pillWidth, row.y() + (row.height() - pillMetrics.height() - 4) / 2, pillWidth,
-                         pillMetrics.height() + 4);
-        fillRounded(*painter, pill, 4, selected ? withAlpha(white, 0.18) : withAlpha(colors.primaryText, 0.06));
-        painter->setFont(pillFont);
-        painter->setPen(selected ? white : colors.secondaryText);
-        // Elided only when the pill is at its widest: at exactly its own advance a name can come
-        // back as a lone ellipsis.
-        painter->drawText(pill.adjusted(7, 0, -7, 0), Qt::AlignCenter,
-                          advance + 14 > pillWidth ? pillMetrics.elidedText(branch, Qt::ElideMiddle, pillWidth - 14)
-                                                   : branch);
-        right = pill.left() - 12;
-        const qint64 dirty = index.data(RepositoryListModel::DirtyCountRole).toLongLong();
-        if (dirty >= 1) {
-            right = drawRightAligned(*painter, QString::number(dirty) + QStringLiteral(" changed"), viewFont(11),
-                                     selected ? withAlpha(white, 0.88) : colors.secondaryText, right, row) -
-                    12;
-        }
-        const qint64 ahead = index.data(RepositoryListModel::AheadCountRole).toLongLong();
-        const qint64 behind = index.data(RepositoryListModel::BehindCountRole).toLongLong();
-        const QFont arrowFont = viewFont(11, QFont::Medium);
-        if (behind >= 1)
-            right = drawRightAligned(*painter, QStringLiteral("↓") + QString::number(behind), arrowFont,
-                                     selected ? white : colors.orange, right, row) -
-                    4;
-        if (ahead >= 1)
-            right = drawRightAligned(*painter, QStringLiteral("↑") + QString::number(ahead), arrowFont,
-                                     selected ? white : colors.green, right, row) -
-                    4;
-        if (ahead >= 1 || behind >= 1)
-            right -= 8;
-    }
+    if (index.data(RepositoryListModel::HasSummaryRole).toBool())
+        right = paintRepositorySummary(*painter, index, row, right, selected, colors);
 
     // Name and path take what the summary leaves, at least 16 from it.
     const int textLeft = content.x() + 24 + 12;

@@ -549,6 +549,25 @@ QWidget *ServicesHubView::buildAccountDetail()
     fillWithCanvas(*page);
     auto *column = columnLayout(page, 0);
 
+    column->addWidget(buildDetailHeader(page));
+    column->addWidget(buildBanner(page));
+    column->addWidget(new Divider(Qt::Horizontal, 0.45, 0, page));
+
+    m_tabContent = new QStackedWidget(page);
+    m_tabContent->addWidget(m_repositoriesTab);
+    m_tabContent->addWidget(m_keysTab);
+    // The account editor comes with the first account shown.
+    m_accountTab = new QWidget(m_tabContent);
+    auto *accountColumn = new QVBoxLayout(m_accountTab);
+    accountColumn->setContentsMargins(0, 0, 0, 0);
+    m_tabContent->addWidget(m_accountTab);
+    column->addWidget(m_tabContent, 1);
+    return page;
+}
+
+// The account's avatar, name, provider and subtitle, and the tab picker.
+QWidget *ServicesHubView::buildDetailHeader(QWidget *page)
+{
     auto *header = new QWidget(page);
     auto *bar = rowLayout(header, 12, {20, 12, 20, 12});
     m_headerAvatar = new HubHeaderAvatar(header);
@@ -571,6 +590,12 @@ QWidget *ServicesHubView::buildAccountDetail()
     lines->addWidget(m_headerSubtitle);
     bar->addLayout(lines, 1);
 
+    bar->addWidget(buildDetailTabs(header));
+    return header;
+}
+
+QWidget *ServicesHubView::buildDetailTabs(QWidget *header)
+{
     auto *picker = new SegmentTabList(header);
     picker->setFixedWidth(280);
     auto *segments = rowLayout(picker, 0);
@@ -586,9 +611,12 @@ QWidget *ServicesHubView::buildAccountDetail()
     }
     connect(m_tabs, &QButtonGroup::idClicked, this,
             [this](int id) { setDetailTab(static_cast<ServiceAccountDetailTab>(id)); });
-    bar->addWidget(picker);
-    column->addWidget(header);
+    return picker;
+}
 
+// The warning over the tabs, with its way to the credentials and a retry.
+QWidget *ServicesHubView::buildBanner(QWidget *page)
+{
     m_banner = new HubBanner(page);
     auto *banner = rowLayout(m_banner, 12, {20, 9, 20, 9});
     m_bannerSymbol = new QLabel(m_banner);
@@ -611,19 +639,7 @@ QWidget *ServicesHubView::buildAccountDetail()
             refreshAccount(*account);
     });
     banner->addWidget(m_retry);
-    column->addWidget(m_banner);
-    column->addWidget(new Divider(Qt::Horizontal, 0.45, 0, page));
-
-    m_tabContent = new QStackedWidget(page);
-    m_tabContent->addWidget(m_repositoriesTab);
-    m_tabContent->addWidget(m_keysTab);
-    // The account editor comes with the first account shown.
-    m_accountTab = new QWidget(m_tabContent);
-    auto *accountColumn = new QVBoxLayout(m_accountTab);
-    accountColumn->setContentsMargins(0, 0, 0, 0);
-    m_tabContent->addWidget(m_accountTab);
-    column->addWidget(m_tabContent, 1);
-    return page;
+    return m_banner;
 }
 
 std::optional<ServiceAccount> ServicesHubView::selectedAccount() const

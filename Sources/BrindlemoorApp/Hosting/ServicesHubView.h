@@ -145,6 +145,9 @@ private:
     QWidget *buildSidebar();
     QWidget *buildConnectScreen();
     QWidget *buildAccountDetail();
+    QWidget *buildDetailHeader(QWidget *page);
+    QWidget *buildDetailTabs(QWidget *header);
+    QWidget *buildBanner(QWidget *page);
     QMenu *providerMenu(QWidget *parent, bool withSymbols);
     void render();
     void renderSidebar(const std::optional<ServiceAccount> &selected);

@@ -12,6 +12,7 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SidebarNodes.h
   ${CMAKE_CURRENT_LIST_DIR}/TranscriptListModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TranscriptListModel.h
+  ${CMAKE_CURRENT_LIST_DIR}/EntryListModel.h
   ${CMAKE_CURRENT_LIST_DIR}/HeaderTitles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HeaderTitles.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryListModel.cpp

@@ -3,6 +3,7 @@
 #include "DiffViews/DiffViewTheme.h"
 #include "DiffViews/SyntaxHighlightedText.h"
 #include "Settings/SettingsForm.h"
+#include "Settings/SettingsListDetail.h"
 #include "State/AppState.h"
 #include "Text/SyntaxHighlighter.h"
 #include "Theme/SharedWidgets.h"
@@ -287,6 +288,21 @@ public:
     ThemesPane(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
     {
         QHBoxLayout *row = rowLayout(this, 0);
+        row->addWidget(buildList());
+        row->addWidget(settingsListRule(this));
+        row->addWidget(buildPreview(), 1);
+
+        // A cleared selection keeps the stored theme.
+        connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
+            if (item)
+                writePreference(m_state, &AppPreferences::selectedThemeId, item->data(Qt::UserRole).toString());
+        });
+        followPreferences(state, this, [this](const AppPreferences &preferences) { render(preferences); });
+    }
+
+private:
+    QListWidget *buildList()
+    {
         m_list = new QListWidget(this);
         m_list->setAccessibleName(QStringLiteral("Themes"));
         m_list->setFixedWidth(210);
@@ -297,13 +313,12 @@ public:
             auto *item = new QListWidgetItem(name, m_list);
             item->setData(Qt::UserRole, id);
         }
-        row->addWidget(m_list);
-        auto *divider = new Divider(Qt::Vertical, Divider::usualOpacity, 0, this);
-        divider->setMinimumHeight(0);
-        divider->setMaximumHeight(QWIDGETSIZE_MAX);
-        divider->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-        row->addWidget(divider);
+        return m_list;
+    }
 
+    // The font choices, the diff and token previews and the theme's colours.
+    QScrollArea *buildPreview()
+    {
         auto *scroll = new QScrollArea(this);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
@@ -313,6 +328,29 @@ public:
         auto *content = new QWidget(scroll);
         QVBoxLayout *column = columnLayout(content, 12, {18, 18, 18, 18});
 
+        column->addLayout(buildFontChoices(content));
+        m_preview = new DiffPreview(content);
+        column->addWidget(m_preview);
+        m_tokens = new TokenBox(content);
+        column->addWidget(m_tokens);
+        auto *swatches = new QHBoxLayout;
+        swatches->setSpacing(14);
+        for (const QString &label : {QStringLiteral("Font Color"), QStringLiteral("Background"), QStringLiteral("Selection"),
+                                     QStringLiteral("Added"), QStringLiteral("Deleted")}) {
+            auto *swatch = new Swatch(label, content);
+            swatches->addWidget(swatch);
+            m_swatches.append(swatch);
+        }
+        swatches->addStretch(1);
+        column->addLayout(swatches);
+        column->addStretch(1);
+        scroll->setWidget(content);
+        return scroll;
+    }
+
+    QHBoxLayout *buildFontChoices(QWidget *content)
+    {
+        AppState &state = m_state;
         auto *header = new QHBoxLayout;
         header->setSpacing(10);
         QStringList sizeTitles;
@@ -348,32 +386,7 @@ public:
         m_note->setFont(viewFont(11.5));
         m_note->setForegroundRole(QPalette::PlaceholderText);
         header->addWidget(m_note);
-        column->addLayout(header);
-
-        m_preview = new DiffPreview(content);
-        column->addWidget(m_preview);
-        m_tokens = new TokenBox(content);
-        column->addWidget(m_tokens);
-        auto *swatches = new QHBoxLayout;
-        swatches->setSpacing(14);
-        for (const QString &label : {QStringLiteral("Font Color"), QStringLiteral("Background"), QStringLiteral("Selection"),
-                                     QStringLiteral("Added"), QStringLiteral("Deleted")}) {
-            auto *swatch = new Swatch(label, content);
-            swatches->addWidget(swatch);
-            m_swatches.append(swatch);
-        }
-        swatches->addStretch(1);
-        column->addLayout(swatches);
-        column->addStretch(1);
-        scroll->setWidget(content);
-        row->addWidget(scroll, 1);
-
-        // A cleared selection keeps the stored theme.
-        connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
-            if (item)
-                writePreference(m_state, &AppPreferences::selectedThemeId, item->data(Qt::UserRole).toString());
-        });
-        followPreferences(state, this, [this](const AppPreferences &preferences) { render(preferences); });
+        return header;
     }
 
 protected:

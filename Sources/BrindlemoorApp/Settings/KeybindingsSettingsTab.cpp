@@ -81,7 +81,24 @@ bool keepsAction(ShortcutAction action, const AppPreferences &preferences, const
 KeybindingsSettingsTab::KeybindingsSettingsTab(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
 {
     QVBoxLayout *column = columnLayout(this, 0);
+    column->addWidget(buildTopBar());
+    column->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, this));
+    column->addWidget(buildList(), 1);
+    column->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, this));
+    column->addWidget(buildFooter());
 
+    connect(m_resetAll, &QPushButton::clicked, this, [this] {
+        setRecording(std::nullopt);
+        m_state.updatePreferences([](AppPreferences &preferences) { preferences.resetAllKeybindings(); });
+    });
+    connect(m_filter, &QLineEdit::textChanged, this, [this] { render(m_state.preferences.get()); });
+    followPreferences(state, this, [this](const AppPreferences &preferences) { render(preferences); });
+    new KeybindingsThemeWatch(this, [this] { render(m_state.preferences.get()); });
+}
+
+// The filter field and "Reset All to Defaults".
+QWidget *KeybindingsSettingsTab::buildTopBar()
+{
     auto *top = new QWidget(this);
     QHBoxLayout *topRow = rowLayout(top, 10, {20, 12, 20, 12});
     auto *ground = new FilterGround(top);
@@ -103,9 +120,12 @@ KeybindingsSettingsTab::KeybindingsSettingsTab(AppState &state, QWidget *parent)
     m_resetAll = new QPushButton(QStringLiteral("Reset All to Defaults"), top);
     m_resetAll->setAccessibleName(QStringLiteral("Reset All to Defaults"));
     topRow->addWidget(m_resetAll);
-    column->addWidget(top);
-    column->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, this));
+    return top;
+}
 
+// The actions by category, each a row with its recorder and reset button.
+QWidget *KeybindingsSettingsTab::buildList()
+{
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -122,51 +142,56 @@ KeybindingsSettingsTab::KeybindingsSettingsTab(AppState &state, QWidget *parent)
         header->setContentsMargins(0, 12, 0, 4);
         rows->addWidget(header);
         m_sections.append({group, header});
-        for (const ShortcutAction action : actions) {
-            if (category(action) != group)
-                continue;
-            auto *widget = new QWidget(list);
-            QHBoxLayout *line = rowLayout(widget, 10, {0, 2, 0, 2});
-            auto *texts = new QVBoxLayout;
-            texts->setSpacing(2);
-            auto *name = new QLabel(title(action), widget);
-            name->setFont(viewFont(13));
-            texts->addWidget(name);
-            auto *conflict = new QLabel(widget);
-            conflict->setFont(viewFont(11));
-            texts->addWidget(conflict);
-            line->addLayout(texts);
-            line->addStretch(1);
-            auto *pill = new ShortcutRecorder(widget);
-            pill->setAccessibleName(title(action) + QStringLiteral(" shortcut"));
-            line->addWidget(pill);
-            auto *reset = new QToolButton(widget);
-            reset->setAutoRaise(true);
-            reset->setFocusPolicy(Qt::StrongFocus);
-            reset->setAccessibleName(QStringLiteral("Reset ") + title(action) + QStringLiteral(" to default"));
-            reset->setToolTip(QStringLiteral("Reset to default (") + defaultCombo(action).displayString()
-                              + QStringLiteral(")"));
-            line->addWidget(reset);
-            rows->addWidget(widget);
-            m_rows.append({action, widget, conflict, pill, reset});
-
-            pill->onStartRecording = [this, action] { setRecording(action); };
-            pill->onRecorded = [this, action](std::optional<KeyCombo> combo) {
-                setRecording(std::nullopt);
-                if (combo)
-                    m_state.updatePreferences([&](AppPreferences &preferences) { preferences.setCombo(*combo, action); });
-            };
-            connect(reset, &QToolButton::clicked, this, [this, action] {
-                setRecording(std::nullopt);
-                m_state.updatePreferences([action](AppPreferences &preferences) { preferences.resetKeybinding(action); });
-            });
-        }
+        for (const ShortcutAction action : actions)
+            if (category(action) == group)
+                addActionRow(action, list, rows);
     }
     rows->addStretch(1);
     scroll->setWidget(list);
-    column->addWidget(scroll, 1);
-    column->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, this));
+    return scroll;
+}
 
+void KeybindingsSettingsTab::addActionRow(ShortcutAction action, QWidget *list, QVBoxLayout *rows)
+{
+    auto *widget = new QWidget(list);
+    QHBoxLayout *line = rowLayout(widget, 10, {0, 2, 0, 2});
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *name = new QLabel(title(action), widget);
+    name->setFont(viewFont(13));
+    texts->addWidget(name);
+    auto *conflict = new QLabel(widget);
+    conflict->setFont(viewFont(11));
+    texts->addWidget(conflict);
+    line->addLayout(texts);
+    line->addStretch(1);
+    auto *pill = new ShortcutRecorder(widget);
+    pill->setAccessibleName(title(action) + QStringLiteral(" shortcut"));
+    line->addWidget(pill);
+    auto *reset = new QToolButton(widget);
+    reset->setAutoRaise(true);
+    reset->setFocusPolicy(Qt::StrongFocus);
+    reset->setAccessibleName(QStringLiteral("Reset ") + title(action) + QStringLiteral(" to default"));
+    reset->setToolTip(QStringLiteral("Reset to default (") + defaultCombo(action).displayString()
+                      + QStringLiteral(")"));
+    line->addWidget(reset);
+    rows->addWidget(widget);
+    m_rows.append({action, widget, conflict, pill, reset});
+
+    pill->onStartRecording = [this, action] { setRecording(action); };
+    pill->onRecorded = [this, action](std::optional<KeyCombo> combo) {
+        setRecording(std::nullopt);
+        if (combo)
+            m_state.updatePreferences([&](AppPreferences &preferences) { preferences.setCombo(*combo, action); });
+    };
+    connect(reset, &QToolButton::clicked, this, [this, action] {
+        setRecording(std::nullopt);
+        m_state.updatePreferences([action](AppPreferences &preferences) { preferences.resetKeybinding(action); });
+    });
+}
+
+QWidget *KeybindingsSettingsTab::buildFooter()
+{
     auto *bottom = new QWidget(this);
     auto *bottomRow = new QHBoxLayout(bottom);
     bottomRow->setContentsMargins(20, 8, 20, 8);
@@ -177,15 +202,7 @@ KeybindingsSettingsTab::KeybindingsSettingsTab(AppState &state, QWidget *parent)
     hint->setForegroundRole(QPalette::PlaceholderText);
     hint->setWordWrap(true);
     bottomRow->addWidget(hint, 1);
-    column->addWidget(bottom);
-
-    connect(m_resetAll, &QPushButton::clicked, this, [this] {
-        setRecording(std::nullopt);
-        m_state.updatePreferences([](AppPreferences &preferences) { preferences.resetAllKeybindings(); });
-    });
-    connect(m_filter, &QLineEdit::textChanged, this, [this] { render(m_state.preferences.get()); });
-    followPreferences(state, this, [this](const AppPreferences &preferences) { render(preferences); });
-    new KeybindingsThemeWatch(this, [this] { render(m_state.preferences.get()); });
+    return bottom;
 }
 
 void KeybindingsSettingsTab::render(const AppPreferences &preferences)

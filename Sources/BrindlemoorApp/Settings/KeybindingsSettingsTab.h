@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace brindlemoor {
 
@@ -43,6 +44,10 @@ public:
                                                                          ShortcutAction excluding);
 
 private:
+    [[nodiscard]] QWidget *buildTopBar();
+    [[nodiscard]] QWidget *buildList();
+    void addActionRow(ShortcutAction action, QWidget *list, QVBoxLayout *rows);
+    [[nodiscard]] QWidget *buildFooter();
     struct Row {
         ShortcutAction action;
         QWidget *widget;

@@ -97,13 +97,17 @@ SettingsListColumn addSettingsListColumn(QHBoxLayout *row, QWidget *owner, const
     bar->addStretch(1);
     stack->addLayout(bar);
     row->addWidget(side.column);
-    // The rule between the list and the detail runs the whole height.
-    auto *separator = new Divider(Qt::Vertical, Divider::usualOpacity, 0, owner);
-    separator->setMinimumHeight(1);
-    separator->setMaximumHeight(QWIDGETSIZE_MAX);
-    separator->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    row->addWidget(separator);
+    row->addWidget(settingsListRule(owner));
     return side;
+}
+
+QWidget *settingsListRule(QWidget *owner)
+{
+    auto *rule = new Divider(Qt::Vertical, Divider::usualOpacity, 0, owner);
+    rule->setMinimumHeight(0);
+    rule->setMaximumHeight(QWIDGETSIZE_MAX);
+    rule->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    return rule;
 }
 
 SettingsListDetail::SettingsListDetail(const QString &listName, const QString &placeholder, QWidget *editor,

@@ -27,6 +27,8 @@ struct SettingsListColumn {
 };
 [[nodiscard]] SettingsListColumn addSettingsListColumn(QHBoxLayout *row, QWidget *owner, const QString &listName,
                                                        const QString &addName, const QString &removeName);
+// The rule between a list and its detail, the whole height of the row.
+[[nodiscard]] QWidget *settingsListRule(QWidget *owner);
 
 class SettingsListDetail final : public QWidget {
     Q_OBJECT

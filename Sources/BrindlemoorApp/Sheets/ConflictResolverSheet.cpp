@@ -289,6 +289,19 @@ QWidget *ConflictResolverSheet::makeTextMergePage()
     auto *page = new QWidget(m_body);
     auto *layout = columnLayout(page, 10);
 
+    layout->addWidget(makeSidePanes(page));
+
+    auto *lower = new QHBoxLayout;
+    lower->setSpacing(10);
+    lower->addWidget(makeHunkColumn(page));
+    lower->addLayout(makeResultColumn(page), 1);
+    layout->addLayout(lower, 1);
+    return page;
+}
+
+// Base, ours and theirs side by side.
+QWidget *ConflictResolverSheet::makeSidePanes(QWidget *page)
+{
     auto *panes = new QHBoxLayout;
     panes->setSpacing(8);
     for (const QString &title : {QStringLiteral("Base (common ancestor)"), QStringLiteral("Ours (current branch)"),
@@ -308,10 +321,12 @@ QWidget *ConflictResolverSheet::makeTextMergePage()
     panesBox->setLayout(panes);
     panes->setContentsMargins(0, 0, 0, 0);
     panesBox->setFixedHeight(210);
-    layout->addWidget(panesBox);
+    return panesBox;
+}
 
-    auto *lower = new QHBoxLayout;
-    lower->setSpacing(10);
+// The conflicts' cards under "Conflicts" and the choice for all of them.
+QWidget *ConflictResolverSheet::makeHunkColumn(QWidget *page)
+{
     auto *hunkColumn = new QWidget(page);
     hunkColumn->setFixedWidth(330);
     auto *hunkLayout = columnLayout(hunkColumn, 6);
@@ -338,8 +353,11 @@ QWidget *ConflictResolverSheet::makeTextMergePage()
     m_cardColumn->addStretch(1);
     scroll->setWidget(cards);
     hunkLayout->addWidget(scroll, 1);
-    lower->addWidget(hunkColumn);
+    return hunkColumn;
+}
 
+QLayout *ConflictResolverSheet::makeResultColumn(QWidget *page)
+{
     auto *resultColumn = new QVBoxLayout;
     resultColumn->setSpacing(4);
     auto *resultHeader = new QHBoxLayout;
@@ -361,9 +379,7 @@ QWidget *ConflictResolverSheet::makeTextMergePage()
         m_editedNote->show();
     });
     resultColumn->addWidget(m_result, 1);
-    lower->addLayout(resultColumn, 1);
-    layout->addLayout(lower, 1);
-    return page;
+    return resultColumn;
 }
 
 void ConflictResolverSheet::makeFooter()

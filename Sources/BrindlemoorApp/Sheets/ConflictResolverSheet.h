@@ -18,6 +18,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -79,6 +80,9 @@ signals:
 
 private:
     QWidget *makeTextMergePage();
+    [[nodiscard]] QWidget *makeSidePanes(QWidget *page);
+    [[nodiscard]] QWidget *makeHunkColumn(QWidget *page);
+    [[nodiscard]] QLayout *makeResultColumn(QWidget *page);
     QWidget *makeWholeFilePage();
     void makeFooter();
     void loaded(const std::optional<QString> &error, const std::optional<ConflictFileVersions> &versions,

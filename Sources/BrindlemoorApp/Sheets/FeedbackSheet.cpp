@@ -1,6 +1,5 @@
 #include "Sheets/FeedbackSheet.h"
 
-#include "Theme/FormLayout.h"
 #include "Theme/ViewTheme.h"
 #include "Support/EngineCall.h"
 
@@ -8,6 +7,7 @@
 #include "Platform/BrindlemoorLog.h"
 #include "Platform/HttpClient.h"
 #include "System/SystemEnvironmentHelper.h"
+#include "Theme/FormLayout.h"
 
 #include <QButtonGroup>
 #include <QClipboard>
@@ -127,8 +127,23 @@ QWidget *FeedbackSheet::buildForm()
 {
     const ViewColors colors = ViewColors::from(palette());
     auto *form = new QWidget(this);
-    auto *layout = columnLayout(form, 14, {22, 22, 22, 22});
+    QVBoxLayout *layout = columnLayout(form, 14, {22, 22, 22, 22});
+    addFormHeading(layout, form);
+    addKindPicker(layout, form);
+    addMessageFields(layout, form);
+    layout->addWidget(buildDisclosure(form));
+    m_error = wrappingLabel(QString(), form);
+    tint(m_error, colors.red);
+    m_error->hide();
+    layout->addWidget(m_error);
 
+    addFormButtons(layout, form);
+    return form;
+}
+
+void FeedbackSheet::addFormHeading(QVBoxLayout *layout, QWidget *form)
+{
+    const ViewColors colors = ViewColors::from(palette());
     auto *heading = new QLabel(QStringLiteral("Send Feedback"), form);
     heading->setFont(viewFont(17, QFont::DemiBold));
     heading->setAccessibleName(QStringLiteral("Send Feedback"));
@@ -142,6 +157,10 @@ QWidget *FeedbackSheet::buildForm()
     header->addWidget(intro);
     layout->addLayout(header);
 
+}
+
+void FeedbackSheet::addKindPicker(QVBoxLayout *layout, QWidget *form)
+{
     auto *kindRow = new QHBoxLayout;
     kindRow->setSpacing(0);
     m_kinds = new QButtonGroup(form);
@@ -157,6 +176,12 @@ QWidget *FeedbackSheet::buildForm()
     connect(m_kinds, &QButtonGroup::idClicked, this, [this](int id) { setKind(static_cast<FeedbackKind>(id)); });
     layout->addLayout(kindRow);
 
+}
+
+// The message and the reply address, each with the line that says what is wrong with it.
+void FeedbackSheet::addMessageFields(QVBoxLayout *layout, QWidget *form)
+{
+    const ViewColors colors = ViewColors::from(palette());
     m_message = new QPlainTextEdit(form);
     m_message->setFixedHeight(140);
     m_message->setTabChangesFocus(true);
@@ -184,10 +209,16 @@ QWidget *FeedbackSheet::buildForm()
     replyBox->addWidget(m_replyInvalid);
     layout->addLayout(replyBox);
 
+}
+
+// What the report carries about this machine, and what it never carries.
+QWidget *FeedbackSheet::buildDisclosure(QWidget *form)
+{
+    const ViewColors colors = ViewColors::from(palette());
     auto *disclosure = new QFrame(form);
     disclosure->setFrameShape(QFrame::StyledPanel);
     disclosure->setAccessibleName(QStringLiteral("Included with your message"));
-    auto *disclosureLayout = columnLayout(disclosure, 6, {10, 10, 10, 10});
+    QVBoxLayout *disclosureLayout = columnLayout(disclosure, 6, {10, 10, 10, 10});
     auto *included = new QLabel(QStringLiteral("Included with your message"), disclosure);
     included->setFont(viewFont(11, QFont::DemiBold));
     tint(included, colors.secondaryText);
@@ -217,13 +248,11 @@ QWidget *FeedbackSheet::buildForm()
         disclosure);
     tint(never, colors.secondaryText);
     disclosureLayout->addWidget(never);
-    layout->addWidget(disclosure);
+    return disclosure;
+}
 
-    m_error = wrappingLabel(QString(), form);
-    tint(m_error, colors.red);
-    m_error->hide();
-    layout->addWidget(m_error);
-
+void FeedbackSheet::addFormButtons(QVBoxLayout *layout, QWidget *form)
+{
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     auto *exportButton = new QPushButton(QStringLiteral("Export Diagnostics…"), form);
@@ -252,13 +281,12 @@ QWidget *FeedbackSheet::buildForm()
     buttons->addWidget(cancel);
     buttons->addWidget(m_send);
     layout->addLayout(buttons);
-    return form;
 }
 
 QWidget *FeedbackSheet::buildThanks()
 {
     auto *page = new QWidget(this);
-    auto *layout = columnLayout(page, 12, {28, 28, 28, 28});
+    QVBoxLayout *layout = columnLayout(page, 12, {28, 28, 28, 28});
     m_thanksTitle = new QLabel(page);
     m_thanksTitle->setFont(viewFont(15, QFont::DemiBold));
     m_thanksTitle->setAlignment(Qt::AlignCenter);

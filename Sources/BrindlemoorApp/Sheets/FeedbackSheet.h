@@ -19,6 +19,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace brindlemoor {
 
@@ -66,6 +67,11 @@ signals:
 
 private:
     QWidget *buildForm();
+    void addFormHeading(QVBoxLayout *layout, QWidget *form);
+    void addKindPicker(QVBoxLayout *layout, QWidget *form);
+    void addMessageFields(QVBoxLayout *layout, QWidget *form);
+    QWidget *buildDisclosure(QWidget *form);
+    void addFormButtons(QVBoxLayout *layout, QWidget *form);
     QWidget *buildThanks();
     [[nodiscard]] std::optional<FeedbackReport> report() const;
     void updateForm();

@@ -113,6 +113,35 @@ QSize StashRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     return {option.rect.width(), static_cast<int>(std::ceil(2 * verticalPadding + stashHeaderHeight + lineGap + lines * line))};
 }
 
+namespace {
+
+// The message, at most two lines, the second elided.
+void paintStashMessage(QPainter *painter, const QString &text, const QRectF &message, const QColor &color)
+{
+    const QFont font = textFont(TextStyle::rowText);
+    const QFontMetricsF metrics(font);
+    painter->setFont(font);
+    painter->setPen(color);
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(message.width());
+    const int firstEnd = first.textStart() + first.textLength();
+    layout.endLayout();
+    if (firstEnd >= text.size()) {
+        painter->drawText(message, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    } else {
+        const QString rest = metrics.elidedText(text.mid(firstEnd).trimmed(), Qt::ElideRight, message.width());
+        painter->drawText(QRectF(message.left(), message.top(), message.width(), metrics.lineSpacing()),
+                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text.left(firstEnd).trimmed());
+        painter->drawText(QRectF(message.left(), message.top() + metrics.lineSpacing(), message.width(),
+                                 metrics.lineSpacing()),
+                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, rest);
+    }
+}
+
+} // namespace
+
 void StashRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const StashInfo stash = index.data(StashListModel::stashRole).value<StashInfo>();
@@ -172,30 +201,10 @@ void StashRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         }
     }
 
-    // The message, at most two lines, the second elided.
-    const QFont font = textFont(TextStyle::rowText);
-    const QFontMetricsF metrics(font);
-    const QRectF message(content.left(), header.bottom() + lineGap, content.width(),
-                         content.bottom() - header.bottom() - lineGap);
-    painter->setFont(font);
-    painter->setPen(colors.primaryText);
-    const QString text = stash.displayMessage();
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    first.setLineWidth(message.width());
-    const int firstEnd = first.textStart() + first.textLength();
-    layout.endLayout();
-    if (firstEnd >= text.size()) {
-        painter->drawText(message, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
-    } else {
-        const QString rest = metrics.elidedText(text.mid(firstEnd).trimmed(), Qt::ElideRight, message.width());
-        painter->drawText(QRectF(message.left(), message.top(), message.width(), metrics.lineSpacing()),
-                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text.left(firstEnd).trimmed());
-        painter->drawText(QRectF(message.left(), message.top() + metrics.lineSpacing(), message.width(),
-                                 metrics.lineSpacing()),
-                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, rest);
-    }
+    paintStashMessage(painter, stash.displayMessage(),
+                      QRectF(content.left(), header.bottom() + lineGap, content.width(),
+                             content.bottom() - header.bottom() - lineGap),
+                      colors.primaryText);
     painter->restore();
 }
 

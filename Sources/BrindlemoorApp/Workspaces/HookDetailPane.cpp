@@ -2,7 +2,6 @@
 // as a preview, in the editor, or as a message when it cannot be shown as text.
 
 #include "Workspaces/HookList.h"
-#include "Theme/FormLayout.h"
 #include "Workspaces/HookScriptTextView.h"
 #include "Workspaces/HooksWorkspaceView.h"
 #include "State/AppState.h"
@@ -11,6 +10,7 @@
 #include "Theme/SharedWidgets.h"
 #include "Theme/WindowIcons.h"
 #include "Theme/ViewTheme.h"
+#include "Theme/FormLayout.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -117,11 +117,22 @@ QWidget *HooksWorkspaceView::buildDetailPane()
     m_detailStack->addWidget(m_placeholder);
 
     m_detail = new QWidget(m_detailStack);
-    auto *column = columnLayout(m_detail, 0);
-    auto *header = new QWidget(m_detail);
+    QVBoxLayout *column = columnLayout(m_detail, 0);
+    column->addWidget(buildDetailHeader(m_detail));
+    column->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, m_detail));
+    column->addWidget(buildDetailBody(m_detail), 1);
+    m_detailStack->addWidget(m_detail);
+    connectDetailActions();
+    return m_detailStack;
+}
+
+// The hook's name and pills, its summary, its actions and its path.
+QWidget *HooksWorkspaceView::buildDetailHeader(QWidget *parent)
+{
+    auto *header = new QWidget(parent);
     header->setObjectName(QStringLiteral("hookDetailHeader"));
     fillWithChrome(*header);
-    auto *lines = columnLayout(header, 6, {12, 12, 12, 12});
+    QVBoxLayout *lines = columnLayout(header, 6, {12, 12, 12, 12});
 
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
@@ -142,6 +153,31 @@ QWidget *HooksWorkspaceView::buildDetailPane()
     m_summary->setWordWrap(true);
     lines->addWidget(m_summary);
 
+    lines->addLayout(buildDetailActionRow(header));
+
+    auto *pathRow = new QHBoxLayout;
+    pathRow->setSpacing(6);
+    // Selectable, so a part of the path can be copied as well as the whole.
+    m_pathLabel = new SelectableLabel(header);
+    m_pathLabel->setFont(monospacedFont(10.5));
+    m_pathLabel->setAccessibleName(QStringLiteral("Hook Path"));
+    m_pathLabel->setMinimumWidth(40);
+    m_copyPath = new SymbolButton(Symbol::copy, QStringLiteral("Copy full path"), header);
+    m_copyPath->setObjectName(QStringLiteral("copyHookPath"));
+    m_copyPath->setAccessibleName(QStringLiteral("Copy Full Path"));
+    m_symlinkTarget = new ElidedLabel(Qt::ElideMiddle, header);
+    m_symlinkTarget->setFont(monospacedFont(10.5));
+    m_symlinkTarget->setAccessibleName(QStringLiteral("Symlink Target"));
+    m_symlinkTarget->setMinimumWidth(40);
+    pathRow->addWidget(m_pathLabel, 1);
+    pathRow->addWidget(m_copyPath);
+    pathRow->addWidget(m_symlinkTarget, 1);
+    lines->addLayout(pathRow);
+    return header;
+}
+
+QHBoxLayout *HooksWorkspaceView::buildDetailActionRow(QWidget *header)
+{
     auto *actionRow = new QHBoxLayout;
     actionRow->setSpacing(6);
     m_activateButton = actionButton(QStringLiteral("Activate Hook"), header, QStringLiteral("activateHook"));
@@ -171,30 +207,13 @@ QWidget *HooksWorkspaceView::buildDetailPane()
     m_modified->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_modified->setMinimumWidth(20);
     actionRow->addWidget(m_modified, 1);
-    lines->addLayout(actionRow);
+    return actionRow;
+}
 
-    auto *pathRow = new QHBoxLayout;
-    pathRow->setSpacing(6);
-    // Selectable, so a part of the path can be copied as well as the whole.
-    m_pathLabel = new SelectableLabel(header);
-    m_pathLabel->setFont(monospacedFont(10.5));
-    m_pathLabel->setAccessibleName(QStringLiteral("Hook Path"));
-    m_pathLabel->setMinimumWidth(40);
-    m_copyPath = new SymbolButton(Symbol::copy, QStringLiteral("Copy full path"), header);
-    m_copyPath->setObjectName(QStringLiteral("copyHookPath"));
-    m_copyPath->setAccessibleName(QStringLiteral("Copy Full Path"));
-    m_symlinkTarget = new ElidedLabel(Qt::ElideMiddle, header);
-    m_symlinkTarget->setFont(monospacedFont(10.5));
-    m_symlinkTarget->setAccessibleName(QStringLiteral("Symlink Target"));
-    m_symlinkTarget->setMinimumWidth(40);
-    pathRow->addWidget(m_pathLabel, 1);
-    pathRow->addWidget(m_copyPath);
-    pathRow->addWidget(m_symlinkTarget, 1);
-    lines->addLayout(pathRow);
-    column->addWidget(header);
-    column->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, m_detail));
-
-    m_body = new QStackedWidget(m_detail);
+// The script's pages: an error, loading, a binary file, the preview and the editor.
+QWidget *HooksWorkspaceView::buildDetailBody(QWidget *parent)
+{
+    m_body = new QStackedWidget(parent);
     m_body->insertWidget(errorPage, messagePage(m_errorText, 12, QStringLiteral("exclamationmark.triangle.fill"), 24,
                                                 &ViewColors::orange, m_body));
     auto *loading = new QWidget(m_body);
@@ -205,15 +224,23 @@ QWidget *HooksWorkspaceView::buildDetailPane()
     m_body->insertWidget(loadingPage, loading);
     m_body->insertWidget(binaryPage, messagePage(m_binaryText, 12.5, QStringLiteral("doc"), 26, &ViewColors::secondaryText,
                                                  m_body));
-    auto *preview = new QWidget(m_body);
-    auto *previewColumn = columnLayout(preview, 0);
+    m_body->insertWidget(previewPage, buildPreviewPage(m_body));
+    m_editor = new HookScriptTextView(true, m_body);
+    m_body->insertWidget(editorPage, m_editor);
+    return m_body;
+}
+
+QWidget *HooksWorkspaceView::buildPreviewPage(QWidget *parent)
+{
+    auto *preview = new QWidget(parent);
+    QVBoxLayout *previewColumn = columnLayout(preview, 0);
     // The notice bar and the divider under it come and go together.
     m_truncationBar = new QWidget(preview);
     m_truncationBar->setObjectName(QStringLiteral("hookTruncationNotice"));
-    auto *noticeColumn = columnLayout(m_truncationBar, 0);
+    QVBoxLayout *noticeColumn = columnLayout(m_truncationBar, 0);
     m_truncationNotice = new QWidget(m_truncationBar);
     m_truncationNotice->setAutoFillBackground(true);
-    auto *noticeRow = rowLayout(m_truncationNotice, 6, {12, 6, 12, 6});
+    QHBoxLayout *noticeRow = rowLayout(m_truncationNotice, 6, {12, 6, 12, 6});
     noticeRow->addWidget(new SymbolLabel(QStringLiteral("info.circle"), 11, &ViewColors::orange, m_truncationNotice));
     m_truncationText = new QLabel(
         QStringLiteral("Showing first 512 KB of file. Use “Open in Editor” to edit the full script."), m_truncationNotice);
@@ -225,12 +252,11 @@ QWidget *HooksWorkspaceView::buildDetailPane()
     previewColumn->addWidget(m_truncationBar);
     m_preview = new HookScriptTextView(false, preview);
     previewColumn->addWidget(m_preview, 1);
-    m_body->insertWidget(previewPage, preview);
-    m_editor = new HookScriptTextView(true, m_body);
-    m_body->insertWidget(editorPage, m_editor);
-    column->addWidget(m_body, 1);
-    m_detailStack->addWidget(m_detail);
+    return preview;
+}
 
+void HooksWorkspaceView::connectDetailActions()
+{
     connect(m_editor, &HookScriptTextView::scriptEdited, this, [this](const QString &text) { m_draftContent = text; });
     const auto selected = [this]() -> std::optional<GitHookEntry> { return m_state.hooks().selectedHook.get(); };
     connect(m_activateButton, &QPushButton::clicked, this, [this, selected] {
@@ -259,7 +285,6 @@ QWidget *HooksWorkspaceView::buildDetailPane()
             confirmDelete(*entry);
     });
     connect(m_copyPath, &QToolButton::clicked, this, &HooksWorkspaceView::copyPath);
-    return m_detailStack;
 }
 
 void HooksWorkspaceView::renderDetail()

@@ -259,6 +259,142 @@ Qt::ItemFlags HookListModel::flags(const QModelIndex &index) const
     return Qt::NoItemFlags;
 }
 
+namespace {
+
+void paintSectionHeader(QPainter *painter, const HookListRow &row, const QRect &rect, const ViewColors &colors)
+{
+    const QRect inner = rect.adjusted(12, 8, -12, -3);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(tintColor(row.tint, colors));
+    painter->drawEllipse(QRectF(inner.left(), inner.center().y() - 2.5, 6, 6));
+    QFont title = viewFont(10.5, QFont::DemiBold);
+    painter->setFont(title);
+    painter->setPen(colors.secondaryText);
+    const QString count = QString::number(row.count);
+    const QFont countFont = monospacedFont(10, QFont::Medium);
+    const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);
+    const QRect titleRect = inner.adjusted(12, 0, -countWidth - 6, 0);
+    painter->drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
+                      QFontMetrics(title).elidedText(row.title.toUpper(), Qt::ElideRight, titleRect.width()));
+    painter->setFont(countFont);
+    painter->setPen(colors.tertiaryText);
+    painter->drawText(inner, Qt::AlignVCenter | Qt::AlignRight, count);
+}
+
+void paintEmptyState(QPainter *painter, const HookListRow &row, const QRect &rect, const ViewColors &colors)
+{
+    const QRect inner = rect.adjusted(16, 28, -16, -28);
+    painter->setFont(viewFont(12.5, QFont::Medium));
+    painter->setPen(colors.secondaryText);
+    const int titleHeight = QFontMetrics(painter->font()).height();
+    painter->drawText(QRect(inner.left(), inner.top(), inner.width(), titleHeight), Qt::AlignCenter,
+                      QFontMetrics(painter->font()).elidedText(row.title, Qt::ElideRight, inner.width()));
+    if (!row.subtitle.isEmpty()) {
+        painter->setFont(viewFont(11));
+        painter->setPen(colors.tertiaryText);
+        painter->drawText(QRect(inner.left(), inner.top() + titleHeight + 8, inner.width(),
+                                inner.height() - titleHeight - 8),
+                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, row.subtitle);
+    }
+}
+
+// The group's disclosure triangle, its title and its count.
+void paintSampleGroup(QPainter *painter, const HookListRow &row, const QRect &rect, const ViewColors &colors,
+                      bool focused)
+{
+    const QRect inner = rect.adjusted(10, 10, -10, 0);
+    if (focused) {
+        painter->setPen(QPen(colors.accent, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(inner).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    }
+    // The disclosure triangle, pointing down while open.
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(colors.secondaryText);
+    const QPointF c(inner.left() + 7, inner.center().y() + 0.5);
+    QPainterPath triangle;
+    if (row.expanded) {
+        triangle.moveTo(c + QPointF(-3.5, -2));
+        triangle.lineTo(c + QPointF(3.5, -2));
+        triangle.lineTo(c + QPointF(0, 2.5));
+    } else {
+        triangle.moveTo(c + QPointF(-2, -3.5));
+        triangle.lineTo(c + QPointF(2.5, 0));
+        triangle.lineTo(c + QPointF(-2, 3.5));
+    }
+    triangle.closeSubpath();
+    painter->drawPath(triangle);
+    const QFont title = viewFont(11, QFont::DemiBold);
+    painter->setFont(title);
+    painter->setPen(colors.secondaryText);
+    const int titleWidth = QFontMetrics(title).horizontalAdvance(row.title);
+    const QRect titleRect = inner.adjusted(18, 0, 0, 0);
+    painter->drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft, row.title);
+    painter->setFont(monospacedFont(10, QFont::Medium));
+    painter->setPen(colors.tertiaryText);
+    painter->drawText(titleRect.adjusted(titleWidth + 6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                      QString::number(row.count));
+}
+
+// The kind's icon, the name (with an arrow for a link), the size, and the second line.
+void paintHookRow(QPainter *painter, const QModelIndex &index, const HookListRow &row, const QRect &rect,
+                  const ViewColors &colors, bool focused)
+{
+    const GitHookEntry &entry = *row.hook;
+    const QRectF back = QRectF(rect).adjusted(5, 1, -5, -1);
+    if (index.data(HookListModel::SelectedRole).toBool()) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(colors.selection);
+        painter->drawRoundedRect(back, 6, 6);
+    }
+    if (focused) {
+        painter->setPen(QPen(colors.accent, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(back.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
+    const QRectF inner = back.adjusted(10, 6, -10, -6);
+    paintKindIcon(*painter, entry, QRectF(inner.left() + 2, inner.center().y() - 6, 12, 12), colors);
+    const QString size = hookFileSize(entry.fileSize);
+    const QFont sizeFont = monospacedFont(10.5);
+    const double sizeWidth = QFontMetricsF(sizeFont).horizontalAdvance(size);
+    painter->setFont(sizeFont);
+    painter->setPen(colors.tertiaryText);
+    painter->drawText(inner, Qt::AlignVCenter | Qt::AlignRight, size);
+
+    const double left = inner.left() + 16 + 8;
+    const double textWidth = inner.right() - sizeWidth - 8 - left;
+    const QFont nameFont = monospacedFont(12.5);
+    const QFontMetricsF nameMetrics(nameFont);
+    const double linkWidth = entry.isSymlink ? 14 : 0;
+    const QString name = nameMetrics.elidedText(entry.name, Qt::ElideMiddle, textWidth - linkWidth);
+    const QRectF nameRect(left, inner.top(), textWidth, nameMetrics.height());
+    painter->setFont(nameFont);
+    painter->setPen(colors.primaryText);
+    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, name);
+    if (entry.isSymlink) {
+        painter->setFont(viewFont(9.5));
+        painter->setPen(colors.secondaryText);
+        painter->drawText(QRectF(left + nameMetrics.horizontalAdvance(name) + 5, nameRect.top(), 12,
+                                 nameRect.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("\u21AA"));
+    }
+    const QFont lineFont = viewFont(10.5);
+    const QFontMetricsF lineMetrics(lineFont);
+    const QRectF lineRect(left, inner.bottom() - lineMetrics.height(), textWidth, lineMetrics.height());
+    const QString group = lineMetrics.elidedText(secondLine(entry), Qt::ElideRight, textWidth);
+    painter->setFont(lineFont);
+    painter->setPen(colors.secondaryText);
+    painter->drawText(lineRect, Qt::AlignLeft | Qt::AlignVCenter, group);
+    if (entry.isTrackedInRepo && entry.kind.value != GitHookKind::Case::frameworkConfig) {
+        painter->setFont(viewFont(10, QFont::Medium));
+        painter->setPen(colors.accent);
+        painter->drawText(lineRect.adjusted(lineMetrics.horizontalAdvance(group) + 6, 0, 0, 0),
+                          Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("\u00B7 Repo"));
+    }
+}
+
+} // namespace
+
 void HookListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const HookListModel *>(index.model());
@@ -271,130 +407,18 @@ void HookListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     switch (row.kind) {
-    case HookListRow::Kind::sectionHeader: {
-        const QRect inner = rect.adjusted(12, 8, -12, -3);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(tintColor(row.tint, colors));
-        painter->drawEllipse(QRectF(inner.left(), inner.center().y() - 2.5, 6, 6));
-        QFont title = viewFont(10.5, QFont::DemiBold);
-        painter->setFont(title);
-        painter->setPen(colors.secondaryText);
-        const QString count = QString::number(row.count);
-        const QFont countFont = monospacedFont(10, QFont::Medium);
-        const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);
-        const QRect titleRect = inner.adjusted(12, 0, -countWidth - 6, 0);
-        painter->drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
-                          QFontMetrics(title).elidedText(row.title.toUpper(), Qt::ElideRight, titleRect.width()));
-        painter->setFont(countFont);
-        painter->setPen(colors.tertiaryText);
-        painter->drawText(inner, Qt::AlignVCenter | Qt::AlignRight, count);
+    case HookListRow::Kind::sectionHeader:
+        paintSectionHeader(painter, row, rect, colors);
         break;
-    }
-    case HookListRow::Kind::emptyState: {
-        const QRect inner = rect.adjusted(16, 28, -16, -28);
-        painter->setFont(viewFont(12.5, QFont::Medium));
-        painter->setPen(colors.secondaryText);
-        const int titleHeight = QFontMetrics(painter->font()).height();
-        painter->drawText(QRect(inner.left(), inner.top(), inner.width(), titleHeight), Qt::AlignCenter,
-                          QFontMetrics(painter->font()).elidedText(row.title, Qt::ElideRight, inner.width()));
-        if (!row.subtitle.isEmpty()) {
-            painter->setFont(viewFont(11));
-            painter->setPen(colors.tertiaryText);
-            painter->drawText(QRect(inner.left(), inner.top() + titleHeight + 8, inner.width(),
-                                    inner.height() - titleHeight - 8),
-                              Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, row.subtitle);
-        }
+    case HookListRow::Kind::emptyState:
+        paintEmptyState(painter, row, rect, colors);
         break;
-    }
-    case HookListRow::Kind::sampleGroup: {
-        const QRect inner = rect.adjusted(10, 10, -10, 0);
-        if (focused) {
-            painter->setPen(QPen(colors.accent, 1));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(QRectF(inner).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-        }
-        // The disclosure triangle, pointing down while open.
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(colors.secondaryText);
-        const QPointF c(inner.left() + 7, inner.center().y() + 0.5);
-        QPainterPath triangle;
-        if (row.expanded) {
-            triangle.moveTo(c + QPointF(-3.5, -2));
-            triangle.lineTo(c + QPointF(3.5, -2));
-            triangle.lineTo(c + QPointF(0, 2.5));
-        } else {
-            triangle.moveTo(c + QPointF(-2, -3.5));
-            triangle.lineTo(c + QPointF(2.5, 0));
-            triangle.lineTo(c + QPointF(-2, 3.5));
-        }
-        triangle.closeSubpath();
-        painter->drawPath(triangle);
-        const QFont title = viewFont(11, QFont::DemiBold);
-        painter->setFont(title);
-        painter->setPen(colors.secondaryText);
-        const int titleWidth = QFontMetrics(title).horizontalAdvance(row.title);
-        const QRect titleRect = inner.adjusted(18, 0, 0, 0);
-        painter->drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft, row.title);
-        painter->setFont(monospacedFont(10, QFont::Medium));
-        painter->setPen(colors.tertiaryText);
-        painter->drawText(titleRect.adjusted(titleWidth + 6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                          QString::number(row.count));
+    case HookListRow::Kind::sampleGroup:
+        paintSampleGroup(painter, row, rect, colors, focused);
         break;
-    }
-    case HookListRow::Kind::hook: {
-        const GitHookEntry &entry = *row.hook;
-        const QRectF back = QRectF(rect).adjusted(5, 1, -5, -1);
-        if (index.data(HookListModel::SelectedRole).toBool()) {
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(colors.selection);
-            painter->drawRoundedRect(back, 6, 6);
-        }
-        if (focused) {
-            painter->setPen(QPen(colors.accent, 1));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(back.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        }
-        const QRectF inner = back.adjusted(10, 6, -10, -6);
-        paintKindIcon(*painter, entry, QRectF(inner.left() + 2, inner.center().y() - 6, 12, 12), colors);
-        const QString size = hookFileSize(entry.fileSize);
-        const QFont sizeFont = monospacedFont(10.5);
-        const double sizeWidth = QFontMetricsF(sizeFont).horizontalAdvance(size);
-        painter->setFont(sizeFont);
-        painter->setPen(colors.tertiaryText);
-        painter->drawText(inner, Qt::AlignVCenter | Qt::AlignRight, size);
-
-        const double left = inner.left() + 16 + 8;
-        const double textWidth = inner.right() - sizeWidth - 8 - left;
-        const QFont nameFont = monospacedFont(12.5);
-        const QFontMetricsF nameMetrics(nameFont);
-        const double linkWidth = entry.isSymlink ? 14 : 0;
-        const QString name = nameMetrics.elidedText(entry.name, Qt::ElideMiddle, textWidth - linkWidth);
-        const QRectF nameRect(left, inner.top(), textWidth, nameMetrics.height());
-        painter->setFont(nameFont);
-        painter->setPen(colors.primaryText);
-        painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, name);
-        if (entry.isSymlink) {
-            painter->setFont(viewFont(9.5));
-            painter->setPen(colors.secondaryText);
-            painter->drawText(QRectF(left + nameMetrics.horizontalAdvance(name) + 5, nameRect.top(), 12,
-                                     nameRect.height()),
-                              Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("\u21AA"));
-        }
-        const QFont lineFont = viewFont(10.5);
-        const QFontMetricsF lineMetrics(lineFont);
-        const QRectF lineRect(left, inner.bottom() - lineMetrics.height(), textWidth, lineMetrics.height());
-        const QString group = lineMetrics.elidedText(secondLine(entry), Qt::ElideRight, textWidth);
-        painter->setFont(lineFont);
-        painter->setPen(colors.secondaryText);
-        painter->drawText(lineRect, Qt::AlignLeft | Qt::AlignVCenter, group);
-        if (entry.isTrackedInRepo && entry.kind.value != GitHookKind::Case::frameworkConfig) {
-            painter->setFont(viewFont(10, QFont::Medium));
-            painter->setPen(colors.accent);
-            painter->drawText(lineRect.adjusted(lineMetrics.horizontalAdvance(group) + 6, 0, 0, 0),
-                              Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("\u00B7 Repo"));
-        }
+    case HookListRow::Kind::hook:
+        paintHookRow(painter, index, row, rect, colors, focused);
         break;
-    }
     }
     painter->restore();
 }

@@ -78,6 +78,11 @@ private:
     void buildHeader();
     QWidget *buildListPane();
     QWidget *buildDetailPane();
+    QWidget *buildDetailHeader(QWidget *parent);
+    QHBoxLayout *buildDetailActionRow(QWidget *header);
+    QWidget *buildDetailBody(QWidget *parent);
+    QWidget *buildPreviewPage(QWidget *parent);
+    void connectDetailActions();
     void render();
     void renderHeader();
     void renderList();

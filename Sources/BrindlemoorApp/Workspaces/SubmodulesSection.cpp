@@ -44,6 +44,59 @@ StatePresentation presentation(SubmoduleState state, const ViewColors &colors, T
     return {};
 }
 
+// The path and name, the URL, and the commit, state and tracked branch of one submodule.
+QLayout *submoduleTexts(const SubmoduleEntry &entry, const QString &stateText, const QColor &stateColor,
+                        const ViewColors &colors, ThemeAppearance appearance, QWidget *row)
+{
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *names = new QHBoxLayout;
+    names->setSpacing(6);
+    auto *path = new ElidedLabel(Qt::ElideMiddle, row);
+    path->setObjectName(QStringLiteral("submodulePath"));
+    path->setText(entry.path);
+    path->setAccessibleName(entry.path);
+    path->setFont(viewFont(13, QFont::DemiBold));
+    path->setColor(colors.primaryText);
+    names->addWidget(path);
+    if (entry.name != entry.path) {
+        auto *name = workspaceLabel(entry.name, viewFont(11), &ViewColors::secondaryText, row);
+        name->setObjectName(QStringLiteral("submoduleName"));
+        names->addWidget(name);
+    }
+    names->addStretch(1);
+    texts->addLayout(names);
+    if (!entry.url.isEmpty()) {
+        auto *url = new SelectableLabel(row);
+        url->setObjectName(QStringLiteral("submoduleURL"));
+        url->setLabelText(entry.url);
+        url->setAccessibleName(QStringLiteral("URL of ") + entry.path);
+        url->setFont(monospacedFont(11.5));
+        url->setTextColor(colors.secondaryText);
+        texts->addWidget(url);
+    }
+    auto *facts = new QHBoxLayout;
+    facts->setSpacing(6);
+    if (!entry.commitOID.isEmpty()) {
+        auto *oid = workspaceLabel(entry.shortOID(), monospacedFont(11), AppThemeColors::resolve(ThemeRole::hashText, appearance), row);
+        oid->setObjectName(QStringLiteral("shortOID"));
+        facts->addWidget(oid);
+    }
+    auto *status = workspaceLabel(entry.describe ? stateText + QStringLiteral(" \u00B7 ") + *entry.describe : stateText,
+                             viewFont(11), stateColor, row);
+    status->setObjectName(QStringLiteral("stateText"));
+    facts->addWidget(status);
+    if (entry.branch) {
+        auto *branch = workspaceLabel(QStringLiteral("tracks ") + *entry.branch, viewFont(11),
+                                 AppThemeColors::resolve(ThemeRole::tertiaryText, appearance), row);
+        branch->setObjectName(QStringLiteral("trackedBranch"));
+        facts->addWidget(branch);
+    }
+    facts->addStretch(1);
+    texts->addLayout(facts);
+    return texts;
+}
+
 } // namespace
 
 SubmodulesSection::SubmodulesSection(AppState &state, QWidget *parent)
@@ -156,54 +209,13 @@ QWidget *SubmodulesSection::makeRow(const SubmoduleEntry &entry, QWidget *parent
     icon->setAccessibleName(stateText);
     line->addWidget(icon, 0, Qt::AlignTop);
 
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *names = new QHBoxLayout;
-    names->setSpacing(6);
-    auto *path = new ElidedLabel(Qt::ElideMiddle, row);
-    path->setObjectName(QStringLiteral("submodulePath"));
-    path->setText(entry.path);
-    path->setAccessibleName(entry.path);
-    path->setFont(viewFont(13, QFont::DemiBold));
-    path->setColor(colors.primaryText);
-    names->addWidget(path);
-    if (entry.name != entry.path) {
-        auto *name = workspaceLabel(entry.name, viewFont(11), &ViewColors::secondaryText, row);
-        name->setObjectName(QStringLiteral("submoduleName"));
-        names->addWidget(name);
-    }
-    names->addStretch(1);
-    texts->addLayout(names);
-    if (!entry.url.isEmpty()) {
-        auto *url = new SelectableLabel(row);
-        url->setObjectName(QStringLiteral("submoduleURL"));
-        url->setLabelText(entry.url);
-        url->setAccessibleName(QStringLiteral("URL of ") + entry.path);
-        url->setFont(monospacedFont(11.5));
-        url->setTextColor(colors.secondaryText);
-        texts->addWidget(url);
-    }
-    auto *facts = new QHBoxLayout;
-    facts->setSpacing(6);
-    if (!entry.commitOID.isEmpty()) {
-        auto *oid = workspaceLabel(entry.shortOID(), monospacedFont(11), AppThemeColors::resolve(ThemeRole::hashText, appearance), row);
-        oid->setObjectName(QStringLiteral("shortOID"));
-        facts->addWidget(oid);
-    }
-    auto *status = workspaceLabel(entry.describe ? stateText + QStringLiteral(" \u00B7 ") + *entry.describe : stateText,
-                             viewFont(11), shown.textColor, row);
-    status->setObjectName(QStringLiteral("stateText"));
-    facts->addWidget(status);
-    if (entry.branch) {
-        auto *branch = workspaceLabel(QStringLiteral("tracks ") + *entry.branch, viewFont(11),
-                                 AppThemeColors::resolve(ThemeRole::tertiaryText, appearance), row);
-        branch->setObjectName(QStringLiteral("trackedBranch"));
-        facts->addWidget(branch);
-    }
-    facts->addStretch(1);
-    texts->addLayout(facts);
-    line->addLayout(texts, 1);
+    line->addLayout(submoduleTexts(entry, stateText, shown.textColor, colors, appearance, row), 1);
+    addRowButtons(entry, row, line);
+    return row;
+}
 
+void SubmodulesSection::addRowButtons(const SubmoduleEntry &entry, QWidget *row, QHBoxLayout *line)
+{
     const QPointer<AppState> window(&m_state);
     const QString entryPath = entry.path;
     if (!entry.canOpenAsRepository()) {
@@ -233,7 +245,6 @@ QWidget *SubmodulesSection::makeRow(const SubmoduleEntry &entry, QWidget *parent
         line->addWidget(update, 0, Qt::AlignTop);
         line->addWidget(open, 0, Qt::AlignTop);
     }
-    return row;
 }
 
 } // namespace brindlemoor

@@ -5,6 +5,7 @@
 
 #include <QGroupBox>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -27,6 +28,7 @@ protected:
 private:
     void render();
     [[nodiscard]] QWidget *makeRow(const SubmoduleEntry &entry, QWidget *parent);
+    void addRowButtons(const SubmoduleEntry &entry, QWidget *row, QHBoxLayout *line);
 
     AppState &m_state;
     QLabel *m_title;
