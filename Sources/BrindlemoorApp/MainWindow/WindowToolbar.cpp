@@ -104,7 +104,19 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     setContextMenuPolicy(Qt::PreventContextMenu);
     setAccessibleName(QStringLiteral("Toolbar"));
 
-    // Hub switch: services hub or repositories home.
+    addHubSwitch();
+    addNavigation();
+    addTitles();
+    addPaletteButton();
+    addSyncButtons();
+    addRepositoryActions();
+    addTools();
+    addSearchField();
+}
+
+// The hub switch: services hub or repositories home.
+void WindowToolbar::addHubSwitch()
+{
     QWidget *hub = group(this);
     QToolButton *services = addButton(hub, QStringLiteral("services"), QStringLiteral("person.2"),
                                       QStringLiteral("Services & Accounts Hub"), CommandId::servicesHub);
@@ -115,14 +127,20 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
         button->setCheckable(true);
     home->setChecked(true);
     addWidget(hub)->setText(menuTitle(QStringLiteral("Services & Repositories")));
+}
 
+void WindowToolbar::addNavigation()
+{
     QWidget *nav = group(this);
     addButton(nav, QStringLiteral("back"), QStringLiteral("chevron.left"), QStringLiteral("Back"), CommandId::navigateBack);
     addButton(nav, QStringLiteral("forward"), QStringLiteral("chevron.right"), QStringLiteral("Forward"),
               CommandId::navigateForward);
     addWidget(nav)->setText(QStringLiteral("Navigation"));
+}
 
-    // Title over subtitle.
+// The title over the subtitle.
+void WindowToolbar::addTitles()
+{
     auto *titles = new QWidget(this);
     auto *titleLayout = new QVBoxLayout(titles);
     titleLayout->setContentsMargins(10, 0, 10, 0);
@@ -144,14 +162,20 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     setTitles(QStringLiteral("Repositories"), QString());
     titles->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(titles);
+}
 
+void WindowToolbar::addPaletteButton()
+{
     QWidget *palette = group(this);
     QToolButton *quickActions = addButton(palette, QStringLiteral("quickActions"), QStringLiteral("command"),
                                           QStringLiteral("Command Palette & Quick Open (Ctrl+K)"), CommandId::commandPalette);
     quickActions->setAccessibleName(QStringLiteral("Quick Actions"));
     addWidget(palette)->setText(QStringLiteral("Quick Actions"));
+}
 
-    // Fetch, pull and push, with the sync menu on a right click.
+// Fetch, pull and push, with the sync menu on a right click.
+void WindowToolbar::addSyncButtons()
+{
     QWidget *sync = group(this);
     QToolButton *fetch = addButton(sync, QStringLiteral("fetch"), QStringLiteral("arrow.triangle.2.circlepath"),
                                    QStringLiteral("Fetch All Remotes (Ctrl+Shift+F)"), CommandId::fetchAll);
@@ -178,7 +202,11 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     }
     m_repoOnlyItems.append(addWidget(sync));
     m_repoOnlyItems.last()->setText(QStringLiteral("Sync"));
+}
 
+// Branch, stash and undo: shown only with a repository.
+void WindowToolbar::addRepositoryActions()
+{
     QWidget *branchBox = group(this);
     QToolButton *branch = addButton(branchBox, QStringLiteral("branch"), QStringLiteral("arrow.triangle.branch"),
                                     QStringLiteral("Create New Branch (Ctrl+B)"), CommandId::newBranch);
@@ -201,7 +229,10 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     undo->setText(QStringLiteral("Undo"));
     m_repoOnlyItems.append(addWidget(undoBox));
     m_repoOnlyItems.last()->setText(QStringLiteral("Undo"));
+}
 
+void WindowToolbar::addTools()
+{
     QWidget *tools = group(this);
     addButton(tools, QStringLiteral("refresh"), QStringLiteral("arrow.clockwise"),
               QStringLiteral("Refresh Repository (Ctrl+R)"), CommandId::refresh);
@@ -209,7 +240,10 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
                                         QStringLiteral("Toggle Git Command Log (Ctrl+Shift+L)"), CommandId::toggleTranscript);
     transcript->setAccessibleName(QStringLiteral("Git Command Log"));
     addWidget(tools);
+}
 
+void WindowToolbar::addSearchField()
+{
     m_searchField = new QLineEdit(this);
     // The clear button shows only over text, so it is made with the first: its style icon loads the
     // image plugins, which the window's first screen need not wait for.

@@ -62,6 +62,14 @@ signals:
     void commandRequested(brindlemoor::CommandId id);
 
 private:
+    void addHubSwitch();
+    void addNavigation();
+    void addTitles();
+    void addPaletteButton();
+    void addSyncButtons();
+    void addRepositoryActions();
+    void addTools();
+    void addSearchField();
     void enableSearchClearButton();
     // A button whose click asks for `id`, enabled while the registry says the command can run.
     QToolButton *addButton(QWidget *group, const QString &name, const QString &symbol, const QString &toolTip,
