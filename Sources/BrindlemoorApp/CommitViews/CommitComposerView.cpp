@@ -377,6 +377,21 @@ void CommitComposerView::render()
     m_commitButton->setEnabled(composer.canCommit());
     m_commitButton->updateGeometry();
 
+    renderPopovers();
+    // A row shown or hidden (the body on folding, the missing-subject hint after a commit, a warning)
+    // changes the height the composer needs. Hiding a row marks only the outer layout for a new
+    // measure; the rows' own layout would answer with the height it measured before.
+    m_fields->invalidate();
+    if (const int needed = preferredHeight(); needed != m_lastPreferredHeight) {
+        m_lastPreferredHeight = needed;
+        emit preferredHeightChanged();
+    }
+}
+
+// The options popover's boxes, and both popovers opened or closed as the state says.
+void CommitComposerView::renderPopovers()
+{
+    const CommitComposerState &composer = *m_composer;
     {
         const QSignalBlocker gpgBlocker(m_popoverGPG);
         const QSignalBlocker skipBlocker(m_popoverSkipHooks);
@@ -391,14 +406,6 @@ void CommitComposerView::render()
         openProfilePopover();
     else if (!composer.showProfilePopover && m_profilePopover && m_profilePopover->isVisible())
         m_profilePopover->hide();
-    // A row shown or hidden (the body on folding, the missing-subject hint after a commit, a warning)
-    // changes the height the composer needs. Hiding a row marks only the outer layout for a new
-    // measure; the rows' own layout would answer with the height it measured before.
-    m_fields->invalidate();
-    if (const int needed = preferredHeight(); needed != m_lastPreferredHeight) {
-        m_lastPreferredHeight = needed;
-        emit preferredHeightChanged();
-    }
 }
 
 void CommitComposerView::renderToolbar(const ViewColors &colors)

@@ -66,6 +66,7 @@ private:
     QWidget *buildCommitBar();
     void render();
     void renderToolbar(const ViewColors &colors);
+    void renderPopovers();
     void renderTemplatesMenu();
     void focusMoved(QWidget *now);
     void submitIfAllowed();

@@ -224,6 +224,51 @@ QString CoreTextDiffView::filePathForLine(const DiffLineIndex &line) const
     return m_document->files[line.fileIndex].displayPath();
 }
 
+namespace {
+
+// What the header lines of a lone file's diff say about it, for the summary of an empty diff.
+struct FileHeaderFacts {
+    bool isNew = false;
+    bool isDeleted = false;
+    bool isBinary = false;
+    QString mode;
+    QString renameFrom;
+    QString renameTo;
+
+    void read(const QString &text)
+    {
+        auto rest = [&text](QLatin1String prefix) { return text.mid(prefix.size()); };
+        if (text.startsWith(QLatin1String("new file mode "))) {
+            isNew = true;
+            mode = rest(QLatin1String("new file mode "));
+        } else if (text.startsWith(QLatin1String("deleted file mode "))) {
+            isDeleted = true;
+            mode = rest(QLatin1String("deleted file mode "));
+        } else if (text.startsWith(QLatin1String("Binary files ")) || text.startsWith(QLatin1String("GIT binary patch"))) {
+            isBinary = true;
+        } else if (text.startsWith(QLatin1String("rename from "))) {
+            renameFrom = rest(QLatin1String("rename from "));
+        } else if (text.startsWith(QLatin1String("rename to "))) {
+            renameTo = rest(QLatin1String("rename to "));
+        }
+    }
+
+    [[nodiscard]] QString summary() const
+    {
+        if (isBinary)
+            return QStringLiteral("Binary file changed");
+        if (!renameFrom.isEmpty() && !renameTo.isEmpty())
+            return QStringLiteral("Renamed ") + renameFrom + QStringLiteral(" → ") + renameTo;
+        if (isNew)
+            return mode.isEmpty() ? QStringLiteral("New file") : QStringLiteral("New file with mode ") + mode;
+        if (isDeleted)
+            return mode.isEmpty() ? QStringLiteral("Deleted file") : QStringLiteral("Deleted file (mode ") + mode + QLatin1Char(')');
+        return QStringLiteral("Modified file");
+    }
+};
+
+} // namespace
+
 void CoreTextDiffView::rebuildDisplayIndex()
 {
     m_visibleLineIndices.clear();
@@ -245,12 +290,7 @@ void CoreTextDiffView::rebuildDisplayIndex()
     const bool multi = document.files.size() > 1;
     qint64 insertions = 0;
     qint64 deletions = 0;
-    bool isNew = false;
-    bool isDeleted = false;
-    bool isBinary = false;
-    QString mode;
-    QString renameFrom;
-    QString renameTo;
+    FileHeaderFacts facts;
     const qint64 files = document.files.size();
     std::vector<bool> shownFiles(multi ? size_t(files) : 0, false);
     for (qint64 i = 0; i < document.lines.size(); ++i) {
@@ -279,42 +319,15 @@ void CoreTextDiffView::rebuildDisplayIndex()
                 }
                 break;
             }
-            const QString text = document.displayText(i, 256);
-            auto rest = [&text](QLatin1String prefix) { return text.mid(prefix.size()); };
-            if (text.startsWith(QLatin1String("new file mode "))) {
-                isNew = true;
-                mode = rest(QLatin1String("new file mode "));
-            } else if (text.startsWith(QLatin1String("deleted file mode "))) {
-                isDeleted = true;
-                mode = rest(QLatin1String("deleted file mode "));
-            } else if (text.startsWith(QLatin1String("Binary files ")) ||
-                       text.startsWith(QLatin1String("GIT binary patch"))) {
-                isBinary = true;
-            } else if (text.startsWith(QLatin1String("rename from "))) {
-                renameFrom = rest(QLatin1String("rename from "));
-            } else if (text.startsWith(QLatin1String("rename to "))) {
-                renameTo = rest(QLatin1String("rename to "));
-            }
+            facts.read(document.displayText(i, 256));
             break;
         }
         }
     }
     m_visibleLineIndices.resize(shownCount);
-    if (multi)
-        m_summaryLine1 = QString::number(document.files.size()) + QStringLiteral(" files changed");
-    else if (isBinary)
-        m_summaryLine1 = QStringLiteral("Binary file changed");
-    else if (!renameFrom.isEmpty() && !renameTo.isEmpty())
-        m_summaryLine1 = QStringLiteral("Renamed ") + renameFrom + QStringLiteral(" → ") + renameTo;
-    else if (isNew)
-        m_summaryLine1 = mode.isEmpty() ? QStringLiteral("New file") : QStringLiteral("New file with mode ") + mode;
-    else if (isDeleted)
-        m_summaryLine1 = mode.isEmpty() ? QStringLiteral("Deleted file")
-                                        : QStringLiteral("Deleted file (mode ") + mode + QLatin1Char(')');
-    else
-        m_summaryLine1 = QStringLiteral("Modified file");
+    m_summaryLine1 = multi ? QString::number(document.files.size()) + QStringLiteral(" files changed") : facts.summary();
 
-    if (!multi && isBinary)
+    if (!multi && facts.isBinary)
         m_summaryLine2 = QStringLiteral("Binary content cannot be shown as a text diff");
     else if (document.hunks.isEmpty() && insertions == 0 && deletions == 0)
         m_summaryLine2 = QStringLiteral("No text content changes");
@@ -655,46 +668,9 @@ void CoreTextDiffView::drawRow(QPainter &painter, qsizetype displayRow, qint64 i
     const DiffLineIndex &line = m_document->lines[i];
     const double y = rowTop(displayRow);
     const double width = std::max(m_documentSize.width(), visibleRect().right());
-    const QRectF rowRect(0, y, width, m_lineHeight);
     const bool selected = m_selectedLines.count(i) > 0;
-    const bool dark = m_look.theme.palette.isDark;
-    const double alpha = selected ? 0.95 : 0.66;
-
-    // Background.
-    switch (line.kind) {
-    case DiffLineKind::fileHeader:
-        painter.fillRect(rowRect, m_look.surface.chrome);
-        break;
-    case DiffLineKind::hunkHeader:
-        painter.fillRect(rowRect, hunkBarBackgroundColor(isReviewed(line.hunkIndex)));
-        painter.fillRect(QRectF(0, y, width, 0.5), m_look.surface.hairline);
-        painter.fillRect(QRectF(0, y + m_lineHeight - 0.5, width, 0.5), m_look.surface.hairline);
-        break;
-    case DiffLineKind::addition:
-        painter.fillRect(rowRect, withAlpha(m_look.theme.addedBackground, alpha));
-        break;
-    case DiffLineKind::deletion:
-        painter.fillRect(rowRect, withAlpha(m_look.theme.deletedBackground, alpha));
-        break;
-    case DiffLineKind::context:
-    case DiffLineKind::noNewlineMarker:
-        if (selected)
-            painter.fillRect(rowRect, withAlpha(m_look.theme.selection, 0.45));
-        break;
-    }
-    if (selected)
-        painter.fillRect(QRectF(0, y, 3, m_lineHeight), DiffTints::accent(palette()));
-
-    // Gutter.
-    if (line.kind != DiffLineKind::fileHeader && line.kind != DiffLineKind::hunkHeader) {
-        painter.setFont(m_gutterFont);
-        painter.setPen(m_look.surface.tertiaryText);
-        const double baseline = y + m_gutterTextInset + QFontMetricsF(m_gutterFont).ascent();
-        if (line.oldLineNumber > 0)
-            painter.drawText(QPointF(8, baseline), QString::asprintf("%4d", int(line.oldLineNumber)));
-        if (line.newLineNumber > 0)
-            painter.drawText(QPointF(m_gutterNewColumnX, baseline), QString::asprintf("%4d", int(line.newLineNumber)));
-    }
+    drawRowBackground(painter, line, y, width, selected);
+    drawGutter(painter, line, y);
 
     // Text.
     const bool header = line.kind == DiffLineKind::fileHeader || line.kind == DiffLineKind::hunkHeader;
@@ -731,30 +707,8 @@ void CoreTextDiffView::drawRow(QPainter &painter, qsizetype displayRow, qint64 i
     layout.endLayout();
     const double x = header ? 14 : m_gutterWidth + textPaddingLeft;
 
-    if (isChangedKind(line.kind) && textLine.isValid()) {
-        const QList<Utf16Range> ranges = intraLineRanges(i);
-        if (!ranges.isEmpty()) {
-            const bool added = line.kind == DiffLineKind::addition;
-            const QColor markBase = added ? m_look.theme.addedBackground : m_look.theme.deletedBackground;
-            const QColor mark = blendColor(markBase, added ? DiffTints::green(dark) : DiffTints::red(dark), dark ? 0.3 : 0.22);
-            QPainterPath path;
-            path.setFillRule(Qt::WindingFill);
-            const qint64 length = row.text.size();
-            for (const Utf16Range &range : ranges) {
-                const qint64 s = range.location + 1;
-                const qint64 e = std::min(s + range.length, length);
-                if (s >= e)
-                    continue;
-                const double x1 = textLine.cursorToX(int(s));
-                const double x2 = textLine.cursorToX(int(e));
-                path.addRoundedRect(QRectF(x + x1 - 1, y + 2, std::max(x2 - x1 + 2, 3.0), m_lineHeight - 4), 3, 3);
-            }
-            painter.save();
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.fillPath(path, mark);
-            painter.restore();
-        }
-    }
+    if (isChangedKind(line.kind) && textLine.isValid())
+        drawIntraLineMarks(painter, line, i, textLine, row.text.size(), x, y);
     if (textLine.isValid()) {
         // A hunk header's text stops short of its action pills, which would otherwise cover it in a
         // narrow view.
@@ -771,6 +725,79 @@ void CoreTextDiffView::drawRow(QPainter &painter, qsizetype displayRow, qint64 i
         drawTruncationBadge(painter, *row.badge, x + textLine.naturalTextWidth() + 10, y);
     if (line.kind == DiffLineKind::hunkHeader && line.hunkIndex >= 0)
         drawHunkHeaderActions(painter, line.hunkIndex, y);
+}
+
+// The row's fill by its kind, and the accent bar of a selected row.
+void CoreTextDiffView::drawRowBackground(QPainter &painter, const DiffLineIndex &line, double y, double width,
+                                         bool selected)
+{
+    const QRectF rowRect(0, y, width, m_lineHeight);
+    const double alpha = selected ? 0.95 : 0.66;
+    switch (line.kind) {
+    case DiffLineKind::fileHeader:
+        painter.fillRect(rowRect, m_look.surface.chrome);
+        break;
+    case DiffLineKind::hunkHeader:
+        painter.fillRect(rowRect, hunkBarBackgroundColor(isReviewed(line.hunkIndex)));
+        painter.fillRect(QRectF(0, y, width, 0.5), m_look.surface.hairline);
+        painter.fillRect(QRectF(0, y + m_lineHeight - 0.5, width, 0.5), m_look.surface.hairline);
+        break;
+    case DiffLineKind::addition:
+        painter.fillRect(rowRect, withAlpha(m_look.theme.addedBackground, alpha));
+        break;
+    case DiffLineKind::deletion:
+        painter.fillRect(rowRect, withAlpha(m_look.theme.deletedBackground, alpha));
+        break;
+    case DiffLineKind::context:
+    case DiffLineKind::noNewlineMarker:
+        if (selected)
+            painter.fillRect(rowRect, withAlpha(m_look.theme.selection, 0.45));
+        break;
+    }
+    if (selected)
+        painter.fillRect(QRectF(0, y, 3, m_lineHeight), DiffTints::accent(palette()));
+}
+
+// The old and new line numbers; header rows have none.
+void CoreTextDiffView::drawGutter(QPainter &painter, const DiffLineIndex &line, double y)
+{
+    if (line.kind == DiffLineKind::fileHeader || line.kind == DiffLineKind::hunkHeader)
+        return;
+    painter.setFont(m_gutterFont);
+    painter.setPen(m_look.surface.tertiaryText);
+    const double baseline = y + m_gutterTextInset + QFontMetricsF(m_gutterFont).ascent();
+    if (line.oldLineNumber > 0)
+        painter.drawText(QPointF(8, baseline), QString::asprintf("%4d", int(line.oldLineNumber)));
+    if (line.newLineNumber > 0)
+        painter.drawText(QPointF(m_gutterNewColumnX, baseline), QString::asprintf("%4d", int(line.newLineNumber)));
+}
+
+// The changed words of a changed line, marked under the text laid out in `textLine` at `x`.
+void CoreTextDiffView::drawIntraLineMarks(QPainter &painter, const DiffLineIndex &line, qint64 i,
+                                          const QTextLine &textLine, qint64 length, double x, double y)
+{
+    const QList<Utf16Range> ranges = intraLineRanges(i);
+    if (ranges.isEmpty())
+        return;
+    const bool dark = m_look.theme.palette.isDark;
+    const bool added = line.kind == DiffLineKind::addition;
+    const QColor markBase = added ? m_look.theme.addedBackground : m_look.theme.deletedBackground;
+    const QColor mark = blendColor(markBase, added ? DiffTints::green(dark) : DiffTints::red(dark), dark ? 0.3 : 0.22);
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (const Utf16Range &range : ranges) {
+        const qint64 s = range.location + 1;
+        const qint64 e = std::min(s + range.length, length);
+        if (s >= e)
+            continue;
+        const double x1 = textLine.cursorToX(int(s));
+        const double x2 = textLine.cursorToX(int(e));
+        path.addRoundedRect(QRectF(x + x1 - 1, y + 2, std::max(x2 - x1 + 2, 3.0), m_lineHeight - 4), 3, 3);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(path, mark);
+    painter.restore();
 }
 
 void CoreTextDiffView::drawTruncationBadge(QPainter &painter, const QString &text, double x, double y)

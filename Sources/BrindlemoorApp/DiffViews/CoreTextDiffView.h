@@ -26,6 +26,7 @@
 class QAccessibleInterface;
 class QMenu;
 class QTextLayout;
+class QTextLine;
 
 namespace brindlemoor {
 
@@ -173,6 +174,10 @@ private:
     void drawSummaryBanner(QPainter &painter);
     void drawEmptyState(QPainter &painter);
     void drawRow(QPainter &painter, qsizetype displayRow, qint64 lineIndex);
+    void drawRowBackground(QPainter &painter, const DiffLineIndex &line, double y, double width, bool selected);
+    void drawGutter(QPainter &painter, const DiffLineIndex &line, double y);
+    void drawIntraLineMarks(QPainter &painter, const DiffLineIndex &line, qint64 lineIndex, const QTextLine &textLine,
+                            qint64 length, double x, double y);
     void drawHunkHeaderActions(QPainter &painter, qint64 hunkIndex, double y);
     void drawPill(QPainter &painter, const QRectF &rect, const QColor &fill, const QColor &outline,
                   const QString &title, const QColor &titleColour);

@@ -774,21 +774,10 @@ double SideBySideColumnView::drawBadge(QPainter &painter, const QString &text, d
 
 void SideBySideColumnView::drawCell(QPainter &painter, const std::optional<SideBySideCell> &cell, const QRectF &rect)
 {
-    const DiffSurfaceColors &surface = m_owner.surface();
     const ResolvedDiffTheme &theme = m_owner.theme();
     const bool dark = theme.palette.isDark;
     if (!cell) {
-        painter.fillRect(rect, withAlpha(surface.chrome, 0.55));
-        painter.save();
-        painter.setClipRect(rect);
-        QPainterPath hatch;
-        for (double t = rect.left() - rect.height(); t < rect.right(); t += 7) {
-            hatch.moveTo(t, rect.bottom());
-            hatch.lineTo(t + rect.height(), rect.top());
-        }
-        painter.setPen(QPen(withAlpha(surface.hairline, 0.5), 0.75));
-        painter.drawPath(hatch);
-        painter.restore();
+        drawEmptyCell(painter, rect);
         return;
     }
     const DiffDocument &document = *m_owner.document();
@@ -796,27 +785,11 @@ void SideBySideColumnView::drawCell(QPainter &painter, const std::optional<SideB
         painter.fillRect(rect, withAlpha(theme.addedBackground, 0.66));
     else if (cell->kind == DiffLineKind::deletion)
         painter.fillRect(rect, withAlpha(theme.deletedBackground, 0.66));
-    const DiffFontMetrics &metrics = m_owner.metrics();
-    const double gutter = m_owner.gutterWidth();
-    if (cell->lineNumber > 0) {
-        painter.setFont(metrics.gutterFont);
-        painter.setPen(surface.tertiaryText);
-        const QString number = QString::number(cell->lineNumber);
-        const QFontMetricsF gutterMetrics(metrics.gutterFont);
-        painter.drawText(QPointF(gutter - 8 - gutterMetrics.horizontalAdvance(number),
-                                 rect.top() + metrics.gutterTextInset + gutterMetrics.ascent()),
-                         number);
-    }
-    painter.setFont(metrics.monoFont);
-    if (cell->kind == DiffLineKind::addition) {
-        painter.setPen(DiffTints::green(dark));
-        painter.drawText(QPointF(gutter + 4, rect.top() + metrics.monoBaseline), QStringLiteral("+"));
-    } else if (cell->kind == DiffLineKind::deletion) {
-        painter.setPen(DiffTints::red(dark));
-        painter.drawText(QPointF(gutter + 4, rect.top() + metrics.monoBaseline), QStringLiteral("−"));
-    }
+    drawCellGutter(painter, *cell, rect);
     const DiffRenderedLine rendered = document.renderedLine(cell->lineIndex, SyntaxHighlightedText::drawByteLimit);
     const QString content = rendered.text.isEmpty() ? QString() : rendered.text.mid(1);
+    const DiffFontMetrics &metrics = m_owner.metrics();
+    const double gutter = m_owner.gutterWidth();
     const qint64 tabWidth = m_owner.tabWidth();
     const bool invisibles = m_owner.showInvisibleCharacters();
     const auto spans = m_owner.spans(m_side).constFind(cell->lineIndex);
@@ -874,6 +847,49 @@ void SideBySideColumnView::drawCell(QPainter &painter, const std::optional<SideB
         x = drawBadge(painter, *badge, x, rect.top()) + 6;
     if (cell->hasNoNewlineMarker)
         drawBadge(painter, QStringLiteral("No newline at end of file"), x, rect.top());
+}
+
+// A side with no line: a hatched fill.
+void SideBySideColumnView::drawEmptyCell(QPainter &painter, const QRectF &rect)
+{
+    const DiffSurfaceColors &surface = m_owner.surface();
+    painter.fillRect(rect, withAlpha(surface.chrome, 0.55));
+    painter.save();
+    painter.setClipRect(rect);
+    QPainterPath hatch;
+    for (double t = rect.left() - rect.height(); t < rect.right(); t += 7) {
+        hatch.moveTo(t, rect.bottom());
+        hatch.lineTo(t + rect.height(), rect.top());
+    }
+    painter.setPen(QPen(withAlpha(surface.hairline, 0.5), 0.75));
+    painter.drawPath(hatch);
+    painter.restore();
+}
+
+// The line number and the "+" or "−" before the text.
+void SideBySideColumnView::drawCellGutter(QPainter &painter, const SideBySideCell &cell, const QRectF &rect)
+{
+    const DiffSurfaceColors &surface = m_owner.surface();
+    const bool dark = m_owner.theme().palette.isDark;
+    const DiffFontMetrics &metrics = m_owner.metrics();
+    const double gutter = m_owner.gutterWidth();
+    if (cell.lineNumber > 0) {
+        painter.setFont(metrics.gutterFont);
+        painter.setPen(surface.tertiaryText);
+        const QString number = QString::number(cell.lineNumber);
+        const QFontMetricsF gutterMetrics(metrics.gutterFont);
+        painter.drawText(QPointF(gutter - 8 - gutterMetrics.horizontalAdvance(number),
+                                 rect.top() + metrics.gutterTextInset + gutterMetrics.ascent()),
+                         number);
+    }
+    painter.setFont(metrics.monoFont);
+    if (cell.kind == DiffLineKind::addition) {
+        painter.setPen(DiffTints::green(dark));
+        painter.drawText(QPointF(gutter + 4, rect.top() + metrics.monoBaseline), QStringLiteral("+"));
+    } else if (cell.kind == DiffLineKind::deletion) {
+        painter.setPen(DiffTints::red(dark));
+        painter.drawText(QPointF(gutter + 4, rect.top() + metrics.monoBaseline), QStringLiteral("−"));
+    }
 }
 
 // MARK: header strip

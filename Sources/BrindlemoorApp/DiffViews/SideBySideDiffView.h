@@ -169,6 +169,8 @@ private:
     [[nodiscard]] std::optional<Pill> pillAt(QPointF viewportPoint) const;
     void drawHunkHeader(QPainter &painter, const SideBySideRow &row, const QRectF &rect);
     void drawCell(QPainter &painter, const std::optional<SideBySideCell> &cell, const QRectF &rect);
+    void drawEmptyCell(QPainter &painter, const QRectF &rect);
+    void drawCellGutter(QPainter &painter, const SideBySideCell &cell, const QRectF &rect);
     double drawBadge(QPainter &painter, const QString &text, double x, double y);
     void updateScrollBars();
 

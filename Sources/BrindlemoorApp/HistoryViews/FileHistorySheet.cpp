@@ -172,19 +172,12 @@ public:
         const FileHistoryEntry *entry = entryAt(index);
         if (!entry || event->type() != QEvent::ToolTip)
             return false;
-        const HistoryRowGeometry geometry = historyRowGeometry(option.rect, hasNote(*entry));
-        if (geometry.badge.contains(event->pos()))
-            QToolTip::showText(event->globalPos(), FileHistoryModel::statusHelp(*entry), view);
-        else
-            QToolTip::hideText();
-        return true;
+        return HistoryViewStyle::showAreaTip(event, view, historyRowGeometry(option.rect, hasNote(*entry)).badge,
+                                             FileHistoryModel::statusHelp(*entry));
     }
 
 private:
-    [[nodiscard]] const FileHistoryEntry *entryAt(const QModelIndex &index) const
-    {
-        return index.isValid() && index.row() < m_model.entries().size() ? &m_model.entries()[index.row()] : nullptr;
-    }
+    [[nodiscard]] const FileHistoryEntry *entryAt(const QModelIndex &index) const { return m_model.entryAt(index); }
     [[nodiscard]] bool hasNote(const FileHistoryEntry &entry) const { return !m_model.sheet().pathNote(entry).isEmpty(); }
 
     const FileHistoryModel &m_model;

@@ -1,8 +1,11 @@
 #include "HistoryViews/HistoryViewStyle.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
@@ -70,6 +73,15 @@ void paintRowSelection(QPainter &painter, const QStyleOptionViewItem &option, co
     painter.setPen(Qt::NoPen);
     painter.setBrush(emphasized ? colors.selection : colors.selectionUnfocused);
     painter.drawRoundedRect(QRectF(option.rect).adjusted(4, 1, -4, -1), 6, 6);
+}
+
+bool showAreaTip(QHelpEvent *event, QAbstractItemView *view, const QRectF &area, const QString &tip)
+{
+    if (area.contains(event->pos()))
+        QToolTip::showText(event->globalPos(), tip, view);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 } // namespace brindlemoor::HistoryViewStyle

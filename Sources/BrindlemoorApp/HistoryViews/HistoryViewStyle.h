@@ -7,7 +7,10 @@
 #include <QColor>
 #include <QString>
 
+class QAbstractItemView;
+class QHelpEvent;
 class QPainter;
+class QRectF;
 class QStyleOptionViewItem;
 
 namespace brindlemoor::HistoryViewStyle {
@@ -25,5 +28,8 @@ namespace brindlemoor::HistoryViewStyle {
 // A selected row's rounded backdrop: the selection colour while its list has the focus, the
 // unfocused selection colour otherwise; nothing for a row that is not selected.
 void paintRowSelection(QPainter &painter, const QStyleOptionViewItem &option, const ViewColors &colors);
+
+// A row's tooltip, `tip` over `area` of the row and none elsewhere; the event is handled either way.
+bool showAreaTip(QHelpEvent *event, QAbstractItemView *view, const QRectF &area, const QString &tip);
 
 } // namespace brindlemoor::HistoryViewStyle

@@ -217,20 +217,13 @@ public:
         const ReflogEntry *entry = entryAt(index);
         if (!entry || event->type() != QEvent::ToolTip)
             return false;
-        const RowGeometry geometry = rowGeometry(option.rect, *entry, QDateTime::currentDateTimeUtc());
-        if (!geometry.date.contains(event->pos())) {
-            QToolTip::hideText();
-            return true;
-        }
-        QToolTip::showText(event->globalPos(), CommitDateText::full(entry->date), view);
-        return true;
+        return HistoryViewStyle::showAreaTip(event, view,
+                                             rowGeometry(option.rect, *entry, QDateTime::currentDateTimeUtc()).date,
+                                             CommitDateText::full(entry->date));
     }
 
 private:
-    [[nodiscard]] const ReflogEntry *entryAt(const QModelIndex &index) const
-    {
-        return index.isValid() && index.row() < m_model.entries().size() ? &m_model.entries()[index.row()] : nullptr;
-    }
+    [[nodiscard]] const ReflogEntry *entryAt(const QModelIndex &index) const { return m_model.entryAt(index); }
 
     const ReflogEntryModel &m_model;
 };

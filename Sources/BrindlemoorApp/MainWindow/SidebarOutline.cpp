@@ -238,6 +238,63 @@ QSize SidebarNodeDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
     return {option.rect.width(), twoLines ? worktreeRowHeight : sidebarRowHeight};
 }
 
+namespace {
+
+// A worktree's two lines: its folder's name beside its icon (and a lock), its branch below.
+void paintWorktreeRow(QPainter &painter, const SidebarNode &node, const WorktreeInfo &worktree, bool isCurrent,
+                      const QRect &rect, const ViewColors &colors)
+{
+    const QRect icon(rect.left() + 4, rect.top() + 5, 15, 15);
+    drawIcon(painter, isCurrent ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("square.stack.3d.up"),
+             isCurrent ? systemBlue(colors) : colors.secondaryText, icon);
+    int titleRight = rect.right() - 8;
+    if (worktree.isLocked) {
+        const QRect lock(rect.right() - 8 - 11, icon.center().y() - 5, 11, 11);
+        drawIcon(painter, QStringLiteral("lock.fill"), colors.tertiaryText, lock);
+        titleRight = lock.left() - 4;
+    }
+    const int titleLeft = icon.right() + 1 + 6;
+    const QRect titleBox(titleLeft, icon.center().y() - 9, titleRight - titleLeft, 18);
+    drawElided(painter, SidebarItemModel::title(node), viewFont(12.5, isCurrent ? QFont::DemiBold : QFont::Normal),
+               colors.primaryText, titleBox);
+    const QRect branchIcon(titleLeft, titleBox.bottom() + 3, 11, 11);
+    drawIcon(painter, QStringLiteral("arrow.triangle.branch"), colors.tertiaryText, branchIcon);
+    const int lineLeft = branchIcon.right() + 1 + 3;
+    drawElided(painter, worktree.shortBranchName(), viewFont(11), colors.secondaryText,
+               QRect(lineLeft, branchIcon.center().y() - 8, rect.right() - 8 - lineLeft, 16), Qt::ElideMiddle);
+}
+
+// The badge at the row's trailing end (the current branch's in a filled box); returns where the
+// title must end.
+int paintBadge(QPainter &painter, const QString &badge, bool headBadge, const QFont &badgeFont, const QRect &rect,
+               const ViewColors &colors)
+{
+    int titleRight = rect.right() - 10;
+    if (headBadge) {
+        const QFont headFont = viewFont(10, QFont::Bold);
+        const QFontMetrics metrics(headFont);
+        const QSize size(metrics.horizontalAdvance(badge) + 12, metrics.height() + 4);
+        const QRect fill(rect.right() - 10 - size.width(), rect.center().y() - size.height() / 2 + 1, size.width(),
+                         size.height());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(SidebarNodeDelegate::headBadgeFill(colors.isDark));
+        painter.drawRoundedRect(fill, 4, 4);
+        painter.setFont(headFont);
+        painter.setPen(colors.primaryText);
+        painter.drawText(fill, Qt::AlignCenter, badge);
+        titleRight = fill.left() - 6;
+    } else if (!badge.isEmpty()) {
+        const QFontMetrics metrics(badgeFont);
+        const int width = metrics.horizontalAdvance(badge);
+        const QRect box(rect.right() - 10 - width, rect.top(), width, rect.height());
+        drawElided(painter, badge, badgeFont, colors.secondaryText, box, Qt::ElideNone, Qt::AlignRight);
+        titleRight = box.left() - 6;
+    }
+    return titleRight;
+}
+
+} // namespace
+
 void SidebarNodeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const SidebarNode *node = SidebarItemModel::nodeAt(index);
@@ -271,24 +328,7 @@ void SidebarNodeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     if (const auto *worktree = std::get_if<WorktreeInfo>(&node->payload)) {
         const std::optional<QString> root = openWorktreeRoot(m_state);
         const bool isCurrent = root && *root == worktree->path;
-        const QRect icon(rect.left() + 4, rect.top() + 5, 15, 15);
-        drawIcon(*painter, isCurrent ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("square.stack.3d.up"),
-                 isCurrent ? systemBlue(colors) : colors.secondaryText, icon);
-        int titleRight = rect.right() - 8;
-        if (worktree->isLocked) {
-            const QRect lock(rect.right() - 8 - 11, icon.center().y() - 5, 11, 11);
-            drawIcon(*painter, QStringLiteral("lock.fill"), colors.tertiaryText, lock);
-            titleRight = lock.left() - 4;
-        }
-        const int titleLeft = icon.right() + 1 + 6;
-        const QRect titleBox(titleLeft, icon.center().y() - 9, titleRight - titleLeft, 18);
-        drawElided(*painter, SidebarItemModel::title(*node), viewFont(12.5, isCurrent ? QFont::DemiBold : QFont::Normal),
-                   colors.primaryText, titleBox);
-        const QRect branchIcon(titleLeft, titleBox.bottom() + 3, 11, 11);
-        drawIcon(*painter, QStringLiteral("arrow.triangle.branch"), colors.tertiaryText, branchIcon);
-        const int lineLeft = branchIcon.right() + 1 + 3;
-        drawElided(*painter, worktree->shortBranchName(), viewFont(11), colors.secondaryText,
-                   QRect(lineLeft, branchIcon.center().y() - 8, rect.right() - 8 - lineLeft, 16), Qt::ElideMiddle);
+        paintWorktreeRow(*painter, *node, *worktree, isCurrent, rect, colors);
         painter->restore();
         return;
     }
@@ -327,27 +367,7 @@ void SidebarNodeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 
     const QRect icon(rect.left() + 4, rect.center().y() - 7, 16, 16);
     drawIcon(*painter, symbol, tint, icon);
-    int titleRight = rect.right() - 10;
-    if (headBadge) {
-        const QFont headFont = viewFont(10, QFont::Bold);
-        const QFontMetrics metrics(headFont);
-        const QSize size(metrics.horizontalAdvance(badge) + 12, metrics.height() + 4);
-        const QRect fill(rect.right() - 10 - size.width(), rect.center().y() - size.height() / 2 + 1, size.width(),
-                         size.height());
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(headBadgeFill(colors.isDark));
-        painter->drawRoundedRect(fill, 4, 4);
-        painter->setFont(headFont);
-        painter->setPen(colors.primaryText);
-        painter->drawText(fill, Qt::AlignCenter, badge);
-        titleRight = fill.left() - 6;
-    } else if (!badge.isEmpty()) {
-        const QFontMetrics metrics(badgeFont);
-        const int width = metrics.horizontalAdvance(badge);
-        const QRect box(rect.right() - 10 - width, rect.top(), width, rect.height());
-        drawElided(*painter, badge, badgeFont, colors.secondaryText, box, Qt::ElideNone, Qt::AlignRight);
-        titleRight = box.left() - 6;
-    }
+    const int titleRight = paintBadge(*painter, badge, headBadge, badgeFont, rect, colors);
     const int titleLeft = icon.right() + 1 + 6;
     drawElided(*painter, SidebarItemModel::title(*node), titleFont, titleColor,
                QRect(titleLeft, rect.top(), titleRight - titleLeft, rect.height()));

@@ -21,6 +21,11 @@ public:
         endResetModel();
     }
     [[nodiscard]] const QList<Entry> &entries() const { return m_entries; }
+    // The row's record; none for an index outside the rows.
+    [[nodiscard]] const Entry *entryAt(const QModelIndex &index) const
+    {
+        return index.isValid() && index.row() < m_entries.size() ? &m_entries[index.row()] : nullptr;
+    }
 
     [[nodiscard]] int rowCount(const QModelIndex &parent) const override
     {

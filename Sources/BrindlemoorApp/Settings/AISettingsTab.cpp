@@ -74,20 +74,7 @@ QWidget *makeAISettingsTab(AppState &state, QWidget *parent)
     box->setFrameShape(QFrame::StyledPanel);
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(1, 1, 1, 1);
-    boxLayout->addWidget(new NamedTextListEditor(
-        state, texts,
-        [](const AppPreferences &preferences) {
-            QList<NamedTextItem> items;
-            for (const AIPromptPreset &each : preferences.aiPromptPresets)
-                items.append({each.id, each.name, each.prompt, each.isDefault});
-            return items;
-        },
-        [](AppPreferences &preferences, const QList<NamedTextItem> &items) {
-            preferences.aiPromptPresets.clear();
-            for (const NamedTextItem &each : items)
-                preferences.aiPromptPresets.append({each.id, each.name, each.text, each.isDefault});
-        },
-        box));
+    boxLayout->addWidget(recordListEditor(state, texts, &AppPreferences::aiPromptPresets, &AIPromptPreset::prompt, box));
     column->addWidget(box, 1);
     return page;
 }

@@ -1,8 +1,9 @@
 #include "Settings/EditorSettingsTab.h"
 
 #include "Settings/SettingsForm.h"
-#include "Theme/ViewTheme.h"
 #include "Theme/FormLayout.h"
+#include "Theme/SharedWidgets.h"
+#include "Theme/ViewTheme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,14 +27,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = ViewColors::from(palette()).primaryText;
-        fill.setAlphaF(0.08);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 5, 5);
-        painter.fillPath(path, fill);
-        painter.end();
+        paintFaintGround(*this, 0.08, 5);
         QLabel::paintEvent(event);
     }
 };

@@ -44,14 +44,7 @@ public:
     [[nodiscard]] QString shownText() const { return m_text->text(); }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 6, 6);
-        painter.fillPath(path, withAlpha(ViewColors::from(palette()).primaryText, 0.06));
-    }
+    void paintEvent(QPaintEvent *) override { paintFaintGround(*this, 0.06, 6); }
 
 private:
     ElidedLabel *m_text;

@@ -24,22 +24,6 @@ namespace brindlemoor {
 
 namespace {
 
-// The filter field's faint rounded ground.
-class FilterGround final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 6, 6);
-        painter.fillPath(path, withAlpha(ViewColors::from(palette()).primaryText, 0.06));
-    }
-};
-
 // Redraws the rows once a theme change reached every child.
 class KeybindingsThemeWatch final : public QObject {
 public:
@@ -101,7 +85,7 @@ QWidget *KeybindingsSettingsTab::buildTopBar()
 {
     auto *top = new QWidget(this);
     QHBoxLayout *topRow = rowLayout(top, 10, {20, 12, 20, 12});
-    auto *ground = new FilterGround(top);
+    auto *ground = new FaintCard(top, 0.06, 6);
     QHBoxLayout *groundRow = rowLayout(ground, 6, {8, 5, 8, 5});
     auto *glass = new QLabel(ground);
     glass->setPixmap(windowSymbolPixmap(QStringLiteral("magnifyingglass"), ViewColors::from(palette()).secondaryText, 13,
@@ -144,14 +128,14 @@ QWidget *KeybindingsSettingsTab::buildList()
         m_sections.append({group, header});
         for (const ShortcutAction action : actions)
             if (category(action) == group)
-                addActionRow(action, list, rows);
+                rows->addWidget(buildActionRow(action, list));
     }
     rows->addStretch(1);
     scroll->setWidget(list);
     return scroll;
 }
 
-void KeybindingsSettingsTab::addActionRow(ShortcutAction action, QWidget *list, QVBoxLayout *rows)
+QWidget *KeybindingsSettingsTab::buildActionRow(ShortcutAction action, QWidget *list)
 {
     auto *widget = new QWidget(list);
     QHBoxLayout *line = rowLayout(widget, 10, {0, 2, 0, 2});
@@ -175,7 +159,6 @@ void KeybindingsSettingsTab::addActionRow(ShortcutAction action, QWidget *list, 
     reset->setToolTip(QStringLiteral("Reset to default (") + defaultCombo(action).displayString()
                       + QStringLiteral(")"));
     line->addWidget(reset);
-    rows->addWidget(widget);
     m_rows.append({action, widget, conflict, pill, reset});
 
     pill->onStartRecording = [this, action] { setRecording(action); };
@@ -188,6 +171,7 @@ void KeybindingsSettingsTab::addActionRow(ShortcutAction action, QWidget *list, 
         setRecording(std::nullopt);
         m_state.updatePreferences([action](AppPreferences &preferences) { preferences.resetKeybinding(action); });
     });
+    return widget;
 }
 
 QWidget *KeybindingsSettingsTab::buildFooter()

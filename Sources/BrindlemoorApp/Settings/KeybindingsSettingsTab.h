@@ -14,7 +14,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-class QVBoxLayout;
 
 namespace brindlemoor {
 
@@ -46,7 +45,7 @@ public:
 private:
     [[nodiscard]] QWidget *buildTopBar();
     [[nodiscard]] QWidget *buildList();
-    void addActionRow(ShortcutAction action, QWidget *list, QVBoxLayout *rows);
+    [[nodiscard]] QWidget *buildActionRow(ShortcutAction action, QWidget *list);
     [[nodiscard]] QWidget *buildFooter();
     struct Row {
         ShortcutAction action;

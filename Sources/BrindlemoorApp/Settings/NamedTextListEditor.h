@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -74,5 +75,35 @@ private:
     QPushButton *m_save = nullptr;
     QPushButton *m_default = nullptr;
 };
+
+// The editor of one list of the preferences whose records are an id, a name, a text (`text`) and a
+// default flag.
+template <class Record>
+[[nodiscard]] NamedTextListEditor *recordListEditor(AppState &state, NamedTextListTexts texts,
+                                                    QList<Record> AppPreferences::*list, QString Record::*text,
+                                                    QWidget *parent)
+{
+    return new NamedTextListEditor(
+        state, std::move(texts),
+        [list, text](const AppPreferences &preferences) {
+            QList<NamedTextItem> items;
+            for (const Record &each : preferences.*list)
+                items.append({each.id, each.name, each.*text, each.isDefault});
+            return items;
+        },
+        [list, text](AppPreferences &preferences, const QList<NamedTextItem> &items) {
+            QList<Record> &records = preferences.*list;
+            records.clear();
+            for (const NamedTextItem &each : items) {
+                Record record;
+                record.id = each.id;
+                record.name = each.name;
+                record.*text = each.text;
+                record.isDefault = each.isDefault;
+                records.append(record);
+            }
+        },
+        parent);
+}
 
 } // namespace brindlemoor

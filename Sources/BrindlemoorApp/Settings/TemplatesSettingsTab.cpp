@@ -24,21 +24,8 @@ QWidget *makeTemplatesSettingsTab(AppState &state, QWidget *parent)
     texts.isDefaultTitle = QStringLiteral("Default Template");
     texts.newName = QStringLiteral("New Template");
     texts.newText = QStringLiteral("feat(scope): summary\n\n- Detail");
-    column->addWidget(new NamedTextListEditor(
-                          state, texts,
-                          [](const AppPreferences &preferences) {
-                              QList<NamedTextItem> items;
-                              for (const CommitTemplate &each : preferences.commitTemplates)
-                                  items.append({each.id, each.name, each.content, each.isDefault});
-                              return items;
-                          },
-                          [](AppPreferences &preferences, const QList<NamedTextItem> &items) {
-                              preferences.commitTemplates.clear();
-                              for (const NamedTextItem &each : items)
-                                  preferences.commitTemplates.append({each.id, each.name, each.text, each.isDefault});
-                          },
-                          page),
-                      1);
+    column->addWidget(
+        recordListEditor(state, texts, &AppPreferences::commitTemplates, &CommitTemplate::content, page), 1);
     column->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, page));
     auto *footer = new QLabel(QStringLiteral("Use commit templates for consistent commit messages — pick any template "
                                              "directly in the Commit Composer."),

@@ -395,17 +395,23 @@ QToolButton *feedbackFooterButton(QWidget *parent)
     return button;
 }
 
-FaintCard::FaintCard(QWidget *parent, qreal opacity) : QWidget(parent), m_opacity(opacity) {}
+void paintFaintGround(QWidget &widget, qreal opacity, qreal radius)
+{
+    QPainter painter(&widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(widget.rect()), radius, radius);
+    painter.fillPath(path, withAlpha(ViewColors::from(widget.palette()).primaryText, opacity));
+}
+
+FaintCard::FaintCard(QWidget *parent, qreal opacity, qreal radius)
+    : QWidget(parent), m_opacity(opacity), m_radius(radius)
+{
+}
 
 void FaintCard::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = ViewColors::from(palette()).primaryText;
-    fill.setAlphaF(m_opacity);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(path, fill);
+    paintFaintGround(*this, m_opacity, m_radius);
 }
 
 } // namespace brindlemoor

@@ -83,16 +83,21 @@ private:
     [[nodiscard]] QRect textRect() const;
 };
 
+// Fills `widget` with the text colour at `opacity`, its corners rounded by `radius`: a faint ground
+// that reads in light and dark.
+void paintFaintGround(QWidget &widget, qreal opacity, qreal radius);
+
 // A card's faint rounded background in the text colour, so it reads in light and dark.
 class FaintCard final : public QWidget {
 public:
-    explicit FaintCard(QWidget *parent = nullptr, qreal opacity = 0.04);
+    explicit FaintCard(QWidget *parent = nullptr, qreal opacity = 0.04, qreal radius = 8);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     qreal m_opacity;
+    qreal m_radius;
 };
 
 // A rounded box on the canvas colour around an input; its border is the accent while something
