@@ -97,6 +97,40 @@ QLayout *submoduleTexts(const SubmoduleEntry &entry, const QString &stateText, c
     return texts;
 }
 
+// Initialize for a submodule not checked out; otherwise update and open.
+void addRowButtons(AppState &state, const SubmoduleEntry &entry, QWidget *row, QHBoxLayout *line)
+{
+    const QPointer<AppState> window(&state);
+    const QString entryPath = entry.path;
+    if (!entry.canOpenAsRepository()) {
+        auto *initialize = workspaceButton(QStringLiteral("Initialize"), QStringLiteral("Initialize ") + entry.path, row);
+        initialize->setObjectName(QStringLiteral("initializeButton"));
+        QObject::connect(initialize, &QPushButton::clicked, initialize, [window, entryPath] {
+            if (window)
+                window->submodules().performSubmoduleAction(SubmoduleAction::initialize, {entryPath});
+        });
+        line->addWidget(initialize, 0, Qt::AlignTop);
+    } else {
+        auto *update = workspaceButton(QStringLiteral("Update"), QStringLiteral("Update ") + entry.path, row);
+        update->setObjectName(QStringLiteral("updateButton"));
+        update->setToolTip(QStringLiteral("Check out the commit the superproject records (recursive)"));
+        QObject::connect(update, &QPushButton::clicked, update, [window, entryPath] {
+            if (window)
+                window->submodules().performSubmoduleAction(SubmoduleAction::update, {entryPath});
+        });
+        auto *open = workspaceButton(QStringLiteral("Open"), QStringLiteral("Open ") + entry.path, row);
+        open->setObjectName(QStringLiteral("openButton"));
+        open->setToolTip(QStringLiteral("Open the submodule as its own repository"));
+        const SubmoduleEntry opened = entry;
+        QObject::connect(open, &QPushButton::clicked, open, [window, opened] {
+            if (window)
+                window->submodules().openSubmoduleAsRepository(opened);
+        });
+        line->addWidget(update, 0, Qt::AlignTop);
+        line->addWidget(open, 0, Qt::AlignTop);
+    }
+}
+
 } // namespace
 
 SubmodulesSection::SubmodulesSection(AppState &state, QWidget *parent)
@@ -210,41 +244,8 @@ QWidget *SubmodulesSection::makeRow(const SubmoduleEntry &entry, QWidget *parent
     line->addWidget(icon, 0, Qt::AlignTop);
 
     line->addLayout(submoduleTexts(entry, stateText, shown.textColor, colors, appearance, row), 1);
-    addRowButtons(entry, row, line);
+    addRowButtons(m_state, entry, row, line);
     return row;
-}
-
-void SubmodulesSection::addRowButtons(const SubmoduleEntry &entry, QWidget *row, QHBoxLayout *line)
-{
-    const QPointer<AppState> window(&m_state);
-    const QString entryPath = entry.path;
-    if (!entry.canOpenAsRepository()) {
-        auto *initialize = workspaceButton(QStringLiteral("Initialize"), QStringLiteral("Initialize ") + entry.path, row);
-        initialize->setObjectName(QStringLiteral("initializeButton"));
-        connect(initialize, &QPushButton::clicked, this, [window, entryPath] {
-            if (window)
-                window->submodules().performSubmoduleAction(SubmoduleAction::initialize, {entryPath});
-        });
-        line->addWidget(initialize, 0, Qt::AlignTop);
-    } else {
-        auto *update = workspaceButton(QStringLiteral("Update"), QStringLiteral("Update ") + entry.path, row);
-        update->setObjectName(QStringLiteral("updateButton"));
-        update->setToolTip(QStringLiteral("Check out the commit the superproject records (recursive)"));
-        connect(update, &QPushButton::clicked, this, [window, entryPath] {
-            if (window)
-                window->submodules().performSubmoduleAction(SubmoduleAction::update, {entryPath});
-        });
-        auto *open = workspaceButton(QStringLiteral("Open"), QStringLiteral("Open ") + entry.path, row);
-        open->setObjectName(QStringLiteral("openButton"));
-        open->setToolTip(QStringLiteral("Open the submodule as its own repository"));
-        const SubmoduleEntry opened = entry;
-        connect(open, &QPushButton::clicked, this, [window, opened] {
-            if (window)
-                window->submodules().openSubmoduleAsRepository(opened);
-        });
-        line->addWidget(update, 0, Qt::AlignTop);
-        line->addWidget(open, 0, Qt::AlignTop);
-    }
 }
 
 } // namespace brindlemoor

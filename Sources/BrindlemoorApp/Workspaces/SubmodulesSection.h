@@ -5,7 +5,6 @@
 
 #include <QGroupBox>
 
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -28,7 +27,6 @@ protected:
 private:
     void render();
     [[nodiscard]] QWidget *makeRow(const SubmoduleEntry &entry, QWidget *parent);
-    void addRowButtons(const SubmoduleEntry &entry, QWidget *row, QHBoxLayout *line);
 
     AppState &m_state;
     QLabel *m_title;
