@@ -230,9 +230,8 @@ void RemoteRepositoryRowView::applyColors()
     for (const auto &[label, role] : std::as_const(m_texts))
         setRepositoryLabelColor(label, repositoryTextColor(colors, role));
     if (m_pill) {
-        const QColor blue = colors.isDark ? QColor(10, 132, 255) : QColor(0, 122, 255);
         m_pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 7px; padding: 1px 6px; }")
-                                  .arg(blue.name(), withAlpha(blue, 0.16).name(QColor::HexArgb)));
+                                  .arg(colors.accent.name(), withAlpha(colors.accent, 0.16).name(QColor::HexArgb)));
     }
     if (m_open)
         m_open->setIcon(windowSymbolIcon(QStringLiteral("arrow.up.right.square"), &ViewColors::secondaryText, 15));

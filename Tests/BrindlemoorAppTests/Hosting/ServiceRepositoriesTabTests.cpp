@@ -111,8 +111,9 @@ TEST(ServiceRepositoriesRow, ShowsLockProjectDateAndForkTogether)
     fork.isFork = true;
     fork.forkedFromURL = QStringLiteral("https://dev.example/org/portal");
     fork.updatedAt = QDateTime(QDate(2024, 3, 2), QTime(12, 0), Qt::UTC);
-    const RemoteRepositoryRowView row(fork, CloneProtocolPreference::https);
+    RemoteRepositoryRowView row(fork, CloneProtocolPreference::https);
     EXPECT_TRUE(row.showsLock());
+    EXPECT_EQ(test::saveScreens(row, QStringLiteral("service-repository-row-project"), QSize(640, 90)).size(), 2);
     EXPECT_EQ(row.shownTexts(),
               (QStringList{"portal", "Web", "updated Mar 2, 2024", "No description given",
                            "forked from https://dev.example/org/portal"}));
