@@ -158,19 +158,15 @@ TEST(ShortcutRecorder, ALongCombinationEndsInAnEllipsisAndKeepsItsWholeTextAsToo
     EXPECT_TRUE(pill.toolTip().isEmpty());
 }
 
-class KeybindingsTabTest : public ::testing::Test {
+class KeybindingsTabTest : public test::AppMenuFixture {
 protected:
     void SetUp() override
     {
-        delegate = std::make_unique<BrindlemoorAppDelegate>(*harness.manager);
-        window = harness.manager->makeWindow(WindowManager::Placement::window);
-        ASSERT_TRUE(test::waitForStartup(*window->state()));
-        menu = delegate->menu();
-        ASSERT_NE(menu, nullptr);
-        window->run(CommandId::keyboardShortcuts);
-        tab = window->settingsWindow()->findChild<KeybindingsSettingsTab *>();
+        ASSERT_NO_FATAL_FAILURE(AppMenuFixture::SetUp());
+        first->run(CommandId::keyboardShortcuts);
+        tab = first->settingsWindow()->findChild<KeybindingsSettingsTab *>();
         ASSERT_NE(tab, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window->settingsWindow()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(first->settingsWindow()));
     }
 
     // A click on the pill, then the keys pressed in its window.
@@ -179,23 +175,19 @@ protected:
         ShortcutRecorder *pill = tab->recorder(action);
         QTest::mouseClick(pill, Qt::LeftButton);
         ASSERT_EQ(tab->recordingAction(), action);
-        QTest::keyClick(window->settingsWindow()->windowHandle(), key, modifiers);
+        QTest::keyClick(first->settingsWindow()->windowHandle(), key, modifiers);
     }
 
     QString paletteShortcut(const QString &title)
     {
-        for (const PaletteCommand &command : RepositoryCommands::paletteCommands(window->commands()))
+        for (const PaletteCommand &command : RepositoryCommands::paletteCommands(first->commands()))
             if (command.title == title)
                 return command.shortcut;
         return QStringLiteral("<none>");
     }
 
-    AppPreferences preferences() const { return window->state()->preferences.get(); }
+    AppPreferences preferences() const { return first->state()->preferences.get(); }
 
-    test::WindowsHarness harness;
-    std::unique_ptr<BrindlemoorAppDelegate> delegate;
-    MainWindowController *window = nullptr;
-    MainMenu *menu = nullptr;
     KeybindingsSettingsTab *tab = nullptr;
 };
 
@@ -257,10 +249,10 @@ TEST_F(KeybindingsTabTest, ASharedCombinationWarnsBothRowsUntilResetAll)
     EXPECT_EQ(fetchWarning->text(), QStringLiteral("Conflicts with \"Quick Actions / Command Palette\""));
 
     // Reset All ends a recording and brings every default back, keys it does not know kept.
-    window->state()->updatePreferences(
+    first->state()->updatePreferences(
         [](AppPreferences &p) { p.keybindings.insert(QStringLiteral("retiredAction"), ctrl("q")); });
     QTest::mouseClick(tab->recorder(S::newTab), Qt::LeftButton);
-    QSignalSpy changes(window->state(), &AppState::preferencesDidChange);
+    QSignalSpy changes(first->state(), &AppState::preferencesDidChange);
     tab->resetAllButton()->click();
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(tab->recordingAction(), std::nullopt);

@@ -55,21 +55,7 @@ TEST(ShortcutKeys, CombinationsAsKeySequences)
         EXPECT_EQ(keySequence(c.combo).toString(QKeySequence::PortableText), c.expected) << c.combo.key.toStdString();
 }
 
-class MainMenuTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        delegate = std::make_unique<BrindlemoorAppDelegate>(*harness.manager);
-        first = harness.manager->makeWindow(WindowManager::Placement::window);
-        ASSERT_TRUE(test::waitForStartup(*first->state()));
-        menu = delegate->menu();
-        ASSERT_NE(menu, nullptr);
-    }
-    test::WindowsHarness harness;
-    std::unique_ptr<BrindlemoorAppDelegate> delegate;
-    MainWindowController *first = nullptr;
-    MainMenu *menu = nullptr;
-};
+class MainMenuTest : public test::AppMenuFixture {};
 
 TEST_F(MainMenuTest, MenusAndBoundItemsFollowTheKeyBindings)
 {
