@@ -43,8 +43,9 @@ QStringList saveScreens(QWidget &widget, const QString &name, QSize size);
 
 // What does not read on `root` rendered at three times its size: text below 4.5:1 against the colour
 // most of its box shows (measured at the core of its strokes, which the size makes solid), and check
-// boxes, framed text fields and scroll-bar thumbs whose edge or fill stands below 3:1 against what
-// surrounds them. Disabled controls are not held to it. One readable line per fault.
+// boxes, framed text fields, scroll-bar thumbs and the drawings of buttons without text whose edge,
+// fill or strokes stand below 3:1 against what surrounds them. Disabled controls are not held to it.
+// One readable line per fault.
 enum class ContrastCheck { text = 1, edges = 2 };
 Q_DECLARE_FLAGS(ContrastChecks, ContrastCheck)
 [[nodiscard]] QStringList contrastFaults(QWidget &root, ContrastChecks checks = {ContrastCheck::text, ContrastCheck::edges});
