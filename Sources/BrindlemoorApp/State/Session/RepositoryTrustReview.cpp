@@ -28,7 +28,9 @@ struct Review {
 // Asking git where the worktree root is runs nothing the repository configures, and that one answer
 // is also where the scan starts; a folder outside any repository is scanned as it is, finds nothing,
 // and its open then fails on its own.
-Review placeAndScan(const QString &folder, const GitRunner &runner, const CancellationToken &token)
+// `placedFirst` hears where git placed the folder before the scan starts.
+Review placeAndScan(const QString &folder, const GitRunner &runner, const CancellationToken &token,
+                    const std::function<void(const RepositoryContext &)> &placedFirst = {})
 {
     const std::optional<RepositoryTrustScanner::Placement> placed = RepositoryTrustScanner::place(folder, runner, token);
     // A folder git cannot place is no failure of the review; a cancellation still ends it.
@@ -36,6 +38,8 @@ Review placeAndScan(const QString &folder, const GitRunner &runner, const Cancel
     if (!placed)
         return {RepositoryTrustScanner::scan(folder, runner, token), std::nullopt};
     const RepositoryContext &context = placed->context();
+    if (placedFirst)
+        placedFirst(context);
     return {RepositoryTrustScanner::scan(context.worktreeRoot, runner, token, placed), context};
 }
 
@@ -45,6 +49,7 @@ struct Ahead {
     std::weak_ptr<const GitRunner> runner; // the review that takes it runs on that very runner
     QString gitExecutable; // and with the git it had then
     QStringList leadingArguments;
+    GitEnvironment environment; // which decides the configuration files git reads
     std::shared_ptr<Channel<Review>> answer = std::make_shared<Channel<Review>>();
 };
 
@@ -72,7 +77,8 @@ std::shared_ptr<Channel<Review>> takeAhead(const QString &folder, const GitRunne
     if (!ahead)
         return nullptr;
     if (ahead->folder != folder || ahead->runner.lock().get() != &runner
-        || ahead->gitExecutable != runner.gitExecutableURL() || ahead->leadingArguments != runner.leadingArguments()) {
+        || ahead->gitExecutable != runner.gitExecutableURL() || ahead->leadingArguments != runner.leadingArguments()
+        || ahead->environment != runner.makeEnvironment(true, false)) {
         ahead->answer->cancel();
         return nullptr;
     }
@@ -97,6 +103,10 @@ Review review(const QString &folder, const std::optional<RepositoryContext> &loc
         guessedRoot = guess.worktreeRoot;
         onLocated(guess);
     }
+    const auto toldIfMoved = [&](const RepositoryContext &context) {
+        if (onLocated && context.worktreeRoot != guessedRoot)
+            onLocated(context);
+    };
     Review result;
     if (ahead) {
         // A review that stops waiting stops the one ahead too.
@@ -105,12 +115,11 @@ Review review(const QString &folder, const std::optional<RepositoryContext> &loc
         if (!answer)
             throw CancelledError();
         result = std::move(*answer);
-    } else {
-        result = placeAndScan(folder, runner, token);
+        if (result.context)
+            toldIfMoved(*result.context);
+        return result;
     }
-    if (result.context && onLocated && result.context->worktreeRoot != guessedRoot)
-        onLocated(*result.context);
-    return result;
+    return placeAndScan(folder, runner, token, toldIfMoved);
 }
 
 // Without asking: nothing found that could run commands, or the same findings trusted before.
@@ -167,7 +176,8 @@ void ensureRepositoryTrusted(QObject *context, const QString &folder, std::share
 
 void reviewAhead(const QString &folder, std::shared_ptr<const GitRunner> runner)
 {
-    Ahead ahead{folder, runner, runner->gitExecutableURL(), runner->leadingArguments()};
+    Ahead ahead{folder, runner, runner->gitExecutableURL(), runner->leadingArguments(),
+                runner->makeEnvironment(true, false)};
     EngineCall::startUpkeep(EngineCall::UpkeepPool::io, [folder, runner, answer = ahead.answer](const CancellationToken &) {
         // Dropped or given up by the review that took it: its git children end.
         const auto stop = std::make_shared<CancellationSource>();

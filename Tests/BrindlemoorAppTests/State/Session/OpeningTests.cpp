@@ -328,6 +328,30 @@ TEST_F(AppStateOpeningLogged, TheFirstPageRunsBesideTheReviewWhichAsksNothingTwi
         EXPECT_EQ(revParses.count(arguments), 1) << arguments.toStdString();
 }
 
+// Opened from a subfolder git has not placed yet: the page moves to the root git names as soon as it
+// names it, while the scan goes on.
+TEST_F(AppStateOpeningLogged, APageOpenedFromASubfolderMovesToItsRootBeforeTheScanEnds)
+{
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    const auto state = loggedState(folder);
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(test::finishes([&](std::function<void()> done) {
+        state->session().openRepository(app.filePath(QStringLiteral("src")), true, std::move(done));
+    }));
+    ASSERT_TRUE(eventually([&] { return !state->history().historyRows->isEmpty(); }));
+
+    const QList<LoggedRun> runs = loggedRuns(folder);
+    const std::optional<LoggedRun> index = firstRun(runs, QStringLiteral(" ls-files --stage "));
+    ASSERT_TRUE(index);
+    QList<LoggedRun> logs;
+    for (const LoggedRun &run : runs)
+        if ((QLatin1Char(' ') + run.arguments).contains(QStringLiteral(" log ")))
+            logs.append(run);
+    ASSERT_FALSE(logs.isEmpty());
+    for (const LoggedRun &log : std::as_const(logs))
+        EXPECT_LT(log.start, index->end) << "a page waited for the scan: " << log.arguments.toStdString();
+}
+
 TEST_F(AppStateOpeningLogged, AFolderTheReviewPlacesItselfIsAskedForOnceAndScannedAtItsRoot)
 {
     for (const QString &opened : {app.path(), app.filePath(QStringLiteral("src"))}) {
@@ -473,6 +497,23 @@ TEST_F(AppStateOpening, TheLaunchsReviewIsTheReviewOfTheOpenOfItsFolder)
     const ReviewRuns runs = reviewRuns(folder);
     EXPECT_EQ(runs.places, 1) << "the open placed the folder again";
     EXPECT_EQ(runs.indexes, 1) << "the open scanned the folder again";
+}
+
+// An environment that changed since the launch may name other configuration files: the open asks again.
+TEST_F(AppStateOpening, TheLaunchsReviewIsNotTakenOnceTheRunnersEnvironmentChanged)
+{
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    AppStateSetup setup = harness.setup();
+    startLaunchPage(harness, folder, app.path(), setup);
+    ASSERT_TRUE(setup.runner);
+    ASSERT_TRUE(eventually([&] { return launchReviewEnded(folder); }));
+    const auto state = harness.make(setup);
+    GitEnvironment changed;
+    changed[QStringLiteral("GIT_CONFIG_GLOBAL")] = folder.filePath(QStringLiteral("other-config"));
+    setup.runner->updateRuntimeConfiguration(writeLoggingGit(folder), std::nullopt, changed);
+
+    ASSERT_TRUE(opened(*state, app.path()));
+    EXPECT_EQ(reviewRuns(folder).places, 2) << "the open took a review made under another environment";
 }
 
 TEST_F(AppStateOpening, ALaunchPageTheOpenDoesNotAskForIsStoppedAndTheOpenListsItsOwn)
