@@ -91,6 +91,24 @@ void importHistory(const test::TestRepository &repository, int commits)
     repository.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("main")});
 }
 
+// A started window of `size` on a repository of `commits` imported commits, which it shows.
+struct ImportedHistoryWindow {
+    ImportedHistoryWindow(int commits, QSize size)
+    {
+        importHistory(repository, commits);
+        state = harness.started();
+        window = std::make_unique<MainWindowController>(state.get());
+        window->resize(size);
+        window->show();
+        test::showRepository(*state, repository.path());
+    }
+
+    test::StateHarness harness;
+    test::TestRepository repository = test::TestRepository::init();
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<MainWindowController> window;
+};
+
 QStringList oidsOf(const QList<CommitGraphRow> &rows)
 {
     return test::valuesOf(rows, [](const CommitGraphRow &row) { return row.commit.oid(); });
@@ -365,14 +383,9 @@ TEST_F(HistoryScreenTest, SearchScopeReloadsOnlyWithAQuery)
 
 TEST(HistorySearchField, TypingReloadsOnceAfterAPause)
 {
-    test::StateHarness harness;
-    auto repository = test::TestRepository::init();
-    importHistory(repository, 50);
-    auto state = harness.started();
-    MainWindowController window(state.get());
-    window.resize(1200, 800);
-    window.show();
-    test::showRepository(*state, repository.path());
+    ImportedHistoryWindow shown(50, QSize(1200, 800));
+    const std::unique_ptr<AppState> &state = shown.state;
+    MainWindowController &window = *shown.window;
     state->activeSection = WorkspaceSection::history(QStringLiteral("release"));
     ASSERT_TRUE(test::eventually([&] { return window.workspaceDetailHost()->currentWidget()->objectName() == QStringLiteral("historyScreen"); }));
 
@@ -444,14 +457,9 @@ TEST(ColumnBanners, AStoppedRebaseShowsInTheHistoryAndWorkingCopyColumns)
 
 TEST(HistorySearchField, TheWindowsFieldKeepsTheScopesPlaceholder)
 {
-    test::StateHarness harness;
-    auto repository = test::TestRepository::init();
-    importHistory(repository, 30);
-    auto state = harness.started();
-    MainWindowController window(state.get());
-    window.resize(1100, 700);
-    window.show();
-    test::showRepository(*state, repository.path());
+    ImportedHistoryWindow shown(30, QSize(1100, 700));
+    const std::unique_ptr<AppState> &state = shown.state;
+    MainWindowController &window = *shown.window;
     state->activeSection = WorkspaceSection::history();
     ASSERT_TRUE(test::eventually([&] { return window.findChild<HistoryScreen *>() != nullptr; }));
     HistoryScreen &screen = *window.findChild<HistoryScreen *>();
