@@ -12,15 +12,15 @@ namespace brindlemoor {
 
 namespace CommitFileRows {
 
-QColor statusColor(const QString &status, const ViewColors &colors)
+StatusHue statusHue(const QString &status)
 {
     if (status == QLatin1String("A"))
-        return QColor::fromRgbF(0.2F, 0.78F, 0.35F);
+        return StatusHue::green;
     if (status == QLatin1String("D"))
-        return QColor::fromRgbF(0.96F, 0.28F, 0.25F);
+        return StatusHue::red;
     if (status == QLatin1String("R"))
-        return colors.purple;
-    return QColor::fromRgbF(0.16F, 0.56F, 0.98F);
+        return StatusHue::purple;
+    return StatusHue::blue;
 }
 
 QIcon fileIcon(const QString &path, const ViewColors &colors)
@@ -68,10 +68,11 @@ void CommitFileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     const bool word = file.status.size() > 2;
     const QRectF badge(content.left(), centerY - 8.5, word ? 28 : 17, 17);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(word ? colors.secondaryText : CommitFileRows::statusColor(file.status, colors));
+    const StatusHue hue = CommitFileRows::statusHue(file.status);
+    painter->setBrush(word ? colors.secondaryText : statusFill(hue, colors));
     painter->drawRoundedRect(badge, 3.5, 3.5);
     painter->setFont(monospacedFont(word ? 9.5 : 10.5, QFont::Bold));
-    painter->setPen(word ? colors.canvas : QColor(Qt::white));
+    painter->setPen(word ? colors.canvas : statusLetterOn(hue, colors));
     painter->drawText(badge, Qt::AlignCenter | Qt::TextSingleLine, word ? file.status : file.status.left(2));
 
     const QRectF icon(badge.right() + 8, centerY - 8, word ? 0 : 16, 16);

@@ -17,7 +17,7 @@ namespace brindlemoor {
 namespace CommitFileRows {
 
 // The badge's fill: green added, red deleted, purple renamed, blue for everything else.
-[[nodiscard]] QColor statusColor(const QString &status, const ViewColors &colors);
+[[nodiscard]] StatusHue statusHue(const QString &status);
 // The desktop's icon for the file's type by its extension, a drawn document when it has none.
 [[nodiscard]] QIcon fileIcon(const QString &path, const ViewColors &colors);
 

@@ -57,15 +57,15 @@ void drawArrowCircle(QPainter &painter, const QRectF &box, bool right, const QCo
 
 namespace CompareFileRows {
 
-QColor statusColor(const QString &status, const ViewColors &colors)
+StatusHue statusHue(const QString &status)
 {
     if (status == QLatin1String("A"))
-        return colors.green;
+        return StatusHue::green;
     if (status == QLatin1String("D"))
-        return colors.red;
+        return StatusHue::red;
     if (status == QLatin1String("R") || status == QLatin1String("C"))
-        return colors.isDark ? QColor(0x40, 0x9c, 0xff) : QColor(0x00, 0x7a, 0xff);
-    return colors.orange;
+        return StatusHue::blue;
+    return StatusHue::orange;
 }
 
 QString accessibilityLabel(const CommitFileStat &file)
@@ -245,7 +245,7 @@ void CompareFileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     }
     const QRectF content = row.adjusted(6, 3, -6, -3);
     drawRowText(*painter, QRectF(content.left(), content.top(), 14, content.height()), file.status,
-             monospacedFont(10.5, QFont::Bold), CompareFileRows::statusColor(file.status, colors), Qt::AlignCenter);
+             monospacedFont(10.5, QFont::Bold), statusText(CompareFileRows::statusHue(file.status), colors), Qt::AlignCenter);
 
     // The counts sit at the trailing end; the paths take what is left.
     double right = content.right();

@@ -14,7 +14,7 @@ namespace brindlemoor {
 
 namespace CompareFileRows {
 // Green added, red deleted, blue renamed or copied, orange for every other status.
-[[nodiscard]] QColor statusColor(const QString &status, const ViewColors &colors);
+[[nodiscard]] StatusHue statusHue(const QString &status);
 // "renamed src/b.c, 3 additions, 0 deletions".
 [[nodiscard]] QString accessibilityLabel(const CommitFileStat &file);
 // The line under the path: "from " and the old path, only when it differs from the path.

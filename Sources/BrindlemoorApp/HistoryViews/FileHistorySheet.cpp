@@ -128,10 +128,11 @@ public:
         const HistoryRowGeometry geometry = historyRowGeometry(option.rect, !note.isEmpty());
 
         painter->setPen(Qt::NoPen);
-        painter->setBrush(HistoryViewStyle::fileStatusColor(entry->status, colors));
+        const StatusHue hue = HistoryViewStyle::fileStatusHue(entry->status);
+        painter->setBrush(statusFill(hue, colors));
         painter->drawRoundedRect(geometry.badge, 3, 3);
         painter->setFont(monospacedFont(9.5, QFont::Bold));
-        painter->setPen(Qt::white);
+        painter->setPen(statusLetterOn(hue, colors));
         painter->drawText(geometry.badge, Qt::AlignCenter, HistoryViewStyle::fileStatusLetter(entry->status));
 
         painter->setFont(textFont(TextStyle::rowTitle));

@@ -48,20 +48,20 @@ QString fileStatusLetter(const QString &status)
     return status.isEmpty() ? QStringLiteral("•") : status.left(1);
 }
 
-QColor fileStatusColor(const QString &status, const ViewColors &colors)
+StatusHue fileStatusHue(const QString &status)
 {
     if (status.isEmpty())
-        return systemGray();
+        return StatusHue::gray;
     switch (status.at(0).unicode()) {
     case 'A':
-        return QColor::fromRgbF(0.20f, 0.78f, 0.35f);
+        return StatusHue::green;
     case 'D':
-        return QColor::fromRgbF(0.96f, 0.28f, 0.25f);
+        return StatusHue::red;
     case 'R':
     case 'C':
-        return colors.purple;
+        return StatusHue::purple;
     default:
-        return QColor::fromRgbF(0.16f, 0.56f, 0.98f);
+        return StatusHue::blue;
     }
 }
 

@@ -21,7 +21,7 @@ namespace brindlemoor::HistoryViewStyle {
 // The badge of a reflog entry, by the start of its action in any letter case.
 [[nodiscard]] QColor reflogActionColor(const QString &action, const ViewColors &colors);
 // The badge of a file's change by the first letter of its status ("•" for a merge without one).
-[[nodiscard]] QColor fileStatusColor(const QString &status, const ViewColors &colors);
+[[nodiscard]] StatusHue fileStatusHue(const QString &status);
 [[nodiscard]] QString fileStatusLetter(const QString &status);
 // The neutral grey of badges that name nothing in particular.
 [[nodiscard]] QColor systemGray();

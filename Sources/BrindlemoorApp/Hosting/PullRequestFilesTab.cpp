@@ -62,7 +62,7 @@ public:
         painter->drawText(addedBox, Qt::AlignRight | Qt::AlignVCenter, added);
 
         painter->setFont(monospacedFont(10.5, QFont::Bold));
-        painter->setPen(PullRequestFileStatus::statusColor(file->status, colors));
+        painter->setPen(statusText(PullRequestFileStatus::statusHue(file->status), colors));
         painter->drawText(QRect(box.left(), box.top(), filesLetterWidth, box.height()), Qt::AlignCenter,
                           PullRequestFileStatus::statusLetter(file->status));
 

@@ -53,17 +53,16 @@ QString statusLetter(const QString &status)
     return QStringLiteral("M");
 }
 
-QColor statusColor(const QString &status, const ViewColors &colors)
+StatusHue statusHue(const QString &status)
 {
     const QString letter = statusLetter(status);
     if (letter == QLatin1String("A"))
-        return colors.green;
+        return StatusHue::green;
     if (letter == QLatin1String("D"))
-        return colors.red;
-    // The theme's accent is its blue.
+        return StatusHue::red;
     if (letter == QLatin1String("R") || letter == QLatin1String("C"))
-        return colors.accent;
-    return colors.orange;
+        return StatusHue::blue;
+    return StatusHue::orange;
 }
 
 } // namespace PullRequestFileStatus

@@ -11,7 +11,7 @@
 
 namespace brindlemoor {
 
-struct ViewColors;
+enum class StatusHue;
 
 // In the order of the tab picker.
 enum class PullRequestDetailTab { conversation, files, checks };
@@ -29,7 +29,7 @@ namespace PullRequestFileStatus {
 // the exact lower-case words count; "Added" is a modification.
 [[nodiscard]] QString statusLetter(const QString &status);
 // Green for added, red for removed or deleted, blue for renamed or copied, orange for the rest.
-[[nodiscard]] QColor statusColor(const QString &status, const ViewColors &colors);
+[[nodiscard]] StatusHue statusHue(const QString &status);
 
 } // namespace PullRequestFileStatus
 

@@ -39,25 +39,25 @@ namespace {
 
 constexpr int statusColumnWidth = 74;
 
-QColor badgeColor(BadgeColor color, const QPalette &palette)
+StatusHue badgeHue(BadgeColor color)
 {
     switch (color) {
     case BadgeColor::added:
-        return QColor::fromRgbF(0.2f, 0.78f, 0.35f);
+        return StatusHue::green;
     case BadgeColor::deleted:
-        return QColor::fromRgbF(0.96f, 0.28f, 0.25f);
+        return StatusHue::red;
     case BadgeColor::renamed:
-        return QColor(175, 82, 222);
+        return StatusHue::purple;
     case BadgeColor::copied:
-        return QColor(48, 176, 199);
+        return StatusHue::teal;
     case BadgeColor::untracked:
-        return withAlpha(palette.color(QPalette::PlaceholderText), 0.75);
+        return StatusHue::gray;
     case BadgeColor::conflicted:
-        return QColor(255, 149, 0);
+        return StatusHue::orange;
     case BadgeColor::modified:
         break;
     }
-    return QColor::fromRgbF(0.16f, 0.56f, 0.98f);
+    return StatusHue::blue;
 }
 
 Qt::TextElideMode elideMode(FilenameTruncationMode mode)
@@ -195,8 +195,8 @@ void WorkingCopyRowDelegate::paintStatus(QPainter *painter, const QStyleOptionVi
         const QRectF square(x, y, badgeSide, badgeSide);
         QPainterPath path;
         path.addRoundedRect(square, 3.5, 3.5);
-        painter->fillPath(path, badgeColor(badge.color, option.palette));
-        painter->setPen(Qt::white);
+        painter->fillPath(path, statusFill(badgeHue(badge.color), colors));
+        painter->setPen(statusLetterOn(badgeHue(badge.color), colors));
         painter->drawText(square, Qt::AlignCenter, QString(badge.code));
         x += badgeSide + 3;
     }

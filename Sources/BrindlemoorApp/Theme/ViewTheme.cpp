@@ -122,6 +122,56 @@ QColor labelOn(const QColor &fill)
     return ColorContrast::contrastRatio(white, fill) >= ColorContrast::contrastRatio(nearBlack, fill) ? white : nearBlack;
 }
 
+QColor statusFill(StatusHue hue, const ViewColors &colors)
+{
+    const bool dark = colors.isDark;
+    switch (hue) {
+    case StatusHue::green:
+        return QColor(0x1a, 0x7f, 0x37);
+    case StatusHue::red:
+        return dark ? QColor(0xc9, 0x30, 0x2c) : QColor(0xc6, 0x28, 0x28);
+    case StatusHue::blue:
+        return dark ? QColor(0x2a, 0x6f, 0xd6) : QColor(0x0a, 0x64, 0xd6);
+    case StatusHue::purple:
+        return dark ? QColor(0x94, 0x48, 0xc8) : QColor(0x8a, 0x3f, 0xc0);
+    case StatusHue::teal:
+        return dark ? QColor(0x11, 0x79, 0x8f) : QColor(0x0e, 0x74, 0x90);
+    case StatusHue::orange:
+        // Darkened far enough for white, orange turns brown; it keeps its hue under a dark letter.
+        return dark ? QColor(0xff, 0x9f, 0x0a) : QColor(0xf5, 0x9e, 0x0b);
+    case StatusHue::gray:
+        break;
+    }
+    return dark ? QColor(0x63, 0x63, 0x66) : QColor(0x6e, 0x6e, 0x73);
+}
+
+QColor statusLetterOn(StatusHue hue, const ViewColors &colors)
+{
+    return labelOn(statusFill(hue, colors));
+}
+
+QColor statusText(StatusHue hue, const ViewColors &colors)
+{
+    switch (hue) {
+    case StatusHue::green:
+        return colors.green;
+    case StatusHue::red:
+        return colors.red;
+    case StatusHue::blue:
+        // The theme's accent is its blue.
+        return colors.accent;
+    case StatusHue::purple:
+        return colors.purple;
+    case StatusHue::teal:
+        return colors.isDark ? QColor(0x5a, 0xc8, 0xdc) : QColor(0x0e, 0x6a, 0x82);
+    case StatusHue::orange:
+        return colors.orange;
+    case StatusHue::gray:
+        break;
+    }
+    return colors.secondaryText;
+}
+
 void setWidgetTextColor(QWidget &widget, const QColor &color)
 {
     QPalette palette = widget.palette();

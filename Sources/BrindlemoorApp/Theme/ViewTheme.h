@@ -53,6 +53,16 @@ struct ViewColors {
 // White or near black, whichever reads better on `fill`.
 [[nodiscard]] QColor labelOn(const QColor &fill);
 
+// The hues a file's status letter is drawn in ("A" green, "D" red…); each view maps its letters.
+enum class StatusHue { green, red, blue, purple, teal, orange, gray };
+// The fill of a status badge in the appearance of `colors`: deep enough (orange light enough) that
+// its letter, statusLetterOn, reads at 4.5:1.
+[[nodiscard]] QColor statusFill(StatusHue hue, const ViewColors &colors);
+// The letter on statusFill: white or near black, whichever reads.
+[[nodiscard]] QColor statusLetterOn(StatusHue hue, const ViewColors &colors);
+// The hue as a letter standing on the content without a fill.
+[[nodiscard]] QColor statusText(StatusHue hue, const ViewColors &colors);
+
 // How a push button is drawn (the role its Part gives it): the style reads it at each paint, so it
 // follows the appearance.
 enum class ButtonLook { plain, prominent, destructive };

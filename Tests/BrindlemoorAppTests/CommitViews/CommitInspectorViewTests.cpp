@@ -44,20 +44,19 @@ using test::finishes;
 
 TEST(CommitFileRows, SpokenLabelsAndBadges)
 {
-    const ViewColors colors = ViewColors::from(QApplication::palette());
     struct Case {
         CommitFileStat file;
         QString label;
-        QColor badge;
+        StatusHue badge;
     };
-    const QColor blue = QColor::fromRgbF(0.16F, 0.56F, 0.98F);
+    const StatusHue blue = StatusHue::blue;
     const Case cases[] = {
         {{QStringLiteral("img.png"), {}, QStringLiteral("A"), 9, 9, true}, QStringLiteral("img.png, added, binary"),
-         QColor::fromRgbF(0.2F, 0.78F, 0.35F)},
+         StatusHue::green},
         {{QStringLiteral("gone.c"), {}, QStringLiteral("D"), 0, 5, false},
-         QStringLiteral("gone.c, deleted, 0 additions, 5 deletions"), QColor::fromRgbF(0.96F, 0.28F, 0.25F)},
+         QStringLiteral("gone.c, deleted, 0 additions, 5 deletions"), StatusHue::red},
         {{QStringLiteral("new.c"), QStringLiteral("old.c"), QStringLiteral("R"), 1, 1, false},
-         QStringLiteral("new.c, renamed, 1 additions, 1 deletions"), colors.purple},
+         QStringLiteral("new.c, renamed, 1 additions, 1 deletions"), StatusHue::purple},
         {{QStringLiteral("copy.c"), QStringLiteral("a.c"), QStringLiteral("C"), 0, 0, false},
          QStringLiteral("copy.c, copied, 0 additions, 0 deletions"), blue},
         {{QStringLiteral("m.c"), {}, QStringLiteral("M"), 2, 0, false}, QStringLiteral("m.c, modified, 2 additions, 0 deletions"),
@@ -65,7 +64,7 @@ TEST(CommitFileRows, SpokenLabelsAndBadges)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(CommitFileListModel::accessibilityLabel(c.file), c.label);
-        EXPECT_EQ(CommitFileRows::statusColor(c.file.status, colors), c.badge) << c.label.toStdString();
+        EXPECT_EQ(CommitFileRows::statusHue(c.file.status), c.badge) << c.label.toStdString();
     }
     EXPECT_EQ(CommitTreeBrowser::pathComponents(QStringLiteral("src/app")),
               (QList<CommitTreeBrowser::PathComponent>{{QStringLiteral("src"), QStringLiteral("src")},

@@ -53,33 +53,29 @@ TEST(CompareRefMenu, GroupsByKindInTheKindsOrderAndOffersTheFirstTwoHundredOfEac
 
 TEST(CompareFileRow, ColoursItsStatusAndSaysWhatChanged)
 {
-    ViewColors colors;
-    colors.green = Qt::green;
-    colors.red = Qt::red;
-    colors.orange = QColor(255, 165, 0);
     struct Case {
         CommitFileStat file;
-        QColor color;
+        StatusHue hue;
         QString label;
         QString from;
     };
     const QList<Case> cases{
-        {{QStringLiteral("a.c"), std::nullopt, QStringLiteral("A"), 3, 0, false}, colors.green,
+        {{QStringLiteral("a.c"), std::nullopt, QStringLiteral("A"), 3, 0, false}, StatusHue::green,
          QStringLiteral("added a.c, 3 additions, 0 deletions"), {}},
-        {{QStringLiteral("d.c"), std::nullopt, QStringLiteral("D"), 0, 5, false}, colors.red,
+        {{QStringLiteral("d.c"), std::nullopt, QStringLiteral("D"), 0, 5, false}, StatusHue::red,
          QStringLiteral("deleted d.c, 0 additions, 5 deletions"), {}},
-        {{QStringLiteral("new.c"), QStringLiteral("old.c"), QStringLiteral("R"), 1, 1, false}, QColor(0x00, 0x7a, 0xff),
+        {{QStringLiteral("new.c"), QStringLiteral("old.c"), QStringLiteral("R"), 1, 1, false}, StatusHue::blue,
          QStringLiteral("renamed new.c, 1 additions, 1 deletions"), QStringLiteral("from old.c")},
-        {{QStringLiteral("same.c"), QStringLiteral("same.c"), QStringLiteral("C"), 0, 0, false}, QColor(0x00, 0x7a, 0xff),
+        {{QStringLiteral("same.c"), QStringLiteral("same.c"), QStringLiteral("C"), 0, 0, false}, StatusHue::blue,
          QStringLiteral("copied same.c, 0 additions, 0 deletions"), {}},
-        {{QStringLiteral("m.c"), std::nullopt, QStringLiteral("M"), 2, 2, false}, colors.orange,
+        {{QStringLiteral("m.c"), std::nullopt, QStringLiteral("M"), 2, 2, false}, StatusHue::orange,
          QStringLiteral("modified m.c, 2 additions, 2 deletions"), {}},
-        {{QStringLiteral("t.bin"), std::nullopt, QStringLiteral("T"), 0, 0, true}, colors.orange,
+        {{QStringLiteral("t.bin"), std::nullopt, QStringLiteral("T"), 0, 0, true}, StatusHue::orange,
          QStringLiteral("modified t.bin, 0 additions, 0 deletions"), {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file.path.toStdString());
-        EXPECT_EQ(CompareFileRows::statusColor(c.file.status, colors), c.color);
+        EXPECT_EQ(CompareFileRows::statusHue(c.file.status), c.hue);
         EXPECT_EQ(CompareFileRows::accessibilityLabel(c.file), c.label);
         EXPECT_EQ(CompareFileRows::fromLine(c.file), c.from);
     }

@@ -160,23 +160,19 @@ TEST_F(FileHistory, ACopyCountsAsARenameAndADeletionCannotBeBlamed)
     EXPECT_FALSE(sheet->blameButton()->isEnabled());
     EXPECT_TRUE(sheet->openInHistoryButton()->isEnabled());
 
-    const ViewColors colors = ViewColors::from(QApplication::palette());
     const struct {
         const char *status;
         QString letter;
-        QColor color;
+        StatusHue hue;
     } badges[] = {
-        {"A", QStringLiteral("A"), QColor::fromRgbF(0.20f, 0.78f, 0.35f)},
-        {"D", QStringLiteral("D"), QColor::fromRgbF(0.96f, 0.28f, 0.25f)},
-        {"R087", QStringLiteral("R"), colors.purple},
-        {"C100", QStringLiteral("C"), colors.purple},
-        {"", QStringLiteral("•"), HistoryViewStyle::systemGray()},
-        {"M", QStringLiteral("M"), QColor::fromRgbF(0.16f, 0.56f, 0.98f)},
-        {"T", QStringLiteral("T"), QColor::fromRgbF(0.16f, 0.56f, 0.98f)},
+        {"A", QStringLiteral("A"), StatusHue::green},     {"D", QStringLiteral("D"), StatusHue::red},
+        {"R087", QStringLiteral("R"), StatusHue::purple}, {"C100", QStringLiteral("C"), StatusHue::purple},
+        {"", QStringLiteral("•"), StatusHue::gray},       {"M", QStringLiteral("M"), StatusHue::blue},
+        {"T", QStringLiteral("T"), StatusHue::blue},
     };
     for (const auto &b : badges) {
         EXPECT_EQ(HistoryViewStyle::fileStatusLetter(QString::fromUtf8(b.status)), b.letter) << b.status;
-        EXPECT_EQ(HistoryViewStyle::fileStatusColor(QString::fromUtf8(b.status), colors), b.color) << b.status;
+        EXPECT_EQ(HistoryViewStyle::fileStatusHue(QString::fromUtf8(b.status)), b.hue) << b.status;
     }
 }
 

@@ -30,21 +30,23 @@ TEST(PullRequestVocabulary, TabsKeepTheirOrderAndAreBuiltOnlyFromTheirExactRawVa
 TEST(PullRequestVocabulary, FileStatusesMapOnlyTheirExactLowerCaseWords)
 {
     const ViewColors colors = ViewColors::from(QApplication::palette());
+    constexpr StatusHue green = StatusHue::green, red = StatusHue::red, blue = StatusHue::blue,
+                        orange = StatusHue::orange;
     struct Case {
         const char *status;
         const char *letter;
-        QColor color;
+        StatusHue hue;
     };
     const Case cases[] = {
-        {"added", "A", colors.green},      {"removed", "D", colors.red},    {"deleted", "D", colors.red},
-        {"renamed", "R", colors.accent},   {"copied", "C", colors.accent},  {"modified", "M", colors.orange},
-        {"", "M", colors.orange},          {"Added", "M", colors.orange},   {"RENAMED", "M", colors.orange},
-        {"changed", "M", colors.orange},   {"added ", "M", colors.orange},
+        {"added", "A", green},    {"removed", "D", red},  {"deleted", "D", red},
+        {"renamed", "R", blue},   {"copied", "C", blue},  {"modified", "M", orange},
+        {"", "M", orange},        {"Added", "M", orange}, {"RENAMED", "M", orange},
+        {"changed", "M", orange}, {"added ", "M", orange},
     };
     for (const Case &c : cases) {
         const QString status = QString::fromLatin1(c.status);
         EXPECT_EQ(PullRequestFileStatus::statusLetter(status), QString::fromLatin1(c.letter)) << c.status;
-        EXPECT_EQ(PullRequestFileStatus::statusColor(status, colors), c.color) << c.status;
+        EXPECT_EQ(PullRequestFileStatus::statusHue(status), c.hue) << c.status;
     }
     // The four colours are told apart in either appearance.
     EXPECT_NE(colors.accent, colors.orange);

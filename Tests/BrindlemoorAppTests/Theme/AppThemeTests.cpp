@@ -4,6 +4,7 @@
 // switch, a contrast change repainting open windows in
 // the high-contrast roles, and the desktop's portal asked without waiting for its answer.
 
+#include "ScreenCapture.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/AppTheme.h"
 #include "Theme/Symbols.h"
@@ -324,6 +325,22 @@ TEST(TintedButton, ItsLabelReadsOnTheAccentOfEachAppearance)
         tintButton(&button, tint);
         EXPECT_GE(ColorContrast::contrastRatio(button.palette().color(QPalette::ButtonText), tint), 4.5)
             << appearance.dark << appearance.highContrast;
+    }
+}
+
+// Every status letter reads on its badge, and the letters drawn without a badge read on the content.
+TEST(StatusHue, LettersReadOnTheirFillsInEveryAppearance)
+{
+    const StatusHue hues[] = {StatusHue::green, StatusHue::red,    StatusHue::blue, StatusHue::purple,
+                              StatusHue::teal,  StatusHue::orange, StatusHue::gray};
+    for (const ThemeAppearance appearance : {light, lightHigh, dark, darkHigh}) {
+        const ViewColors colors = ViewColors::from(themePalette(appearance));
+        for (const StatusHue hue : hues) {
+            SCOPED_TRACE(testing::Message() << "hue " << int(hue) << " dark " << appearance.dark << " high "
+                                            << appearance.highContrast);
+            EXPECT_GE(test::contrastRatio(statusLetterOn(hue, colors), statusFill(hue, colors)), 4.5);
+            EXPECT_GE(test::contrastRatio(statusText(hue, colors), colors.canvas), 4.5);
+        }
     }
 }
 
