@@ -481,15 +481,23 @@ bool launchReviewEnded(const test::TemporaryDirectory &folder)
     return index && index->end != 0;
 }
 
+// The state made once the review the launch started for `repository` is over; null if it never ended.
+std::unique_ptr<AppState> stateAfterTheLaunchsReview(test::StateHarness &harness, const test::TemporaryDirectory &folder,
+                                                     const QString &repository, AppStateSetup &setup)
+{
+    startLaunchPage(harness, folder, repository, setup);
+    if (!setup.runner || !eventually([&] { return launchReviewEnded(folder); }))
+        return nullptr;
+    return harness.make(setup);
+}
+
 TEST_F(AppStateOpening, TheLaunchsReviewIsTheReviewOfTheOpenOfItsFolder)
 {
     test::TemporaryDirectory folder(QStringLiteral("git"));
     AppStateSetup setup = harness.setup();
-    startLaunchPage(harness, folder, app.path(), setup);
-    ASSERT_TRUE(setup.runner);
     // The launch's review is over before the state exists.
-    ASSERT_TRUE(eventually([&] { return launchReviewEnded(folder); }));
-    const auto state = harness.make(setup);
+    const auto state = stateAfterTheLaunchsReview(harness, folder, app.path(), setup);
+    ASSERT_TRUE(state);
 
     ASSERT_TRUE(opened(*state, app.path()));
     ASSERT_TRUE(state->session().activeService.get());
@@ -504,10 +512,8 @@ TEST_F(AppStateOpening, TheLaunchsReviewIsNotTakenOnceTheRunnersEnvironmentChang
 {
     test::TemporaryDirectory folder(QStringLiteral("git"));
     AppStateSetup setup = harness.setup();
-    startLaunchPage(harness, folder, app.path(), setup);
-    ASSERT_TRUE(setup.runner);
-    ASSERT_TRUE(eventually([&] { return launchReviewEnded(folder); }));
-    const auto state = harness.make(setup);
+    const auto state = stateAfterTheLaunchsReview(harness, folder, app.path(), setup);
+    ASSERT_TRUE(state);
     GitEnvironment changed;
     changed[QStringLiteral("GIT_CONFIG_GLOBAL")] = folder.filePath(QStringLiteral("other-config"));
     setup.runner->updateRuntimeConfiguration(writeLoggingGit(folder), std::nullopt, changed);
