@@ -20,6 +20,8 @@
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QClipboard>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
@@ -36,6 +38,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace brindlemoor {
 
@@ -70,6 +74,49 @@ constexpr int historyRowPadding = 3;
 constexpr int badgeSide = 15;
 
 
+// The row's fonts and their metrics, made once: a font made afresh for each text drawn costs a
+// lookup of its engine, which is most of a row's paint.
+struct HistoryRowFonts {
+    QFont application;
+    QFont badge = monospacedFont(9.5, QFont::Bold);
+    QFont title = textFont(TextStyle::rowTitle);
+    QFont secondary = textFont(TextStyle::rowSecondary);
+    QFont caption = textFont(TextStyle::rowCaption);
+    QFont mono = textFont(TextStyle::monoCaption);
+    QFontMetricsF badgeMetrics{badge};
+    QFontMetricsF titleMetrics{title};
+    QFontMetricsF secondaryMetrics{secondary};
+    QFontMetricsF captionMetrics{caption};
+    QFontMetricsF monoMetrics{mono};
+};
+
+// Made again when the application's font changes, as the text styles follow it.
+const HistoryRowFonts &historyRowFonts()
+{
+    static std::optional<HistoryRowFonts> fonts;
+    const QFont application = QApplication::font();
+    if (!fonts || fonts->application != application) {
+        fonts.reset();
+        fonts.emplace();
+        fonts->application = application;
+    }
+    return *fonts;
+}
+
+// One line of text centred in `rect`'s height, from its left or ending at its right: drawn at its
+// baseline, which skips the line breaking that drawing into a rectangle lays out for each text.
+void drawRowText(QPainter &painter, const QRectF &rect, const QFontMetricsF &metrics, const QString &text,
+                 Qt::Alignment horizontal = Qt::AlignLeft)
+{
+    const double baseline = rect.top() + (rect.height() - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
+    double x = rect.left();
+    if (horizontal == Qt::AlignRight)
+        x = rect.right() - metrics.horizontalAdvance(text);
+    else if (horizontal == Qt::AlignHCenter)
+        x = rect.left() + (rect.width() - metrics.horizontalAdvance(text)) / 2;
+    painter.drawText(QPointF(x, baseline), text);
+}
+
 struct HistoryRowGeometry {
     QRectF badge;
     QRectF subject;
@@ -79,19 +126,20 @@ struct HistoryRowGeometry {
 
 HistoryRowGeometry historyRowGeometry(const QRectF &rect, bool hasNote)
 {
+    const HistoryRowFonts &fonts = historyRowFonts();
     HistoryRowGeometry geometry;
     const double left = rect.left() + RowMetrics::inset;
     const double width = rect.width() - 2 * RowMetrics::inset;
     double y = rect.top() + historyRowPadding;
-    const double firstHeight = std::max<double>(badgeSide, QFontMetricsF(textFont(TextStyle::rowTitle)).height());
+    const double firstHeight = std::max<double>(badgeSide, fonts.titleMetrics.height());
     geometry.badge = QRectF(left, y + (firstHeight - badgeSide) / 2, badgeSide, badgeSide);
     geometry.subject = QRectF(left + badgeSide + 6, y, width - badgeSide - 6, firstHeight);
     y += firstHeight + RowMetrics::lineSpacing;
-    geometry.second = QRectF(left, y, width, QFontMetricsF(textFont(TextStyle::rowSecondary)).height());
+    geometry.second = QRectF(left, y, width, fonts.secondaryMetrics.height());
     y = geometry.second.bottom();
     if (hasNote) {
         y += RowMetrics::lineSpacing;
-        geometry.third = QRectF(left, y, width, QFontMetricsF(textFont(TextStyle::rowCaption)).height());
+        geometry.third = QRectF(left, y, width, fonts.captionMetrics.height());
         y = geometry.third.bottom();
     }
     geometry.third.setBottom(std::max(geometry.third.bottom(), y));
@@ -127,41 +175,44 @@ public:
         const QString note = m_model.sheet().pathNote(*entry);
         const HistoryRowGeometry geometry = historyRowGeometry(option.rect, !note.isEmpty());
 
+        const HistoryRowFonts &fonts = historyRowFonts();
         painter->setPen(Qt::NoPen);
         const StatusHue hue = HistoryViewStyle::fileStatusHue(entry->status);
         painter->setBrush(statusFill(hue, colors));
         painter->drawRoundedRect(geometry.badge, 3, 3);
-        painter->setFont(monospacedFont(9.5, QFont::Bold));
+        painter->setFont(fonts.badge);
         painter->setPen(statusLetterOn(hue, colors));
-        painter->drawText(geometry.badge, Qt::AlignCenter, HistoryViewStyle::fileStatusLetter(entry->status));
+        drawRowText(*painter, geometry.badge, fonts.badgeMetrics, HistoryViewStyle::fileStatusLetter(entry->status),
+                    Qt::AlignHCenter);
 
-        painter->setFont(textFont(TextStyle::rowTitle));
+        painter->setFont(fonts.title);
         painter->setPen(colors.primaryText);
-        painter->drawText(geometry.subject, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetricsF(textFont(TextStyle::rowTitle)).elidedText(entry->commit.subject, Qt::ElideRight,
-                                                                  geometry.subject.width()));
+        drawRowText(*painter, geometry.subject, fonts.titleMetrics,
+                    fonts.titleMetrics.elidedText(entry->commit.subject, Qt::ElideRight, geometry.subject.width()));
 
         const QString date = CommitDateLabelCache::shared().label(entry->commit.oid, entry->commit.authorDate,
                                                                   m_state.preferences->commitDateFormat,
                                                                   QDateTime::currentDateTimeUtc());
-        const double idWidth = QFontMetricsF(textFont(TextStyle::monoCaption)).horizontalAdvance(entry->commit.shortOID);
-        const double dateWidth = QFontMetricsF(textFont(TextStyle::rowCaption)).horizontalAdvance(date);
-        painter->setFont(textFont(TextStyle::monoCaption));
+        const double idWidth = fonts.monoMetrics.horizontalAdvance(entry->commit.shortOID);
+        const double dateWidth = fonts.captionMetrics.horizontalAdvance(date);
+        painter->setFont(fonts.mono);
         painter->setPen(AppThemeColors::resolve(ThemeRole::hashText, AppThemeColors::appearanceOf(option.palette)));
-        painter->drawText(geometry.second, Qt::AlignLeft | Qt::AlignVCenter, entry->commit.shortOID);
+        drawRowText(*painter, geometry.second, fonts.monoMetrics, entry->commit.shortOID);
         const QRectF author = geometry.second.adjusted(idWidth + 6, 0, -(dateWidth + 4), 0);
-        painter->setFont(textFont(TextStyle::rowSecondary));
+        painter->setFont(fonts.secondary);
         painter->setPen(colors.secondaryText);
-        painter->drawText(author, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetricsF(textFont(TextStyle::rowSecondary)).elidedText(entry->commit.authorName, Qt::ElideRight, author.width()));
-        painter->setFont(textFont(TextStyle::rowCaption));
+        drawRowText(*painter, author, fonts.secondaryMetrics,
+                    fonts.secondaryMetrics.elidedText(entry->commit.authorName, Qt::ElideRight, author.width()));
+        painter->setFont(fonts.caption);
         painter->setPen(colors.tertiaryText);
-        painter->drawText(geometry.second, Qt::AlignRight | Qt::AlignVCenter, date);
+        drawRowText(*painter, QRectF(geometry.second.right() - dateWidth, geometry.second.top(), dateWidth,
+                                     geometry.second.height()),
+                    fonts.captionMetrics, date);
 
         if (!note.isEmpty()) {
             painter->setPen(entry->oldPath && entry->isRename() ? colors.purple : colors.tertiaryText);
-            painter->drawText(geometry.third, Qt::AlignLeft | Qt::AlignVCenter,
-                              QFontMetricsF(textFont(TextStyle::rowCaption)).elidedText(note, Qt::ElideMiddle, geometry.third.width()));
+            drawRowText(*painter, geometry.third, fonts.captionMetrics,
+                        fonts.captionMetrics.elidedText(note, Qt::ElideMiddle, geometry.third.width()));
         }
         painter->restore();
     }
