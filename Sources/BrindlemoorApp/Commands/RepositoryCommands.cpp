@@ -151,7 +151,7 @@ void exportDiagnostics(CommandContext &context)
                 QDBusMessage show = QDBusMessage::createMethodCall(
                     QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
                     QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-                show << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+                show << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
                 if (!QDBusConnection::sessionBus().isConnected() ||
                     !QDBusConnection::sessionBus().interface() ||
                     !QDBusConnection::sessionBus().interface()->isServiceRegistered(

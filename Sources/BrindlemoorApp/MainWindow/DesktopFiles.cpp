@@ -22,7 +22,7 @@ void askFileManager(const QString &method, const QString &path, const QString &f
     }
     QDBusMessage show =
         QDBusMessage::createMethodCall(manager, QStringLiteral("/org/freedesktop/FileManager1"), manager, method);
-    show << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    show << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
     bus.asyncCall(show);
 }
 

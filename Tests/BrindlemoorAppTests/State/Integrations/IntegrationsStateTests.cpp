@@ -168,6 +168,22 @@ TEST_F(Integrations, EditorOnPathThenTheUsersEditorInATerminalThenTheFileManager
     EXPECT_TRUE(SessionState::isSameFolder(opened.first(), root)) << opened.first().toStdString();
 }
 
+// The file manager is handed a URI: a space or a "%" in the name travels encoded.
+TEST_F(Integrations, TheFileManagerIsAskedForTheFileByItsEncodedAddress)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    repository.writeFile(QStringLiteral("a b%20c.txt"), "text\n");
+    const QString file = repository.filePath(QStringLiteral("a b%20c.txt"));
+    test::FakeFileManager fileManager;
+    ASSERT_TRUE(fileManager.registered());
+    state->integrations().revealInFileManager(file);
+    EXPECT_TRUE(test::eventually([&] { return !fileManager.shown().isEmpty(); }));
+    ASSERT_EQ(fileManager.shown().size(), 1);
+    EXPECT_TRUE(fileManager.shown().first().endsWith(QStringLiteral("/a%20b%2520c.txt")))
+        << fileManager.shown().first().toStdString();
+}
+
 TEST_F(Integrations, DiffToolThroughGitOrStartedDirectly)
 {
     IntegrationsState &tools = state->integrations();
