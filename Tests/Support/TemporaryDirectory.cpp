@@ -2,8 +2,6 @@
 
 #include "TestEnvironment.h"
 
-#include <QDir>
-
 #include <cstdlib>
 #include <stdexcept>
 
@@ -25,7 +23,7 @@ TemporaryDirectory::TemporaryDirectory(TemporaryDirectory &&other) noexcept : m_
 TemporaryDirectory::~TemporaryDirectory()
 {
     if (!m_path.isEmpty())
-        QDir(m_path).removeRecursively();
+        removeTree(m_path);
 }
 
 } // namespace brindlemoor::test

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 namespace brindlemoor::test {
@@ -25,7 +26,7 @@ void setVariable(const char *name, const QString &value)
 void removeRoot()
 {
     if (!rootStorage().isEmpty())
-        QDir(rootStorage()).removeRecursively();
+        removeTree(rootStorage());
 }
 
 } // namespace
@@ -68,6 +69,12 @@ void installIsolatedEnvironment()
 QString testTemporaryRoot()
 {
     return rootStorage();
+}
+
+void removeTree(const QString &path)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(path.toStdString()), ignored);
 }
 
 QString gitExecutablePath()

@@ -10,6 +10,8 @@ namespace brindlemoor::test {
 void installIsolatedEnvironment();
 // Root folder for this run's temporary files (removed at exit).
 [[nodiscard]] QString testTemporaryRoot();
+// Removes a folder and everything in it, also files whose names are not UTF-8 (which QDir cannot name).
+void removeTree(const QString &path);
 // The git the engine uses by default: /usr/local/bin/git, else /usr/bin/git.
 [[nodiscard]] QString gitExecutablePath();
 // The misbehaving child program of the process-layer tests.
