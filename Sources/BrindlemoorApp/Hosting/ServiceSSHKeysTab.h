@@ -8,14 +8,14 @@
 #include "Support/TaskHandle.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QList>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
 
-class QLabel;
-class QPushButton;
 class QVBoxLayout;
 
 namespace brindlemoor {

@@ -3,15 +3,15 @@
 // executable or not, with the engine's default script for that name. It stays open on a failure and
 // shows why.
 
+// The sheet hands out its controls, so their headers come with it.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <optional>
-
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace brindlemoor {
 
