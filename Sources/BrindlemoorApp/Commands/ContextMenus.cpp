@@ -23,20 +23,21 @@ namespace {
 
 constexpr const char *commandProperty = "brindlemoorCommand";
 
-QAction *addCommandItem(QMenu &menu, const QString &title, CommandId id, const CommandPayload &payload, bool enabled,
-                        const AppState &state, const CommandRunner &run)
+} // namespace
+
+QAction *addCommandItem(QMenu &menu, const QString &title, const MenuEntry &entry, const AppState &state,
+                        const CommandRunner &run)
 {
     QAction *action = menu.addAction(title);
+    const CommandId id = *entry.command;
     setItemCommand(*action, id);
-    action->setEnabled(enabled && CommandRegistry::enabled(id, state));
-    QObject::connect(action, &QAction::triggered, &menu, [run, id, payload] {
+    action->setEnabled(entry.enabled && CommandRegistry::enabled(id, state));
+    QObject::connect(action, &QAction::triggered, &menu, [run, id, payload = entry.payload] {
         if (run)
             run(id, payload);
     });
     return action;
 }
-
-} // namespace
 
 void setItemCommand(QAction &item, CommandId id)
 {
@@ -60,7 +61,7 @@ std::unique_ptr<QMenu> sidebarMenu(const SidebarNode &node, const AppState &stat
             continue;
         }
         // Names come from the repository: an "&" in one is shown, not taken as a mnemonic.
-        addCommandItem(*menu, menuTitle(entry.title), *entry.command, entry.payload, entry.enabled, state, run);
+        addCommandItem(*menu, menuTitle(entry.title), entry, state, run);
     }
     return menu;
 }
@@ -83,7 +84,7 @@ std::unique_ptr<QMenu> historyMenu(const AppState &state, const CommandRunner &r
         } else if (!entry.command) {
             target->addSeparator();
         } else {
-            addCommandItem(*target, entry.title, *entry.command, entry.payload, entry.enabled, state, run);
+            addCommandItem(*target, entry.title, entry, state, run);
         }
     }
     return menu;
@@ -103,7 +104,7 @@ void fillStashMenu(QMenu &menu, const QList<StashMenuEntry> &entries, const AppS
                 files = menu.addMenu(QString::fromLatin1(applyFileSubmenuTitle));
             into = files;
         }
-        addCommandItem(*into, menuTitle(entry.title), *entry.command, entry.payload, entry.enabled, state, run);
+        addCommandItem(*into, menuTitle(entry.title), entry, state, run);
     }
 }
 

@@ -2,7 +2,7 @@
 // The context menus of the sidebar, the history and the stash screen, built from their entries: each item runs its command
 // with what it was built on, and is enabled while its entry and the registry both say it can run.
 
-#include "Commands/CommandId.h"
+#include "Commands/MenuEntry.h"
 
 #include <QList>
 #include <QString>
@@ -28,6 +28,10 @@ using CommandRunner = std::function<void(CommandId id, const CommandPayload &pay
 // The command an item of a menu runs; none for an item of no command.
 void setItemCommand(QAction &item, CommandId id);
 [[nodiscard]] std::optional<CommandId> itemCommand(const QAction &item);
+// Adds the item of an entry with a command: it runs the command with the entry's payload, enabled
+// while the entry and the registry both say it can run.
+QAction *addCommandItem(QMenu &menu, const QString &title, const MenuEntry &entry, const AppState &state,
+                        const CommandRunner &run);
 
 // The sidebar's menu for a node; without items where none fit it.
 [[nodiscard]] std::unique_ptr<QMenu> sidebarMenu(const SidebarNode &node, const AppState &state, const CommandRunner &run,

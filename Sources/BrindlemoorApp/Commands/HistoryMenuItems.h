@@ -5,7 +5,7 @@
 // command acts on and whether it can run now; the menu builds its items from these and runs their
 // commands through the registry.
 
-#include "Commands/CommandId.h"
+#include "Commands/MenuEntry.h"
 
 #include <QList>
 #include <QString>
@@ -17,15 +17,12 @@ namespace brindlemoor {
 class AppState;
 struct CommitRecord;
 
-struct HistoryMenuEntry {
-    // None for a separator, or for the title of the submenu that holds the entries marked
-    // `inSubmenu` after it.
-    std::optional<CommandId> command;
-    QString title;
-    CommandPayload payload;
-    bool enabled = true;
+// With no command, the title of the submenu that holds the entries marked `inSubmenu` after it when
+// `opensSubmenu`, else a separator.
+struct HistoryMenuEntry : MenuEntry {
     bool opensSubmenu = false;
     bool inSubmenu = false;
+    [[nodiscard]] bool isSeparator() const { return !command && !opensSubmenu; }
     bool operator==(const HistoryMenuEntry &) const = default;
 };
 

@@ -56,19 +56,6 @@ QStringList refSplit(const QString &name)
     return tail.isEmpty() ? QStringList{rest.left(slash)} : QStringList{rest.left(slash), tail};
 }
 
-QList<SidebarMenuEntry> sidebarTidy(const QList<SidebarMenuEntry> &entries)
-{
-    QList<SidebarMenuEntry> result;
-    for (const SidebarMenuEntry &item : entries) {
-        if (!item.command && (result.isEmpty() || !result.last().command))
-            continue;
-        result.append(item);
-    }
-    while (!result.isEmpty() && !result.last().command)
-        result.removeLast();
-    return result;
-}
-
 QStringList remoteNames(const AppState &state)
 {
     QStringList names;
@@ -348,7 +335,7 @@ QList<SidebarMenuEntry> sidebarMenuEntries(const SidebarNode &node, const AppSta
         entries = submoduleMenuEntries(*submodule);
     else if (const auto *branch = std::get_if<SidebarBranch>(&node.payload))
         entries = branch->info.isRemote ? remoteBranchEntries(branch->info, state) : localBranchEntries(branch->info, state);
-    return sidebarTidy(entries);
+    return withoutStraySeparators(entries);
 }
 
 } // namespace brindlemoor

@@ -3,7 +3,7 @@
 // local or remote branch, a tag, a submodule and a worktree, each with the names it acts on. The menu builds its
 // items from these and runs their commands through the registry.
 
-#include "Commands/CommandId.h"
+#include "Commands/MenuEntry.h"
 
 #include "Git/RemotesAndSubmodules.h"
 
@@ -18,14 +18,7 @@ namespace brindlemoor {
 class AppState;
 class SidebarNode;
 
-struct SidebarMenuEntry {
-    // None for a separator.
-    std::optional<CommandId> command;
-    QString title;
-    CommandPayload payload;
-    bool enabled = true;
-    bool operator==(const SidebarMenuEntry &) const = default;
-};
+using SidebarMenuEntry = MenuEntry;
 
 // "origin" when the repository has it, else its first remote; none without remotes.
 [[nodiscard]] std::optional<QString> preferredRemote(const AppState &state);

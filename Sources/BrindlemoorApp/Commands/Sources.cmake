@@ -17,6 +17,7 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ContextMenus.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryMenuItems.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryMenuItems.h
+  ${CMAKE_CURRENT_LIST_DIR}/MenuEntry.h
   ${CMAKE_CURRENT_LIST_DIR}/OnboardingCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OnboardingCommands.h
   ${CMAKE_CURRENT_LIST_DIR}/OperationCommands.cpp

@@ -4,7 +4,7 @@
 // by their ids. The window fills the screen's menus from these and runs their commands through the
 // registry.
 
-#include "Commands/CommandId.h"
+#include "Commands/MenuEntry.h"
 
 #include "State/Stash/StashState.h"
 
@@ -19,13 +19,8 @@ namespace brindlemoor {
 
 class AppState;
 
-struct StashMenuEntry {
-    // None for a separator.
-    std::optional<CommandId> command;
-    QString title;
+struct StashMenuEntry : MenuEntry {
     bool destructive = false;
-    bool enabled = true;
-    CommandPayload payload;
     bool operator==(const StashMenuEntry &) const = default;
 };
 

@@ -76,19 +76,6 @@ WorkingCopyMenuEntry separator()
     return {};
 }
 
-QList<WorkingCopyMenuEntry> tidy(const QList<WorkingCopyMenuEntry> &entries)
-{
-    QList<WorkingCopyMenuEntry> result;
-    for (const WorkingCopyMenuEntry &entry : entries) {
-        if (entry.isSeparator() && (result.isEmpty() || result.last().isSeparator()))
-            continue;
-        result.append(entry);
-    }
-    while (!result.isEmpty() && result.last().isSeparator())
-        result.removeLast();
-    return result;
-}
-
 QList<WorkingTreeEntry> where(const QList<WorkingTreeEntry> &entries, bool (*keep)(const WorkingTreeEntry &))
 {
     QList<WorkingTreeEntry> kept;
@@ -272,7 +259,7 @@ QList<WorkingCopyMenuEntry> workingCopyMenuEntries(const WorkingCopyMenuInputs &
         entries.append(submenu(QStringLiteral("Exclude (.git/info/exclude)"),
                                ruleSubmenu(Command::excludePaths, QStringLiteral("Exclude"), untracked, n)));
     }
-    return tidy(entries);
+    return withoutStraySeparators(entries);
 }
 
 QString escapeGitignorePattern(const QString &path)

@@ -5,7 +5,7 @@
 // or patterns it acts on. The table builds its menu from these and runs their commands
 // through the registry.
 
-#include "Commands/CommandId.h"
+#include "Commands/MenuEntry.h"
 
 #include "Git/GitStatusParser.h"
 
@@ -20,14 +20,9 @@ namespace brindlemoor {
 
 class AppState;
 
-struct WorkingCopyMenuEntry {
-    // None for a separator, and for a submenu of `submenu`.
-    std::optional<CommandId> command;
-    QString title;
-    // Shown but not chosen: there is nothing it could act on.
-    bool enabled = true;
-    // The copy of the files, paths or patterns it acts on.
-    CommandPayload payload;
+// With no command, a separator, or the title of a submenu of `submenu`. Disabled where there is nothing
+// it could act on; its payload is the copy of the files, paths or patterns it acts on.
+struct WorkingCopyMenuEntry : MenuEntry {
     QList<WorkingCopyMenuEntry> submenu;
     [[nodiscard]] bool isSeparator() const { return !command && submenu.isEmpty(); }
     bool operator==(const WorkingCopyMenuEntry &) const = default;

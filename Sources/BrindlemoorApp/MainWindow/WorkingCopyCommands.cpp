@@ -57,15 +57,12 @@ void addEntries(QMenu *menu, const QList<WorkingCopyMenuEntry> &entries, const A
             addEntries(submenu, entry.submenu, state, table);
             continue;
         }
-        const CommandId id = *entry.command;
-        QAction *action = menu->addAction(shownTitle(entry.title));
-        setItemCommand(*action, id);
-        action->setEnabled(entry.enabled && CommandRegistry::enabled(id, state));
+        QAction *action = addCommandItem(*menu, shownTitle(entry.title), entry, state,
+                                         [self](CommandId id, const CommandPayload &payload) {
+                                             if (self)
+                                                 self->run(id, payload);
+                                         });
         action->setData(entry.payload.text.isEmpty() ? QVariant(entry.payload.paths) : QVariant(entry.payload.text));
-        QObject::connect(action, &QAction::triggered, table, [self, id, payload = entry.payload] {
-            if (self)
-                self->run(id, payload);
-        });
     }
 }
 
