@@ -40,8 +40,23 @@ void paintRounded(QPainter &painter, const QRectF &box, double radius, const QCo
 
 } // namespace
 
+void paintStashButtonFace(QWidget &button, const StashButtonLook &look, double radius, const QString &text,
+                          int textFlags)
+{
+    QPainter painter(&button);
+    painter.setOpacity(button.isEnabled() ? 1 : 0.42);
+    paintRounded(painter, QRectF(button.rect()), radius, look.fill, look.border);
+    if (button.hasFocus()) {
+        painter.setPen(QPen(withAlpha(ViewColors::from(button.palette()).accent, 0.7), 1.5));
+        painter.drawRoundedRect(QRectF(button.rect()).adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+    }
+    painter.setFont(button.font());
+    painter.setPen(look.label);
+    painter.drawText(button.rect(), textFlags, text);
+}
+
 StashActionButton::StashActionButton(const QString &title, StashButtonRole role, StashButtonSize size, QWidget *parent)
-    : QPushButton(menuTitle(title), parent), m_role(role), m_size(size)
+    : StashHoverButton(menuTitle(title), parent), m_role(role), m_size(size)
 {
     setFont(viewFont(metrics(size).font, QFont::Medium));
     setAccessibleName(title);
@@ -85,39 +100,14 @@ QSize StashActionButton::sizeHint() const
 
 void StashActionButton::paintEvent(QPaintEvent *)
 {
-    const ViewColors colors = ViewColors::from(palette());
     const bool enabled = isEnabled();
-    const Look shown = look(m_role, enabled && m_hovered, enabled && isDown(), colors);
-    QPainter painter(this);
-    painter.setOpacity(enabled ? 1 : 0.42);
-    const Metrics m = metrics(m_size);
-    paintRounded(painter, QRectF(rect()), m.radius, shown.fill, shown.border);
-    if (hasFocus()) {
-        painter.setPen(QPen(withAlpha(colors.accent, 0.7), 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m.radius - 1, m.radius - 1);
-    }
-    painter.setFont(font());
-    painter.setPen(shown.label);
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
-}
-
-void StashActionButton::enterEvent(QEnterEvent *event)
-{
-    // Immediate: the screen follows the desktop's wish for less motion by never fading.
-    m_hovered = true;
-    update();
-    QPushButton::enterEvent(event);
-}
-
-void StashActionButton::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QPushButton::leaveEvent(event);
+    const Look shown = look(m_role, enabled && isHovered(), enabled && isDown(), ViewColors::from(palette()));
+    paintStashButtonFace(*this, shown, metrics(m_size).radius, text(),
+                         Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic);
 }
 
 StashActionMenuButton::StashActionMenuButton(const QString &glyph, const QString &helpText, QWidget *parent)
-    : QToolButton(parent), m_glyph(glyph)
+    : StashHoverButton(parent), m_glyph(glyph)
 {
     setToolTip(helpText);
     setAccessibleName(helpText);
@@ -130,31 +120,10 @@ StashActionMenuButton::StashActionMenuButton(const QString &glyph, const QString
 
 void StashActionMenuButton::paintEvent(QPaintEvent *)
 {
-    const ViewColors colors = ViewColors::from(palette());
-    const StashActionButton::Look shown = StashActionButton::look(StashButtonRole::secondary, m_hovered, false, colors);
-    QPainter painter(this);
-    paintRounded(painter, QRectF(rect()), 7, shown.fill, shown.border);
-    if (hasFocus()) {
-        painter.setPen(QPen(withAlpha(colors.accent, 0.7), 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-    }
-    painter.setFont(font());
-    painter.setPen(colors.primaryText);
-    painter.drawText(rect(), Qt::AlignCenter, m_glyph);
-}
-
-void StashActionMenuButton::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QToolButton::enterEvent(event);
-}
-
-void StashActionMenuButton::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QToolButton::leaveEvent(event);
+    // The secondary role's label is the primary text colour the glyph is drawn in.
+    const StashButtonLook shown =
+        StashActionButton::look(StashButtonRole::secondary, isHovered(), false, ViewColors::from(palette()));
+    paintStashButtonFace(*this, shown, 7, m_glyph, Qt::AlignCenter);
 }
 
 } // namespace brindlemoor

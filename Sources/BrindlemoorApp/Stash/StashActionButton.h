@@ -3,6 +3,7 @@
 // border and label follow a role and whose metrics follow a size, with hover, pressed and disabled
 // states; and the square "more" button with a pull-down menu in the secondary role's look.
 
+#include <QColor>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -13,15 +14,52 @@ struct ViewColors;
 enum class StashButtonRole { primary, secondary, destructive, destructiveProminent };
 enum class StashButtonSize { regular, compact };
 
-class StashActionButton final : public QPushButton {
+struct StashButtonLook {
+    QColor label;
+    QColor fill;
+    QColor border;
+    bool operator==(const StashButtonLook &) const = default;
+};
+
+// Paints a face: the rounded fill and border of its look, a focus ring while it has the focus, and
+// its text in the look's label colour.
+void paintStashButtonFace(QWidget &button, const StashButtonLook &look, double radius, const QString &text,
+                          int textFlags);
+
+// A stash button that repaints as the pointer enters and leaves it. Immediate: the screen follows the
+// desktop's wish for less motion by never fading.
+template <class Button>
+class StashHoverButton : public Button {
+public:
+    using Button::Button;
+
+protected:
+    [[nodiscard]] bool isHovered() const { return m_hovered; }
+    void enterEvent(QEnterEvent *event) override
+    {
+        setHovered(true);
+        Button::enterEvent(event);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        setHovered(false);
+        Button::leaveEvent(event);
+    }
+
+private:
+    void setHovered(bool hovered)
+    {
+        m_hovered = hovered;
+        this->update();
+    }
+
+    bool m_hovered = false;
+};
+
+class StashActionButton final : public StashHoverButton<QPushButton> {
     Q_OBJECT
 public:
-    struct Look {
-        QColor label;
-        QColor fill;
-        QColor border;
-        bool operator==(const Look &) const = default;
-    };
+    using Look = StashButtonLook;
 
     StashActionButton(const QString &title, StashButtonRole role, StashButtonSize size, QWidget *parent = nullptr);
 
@@ -33,17 +71,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     StashButtonRole m_role;
     StashButtonSize m_size;
-    bool m_hovered = false;
 };
 
 // A 28 by 27 face of one glyph that opens its menu on a click, Return or Space; no arrow.
-class StashActionMenuButton final : public QToolButton {
+class StashActionMenuButton final : public StashHoverButton<QToolButton> {
     Q_OBJECT
 public:
     StashActionMenuButton(const QString &glyph, const QString &helpText, QWidget *parent = nullptr);
@@ -52,12 +87,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     QString m_glyph;
-    bool m_hovered = false;
 };
 
 } // namespace brindlemoor
