@@ -354,7 +354,8 @@ void CommitComposerView::render()
     const QSignalBlocker signOffBlocker(m_signOff);
     m_amend->setChecked(composer.isAmend);
     m_signOff->setChecked(composer.isSignOff);
-    m_identityButton->setIdentity(state.session().userIdentity->name, state.session().userIdentity->email, composer.authorInitials());
+    m_identityButton->setIdentity(
+        {state.session().userIdentity->name, state.session().userIdentity->email, composer.authorInitials()});
 
     if (const std::optional<CommentLineWarning> warning = composer.commentLineWarning()) {
         const QColor color = warning->isRemoval ? colors.secondaryText : colors.orange;
@@ -493,7 +494,7 @@ void CommitComposerView::openProfilePopover()
     heading->setFont(viewFont(11.5, QFont::DemiBold));
     list->addWidget(heading);
     for (const UserProfile &profile : m_composer->appState().preferences->userProfiles) {
-        auto *row = new ProfileRowButton(profile.name, profile.email, profile.initials(),
+        auto *row = new ProfileRowButton({profile.name, profile.email, profile.initials()},
                                          m_composer->isCurrentProfile(profile), m_profilePopover);
         connect(row, &ProfileRowButton::clicked, this, [this, profile] { m_composer->switchToProfile(profile); });
         list->addWidget(row);

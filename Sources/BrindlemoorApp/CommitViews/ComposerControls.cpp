@@ -81,13 +81,11 @@ IdentityButton::IdentityButton(QWidget *parent) : QAbstractButton(parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void IdentityButton::setIdentity(const QString &name, const QString &email, const QString &initials)
+void IdentityButton::setIdentity(const ShownAuthor &author)
 {
-    if (name == m_name && email == m_email && initials == m_initials)
+    if (author == m_author)
         return;
-    m_name = name;
-    m_email = email;
-    m_initials = initials;
+    m_author = author;
     setAccessibleDescription(shownName() + QStringLiteral(", ") + shownEmail());
     updateGeometry();
     update();
@@ -95,12 +93,12 @@ void IdentityButton::setIdentity(const QString &name, const QString &email, cons
 
 QString IdentityButton::shownName() const
 {
-    return m_name.isEmpty() ? QStringLiteral("No Git Name") : m_name;
+    return m_author.name.isEmpty() ? QStringLiteral("No Git Name") : m_author.name;
 }
 
 QString IdentityButton::shownEmail() const
 {
-    return m_email.isEmpty() ? QStringLiteral("Configure identity…") : m_email;
+    return m_author.email.isEmpty() ? QStringLiteral("Configure identity…") : m_author.email;
 }
 
 QSize IdentityButton::sizeHint() const
@@ -122,7 +120,7 @@ void IdentityButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const ViewColors colors = ViewColors::from(palette());
     const QRectF circle(width() - 34 - 2, (height() - 34) / 2.0, 34, 34);
-    paintMonogram(painter, circle, m_initials, viewFont(12.5, QFont::Medium), colors, true);
+    paintMonogram(painter, circle, m_author.initials, viewFont(12.5, QFont::Medium), colors, true);
 
     const QFont nameFont = viewFont(12, QFont::Medium);
     const QFont emailFont = viewFont(11.5);
@@ -144,13 +142,12 @@ void IdentityButton::paintEvent(QPaintEvent *)
     paintFocusRing(painter, *this, colors, 6);
 }
 
-ProfileRowButton::ProfileRowButton(const QString &name, const QString &email, const QString &initials, bool current,
-                                   QWidget *parent)
-    : QAbstractButton(parent), m_name(name), m_email(email), m_initials(initials), m_current(current)
+ProfileRowButton::ProfileRowButton(const ShownAuthor &author, bool current, QWidget *parent)
+    : QAbstractButton(parent), m_author(author), m_current(current)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(name);
-    setAccessibleDescription(current ? email + QStringLiteral(", current identity") : email);
+    setAccessibleName(author.name);
+    setAccessibleDescription(current ? author.email + QStringLiteral(", current identity") : author.email);
     setCheckable(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -171,7 +168,7 @@ void ProfileRowButton::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(QRectF(rect()), 5, 5);
     }
     const QRectF circle(2, (height() - 22) / 2.0, 22, 22);
-    paintMonogram(painter, circle, m_initials, viewFont(10, QFont::DemiBold), colors, false);
+    paintMonogram(painter, circle, m_author.initials, viewFont(10, QFont::DemiBold), colors, false);
     const double checkWidth = m_current ? 20 : 0;
     const QRectF texts(circle.right() + 8, 2, std::max(0.0, width() - circle.right() - 8 - checkWidth - 4),
                        height() - 4);
@@ -183,11 +180,11 @@ void ProfileRowButton::paintEvent(QPaintEvent *)
     painter.setFont(nameFont);
     painter.setPen(colors.primaryText);
     painter.drawText(QRectF(texts.left(), top, texts.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     nameMetrics.elidedText(m_name, Qt::ElideRight, texts.width()));
+                     nameMetrics.elidedText(m_author.name, Qt::ElideRight, texts.width()));
     painter.setFont(emailFont);
     painter.setPen(colors.secondaryText);
     painter.drawText(QRectF(texts.left(), top + nameMetrics.height() + 1, texts.width(), emailMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, emailMetrics.elidedText(m_email, Qt::ElideRight, texts.width()));
+                     Qt::AlignLeft | Qt::AlignVCenter, emailMetrics.elidedText(m_author.email, Qt::ElideRight, texts.width()));
     if (m_current)
         paintSymbol(painter, Symbol::checkmark, QRectF(width() - 18, (height() - 12) / 2.0, 12, 12), colors.accent);
 }

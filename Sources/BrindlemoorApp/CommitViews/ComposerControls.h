@@ -4,8 +4,17 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QString>
 
 namespace brindlemoor {
+
+// A git author as the composer's buttons show one: name, e-mail and the monogram's initials.
+struct ShownAuthor {
+    QString name;
+    QString email;
+    QString initials;
+    bool operator==(const ShownAuthor &) const = default;
+};
 
 // Accent fill, dimmer while pressed; an outlined quiet button while disabled.
 class CommitActionButton final : public QPushButton {
@@ -23,7 +32,7 @@ class IdentityButton final : public QAbstractButton {
     Q_OBJECT
 public:
     explicit IdentityButton(QWidget *parent = nullptr);
-    void setIdentity(const QString &name, const QString &email, const QString &initials);
+    void setIdentity(const ShownAuthor &author);
     [[nodiscard]] QString shownName() const;
     [[nodiscard]] QString shownEmail() const;
     [[nodiscard]] QSize sizeHint() const override;
@@ -33,17 +42,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QString m_name;
-    QString m_email;
-    QString m_initials;
+    ShownAuthor m_author;
 };
 
 // One stored profile in the identity list: monogram, name over e-mail, a checkmark when current.
 class ProfileRowButton final : public QAbstractButton {
     Q_OBJECT
 public:
-    ProfileRowButton(const QString &name, const QString &email, const QString &initials, bool current,
-                     QWidget *parent = nullptr);
+    ProfileRowButton(const ShownAuthor &author, bool current, QWidget *parent = nullptr);
     [[nodiscard]] bool isCurrent() const { return m_current; }
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -51,9 +57,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QString m_name;
-    QString m_email;
-    QString m_initials;
+    ShownAuthor m_author;
     bool m_current;
 };
 
