@@ -74,6 +74,20 @@ QString titleOf(const QJsonObject &shown)
     return shown.value(QStringLiteral("title")).toString();
 }
 
+// Runs an askpass helper directly, as git would, with the prompt as its one argument.
+ProcessRunOutcome askHelper(const QString &executable, const QString &prompt, const QString &folder,
+                            const GitEnvironment &environment)
+{
+    ProcessLaunchSpec spec;
+    spec.executable = executable;
+    spec.arguments = {prompt};
+    spec.workingDirectory = folder;
+    spec.environment = encodeEnvironment(environment);
+    ProcessRunOptions options;
+    options.timeoutSeconds = 60;
+    return runProcess(spec, options);
+}
+
 } // namespace
 
 TEST(AskpassEndToEndTest, GitOverHttpIsAnsweredFromTheKeyringAndAsksAgainAfterARejection)
@@ -170,19 +184,14 @@ TEST(AskpassEndToEndTest, AnUnreachableKeyringIsSaidSoAndTheTypedSecretStillServ
 {
     ScriptedHelpers helpers;
     helpers.script({QStringLiteral("save:typed")});
-    ProcessLaunchSpec spec;
-    spec.executable = QStringLiteral(BRINDLEMOOR_SCRIPTED_ASKPASS);
-    spec.arguments = {QStringLiteral("Password for 'https://ada@git.example': ")};
-    spec.workingDirectory = helpers.folder.path();
     GitEnvironment environment = currentProcessEnvironment();
     environment[QStringLiteral("DBUS_SESSION_BUS_ADDRESS")]
         = QStringLiteral("unix:path=") + helpers.folder.filePath(QStringLiteral("no-bus"));
     environment[QStringLiteral("BRINDLEMOOR_TEST_ASKPASS_SCRIPT")] = helpers.scriptPath;
     environment[QStringLiteral("BRINDLEMOOR_TEST_ASKPASS_LOG")] = helpers.logPath;
-    spec.environment = encodeEnvironment(environment);
-    ProcessRunOptions options;
-    options.timeoutSeconds = 60;
-    const ProcessRunOutcome outcome = runProcess(spec, options);
+    const ProcessRunOutcome outcome = askHelper(QStringLiteral(BRINDLEMOOR_SCRIPTED_ASKPASS),
+                                                QStringLiteral("Password for 'https://ada@git.example': "),
+                                                helpers.folder.path(), environment);
     EXPECT_EQ(outcome.status.exitCode, 0);
     EXPECT_EQ(outcome.stdoutBytes, "typed\n");
     const QList<QJsonObject> shown = helpers.takeShown();
@@ -199,17 +208,12 @@ TEST(AskpassEndToEndTest, TheInstalledHelperAnswersFromTheKeyringWithoutADisplay
     KeychainGitCredentialStore store;
     store.save(QStringLiteral("from the keyring"), GitCredentialAccount::sshKey(keyPath));
 
-    ProcessLaunchSpec spec;
-    spec.executable = QStringLiteral(BRINDLEMOOR_SSH_ASKPASS);
-    spec.arguments = {QStringLiteral("Enter passphrase for key '") + keyPath + QStringLiteral("': ")};
-    spec.workingDirectory = folder.path();
     GitEnvironment environment = currentProcessEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.erase(QString::fromLatin1(name));
-    spec.environment = encodeEnvironment(environment);
-    ProcessRunOptions options;
-    options.timeoutSeconds = 60;
-    const ProcessRunOutcome outcome = runProcess(spec, options);
+    const ProcessRunOutcome outcome =
+        askHelper(QStringLiteral(BRINDLEMOOR_SSH_ASKPASS),
+                  QStringLiteral("Enter passphrase for key '") + keyPath + QStringLiteral("': "), folder.path(), environment);
     EXPECT_EQ(outcome.status.exitCode, 0);
     EXPECT_EQ(outcome.stdoutBytes, "from the keyring\n");
     EXPECT_TRUE(outcome.stderrBytes.isEmpty()) << outcome.stderrBytes.toStdString();

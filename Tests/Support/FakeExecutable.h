@@ -33,6 +33,16 @@ inline QString writeFakeExecutable(const QString &folder, const QString &name, c
     return path;
 }
 
+// Writes `content` to `path`, making the folders on the way.
+inline void writeWholeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    file.write(content);
+}
+
 inline QByteArray readWholeFile(const QString &path)
 {
     QFile file(path);

@@ -1,9 +1,14 @@
 #pragma once
-// A store on a database file of the test's own, in a folder that does not exist yet: the store makes it.
+// A store on a database file of the test's own, in a folder that does not exist yet: the store makes it,
+// unless the test writes the file first as an older version or another program left it.
 
 #include "Store/BrindlemoorStore.h"
 
+#include "Support/SqliteTestConnection.h"
 #include "Support/TemporaryDirectory.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QString>
 
@@ -20,6 +25,12 @@ protected:
     open(std::chrono::milliseconds busyTimeout = std::chrono::milliseconds(100)) const
     {
         return std::make_shared<BrindlemoorStore>(m_path, busyTimeout);
+    }
+    // Writes the database file by hand, before any store opens it.
+    void writeBeforeTheStore(const char *sql) const
+    {
+        QDir().mkpath(QFileInfo(m_path).path());
+        RawConnection(m_path).exec(sql);
     }
 
     TemporaryDirectory m_folder{QStringLiteral("store")};

@@ -1,5 +1,6 @@
 #include "TestRepository.h"
 
+#include "FakeExecutable.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -109,12 +110,7 @@ QString TestRepository::gitText(const QStringList &arguments) const
 
 void TestRepository::writeFile(const QString &relative, const QByteArray &content) const
 {
-    const QString full = filePath(relative);
-    QDir().mkpath(QFileInfo(full).path());
-    QFile file(full);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write " + full.toStdString());
-    file.write(content);
+    writeWholeFile(filePath(relative), content);
 }
 
 void TestRepository::removeFile(const QString &relative) const

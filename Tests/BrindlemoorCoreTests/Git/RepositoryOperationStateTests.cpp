@@ -1,6 +1,7 @@
 #include "Git/RepositoryOperationState.h"
 #include "Platform/PathBytes.h"
 
+#include "Support/FakeExecutable.h"
 #include "Support/TemporaryDirectory.h"
 #include "Support/TestRepository.h"
 #include "Support/QStringPrinter.h"
@@ -37,10 +38,7 @@ QString makeGitDir(const TemporaryDirectory &folder, const Files &files)
             QDir().mkpath(path);
             continue;
         }
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        writeWholeFile(path, content);
     }
     return gitDir;
 }

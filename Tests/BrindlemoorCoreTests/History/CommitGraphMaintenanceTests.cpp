@@ -62,6 +62,38 @@ TEST(CommitGraphMaintenanceTest, WriteRuleAtTheThresholdAndAgeLimits)
     }
 }
 
+// A fetch that holds the coordinator's fetch turn from its construction until it is released.
+class HeldFetch {
+public:
+    explicit HeldFetch(CommonDirCoordinator &coordinator)
+        : m_fetch(std::async(std::launch::async, [this, &coordinator] {
+              coordinator.withSerializedFetch([this] {
+                  m_inside.set_value();
+                  m_leave.get_future().wait();
+              });
+          }))
+    {
+        m_inside.get_future().wait();
+    }
+    HeldFetch(const HeldFetch &) = delete;
+    HeldFetch &operator=(const HeldFetch &) = delete;
+    ~HeldFetch()
+    {
+        if (m_fetch.valid())
+            release();
+    }
+    void release()
+    {
+        m_leave.set_value();
+        m_fetch.get();
+    }
+
+private:
+    std::promise<void> m_inside;
+    std::promise<void> m_leave;
+    std::future<void> m_fetch;
+};
+
 class CommitGraphMaintenanceRunTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -220,42 +252,24 @@ TEST_F(CommitGraphMaintenanceRunTest, OneRunPerRepositoryAcrossWorktrees)
 
 TEST_F(CommitGraphMaintenanceRunTest, WaitsForARunningFetchAndCancelledWaitersSkipGit)
 {
-    std::promise<void> inside;
-    std::promise<void> leave;
-    auto fetch = std::async(std::launch::async, [&] {
-        coordinator->withSerializedFetch([&] {
-            inside.set_value();
-            leave.get_future().wait();
-        });
-    });
-    inside.get_future().wait();
+    HeldFetch fetch(*coordinator);
 
     auto write = std::async(std::launch::async, [&] { return ensure(1); });
     EXPECT_EQ(write.wait_for(300ms), std::future_status::timeout);
     EXPECT_FALSE(QFile::exists(graphFile));
-    leave.set_value();
-    fetch.get();
+    fetch.release();
     ASSERT_EQ(write.wait_for(30s), std::future_status::ready);
     EXPECT_TRUE(write.get());
 
     // Cancelled while queued: takes its turn, runs no git, reports false.
     QFile::remove(graphFile);
-    std::promise<void> inside2;
-    std::promise<void> leave2;
-    auto fetch2 = std::async(std::launch::async, [&] {
-        coordinator->withSerializedFetch([&] {
-            inside2.set_value();
-            leave2.get_future().wait();
-        });
-    });
-    inside2.get_future().wait();
+    HeldFetch fetch2(*coordinator);
     CancellationSource source;
     auto cancelledWrite = std::async(std::launch::async, [&] { return ensure(1, source.token()); });
     // Cancelled only once it is queued behind the fetch, however slowly its thread started.
     ASSERT_TRUE(eventually([&] { return coordinator->fetchWaiterCount() == 1; }));
     source.cancel();
-    leave2.set_value();
-    fetch2.get();
+    fetch2.release();
     EXPECT_FALSE(cancelledWrite.get());
     EXPECT_FALSE(QFile::exists(graphFile));
 }

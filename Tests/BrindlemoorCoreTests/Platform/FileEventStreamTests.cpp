@@ -1,5 +1,6 @@
 #include "Platform/FileEventStream.h"
 
+#include "Support/FakeExecutable.h"
 #include "Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -65,14 +66,6 @@ private:
     int m_rescans = 0;
 };
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(content);
-}
-
 FileEventStream::FolderFilter everything()
 {
     return [](const QString &) { return FileEventStream::FolderRule::watch; };
@@ -99,9 +92,9 @@ TEST(FileEventStreamTest, NewFoldersAreWatchedAndWhatTheyHeldEarlyIsReported)
     EXPECT_EQ(stream->watchedFolderCount(), 1u);
 
     // Filled at once: the deeper folders and the file usually exist before any watch below root does.
-    writeFile(root.filePath(QStringLiteral("a/b/c/early.txt")), "early");
+    writeWholeFile(root.filePath(QStringLiteral("a/b/c/early.txt")), "early");
     EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("a/b/c/early.txt"))));
-    writeFile(root.filePath(QStringLiteral("a/b/c/late.txt")), "late");
+    writeWholeFile(root.filePath(QStringLiteral("a/b/c/late.txt")), "late");
     EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("a/b/c/late.txt"))));
     EXPECT_EQ(stream->watchedFolderCount(), 4u);
     EXPECT_FALSE(stream->isPolling());
@@ -118,15 +111,15 @@ TEST(FileEventStreamTest, MovedFoldersAreFollowedInsideAndForgottenOutside)
     EXPECT_EQ(stream->watchedFolderCount(), 3u);
 
     ASSERT_TRUE(QDir().rename(root.filePath(QStringLiteral("old")), root.filePath(QStringLiteral("new"))));
-    writeFile(root.filePath(QStringLiteral("new/sub/file.txt")), "x");
+    writeWholeFile(root.filePath(QStringLiteral("new/sub/file.txt")), "x");
     EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("new/sub/file.txt"))));
     EXPECT_FALSE(collector.saw(root.filePath(QStringLiteral("old/sub/file.txt"))));
 
     const QString movedOut = outside.filePath(QStringLiteral("moved"));
     ASSERT_TRUE(QDir().rename(root.filePath(QStringLiteral("new")), movedOut));
-    writeFile(movedOut + QStringLiteral("/sub/gone.txt"), "x");
+    writeWholeFile(movedOut + QStringLiteral("/sub/gone.txt"), "x");
     // Events come in order: once the sentinel is in, a report of the moved-out file would be too.
-    writeFile(root.filePath(QStringLiteral("sentinel")), "x");
+    writeWholeFile(root.filePath(QStringLiteral("sentinel")), "x");
     EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("sentinel"))));
     EXPECT_FALSE(collector.sawAnythingBelow(movedOut));
     EXPECT_FALSE(collector.saw(root.filePath(QStringLiteral("new/sub/gone.txt"))));
@@ -149,10 +142,10 @@ TEST(FileEventStreamTest, FilteredFoldersAreNeverWatched)
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->watchedFolderCount(), 2u); // root and keep
 
-    writeFile(root.filePath(QStringLiteral("skip/inner/a.txt")), "x");
+    writeWholeFile(root.filePath(QStringLiteral("skip/inner/a.txt")), "x");
     // A new tree holding a filtered folder: its own entry is reported, nothing below it.
-    writeFile(root.filePath(QStringLiteral("later/skip/b.txt")), "x");
-    writeFile(root.filePath(QStringLiteral("keep/sentinel")), "x");
+    writeWholeFile(root.filePath(QStringLiteral("later/skip/b.txt")), "x");
+    writeWholeFile(root.filePath(QStringLiteral("keep/sentinel")), "x");
     EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("keep/sentinel"))));
     EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("later/skip"))));
     EXPECT_FALSE(collector.sawAnythingBelow(root.filePath(QStringLiteral("skip"))));
@@ -184,11 +177,11 @@ TEST(FileEventStreamTest, WantedFoldersBelowUnwatchedOnesAreFoundWhetherWatchedO
             EXPECT_EQ(stream->watchedFolderCount(), 3u); // root, .keep and inner
         }
 
-        writeFile(root.filePath(QStringLiteral("skip/deep/unseen.txt")), "x");
-        writeFile(root.filePath(QStringLiteral("skip/other/unseen.txt")), "x");
-        writeFile(root.filePath(QStringLiteral("skip/deep/.keep/inner/seen.txt")), "x");
+        writeWholeFile(root.filePath(QStringLiteral("skip/deep/unseen.txt")), "x");
+        writeWholeFile(root.filePath(QStringLiteral("skip/other/unseen.txt")), "x");
+        writeWholeFile(root.filePath(QStringLiteral("skip/deep/.keep/inner/seen.txt")), "x");
         EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("skip/deep/.keep/inner/seen.txt"))));
-        writeFile(root.filePath(QStringLiteral("sentinel")), "x");
+        writeWholeFile(root.filePath(QStringLiteral("sentinel")), "x");
         EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("sentinel"))));
         EXPECT_FALSE(collector.saw(root.filePath(QStringLiteral("skip/deep/unseen.txt"))));
         EXPECT_FALSE(collector.sawAnythingBelow(root.filePath(QStringLiteral("skip/other"))));
@@ -198,7 +191,7 @@ TEST(FileEventStreamTest, WantedFoldersBelowUnwatchedOnesAreFoundWhetherWatchedO
         TemporaryDirectory staging;
         QDir().mkpath(staging.filePath(QStringLiteral("later/skip/.keep")));
         ASSERT_TRUE(QDir().rename(staging.filePath(QStringLiteral("later")), root.filePath(QStringLiteral("later"))));
-        writeFile(root.filePath(QStringLiteral("later/skip/.keep/seen.txt")), "x");
+        writeWholeFile(root.filePath(QStringLiteral("later/skip/.keep/seen.txt")), "x");
         EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("later/skip/.keep/seen.txt"))));
     }
 }
@@ -208,15 +201,15 @@ TEST(FileEventStreamTest, NoStreamWithoutAnExistingRoot)
     TemporaryDirectory root;
     Collector collector;
     EXPECT_FALSE(FileEventStream::start({root.filePath(QStringLiteral("missing"))}, everything(), collector.handler()));
-    writeFile(root.filePath(QStringLiteral("file")), "x");
+    writeWholeFile(root.filePath(QStringLiteral("file")), "x");
     EXPECT_FALSE(FileEventStream::start({root.filePath(QStringLiteral("file"))}, everything(), collector.handler()));
 }
 
 TEST(FileEventStreamTest, WatchLimitAtStartFallsBackToPollingThatSeesEveryKindOfChange)
 {
     TemporaryDirectory root;
-    writeFile(root.filePath(QStringLiteral("a/same-size.txt")), "aaaa");
-    writeFile(root.filePath(QStringLiteral("b/doomed.txt")), "x");
+    writeWholeFile(root.filePath(QStringLiteral("a/same-size.txt")), "aaaa");
+    writeWholeFile(root.filePath(QStringLiteral("b/doomed.txt")), "x");
     Collector collector;
     auto stream = streamWatchingAtMost(root, collector, 2);
     ASSERT_TRUE(stream);
@@ -225,9 +218,9 @@ TEST(FileEventStreamTest, WatchLimitAtStartFallsBackToPollingThatSeesEveryKindOf
 
     // Same size, written straight after the walk that saw the old content: only the stat times differ,
     // possibly not at all within one clock tick.
-    writeFile(root.filePath(QStringLiteral("a/same-size.txt")), "bbbb");
+    writeWholeFile(root.filePath(QStringLiteral("a/same-size.txt")), "bbbb");
     EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("a/same-size.txt"))));
-    writeFile(root.filePath(QStringLiteral("c/d/new.txt")), "x");
+    writeWholeFile(root.filePath(QStringLiteral("c/d/new.txt")), "x");
     EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("c/d/new.txt"))));
     ASSERT_TRUE(QFile::remove(root.filePath(QStringLiteral("b/doomed.txt"))));
     EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("b/doomed.txt"))));
@@ -244,6 +237,6 @@ TEST(FileEventStreamTest, WatchLimitReachedLaterReportsAChangeAndKeepsPolling)
     QDir().mkpath(root.filePath(QStringLiteral("over")));
     EXPECT_TRUE(collector.waitForRescan());
     EXPECT_TRUE(stream->isPolling());
-    writeFile(root.filePath(QStringLiteral("over/file.txt")), "x");
+    writeWholeFile(root.filePath(QStringLiteral("over/file.txt")), "x");
     EXPECT_TRUE(collector.waitForPath(root.filePath(QStringLiteral("over/file.txt"))));
 }

@@ -106,6 +106,15 @@ std::ostream &operator<<(std::ostream &stream, const Outcome &outcome)
                   << "\nerror: " << outcome.error;
 }
 
+// The repository the fixtures take in as their submodule: lib.c in two commits.
+TestRepository submoduleLibrary()
+{
+    TestRepository library = TestRepository::init();
+    library.commitFile(QStringLiteral("lib.c"), "int one;\n", QStringLiteral("one"));
+    library.commitFile(QStringLiteral("lib.c"), "int two;\n", QStringLiteral("two"));
+    return library;
+}
+
 struct Case {
     const char *name;
     QStringList paths;
@@ -118,9 +127,7 @@ TEST(PathListStagingTest, StagesWhatGitAddStagesForTheSameList)
 {
     ServiceHarness harness;
     const GitRunner &runner = *harness.runner();
-    TestRepository library = TestRepository::init();
-    library.commitFile(QStringLiteral("lib.c"), "int one;\n", QStringLiteral("one"));
-    library.commitFile(QStringLiteral("lib.c"), "int two;\n", QStringLiteral("two"));
+    TestRepository library = submoduleLibrary();
 
     const QString stray = decodePathBytes(strayName);
     const std::vector<Case> cases = {
@@ -265,9 +272,7 @@ TEST(PathListStagingTest, UnstagesAndUntracksAsRestoreAndRmDoForTheSameList)
 {
     ServiceHarness harness;
     const GitRunner &runner = *harness.runner();
-    TestRepository library = TestRepository::init();
-    library.commitFile(QStringLiteral("lib.c"), "int one;\n", QStringLiteral("one"));
-    library.commitFile(QStringLiteral("lib.c"), "int two;\n", QStringLiteral("two"));
+    TestRepository library = submoduleLibrary();
 
     // Every kind of change staged, an ignored file given explicitly, an intent to add, and a name
     // that a wildcard would match beside the one with the wildcard.

@@ -18,17 +18,6 @@ QStringList lastLoggedArguments(const ServiceHarness &harness)
     return entries.empty() ? QStringList() : entries.back().arguments;
 }
 
-template <typename Operation> GitError::Kind errorKindOf(Operation &&operation)
-{
-    try {
-        operation();
-    } catch (const GitError &error) {
-        return error.kind();
-    }
-    ADD_FAILURE() << "no GitError thrown";
-    return GitError::Kind::operationFailed;
-}
-
 // A repository on its default branch with a.txt, a tag release-1 and a side branch topic that
 // adds t.txt and changes a.txt.
 struct BranchFixture {
@@ -148,10 +137,10 @@ TEST(GitRepositoryServiceBranchesTest, CreateWithoutCheckoutStaysAndRefusedStart
     EXPECT_FALSE(f.hasRecord());
 
     for (const QString &start : {QStringLiteral("  "), QStringLiteral("-x"), QStringLiteral(" --force")}) {
-        EXPECT_EQ(errorKindOf([&] { (void)f.service->branches().createBranch(QStringLiteral("other"), start, true); }),
+        EXPECT_EQ(thrownErrorKind([&] { (void)f.service->branches().createBranch(QStringLiteral("other"), start, true); }),
                   GitError::Kind::invalidBranchName);
     }
-    EXPECT_EQ(errorKindOf(
+    EXPECT_EQ(thrownErrorKind(
                   [&] { (void)f.service->branches().createBranch(QStringLiteral("bad..name"), std::nullopt, false); }),
               GitError::Kind::invalidBranchName);
     EXPECT_FALSE(f.hasRecord());
@@ -177,7 +166,7 @@ TEST(GitRepositoryServiceBranchesTest, DeleteNeedsForceForUnmergedWorkAndUndoBri
 {
     BranchFixture f;
     const QString topicTip = f.repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("topic")});
-    EXPECT_EQ(errorKindOf([&] { (void)f.service->branches().deleteBranch(QStringLiteral("topic"), false); }),
+    EXPECT_EQ(thrownErrorKind([&] { (void)f.service->branches().deleteBranch(QStringLiteral("topic"), false); }),
               GitError::Kind::commandFailed);
     EXPECT_FALSE(f.hasRecord());
 
@@ -212,7 +201,7 @@ TEST(GitRepositoryServiceBranchesTest, ConflictingMergeKeepsAPartialRecordAndDet
 {
     BranchFixture f;
     f.repository.commitFile(QStringLiteral("a.txt"), "one\nmain\n", QStringLiteral("main edit"));
-    EXPECT_EQ(errorKindOf([&] { (void)f.service->branches().merge(QStringLiteral("topic")); }),
+    EXPECT_EQ(thrownErrorKind([&] { (void)f.service->branches().merge(QStringLiteral("topic")); }),
               GitError::Kind::commandFailed);
     const auto partial = f.service->undo().latestRecord();
     ASSERT_TRUE(partial.has_value());
@@ -224,7 +213,7 @@ TEST(GitRepositoryServiceBranchesTest, ConflictingMergeKeepsAPartialRecordAndDet
     const UndoJournalingResult detached = f.service->branches().merge(QStringLiteral("topic"));
     ASSERT_EQ(detached.record->refSnapshots.size(), 1);
     EXPECT_EQ(detached.record->refSnapshots[0].refName, QStringLiteral("HEAD"));
-    EXPECT_EQ(errorKindOf([&] { (void)f.service->branches().merge(QStringLiteral("-n")); }),
+    EXPECT_EQ(thrownErrorKind([&] { (void)f.service->branches().merge(QStringLiteral("-n")); }),
               GitError::Kind::invalidBranchName);
 }
 
@@ -269,7 +258,7 @@ TEST(GitRepositoryServiceBranchesTest, BranchMarksMatchNamesLiterally)
     service->branches().setBranchPinned(QStringLiteral("never-pinned"), false); // no error
     service->branches().setBranchArchived(QStringLiteral("old"), true);
     EXPECT_EQ(service->branches().archivedBranches(), QSet<QString>{QStringLiteral("old")});
-    EXPECT_EQ(errorKindOf([&] { service->branches().setBranchPinned(QStringLiteral("--global"), true); }),
+    EXPECT_EQ(thrownErrorKind([&] { service->branches().setBranchPinned(QStringLiteral("--global"), true); }),
               GitError::Kind::invalidBranchName);
     EXPECT_FALSE(coordinatorOf(*service)->isMutationActive());
 }
@@ -444,6 +433,6 @@ TEST(GitRepositoryServiceBranchesTest, MarksGitCannotReadAreReportedRatherThanEm
     ASSERT_TRUE(config.open(QIODevice::Append));
     config.write("[broken\n");
     config.close();
-    EXPECT_EQ(errorKindOf([&] { (void)f.service->branches().pinnedBranches(); }), GitError::Kind::commandFailed);
-    EXPECT_EQ(errorKindOf([&] { (void)f.service->branches().archivedBranches(); }), GitError::Kind::commandFailed);
+    EXPECT_EQ(thrownErrorKind([&] { (void)f.service->branches().pinnedBranches(); }), GitError::Kind::commandFailed);
+    EXPECT_EQ(thrownErrorKind([&] { (void)f.service->branches().archivedBranches(); }), GitError::Kind::commandFailed);
 }

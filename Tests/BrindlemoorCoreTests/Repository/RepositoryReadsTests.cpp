@@ -7,21 +7,6 @@
 using namespace brindlemoor;
 using namespace brindlemoor::test;
 
-namespace {
-
-GitError::Kind errorKindOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const GitError &error) {
-        return error.kind();
-    }
-    ADD_FAILURE() << "no GitError";
-    return GitError::Kind::operationFailed;
-}
-
-} // namespace
-
 TEST(GitRepositoryServiceReadsTest, CommitDetailOfRootRenameAndBinaryCommits)
 {
     ServiceHarness harness;
@@ -63,9 +48,9 @@ TEST(GitRepositoryServiceReadsTest, CommitDetailOfRootRenameAndBinaryCommits)
     EXPECT_EQ(binary->status, QStringLiteral("A"));
     EXPECT_TRUE(findFile(detail.files, QStringLiteral("tab\there.txt")));
 
-    EXPECT_EQ(errorKindOf([&] { (void)service->reads().commitDetail(QString(40, QLatin1Char('1'))); }),
+    EXPECT_EQ(thrownErrorKind([&] { (void)service->reads().commitDetail(QString(40, QLatin1Char('1'))); }),
               GitError::Kind::commandFailed);
-    EXPECT_EQ(errorKindOf([&] { (void)service->reads().commitDetail(QStringLiteral("--output=/tmp/x")); }),
+    EXPECT_EQ(thrownErrorKind([&] { (void)service->reads().commitDetail(QStringLiteral("--output=/tmp/x")); }),
               GitError::Kind::invalidBranchName);
 }
 
@@ -86,7 +71,7 @@ TEST(GitRepositoryServiceReadsTest, FullCommitMessageKeepsItsInsideAndRefusesAnO
     EXPECT_EQ(service->reads().fullCommitMessage(QString(40, QLatin1Char('1'))), QString());
     // Read as an option, this would have git write the log into a file of the caller's choosing.
     const QString written = repository.path() + QStringLiteral("/written.txt");
-    EXPECT_EQ(errorKindOf([&] { (void)service->reads().fullCommitMessage(QStringLiteral("--output=") + written); }),
+    EXPECT_EQ(thrownErrorKind([&] { (void)service->reads().fullCommitMessage(QStringLiteral("--output=") + written); }),
               GitError::Kind::invalidBranchName);
     EXPECT_FALSE(QFile::exists(written));
 }
@@ -171,7 +156,7 @@ TEST(GitRepositoryServiceReadsTest, BlobPreviews)
     const QString tree = repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("HEAD^{tree}")});
     EXPECT_EQ(service->reads().readBlobText(tree, 65536), QStringLiteral("[tree object ") + tree + QStringLiteral("]"));
     EXPECT_EQ(service->reads().readBlobText(QString(40, QLatin1Char('e')), 65536), QString());
-    EXPECT_EQ(errorKindOf([&] { (void)service->reads().readBlobText(QStringLiteral("HEAD\nHEAD"), 10); }),
+    EXPECT_EQ(thrownErrorKind([&] { (void)service->reads().readBlobText(QStringLiteral("HEAD\nHEAD"), 10); }),
               GitError::Kind::operationFailed);
 }
 

@@ -95,6 +95,17 @@ QString thrownErrorText(GitError::Kind kind, const std::function<void()> &operat
     return {};
 }
 
+GitError::Kind thrownErrorKind(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const GitError &error) {
+        return error.kind();
+    }
+    ADD_FAILURE() << "no GitError thrown";
+    return GitError::Kind::operationFailed;
+}
+
 QString commitAllAt(const TestRepository &repository, const QString &message, const QDateTime &date)
 {
     const QByteArray stamp = QByteArray::number(date.toSecsSinceEpoch()) + " +0000";

@@ -9,32 +9,34 @@ using namespace brindlemoor;
 
 namespace {
 
-const QByteArray twoFiles = "diff --git a/a.txt b/a.txt\n"
-                            "index 1111111..2222222 100644\n"
-                            "--- a/a.txt\n"
-                            "+++ b/a.txt\n"
-                            "@@ -1,2 +1,2 @@\n"
-                            "-one\n"
-                            "+ONE\r\n"
-                            " two\n"
-                            "@@ -10,2 +10,2 @@\n"
-                            " ten\n"
-                            "-eleven\n"
-                            "+ELEVEN\n"
-                            "@@ -20 +20 @@\n"
-                            "-twenty\n"
-                            "+TWENTY\n"
-                            "\\ No newline at end of file\n"
-                            "diff --git a/b.bin b/b.bin\n"
-                            "index 1111111..2222222 100644\n"
-                            "Binary files a/b.bin and b/b.bin differ\n"
-                            "diff --git a/c.txt b/c.txt\n"
-                            "index 1111111..2222222 100644\n"
-                            "--- a/c.txt\n"
-                            "+++ b/c.txt\n"
-                            "@@ -1 +1 @@\n"
-                            "-c\n"
-                            "+C\n";
+// a.txt's header and its three chunks, a binary file and c.txt: each part written once.
+const QByteArray aHeader = "diff --git a/a.txt b/a.txt\n"
+                           "index 1111111..2222222 100644\n"
+                           "--- a/a.txt\n"
+                           "+++ b/a.txt\n";
+const QByteArray aFirstChunk = "@@ -1,2 +1,2 @@\n"
+                               "-one\n"
+                               "+ONE\r\n"
+                               " two\n";
+const QByteArray aSecondChunk = "@@ -10,2 +10,2 @@\n"
+                                " ten\n"
+                                "-eleven\n"
+                                "+ELEVEN\n";
+const QByteArray aThirdChunk = "@@ -20 +20 @@\n"
+                               "-twenty\n"
+                               "+TWENTY\n"
+                               "\\ No newline at end of file\n";
+const QByteArray binaryFile = "diff --git a/b.bin b/b.bin\n"
+                              "index 1111111..2222222 100644\n"
+                              "Binary files a/b.bin and b/b.bin differ\n";
+const QByteArray cFile = "diff --git a/c.txt b/c.txt\n"
+                         "index 1111111..2222222 100644\n"
+                         "--- a/c.txt\n"
+                         "+++ b/c.txt\n"
+                         "@@ -1 +1 @@\n"
+                         "-c\n"
+                         "+C\n";
+const QByteArray twoFiles = aHeader + aFirstChunk + aSecondChunk + aThirdChunk + binaryFile + cFile;
 
 QString invalidPatchText(const DiffDocument &document, const QList<qint64> &indices)
 {
@@ -53,19 +55,7 @@ TEST(WholeHunkPatchTest, CopiesHeaderAndSelectedHunksInFileOrder)
 {
     const DiffDocument document = DiffParser::parse(twoFiles);
     ASSERT_EQ(document.hunks.size(), 4);
-    const QByteArray expected = "diff --git a/a.txt b/a.txt\n"
-                                "index 1111111..2222222 100644\n"
-                                "--- a/a.txt\n"
-                                "+++ b/a.txt\n"
-                                "@@ -1,2 +1,2 @@\n"
-                                "-one\n"
-                                "+ONE\r\n"
-                                " two\n"
-                                "@@ -20 +20 @@\n"
-                                "-twenty\n"
-                                "+TWENTY\n"
-                                "\\ No newline at end of file\n";
-    EXPECT_EQ(wholeHunkPatch(document, {2, 0, 2}), expected);
+    EXPECT_EQ(wholeHunkPatch(document, {2, 0, 2}), QByteArray(aHeader + aFirstChunk + aThirdChunk));
 }
 
 TEST(WholeHunkPatchTest, RefusesSelectionsThatCannotBeCut)
@@ -78,9 +68,7 @@ TEST(WholeHunkPatchTest, RefusesSelectionsThatCannotBeCut)
                                                     "new mode 100755\n");
     DiffDocument fakeHunk = modeOnly;
     fakeHunk.hunks.append(DiffHunkDescriptor{});
-    const DiffDocument binary = DiffParser::parse("diff --git a/b.bin b/b.bin\n"
-                                                  "index 1111111..2222222 100644\n"
-                                                  "Binary files a/b.bin and b/b.bin differ\n");
+    const DiffDocument binary = DiffParser::parse(binaryFile);
     DiffDocument binaryHunk = binary;
     binaryHunk.hunks.append(DiffHunkDescriptor{});
 

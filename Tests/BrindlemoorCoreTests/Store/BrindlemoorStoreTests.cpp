@@ -43,13 +43,9 @@ TEST_F(BrindlemoorStoreTest, ReopeningKeepsSchemaAndDataInWriteAheadMode)
 
 TEST_F(BrindlemoorStoreTest, OldDatabaseGainsTheFolderColumn)
 {
-    QDir().mkpath(QFileInfo(m_path).path());
-    {
-        RawConnection raw(m_path);
-        raw.exec("CREATE TABLE bookmarks (id TEXT PRIMARY KEY, name TEXT NOT NULL, path TEXT NOT NULL UNIQUE, "
-                 "last_opened_at REAL NOT NULL);"
-                 "INSERT INTO bookmarks VALUES ('OLD', 'old', '/old', 1.5);");
-    }
+    writeBeforeTheStore("CREATE TABLE bookmarks (id TEXT PRIMARY KEY, name TEXT NOT NULL, path TEXT NOT NULL UNIQUE, "
+                        "last_opened_at REAL NOT NULL);"
+                        "INSERT INTO bookmarks VALUES ('OLD', 'old', '/old', 1.5);");
     auto store = open();
     const RepoGroupFolder folder = store->createFolder(QStringLiteral("F"));
     store->assignBookmark(QStringLiteral("/old"), folder.id);
@@ -190,17 +186,13 @@ TEST_F(BrindlemoorStoreTest, ReviewMarksAreASetPerCommonDirectory)
 
 TEST_F(BrindlemoorStoreTest, RowsWithNullColumnsAreSkipped)
 {
-    QDir().mkpath(QFileInfo(m_path).path());
-    {
-        RawConnection raw(m_path);
-        raw.exec("CREATE TABLE bookmark_folders (id TEXT, name TEXT, sort_order INTEGER);"
-                 "CREATE TABLE bookmarks (id TEXT, name TEXT, path TEXT, folder_id TEXT, last_opened_at REAL);"
-                 "CREATE TABLE review_marks (repo_common_dir TEXT, content_hash TEXT, marked_at REAL);"
-                 "INSERT INTO bookmark_folders VALUES (NULL, 'n', 0), ('F', NULL, 0), ('G', 'good', NULL);"
-                 "INSERT INTO bookmarks VALUES (NULL, 'n', '/a', NULL, 1), ('B', NULL, '/b', NULL, 1),"
-                 " ('C', 'c', NULL, NULL, 1), ('D', 'd', '/d', NULL, NULL);"
-                 "INSERT INTO review_marks VALUES ('/c', NULL, 1), ('/c', 'h', 1);");
-    }
+    writeBeforeTheStore("CREATE TABLE bookmark_folders (id TEXT, name TEXT, sort_order INTEGER);"
+                        "CREATE TABLE bookmarks (id TEXT, name TEXT, path TEXT, folder_id TEXT, last_opened_at REAL);"
+                        "CREATE TABLE review_marks (repo_common_dir TEXT, content_hash TEXT, marked_at REAL);"
+                        "INSERT INTO bookmark_folders VALUES (NULL, 'n', 0), ('F', NULL, 0), ('G', 'good', NULL);"
+                        "INSERT INTO bookmarks VALUES (NULL, 'n', '/a', NULL, 1), ('B', NULL, '/b', NULL, 1),"
+                        " ('C', 'c', NULL, NULL, 1), ('D', 'd', '/d', NULL, NULL);"
+                        "INSERT INTO review_marks VALUES ('/c', NULL, 1), ('/c', 'h', 1);");
     auto store = open();
     EXPECT_EQ(store->listFolders(), (QList<RepoGroupFolder>{{QStringLiteral("G"), QStringLiteral("good"), 0}}));
     const QList<RepoBookmark> bookmarks = store->listBookmarks();

@@ -1,6 +1,7 @@
 #include "System/CommandLineLauncher.h"
 
 #include "Platform/PathBytes.h"
+#include "Support/FakeExecutable.h"
 #include "Support/TemporaryDirectory.h"
 
 #include <QDeadlineTimer>
@@ -17,12 +18,8 @@ namespace {
 
 void writeExecutable(const QString &path, const QByteArray &content)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    test::writeWholeFile(path, content);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 struct ScriptRun {

@@ -3,6 +3,7 @@
 #include "Undo/UndoFileSystem.h"
 #include "Undo/UndoManagerEngine.h"
 
+#include "Support/FakeExecutable.h"
 #include "Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,6 @@ using namespace brindlemoor;
 using namespace brindlemoor::test;
 
 namespace {
-
-void writePackFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
 
 QByteArray readFile(const QString &path)
 {
@@ -49,9 +42,9 @@ QStringList entries(const QString &folder)
 TEST(JournalPackTest, AppendsGiveOffsetsLengthsAndHashesAndFinishRenames)
 {
     TemporaryDirectory folder;
-    writePackFile(folder.filePath(QStringLiteral("ten")), "0123456789");
-    writePackFile(folder.filePath(QStringLiteral("five")), "abcde");
-    writePackFile(folder.filePath(QStringLiteral("id.pack.partial")), "stale");
+    writeWholeFile(folder.filePath(QStringLiteral("ten")), "0123456789");
+    writeWholeFile(folder.filePath(QStringLiteral("five")), "abcde");
+    writeWholeFile(folder.filePath(QStringLiteral("id.pack.partial")), "stale");
     JournalPackWriter writer(folder.filePath(QStringLiteral("id.pack")));
     EXPECT_EQ(writer.partialPath(), folder.filePath(QStringLiteral("id.pack.partial")));
     EXPECT_FALSE(QFileInfo::exists(writer.partialPath())); // the stale partial is gone
@@ -75,7 +68,7 @@ TEST(JournalPackTest, AppendsGiveOffsetsLengthsAndHashesAndFinishRenames)
 TEST(JournalPackTest, EmptyFilesAndNoFilesLeaveNoPackAndDiscardRemovesThePartial)
 {
     TemporaryDirectory folder;
-    writePackFile(folder.filePath(QStringLiteral("empty")), "");
+    writeWholeFile(folder.filePath(QStringLiteral("empty")), "");
     {
         JournalPackWriter writer(folder.filePath(QStringLiteral("a.pack")));
         EXPECT_EQ(writer.append(folder.filePath(QStringLiteral("empty"))).length, 0);
@@ -103,7 +96,7 @@ TEST(JournalPackTest, RestoreOfFilesLinksAndAbsence)
     TemporaryDirectory folder;
     const QString root = folder.filePath(QStringLiteral("root"));
     QDir().mkpath(root);
-    writePackFile(folder.filePath(QStringLiteral("p.pack")), "hello");
+    writeWholeFile(folder.filePath(QStringLiteral("p.pack")), "hello");
     const QString pack = folder.filePath(QStringLiteral("p.pack"));
 
     FileUndoSnapshot file;
@@ -118,7 +111,7 @@ TEST(JournalPackTest, RestoreOfFilesLinksAndAbsence)
     EXPECT_EQ(attributes.st_mode & 07777, 0600u);
 
     // A link in the way is replaced, its destination untouched.
-    writePackFile(folder.filePath(QStringLiteral("target")), "keep");
+    writeWholeFile(folder.filePath(QStringLiteral("target")), "keep");
     const QString linkPath = root + QStringLiteral("/l");
     ASSERT_EQ(::symlink(QFile::encodeName(folder.filePath(QStringLiteral("target"))).constData(),
                         QFile::encodeName(linkPath).constData()),
@@ -144,7 +137,7 @@ TEST(JournalPackTest, RestoreOfFilesLinksAndAbsence)
     restoreFileSnapshot(absent, root, pack, 0777); // nothing there: no error
 
     // Short or missing payloads: the target keeps its content and no temporary file stays.
-    writePackFile(root + QStringLiteral("/short.txt"), "current");
+    writeWholeFile(root + QStringLiteral("/short.txt"), "current");
     file.relativePath = QStringLiteral("short.txt");
     file.payloadOffset = 2;
     for (const QString &packPath : {pack, folder.filePath(QStringLiteral("gone.pack"))}) {
@@ -162,8 +155,8 @@ TEST(JournalPackTest, RestoreOfFilesLinksAndAbsence)
 TEST(JournalPackTest, FingerprintForms)
 {
     TemporaryDirectory folder;
-    writePackFile(folder.filePath(QStringLiteral("exact")), "1234");
-    writePackFile(folder.filePath(QStringLiteral("over")), "12345");
+    writeWholeFile(folder.filePath(QStringLiteral("exact")), "1234");
+    writeWholeFile(folder.filePath(QStringLiteral("over")), "12345");
     QDir().mkpath(folder.filePath(QStringLiteral("dir")));
     ::symlink("exact", QFile::encodeName(folder.filePath(QStringLiteral("link"))).constData());
     ::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("fifo"))).constData(), 0600);
@@ -196,9 +189,9 @@ TEST(JournalPackTest, FingerprintForms)
 TEST(JournalPackTest, ExpansionListsFilesAndLinksBelowFoldersOnce)
 {
     TemporaryDirectory folder;
-    writePackFile(folder.filePath(QStringLiteral("src/a.txt")), "a");
-    writePackFile(folder.filePath(QStringLiteral("src/sub/b.txt")), "b");
-    writePackFile(folder.filePath(QStringLiteral("src/.hidden")), "h");
+    writeWholeFile(folder.filePath(QStringLiteral("src/a.txt")), "a");
+    writeWholeFile(folder.filePath(QStringLiteral("src/sub/b.txt")), "b");
+    writeWholeFile(folder.filePath(QStringLiteral("src/.hidden")), "h");
     const QStringList expanded = undofs::expandFilesRecursively(
         {QStringLiteral("src/"), QStringLiteral("src/a.txt"), QStringLiteral("gone.txt"), QStringLiteral("/")},
         folder.path());

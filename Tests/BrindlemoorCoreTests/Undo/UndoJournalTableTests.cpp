@@ -77,13 +77,9 @@ TEST_F(UndoJournalTableTest, UndoRecordsListNewestFirstAndLaterSavesWinTies)
 
 TEST_F(UndoJournalTableTest, CorruptPayloadFailsTheListButNotThePruningList)
 {
-    QDir().mkpath(QFileInfo(m_path).path());
-    {
-        // Another program's table without constraints, so that a NULL payload can exist at all.
-        RawConnection raw(m_path);
-        raw.exec("CREATE TABLE undo_journal (id TEXT PRIMARY KEY, worktree_path TEXT, created_at REAL, "
-                 "payload_json TEXT);");
-    }
+    // Another program's table without constraints, so that a NULL payload can exist at all.
+    writeBeforeTheStore("CREATE TABLE undo_journal (id TEXT PRIMARY KEY, worktree_path TEXT, created_at REAL, "
+                        "payload_json TEXT);");
     auto store = open();
     const UndoJournalTable journal(store);
     const QString worktree = QStringLiteral("/src/repo");

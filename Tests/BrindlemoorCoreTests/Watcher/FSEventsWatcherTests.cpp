@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -113,12 +114,18 @@ struct PathCase {
     bool relevant;
 };
 
+void expectRelevance(const FSEventsWatcher &watcher, std::initializer_list<PathCase> cases)
+{
+    for (const PathCase &c : cases)
+        EXPECT_EQ(watcher.isRelevantPath(QString::fromUtf8(c.path)), c.relevant) << c.path;
+}
+
 } // namespace
 
 TEST(FSEventsWatcherTest, DecidesRelevanceInTheMainWorktree)
 {
     const auto watcher = syntheticWatcher(QStringLiteral("/w/repo"), QStringLiteral("/w/repo/.git"));
-    const PathCase cases[] = {
+    expectRelevance(*watcher, {
         {"/w/repo/.git/index.lock", false},
         {"/w/repo/Cargo.lock", false},
         {"/w/repo/web/yarn.lock", false},
@@ -155,9 +162,7 @@ TEST(FSEventsWatcherTest, DecidesRelevanceInTheMainWorktree)
         {"/w/repo/node_modules/dep/.git/HEAD", true},
         {"/w/repo/.brindlemoor-recovery/copy.txt", false},
         {"/w/elsewhere/node_modules/x", true},
-    };
-    for (const PathCase &c : cases)
-        EXPECT_EQ(watcher->isRelevantPath(QString::fromUtf8(c.path)), c.relevant) << c.path;
+    });
 }
 
 TEST(FSEventsWatcherTest, DecidesRelevanceInALinkedWorktree)
@@ -165,7 +170,7 @@ TEST(FSEventsWatcherTest, DecidesRelevanceInALinkedWorktree)
     const auto watcher = syntheticWatcher(QStringLiteral("/w/linked"), QStringLiteral("/w/repo/.git/worktrees/linked"),
                                           QStringLiteral("/w/repo/.git"));
     EXPECT_EQ(watcher->watchPaths().size(), 3);
-    const PathCase cases[] = {
+    expectRelevance(*watcher, {
         {"/w/repo/.git/worktrees/linked/HEAD", true},
         {"/w/repo/.git/worktrees/linked/index", true},
         {"/w/repo/.git/worktrees/linked/index.lock", false},
@@ -179,9 +184,7 @@ TEST(FSEventsWatcherTest, DecidesRelevanceInALinkedWorktree)
         {"/w/linked/.git", true},
         {"/w/linked/src/a.c", true},
         {"/w/linked/node_modules/a.js", false},
-    };
-    for (const PathCase &c : cases)
-        EXPECT_EQ(watcher->isRelevantPath(QString::fromUtf8(c.path)), c.relevant) << c.path;
+    });
 }
 
 TEST(FSEventsWatcherTest, NoisyDirectoriesAndWatchedFolders)
