@@ -47,6 +47,17 @@ DiffDocument newFileDiff(qint64 lineCount, const QByteArray &tag = "x")
     return document;
 }
 
+// The last row that pairs a removed line with an added one; -1 when there is none.
+qsizetype lastModifiedRow(const SideBySideDiffView &view)
+{
+    qsizetype modified = -1;
+    for (qsizetype k = 0; k < view.rows().size(); ++k) {
+        if (view.rows()[k].kind == SideBySideRowKind::modified)
+            modified = k;
+    }
+    return modified;
+}
+
 TEST(SideBySideDiffViewBuild, ThresholdAndStaleBuilds)
 {
     SideBySideDiffView view;
@@ -120,11 +131,7 @@ TEST(SideBySideDiffViewText, SharesTheUnifiedViewsSelection)
     review.setCanStageHunks(true);
     review.setStagedMode(true);
     EXPECT_EQ(&split.stagingReview(), &review);
-    qsizetype modified = -1;
-    for (qsizetype k = 0; k < split.rows().size(); ++k) {
-        if (split.rows()[k].kind == SideBySideRowKind::modified)
-            modified = k;
-    }
+    const qsizetype modified = lastModifiedRow(split);
     ASSERT_GE(modified, 0);
     auto menu = split.hunkMenu(modified, Side::newSide);
     ASSERT_FALSE(menu->actions().isEmpty());
@@ -255,11 +262,7 @@ TEST(SideBySideDiffViewText, SummaryMenuAndPills)
     review.setCanStageHunks(true);
     review.setCanDiscardHunks(true);
     review.setReviewedContentHashes({view.document()->hunks[0].contentHash});
-    qsizetype modified = -1;
-    for (qsizetype k = 0; k < view.rows().size(); ++k) {
-        if (view.rows()[k].kind == SideBySideRowKind::modified)
-            modified = k;
-    }
+    const qsizetype modified = lastModifiedRow(view);
     ASSERT_GE(modified, 0);
     auto menu = view.hunkMenu(modified, Side::oldSide);
     EXPECT_EQ(menuTitles(menu.get()),

@@ -19,6 +19,7 @@
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 #include "State/Operations/OperationsState.h"
 
@@ -52,7 +53,7 @@ QByteArray fromFirstChunk(const QByteArray &diff)
     return at < 0 ? QByteArray() : diff.mid(at == 0 ? 0 : at + 1);
 }
 
-class WorkingCopyDiff : public ::testing::Test {
+class WorkingCopyDiff : public test::RepositoryStateFixture {
 protected:
     void SetUp() override { state = harness.started(); }
     void open()
@@ -92,9 +93,6 @@ protected:
         return nullptr;
     }
 
-    test::TestRepository repository = test::TestRepository::init();
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
     std::unique_ptr<WorkingCopyScreen> screen;
 };
 

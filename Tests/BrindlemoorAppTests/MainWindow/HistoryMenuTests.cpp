@@ -179,6 +179,12 @@ protected:
         }
         ADD_FAILURE() << "no item " << title.toStdString();
     }
+    // Chooses an item that asks first, and waits for its question.
+    void chooseAsked(const QString &oid, const QString &title)
+    {
+        choose(oid, title);
+        ASSERT_TRUE(test::waitForShownWindow<QDialog>());
+    }
     [[nodiscard]] QString revParse(const QString &revision) const
     {
         return repository.gitText({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), revision});
@@ -199,6 +205,8 @@ protected:
 TEST_F(HistoryMenu, ACommitOnTheCurrentBranchOffersEveryCommandInOrder)
 {
     const QString s = QLatin1Char('"') + shortId(unpushed) + QLatin1Char('"');
+    const QString newBranch = QStringLiteral("Create New Branch from ") + s + QStringLiteral("…");
+    const QString newTag = QStringLiteral("Create New Tag from \"") + shortId(root) + QStringLiteral("\"…");
     const QList<HistoryMenuEntry> entries = historyMenuEntries(record(unpushed), *state);
     EXPECT_EQ(rendered(entries),
               (QStringList{
@@ -334,14 +342,12 @@ TEST_F(HistoryMenu, AHardResetAsksOnTheRealDialogsAndReturnCancels)
     const QString hard = QStringLiteral("Hard (Discard All Changes — Undoable)");
 
     // Return in the hard-reset question cancels.
-    choose(root, hard);
-    ASSERT_TRUE(test::waitForShownWindow<QDialog>());
+    ASSERT_NO_FATAL_FAILURE(chooseAsked(root, hard));
     pressInDialog(Qt::Key_Return);
     ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() == nullptr; }));
 
     // Only unpushed commits go, so the pushed-history question does not ask.
-    choose(root, hard);
-    ASSERT_TRUE(test::waitForShownWindow<QDialog>());
+    ASSERT_NO_FATAL_FAILURE(chooseAsked(root, hard));
     pressButton(QStringLiteral("Hard Reset"));
     ASSERT_EQ(test::actionOutcome(*state, QStringLiteral("Reset --hard to ") + root.left(7)),
               QStringLiteral("Reset --hard to ") + root.left(7) + QStringLiteral(" succeeded"));
@@ -357,14 +363,12 @@ TEST_F(HistoryMenu, AResetThatRemovesPushedCommitsAsksFirstAndReturnCancels)
     refresh();
     window().commands().setConfirmer(nullptr);
     const QString soft = QStringLiteral("Soft (Keep Changes Staged)");
-    choose(root, soft);
-    ASSERT_TRUE(test::waitForShownWindow<QDialog>());
+    ASSERT_NO_FATAL_FAILURE(chooseAsked(root, soft));
     pressInDialog(Qt::Key_Return);
     ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() == nullptr; }));
     EXPECT_EQ(repository.headOid(), merge);
 
-    choose(root, soft);
-    ASSERT_TRUE(test::waitForShownWindow<QDialog>());
+    ASSERT_NO_FATAL_FAILURE(chooseAsked(root, soft));
     pressButton(QStringLiteral("Rewrite Pushed History"));
     ASSERT_EQ(test::actionOutcome(*state, QStringLiteral("Reset --soft to ") + root.left(7)),
               QStringLiteral("Reset --soft to ") + root.left(7) + QStringLiteral(" succeeded"));
@@ -388,10 +392,11 @@ TEST_F(HistoryMenu, ABranchOrTagFromHereTakesTheTrimmedNameTypedInItsDialog)
 {
     window();
     const QString s = QLatin1Char('"') + shortId(unpushed) + QLatin1Char('"');
+    const QString newBranch = QStringLiteral("Create New Branch from ") + s + QStringLiteral("…");
+    const QString newTag = QStringLiteral("Create New Tag from \"") + shortId(root) + QStringLiteral("\"…");
     // A blank name creates nothing and says nothing.
     const QString before = state->statusMessage.get();
-    choose(unpushed, QStringLiteral("Create New Branch from ") + s + QStringLiteral("…"));
-    ASSERT_TRUE(test::waitForShownWindow<QDialog>());
+    ASSERT_NO_FATAL_FAILURE(chooseAsked(unpushed, newBranch));
     QTest::keyClicks(test::shownWindow<QDialog>()->focusWidget(), QStringLiteral("   "));
     pressInDialog(Qt::Key_Return);
     ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() == nullptr; }));
@@ -399,8 +404,7 @@ TEST_F(HistoryMenu, ABranchOrTagFromHereTakesTheTrimmedNameTypedInItsDialog)
     EXPECT_EQ(state->statusMessage.get(), before);
     EXPECT_EQ(repository.currentBranch(), branch);
 
-    choose(unpushed, QStringLiteral("Create New Branch from ") + s + QStringLiteral("…"));
-    ASSERT_TRUE(test::waitForShownWindow<QDialog>());
+    ASSERT_NO_FATAL_FAILURE(chooseAsked(unpushed, newBranch));
     EXPECT_EQ(qobject_cast<QLineEdit *>(test::shownWindow<QDialog>()->focusWidget())->placeholderText(),
               QStringLiteral("e.g. feature/my-branch"));
     QTest::keyClicks(test::shownWindow<QDialog>()->focusWidget(), QStringLiteral(" feature/x "));
@@ -411,13 +415,11 @@ TEST_F(HistoryMenu, ABranchOrTagFromHereTakesTheTrimmedNameTypedInItsDialog)
     EXPECT_EQ(repository.headOid(), unpushed);
 
     // Escape in the tag's dialog creates none; Return with a name a lightweight tag at the commit.
-    choose(root, QStringLiteral("Create New Tag from \"") + shortId(root) + QStringLiteral("\"…"));
-    ASSERT_TRUE(test::waitForShownWindow<QDialog>());
+    ASSERT_NO_FATAL_FAILURE(chooseAsked(root, newTag));
     QTest::keyClicks(test::shownWindow<QDialog>()->focusWidget(), QStringLiteral("v0"));
     pressInDialog(Qt::Key_Escape);
     ASSERT_TRUE(eventually([] { return test::shownWindow<QDialog>() == nullptr; }));
-    choose(root, QStringLiteral("Create New Tag from \"") + shortId(root) + QStringLiteral("\"…"));
-    ASSERT_TRUE(test::waitForShownWindow<QDialog>());
+    ASSERT_NO_FATAL_FAILURE(chooseAsked(root, newTag));
     QTest::keyClicks(test::shownWindow<QDialog>()->focusWidget(), QStringLiteral("v1"));
     pressInDialog(Qt::Key_Return);
     ASSERT_EQ(test::actionOutcome(*state, QStringLiteral("Create tag v1")), QStringLiteral("Create tag v1 succeeded"));

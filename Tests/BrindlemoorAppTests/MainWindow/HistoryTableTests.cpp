@@ -21,6 +21,7 @@
 
 #include "Repository/GitRepositoryService.h"
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 
 #include "ScreenCapture.h"
@@ -114,7 +115,7 @@ QStringList oidsOf(const QList<CommitGraphRow> &rows)
     return test::valuesOf(rows, [](const CommitGraphRow &row) { return row.commit.oid(); });
 }
 
-class HistoryScreenTest : public ::testing::Test {
+class HistoryScreenTest : public test::RepositoryStateFixture {
 protected:
     void open(int commits, HistoryCommitLimit pageSize = HistoryCommitLimit::fiveHundred)
     {
@@ -162,9 +163,6 @@ protected:
         return nullptr;
     }
 
-    test::TestRepository repository = test::TestRepository::init();
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
     std::unique_ptr<HistoryScreen> screen;
 };
 

@@ -7,6 +7,7 @@
 #include "State/Operations/OperationsState.h"
 #include "State/Session/SessionState.h"
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 
 #include "ScreenCapture.h"
@@ -23,7 +24,7 @@ namespace {
 
 using test::eventually;
 
-class OperationBannerOnRepository : public ::testing::Test {
+class OperationBannerOnRepository : public test::RepositoryStateFixture {
 protected:
     void start()
     {
@@ -51,9 +52,6 @@ protected:
         repository.commitAll(QStringLiteral("ours"));
     }
 
-    test::TestRepository repository = test::TestRepository::init();
-    test::StateHarness harness;
-    std::unique_ptr<AppState> state;
     OperationBanner *banner = nullptr;
     QString here;
 };

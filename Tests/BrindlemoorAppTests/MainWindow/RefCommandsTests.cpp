@@ -124,6 +124,15 @@ protected:
         QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key(key));
         ASSERT_TRUE(eventually([] { return !test::shownWindow<QDialog>(); }, 5000));
     }
+    // Chooses the item, types into the field its dialog opens on and presses Return.
+    void typeIn(const QString &key, const QString &title, const QString &typed)
+    {
+        choose(key, title);
+        QDialog *dialog = waitForDialog();
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->focusWidget(), typed);
+        answer(Qt::Key_Return);
+    }
     bool hasBranch(const test::TestRepository &where, const QString &branch) const
     {
         return !where.git({QStringLiteral("branch"), QStringLiteral("--list"), branch}).trimmed().isEmpty();
@@ -135,56 +144,18 @@ protected:
 
 TEST_F(RefMenus, EachRefOffersItsCommandsEnabledAsItsStateAllows)
 {
-    const auto q = [](const QString &text) { return QLatin1Char('"') + text + QLatin1Char('"'); };
-    const QString m = q(main);
-    // Every ref ends with its comparisons (against HEAD unless it is the current branch), then where it is.
-    const auto tail = [](const QString &quoted) {
-        QStringList items{QStringLiteral("-")};
-        if (!quoted.isEmpty())
-            items.append(QStringLiteral("Compare ") + quoted + QStringLiteral(" with HEAD…"));
-        return items + QStringList{QStringLiteral("Compare Refs…"), QStringLiteral("-"), QStringLiteral("Reveal in History"),
-                                   QStringLiteral("Copy Branch Name")};
-    };
-    const auto createFrom = [](const QString &quoted) {
-        return QStringList{QStringLiteral("Create New Branch from ") + quoted + QStringLiteral("…"),
-                           QStringLiteral("Create New Tag from ") + quoted + QStringLiteral("…")};
-    };
+    const QString m = test::quoted(main);
     struct Case {
         QString key;
         QStringList titles;
     };
     const QList<Case> cases{
         // The current branch with an upstream: its remote commands, and no deletion.
-        {local(main), QStringList{QStringLiteral("Pin ") + m, QStringLiteral("-"), QStringLiteral("Pull…"),
-                                  QStringLiteral("Push…"), QStringLiteral("Force Push with Lease…"),
-                                  QStringLiteral("Sync (Pull + Push)…"), QStringLiteral("-"),
-                                  QStringLiteral("Rename ") + m + QStringLiteral("…"),
-                                  QStringLiteral("off: Delete ") + m + QStringLiteral("…"), QStringLiteral("-")} +
-                          createFrom(m) +
-                          QStringList{QStringLiteral("-"), QStringLiteral("Export Files from ") + m + QStringLiteral("…")} +
-                          tail({})},
+        {local(main), test::currentBranchMenu(main, test::DisabledItems::marked)},
         // No upstream: published to the preferred remote; the archive item runs on into the rename.
-        {local(QStringLiteral("unmerged")),
-         QStringList{QStringLiteral("Pin \"unmerged\""), QStringLiteral("-"), QStringLiteral("Checkout \"unmerged\""),
-                     QStringLiteral("Publish \"unmerged\" to \"origin\"…"), QStringLiteral("-"),
-                     QStringLiteral("Merge \"unmerged\" into HEAD"), QStringLiteral("Rebase HEAD onto \"unmerged\""),
-                     QStringLiteral("-"), QStringLiteral("Archive \"unmerged\""), QStringLiteral("Rename \"unmerged\"…"),
-                     QStringLiteral("Delete \"unmerged\"…"), QStringLiteral("-")} +
-             createFrom(QStringLiteral("\"unmerged\"")) +
-             QStringList{QStringLiteral("-"), QStringLiteral("Export Files from \"unmerged\"…")} +
-             tail(QStringLiteral("\"unmerged\""))},
-        {QStringLiteral("remote:br:refs/remotes/team/a/x"),
-         QStringList{QStringLiteral("Checkout & Track \"x\""), QStringLiteral("-"),
-                     QStringLiteral("Merge \"team/a/x\" into HEAD"), QStringLiteral("Rebase HEAD onto \"team/a/x\""),
-                     QStringLiteral("-"), QStringLiteral("Fetch \"team/a\""),
-                     QStringLiteral("Delete Remote Branch \"team/a/x\"…"), QStringLiteral("-")} +
-             createFrom(QStringLiteral("\"team/a/x\"")) + tail(QStringLiteral("\"team/a/x\""))},
-        {QStringLiteral("tag:v1"),
-         {QStringLiteral("Checkout Tag \"v1\" (Detached HEAD)"), QStringLiteral("Push Tag \"v1\" to \"origin\""),
-          QStringLiteral("-"), QStringLiteral("Create New Branch from \"v1\"…"),
-          QStringLiteral("Export Files from \"v1\"…"), QStringLiteral("-"), QStringLiteral("Delete Tag \"v1\"…"),
-          QStringLiteral("-"), QStringLiteral("Compare \"v1\" with HEAD…"), QStringLiteral("Compare Refs…"),
-          QStringLiteral("-"), QStringLiteral("Reveal in History"), QStringLiteral("Copy Tag Name")}},
+        {local(QStringLiteral("unmerged")), test::unpublishedBranchMenu(QStringLiteral("unmerged"), QStringLiteral("origin"))},
+        {QStringLiteral("remote:br:refs/remotes/team/a/x"), test::remoteBranchMenu(QStringLiteral("team/a"), QStringLiteral("x"))},
+        {QStringLiteral("tag:v1"), test::tagMenu(QStringLiteral("v1"), QStringLiteral("origin"))},
         // A remote whose name holds a "/" has its folder at its whole name; the shorter one at its own.
         {QStringLiteral("remote:dir:team/a"), {QStringLiteral("Fetch \"team/a\""), QStringLiteral("Copy Remote URL")}},
         {QStringLiteral("remote:dir:team"), {QStringLiteral("Fetch \"team\""), QStringLiteral("Copy Remote URL")}},
@@ -335,7 +306,8 @@ TEST_F(RefMenus, DeletionAsksOnlyForUnmergedBranchesAndRenameTakesTheTypedName)
 
     // The field starts with the name; only blanks around it renames nothing.
     const QString status = state->statusMessage.get();
-    choose(local(main), QStringLiteral("Rename \"") + main + QStringLiteral("\"…"));
+    const QString rename = QStringLiteral("Rename \"") + main + QStringLiteral("\"…");
+    choose(local(main), rename);
     QDialog *dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     auto *field = qobject_cast<QLineEdit *>(dialog->focusWidget());
@@ -348,29 +320,18 @@ TEST_F(RefMenus, DeletionAsksOnlyForUnmergedBranchesAndRenameTakesTheTypedName)
     EXPECT_TRUE(state->activeActivities.get().isEmpty());
     EXPECT_EQ(state->statusMessage.get(), status);
 
-    choose(local(main), QStringLiteral("Rename \"") + main + QStringLiteral("\"…"));
-    dialog = waitForDialog();
-    ASSERT_NE(dialog, nullptr);
-    QTest::keyClicks(dialog->focusWidget(), QStringLiteral("renamed work"));
-    answer(Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(typeIn(local(main), rename, QStringLiteral("renamed work")));
     // The name goes to git as typed, and git refuses it.
     EXPECT_EQ(outcome(QStringLiteral("Rename ") + main + QStringLiteral(" → renamed work")),
               QStringLiteral("Rename ") + main + QStringLiteral(" → renamed work failed"));
-    choose(local(main), QStringLiteral("Rename \"") + main + QStringLiteral("\"…"));
-    dialog = waitForDialog();
-    ASSERT_NE(dialog, nullptr);
-    QTest::keyClicks(dialog->focusWidget(), QStringLiteral("renamed"));
-    answer(Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(typeIn(local(main), rename, QStringLiteral("renamed")));
     EXPECT_EQ(outcome(QStringLiteral("Rename ") + main + QStringLiteral(" → renamed")),
               QStringLiteral("Rename ") + main + QStringLiteral(" → renamed succeeded"));
     EXPECT_EQ(repository.currentBranch(), QStringLiteral("renamed"));
 
     // A branch from a tag starts at the tag and is checked out.
-    choose(QStringLiteral("tag:v1"), QStringLiteral("Create New Branch from \"v1\"…"));
-    dialog = waitForDialog();
-    ASSERT_NE(dialog, nullptr);
-    QTest::keyClicks(dialog->focusWidget(), QStringLiteral("from-tag"));
-    answer(Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(
+        typeIn(QStringLiteral("tag:v1"), QStringLiteral("Create New Branch from \"v1\"…"), QStringLiteral("from-tag")));
     EXPECT_EQ(outcome(QStringLiteral("Create branch from-tag")), QStringLiteral("Create branch from-tag succeeded"));
     EXPECT_EQ(repository.currentBranch(), QStringLiteral("from-tag"));
 }

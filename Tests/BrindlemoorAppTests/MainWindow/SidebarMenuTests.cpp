@@ -72,52 +72,13 @@ TEST_F(SidebarMenu, EachNodeOffersTheCommandsThatFitIt)
         QString key;
         QStringList titles;
     };
-    const QString head = QLatin1Char('"') + current + QLatin1Char('"');
-    const auto createFrom = [](const QString &quoted) {
-        return QStringList{QStringLiteral("Create New Branch from ") + quoted + QStringLiteral("…"),
-                           QStringLiteral("Create New Tag from ") + quoted + QStringLiteral("…")};
-    };
-    // Every ref ends with its comparisons (against HEAD unless it is the current branch), then where it is.
-    const auto tail = [](const QString &quoted) {
-        QStringList items{QStringLiteral("-")};
-        if (!quoted.isEmpty())
-            items.append(QStringLiteral("Compare ") + quoted + QStringLiteral(" with HEAD…"));
-        return items + QStringList{QStringLiteral("Compare Refs…"), QStringLiteral("-"), QStringLiteral("Reveal in History"),
-                                   QStringLiteral("Copy Branch Name")};
-    };
     const QList<Case> cases{
         {QStringLiteral("remote:dir:origin"), {QStringLiteral("Fetch \"origin\""), QStringLiteral("Copy Remote URL")}},
-        {QStringLiteral("local:br:refs/heads/topic"),
-         QStringList{QStringLiteral("Pin \"topic\""), QStringLiteral("-"), QStringLiteral("Checkout \"topic\""),
-                     QStringLiteral("Publish \"topic\" to \"origin\"…"), QStringLiteral("-"),
-                     QStringLiteral("Merge \"topic\" into HEAD"), QStringLiteral("Rebase HEAD onto \"topic\""),
-                     QStringLiteral("-"), QStringLiteral("Archive \"topic\""), QStringLiteral("Rename \"topic\"…"),
-                     QStringLiteral("Delete \"topic\"…"), QStringLiteral("-")} +
-             createFrom(QStringLiteral("\"topic\"")) +
-             QStringList{QStringLiteral("-"), QStringLiteral("Export Files from \"topic\"…")} +
-             tail(QStringLiteral("\"topic\""))},
+        {QStringLiteral("local:br:refs/heads/topic"), test::unpublishedBranchMenu(QStringLiteral("topic"), QStringLiteral("origin"))},
         // The current branch cannot be checked out again; it pulls and pushes instead.
-        {QStringLiteral("local:br:refs/heads/") + current,
-         QStringList{QStringLiteral("Pin ") + head, QStringLiteral("-"), QStringLiteral("Pull…"), QStringLiteral("Push…"),
-                     QStringLiteral("Force Push with Lease…"), QStringLiteral("Sync (Pull + Push)…"), QStringLiteral("-"),
-                     QStringLiteral("Rename ") + head + QStringLiteral("…"), QStringLiteral("Delete ") + head + QStringLiteral("…"),
-                     QStringLiteral("-")} +
-             createFrom(head) + QStringList{QStringLiteral("-"), QStringLiteral("Export Files from ") + head + QStringLiteral("…")} +
-             tail({})},
-        {QStringLiteral("remote:br:refs/remotes/origin/") + current,
-         QStringList{QStringLiteral("Checkout & Track ") + head, QStringLiteral("-"),
-                     QStringLiteral("Merge \"origin/") + current + QStringLiteral("\" into HEAD"),
-                     QStringLiteral("Rebase HEAD onto \"origin/") + current + QLatin1Char('"'), QStringLiteral("-"),
-                     QStringLiteral("Fetch \"origin\""),
-                     QStringLiteral("Delete Remote Branch \"origin/") + current + QStringLiteral("\"…"), QStringLiteral("-")} +
-             createFrom(QStringLiteral("\"origin/") + current + QLatin1Char('"')) +
-             tail(QStringLiteral("\"origin/") + current + QLatin1Char('"'))},
-        {QStringLiteral("tag:v1"),
-         {QStringLiteral("Checkout Tag \"v1\" (Detached HEAD)"), QStringLiteral("Push Tag \"v1\" to \"origin\""),
-          QStringLiteral("-"), QStringLiteral("Create New Branch from \"v1\"…"), QStringLiteral("Export Files from \"v1\"…"),
-          QStringLiteral("-"), QStringLiteral("Delete Tag \"v1\"…"), QStringLiteral("-"),
-          QStringLiteral("Compare \"v1\" with HEAD…"), QStringLiteral("Compare Refs…"), QStringLiteral("-"),
-          QStringLiteral("Reveal in History"), QStringLiteral("Copy Tag Name")}},
+        {QStringLiteral("local:br:refs/heads/") + current, test::currentBranchMenu(current, test::DisabledItems::unmarked)},
+        {QStringLiteral("remote:br:refs/remotes/origin/") + current, test::remoteBranchMenu(QStringLiteral("origin"), current)},
+        {QStringLiteral("tag:v1"), test::tagMenu(QStringLiteral("v1"), QStringLiteral("origin"))},
         {QStringLiteral("ws:wc"), {}},
     };
     for (const Case &c : cases)

@@ -10,6 +10,7 @@
 #include "Models/SidebarNodes.h"
 #include "State/AppState.h"
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 
 #include "TestRepository.h"
@@ -54,6 +55,80 @@ inline QStringList sidebarMenuTitles(MainWindowController &window, const QString
     return titles;
 }
 
+// The sidebar's menus of refs as sidebarMenuTitles reads them, each ref named as its titles quote it.
+inline QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+inline QStringList createFromTitles(const QString &name)
+{
+    return {QStringLiteral("Create New Branch from ") + quoted(name) + QStringLiteral("…"),
+            QStringLiteral("Create New Tag from ") + quoted(name) + QStringLiteral("…")};
+}
+// Every ref's menu ends with its comparisons (against HEAD unless it is the current branch, which
+// has no name here), then where it is.
+inline QStringList refMenuTail(const QString &name)
+{
+    QStringList items{QStringLiteral("-")};
+    if (!name.isEmpty())
+        items.append(QStringLiteral("Compare ") + quoted(name) + QStringLiteral(" with HEAD…"));
+    return items + QStringList{QStringLiteral("Compare Refs…"), QStringLiteral("-"), QStringLiteral("Reveal in History"),
+                               QStringLiteral("Copy Branch Name")};
+}
+// A local branch other than the current one, without an upstream: it is published to `remote`.
+inline QStringList unpublishedBranchMenu(const QString &branch, const QString &remote)
+{
+    const QString b = quoted(branch);
+    return QStringList{QStringLiteral("Pin ") + b, QStringLiteral("-"), QStringLiteral("Checkout ") + b,
+                       QStringLiteral("Publish ") + b + QStringLiteral(" to ") + quoted(remote) + QStringLiteral("…"),
+                       QStringLiteral("-"), QStringLiteral("Merge ") + b + QStringLiteral(" into HEAD"),
+                       QStringLiteral("Rebase HEAD onto ") + b, QStringLiteral("-"), QStringLiteral("Archive ") + b,
+                       QStringLiteral("Rename ") + b + QStringLiteral("…"), QStringLiteral("Delete ") + b + QStringLiteral("…"),
+                       QStringLiteral("-")} +
+           createFromTitles(branch) + QStringList{QStringLiteral("-"), QStringLiteral("Export Files from ") + b + QStringLiteral("…")} +
+           refMenuTail(branch);
+}
+// The current branch with an upstream: its remote commands; it cannot be checked out again, nor deleted.
+inline QStringList currentBranchMenu(const QString &branch, DisabledItems disabled)
+{
+    const QString b = quoted(branch);
+    const QString off = disabled == DisabledItems::marked ? QStringLiteral("off: ") : QString();
+    return QStringList{QStringLiteral("Pin ") + b, QStringLiteral("-"), QStringLiteral("Pull…"), QStringLiteral("Push…"),
+                       QStringLiteral("Force Push with Lease…"), QStringLiteral("Sync (Pull + Push)…"), QStringLiteral("-"),
+                       QStringLiteral("Rename ") + b + QStringLiteral("…"), off + QStringLiteral("Delete ") + b + QStringLiteral("…"),
+                       QStringLiteral("-")} +
+           createFromTitles(branch) + QStringList{QStringLiteral("-"), QStringLiteral("Export Files from ") + b + QStringLiteral("…")} +
+           refMenuTail({});
+}
+// The branch `branch` of the remote `remote`.
+inline QStringList remoteBranchMenu(const QString &remote, const QString &branch)
+{
+    const QString full = remote + QLatin1Char('/') + branch;
+    return QStringList{QStringLiteral("Checkout & Track ") + quoted(branch), QStringLiteral("-"),
+                       QStringLiteral("Merge ") + quoted(full) + QStringLiteral(" into HEAD"),
+                       QStringLiteral("Rebase HEAD onto ") + quoted(full), QStringLiteral("-"),
+                       QStringLiteral("Fetch ") + quoted(remote),
+                       QStringLiteral("Delete Remote Branch ") + quoted(full) + QStringLiteral("…"), QStringLiteral("-")} +
+           createFromTitles(full) + refMenuTail(full);
+}
+inline QStringList tagMenu(const QString &tag, const QString &remote)
+{
+    const QString t = quoted(tag);
+    return {QStringLiteral("Checkout Tag ") + t + QStringLiteral(" (Detached HEAD)"),
+            QStringLiteral("Push Tag ") + t + QStringLiteral(" to ") + quoted(remote),
+            QStringLiteral("-"),
+            QStringLiteral("Create New Branch from ") + t + QStringLiteral("…"),
+            QStringLiteral("Export Files from ") + t + QStringLiteral("…"),
+            QStringLiteral("-"),
+            QStringLiteral("Delete Tag ") + t + QStringLiteral("…"),
+            QStringLiteral("-"),
+            QStringLiteral("Compare ") + t + QStringLiteral(" with HEAD…"),
+            QStringLiteral("Compare Refs…"),
+            QStringLiteral("-"),
+            QStringLiteral("Reveal in History"),
+            QStringLiteral("Copy Tag Name")};
+}
+
 // Chooses the node's menu item shown with that title; a test failure where there is none.
 inline void chooseSidebarItem(MainWindowController &window, const QString &key, const QString &title)
 {
@@ -75,7 +150,7 @@ inline SidebarMenuEntry sidebarMenuEntry(MainWindowController &window, const QSt
     return {};
 }
 
-class WindowFixture : public ::testing::Test {
+class WindowFixture : public RepositoryStateFixture {
 protected:
     // A window made again on `path`, after the one before it is gone.
     void openWindow(const QString &path)
@@ -98,9 +173,6 @@ protected:
     // Waits for the action's end and answers its status text.
     [[nodiscard]] QString outcome(const QString &title) { return actionOutcome(*state, title); }
 
-    TestRepository repository = TestRepository::init();
-    StateHarness harness;
-    std::unique_ptr<AppState> state;
     std::unique_ptr<MainWindowController> window;
 };
 

@@ -170,6 +170,13 @@ protected:
         action->trigger();
     }
     [[nodiscard]] QString ended(const QString &title) { return test::actionOutcome(*state, title); }
+    // Selects the files and discards them from the first one's menu, agreeing to its question.
+    void discardAgreeing(const QStringList &files)
+    {
+        select(files);
+        harness.confirmer->answers = {0};
+        choose(files.first(), QStringLiteral("Discard Local Changes…"));
+    }
 
     QStringList opened;
     QStringList revealed;
@@ -343,9 +350,7 @@ TEST_F(WorkingCopyMenu, DiscardIsUndoneByteForByte)
     const QByteArray fresh("fresh \0\x01 bytes", 14);
     repository.writeFile("fresh.bin", fresh);
     open();
-    select({"data.bin", "fresh.bin"});
-    harness.confirmer->answers = {0};
-    choose("data.bin", "Discard Local Changes…");
+    discardAgreeing({"data.bin", "fresh.bin"});
     EXPECT_EQ(ended("Discard 2 files"), "Discard 2 files succeeded");
     ASSERT_EQ(harness.confirmer->alerts.size(), 1);
     EXPECT_EQ(harness.confirmer->alerts[0].message, "Discard unstaged changes in 2 files?");
@@ -394,9 +399,7 @@ TEST_F(WorkingCopyMenu, ADiscardUndoCannotTakeBackAsksFirstAndReturnKeepsTheFile
     // Chosen anyway, the discard runs and says what undo cannot bring back.
     table = std::make_unique<WorkingCopyTable>(*state, harness.confirmer);
     settle();
-    select({"big.bin", "small.txt"});
-    harness.confirmer->answers = {0};
-    choose("big.bin", "Discard Local Changes…");
+    discardAgreeing({"big.bin", "small.txt"});
     EXPECT_EQ(ended("Discard 2 files"), "Discard 2 files succeeded");
     ASSERT_EQ(harness.confirmer->alerts.size(), 1);
     EXPECT_EQ(harness.confirmer->alerts[0], WorkingCopyTable::unrecoverableDiscardAlert({"big.bin"}));

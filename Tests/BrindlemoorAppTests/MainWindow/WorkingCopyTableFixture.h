@@ -6,6 +6,7 @@
 #include "Models/WorkingCopyModel.h"
 #include "State/AppState.h"
 
+#include "State/ShownRepositoryFixture.h"
 #include "State/StateTestSupport.h"
 
 #include "TestRepository.h"
@@ -20,7 +21,7 @@
 
 namespace brindlemoor::test {
 
-class WorkingCopyTableFixture : public ::testing::Test {
+class WorkingCopyTableFixture : public RepositoryStateFixture {
 protected:
     void SetUp() override
     {
@@ -53,9 +54,6 @@ protected:
     }
     [[nodiscard]] int row(const QString &path) const { return table->model()->rowOfPath(path).value_or(-1); }
 
-    TestRepository repository = TestRepository::init();
-    StateHarness harness;
-    std::unique_ptr<AppState> state;
     std::unique_ptr<WorkingCopyTable> table;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
-// A state made on the harness with a repository of the test's own shown as the window's workspace,
-// by default with one commit in it; and a state made on the harness with none shown.
+// A repository of the test's own beside the harness and the state a test makes on it; a state made on
+// the harness with that repository shown as the window's workspace, by default with one commit in it;
+// and a state made on the harness with none shown.
 
 #include "State/AppState.h"
 
@@ -14,7 +15,15 @@
 
 namespace brindlemoor::test {
 
-class ShownRepositoryFixture : public ::testing::Test {
+// Declared in this order so that the state goes first, then the harness, then the repository.
+class RepositoryStateFixture : public ::testing::Test {
+protected:
+    TestRepository repository = TestRepository::init();
+    StateHarness harness;
+    std::unique_ptr<AppState> state;
+};
+
+class ShownRepositoryFixture : public RepositoryStateFixture {
 protected:
     void SetUp() override
     {
@@ -27,10 +36,6 @@ protected:
         state = harness.make();
         showRepository(*state, repository.path());
     }
-
-    TestRepository repository = TestRepository::init();
-    StateHarness harness;
-    std::unique_ptr<AppState> state;
 };
 
 class StateFixture : public ::testing::Test {

@@ -226,6 +226,16 @@ bool showWorkingDiff(AppState &state, const QString &path)
     return true;
 }
 
+TestRepository slowAndFastChanges()
+{
+    TestRepository repository = TestRepository::init();
+    repository.commitFile(QStringLiteral("slow.txt"), "a\n", QStringLiteral("slow"));
+    repository.commitFile(QStringLiteral("fast.txt"), "b\n", QStringLiteral("fast"));
+    repository.writeFile(QStringLiteral("slow.txt"), "changed\n");
+    repository.writeFile(QStringLiteral("fast.txt"), "changed\n");
+    return repository;
+}
+
 QString writeGitThatHangs(const TemporaryDirectory &folder, const QByteArray &hangs, const QByteArray &pauses)
 {
     const QString path = folder.filePath(QStringLiteral("git"));

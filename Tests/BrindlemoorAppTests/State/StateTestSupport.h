@@ -7,6 +7,7 @@
 #include "Support/Confirmer.h"
 
 #include "Support/TemporaryDirectory.h"
+#include "Support/TestRepository.h"
 
 #include <QColor>
 #include <QPointer>
@@ -149,14 +150,20 @@ template <class Value, class Load>
         return std::nullopt;
     return answered;
 }
+// The same, as a test failure and an empty value when the answer did not come in time.
+template <class Value, class Load>
+[[nodiscard]] Value awaitedAnswer(const Load &load)
+{
+    std::optional<Value> answered = answerOf<Value>(load);
+    EXPECT_TRUE(answered.has_value());
+    return answered ? std::move(*answered) : Value{};
+}
 // Starts an action that reports its outcome through the callback it is handed, and waits for it; a
 // test failure, and an empty outcome, when none came in time.
 template <class Start>
 [[nodiscard]] ActionOutcome awaitedOutcome(const Start &start)
 {
-    const std::optional<ActionOutcome> outcome = answerOf<ActionOutcome>(start);
-    EXPECT_TRUE(outcome.has_value());
-    return outcome.value_or(ActionOutcome{});
+    return awaitedAnswer<ActionOutcome>(start);
 }
 // Refreshes the working copy and the refs, and waits for the refresh's end.
 [[nodiscard]] bool refreshes(AppState &state);
@@ -176,6 +183,9 @@ void writeHook(const QString &hooksFolder, const QString &name, const QByteArray
 // and the index blob that diff was read against.
 [[nodiscard]] bool showWorkingDiff(AppState &state, const QString &path);
 
+// A repository of two commits, slow.txt and then fast.txt, each changed since: the fixture of the
+// superseded-load tests, whose git is made to hang on the slow file and pause on the fast one.
+[[nodiscard]] TestRepository slowAndFastChanges();
 // A git for the state's runner, written into `folder`: the first run whose " $PWD $* " matches the
 // shell pattern `hangs` records its process id and hangs as that very process; every later match,
 // and every run matching `pauses`, waits half a second first, so that a cancelled child has its

@@ -17,7 +17,6 @@
 namespace brindlemoor {
 namespace {
 
-using test::eventually;
 using test::finishes;
 
 class RewriteActions : public test::ShownRepositoryFixture {
@@ -31,25 +30,13 @@ protected:
     }
     std::optional<InteractiveRebaseRange> prepare(const QString &from)
     {
-        std::optional<InteractiveRebaseRange> range;
-        bool answered = false;
-        state->operations().prepareInteractiveRebase(from, [&](const std::optional<InteractiveRebaseRange> &r) {
-            range = r;
-            answered = true;
-        });
-        EXPECT_TRUE(eventually([&] { return answered; }));
-        return range;
+        return test::awaitedAnswer<std::optional<InteractiveRebaseRange>>(
+            [&](auto answer) { state->operations().prepareInteractiveRebase(from, answer); });
     }
     std::optional<QString> message(const QString &oid)
     {
-        std::optional<QString> text;
-        bool answered = false;
-        state->operations().fullCommitMessage(oid, [&](const std::optional<QString> &m) {
-            text = m;
-            answered = true;
-        });
-        EXPECT_TRUE(eventually([&] { return answered; }));
-        return text;
+        return test::awaitedAnswer<std::optional<QString>>(
+            [&](auto answer) { state->operations().fullCommitMessage(oid, answer); });
     }
     [[nodiscard]] QString subjects() const
     {

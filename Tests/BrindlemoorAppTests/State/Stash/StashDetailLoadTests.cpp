@@ -21,13 +21,10 @@ namespace {
 TEST(StashDetailLoad, ASupersededLoadIsCancelledAndNeverShown)
 {
     test::StateHarness harness;
-    test::TestRepository repository = test::TestRepository::init();
-    repository.commitFile(QStringLiteral("slow.txt"), "a\n", QStringLiteral("slow"));
-    repository.commitFile(QStringLiteral("fast.txt"), "b\n", QStringLiteral("fast"));
+    const test::TestRepository repository = test::slowAndFastChanges();
     for (const char *file : {"slow.txt", "fast.txt"}) {
-        repository.writeFile(QString::fromLatin1(file), "changed\n");
-        repository.git(
-            {QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-m"), QString::fromLatin1(file)});
+        repository.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-m"), QString::fromLatin1(file),
+                        QStringLiteral("--"), QString::fromLatin1(file)});
     }
     const std::unique_ptr<AppState> state = harness.make();
     test::showRepository(*state, repository.path());

@@ -19,11 +19,7 @@ namespace {
 TEST(DiffLoadCancellation, TheSupersededLoadsGitChildHasEndedBeforeTheNewerDiffIsShown)
 {
     test::StateHarness harness;
-    test::TestRepository repository = test::TestRepository::init();
-    repository.commitFile(QStringLiteral("slow.txt"), "a\n", QStringLiteral("slow"));
-    repository.commitFile(QStringLiteral("fast.txt"), "b\n", QStringLiteral("fast"));
-    repository.writeFile(QStringLiteral("slow.txt"), "changed\n");
-    repository.writeFile(QStringLiteral("fast.txt"), "changed\n");
+    const test::TestRepository repository = test::slowAndFastChanges();
     const std::unique_ptr<AppState> state = harness.make();
     test::showRepository(*state, repository.path());
     ASSERT_TRUE(test::refreshes(*state));
