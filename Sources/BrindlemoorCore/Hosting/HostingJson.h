@@ -67,6 +67,33 @@ public:
         return requiredMember(key).elements<Record>();
     }
 
+    // One member of a record read by its type: a plain member is required, an optional one may be absent.
+    void read(const QString &key, QString &into) const { into = requiredString(key); }
+    void read(const QString &key, std::optional<QString> &into) const { into = optionalString(key); }
+    void read(const QString &key, qint64 &into) const { into = requiredInteger(key); }
+    void read(const QString &key, std::optional<qint64> &into) const { into = optionalInteger(key); }
+    void read(const QString &key, std::optional<bool> &into) const { into = optionalBool(key); }
+    template <typename Record>
+    void read(const QString &key, Record &into) const
+    {
+        into = required<Record>(key);
+    }
+    template <typename Record>
+    void read(const QString &key, std::optional<Record> &into) const
+    {
+        into = optional<Record>(key);
+    }
+    template <typename Record>
+    void read(const QString &key, QList<Record> &into) const
+    {
+        into = requiredList<Record>(key);
+    }
+    template <typename Record>
+    void read(const QString &key, std::optional<QList<Record>> &into) const
+    {
+        into = optionalList<Record>(key);
+    }
+
     // Fails unless this value is an object; records call it first so an array or a text in its place
     // is refused even when the record lists no required key.
     void expectObject() const;

@@ -1,214 +1,150 @@
 #include "Hosting/HostingWireRecords.h"
 
+#include "Text/JSONFields.h"
+
 namespace brindlemoor::HostingWire {
-
-namespace {
-
-QString field(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-
-} // namespace
 
 GHUser GHUser::decode(const JsonCursor &json)
 {
-    return {json.requiredString(field("login"))};
+    return readJSONFields(json, jsonField("login", &GHUser::login));
 }
 
 GHRef GHRef::decode(const JsonCursor &json)
 {
-    GHRef ref;
-    ref.ref = json.requiredString(field("ref"));
-    ref.sha = json.optionalString(field("sha"));
-    return ref;
+    return readJSONFields(json, jsonField("ref", &GHRef::ref), jsonField("sha", &GHRef::sha));
 }
 
 GHPull GHPull::decode(const JsonCursor &json)
 {
-    GHPull pull;
-    pull.number = json.requiredInteger(field("number"));
-    pull.title = json.requiredString(field("title"));
-    pull.state = json.requiredString(field("state"));
-    pull.html_url = json.requiredString(field("html_url"));
-    pull.updated_at = json.optionalString(field("updated_at"));
-    pull.user = json.optional<GHUser>(field("user"));
-    pull.head = json.required<GHRef>(field("head"));
-    pull.base = json.required<GHRef>(field("base"));
-    pull.draft = json.optionalBool(field("draft"));
-    pull.body = json.optionalString(field("body"));
-    pull.mergeable = json.optionalBool(field("mergeable"));
-    return pull;
+    return readJSONFields(json, jsonField("number", &GHPull::number), jsonField("title", &GHPull::title),
+                                jsonField("state", &GHPull::state), jsonField("html_url", &GHPull::html_url),
+                                jsonField("updated_at", &GHPull::updated_at), jsonField("user", &GHPull::user),
+                                jsonField("head", &GHPull::head), jsonField("base", &GHPull::base),
+                                jsonField("draft", &GHPull::draft), jsonField("body", &GHPull::body),
+                                jsonField("mergeable", &GHPull::mergeable));
 }
 
 GHComment GHComment::decode(const JsonCursor &json)
 {
-    GHComment comment;
-    comment.id = json.requiredInteger(field("id"));
-    comment.user = json.optional<GHUser>(field("user"));
-    comment.body = json.optionalString(field("body"));
-    comment.created_at = json.optionalString(field("created_at"));
-    comment.html_url = json.optionalString(field("html_url"));
-    comment.path = json.optionalString(field("path"));
-    comment.line = json.optionalInteger(field("line"));
-    comment.original_line = json.optionalInteger(field("original_line"));
-    return comment;
+    return readJSONFields(json, jsonField("id", &GHComment::id), jsonField("user", &GHComment::user),
+                                jsonField("body", &GHComment::body), jsonField("created_at", &GHComment::created_at),
+                                jsonField("html_url", &GHComment::html_url), jsonField("path", &GHComment::path),
+                                jsonField("line", &GHComment::line),
+                                jsonField("original_line", &GHComment::original_line));
 }
 
 GHReview GHReview::decode(const JsonCursor &json)
 {
-    GHReview review;
-    review.id = json.requiredInteger(field("id"));
-    review.user = json.optional<GHUser>(field("user"));
-    review.state = json.requiredString(field("state"));
-    review.body = json.optionalString(field("body"));
-    review.submitted_at = json.optionalString(field("submitted_at"));
-    return review;
+    return readJSONFields(json, jsonField("id", &GHReview::id), jsonField("user", &GHReview::user),
+                                jsonField("state", &GHReview::state), jsonField("body", &GHReview::body),
+                                jsonField("submitted_at", &GHReview::submitted_at));
 }
 
 GHFile GHFile::decode(const JsonCursor &json)
 {
-    GHFile file;
-    file.filename = json.requiredString(field("filename"));
-    file.previous_filename = json.optionalString(field("previous_filename"));
-    file.status = json.requiredString(field("status"));
-    file.additions = json.optionalInteger(field("additions"));
-    file.deletions = json.optionalInteger(field("deletions"));
-    return file;
+    return readJSONFields(json, jsonField("filename", &GHFile::filename),
+                                jsonField("previous_filename", &GHFile::previous_filename),
+                                jsonField("status", &GHFile::status), jsonField("additions", &GHFile::additions),
+                                jsonField("deletions", &GHFile::deletions));
 }
 
 GHCheckRuns::Run::Output GHCheckRuns::Run::Output::decode(const JsonCursor &json)
 {
-    return {json.optionalString(field("title"))};
+    return readJSONFields(json, jsonField("title", &Output::title));
 }
 
 GHCheckRuns::Run GHCheckRuns::Run::decode(const JsonCursor &json)
 {
-    Run run;
-    run.name = json.requiredString(field("name"));
-    run.status = json.requiredString(field("status"));
-    run.conclusion = json.optionalString(field("conclusion"));
-    run.html_url = json.optionalString(field("html_url"));
-    run.details_url = json.optionalString(field("details_url"));
-    run.output = json.optional<Output>(field("output"));
-    return run;
+    return readJSONFields(json, jsonField("name", &Run::name), jsonField("status", &Run::status),
+                                jsonField("conclusion", &Run::conclusion), jsonField("html_url", &Run::html_url),
+                                jsonField("details_url", &Run::details_url), jsonField("output", &Run::output));
 }
 
 GHCheckRuns GHCheckRuns::decode(const JsonCursor &json)
 {
-    return {json.requiredList<Run>(field("check_runs"))};
+    return readJSONFields(json, jsonField("check_runs", &GHCheckRuns::check_runs));
 }
 
 CombinedStatus::Status CombinedStatus::Status::decode(const JsonCursor &json)
 {
-    Status status;
-    status.context = json.optionalString(field("context"));
-    status.state = json.optionalString(field("state"));
-    status.status = json.optionalString(field("status"));
-    status.target_url = json.optionalString(field("target_url"));
-    status.description = json.optionalString(field("description"));
-    return status;
+    return readJSONFields(json, jsonField("context", &Status::context), jsonField("state", &Status::state),
+                                jsonField("status", &Status::status), jsonField("target_url", &Status::target_url),
+                                jsonField("description", &Status::description));
 }
 
 CombinedStatus CombinedStatus::decode(const JsonCursor &json)
 {
-    return {json.optionalList<Status>(field("statuses"))};
+    return readJSONFields(json, jsonField("statuses", &CombinedStatus::statuses));
 }
 
 GLUsername GLUsername::decode(const JsonCursor &json)
 {
-    return {json.requiredString(field("username"))};
+    return readJSONFields(json, jsonField("username", &GLUsername::username));
 }
 
 GLMergeRequest GLMergeRequest::decode(const JsonCursor &json)
 {
-    GLMergeRequest request;
-    request.iid = json.requiredInteger(field("iid"));
-    request.title = json.requiredString(field("title"));
-    request.state = json.requiredString(field("state"));
-    request.web_url = json.requiredString(field("web_url"));
-    request.updated_at = json.optionalString(field("updated_at"));
-    request.source_branch = json.requiredString(field("source_branch"));
-    request.target_branch = json.requiredString(field("target_branch"));
-    request.author = json.optional<GLUsername>(field("author"));
-    request.sha = json.optionalString(field("sha"));
-    request.draft = json.optionalBool(field("draft"));
-    request.work_in_progress = json.optionalBool(field("work_in_progress"));
-    request.description = json.optionalString(field("description"));
-    request.merge_status = json.optionalString(field("merge_status"));
-    request.detailed_merge_status = json.optionalString(field("detailed_merge_status"));
-    return request;
+    return readJSONFields(json, jsonField("iid", &GLMergeRequest::iid), jsonField("title", &GLMergeRequest::title),
+                                jsonField("state", &GLMergeRequest::state),
+                                jsonField("web_url", &GLMergeRequest::web_url),
+                                jsonField("updated_at", &GLMergeRequest::updated_at),
+                                jsonField("source_branch", &GLMergeRequest::source_branch),
+                                jsonField("target_branch", &GLMergeRequest::target_branch),
+                                jsonField("author", &GLMergeRequest::author), jsonField("sha", &GLMergeRequest::sha),
+                                jsonField("draft", &GLMergeRequest::draft),
+                                jsonField("work_in_progress", &GLMergeRequest::work_in_progress),
+                                jsonField("description", &GLMergeRequest::description),
+                                jsonField("merge_status", &GLMergeRequest::merge_status),
+                                jsonField("detailed_merge_status", &GLMergeRequest::detailed_merge_status));
 }
 
 GLNote::Position GLNote::Position::decode(const JsonCursor &json)
 {
-    Position position;
-    position.new_path = json.optionalString(field("new_path"));
-    position.old_path = json.optionalString(field("old_path"));
-    position.new_line = json.optionalInteger(field("new_line"));
-    position.old_line = json.optionalInteger(field("old_line"));
-    return position;
+    return readJSONFields(json, jsonField("new_path", &Position::new_path), jsonField("old_path", &Position::old_path),
+                                jsonField("new_line", &Position::new_line), jsonField("old_line", &Position::old_line));
 }
 
 GLNote GLNote::decode(const JsonCursor &json)
 {
-    GLNote note;
-    note.id = json.requiredInteger(field("id"));
-    note.body = json.requiredString(field("body"));
-    note.author = json.optional<GLUsername>(field("author"));
-    note.created_at = json.optionalString(field("created_at"));
-    note.system = json.optionalBool(field("system"));
-    note.position = json.optional<Position>(field("position"));
-    return note;
+    return readJSONFields(json, jsonField("id", &GLNote::id), jsonField("body", &GLNote::body),
+                                jsonField("author", &GLNote::author), jsonField("created_at", &GLNote::created_at),
+                                jsonField("system", &GLNote::system), jsonField("position", &GLNote::position));
 }
 
 GLApprovals::Approver GLApprovals::Approver::decode(const JsonCursor &json)
 {
-    return {json.required<GLUsername>(field("user"))};
+    return readJSONFields(json, jsonField("user", &Approver::user));
 }
 
 GLApprovals GLApprovals::decode(const JsonCursor &json)
 {
-    return {json.optionalList<Approver>(field("approved_by"))};
+    return readJSONFields(json, jsonField("approved_by", &GLApprovals::approved_by));
 }
 
 GLDiff GLDiff::decode(const JsonCursor &json)
 {
-    GLDiff diff;
-    diff.old_path = json.requiredString(field("old_path"));
-    diff.new_path = json.requiredString(field("new_path"));
-    diff.new_file = json.optionalBool(field("new_file"));
-    diff.renamed_file = json.optionalBool(field("renamed_file"));
-    diff.deleted_file = json.optionalBool(field("deleted_file"));
-    diff.diff = json.optionalString(field("diff"));
-    return diff;
+    return readJSONFields(json, jsonField("old_path", &GLDiff::old_path), jsonField("new_path", &GLDiff::new_path),
+                                jsonField("new_file", &GLDiff::new_file),
+                                jsonField("renamed_file", &GLDiff::renamed_file),
+                                jsonField("deleted_file", &GLDiff::deleted_file), jsonField("diff", &GLDiff::diff));
 }
 
 GLPipeline GLPipeline::decode(const JsonCursor &json)
 {
-    GLPipeline pipeline;
-    pipeline.id = json.requiredInteger(field("id"));
-    pipeline.status = json.requiredString(field("status"));
-    pipeline.web_url = json.optionalString(field("web_url"));
-    return pipeline;
+    return readJSONFields(json, jsonField("id", &GLPipeline::id), jsonField("status", &GLPipeline::status),
+                                jsonField("web_url", &GLPipeline::web_url));
 }
 
 GLJob GLJob::decode(const JsonCursor &json)
 {
-    GLJob job;
-    job.name = json.requiredString(field("name"));
-    job.stage = json.optionalString(field("stage"));
-    job.status = json.requiredString(field("status"));
-    job.web_url = json.optionalString(field("web_url"));
-    return job;
+    return readJSONFields(json, jsonField("name", &GLJob::name), jsonField("stage", &GLJob::stage),
+                                jsonField("status", &GLJob::status), jsonField("web_url", &GLJob::web_url));
 }
 
 BBUser BBUser::decode(const JsonCursor &json)
 {
-    BBUser user;
-    user.display_name = json.optionalString(field("display_name"));
-    user.nickname = json.optionalString(field("nickname"));
-    return user;
+    return readJSONFields(json, jsonField("display_name", &BBUser::display_name),
+                                jsonField("nickname", &BBUser::nickname));
 }
 
 QString BBUser::nameOf(const std::optional<BBUser> &user)
@@ -222,12 +158,12 @@ QString BBUser::nameOf(const std::optional<BBUser> &user)
 
 BBLink BBLink::decode(const JsonCursor &json)
 {
-    return {json.requiredString(field("href"))};
+    return readJSONFields(json, jsonField("href", &BBLink::href));
 }
 
 BBLinks BBLinks::decode(const JsonCursor &json)
 {
-    return {json.optional<BBLink>(field("html"))};
+    return readJSONFields(json, jsonField("html", &BBLinks::html));
 }
 
 std::optional<QString> BBLinks::htmlOf(const std::optional<BBLinks> &links)
@@ -239,101 +175,74 @@ std::optional<QString> BBLinks::htmlOf(const std::optional<BBLinks> &links)
 
 BBEndpoint::Branch BBEndpoint::Branch::decode(const JsonCursor &json)
 {
-    return {json.requiredString(field("name"))};
+    return readJSONFields(json, jsonField("name", &Branch::name));
 }
 
 BBEndpoint::Commit BBEndpoint::Commit::decode(const JsonCursor &json)
 {
-    return {json.requiredString(field("hash"))};
+    return readJSONFields(json, jsonField("hash", &Commit::hash));
 }
 
 BBEndpoint BBEndpoint::decode(const JsonCursor &json)
 {
-    BBEndpoint endpoint;
-    endpoint.branch = json.required<Branch>(field("branch"));
-    endpoint.commit = json.optional<Commit>(field("commit"));
-    return endpoint;
+    return readJSONFields(json, jsonField("branch", &BBEndpoint::branch), jsonField("commit", &BBEndpoint::commit));
 }
 
 BBParticipant BBParticipant::decode(const JsonCursor &json)
 {
-    BBParticipant participant;
-    participant.user = json.optional<BBUser>(field("user"));
-    participant.approved = json.optionalBool(field("approved"));
-    participant.state = json.optionalString(field("state"));
-    participant.participated_on = json.optionalString(field("participated_on"));
-    return participant;
+    return readJSONFields(json, jsonField("user", &BBParticipant::user),
+                                jsonField("approved", &BBParticipant::approved),
+                                jsonField("state", &BBParticipant::state),
+                                jsonField("participated_on", &BBParticipant::participated_on));
 }
 
 BBPull BBPull::decode(const JsonCursor &json)
 {
-    BBPull pull;
-    pull.id = json.requiredInteger(field("id"));
-    pull.title = json.requiredString(field("title"));
-    pull.state = json.requiredString(field("state"));
-    pull.updated_on = json.optionalString(field("updated_on"));
-    pull.author = json.optional<BBUser>(field("author"));
-    pull.source = json.required<BBEndpoint>(field("source"));
-    pull.destination = json.required<BBEndpoint>(field("destination"));
-    pull.links = json.optional<BBLinks>(field("links"));
-    pull.draft = json.optionalBool(field("draft"));
-    pull.description = json.optionalString(field("description"));
-    pull.participants = json.optionalList<BBParticipant>(field("participants"));
-    return pull;
+    return readJSONFields(json, jsonField("id", &BBPull::id), jsonField("title", &BBPull::title),
+                                jsonField("state", &BBPull::state), jsonField("updated_on", &BBPull::updated_on),
+                                jsonField("author", &BBPull::author), jsonField("source", &BBPull::source),
+                                jsonField("destination", &BBPull::destination), jsonField("links", &BBPull::links),
+                                jsonField("draft", &BBPull::draft), jsonField("description", &BBPull::description),
+                                jsonField("participants", &BBPull::participants));
 }
 
 BBComment::Content BBComment::Content::decode(const JsonCursor &json)
 {
-    return {json.optionalString(field("raw"))};
+    return readJSONFields(json, jsonField("raw", &Content::raw));
 }
 
 BBComment::Inline BBComment::Inline::decode(const JsonCursor &json)
 {
-    Inline position;
-    position.path = json.optionalString(field("path"));
-    position.to = json.optionalInteger(field("to"));
-    position.from = json.optionalInteger(field("from"));
-    return position;
+    return readJSONFields(json, jsonField("path", &Inline::path), jsonField("to", &Inline::to),
+                                jsonField("from", &Inline::from));
 }
 
 BBComment BBComment::decode(const JsonCursor &json)
 {
-    BBComment comment;
-    comment.id = json.requiredInteger(field("id"));
-    comment.content = json.optional<Content>(field("content"));
-    comment.user = json.optional<BBUser>(field("user"));
-    comment.created_on = json.optionalString(field("created_on"));
-    comment.inline_ = json.optional<Inline>(field("inline"));
-    comment.deleted = json.optionalBool(field("deleted"));
-    comment.links = json.optional<BBLinks>(field("links"));
-    return comment;
+    return readJSONFields(json, jsonField("id", &BBComment::id), jsonField("content", &BBComment::content),
+                                jsonField("user", &BBComment::user), jsonField("created_on", &BBComment::created_on),
+                                jsonField("inline", &BBComment::inline_), jsonField("deleted", &BBComment::deleted),
+                                jsonField("links", &BBComment::links));
 }
 
 BBDiffstat::FileRef BBDiffstat::FileRef::decode(const JsonCursor &json)
 {
-    return {json.requiredString(field("path"))};
+    return readJSONFields(json, jsonField("path", &FileRef::path));
 }
 
 BBDiffstat BBDiffstat::decode(const JsonCursor &json)
 {
-    BBDiffstat entry;
-    entry.status = json.requiredString(field("status"));
-    entry.lines_added = json.optionalInteger(field("lines_added"));
-    entry.lines_removed = json.optionalInteger(field("lines_removed"));
-    entry.old = json.optional<FileRef>(field("old"));
-    entry.new_ = json.optional<FileRef>(field("new"));
-    return entry;
+    return readJSONFields(json, jsonField("status", &BBDiffstat::status),
+                                jsonField("lines_added", &BBDiffstat::lines_added),
+                                jsonField("lines_removed", &BBDiffstat::lines_removed),
+                                jsonField("old", &BBDiffstat::old), jsonField("new", &BBDiffstat::new_));
 }
 
 BBStatus BBStatus::decode(const JsonCursor &json)
 {
-    BBStatus status;
-    status.key = json.optionalString(field("key"));
-    status.name = json.optionalString(field("name"));
-    status.state = json.requiredString(field("state"));
-    status.url = json.optionalString(field("url"));
-    status.description = json.optionalString(field("description"));
-    return status;
+    return readJSONFields(json, jsonField("key", &BBStatus::key), jsonField("name", &BBStatus::name),
+                                jsonField("state", &BBStatus::state), jsonField("url", &BBStatus::url),
+                                jsonField("description", &BBStatus::description));
 }
 
 } // namespace brindlemoor::HostingWire

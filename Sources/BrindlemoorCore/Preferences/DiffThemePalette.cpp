@@ -101,26 +101,24 @@ QList<std::pair<QString, QString>> DiffThemePalette::selectableThemes()
 
 QJsonObject DiffThemePalette::toJson() const
 {
-    QJsonObject object{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("isDark"), isDark},
-    };
+    preferencescoding::MemberWriter writer;
+    writer.write(QStringLiteral("id"), id);
+    writer.write(QStringLiteral("name"), name);
+    writer.write(QStringLiteral("isDark"), isDark);
     for (const auto &[member, field] : hexMembers)
-        object.insert(QLatin1String(member), this->*field);
-    return object;
+        writer.write(QLatin1String(member), this->*field);
+    return writer.object();
 }
 
 DiffThemePalette DiffThemePalette::fromJson(const QJsonObject &object)
 {
-    using namespace preferencescoding;
-    auto text = [&object](const QString &member) { return decodeString(requiredMember(object, member), member); };
+    const preferencescoding::RequiredMembers members(object);
     DiffThemePalette result;
-    result.id = text(QStringLiteral("id"));
-    result.name = text(QStringLiteral("name"));
-    result.isDark = decodeBool(requiredMember(object, QStringLiteral("isDark")), QStringLiteral("isDark"));
+    members.read(QStringLiteral("id"), result.id);
+    members.read(QStringLiteral("name"), result.name);
+    members.read(QStringLiteral("isDark"), result.isDark);
     for (const auto &[member, field] : hexMembers)
-        result.*field = text(QLatin1String(member));
+        members.read(QLatin1String(member), result.*field);
     return result;
 }
 

@@ -1,12 +1,13 @@
 #include "Preferences/KeyboardShortcuts.h"
 
+#include "Preferences/PreferencesCoding.h"
+
 #include <QHashFunctions>
 
 namespace brindlemoor {
 
-using preferencescoding::decodeBool;
-using preferencescoding::decodeString;
-using preferencescoding::requiredMember;
+using preferencescoding::decodeRequiredMembers;
+using preferencescoding::encodeMembers;
 
 const std::array<OptionCase<ShortcutCategory>, 3> PreferenceOptionTraits<ShortcutCategory>::cases{{
     {ShortcutCategory::navigation, u"Navigation", u"Navigation"},
@@ -122,27 +123,22 @@ QString KeyCombo::displayString() const
     return text + prettyKey(key);
 }
 
+namespace {
+
+constexpr JSONFields comboFields{jsonField("key", &KeyCombo::key), jsonField("command", &KeyCombo::command),
+                                 jsonField("shift", &KeyCombo::shift), jsonField("option", &KeyCombo::option),
+                                 jsonField("control", &KeyCombo::control)};
+
+} // namespace
+
 QJsonObject KeyCombo::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("key"), key},
-        {QStringLiteral("command"), command},
-        {QStringLiteral("shift"), shift},
-        {QStringLiteral("option"), option},
-        {QStringLiteral("control"), control},
-    };
+    return encodeMembers(*this, comboFields);
 }
 
 KeyCombo KeyCombo::fromJson(const QJsonObject &object)
 {
-    auto flag = [&object](const QString &name) { return decodeBool(requiredMember(object, name), name); };
-    KeyCombo combo;
-    combo.key = decodeString(requiredMember(object, QStringLiteral("key")), QStringLiteral("key"));
-    combo.command = flag(QStringLiteral("command"));
-    combo.shift = flag(QStringLiteral("shift"));
-    combo.option = flag(QStringLiteral("option"));
-    combo.control = flag(QStringLiteral("control"));
-    return combo;
+    return decodeRequiredMembers(object, comboFields);
 }
 
 bool operator==(const KeyCombo &lhs, const KeyCombo &rhs)

@@ -3,6 +3,7 @@
 // decoder does (missing member, null, wrong JSON type, a value no case or UUID accepts).
 
 #include "Concurrency/EngineError.h"
+#include "Text/JSONFields.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -83,6 +84,45 @@ template <typename Record>
     for (const Record &record : records)
         array.append(record.toJson());
     return array;
+}
+
+// The members of a record in which every member is required, read by their type (for JSONFields).
+class RequiredMembers final {
+public:
+    explicit RequiredMembers(const QJsonObject &object) : m_object(object) {}
+
+    void read(const QString &key, QString &into) const { into = decodeString(requiredMember(m_object, key), key); }
+    void read(const QString &key, bool &into) const { into = decodeBool(requiredMember(m_object, key), key); }
+    void read(const QString &key, QUuid &into) const { into = decodeUuid(requiredMember(m_object, key), key); }
+
+private:
+    const QJsonObject &m_object;
+};
+
+class MemberWriter final {
+public:
+    void write(const QString &key, const QString &value) { m_object.insert(key, value); }
+    void write(const QString &key, bool value) { m_object.insert(key, value); }
+    void write(const QString &key, const QUuid &value) { m_object.insert(key, encodeUuid(value)); }
+
+    [[nodiscard]] const QJsonObject &object() const { return m_object; }
+
+private:
+    QJsonObject m_object;
+};
+
+template <typename Record, typename... Members>
+[[nodiscard]] Record decodeRequiredMembers(const QJsonObject &object, const JSONFields<Record, Members...> &fields)
+{
+    return fields.read(RequiredMembers(object));
+}
+
+template <typename Record, typename... Members>
+[[nodiscard]] QJsonObject encodeMembers(const Record &record, const JSONFields<Record, Members...> &fields)
+{
+    MemberWriter writer;
+    fields.write(record, writer);
+    return writer.object();
 }
 
 } // namespace preferencescoding

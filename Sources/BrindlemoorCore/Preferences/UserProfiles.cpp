@@ -18,20 +18,18 @@ QString firstCharacter(const QString &word)
     return word.left(end > 0 ? end : word.size());
 }
 
-QString text(const QJsonObject &object, const QString &member)
-{
-    return decodeString(requiredMember(object, member), member);
-}
-
-bool flag(const QJsonObject &object, const QString &member)
-{
-    return decodeBool(requiredMember(object, member), member);
-}
-
-QUuid identifier(const QJsonObject &object)
-{
-    return decodeUuid(requiredMember(object, QStringLiteral("id")), QStringLiteral("id"));
-}
+// Every member is required; they are read in this order.
+constexpr JSONFields profileFields{jsonField("id", &UserProfile::id), jsonField("name", &UserProfile::name),
+                                   jsonField("email", &UserProfile::email),
+                                   jsonField("signingKey", &UserProfile::signingKey)};
+constexpr JSONFields templateFields{jsonField("id", &CommitTemplate::id), jsonField("name", &CommitTemplate::name),
+                                    jsonField("content", &CommitTemplate::content),
+                                    jsonField("isDefault", &CommitTemplate::isDefault)};
+constexpr JSONFields presetFields{jsonField("id", &AIPromptPreset::id), jsonField("name", &AIPromptPreset::name),
+                                  jsonField("prompt", &AIPromptPreset::prompt),
+                                  jsonField("isDefault", &AIPromptPreset::isDefault)};
+constexpr JSONFields variableFields{jsonField("id", &CustomEnvVar::id), jsonField("key", &CustomEnvVar::key),
+                                    jsonField("value", &CustomEnvVar::value)};
 
 } // namespace
 
@@ -62,22 +60,12 @@ QString UserProfile::initials() const
 
 QJsonObject UserProfile::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("id"), encodeUuid(id)},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("email"), email},
-        {QStringLiteral("signingKey"), signingKey},
-    };
+    return encodeMembers(*this, profileFields);
 }
 
 UserProfile UserProfile::fromJson(const QJsonObject &object)
 {
-    UserProfile profile;
-    profile.id = identifier(object);
-    profile.name = text(object, QStringLiteral("name"));
-    profile.email = text(object, QStringLiteral("email"));
-    profile.signingKey = text(object, QStringLiteral("signingKey"));
-    return profile;
+    return decodeRequiredMembers(object, profileFields);
 }
 
 const CommitTemplate &CommitTemplate::starterTemplate()
@@ -97,22 +85,12 @@ const CommitTemplate &CommitTemplate::starterTemplate()
 
 QJsonObject CommitTemplate::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("id"), encodeUuid(id)},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("content"), content},
-        {QStringLiteral("isDefault"), isDefault},
-    };
+    return encodeMembers(*this, templateFields);
 }
 
 CommitTemplate CommitTemplate::fromJson(const QJsonObject &object)
 {
-    CommitTemplate result;
-    result.id = identifier(object);
-    result.name = text(object, QStringLiteral("name"));
-    result.content = text(object, QStringLiteral("content"));
-    result.isDefault = flag(object, QStringLiteral("isDefault"));
-    return result;
+    return decodeRequiredMembers(object, templateFields);
 }
 
 const QList<AIPromptPreset> &AIPromptPreset::builtInPresets()
@@ -133,40 +111,22 @@ const QList<AIPromptPreset> &AIPromptPreset::builtInPresets()
 
 QJsonObject AIPromptPreset::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("id"), encodeUuid(id)},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("prompt"), prompt},
-        {QStringLiteral("isDefault"), isDefault},
-    };
+    return encodeMembers(*this, presetFields);
 }
 
 AIPromptPreset AIPromptPreset::fromJson(const QJsonObject &object)
 {
-    AIPromptPreset preset;
-    preset.id = identifier(object);
-    preset.name = text(object, QStringLiteral("name"));
-    preset.prompt = text(object, QStringLiteral("prompt"));
-    preset.isDefault = flag(object, QStringLiteral("isDefault"));
-    return preset;
+    return decodeRequiredMembers(object, presetFields);
 }
 
 QJsonObject CustomEnvVar::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("id"), encodeUuid(id)},
-        {QStringLiteral("key"), key},
-        {QStringLiteral("value"), value},
-    };
+    return encodeMembers(*this, variableFields);
 }
 
 CustomEnvVar CustomEnvVar::fromJson(const QJsonObject &object)
 {
-    CustomEnvVar variable;
-    variable.id = identifier(object);
-    variable.key = text(object, QStringLiteral("key"));
-    variable.value = text(object, QStringLiteral("value"));
-    return variable;
+    return decodeRequiredMembers(object, variableFields);
 }
 
 } // namespace brindlemoor

@@ -14,6 +14,7 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FuzzyMatcher.h
   ${CMAKE_CURRENT_LIST_DIR}/Graphemes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Graphemes.h
+  ${CMAKE_CURRENT_LIST_DIR}/JSONFields.h
   ${CMAKE_CURRENT_LIST_DIR}/JSONLexer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JSONLexer.h
   ${CMAKE_CURRENT_LIST_DIR}/JSONValueKind.cpp

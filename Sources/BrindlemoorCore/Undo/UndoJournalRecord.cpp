@@ -1,5 +1,7 @@
 #include "Undo/UndoJournalRecord.h"
 
+#include "Text/JSONFields.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -94,6 +96,31 @@ public:
         return static_cast<quint16>(value);
     }
 
+    // A member read by its type, for the records' field tables.
+    void read(const QString &key, QString &into) const { into = string(key); }
+    void read(const QString &key, bool &into) const { into = boolean(key); }
+    void read(const QString &key, qint64 &into) const { into = integer(key); }
+    void read(const QString &key, quint16 &into) const { into = unsigned16(key); }
+    void read(const QString &key, std::optional<QString> &into) const { into = optionalString(key); }
+    void read(const QString &key, std::optional<bool> &into) const { into = optionalBoolean(key); }
+    void read(const QString &key, std::optional<qint64> &into) const { into = optionalInteger(key); }
+    void read(const QString &key, std::optional<QStringList> &into) const { into = optionalStringList(key); }
+    template <typename T> void read(const QString &key, QList<T> &into) const { into = list<T>(key); }
+    template <typename T> void read(const QString &key, std::optional<QList<T>> &into) const
+    {
+        into = optionalList<T>(key);
+    }
+    template <typename T> void read(const QString &key, std::optional<T> &into) const { into = optionalObject<T>(key); }
+    // Dates are kept as seconds since 2001-01-01 UTC.
+    void read(const QString &key, QDateTime &into) const
+    {
+        const double seconds = number(key);
+        if (!std::isfinite(seconds) || std::fabs(seconds) > maximumReferenceSeconds)
+            throw UndoRecordDecodingError(Kind::dataCorrupted, joinPath(m_path, key),
+                                          QStringLiteral("the date is out of range"));
+        into = dateFromReferenceSeconds(seconds);
+    }
+
 private:
     [[nodiscard]] QJsonValue required(const QString &key) const
     {
@@ -173,12 +200,6 @@ private:
     QString m_path;
 };
 
-void putOptional(QJsonObject &object, const QString &key, const std::optional<QString> &value)
-{
-    if (value)
-        object.insert(key, *value);
-}
-
 template <typename T> QJsonArray arrayOf(const QList<T> &values)
 {
     QJsonArray array;
@@ -187,93 +208,106 @@ template <typename T> QJsonArray arrayOf(const QList<T> &values)
     return array;
 }
 
-QJsonArray arrayOf(const QStringList &values)
+// Writes a member by its type; an absent optional leaves its key out.
+class ObjectWriter final {
+public:
+    void write(const QString &key, const QString &value) { m_object.insert(key, value); }
+    void write(const QString &key, bool value) { m_object.insert(key, value); }
+    void write(const QString &key, qint64 value) { m_object.insert(key, value); }
+    void write(const QString &key, quint16 value) { m_object.insert(key, static_cast<qint64>(value)); }
+    void write(const QString &key, const QDateTime &value) { m_object.insert(key, referenceDateSeconds(value)); }
+    void write(const QString &key, const QStringList &values)
+    {
+        m_object.insert(key, QJsonArray::fromStringList(values));
+    }
+    template <typename T> void write(const QString &key, const QList<T> &values)
+    {
+        m_object.insert(key, arrayOf(values));
+    }
+    template <typename T> void write(const QString &key, const std::optional<T> &value)
+    {
+        if (value)
+            write(key, *value);
+    }
+    template <typename T> void write(const QString &key, const T &record) { m_object.insert(key, record.toJson()); }
+
+    [[nodiscard]] QJsonObject object() const { return m_object; }
+
+private:
+    QJsonObject m_object;
+};
+
+// Each record's keys, read and written in this order.
+template <typename T> struct RecordFields;
+
+template <> struct RecordFields<IndexStageSnapshot> {
+    using R = IndexStageSnapshot;
+    static constexpr JSONFields table{jsonField("mode", &R::mode), jsonField("oid", &R::oid),
+                                      jsonField("stage", &R::stage)};
+};
+
+template <> struct RecordFields<StashUndoEntry> {
+    using R = StashUndoEntry;
+    static constexpr JSONFields table{jsonField("oid", &R::oid), jsonField("message", &R::message),
+                                      jsonField("originalIndex", &R::originalIndex)};
+};
+
+template <> struct RecordFields<RefUndoSnapshot> {
+    using R = RefUndoSnapshot;
+    static constexpr JSONFields table{jsonField("refName", &R::refName), jsonField("oldOID", &R::oldOID),
+                                      jsonField("recoveryRefName", &R::recoveryRefName),
+                                      jsonField("expectedNewOID", &R::expectedNewOID)};
+};
+
+template <> struct RecordFields<FileUndoSnapshot> {
+    using R = FileUndoSnapshot;
+    static constexpr JSONFields table{
+        jsonField("relativePath", &R::relativePath), jsonField("existedBefore", &R::existedBefore),
+        jsonField("isSymlink", &R::isSymlink), jsonField("symlinkDestination", &R::symlinkDestination),
+        jsonField("originalPOSIXMode", &R::originalPOSIXMode), jsonField("journalPayloadPath", &R::journalPayloadPath),
+        jsonField("payloadOffset", &R::payloadOffset), jsonField("payloadLength", &R::payloadLength),
+        jsonField("originalSHA256", &R::originalSHA256),
+        jsonField("expectedPostOpFingerprint", &R::expectedPostOpFingerprint),
+        jsonField("originalIndexMode", &R::originalIndexMode), jsonField("originalIndexOID", &R::originalIndexOID),
+        jsonField("originalUnmergedStages", &R::originalUnmergedStages),
+        jsonField("skippedOversizeByteCount", &R::skippedOversizeByteCount)};
+};
+
+template <> struct RecordFields<UndoInFlightStep> {
+    using R = UndoInFlightStep;
+    static constexpr JSONFields table{jsonField("capturesHead", &R::capturesHead),
+                                      jsonField("capturesIndexTree", &R::capturesIndexTree)};
+};
+
+template <> struct RecordFields<UndoJournalRecord> {
+    using R = UndoJournalRecord;
+    static constexpr JSONFields table{
+        jsonField("id", &R::id), jsonField("createdAt", &R::createdAt), jsonField("label", &R::label),
+        jsonField("worktreePath", &R::worktreePath), jsonField("commonGitDirPath", &R::commonGitDirPath),
+        jsonField("headSymbolicRefBefore", &R::headSymbolicRefBefore), jsonField("headOIDBefore", &R::headOIDBefore),
+        jsonField("headSymbolicRefAfter", &R::headSymbolicRefAfter), jsonField("headOIDAfter", &R::headOIDAfter),
+        jsonField("switchBackOnUndo", &R::switchBackOnUndo), jsonField("refSnapshots", &R::refSnapshots),
+        jsonField("fileSnapshots", &R::fileSnapshots), jsonField("indexTreeBefore", &R::indexTreeBefore),
+        jsonField("indexTreeAfter", &R::indexTreeAfter),
+        jsonField("worktreeHadUnmergedIndex", &R::worktreeHadUnmergedIndex),
+        jsonField("isPartialFailure", &R::isPartialFailure),
+        jsonField("checkoutRestoredRefOnUndo", &R::checkoutRestoredRefOnUndo),
+        jsonField("recoverFilesToSeparateDirectoryOnUndo", &R::recoverFilesToSeparateDirectoryOnUndo),
+        jsonField("droppedStashes", &R::droppedStashes), jsonField("stashStackBeforeDrop", &R::stashStackBeforeDrop),
+        jsonField("createdStashOIDs", &R::createdStashOIDs), jsonField("stashPinRefs", &R::stashPinRefs),
+        jsonField("inFlight", &R::inFlight)};
+};
+
+template <typename T> T decodeObject(const QJsonObject &object, const QString &path)
 {
-    return QJsonArray::fromStringList(values);
+    return RecordFields<T>::table.read(ObjectReader(object, path));
 }
 
-template <> IndexStageSnapshot decodeObject<IndexStageSnapshot>(const QJsonObject &object, const QString &path)
+template <typename T> QJsonObject encodeObject(const T &record)
 {
-    const ObjectReader in(object, path);
-    return IndexStageSnapshot{in.string(QStringLiteral("mode")), in.string(QStringLiteral("oid")),
-                              in.integer(QStringLiteral("stage"))};
-}
-
-template <> StashUndoEntry decodeObject<StashUndoEntry>(const QJsonObject &object, const QString &path)
-{
-    const ObjectReader in(object, path);
-    return StashUndoEntry{in.string(QStringLiteral("oid")), in.string(QStringLiteral("message")),
-                          in.integer(QStringLiteral("originalIndex"))};
-}
-
-template <> RefUndoSnapshot decodeObject<RefUndoSnapshot>(const QJsonObject &object, const QString &path)
-{
-    const ObjectReader in(object, path);
-    return RefUndoSnapshot{in.string(QStringLiteral("refName")), in.optionalString(QStringLiteral("oldOID")),
-                           in.optionalString(QStringLiteral("recoveryRefName")),
-                           in.optionalString(QStringLiteral("expectedNewOID"))};
-}
-
-template <> FileUndoSnapshot decodeObject<FileUndoSnapshot>(const QJsonObject &object, const QString &path)
-{
-    const ObjectReader in(object, path);
-    FileUndoSnapshot snapshot;
-    snapshot.relativePath = in.string(QStringLiteral("relativePath"));
-    snapshot.existedBefore = in.boolean(QStringLiteral("existedBefore"));
-    snapshot.isSymlink = in.boolean(QStringLiteral("isSymlink"));
-    snapshot.symlinkDestination = in.optionalString(QStringLiteral("symlinkDestination"));
-    snapshot.originalPOSIXMode = in.unsigned16(QStringLiteral("originalPOSIXMode"));
-    snapshot.journalPayloadPath = in.optionalString(QStringLiteral("journalPayloadPath"));
-    snapshot.payloadOffset = in.integer(QStringLiteral("payloadOffset"));
-    snapshot.payloadLength = in.integer(QStringLiteral("payloadLength"));
-    snapshot.originalSHA256 = in.optionalString(QStringLiteral("originalSHA256"));
-    snapshot.expectedPostOpFingerprint = in.optionalString(QStringLiteral("expectedPostOpFingerprint"));
-    snapshot.originalIndexMode = in.optionalString(QStringLiteral("originalIndexMode"));
-    snapshot.originalIndexOID = in.optionalString(QStringLiteral("originalIndexOID"));
-    snapshot.originalUnmergedStages = in.optionalList<IndexStageSnapshot>(QStringLiteral("originalUnmergedStages"));
-    snapshot.skippedOversizeByteCount = in.optionalInteger(QStringLiteral("skippedOversizeByteCount"));
-    return snapshot;
-}
-
-template <> UndoInFlightStep decodeObject<UndoInFlightStep>(const QJsonObject &object, const QString &path)
-{
-    const ObjectReader in(object, path);
-    return UndoInFlightStep{in.boolean(QStringLiteral("capturesHead")), in.boolean(QStringLiteral("capturesIndexTree"))};
-}
-
-template <> UndoJournalRecord decodeObject<UndoJournalRecord>(const QJsonObject &object, const QString &path)
-{
-    const ObjectReader in(object, path);
-    UndoJournalRecord record;
-    record.id = in.string(QStringLiteral("id"));
-    const double created = in.number(QStringLiteral("createdAt"));
-    if (!std::isfinite(created) || std::fabs(created) > maximumReferenceSeconds)
-        throw UndoRecordDecodingError(Kind::dataCorrupted, joinPath(path, QStringLiteral("createdAt")),
-                                      QStringLiteral("the date is out of range"));
-    record.createdAt = dateFromReferenceSeconds(created);
-    record.label = in.string(QStringLiteral("label"));
-    record.worktreePath = in.string(QStringLiteral("worktreePath"));
-    record.commonGitDirPath = in.string(QStringLiteral("commonGitDirPath"));
-    record.headSymbolicRefBefore = in.optionalString(QStringLiteral("headSymbolicRefBefore"));
-    record.headOIDBefore = in.optionalString(QStringLiteral("headOIDBefore"));
-    record.headSymbolicRefAfter = in.optionalString(QStringLiteral("headSymbolicRefAfter"));
-    record.headOIDAfter = in.optionalString(QStringLiteral("headOIDAfter"));
-    record.switchBackOnUndo = in.boolean(QStringLiteral("switchBackOnUndo"));
-    record.refSnapshots = in.list<RefUndoSnapshot>(QStringLiteral("refSnapshots"));
-    record.fileSnapshots = in.list<FileUndoSnapshot>(QStringLiteral("fileSnapshots"));
-    record.indexTreeBefore = in.optionalString(QStringLiteral("indexTreeBefore"));
-    record.indexTreeAfter = in.optionalString(QStringLiteral("indexTreeAfter"));
-    record.worktreeHadUnmergedIndex = in.boolean(QStringLiteral("worktreeHadUnmergedIndex"));
-    record.isPartialFailure = in.boolean(QStringLiteral("isPartialFailure"));
-    record.checkoutRestoredRefOnUndo = in.optionalString(QStringLiteral("checkoutRestoredRefOnUndo"));
-    record.recoverFilesToSeparateDirectoryOnUndo =
-        in.optionalBoolean(QStringLiteral("recoverFilesToSeparateDirectoryOnUndo"));
-    record.droppedStashes = in.optionalList<StashUndoEntry>(QStringLiteral("droppedStashes"));
-    record.stashStackBeforeDrop = in.optionalList<StashUndoEntry>(QStringLiteral("stashStackBeforeDrop"));
-    record.createdStashOIDs = in.optionalStringList(QStringLiteral("createdStashOIDs"));
-    record.stashPinRefs = in.optionalStringList(QStringLiteral("stashPinRefs"));
-    record.inFlight = in.optionalObject<UndoInFlightStep>(QStringLiteral("inFlight"));
-    return record;
+    ObjectWriter writer;
+    RecordFields<T>::table.write(record, writer);
+    return writer.object();
 }
 
 // Two absent values are equal; an absent value never equals a present one.
@@ -305,84 +339,32 @@ QDateTime dateFromReferenceSeconds(double seconds)
 
 QJsonObject IndexStageSnapshot::toJson() const
 {
-    return QJsonObject{{QStringLiteral("mode"), mode}, {QStringLiteral("oid"), oid}, {QStringLiteral("stage"), stage}};
+    return encodeObject(*this);
 }
 
 QJsonObject StashUndoEntry::toJson() const
 {
-    return QJsonObject{{QStringLiteral("oid"), oid},
-                       {QStringLiteral("message"), message},
-                       {QStringLiteral("originalIndex"), originalIndex}};
+    return encodeObject(*this);
 }
 
 QJsonObject UndoInFlightStep::toJson() const
 {
-    return QJsonObject{{QStringLiteral("capturesHead"), capturesHead},
-                       {QStringLiteral("capturesIndexTree"), capturesIndexTree}};
+    return encodeObject(*this);
 }
 
 QJsonObject RefUndoSnapshot::toJson() const
 {
-    QJsonObject object{{QStringLiteral("refName"), refName}};
-    putOptional(object, QStringLiteral("oldOID"), oldOID);
-    putOptional(object, QStringLiteral("recoveryRefName"), recoveryRefName);
-    putOptional(object, QStringLiteral("expectedNewOID"), expectedNewOID);
-    return object;
+    return encodeObject(*this);
 }
 
 QJsonObject FileUndoSnapshot::toJson() const
 {
-    QJsonObject object{{QStringLiteral("relativePath"), relativePath},
-                       {QStringLiteral("existedBefore"), existedBefore},
-                       {QStringLiteral("isSymlink"), isSymlink},
-                       {QStringLiteral("originalPOSIXMode"), static_cast<qint64>(originalPOSIXMode)},
-                       {QStringLiteral("payloadOffset"), payloadOffset},
-                       {QStringLiteral("payloadLength"), payloadLength}};
-    putOptional(object, QStringLiteral("symlinkDestination"), symlinkDestination);
-    putOptional(object, QStringLiteral("journalPayloadPath"), journalPayloadPath);
-    putOptional(object, QStringLiteral("originalSHA256"), originalSHA256);
-    putOptional(object, QStringLiteral("expectedPostOpFingerprint"), expectedPostOpFingerprint);
-    putOptional(object, QStringLiteral("originalIndexMode"), originalIndexMode);
-    putOptional(object, QStringLiteral("originalIndexOID"), originalIndexOID);
-    if (originalUnmergedStages)
-        object.insert(QStringLiteral("originalUnmergedStages"), arrayOf(*originalUnmergedStages));
-    if (skippedOversizeByteCount)
-        object.insert(QStringLiteral("skippedOversizeByteCount"), *skippedOversizeByteCount);
-    return object;
+    return encodeObject(*this);
 }
 
 QJsonObject UndoJournalRecord::toJson() const
 {
-    QJsonObject object{{QStringLiteral("id"), id},
-                       {QStringLiteral("createdAt"), referenceDateSeconds(createdAt)},
-                       {QStringLiteral("label"), label},
-                       {QStringLiteral("worktreePath"), worktreePath},
-                       {QStringLiteral("commonGitDirPath"), commonGitDirPath},
-                       {QStringLiteral("switchBackOnUndo"), switchBackOnUndo},
-                       {QStringLiteral("refSnapshots"), arrayOf(refSnapshots)},
-                       {QStringLiteral("fileSnapshots"), arrayOf(fileSnapshots)},
-                       {QStringLiteral("worktreeHadUnmergedIndex"), worktreeHadUnmergedIndex},
-                       {QStringLiteral("isPartialFailure"), isPartialFailure}};
-    putOptional(object, QStringLiteral("headSymbolicRefBefore"), headSymbolicRefBefore);
-    putOptional(object, QStringLiteral("headOIDBefore"), headOIDBefore);
-    putOptional(object, QStringLiteral("headSymbolicRefAfter"), headSymbolicRefAfter);
-    putOptional(object, QStringLiteral("headOIDAfter"), headOIDAfter);
-    putOptional(object, QStringLiteral("indexTreeBefore"), indexTreeBefore);
-    putOptional(object, QStringLiteral("indexTreeAfter"), indexTreeAfter);
-    putOptional(object, QStringLiteral("checkoutRestoredRefOnUndo"), checkoutRestoredRefOnUndo);
-    if (recoverFilesToSeparateDirectoryOnUndo)
-        object.insert(QStringLiteral("recoverFilesToSeparateDirectoryOnUndo"), *recoverFilesToSeparateDirectoryOnUndo);
-    if (droppedStashes)
-        object.insert(QStringLiteral("droppedStashes"), arrayOf(*droppedStashes));
-    if (stashStackBeforeDrop)
-        object.insert(QStringLiteral("stashStackBeforeDrop"), arrayOf(*stashStackBeforeDrop));
-    if (createdStashOIDs)
-        object.insert(QStringLiteral("createdStashOIDs"), arrayOf(*createdStashOIDs));
-    if (stashPinRefs)
-        object.insert(QStringLiteral("stashPinRefs"), arrayOf(*stashPinRefs));
-    if (inFlight)
-        object.insert(QStringLiteral("inFlight"), inFlight->toJson());
-    return object;
+    return encodeObject(*this);
 }
 
 QByteArray UndoJournalRecord::toJsonBytes() const
