@@ -454,10 +454,12 @@ void HistoryState::listingReachedEnd()
 
 void HistoryState::historyRowsPainted()
 {
-    if (m_firstRows) {
-        if (!m_firstRows->isSet())
-            OpeningTrace::mark("history: first rows painted");
-        m_firstRows->set();
+    // What waits for the rows goes once the paint under way has reached the screen: the refresh's git
+    // runs started inside it take the processors the rest of the window's paint and its flush need.
+    if (m_firstRows && !m_firstRows->isSet()) {
+        OpeningTrace::mark("history: first rows painted");
+        QMetaObject::invokeMethod(
+            this, [firstRows = m_firstRows] { firstRows->set(); }, Qt::QueuedConnection);
     }
     // After the paint under way, not inside it.
     if (std::function<void()> release = std::exchange(m_releaseAfterFirstRows, {}))

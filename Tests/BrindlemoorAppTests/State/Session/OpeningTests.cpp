@@ -20,6 +20,7 @@
 #include "State/Session/LaunchHistoryPage.h"
 #include "State/Session/RepositoryServiceUsers.h"
 #include "State/Session/RepositoryTrustReview.h"
+#include "Support/OneShotEvent.h"
 #include "Watcher/FSEventsWatcher.h"
 
 #include "TemporaryDirectory.h"
@@ -631,6 +632,58 @@ TEST_F(AppStateOpeningLogged, TheFirstRefreshReadsStartOnceTheWindowHasPaintedTh
     const std::optional<LoggedRun> status = firstRun(loggedRuns(folder), QStringLiteral(" status "));
     ASSERT_TRUE(status);
     EXPECT_GE(status->start, *probe.painted) << "the refresh's reads ran beside the first rows' delivery";
+}
+
+// Notes, in the window's frame that first paints history rows, whether what waits for those rows was
+// let go before that frame had ended.
+class RowsFrameProbe final : public QObject {
+public:
+    RowsFrameProbe(HistoryState &history, HistoryTable &table, QWidget &window)
+        : m_history(history), m_table(table), m_window(window)
+    {
+        window.installEventFilter(this);
+    }
+    std::optional<bool> releasedBeforeFrame;
+    std::optional<bool> releasedInsideFrame;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const std::shared_ptr<OneShotEvent> firstRows = m_history.firstRowsOfListing();
+        if (event->type() != QEvent::UpdateRequest || releasedInsideFrame || !firstRows)
+            return QObject::eventFilter(watched, event);
+        const bool before = firstRows->isSet();
+        static_cast<QObject &>(m_window).event(event);
+        if (m_table.historyModel()->renderedCommitCount() > 0) {
+            releasedBeforeFrame = before;
+            releasedInsideFrame = firstRows->isSet();
+        }
+        return true;
+    }
+
+private:
+    HistoryState &m_history;
+    HistoryTable &m_table;
+    QWidget &m_window;
+};
+
+TEST_F(AppStateOpening, TheFirstRefreshStartsOnceTheFrameThatPaintedTheFirstRowsHasEnded)
+{
+    const auto state = harness.make();
+    ASSERT_TRUE(test::waitForStartup(*state));
+    HistoryScreen screen(*state, std::make_shared<HeldConfirmer>());
+    screen.resize(900, 500);
+    screen.show();
+    auto *table = screen.findChild<HistoryTable *>();
+    ASSERT_NE(table, nullptr);
+    RowsFrameProbe probe(state->history(), *table, screen);
+    ASSERT_TRUE(opened(*state, app.path()));
+    ASSERT_TRUE(eventually([&] { return probe.releasedInsideFrame.has_value(); }));
+
+    ASSERT_FALSE(*probe.releasedBeforeFrame) << "the rows were painted only after the wait's limit";
+    // Its git runs would take the processors the rest of the window's paint and its flush need.
+    EXPECT_FALSE(*probe.releasedInsideFrame) << "the refresh went while the frame was still being painted";
+    EXPECT_TRUE(eventually([&] { return state->history().firstRowsOfListing()->isSet(); }));
 }
 
 TEST_F(AppStateOpening, TheFirstRefreshWaitsAMomentForTheFirstHistoryRowsButNotForASlowLog)
