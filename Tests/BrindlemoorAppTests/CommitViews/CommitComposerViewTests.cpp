@@ -48,6 +48,13 @@ protected:
     }
     // Renders are coalesced to the next turn of the event loop.
     void settle() const { QCoreApplication::processEvents(); }
+    // The composer pinned open and on screen.
+    void showPinnedOpen() const
+    {
+        view->composer().isPinnedOpen = true;
+        view->show();
+        settle();
+    }
     // Keyboard focus moves only inside an active window.
     void showActive() const
     {
@@ -136,9 +143,7 @@ TEST_F(ComposerView, ExpandsForTextFocusAndPin)
 
 TEST_F(ComposerView, OptionsFromTheToolbarAndThePopoverAreTheSame)
 {
-    view->composer().isPinnedOpen = true;
-    view->show();
-    settle();
+    showPinnedOpen();
     auto *gpg = child<QToolButton>("gpgToggle");
     auto *skip = child<QToolButton>("skipHooksToggle");
     const QImage idle = child<QToolButton>("commitOptions")->icon().pixmap(14, 14).toImage();
@@ -173,9 +178,7 @@ TEST_F(ComposerView, OptionsFromTheToolbarAndThePopoverAreTheSame)
 
 TEST_F(ComposerView, ToolbarAidsFollowThePreferences)
 {
-    view->composer().isPinnedOpen = true;
-    view->show();
-    settle();
+    showPinnedOpen();
     auto *templates = child<QToolButton>("templates");
     auto *ai = child<QToolButton>("aiMessage");
     EXPECT_TRUE(templates->isVisible());
@@ -220,9 +223,7 @@ TEST_F(ComposerView, ToolbarAidsFollowThePreferences)
 
 TEST_F(ComposerView, IdentityRowAndCommitBar)
 {
-    view->composer().isPinnedOpen = true;
-    view->show();
-    settle();
+    showPinnedOpen();
     auto *identity = child<IdentityButton>("identity");
     EXPECT_EQ(identity->shownName(), QStringLiteral("No Git Name"));
     EXPECT_EQ(identity->shownEmail(), QStringLiteral("Configure identity…"));

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -18,6 +19,23 @@
 using namespace brindlemoor;
 using namespace brindlemoor::test;
 using namespace std::chrono_literals;
+
+namespace {
+
+// Runs `wait` on a thread of its own; the future says whether the wait ended in a cancellation.
+std::future<bool> endsCancelled(std::function<void()> wait)
+{
+    return std::async(std::launch::async, [wait = std::move(wait)] {
+        try {
+            wait();
+            return false;
+        } catch (const CancelledError &) {
+            return true;
+        }
+    });
+}
+
+} // namespace
 
 TEST(FifoMutexTest, AdmitsWaitersInArrivalOrder)
 {
@@ -46,14 +64,7 @@ TEST(FifoMutexTest, CancelledWaiterLeavesNoTicketBehind)
     FifoMutex mutex;
     mutex.lock();
     CancellationSource source;
-    auto cancelled = std::async(std::launch::async, [&] {
-        try {
-            mutex.lock(source.token());
-            return false;
-        } catch (const CancelledError &) {
-            return true;
-        }
-    });
+    auto cancelled = endsCancelled([&] { mutex.lock(source.token()); });
     ASSERT_TRUE(eventually([&] { return mutex.waiterCount() == 1; }));
     auto next = std::async(std::launch::async, [&] {
         FifoLockGuard guard(mutex);
@@ -72,14 +83,7 @@ TEST(ChannelTest, CancellationReachesBlockedConsumer)
 {
     Channel<int> channel;
     CancellationSource source;
-    auto consumer = std::async(std::launch::async, [&] {
-        try {
-            channel.next(source.token());
-            return false;
-        } catch (const CancelledError &) {
-            return true;
-        }
-    });
+    auto consumer = endsCancelled([&] { channel.next(source.token()); });
     std::this_thread::sleep_for(20ms);
     source.cancel();
     ASSERT_EQ(consumer.wait_for(5s), std::future_status::ready);
@@ -213,14 +217,7 @@ TEST(ThreadPoolTest, AsyncReturnsResultsAndExceptions)
 TEST(CancellationTest, SleepEndsEarlyWhenCancelled)
 {
     CancellationSource source;
-    auto sleeper = std::async(std::launch::async, [&] {
-        try {
-            cancellableSleep(10s, source.token());
-            return false;
-        } catch (const CancelledError &) {
-            return true;
-        }
-    });
+    auto sleeper = endsCancelled([&] { cancellableSleep(10s, source.token()); });
     std::this_thread::sleep_for(10ms);
     source.cancel();
     ASSERT_EQ(sleeper.wait_for(5s), std::future_status::ready);

@@ -6,18 +6,14 @@ namespace brindlemoor::test {
 
 void RewriteFixture::SetUp()
 {
-    runner = std::make_shared<const GitRunner>(std::make_shared<GitTranscriptStore>(500));
-    store = std::make_shared<BrindlemoorStore>(storeFolder.filePath(QStringLiteral("brindlemoor.sqlite")));
-    engine = std::make_shared<UndoManagerEngine>(store, storeFolder.filePath(QStringLiteral("undo-payloads")),
-                                                 std::nullopt, UndoManagerEngine::defaultMaxSnapshotFileBytes, runner);
+    makeEngine(UndoManagerEngine::defaultMaxSnapshotFileBytes);
     repository.commitFile(QStringLiteral("seed.txt"), "seed\n", QStringLiteral("seed"));
     useRepository(repository.path());
 }
 
 void RewriteFixture::useRepository(const QString &path)
 {
-    context = RepositoryContext::resolve(path, *runner);
-    coordinator = std::make_shared<CommonDirCoordinator>(context.commonGitDir, runner);
+    resolve(path);
     repositoryService = std::make_shared<GitRepositoryService>(context, runner, coordinator, engine, store);
 }
 

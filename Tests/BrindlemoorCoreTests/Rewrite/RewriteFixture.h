@@ -13,6 +13,7 @@
 #include "Store/BrindlemoorStore.h"
 #include "Undo/UndoManagerEngine.h"
 
+#include "../Undo/UndoEngineFixture.h"
 #include "Support/FakeExecutable.h"
 #include "Support/TemporaryDirectory.h"
 #include "Support/TestRepository.h"
@@ -25,8 +26,9 @@
 
 namespace brindlemoor::test {
 
-class RewriteFixture : public ::testing::Test {
+class RewriteFixture : public UndoEngineParts {
 protected:
+    RewriteFixture() : UndoEngineParts(QStringLiteral("rewrite-store")) {}
     void SetUp() override;
 
     // The service over the fixture's repository; without a helper the editor hand-off falls back to
@@ -51,13 +53,6 @@ protected:
     // Stops the repository in `kind` with `f.txt` conflicted ("ours" against "theirs").
     void stopIn(RepositoryOperationKind kind);
 
-    TemporaryDirectory storeFolder{QStringLiteral("rewrite-store")};
-    TestRepository repository = TestRepository::init();
-    std::shared_ptr<const GitRunner> runner;
-    std::shared_ptr<BrindlemoorStore> store;
-    std::shared_ptr<UndoManagerEngine> engine;
-    RepositoryContext context;
-    std::shared_ptr<CommonDirCoordinator> coordinator;
     // The repository's own service, on the same coordinator and undo engine.
     std::shared_ptr<GitRepositoryService> repositoryService;
 };

@@ -1,5 +1,6 @@
 #pragma once
-// A real repository, a real store file and an undo engine on temporary folders, for the engine tests.
+// A real repository, a real store file and an undo engine on temporary folders, for the engine tests,
+// and those parts alone for the fixtures that build more on them.
 
 #include "Git/CommonDirCoordinator.h"
 #include "Git/GitCommandResult.h"
@@ -22,19 +23,47 @@
 
 namespace brindlemoor::test {
 
-class UndoEngineFixture : public ::testing::Test {
+// Declared in this order so that the coordinator goes first and the store's folder last.
+class UndoEngineParts : public ::testing::Test {
 protected:
-    explicit UndoEngineFixture(qint64 limit = UndoManagerEngine::defaultMaxSnapshotFileBytes) : m_limit(limit) {}
+    explicit UndoEngineParts(const QString &storeName) : storeFolder(storeName) {}
 
-    void SetUp() override
+    // The runner, the store and the engine, which snapshots files of up to `limit` bytes.
+    void makeEngine(qint64 limit)
     {
         runner = std::make_shared<const GitRunner>(std::make_shared<GitTranscriptStore>(500));
         store = std::make_shared<BrindlemoorStore>(storeFolder.filePath(QStringLiteral("brindlemoor.sqlite")));
-        engine = std::make_unique<UndoManagerEngine>(store, storeFolder.filePath(QStringLiteral("undo-payloads")),
-                                                     std::nullopt, m_limit, runner);
+        engine = std::make_shared<UndoManagerEngine>(store, storeFolder.filePath(QStringLiteral("undo-payloads")),
+                                                     std::nullopt, limit, runner);
+    }
+    // The context of the repository at `path` and the coordinator of its common folder.
+    void resolve(const QString &path)
+    {
+        context = RepositoryContext::resolve(path, *runner);
+        coordinator = std::make_shared<CommonDirCoordinator>(context.commonGitDir, runner);
+    }
+
+    TemporaryDirectory storeFolder;
+    TestRepository repository = TestRepository::init();
+    std::shared_ptr<const GitRunner> runner;
+    std::shared_ptr<BrindlemoorStore> store;
+    std::shared_ptr<UndoManagerEngine> engine;
+    RepositoryContext context;
+    std::shared_ptr<CommonDirCoordinator> coordinator;
+};
+
+class UndoEngineFixture : public UndoEngineParts {
+protected:
+    explicit UndoEngineFixture(qint64 limit = UndoManagerEngine::defaultMaxSnapshotFileBytes)
+        : UndoEngineParts(QStringLiteral("undo-store")), m_limit(limit)
+    {
+    }
+
+    void SetUp() override
+    {
+        makeEngine(m_limit);
         repository.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("first"));
-        context = RepositoryContext::resolve(repository.path(), *runner);
-        coordinator = std::make_unique<CommonDirCoordinator>(context.commonGitDir, runner);
+        resolve(repository.path());
     }
 
     [[nodiscard]] QString branchRef() const { return QStringLiteral("refs/heads/") + repository.currentBranch(); }
@@ -63,14 +92,6 @@ protected:
             EXPECT_EQ(error.message(), message);
         }
     }
-
-    TemporaryDirectory storeFolder{QStringLiteral("undo-store")};
-    TestRepository repository = TestRepository::init();
-    std::shared_ptr<const GitRunner> runner;
-    std::shared_ptr<BrindlemoorStore> store;
-    std::unique_ptr<UndoManagerEngine> engine;
-    RepositoryContext context;
-    std::unique_ptr<CommonDirCoordinator> coordinator;
 
 private:
     qint64 m_limit;

@@ -23,6 +23,7 @@
 #include "Support/OneShotEvent.h"
 #include "Watcher/FSEventsWatcher.h"
 
+#include "FakeExecutable.h"
 #include "TemporaryDirectory.h"
 #include "TestEnvironment.h"
 #include "TestRepository.h"
@@ -741,21 +742,19 @@ protected:
         AppStateOpening::SetUp();
         // Both would leave a mark the moment git ran them.
         mark = app.filePath(QStringLiteral("ran"));
-        const QString script = app.filePath(QStringLiteral(".git/hooks/post-checkout"));
-        QFile hook(script);
-        ASSERT_TRUE(hook.open(QIODevice::WriteOnly));
-        hook.write("#!/bin/sh\ntouch \"" + mark.toUtf8() + "\"\n");
-        hook.close();
-        hook.setPermissions(hook.permissions() | QFileDevice::ExeOwner);
-        monitor = app.filePath(QStringLiteral("monitor.sh"));
-        QFile monitorFile(monitor);
-        ASSERT_TRUE(monitorFile.open(QIODevice::WriteOnly));
-        monitorFile.write("#!/bin/sh\ntouch \"" + mark.toUtf8() + "\"\nexit 1\n");
-        monitorFile.close();
-        monitorFile.setPermissions(monitorFile.permissions() | QFileDevice::ExeOwner);
+        const QByteArray touch = "touch \"" + mark.toUtf8() + "\"";
+        test::writeFakeExecutable(app.filePath(QStringLiteral(".git/hooks")), QStringLiteral("post-checkout"), touch);
+        monitor = test::writeFakeExecutable(app.path(), QStringLiteral("monitor.sh"), touch + "\nexit 1");
         app.git({QStringLiteral("config"), QStringLiteral("core.fsmonitor"), monitor});
         setup = harness.setup();
         setup.confirmer = confirmer;
+    }
+
+    // Opens `path` on the state and waits for the trust question; `done` is set once the open ends.
+    void openUntilAsked(AppState &state, const QString &path, bool &done) const
+    {
+        state.session().openRepository(path, true, [&done] { done = true; });
+        ASSERT_TRUE(eventually([&] { return bool(confirmer->pending); }));
     }
 
     QString mark;
@@ -772,8 +771,7 @@ TEST_F(TrustReview, AReviewTheLaunchStartedStillAsksBeforeAnythingRuns)
     ASSERT_TRUE(eventually([&] { return launchReviewEnded(folder); }));
     const auto state = harness.make(setup);
     bool done = false;
-    state->session().openRepository(app.path(), true, [&] { done = true; });
-    ASSERT_TRUE(eventually([&] { return bool(confirmer->pending); }));
+    ASSERT_NO_FATAL_FAILURE(openUntilAsked(*state, app.path(), done));
 
     ASSERT_EQ(confirmer->alerts.size(), 1);
     EXPECT_TRUE(confirmer->alerts.first().informativeText.contains(QStringLiteral("core.fsmonitor")));
@@ -788,8 +786,7 @@ TEST_F(TrustReview, CancelOpensNothingAndRunsNothing)
 {
     const auto state = harness.make(setup);
     bool done = false;
-    state->session().openRepository(app.filePath(QStringLiteral("src")), true, [&] { done = true; });
-    ASSERT_TRUE(eventually([&] { return bool(confirmer->pending); }));
+    ASSERT_NO_FATAL_FAILURE(openUntilAsked(*state, app.filePath(QStringLiteral("src")), done));
 
     const Alert &alert = confirmer->alerts.first();
     EXPECT_EQ(alert.message, QStringLiteral("Review repository configuration before opening \u201C")
@@ -820,8 +817,7 @@ TEST_F(TrustReview, TheFirstPageRunsWhileTheQuestionIsOpenButItsRowsWaitForTheAn
     ASSERT_TRUE(test::waitForStartup(*state));
     state->runner()->updateRuntimeConfiguration(writeLoggingGit(folder), std::nullopt, {});
     bool done = false;
-    state->session().openRepository(app.path(), true, [&] { done = true; });
-    ASSERT_TRUE(eventually([&] { return bool(confirmer->pending); }));
+    ASSERT_NO_FATAL_FAILURE(openUntilAsked(*state, app.path(), done));
     ASSERT_TRUE(eventually([&] {
         const std::optional<LoggedRun> log = firstRun(loggedRuns(folder), QStringLiteral(" log "));
         return log && log->end != 0;
@@ -843,8 +839,7 @@ TEST_F(TrustReview, AnOpenAnsweredAfterANewerOneHasOpenedDoesNotReplaceIt)
     plain.commitFile(QStringLiteral("p.txt"), "p\n", QStringLiteral("first"));
     const auto state = harness.make(setup);
     bool olderDone = false;
-    state->session().openRepository(app.path(), true, [&] { olderDone = true; });
-    ASSERT_TRUE(eventually([&] { return bool(confirmer->pending); }));
+    ASSERT_NO_FATAL_FAILURE(openUntilAsked(*state, app.path(), olderDone));
     ASSERT_TRUE(opened(*state, plain.path()));
 
     confirmer->answer(0);
@@ -858,8 +853,7 @@ TEST_F(TrustReview, TrustingTheRootCoversItsSubfoldersUntilTheConfigurationChang
 {
     const auto state = harness.make(setup);
     bool done = false;
-    state->session().openRepository(app.filePath(QStringLiteral("src")), true, [&] { done = true; });
-    ASSERT_TRUE(eventually([&] { return bool(confirmer->pending); }));
+    ASSERT_NO_FATAL_FAILURE(openUntilAsked(*state, app.filePath(QStringLiteral("src")), done));
     EXPECT_FALSE(QFileInfo::exists(mark));
     confirmer->answer(0);
     ASSERT_TRUE(eventually([&] { return done; }));
