@@ -130,6 +130,12 @@ protected:
         state->activeSection = WorkspaceSection::of(WorkspaceSection::Kind::workingCopy);
         settle();
     }
+    // A screen's panes come after the window's toolbar and sidebar: its table first, then the rest.
+    void expectScreenPanesReachedAndLeft(const Pane &table, const QList<Pane> &beside) const
+    {
+        expectEveryPaneReachedAndLeft(
+            QList<Pane>{{"toolbar", window->toolbar()}, {"sidebar", window->sidebarOutline()}, table} + beside, {table.root});
+    }
     template <class T>
     [[nodiscard]] T *shown() const
     {
@@ -144,12 +150,8 @@ TEST_F(WindowKeyboard, TabReachesAndLeavesEveryPaneOfTheHistory)
 {
     auto *history = shown<HistoryTable>();
     ASSERT_NE(history, nullptr);
-    expectEveryPaneReachedAndLeft({{"toolbar", window->toolbar()},
-                                   {"sidebar", window->sidebarOutline()},
-                                   {"history", history},
-                                   {"inspector", shown<CommitInspectorView>()},
-                                   {"commit diff", shown<CommitDiffPane>()}},
-                                  {history});
+    expectScreenPanesReachedAndLeft({"history", history},
+                                    {{"inspector", shown<CommitInspectorView>()}, {"commit diff", shown<CommitDiffPane>()}});
 
     // Inside the table the arrows move between commits.
     history->setFocus();
@@ -164,12 +166,7 @@ TEST_F(WindowKeyboard, TabReachesAndLeavesEveryPaneOfTheWorkingCopy)
     showWorkingCopy();
     auto *files = shown<WorkingCopyTableView>();
     ASSERT_NE(files, nullptr);
-    expectEveryPaneReachedAndLeft({{"toolbar", window->toolbar()},
-                                   {"sidebar", window->sidebarOutline()},
-                                   {"files", files},
-                                   {"diff", shown<DiffPane>()},
-                                   {"composer", shown<CommitComposerView>()}},
-                                  {files});
+    expectScreenPanesReachedAndLeft({"files", files}, {{"diff", shown<DiffPane>()}, {"composer", shown<CommitComposerView>()}});
 }
 
 TEST_F(WindowKeyboard, NoHiddenOrUnnamedControlTakesTheFocusInTheHistoryOrTheWorkingCopy)

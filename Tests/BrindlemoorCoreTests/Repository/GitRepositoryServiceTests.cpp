@@ -56,6 +56,16 @@ void filteredFile(const QString &worktree, const QString &driver, const QString 
     touchLater(worktree + QStringLiteral("/a.txt"));
 }
 
+// Arranges a file filtered by `driver`, whose `variable` runs the marker program of that name.
+std::function<QString(TestRepository &, const MarkerPrograms &)> filteringWith(const char *driver, const char *variable)
+{
+    return [driver, variable](TestRepository &r, const MarkerPrograms &p) {
+        filteredFile(r.path(), QString::fromLatin1(driver), QString::fromLatin1(variable),
+                     p.program(QString::fromLatin1(variable)));
+        return QString();
+    };
+}
+
 } // namespace
 
 TEST(GitRepositoryServiceTest, OpenSharesOneCoordinatorPerCommonGitDirectory)
@@ -169,24 +179,9 @@ TEST(GitRepositoryServiceTest, QuickSummaryStartsNothingTheRepositoryNames)
         bool summarised = true; // a status that cannot read an object has none
     };
     const QList<HostileCase> cases{
-        {"clean filter",
-         [](TestRepository &r, const MarkerPrograms &p) {
-             filteredFile(r.path(), QStringLiteral("evil"), QStringLiteral("clean"),
-                          p.program(QStringLiteral("clean")));
-             return QString();
-         }},
-        {"filter process",
-         [](TestRepository &r, const MarkerPrograms &p) {
-             filteredFile(r.path(), QStringLiteral("evil"), QStringLiteral("process"),
-                          p.program(QStringLiteral("process")));
-             return QString();
-         }},
-        {"filter whose name holds =",
-         [](TestRepository &r, const MarkerPrograms &p) {
-             filteredFile(r.path(), QStringLiteral("ev=il"), QStringLiteral("clean"),
-                          p.program(QStringLiteral("clean")));
-             return QString();
-         }},
+        {"clean filter", filteringWith("evil", "clean")},
+        {"filter process", filteringWith("evil", "process")},
+        {"filter whose name holds =", filteringWith("ev=il", "clean")},
         {"file-system monitor",
          [](TestRepository &r, const MarkerPrograms &p) {
              r.git({QStringLiteral("config"), QStringLiteral("core.fsmonitor"), p.program(QStringLiteral("watch"))});

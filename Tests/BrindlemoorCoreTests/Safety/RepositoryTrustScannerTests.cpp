@@ -63,24 +63,21 @@ struct SinkCase {
     QByteArray triggerInput;
 };
 
+// Sets the configuration key to the marker program of that name.
+std::function<void(TestRepository &, const MarkerPrograms &)> settingProgram(const char *key, const char *program)
+{
+    return [key, program](TestRepository &r, const MarkerPrograms &p) {
+        r.git({QStringLiteral("config"), QString::fromLatin1(key), p.program(QString::fromLatin1(program))});
+    };
+}
+
 const QList<SinkCase> &sinkCases()
 {
     static const QList<SinkCase> cases{
-        {"fsmonitor",
-         [](TestRepository &r, const MarkerPrograms &p) {
-             r.git({QStringLiteral("config"), QStringLiteral("core.fsmonitor"), p.program(QStringLiteral("watch"))});
-         },
+        {"fsmonitor", settingProgram("core.fsmonitor", "watch"),
          FindingKind::configKey, "core.fsmonitor", {QStringLiteral("status")}, {}},
-        {"pager",
-         [](TestRepository &r, const MarkerPrograms &p) {
-             r.git({QStringLiteral("config"), QStringLiteral("core.pager"), p.program(QStringLiteral("pager"))});
-         },
-         FindingKind::configKey, "core.pager", {}, {}},
-        {"command pager",
-         [](TestRepository &r, const MarkerPrograms &p) {
-             r.git({QStringLiteral("config"), QStringLiteral("pager.log"), p.program(QStringLiteral("pager"))});
-         },
-         FindingKind::configKey, "pager.log", {}, {}},
+        {"pager", settingProgram("core.pager", "pager"), FindingKind::configKey, "core.pager", {}, {}},
+        {"command pager", settingProgram("pager.log", "pager"), FindingKind::configKey, "pager.log", {}, {}},
         {"external diff",
          [](TestRepository &r, const MarkerPrograms &p) {
              r.git({QStringLiteral("config"), QStringLiteral("diff.external"), p.program(QStringLiteral("differ"))});
@@ -109,10 +106,7 @@ const QList<SinkCase> &sinkCases()
              r.writeFile(QStringLiteral("b.txt"), "new\n");
          },
          FindingKind::configKey, "filter.evil.process", {QStringLiteral("add"), QStringLiteral("b.txt")}, {}},
-        {"ssh command",
-         [](TestRepository &r, const MarkerPrograms &p) {
-             r.git({QStringLiteral("config"), QStringLiteral("core.sshCommand"), p.program(QStringLiteral("ssh"))});
-         },
+        {"ssh command", settingProgram("core.sshCommand", "ssh"),
          FindingKind::configKey, "core.sshcommand", {QStringLiteral("ls-remote"), QStringLiteral("ssh://example.invalid/r")},
          {}},
         {"hook",
@@ -129,20 +123,10 @@ const QList<SinkCase> &sinkCases()
          },
          FindingKind::configKey, "core.hookspath",
          {QStringLiteral("commit"), QStringLiteral("--allow-empty"), QStringLiteral("-m"), QStringLiteral("x")}, {}},
-        {"editor",
-         [](TestRepository &r, const MarkerPrograms &p) {
-             r.git({QStringLiteral("config"), QStringLiteral("core.editor"), p.program(QStringLiteral("editor"))});
-         },
-         FindingKind::configKey, "core.editor", {}, {}},
-        {"sequence editor",
-         [](TestRepository &r, const MarkerPrograms &p) {
-             r.git({QStringLiteral("config"), QStringLiteral("sequence.editor"), p.program(QStringLiteral("editor"))});
-         },
+        {"editor", settingProgram("core.editor", "editor"), FindingKind::configKey, "core.editor", {}, {}},
+        {"sequence editor", settingProgram("sequence.editor", "editor"),
          FindingKind::configKey, "sequence.editor", {}, {}},
-        {"gpg program",
-         [](TestRepository &r, const MarkerPrograms &p) {
-             r.git({QStringLiteral("config"), QStringLiteral("gpg.program"), p.program(QStringLiteral("gpg"))});
-         },
+        {"gpg program", settingProgram("gpg.program", "gpg"),
          FindingKind::configKey, "gpg.program",
          {QStringLiteral("commit"), QStringLiteral("-S"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
           QStringLiteral("x")},
@@ -154,11 +138,7 @@ const QList<SinkCase> &sinkCases()
          },
          FindingKind::configKey, "credential.helper", {QStringLiteral("credential"), QStringLiteral("fill")},
          "protocol=https\nhost=example.invalid\n\n"},
-        {"askpass",
-         [](TestRepository &r, const MarkerPrograms &p) {
-             r.git({QStringLiteral("config"), QStringLiteral("core.askPass"), p.program(QStringLiteral("askpass"))});
-         },
-         FindingKind::configKey, "core.askpass", {}, {}},
+        {"askpass", settingProgram("core.askPass", "askpass"), FindingKind::configKey, "core.askpass", {}, {}},
         {"upload pack",
          [](TestRepository &r, const MarkerPrograms &p) {
              r.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), r.gitDir()});
