@@ -19,7 +19,6 @@ class QLabel;
 class QLayout;
 class QListView;
 class QMenu;
-class QSplitter;
 class QStackedWidget;
 class QToolButton;
 

@@ -25,7 +25,6 @@
 
 class QAccessibleInterface;
 class QMenu;
-class QTextLayout;
 class QTextLine;
 
 namespace brindlemoor {

@@ -18,7 +18,6 @@
 
 class QAbstractButton;
 class QAction;
-class QLabel;
 class QToolButton;
 class QSlider;
 class QStackedLayout;

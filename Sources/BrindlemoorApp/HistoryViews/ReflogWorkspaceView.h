@@ -10,7 +10,6 @@
 
 #include <QWidget>
 
-class QLabel;
 class QListView;
 class QMenu;
 class QToolButton;

@@ -6,28 +6,28 @@
 
 #include "Credentials/ServiceAccount.h"
 
+// The tab hands out its buttons and labels, so their headers come with it.
+#include <QLabel>
 #include <QList>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
+#include <QToolButton>
 #include <QUrl>
 #include <QWidget>
 
 #include <optional>
 
 class QHBoxLayout;
-class QLabel;
 class QLayout;
-class QPushButton;
 class QScrollArea;
 class QStackedWidget;
-class QToolButton;
 class QVBoxLayout;
 
 namespace brindlemoor {
 
 class AppState;
 class BusyIndicator;
-class ElidedLabel;
 class StateObserver;
 
 // The repositories to list for `query`: all in stored order for a blank query, else those that match

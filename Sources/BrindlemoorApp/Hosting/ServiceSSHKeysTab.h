@@ -7,6 +7,7 @@
 #include "Credentials/ServiceAccount.h"
 #include "Support/TaskHandle.h"
 
+// The tab hands out its labels and copy buttons, so their headers come with it.
 #include <QDir>
 #include <QLabel>
 #include <QList>

@@ -15,7 +15,6 @@
 
 #include <functional>
 
-class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QMenu;

@@ -30,7 +30,6 @@ enum class ConflictResolutionSide;
 class AppState;
 class Confirmer;
 class ConflictHunkCard;
-class ElidedLabel;
 class PlainTextView;
 
 class ConflictResolverSheet final : public SheetDialog {

@@ -21,7 +21,6 @@ class QToolButton;
 namespace brindlemoor {
 
 class ElidedLabel;
-class StashActionButton;
 class StashActionMenuButton;
 class StashFileListModel;
 class Pill;

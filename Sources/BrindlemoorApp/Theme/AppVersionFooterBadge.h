@@ -8,7 +8,6 @@
 namespace brindlemoor {
 
 class AppState;
-class UpdateChecks;
 
 class AppVersionFooterBadge final : public QToolButton {
     Q_OBJECT

@@ -17,7 +17,6 @@
 
 class QAction;
 class QMainWindow;
-class QMenu;
 class QMenuBar;
 
 namespace brindlemoor {

@@ -4,14 +4,12 @@
 // attribute files, a field that tracks a new pattern, and the text of `git lfs status`.
 
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <functional>
-
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QToolButton;
-class QVBoxLayout;
 
 namespace brindlemoor {
 

@@ -17,7 +17,6 @@ class QVBoxLayout;
 
 namespace brindlemoor {
 
-class WorkspaceHeaderBar;
 struct ViewColors;
 
 // The bar's title, 12.5 points medium in the primary text colour.
