@@ -254,18 +254,11 @@ QLabel *plainText(const QString &text, const QFont &font, QWidget *parent)
 }
 
 // The toolbar over the diff, on the chrome colour at a little over half strength.
-class DiffToolbar final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const ViewColors colors = ViewColors::from(palette());
-        painter.fillRect(rect(), mixColors(colors.chrome, colors.canvas, 0.55));
-    }
-};
+void paintDiffToolbar(QPainter &painter, const QWidget &toolbar)
+{
+    const ViewColors colors = ViewColors::from(toolbar.palette());
+    painter.fillRect(toolbar.rect(), mixColors(colors.chrome, colors.canvas, 0.55));
+}
 
 } // namespace
 
@@ -389,7 +382,7 @@ QWidget *FileHistorySheet::buildDiffColumn(QWidget *split)
     auto *diffLayout = new QVBoxLayout(diffColumn);
     diffLayout->setContentsMargins(0, 0, 0, 0);
     diffLayout->setSpacing(0);
-    auto *toolbar = new DiffToolbar(diffColumn);
+    auto *toolbar = new PaintedBox(&paintDiffToolbar, diffColumn);
     auto *toolbarRow = new QHBoxLayout(toolbar);
     toolbarRow->setContentsMargins(12, 7, 12, 7);
     toolbarRow->setSpacing(8);

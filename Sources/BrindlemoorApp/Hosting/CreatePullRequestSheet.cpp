@@ -56,23 +56,16 @@ protected:
 
 // The description editor's rounded backdrop in the chrome colour, edged with a hairline: on a sheet
 // whose background is close to the chrome the field would otherwise have no visible bounds.
-class PullRequestDescriptionBackdrop final : public QWidget {
-public:
-    explicit PullRequestDescriptionBackdrop(QWidget *parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const ViewColors colors = ViewColors::from(palette());
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        painter.fillPath(shape, colors.chrome);
-        painter.setPen(QPen(colors.hairline, 1));
-        painter.drawPath(shape);
-    }
-};
+void paintDescriptionBackdrop(QPainter &painter, const QWidget &backdrop)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ViewColors colors = ViewColors::from(backdrop.palette());
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(backdrop.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    painter.fillPath(shape, colors.chrome);
+    painter.setPen(QPen(colors.hairline, 1));
+    painter.drawPath(shape);
+}
 
 QLabel *createSheetFormLabel(const QString &text, QWidget *buddy, QWidget *parent)
 {
@@ -166,7 +159,7 @@ QLayout *CreatePullRequestSheet::buildDescription()
     descriptionLabel->setFont(viewFont(11, QFont::DemiBold));
     colorText(descriptionLabel, &ViewColors::secondaryText);
     description->addWidget(descriptionLabel);
-    auto *backdrop = new PullRequestDescriptionBackdrop(this);
+    auto *backdrop = new PaintedBox(&paintDescriptionBackdrop, this);
     backdrop->setFixedHeight(150);
     auto *inset = new QVBoxLayout(backdrop);
     inset->setContentsMargins(4, 4, 4, 4);

@@ -33,20 +33,13 @@ constexpr int composerEditorMinimumHeight = 64;
 constexpr int composerEditorMaximumHeight = 120;
 
 // The description's box: a filled rounded shape in the chrome colour.
-class ConversationDescriptionBox final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ViewColors::from(palette()).chrome);
-        painter.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-};
+void paintDescriptionBox(QPainter &painter, const QWidget &box)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ViewColors::from(box.palette()).chrome);
+    painter.drawRoundedRect(QRectF(box.rect()), 8, 8);
+}
 
 QLabel *conversationText(const QString &text, double points, QFont::Weight weight, const QColor &color, QWidget *parent)
 {
@@ -258,7 +251,7 @@ void PullRequestConversationView::buildContent()
 QWidget *PullRequestConversationView::descriptionCard(const QString &body)
 {
     const ViewColors colors = ViewColors::from(palette());
-    auto *card = new ConversationDescriptionBox;
+    auto *card = new PaintedBox(&paintDescriptionBox);
     QVBoxLayout *column = columnLayout(card, 6, {12, 12, 12, 12});
     column->addWidget(conversationText(QStringLiteral("Description"), 11, QFont::DemiBold, colors.secondaryText, card));
     if (body.trimmed().isEmpty()) {

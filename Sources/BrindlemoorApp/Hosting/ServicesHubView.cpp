@@ -230,21 +230,14 @@ private:
 };
 
 // The banner behind the error: yellow at 14 % with a hairline along its bottom.
-class HubBanner final : public QWidget {
-public:
-    explicit HubBanner(QWidget *parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), withAlpha(hubWarningYellow, 0.14));
-        // The hairline at 40 %, a little stronger than a usual divider's 35 %.
-        const QColor hairline = ViewColors::from(palette()).hairline;
-        painter.fillRect(QRect(0, height() - 1, width(), 1),
-                         withAlpha(hairline, std::min(1.0, hairline.alphaF() * 0.4 / Divider::usualOpacity)));
-    }
-};
+void paintHubBanner(QPainter &painter, const QWidget &banner)
+{
+    painter.fillRect(banner.rect(), withAlpha(hubWarningYellow, 0.14));
+    // The hairline at 40 %, a little stronger than a usual divider's 35 %.
+    const QColor hairline = ViewColors::from(banner.palette()).hairline;
+    painter.fillRect(QRect(0, banner.height() - 1, banner.width(), 1),
+                     withAlpha(hairline, std::min(1.0, hairline.alphaF() * 0.4 / Divider::usualOpacity)));
+}
 
 void setHubLabelColor(QLabel *label, const QColor &color)
 {
@@ -617,7 +610,7 @@ QWidget *ServicesHubView::buildDetailTabs(QWidget *header)
 // The warning over the tabs, with its way to the credentials and a retry.
 QWidget *ServicesHubView::buildBanner(QWidget *page)
 {
-    m_banner = new HubBanner(page);
+    m_banner = new PaintedBox(&paintHubBanner, page);
     auto *banner = rowLayout(m_banner, 12, {20, 9, 20, 9});
     m_bannerSymbol = new QLabel(m_banner);
     m_bannerSymbol->setAccessibleName(QStringLiteral("Warning"));

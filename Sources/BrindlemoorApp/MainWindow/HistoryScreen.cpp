@@ -58,19 +58,12 @@ void addHeading(QMenu *menu, const QString &title)
 }
 
 // The header bar's fill: the window's chrome colour with a hairline along its bottom.
-class HeaderBar final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const ViewColors colors = ViewColors::from(palette());
-        QPainter painter(this);
-        painter.fillRect(rect(), colors.chrome);
-        painter.fillRect(QRect(0, height() - 1, width(), 1), colors.hairline);
-    }
-};
+void paintHeaderBar(QPainter &painter, const QWidget &bar)
+{
+    const ViewColors colors = ViewColors::from(bar.palette());
+    painter.fillRect(bar.rect(), colors.chrome);
+    painter.fillRect(QRect(0, bar.height() - 1, bar.width(), 1), colors.hairline);
+}
 
 } // namespace
 
@@ -188,7 +181,7 @@ void HistoryScreen::buildInspector()
 
 QWidget *HistoryScreen::makeHeaderBar(QWidget *parent)
 {
-    auto *bar = new HeaderBar(parent);
+    auto *bar = new PaintedBox(&paintHeaderBar, parent);
     bar->setObjectName(QStringLiteral("historyHeaderBar"));
     bar->setFixedHeight(headerBarHeight);
     auto *layout = rowLayout(bar, 8, {14, 0, 10, 1});

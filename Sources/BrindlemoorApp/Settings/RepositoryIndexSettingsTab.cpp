@@ -26,21 +26,14 @@ namespace brindlemoor {
 namespace {
 
 // The header, list and button bar inside a thin rounded outline.
-class OutlinedBox final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        painter.setPen(QPen(withAlpha(ViewColors::from(palette()).primaryText, 0.16), 1));
-        painter.drawPath(path);
-    }
-};
+void paintOutline(QPainter &painter, const QWidget &box)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(box.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    painter.setPen(QPen(withAlpha(ViewColors::from(box.palette()).primaryText, 0.16), 1));
+    painter.drawPath(path);
+}
 
 // The list's title on a faint fill of the text colour.
 class BoxHeader final : public QLabel {
@@ -76,7 +69,7 @@ public:
         top->addWidget(note);
         column->addLayout(top);
 
-        auto *box = new OutlinedBox(this);
+        auto *box = new PaintedBox(&paintOutline, this);
         QVBoxLayout *inside = columnLayout(box, 0, {1, 1, 1, 1});
         auto *header = new BoxHeader(QStringLiteral("Ignore Paths"), box);
         header->setFont(viewFont(12, QFont::DemiBold));

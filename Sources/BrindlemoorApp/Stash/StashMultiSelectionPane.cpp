@@ -19,21 +19,13 @@ namespace brindlemoor {
 namespace {
 
 // A rounded card on the control colour with a faint border.
-class StashCard final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const ViewColors colors = ViewColors::from(palette());
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(withAlpha(colors.primaryText, 0.09), 1));
-        painter.setBrush(withAlpha(palette().color(QPalette::Base), 0.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
-};
+void paintStashCard(QPainter &painter, const QWidget &card)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(withAlpha(ViewColors::from(card.palette()).primaryText, 0.09), 1));
+    painter.setBrush(withAlpha(card.palette().color(QPalette::Base), 0.5));
+    painter.drawRoundedRect(QRectF(card.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
 
 // The accent tile with the box glyph beside the title.
 class SelectionTile final : public QWidget {
@@ -148,7 +140,7 @@ void StashMultiSelectionPane::showStashes(const QList<StashInfo> &stashes)
 
 QWidget *StashMultiSelectionPane::makeCard(const StashInfo &stash)
 {
-    auto *card = new StashCard(m_cards);
+    auto *card = new PaintedBox(&paintStashCard, m_cards);
     card->setObjectName(QStringLiteral("stashCard"));
     card->setAccessibleName(stash.refName);
     auto *row = rowLayout(card, 10, {12, 9, 12, 9});

@@ -404,6 +404,14 @@ void paintFaintGround(QWidget &widget, qreal opacity, qreal radius)
     painter.fillPath(path, withAlpha(ViewColors::from(widget.palette()).primaryText, opacity));
 }
 
+PaintedBox::PaintedBox(Ground ground, QWidget *parent) : QWidget(parent), m_ground(ground) {}
+
+void PaintedBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    m_ground(painter, *this);
+}
+
 FaintCard::FaintCard(QWidget *parent, qreal opacity, qreal radius)
     : QWidget(parent), m_opacity(opacity), m_radius(radius)
 {

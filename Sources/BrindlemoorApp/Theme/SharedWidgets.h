@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces the screens are built from: hairline dividers, a one-line label that elides long
-// text, a rounded field box whose border follows focus, a popup panel that reports its closing, and a
-// busy indicator.
+// text, boxes drawn behind their contents, a rounded field box whose border follows focus, a popup
+// panel that reports its closing, and a busy indicator.
 
 #include "Theme/Symbols.h"
 
@@ -14,7 +14,7 @@
 
 #include <functional>
 
-class QHBoxLayout;
+class QPainter;
 class QTimer;
 
 namespace brindlemoor {
@@ -86,6 +86,20 @@ private:
 // Fills `widget` with the text colour at `opacity`, its corners rounded by `radius`: a faint ground
 // that reads in light and dark.
 void paintFaintGround(QWidget &widget, qreal opacity, qreal radius);
+
+// A container that only draws a ground behind what it holds (a card, an outlined box, a bar's fill),
+// by a function of the painter and the box, so a screen names its look without a class of its own.
+class PaintedBox final : public QWidget {
+public:
+    using Ground = void (*)(QPainter &painter, const QWidget &box);
+    explicit PaintedBox(Ground ground, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Ground m_ground;
+};
 
 // A card's faint rounded background in the text colour, so it reads in light and dark.
 class FaintCard final : public QWidget {
