@@ -1,6 +1,9 @@
 #include "AccessibilityWalk.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QApplication>
+#include <QHeaderView>
 #include <QSet>
 #include <QWidget>
 
@@ -60,6 +63,35 @@ QStringList unnamedControls(QWidget &root)
     QStringList found;
     collectUnnamed(QAccessible::queryAccessibleInterface(&root), found, describeWidget(&root));
     return found;
+}
+
+ItemViewWalk walkItemViews(QWidget &root)
+{
+    ItemViewWalk walk;
+    QList<QAbstractItemView *> views = root.findChildren<QAbstractItemView *>();
+    if (auto *itself = qobject_cast<QAbstractItemView *>(&root))
+        views.prepend(itself);
+    for (QAbstractItemView *view : views) {
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(view);
+        if (qobject_cast<QHeaderView *>(view) || !reader || reader->childCount() == 0)
+            continue;
+        const bool shown = view->isVisible();
+        ++(shown ? walk.shownViews : walk.hiddenViews);
+        const int children = std::min(reader->childCount(), 200);
+        for (int at = 0; at < children; ++at) {
+            QAccessibleInterface *cell = reader->child(at);
+            if (!cell)
+                continue;
+            const QAccessible::State state = cell->state();
+            const QString where = describeWidget(view) + QStringLiteral(" child ") + QString::number(at) +
+                                  QStringLiteral(" \"") + cell->text(QAccessible::Name) + QLatin1Char('"');
+            if (!shown && !state.invisible)
+                walk.faults.append(where + QStringLiteral(" shows off the screen"));
+            if (state.focused && QApplication::focusWidget() != view)
+                walk.faults.append(where + QStringLiteral(" is focused without the focus"));
+        }
+    }
+    return walk;
 }
 
 } // namespace brindlemoor::test

@@ -1,5 +1,6 @@
 #pragma once
-// What a screen reader finds under a widget: the controls it would announce without a name.
+// What a screen reader finds under a widget: the controls it would announce without a name, and the
+// cells of item views that read as showing or focused when they are not.
 
 #include <QStringList>
 
@@ -11,5 +12,15 @@ namespace brindlemoor::test {
 // accessible name is empty or a bare number, and every table header so named (a hidden header still
 // names its cells); one line per control with its path through the tree.
 [[nodiscard]] QStringList unnamedControls(QWidget &root);
+
+// The item views under `root` (itself included) and, for each, the first cells a reader finds; a
+// fault line for each cell that reads as showing while its view is off the screen, or as focused
+// while its view has not the focus.
+struct ItemViewWalk {
+    int hiddenViews = 0; // views off the screen whose cells were asked
+    int shownViews = 0;
+    QStringList faults;
+};
+[[nodiscard]] ItemViewWalk walkItemViews(QWidget &root);
 
 } // namespace brindlemoor::test

@@ -2,6 +2,7 @@
 
 #include "Home/HomeRowDelegates.h"
 #include "Models/RepositoryListModel.h"
+#include "Theme/ItemViewAccessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -74,7 +75,8 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s;
-        s.invisible = !isValid();
+        // A row of a home left for a repository, or scrolled away, is not showing.
+        s.invisible = !isValid() || !showsOnScreen(m_view->viewport(), rect());
         if (m_part == Part::row) {
             s.selectable = true;
             s.selected = index().data(RepositoryListModel::SelectedRole).toBool();

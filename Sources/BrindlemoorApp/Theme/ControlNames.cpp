@@ -1,5 +1,7 @@
 #include "Theme/ControlNames.h"
 
+#include "Theme/ItemViewAccessibility.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
@@ -74,6 +76,7 @@ void nameGeneratedControls()
     static ControlNamer *namer = nullptr;
     if (namer || !qApp)
         return;
+    installItemViewAccessibility();
     namer = new ControlNamer(qApp);
     qApp->installEventFilter(namer);
     // Controls polished before the filter came.

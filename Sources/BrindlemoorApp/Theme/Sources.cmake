@@ -1,7 +1,7 @@
 # What every screen draws with: the application's palette and the colours and fonts of its views, the
 # drawn glyphs and the window's bundled icons, the texts of menus and buttons, the dialogs of alerts,
-# spoken announcements, names of the controls Qt makes itself, and the small widgets the screens
-# share (dividers, labels, fields, popups, buttons, the header bar).
+# spoken announcements, names of the controls Qt makes itself, what a reader finds in Qt's item views,
+# and the small widgets the screens share (dividers, labels, fields, popups, buttons, the header bar).
 target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AccessibilityAnnouncer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AccessibilityAnnouncer.h
@@ -22,6 +22,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FormLayout.h
   ${CMAKE_CURRENT_LIST_DIR}/InitialsAvatar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InitialsAvatar.h
+  ${CMAKE_CURRENT_LIST_DIR}/ItemViewAccessibility.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ItemViewAccessibility.h
   ${CMAKE_CURRENT_LIST_DIR}/MenuText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuText.h
   ${CMAKE_CURRENT_LIST_DIR}/PaintedAccessibility.cpp

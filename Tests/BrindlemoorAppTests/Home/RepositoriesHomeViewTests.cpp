@@ -282,6 +282,14 @@ TEST_F(HomeView, ARowOffersOpenRepositoryAndItsChevronSaysWhatItOpens)
     EXPECT_EQ(QToolTip::text(), QStringLiteral("Open Repository"));
     QToolTip::hideText();
 
+    // A home left behind shows no row to a reader.
+    EXPECT_FALSE(item->state().invisible);
+    EXPECT_FALSE(chevron->state().invisible);
+    view->hide();
+    EXPECT_TRUE(item->state().invisible);
+    EXPECT_TRUE(chevron->state().invisible);
+    view->show();
+
     item->actionInterface()->doAction(QStringLiteral("Open Repository"));
     EXPECT_TRUE(opened(plain.path()));
 }

@@ -1,7 +1,7 @@
 // The window by keyboard and by screen reader, in history and in working-copy mode: Tab walks from
 // pane to pane and leaves every table (the arrows move inside it), the window's own alerts cancel on
-// Escape and closing, every control that the accessibility tree offers has a name, and a history
-// row reads out its commit graph.
+// Escape and closing, every control that the accessibility tree offers has a name, the cells of the
+// screen left behind do not show, and a history row reads out its commit graph.
 
 #include "CommitViews/CommitComposerView.h"
 #include "CommitViews/CommitDiffPane.h"
@@ -228,6 +228,53 @@ TEST_F(WindowKeyboard, EveryControlOfTheAccessibilityTreeHasAName)
     window->resize(1440, 900);
     showWorkingCopy();
     expectAllNamed("working copy");
+}
+
+TEST_F(WindowKeyboard, TheCellsOfAScreenLeftBehindDoNotShowAndOnlyTheFocusedViewHasAFocusedCell)
+{
+    auto *history = shown<HistoryTable>();
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(history->currentIndex().isValid());
+    QAccessibleTableInterface *rows = QAccessible::queryAccessibleInterface(history)->tableInterface();
+    ASSERT_NE(rows, nullptr);
+    QAccessibleInterface *current = rows->cellAt(history->currentIndex().row(), history->currentIndex().column());
+    ASSERT_NE(current, nullptr);
+    history->setFocus();
+    ASSERT_TRUE(test::eventually([&] { return history->hasFocus(); }));
+    EXPECT_TRUE(current->state().focused);
+    window->toolbar()->searchField()->setFocus();
+    ASSERT_TRUE(test::eventually([&] { return !history->hasFocus(); }));
+    EXPECT_FALSE(current->state().focused);
+    EXPECT_FALSE(current->state().invisible);
+    const test::ItemViewWalk inHistory = test::walkItemViews(*window);
+    EXPECT_TRUE(inHistory.faults.isEmpty()) << inHistory.faults.join(QLatin1Char('\n')).toStdString();
+
+    showWorkingCopy();
+    ASSERT_FALSE(history->isVisible());
+    EXPECT_TRUE(current->state().invisible);
+    EXPECT_TRUE(rows->cellAt(0, 0)->state().invisible);
+    auto *changes = shown<WorkingCopyTable>();
+    ASSERT_NE(changes, nullptr);
+    const test::ItemViewWalk inWorkingCopy = test::walkItemViews(*window);
+    EXPECT_GT(inWorkingCopy.hiddenViews, 0);
+    EXPECT_GT(inWorkingCopy.shownViews, 1);
+    EXPECT_TRUE(inWorkingCopy.faults.isEmpty()) << inWorkingCopy.faults.join(QLatin1Char('\n')).toStdString();
+
+    // Every other screen of the window, and the window's other modes.
+    using Kind = WorkspaceSection::Kind;
+    for (const Kind kind : {Kind::stashes, Kind::pullRequests, Kind::branchesReview, Kind::worktrees, Kind::hooks,
+                            Kind::reflog, Kind::settings}) {
+        state->activeSection = WorkspaceSection::of(kind);
+        settle();
+        const QStringList faults = test::walkItemViews(*window).faults;
+        EXPECT_TRUE(faults.isEmpty()) << int(kind) << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+    }
+    for (const AppViewMode mode : {AppViewMode::servicesHub, AppViewMode::repositoriesHome}) {
+        state->appMode = mode;
+        settle();
+        const QStringList faults = test::walkItemViews(*window).faults;
+        EXPECT_TRUE(faults.isEmpty()) << int(mode) << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(WindowKeyboard, AHistoryRowReadsOutItsCommitAndGraph)

@@ -1,7 +1,8 @@
 // The window by keyboard alone, walked with Tab and Shift+Tab: with one tab (its tab bar hidden) and
 // with two, each sheet it presents, and the settings window through every tab and sub-tab with the
 // keys that move between them and close it. A walk fails on a trap, on a hidden or unnamed control
-// that takes the focus, and on a control it should reach and does not.
+// that takes the focus, and on a control it should reach and does not; a list's cells show only on
+// the screen.
 
 #include "Commands/CommandId.h"
 #include "MainWindow/MainWindowController.h"
@@ -14,6 +15,7 @@
 #include "Windows/WindowManager.h"
 #include "Windows/WindowsTestSupport.h"
 
+#include "AccessibilityWalk.h"
 #include "FocusWalk.h"
 #include "TestRepository.h"
 
@@ -133,6 +135,8 @@ TEST(FocusChain, TheSettingsWindowIsUsedByKeyboardThroughEveryTabAndSection)
         settle();
         const QStringList faults = test::focusChainFaults(button);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        const QStringList cellFaults = test::walkItemViews(*settings).faults;
+        EXPECT_TRUE(cellFaults.isEmpty()) << cellFaults.join(QLatin1Char('\n')).toStdString();
         if (auto *sections = settings->tabContent()->findChild<SettingsSubTabContainer *>()) {
             const int count = int(sections->segments()->buttons().size());
             QAbstractButton *segment = sections->segments()->button(sections->selection());
@@ -161,12 +165,17 @@ TEST(FocusChain, TheSettingsWindowIsUsedByKeyboardThroughEveryTabAndSection)
     QTest::keyClick(settings->tabContent(), Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(settings->selectedTab(), SettingsTab::updates);
 
-    // Escape and Ctrl+W close it; Settings… brings it back, also from a minimised state.
+    // Escape and Ctrl+W close it, and the lists of the closed window show nothing to a reader;
+    // Settings… brings it back, also from a minimised state.
+    settings->selectTab(SettingsTab::appearance);
     for (const auto &[key, modifiers] : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers{}},
                                          std::pair{Qt::Key_W, Qt::KeyboardModifiers{Qt::ControlModifier}}}) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
         QTest::keyClick(settings->tabContent(), key, modifiers);
         EXPECT_TRUE(eventually([&] { return !settings->isVisible(); })) << int(key);
+        const test::ItemViewWalk closed = test::walkItemViews(*settings);
+        EXPECT_GT(closed.hiddenViews, 0);
+        EXPECT_TRUE(closed.faults.isEmpty()) << closed.faults.join(QLatin1Char('\n')).toStdString();
         window.run(CommandId::showSettings);
         EXPECT_TRUE(eventually([&] { return settings->isVisible(); }));
     }
