@@ -20,22 +20,15 @@ QByteArray encode(const QList<ServiceAccount> &accounts)
 } // namespace
 
 ServiceAccountsPersistence::ServiceAccountsPersistence(std::optional<QString> suiteName)
-    : m_suiteName(std::move(suiteName))
+    : m_place(std::move(suiteName))
 {
 }
 
-ServiceAccountsPersistence::ServiceAccountsPersistence(const UserDefaults &defaults) : m_filePath(defaults.filePath())
-{
-}
-
-UserDefaults ServiceAccountsPersistence::userDefaults() const
-{
-    return m_filePath ? UserDefaults(*m_filePath) : UserDefaults::suiteOrStandard(m_suiteName);
-}
+ServiceAccountsPersistence::ServiceAccountsPersistence(const UserDefaults &defaults) : m_place(defaults) {}
 
 QList<ServiceAccount> ServiceAccountsPersistence::load() const
 {
-    UserDefaults defaults = userDefaults();
+    UserDefaults defaults = m_place.open();
     const std::optional<QByteArray> data = defaults.data(key);
     if (!data)
         return {};
@@ -77,7 +70,7 @@ QList<ServiceAccount> ServiceAccountsPersistence::load() const
 
 void ServiceAccountsPersistence::save(const QList<ServiceAccount> &accounts) const
 {
-    userDefaults().setValue(key, QString::fromUtf8(encode(accounts)));
+    m_place.open().setValue(key, QString::fromUtf8(encode(accounts)));
 }
 
 } // namespace brindlemoor

@@ -21,7 +21,7 @@ public:
     explicit ServiceAccountsPersistence(std::optional<QString> suiteName = std::nullopt);
     explicit ServiceAccountsPersistence(const UserDefaults &defaults);
 
-    [[nodiscard]] const std::optional<QString> &suiteName() const { return m_suiteName; }
+    [[nodiscard]] const std::optional<QString> &suiteName() const { return m_place.suiteName(); }
 
     // Empty when nothing is stored or the list cannot be read. Accounts stored without an id get one
     // here, and the list is written back, so their tokens stay reachable under the same key.
@@ -29,10 +29,7 @@ public:
     void save(const QList<ServiceAccount> &accounts) const;
 
 private:
-    [[nodiscard]] UserDefaults userDefaults() const;
-
-    std::optional<QString> m_suiteName;
-    std::optional<QString> m_filePath;
+    UserDefaultsPlace m_place;
 };
 
 } // namespace brindlemoor

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <utility>
 
 namespace brindlemoor {
 
@@ -43,6 +44,24 @@ public:
 
 private:
     QString m_filePath;
+};
+
+// Where a store keeps its values: a named suite (else the standard domain), or the file of given
+// defaults. The defaults are made anew for each use, as UserDefaults are.
+class UserDefaultsPlace final {
+public:
+    explicit UserDefaultsPlace(std::optional<QString> suiteName = std::nullopt) : m_suiteName(std::move(suiteName)) {}
+    explicit UserDefaultsPlace(const UserDefaults &defaults) : m_filePath(defaults.filePath()) {}
+
+    [[nodiscard]] const std::optional<QString> &suiteName() const { return m_suiteName; }
+    [[nodiscard]] UserDefaults open() const
+    {
+        return m_filePath ? UserDefaults(*m_filePath) : UserDefaults::suiteOrStandard(m_suiteName);
+    }
+
+private:
+    std::optional<QString> m_suiteName;
+    std::optional<QString> m_filePath;
 };
 
 } // namespace brindlemoor

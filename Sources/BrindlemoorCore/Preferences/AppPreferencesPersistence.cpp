@@ -5,20 +5,15 @@
 namespace brindlemoor {
 
 AppPreferencesPersistence::AppPreferencesPersistence(std::optional<QString> suiteName)
-    : m_suiteName(std::move(suiteName))
+    : m_place(std::move(suiteName))
 {
 }
 
-AppPreferencesPersistence::AppPreferencesPersistence(UserDefaults defaults) : m_filePath(defaults.filePath()) {}
-
-UserDefaults AppPreferencesPersistence::userDefaults() const
-{
-    return m_filePath ? UserDefaults(*m_filePath) : UserDefaults::suiteOrStandard(m_suiteName);
-}
+AppPreferencesPersistence::AppPreferencesPersistence(UserDefaults defaults) : m_place(defaults) {}
 
 AppPreferences AppPreferencesPersistence::load() const
 {
-    UserDefaults defaults = userDefaults();
+    UserDefaults defaults = m_place.open();
     // One read, so the backup is exactly the value that failed.
     const QVariant stored = defaults.value(key);
     QByteArray data;
@@ -49,7 +44,7 @@ void AppPreferencesPersistence::save(const AppPreferences &preferences) const
     } catch (const PreferencesCodingError &) {
         return;
     }
-    userDefaults().setValue(key, QString::fromUtf8(json));
+    m_place.open().setValue(key, QString::fromUtf8(json));
 }
 
 } // namespace brindlemoor

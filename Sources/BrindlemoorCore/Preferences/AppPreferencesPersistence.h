@@ -21,17 +21,14 @@ public:
     // Stores in the given defaults file.
     explicit AppPreferencesPersistence(UserDefaults defaults);
 
-    [[nodiscard]] const std::optional<QString> &suiteName() const { return m_suiteName; }
+    [[nodiscard]] const std::optional<QString> &suiteName() const { return m_place.suiteName(); }
 
     [[nodiscard]] AppPreferences load() const;
     // Reports nothing; a record that cannot be encoded leaves the stored one in place.
     void save(const AppPreferences &preferences) const;
 
 private:
-    [[nodiscard]] UserDefaults userDefaults() const;
-
-    std::optional<QString> m_suiteName;
-    std::optional<QString> m_filePath;
+    UserDefaultsPlace m_place;
 };
 
 } // namespace brindlemoor
