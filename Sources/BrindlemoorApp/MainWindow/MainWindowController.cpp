@@ -247,15 +247,31 @@ void MainWindowController::setupLayout()
     restoreWorkspaceSplit();
     connect(m_workspaceSplit, &QSplitter::splitterMoved, this, &MainWindowController::saveWorkspaceSplit);
 
-    m_transcriptPane = new TranscriptPane(m_rootVerticalSplit);
     m_rootVerticalSplit->addWidget(m_mainContentHost);
-    m_rootVerticalSplit->addWidget(m_transcriptPane);
     m_rootVerticalSplit->setStretchFactor(0, 1);
-    m_rootVerticalSplit->setStretchFactor(1, 0);
+    if (m_state->isTranscriptVisible.get())
+        ensureTranscriptPane();
+}
+
+TranscriptPane *MainWindowController::transcriptPane()
+{
+    return ensureTranscriptPane();
+}
+
+TranscriptPane *MainWindowController::ensureTranscriptPane()
+{
+    if (m_transcriptPane)
+        return m_transcriptPane;
+    m_transcriptPane = new TranscriptPane(m_rootVerticalSplit);
     m_transcriptPane->setVisible(m_state->isTranscriptVisible.get());
+    m_rootVerticalSplit->addWidget(m_transcriptPane);
+    m_rootVerticalSplit->setStretchFactor(1, 0);
     connect(m_transcriptPane->clearButton(), &QPushButton::clicked, this, [this] { run(CommandId::clearTranscript); });
     connect(m_transcriptPane->copyButton(), &QPushButton::clicked, this, [this] { run(CommandId::copyTranscript); });
     connect(m_transcriptPane->exportButton(), &QPushButton::clicked, this, [this] { run(CommandId::exportTranscript); });
+    reloadTranscriptUI();
+    showStatusLine(statusLine(*m_state));
+    return m_transcriptPane;
 }
 
 QWidget *MainWindowController::setupSidebar()
@@ -539,7 +555,7 @@ void MainWindowController::toggleTranscriptAction()
 {
     m_state->isTranscriptVisible = !m_state->isTranscriptVisible.get();
     const bool shown = m_state->isTranscriptVisible.get();
-    m_transcriptPane->setVisible(shown);
+    ensureTranscriptPane()->setVisible(shown);
     if (shown) {
         // The pane opens about 170 high while the content above keeps at least 240.
         const int total = m_rootVerticalSplit->height();
@@ -674,7 +690,8 @@ void MainWindowController::reloadSidebarUI()
 
 void MainWindowController::reloadTranscriptUI()
 {
-    m_transcriptPane->reload(m_state->transcriptEntries.get());
+    if (m_transcriptPane)
+        m_transcriptPane->reload(m_state->transcriptEntries.get());
 }
 
 void MainWindowController::reloadStatusBarUI()
@@ -684,13 +701,20 @@ void MainWindowController::reloadStatusBarUI()
         setWindowTitle(titles->windowTitle);
     }
     const StatusLine line = statusLine(*m_state);
-    QLabel *status = m_transcriptPane->statusLabel();
-    status->setText(line.text);
-    setWidgetTextTone(*status, line.isError ? &ViewColors::red : &ViewColors::secondaryText);
+    showStatusLine(line);
     if (const std::optional<AnnouncementPriority> priority = statusAnnouncementPriority(line.text))
         AccessibilityAnnouncer::announceOnce(line.text, QStringLiteral("status"), *priority, this);
     m_toolbar->refresh();
     refreshSidebarActivityBar();
+}
+
+void MainWindowController::showStatusLine(const StatusLine &line)
+{
+    if (!m_transcriptPane)
+        return;
+    QLabel *status = m_transcriptPane->statusLabel();
+    status->setText(line.text);
+    setWidgetTextTone(*status, line.isError ? &ViewColors::red : &ViewColors::secondaryText);
 }
 
 void MainWindowController::refreshSidebarActivityBar()

@@ -34,6 +34,7 @@ class AppVersionFooterBadge;
 class SidebarNode;
 class SidebarOutline;
 class StateObserver;
+struct StatusLine;
 class TranscriptPane;
 class WindowToolbar;
 class WorkspaceSection;
@@ -89,7 +90,8 @@ public:
     [[nodiscard]] QWidget *sidebarContainer() const { return m_sidebarContainer; }
     [[nodiscard]] SidebarOutline *sidebarOutline() const { return m_sidebarOutline; }
     [[nodiscard]] ActivityBar *sidebarActivityBar() const { return m_activityBar; }
-    [[nodiscard]] TranscriptPane *transcriptPane() const { return m_transcriptPane; }
+    // Made when first shown or asked for: a window opens with it hidden.
+    [[nodiscard]] TranscriptPane *transcriptPane();
     [[nodiscard]] WindowToolbar *toolbar() const { return m_toolbar; }
     [[nodiscard]] QToolButton *sidebarCleanupButton() const { return m_cleanupButton; }
     [[nodiscard]] AppVersionFooterBadge *sidebarVersionButton() const { return m_versionButton; }
@@ -122,6 +124,8 @@ protected:
     void reloadStatusBarUI();
     void reloadSidebarUI();
     void reloadTranscriptUI();
+    // The status line sits in the transcript pane's header.
+    void showStatusLine(const StatusLine &line);
 
 private:
     void perform(CommandId id, const CommandPayload &payload) override;
@@ -135,6 +139,7 @@ private:
     void clearTranscriptAction();
     void focusSearchAction();
     void setupLayout();
+    TranscriptPane *ensureTranscriptPane();
     QWidget *setupSidebar();
     void refreshSidebarActivityBar();
     // The hosted screen, built once.
