@@ -33,6 +33,20 @@ QFont dateFont()
     return font;
 }
 
+// The row's fonts and their metrics.
+struct CommitRowFonts {
+    QFont text = textFont(TextStyle::rowText);
+    QFont date = dateFont();
+    QFont mono = textFont(TextStyle::monoText);
+    QFont pill = RefPills::font();
+    QFont header = textFont(TextStyle::sectionHeader);
+    QFontMetricsF textMetrics{text};
+    QFontMetricsF dateMetrics{date};
+    QFontMetricsF monoMetrics{mono};
+    QFontMetricsF pillMetrics{pill};
+    QFontMetricsF headerMetrics{header};
+};
+
 QString shortId(const PackedCommit &commit)
 {
     const QString shortOID = commit.shortOID();
@@ -109,8 +123,9 @@ HistoryRowDelegate::CommitRowLayout HistoryRowDelegate::layoutCommitRow(const QR
     layout.graph = QRectF(rect.left() + graphLeft, rect.top(), graphWidth, rect.height());
     layout.avatar = QRectF(layout.graph.right() + 4, rect.center().y() - avatarSide / 2, avatarSide, avatarSide);
 
-    const QFontMetricsF authorMetrics(textFont(TextStyle::rowText));
-    const QFontMetricsF dateMetrics(dateFont());
+    const CommitRowFonts &fonts = rowFonts<CommitRowFonts>();
+    const QFontMetricsF &authorMetrics = fonts.textMetrics;
+    const QFontMetricsF &dateMetrics = fonts.dateMetrics;
     layout.authorText = row.commit.authorName();
     layout.dateText = dateLabel(row.commit);
     const double authorNatural = authorMetrics.horizontalAdvance(layout.authorText);
@@ -123,7 +138,7 @@ HistoryRowDelegate::CommitRowLayout HistoryRowDelegate::layoutCommitRow(const QR
     layout.author = QRectF(authorLeft, rect.top() + authorTop,
                            std::min({std::ceil(authorNatural), authorMaxWidth, authorRoom}), lineHeight);
 
-    const QFontMetricsF shaMetrics(textFont(TextStyle::monoText));
+    const QFontMetricsF &shaMetrics = fonts.monoMetrics;
     const QString sha = shortId(row.commit);
     layout.sha = QRectF(authorLeft, layout.author.bottom() + 2, std::ceil(shaMetrics.horizontalAdvance(sha)),
                         shaMetrics.height());
@@ -131,7 +146,7 @@ HistoryRowDelegate::CommitRowLayout HistoryRowDelegate::layoutCommitRow(const QR
                             std::max(0.0, rect.right() - trailingInset - layout.sha.right() - 6), layout.sha.height());
 
     layout.pillList = RefPills::extract(row.commit.decorations(), effectiveRemoteNames());
-    const QFontMetricsF pillMetrics(RefPills::font());
+    const QFontMetricsF &pillMetrics = fonts.pillMetrics;
     const double pillHeight = std::ceil(pillMetrics.height()) + 2;
     layout.pills = QRectF(layout.author.right() + 6, layout.author.center().y() - pillHeight / 2,
                           std::max(0.0, layout.date.left() - 8 - layout.author.right() - 6), pillHeight);
@@ -174,19 +189,19 @@ void HistoryRowDelegate::paintCommitRow(QPainter &painter, const QStyleOptionVie
         CommitGraphLanes::paintRow(painter, layout.graph, row, emphasized, colors);
     AuthorAvatar::paint(painter, layout.avatar, AuthorAvatar::initials(row.commit.authorName()), colors);
 
-    const auto text = [&](const QRectF &box, const QFont &font, const QColor &color, const QString &value,
-                          Qt::Alignment alignment = Qt::AlignLeft) {
+    const CommitRowFonts &fonts = rowFonts<CommitRowFonts>();
+    const auto text = [&](const QRectF &box, const QFont &font, const QFontMetricsF &metrics, const QColor &color,
+                          const QString &value, Qt::Alignment alignment = Qt::AlignLeft) {
         painter.setFont(font);
         painter.setPen(color);
-        const QString shown = QFontMetricsF(font).elidedText(value, Qt::ElideRight, box.width());
-        painter.drawText(box, alignment | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        drawTextLine(painter, box, metrics, metrics.elidedText(value, Qt::ElideRight, box.width()), alignment);
     };
-    text(layout.author, textFont(TextStyle::rowText), colors.secondaryText, layout.authorText);
-    text(layout.date, dateFont(), colors.tertiaryText, layout.dateText, Qt::AlignRight);
-    text(layout.sha, textFont(TextStyle::monoText), colors.tertiaryText, shortId(row.commit));
-    text(layout.subject, textFont(TextStyle::rowText), colors.primaryText, row.commit.subject());
+    text(layout.author, fonts.text, fonts.textMetrics, colors.secondaryText, layout.authorText);
+    text(layout.date, fonts.date, fonts.dateMetrics, colors.tertiaryText, layout.dateText, Qt::AlignRight);
+    text(layout.sha, fonts.mono, fonts.monoMetrics, colors.tertiaryText, shortId(row.commit));
+    text(layout.subject, fonts.text, fonts.textMetrics, colors.primaryText, row.commit.subject());
 
-    const QFontMetricsF pillMetrics(RefPills::font());
+    const QFontMetricsF &pillMetrics = fonts.pillMetrics;
     const auto measure = [&](const QString &label) { return pillMetrics.horizontalAdvance(label); };
     double x = layout.pills.left();
     for (const PlacedPill &placed : layout.pillFit.placed) {
@@ -221,10 +236,11 @@ void HistoryRowDelegate::paintMonthHeader(QPainter &painter, const QRectF &rect,
     }
     const QRectF label(rect.left() + graphLeft + laneWidth + 12, rect.top(),
                        std::max(0.0, rect.width() - graphLeft - laneWidth - 12 - trailingInset), rect.height());
-    painter.setFont(textFont(TextStyle::sectionHeader));
+    const CommitRowFonts &fonts = rowFonts<CommitRowFonts>();
+    painter.setFont(fonts.header);
     painter.setPen(colors.secondaryText);
-    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetricsF(painter.font()).elidedText(header.title.toUpper(), Qt::ElideRight, label.width()));
+    drawTextLine(painter, label, fonts.headerMetrics,
+                 fonts.headerMetrics.elidedText(header.title.toUpper(), Qt::ElideRight, label.width()));
 }
 
 QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -74,10 +74,8 @@ constexpr int historyRowPadding = 3;
 constexpr int badgeSide = 15;
 
 
-// The row's fonts and their metrics, made once: a font made afresh for each text drawn costs a
-// lookup of its engine, which is most of a row's paint.
+// The row's fonts and their metrics.
 struct HistoryRowFonts {
-    QFont application;
     QFont badge = monospacedFont(9.5, QFont::Bold);
     QFont title = textFont(TextStyle::rowTitle);
     QFont secondary = textFont(TextStyle::rowSecondary);
@@ -90,33 +88,6 @@ struct HistoryRowFonts {
     QFontMetricsF monoMetrics{mono};
 };
 
-// Made again when the application's font changes, as the text styles follow it.
-const HistoryRowFonts &historyRowFonts()
-{
-    static std::optional<HistoryRowFonts> fonts;
-    const QFont application = QApplication::font();
-    if (!fonts || fonts->application != application) {
-        fonts.reset();
-        fonts.emplace();
-        fonts->application = application;
-    }
-    return *fonts;
-}
-
-// One line of text centred in `rect`'s height, from its left or ending at its right: drawn at its
-// baseline, which skips the line breaking that drawing into a rectangle lays out for each text.
-void drawRowText(QPainter &painter, const QRectF &rect, const QFontMetricsF &metrics, const QString &text,
-                 Qt::Alignment horizontal = Qt::AlignLeft)
-{
-    const double baseline = rect.top() + (rect.height() - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
-    double x = rect.left();
-    if (horizontal == Qt::AlignRight)
-        x = rect.right() - metrics.horizontalAdvance(text);
-    else if (horizontal == Qt::AlignHCenter)
-        x = rect.left() + (rect.width() - metrics.horizontalAdvance(text)) / 2;
-    painter.drawText(QPointF(x, baseline), text);
-}
-
 struct HistoryRowGeometry {
     QRectF badge;
     QRectF subject;
@@ -126,7 +97,7 @@ struct HistoryRowGeometry {
 
 HistoryRowGeometry historyRowGeometry(const QRectF &rect, bool hasNote)
 {
-    const HistoryRowFonts &fonts = historyRowFonts();
+    const HistoryRowFonts &fonts = rowFonts<HistoryRowFonts>();
     HistoryRowGeometry geometry;
     const double left = rect.left() + RowMetrics::inset;
     const double width = rect.width() - 2 * RowMetrics::inset;
@@ -175,19 +146,19 @@ public:
         const QString note = m_model.sheet().pathNote(*entry);
         const HistoryRowGeometry geometry = historyRowGeometry(option.rect, !note.isEmpty());
 
-        const HistoryRowFonts &fonts = historyRowFonts();
+        const HistoryRowFonts &fonts = rowFonts<HistoryRowFonts>();
         painter->setPen(Qt::NoPen);
         const StatusHue hue = HistoryViewStyle::fileStatusHue(entry->status);
         painter->setBrush(statusFill(hue, colors));
         painter->drawRoundedRect(geometry.badge, 3, 3);
         painter->setFont(fonts.badge);
         painter->setPen(statusLetterOn(hue, colors));
-        drawRowText(*painter, geometry.badge, fonts.badgeMetrics, HistoryViewStyle::fileStatusLetter(entry->status),
+        drawTextLine(*painter, geometry.badge, fonts.badgeMetrics, HistoryViewStyle::fileStatusLetter(entry->status),
                     Qt::AlignHCenter);
 
         painter->setFont(fonts.title);
         painter->setPen(colors.primaryText);
-        drawRowText(*painter, geometry.subject, fonts.titleMetrics,
+        drawTextLine(*painter, geometry.subject, fonts.titleMetrics,
                     fonts.titleMetrics.elidedText(entry->commit.subject, Qt::ElideRight, geometry.subject.width()));
 
         const QString date = CommitDateLabelCache::shared().label(entry->commit.oid, entry->commit.authorDate,
@@ -197,21 +168,21 @@ public:
         const double dateWidth = fonts.captionMetrics.horizontalAdvance(date);
         painter->setFont(fonts.mono);
         painter->setPen(AppThemeColors::resolve(ThemeRole::hashText, AppThemeColors::appearanceOf(option.palette)));
-        drawRowText(*painter, geometry.second, fonts.monoMetrics, entry->commit.shortOID);
+        drawTextLine(*painter, geometry.second, fonts.monoMetrics, entry->commit.shortOID);
         const QRectF author = geometry.second.adjusted(idWidth + 6, 0, -(dateWidth + 4), 0);
         painter->setFont(fonts.secondary);
         painter->setPen(colors.secondaryText);
-        drawRowText(*painter, author, fonts.secondaryMetrics,
+        drawTextLine(*painter, author, fonts.secondaryMetrics,
                     fonts.secondaryMetrics.elidedText(entry->commit.authorName, Qt::ElideRight, author.width()));
         painter->setFont(fonts.caption);
         painter->setPen(colors.tertiaryText);
-        drawRowText(*painter, QRectF(geometry.second.right() - dateWidth, geometry.second.top(), dateWidth,
+        drawTextLine(*painter, QRectF(geometry.second.right() - dateWidth, geometry.second.top(), dateWidth,
                                      geometry.second.height()),
                     fonts.captionMetrics, date);
 
         if (!note.isEmpty()) {
             painter->setPen(entry->oldPath && entry->isRename() ? colors.purple : colors.tertiaryText);
-            drawRowText(*painter, geometry.third, fonts.captionMetrics,
+            drawTextLine(*painter, geometry.third, fonts.captionMetrics,
                         fonts.captionMetrics.elidedText(note, Qt::ElideMiddle, geometry.third.width()));
         }
         painter->restore();

@@ -2,6 +2,10 @@
 
 #include "Theme/ViewTheme.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+
 namespace brindlemoor {
 
 QFont textFont(TextStyle style)
@@ -41,6 +45,27 @@ QFont textFont(TextStyle style)
         return monospacedFont(11.5, QFont::Bold);
     }
     return viewFont(12.5);
+}
+
+bool applicationFontChanged(QFont &madeFor)
+{
+    const QFont application = QApplication::font();
+    if (application == madeFor)
+        return false;
+    madeFor = application;
+    return true;
+}
+
+void drawTextLine(QPainter &painter, const QRectF &rect, const QFontMetricsF &metrics, const QString &text,
+                  Qt::Alignment horizontal)
+{
+    const double baseline = rect.top() + (rect.height() - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
+    double x = rect.left();
+    if (horizontal == Qt::AlignRight)
+        x = rect.right() - metrics.horizontalAdvance(text);
+    else if (horizontal == Qt::AlignHCenter)
+        x = rect.left() + (rect.width() - metrics.horizontalAdvance(text)) / 2;
+    painter.drawText(QPointF(x, baseline), text);
 }
 
 } // namespace brindlemoor

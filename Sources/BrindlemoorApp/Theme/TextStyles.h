@@ -4,6 +4,14 @@
 // monospaced face, and the insets a row keeps.
 
 #include <QFont>
+#include <Qt>
+
+#include <optional>
+
+class QFontMetricsF;
+class QPainter;
+class QRectF;
+class QString;
 
 namespace brindlemoor {
 
@@ -27,6 +35,29 @@ enum class TextStyle {
 };
 
 [[nodiscard]] QFont textFont(TextStyle style);
+
+// True when the application's font is no longer `madeFor`, which then becomes it.
+bool applicationFontChanged(QFont &madeFor);
+
+// A painted row's fonts and their metrics, a struct whose members are made from the text styles:
+// made once, and again when the application's font (which the styles follow) changes. A font made
+// afresh for each text drawn costs a lookup of its engine, most of a row's paint.
+template <typename Fonts>
+const Fonts &rowFonts()
+{
+    static std::optional<Fonts> fonts;
+    static QFont madeFor;
+    if (applicationFontChanged(madeFor) || !fonts) {
+        fonts.reset();
+        fonts.emplace();
+    }
+    return *fonts;
+}
+
+// One line of text centred in `rect`'s height, from its left, ending at its right or centred: drawn
+// at its baseline, which skips the line layout that drawing into a rectangle makes for each text.
+void drawTextLine(QPainter &painter, const QRectF &rect, const QFontMetricsF &metrics, const QString &text,
+                  Qt::Alignment horizontal = Qt::AlignLeft);
 
 // The horizontal inset of a row's texts and the space between its lines.
 namespace RowMetrics {
