@@ -8,6 +8,7 @@
 #include "Home/HomeRowDelegates.h"
 #include "Home/RepositoriesHomeView.h"
 #include "MainWindow/MainWindowController.h"
+#include "MainWindow/WindowFixture.h"
 #include "Sheets/CloneRepositorySheet.h"
 #include "Commands/SheetPresenter.h"
 #include "Models/HomeSidebarModel.h"
@@ -507,10 +508,7 @@ TEST_F(HomeView, TheWindowHostsTheHomeAndItsSheets)
 {
     view.reset();
     MainWindowController window(state.get());
-    window.resize(1280, 800);
-    window.show();
-    QCoreApplication::processEvents();
-    auto *home = qobject_cast<RepositoriesHomeView *>(window.mainContentHost()->currentWidget());
+    auto *home = test::homeShownIn(window, QSize(1280, 800));
     ASSERT_TRUE(home);
     emit home->cloneRequested(QStringLiteral("https://git.example.org/a.git"), work.id);
     auto *sheet = qobject_cast<CloneRepositorySheet *>(window.sheets()->activeSheet());

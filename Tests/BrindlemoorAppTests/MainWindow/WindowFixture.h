@@ -5,6 +5,7 @@
 // read and chosen as a person sees them.
 
 #include "Commands/SidebarMenuItems.h"
+#include "Home/RepositoriesHomeView.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/SidebarOutline.h"
 #include "Models/SidebarNodes.h"
@@ -16,7 +17,9 @@
 #include "TestRepository.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QStackedWidget>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +130,15 @@ inline QStringList tagMenu(const QString &tag, const QString &remote)
             QStringLiteral("-"),
             QStringLiteral("Reveal in History"),
             QStringLiteral("Copy Tag Name")};
+}
+
+// Shows the window at `size` and answers the home it hosts; null when it shows something else.
+inline RepositoriesHomeView *homeShownIn(MainWindowController &window, QSize size)
+{
+    window.resize(size);
+    window.show();
+    QCoreApplication::processEvents();
+    return qobject_cast<RepositoriesHomeView *>(window.mainContentHost()->currentWidget());
 }
 
 // Chooses the node's menu item shown with that title; a test failure where there is none.

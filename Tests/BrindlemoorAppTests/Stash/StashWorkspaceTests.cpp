@@ -45,6 +45,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 namespace brindlemoor {
 namespace {
 
@@ -105,6 +107,18 @@ struct StashWindow {
         view->list()->scrollTo(index);
         QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, modifiers, view->list()->visualRect(index).center());
         ASSERT_TRUE(eventually([&] { return settled(); }));
+        flush();
+    }
+    // Clicks the first row, then adds each of the others with Control.
+    void pick(std::initializer_list<int> rows)
+    {
+        for (const int row : rows)
+            click(row, row == *rows.begin() ? Qt::KeyboardModifiers() : Qt::ControlModifier);
+    }
+    // Types the filter into the toolbar's search field.
+    void filter(const QString &query) const
+    {
+        window->toolbar()->searchField()->setText(query);
         flush();
     }
     // Lets the screens redraw what the last change of the state asks for.
@@ -305,8 +319,7 @@ TEST(StashWorkspace, FilterAndSelectionFollowTheListAndTheModifiers)
         {QStringLiteral("nothing like it"), 0, QStringLiteral("Showing 0 of 100")},
     };
     for (const auto &f : filters) {
-        search.setText(f.query);
-        screen.flush();
+        screen.filter(f.query);
         EXPECT_EQ(topic.stashFilterQuery.get(), f.query);
         EXPECT_EQ(view.listModel()->rowCount(), f.listed) << f.query.toStdString();
         EXPECT_EQ(view.bannerText(), f.banner) << f.query.toStdString();
@@ -339,21 +352,16 @@ TEST(StashWorkspace, FilterAndSelectionFollowTheListAndTheModifiers)
 
     // Shift from an anchor the filter hides: a plain click.
     screen.click(0);
-    search.setText(QStringLiteral("work 1"));
-    screen.flush();
+    screen.filter(QStringLiteral("work 1"));
     screen.click(3, Qt::ShiftModifier);
     EXPECT_EQ(screen.selectedRefs().size(), 1);
     // Select all takes the listed stashes only; a hidden selected stash still counts and has its card.
     view.selectAll();
     screen.flush();
     EXPECT_EQ(screen.selectedRefs().size(), 11);
-    search.setText(QString());
-    screen.flush();
-    screen.click(0);
-    screen.click(50, Qt::ControlModifier);
-    screen.click(99, Qt::ControlModifier);
-    search.setText(QStringLiteral("work 99"));
-    screen.flush();
+    screen.filter(QString());
+    screen.pick({0, 50, 99});
+    screen.filter(QStringLiteral("work 99"));
     EXPECT_EQ(view.footerText(), QStringLiteral("● 3 of 1 selected"));
     EXPECT_EQ(view.multiSelectionPane()->cardReferences(),
               (QStringList{QStringLiteral("stash@{0}"), QStringLiteral("stash@{50}"), QStringLiteral("stash@{99}")}));
@@ -368,11 +376,8 @@ TEST(StashWorkspace, FilterAndSelectionFollowTheListAndTheModifiers)
     EXPECT_EQ(screen.stashIds().size(), 100);
 
     // Cards: taking one of two out leaves the other shown alone; inspecting narrows to one.
-    search.setText(QString());
-    screen.flush();
-    screen.click(10);
-    screen.click(11, Qt::ControlModifier);
-    screen.click(12, Qt::ControlModifier);
+    screen.filter(QString());
+    screen.pick({10, 11, 12});
     QList<QAbstractButton *> removes;
     for (QAbstractButton *button : view.multiSelectionPane()->findChildren<QAbstractButton *>())
         if (button->accessibleName().startsWith(QStringLiteral("Remove stash@{12}")))

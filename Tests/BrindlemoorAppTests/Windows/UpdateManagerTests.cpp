@@ -13,6 +13,7 @@
 #include "State/Session/SessionState.h"
 #include "Theme/AppVersionFooterBadge.h"
 
+#include "MainWindow/WindowFixture.h"
 #include "State/StateTestSupport.h"
 #include "Windows/WindowsTestSupport.h"
 
@@ -152,10 +153,7 @@ TEST(UpdateManager, TheFooterBadgesShowTheVersionTheFeedOffers)
     const std::unique_ptr<AppState> state =
         test::stateCheckingUpdatesAt(harness, server.baseURL() + QStringLiteral("/appcast.xml"));
     MainWindowController window(state.get());
-    window.resize(1200, 760);
-    window.show();
-    QCoreApplication::processEvents();
-    auto *home = qobject_cast<RepositoriesHomeView *>(window.mainContentHost()->currentWidget());
+    auto *home = test::homeShownIn(window, QSize(1200, 760));
     ASSERT_TRUE(home);
     auto *homeBadge = home->findChild<AppVersionFooterBadge *>();
     AppVersionFooterBadge *sidebarBadge = window.sidebarVersionButton();

@@ -2,6 +2,7 @@
 
 #include "Hosting/HostingErrors.h"
 #include "HostingTestServer.h"
+#include "Support/Thrown.h"
 
 #include <gtest/gtest.h>
 
@@ -63,12 +64,7 @@ PullRequestItem pullRequest(std::optional<QString> headSHA = QStringLiteral("abc
 // The refusal a builder throws, or nothing when it builds.
 std::optional<HostingAPIError> refusalOf(const std::function<void()> &build)
 {
-    try {
-        build();
-    } catch (const HostingAPIError &error) {
-        return error;
-    }
-    return std::nullopt;
+    return test::thrown<HostingAPIError>(build);
 }
 
 const HostingRequestFactory factory;

@@ -3,6 +3,7 @@
 #include "Hosting/HostingErrors.h"
 #include "Hosting/HostingJson.h"
 #include "HostingTestServer.h"
+#include "Support/Thrown.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +36,8 @@ PullRequestItem item(const char *id, qint64 number, const char *title, const cha
 // The decoding failure's reason, or nothing when the body decoded.
 std::optional<QString> decodingFailure(const std::function<void()> &decode)
 {
-    try {
-        decode();
-    } catch (const HostingDecodingError &error) {
-        return error.reason();
-    }
-    return std::nullopt;
+    const std::optional<HostingDecodingError> error = test::thrown<HostingDecodingError>(decode);
+    return error ? std::optional(error->reason()) : std::nullopt;
 }
 
 // A GitHub-style pull request object with one key set to a raw JSON value, or left out without one.

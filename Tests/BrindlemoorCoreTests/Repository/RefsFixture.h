@@ -3,6 +3,7 @@
 // repository with a bare remote, a service on it, and looks at the transcript and the undo journal.
 
 #include "ServiceTestSupport.h"
+#include "Support/Thrown.h"
 
 #include "Git/GitTranscript.h"
 #include "Undo/UndoManagerEngine.h"
@@ -79,13 +80,10 @@ struct RefsFixture {
 // The error a call throws; a test failure when it throws none.
 template <typename Operation> GitError thrownGitError(Operation &&operation)
 {
-    try {
-        operation();
-    } catch (const GitError &error) {
-        return error;
-    }
-    ADD_FAILURE() << "no GitError thrown";
-    return GitError::operationFailed(QStringLiteral("nothing thrown"));
+    const std::optional<GitError> error = thrown<GitError>(std::forward<Operation>(operation));
+    if (!error)
+        ADD_FAILURE() << "no GitError thrown";
+    return error.value_or(GitError::operationFailed(QStringLiteral("nothing thrown")));
 }
 
 } // namespace brindlemoor::test

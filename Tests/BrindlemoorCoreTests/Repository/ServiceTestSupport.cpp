@@ -1,6 +1,7 @@
 #include "ServiceTestSupport.h"
 
 #include "Git/GitTranscript.h"
+#include "Support/Thrown.h"
 
 #include <QtGlobal>
 
@@ -97,13 +98,10 @@ QString thrownErrorText(GitError::Kind kind, const std::function<void()> &operat
 
 GitError::Kind thrownErrorKind(const std::function<void()> &operation)
 {
-    try {
-        operation();
-    } catch (const GitError &error) {
-        return error.kind();
-    }
-    ADD_FAILURE() << "no GitError thrown";
-    return GitError::Kind::operationFailed;
+    const std::optional<GitError> error = thrown<GitError>(operation);
+    if (!error)
+        ADD_FAILURE() << "no GitError thrown";
+    return error ? error->kind() : GitError::Kind::operationFailed;
 }
 
 QString commitAllAt(const TestRepository &repository, const QString &message, const QDateTime &date)

@@ -1,5 +1,7 @@
 #include "RewriteFixture.h"
 
+#include "Support/Thrown.h"
+
 #include <QDir>
 
 namespace brindlemoor::test {
@@ -108,13 +110,10 @@ QString gitErrorText(const std::function<void()> &body)
 
 std::optional<GitError::Kind> gitErrorKind(const std::function<void()> &body)
 {
-    try {
-        body();
-    } catch (const GitError &error) {
-        return error.kind();
-    }
-    ADD_FAILURE() << "no error";
-    return std::nullopt;
+    const std::optional<GitError> error = thrown<GitError>(body);
+    if (!error)
+        ADD_FAILURE() << "no error";
+    return error ? std::optional(error->kind()) : std::nullopt;
 }
 
 } // namespace brindlemoor::test

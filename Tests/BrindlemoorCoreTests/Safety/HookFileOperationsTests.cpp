@@ -2,6 +2,7 @@
 
 #include "Platform/FileSystemError.h"
 #include "Platform/PathBytes.h"
+#include "Support/Thrown.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,8 @@ using HookErrorKind = GitHooksError::Kind;
 
 std::optional<HookErrorKind> refusal(const std::function<void()> &operation)
 {
-    try {
-        operation();
-    } catch (const GitHooksError &error) {
-        return error.kind();
-    }
-    return std::nullopt;
+    const std::optional<GitHooksError> error = thrown<GitHooksError>(operation);
+    return error ? std::optional(error->kind()) : std::nullopt;
 }
 
 } // namespace

@@ -71,6 +71,20 @@ std::function<void(TestRepository &, const MarkerPrograms &)> settingProgram(con
     };
 }
 
+// The same, after committing `attributes` (when given) that send text files to it, with `file` left
+// holding `content` for the trigger to read.
+std::function<void(TestRepository &, const MarkerPrograms &)> settingProgramFor(const char *attributes, const char *key,
+                                                                                const char *program, const char *file,
+                                                                                const char *content)
+{
+    return [=](TestRepository &r, const MarkerPrograms &p) {
+        if (attributes)
+            r.commitFile(QStringLiteral(".gitattributes"), attributes, QStringLiteral("attributes"));
+        settingProgram(key, program)(r, p);
+        r.writeFile(QString::fromLatin1(file), content);
+    };
+}
+
 const QList<SinkCase> &sinkCases()
 {
     static const QList<SinkCase> cases{
@@ -78,33 +92,13 @@ const QList<SinkCase> &sinkCases()
          FindingKind::configKey, "core.fsmonitor", {QStringLiteral("status")}, {}},
         {"pager", settingProgram("core.pager", "pager"), FindingKind::configKey, "core.pager", {}, {}},
         {"command pager", settingProgram("pager.log", "pager"), FindingKind::configKey, "pager.log", {}, {}},
-        {"external diff",
-         [](TestRepository &r, const MarkerPrograms &p) {
-             r.git({QStringLiteral("config"), QStringLiteral("diff.external"), p.program(QStringLiteral("differ"))});
-             r.writeFile(QStringLiteral("a.txt"), "changed\n");
-         },
+        {"external diff", settingProgramFor(nullptr, "diff.external", "differ", "a.txt", "changed\n"),
          FindingKind::configKey, "diff.external", {QStringLiteral("diff")}, {}},
-        {"textconv",
-         [](TestRepository &r, const MarkerPrograms &p) {
-             r.commitFile(QStringLiteral(".gitattributes"), "*.txt diff=conv\n", QStringLiteral("attributes"));
-             r.git({QStringLiteral("config"), QStringLiteral("diff.conv.textconv"), p.program(QStringLiteral("conv"))});
-             r.writeFile(QStringLiteral("a.txt"), "changed\n");
-         },
+        {"textconv", settingProgramFor("*.txt diff=conv\n", "diff.conv.textconv", "conv", "a.txt", "changed\n"),
          FindingKind::configKey, "diff.conv.textconv", {QStringLiteral("diff")}, {}},
-        {"clean filter",
-         [](TestRepository &r, const MarkerPrograms &p) {
-             r.commitFile(QStringLiteral(".gitattributes"), "*.txt filter=evil\n", QStringLiteral("attributes"));
-             r.git({QStringLiteral("config"), QStringLiteral("filter.evil.clean"), p.program(QStringLiteral("clean"))});
-             r.writeFile(QStringLiteral("b.txt"), "new\n");
-         },
+        {"clean filter", settingProgramFor("*.txt filter=evil\n", "filter.evil.clean", "clean", "b.txt", "new\n"),
          FindingKind::configKey, "filter.evil.clean", {QStringLiteral("add"), QStringLiteral("b.txt")}, {}},
-        {"filter process",
-         [](TestRepository &r, const MarkerPrograms &p) {
-             r.commitFile(QStringLiteral(".gitattributes"), "*.txt filter=evil\n", QStringLiteral("attributes"));
-             r.git({QStringLiteral("config"), QStringLiteral("filter.evil.process"),
-                    p.program(QStringLiteral("process"))});
-             r.writeFile(QStringLiteral("b.txt"), "new\n");
-         },
+        {"filter process", settingProgramFor("*.txt filter=evil\n", "filter.evil.process", "process", "b.txt", "new\n"),
          FindingKind::configKey, "filter.evil.process", {QStringLiteral("add"), QStringLiteral("b.txt")}, {}},
         {"ssh command", settingProgram("core.sshCommand", "ssh"),
          FindingKind::configKey, "core.sshcommand", {QStringLiteral("ls-remote"), QStringLiteral("ssh://example.invalid/r")},
