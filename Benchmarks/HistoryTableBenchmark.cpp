@@ -21,6 +21,7 @@
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
+#include "Theme/AppTheme.h"
 
 #include "Concurrency/ThreadPool.h"
 #include "Git/GitRunner.h"
@@ -272,6 +273,8 @@ int main(int argc, char **argv)
              .parse(argc, argv))
         return 2;
     const benchmarks::OffscreenApplication<QApplication> application("HistoryTableBenchmark");
+    // The views paint in the program's own style and palette, as the program sets them at its start.
+    applyAppTheme(ThemeAppearance{});
     if (windowChild) {
         return benchmarks::runProgram("HistoryTableBenchmark window child", [&](QString &, QString &) {
             return runWindowChild(QString::fromStdString(windowRepo), QString::fromStdString(windowScratch));

@@ -13,6 +13,7 @@
 #include "HistoryViews/FileHistorySheet.h"
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
+#include "Theme/AppTheme.h"
 
 #include "Git/PinnedOutput.h"
 #include "History/HistoryLogStreamer.h"
@@ -152,6 +153,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const benchmarks::OffscreenApplication<QApplication> application("HistoryViewsBenchmark");
+    // The views paint in the program's own style and palette, as the program sets them at its start.
+    applyAppTheme(ThemeAppearance{});
 
     QTemporaryDir scratch;
     if (!scratch.isValid())
