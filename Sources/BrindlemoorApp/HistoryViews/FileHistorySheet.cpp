@@ -254,6 +254,8 @@ FileHistorySheet::FileHistorySheet(AppState &state, const QString &path, const s
       m_path(path), m_revision(revision), m_diffPane(diffPane)
 {
     setObjectName(QStringLiteral("fileHistorySheet"));
+    // git reads the first page while the sheet is built.
+    loadHistory();
     buildHeader(path, revision);
     column()->addWidget(m_header);
     column()->addWidget(new Divider(Qt::Horizontal, 1.0, 0, this));
@@ -276,7 +278,6 @@ FileHistorySheet::FileHistorySheet(AppState &state, const QString &path, const s
     options->watch(&m_state, {StateKey::preferences});
     m_diffOptions = currentDiffOptions();
     render();
-    loadHistory();
 }
 
 void FileHistorySheet::buildHeader(const QString &path, const std::optional<QString> &revision)
@@ -454,25 +455,47 @@ void FileHistorySheet::loadHistory()
                 return;
             // Less than a page is the whole history.
             const bool whole = !page.value || page.value->size() < firstPageCount;
+            // Without a repository the answer comes at once, before the sheet has its list.
+            if (!self->m_list) {
+                QTimer::singleShot(0, self, [self, page = std::move(page), whole]() mutable {
+                    if (self)
+                        self->historyLoaded(std::move(page), whole);
+                });
+                return;
+            }
             self->historyLoaded(std::move(page), whole);
-            if (!whole)
-                self->loadWholeHistoryAfterTheFirstRows();
         });
 }
 
-void FileHistorySheet::loadWholeHistoryAfterTheFirstRows()
+void FileHistorySheet::showFirstRows()
 {
-    // The whole history's git run would take the processors the first page's paint needs: it starts
-    // on the turn after the list has painted those rows, or a moment later for a list that paints none.
+    // The first rows' paint is the only change on screen: the selection's toolbar and diff, the counts
+    // and the whole history's git run would each take time from it, so they follow on the turn after
+    // the list has painted those rows, or a moment later for a list that paints none.
+    m_listStack->setCurrentWidget(m_list);
+    m_syncing = true;
+    m_list->selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::ClearAndSelect);
+    m_syncing = false;
     m_list->viewport()->installEventFilter(this);
-    QTimer::singleShot(wholeHistoryDelayLimitMs, this, &FileHistorySheet::loadWholeHistory);
+    QTimer::singleShot(firstRowsPaintLimitMs, this, &FileHistorySheet::afterFirstRows);
 }
 
 bool FileHistorySheet::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_list->viewport() && event->type() == QEvent::Paint && !m_entries.isEmpty())
-        QTimer::singleShot(0, this, &FileHistorySheet::loadWholeHistory);
+        QTimer::singleShot(0, this, &FileHistorySheet::afterFirstRows);
     return SheetDialog::eventFilter(watched, event);
+}
+
+void FileHistorySheet::afterFirstRows()
+{
+    if (m_firstRowsShown)
+        return;
+    m_firstRowsShown = true;
+    m_list->viewport()->removeEventFilter(this);
+    selectFirstOrRender();
+    if (m_isLoading)
+        loadWholeHistory();
 }
 
 void FileHistorySheet::loadWholeHistory()
@@ -480,7 +503,6 @@ void FileHistorySheet::loadWholeHistory()
     if (m_wholeHistoryAsked)
         return;
     m_wholeHistoryAsked = true;
-    m_list->viewport()->removeEventFilter(this);
     const QPointer<FileHistorySheet> self(this);
     m_state.history().loadFileHistory(m_path, m_revision, [self](EngineOutcome<QList<FileHistoryEntry>> all) {
         if (self)
@@ -498,6 +520,15 @@ void FileHistorySheet::historyLoaded(EngineOutcome<QList<FileHistoryEntry>> outc
     m_syncing = true;
     m_model->setEntries(m_entries);
     m_syncing = false;
+    if (!m_firstRowsShown && !m_entries.isEmpty()) {
+        showFirstRows();
+        return;
+    }
+    selectFirstOrRender();
+}
+
+void FileHistorySheet::selectFirstOrRender()
+{
     // A row chosen while the history loaded stays chosen.
     if (!m_selectedOID && !m_entries.isEmpty())
         selectCommit(m_entries.first().commit.oid);

@@ -86,17 +86,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // A list that paints no rows (hidden) lets the whole history's run start after this long.
-    static constexpr int wholeHistoryDelayLimitMs = 250;
+    // A list that paints no rows (hidden) gets the rest of its first page's changes after this long.
+    static constexpr int firstRowsPaintLimitMs = 250;
 
     void buildHeader(const QString &path, const std::optional<QString> &revision);
     void buildListStack(const QString &path, QWidget *split);
     [[nodiscard]] QWidget *buildDiffColumn(QWidget *split);
     void connectParts();
     void loadHistory();
-    void loadWholeHistoryAfterTheFirstRows();
+    void showFirstRows();
+    void afterFirstRows();
     void loadWholeHistory();
     void historyLoaded(EngineOutcome<QList<FileHistoryEntry>> outcome, bool whole);
+    void selectFirstOrRender();
     void loadDiff();
     void render();
     void renderToolbar();
@@ -111,6 +113,7 @@ private:
     std::optional<QString> m_selectedOID;
     std::optional<DiffDocument> m_diff;
     bool m_isLoading = true;
+    bool m_firstRowsShown = false;
     bool m_wholeHistoryAsked = false;
     std::optional<QString> m_errorText;
     quint64 m_diffGeneration = 0;

@@ -205,6 +205,12 @@ TEST_F(FileHistory, CountsAndAFileWithoutHistory)
     state->workingCopy().setDiffWhitespaceMode(DiffWhitespaceMode::ignoreAll);
     QCoreApplication::processEvents();
     EXPECT_FALSE(sheet->diff().has_value());
+
+    // Without a repository open the answer is at hand before the sheet is built.
+    const std::unique_ptr<AppState> closed = harness.make();
+    FileHistorySheet without(*closed, QStringLiteral("a.txt"), std::nullopt, makeCommitDiffPane(*closed, nullptr));
+    ASSERT_TRUE(eventually([&] { return !without.isLoading(); }));
+    EXPECT_EQ(without.emptyText()->text(), QStringLiteral("No commits touch this file"));
 }
 
 TEST_F(FileHistory, OnlyTheNewestDiffLoadIsShown)
@@ -277,7 +283,7 @@ TEST_F(FileHistory, TheWindowOpensItAndItsBlameReplacesIt)
     }));
 }
 
-// How many rows the list held the first time it painted any.
+// What the sheet held the first time its list painted rows.
 class FirstRowsPaint final : public QObject {
 public:
     explicit FirstRowsPaint(const FileHistorySheet &sheet) : m_sheet(sheet)
@@ -285,12 +291,19 @@ public:
         sheet.commitList()->viewport()->installEventFilter(this);
     }
     std::optional<qsizetype> rows;
+    quint64 diffLoads = 0;
+    bool toolbarShown = false;
+    int currentRow = -1;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && !rows && !m_sheet.entries().isEmpty())
+        if (event->type() == QEvent::Paint && !rows && !m_sheet.entries().isEmpty()) {
             rows = m_sheet.entries().size();
+            diffLoads = m_sheet.diffLoadCount();
+            toolbarShown = m_sheet.openInHistoryButton()->isVisible();
+            currentRow = m_sheet.commitList()->currentIndex().row();
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -313,8 +326,16 @@ TEST_F(FileHistory, AHistoryLongerThanAPageShowsThatPageFirstThenAllOfItShownOrN
             sheet->show();
         ASSERT_TRUE(eventually([&] { return sheet->entries().size() == commits && !sheet->isLoading(); }));
         EXPECT_EQ(sheet->entries().first().commit.subject, QStringLiteral("Step ") + QString::number(commits - 1));
+        // The newest commit is chosen and its change shown after the first rows, shown or not.
+        EXPECT_EQ(sheet->selectedOID(), sheet->entries().first().commit.oid);
+        EXPECT_TRUE(diffShown(*sheet, 1));
         if (shown) {
             EXPECT_EQ(painted.rows, std::optional<qsizetype>(FileHistorySheet::firstPageCount));
+            // The paint that shows them is the rows' alone, the newest already highlighted.
+            EXPECT_EQ(painted.currentRow, 0);
+            EXPECT_EQ(painted.diffLoads, 0U);
+            EXPECT_FALSE(painted.toolbarShown);
+            EXPECT_TRUE(sheet->openInHistoryButton()->isVisible());
         }
     }
 }
