@@ -10,6 +10,34 @@
 
 namespace brindlemoor {
 
+namespace {
+
+// A rectangle with fully rounded ends: its round ends antialiased, the straight part between them
+// filled whole.
+void fillPill(QPainter &painter, const QRect &rect, const QColor &color)
+{
+    const bool horizontal = rect.width() > rect.height();
+    const int side = horizontal ? rect.height() : rect.width();
+    const int length = horizontal ? rect.width() : rect.height();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    if (length <= side) {
+        painter.drawRoundedRect(QRectF(rect), side / 2.0, side / 2.0);
+        return;
+    }
+    const QRectF first(rect.left(), rect.top(), side, side);
+    const QRectF last = horizontal ? QRectF(rect.left() + length - side, rect.top(), side, side)
+                                   : QRectF(rect.left(), rect.top() + length - side, side, side);
+    painter.drawEllipse(first);
+    painter.drawEllipse(last);
+    const int half = side / 2;
+    painter.fillRect(horizontal ? QRect(rect.left() + half, rect.top(), length - 2 * half, side)
+                                : QRect(rect.left(), rect.top() + half, side, length - 2 * half),
+                     color);
+}
+
+} // namespace
+
 AppStyle::AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
 int AppStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
@@ -145,23 +173,21 @@ void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
     // A track in the content's colour and a thumb that stands out from it in both appearances.
     const ViewColors colors = ViewColors::from(option->palette);
     const bool horizontal = bar->orientation == Qt::Horizontal;
+    // The long parts are opaque whole-pixel fills: a bar-long antialiased or translucent shape is
+    // blended row by row on the painter's worker threads, which costs far more than its pixels.
     painter->save();
+    const QRect &bounds = option->rect;
+    painter->fillRect(bounds, colors.scrollTrack);
+    painter->fillRect(horizontal ? QRect(bounds.left(), bounds.top(), bounds.width(), 1)
+                                 : QRect(bounds.left(), bounds.top(), 1, bounds.height()),
+                      mixColors(colors.hairline, colors.scrollTrack, colors.hairline.alphaF()));
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->fillRect(option->rect, colors.scrollTrack);
-    painter->setPen(QPen(colors.hairline, 1));
-    if (horizontal)
-        painter->drawLine(QPointF(option->rect.left(), option->rect.top() + 0.5), QPointF(option->rect.right() + 1, option->rect.top() + 0.5));
-    else
-        painter->drawLine(QPointF(option->rect.left() + 0.5, option->rect.top()), QPointF(option->rect.left() + 0.5, option->rect.bottom() + 1));
     const bool enabled = option->state.testFlag(State_Enabled) && bar->maximum > bar->minimum;
     if (enabled) {
         const QRect slider = subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget);
-        const QRectF thumb = QRectF(slider).adjusted(horizontal ? 1 : 3, horizontal ? 3 : 1, horizontal ? -1 : -3, horizontal ? -3 : -1);
+        const QRect thumb = slider.adjusted(horizontal ? 1 : 3, horizontal ? 3 : 1, horizontal ? -1 : -3, horizontal ? -3 : -1);
         const bool pressed = bar->activeSubControls.testFlag(SC_ScrollBarSlider) && option->state.testFlag(State_Sunken);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(pressed ? colors.primaryText : colors.scrollThumb);
-        const double radius = std::min(thumb.width(), thumb.height()) / 2;
-        painter->drawRoundedRect(thumb, radius, radius);
+        fillPill(*painter, thumb, pressed ? colors.primaryText : colors.scrollThumb);
     }
     for (const SubControl line : {SC_ScrollBarSubLine, SC_ScrollBarAddLine}) {
         const QRect area = subControlRect(CC_ScrollBar, bar, line, widget);
