@@ -160,7 +160,26 @@ PullRequestsWorkspaceView::PullRequestsWorkspaceView(AppState &state, DetailPane
     setObjectName(QStringLiteral("pullRequestsScreen"));
     fillWithCanvas(*this);
     auto *layout = columnLayout(this, 0);
+    layout->addWidget(buildHeader());
+    layout->addWidget(buildTokenEditor());
+    buildLoadingPage();
+    buildSplit();
+    m_content->addWidget(m_loadingPage);
+    m_content->addWidget(m_placeholder);
+    m_content->addWidget(m_split);
+    layout->addWidget(m_content, 1);
 
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &PullRequestsWorkspaceView::selectionChangedInList);
+    connect(m_list, &PullRequestListView::loadMoreActivated, this, &PullRequestsWorkspaceView::loadMore);
+    connect(m_list, &PullRequestListView::rowMenuRequested, this, &PullRequestsWorkspaceView::showRowMenu);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &PullRequestsWorkspaceView::placeLoadMoreCell);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &PullRequestsWorkspaceView::placeLoadMoreCell);
+    render();
+}
+
+QWidget *PullRequestsWorkspaceView::buildHeader()
+{
     auto *header = new WorkspaceHeaderBar(this);
     m_titleIcon->setFixedSize(14, 14);
     m_titleIcon->setObjectName(QStringLiteral("titleIcon"));
@@ -201,8 +220,11 @@ PullRequestsWorkspaceView::PullRequestsWorkspaceView(AppState &state, DetailPane
         if (m_state.pullRequests().detectedRemote.get())
             m_state.pullRequests().loadPullRequests();
     });
-    layout->addWidget(header);
+    return header;
+}
 
+QWidget *PullRequestsWorkspaceView::buildTokenEditor()
+{
     m_tokenRow->setObjectName(QStringLiteral("tokenEditorRow"));
     fillWithChrome(*m_tokenRow);
     auto *tokenLine = rowLayout(m_tokenRow, 8, {14, 8, 14, 8});
@@ -218,9 +240,12 @@ PullRequestsWorkspaceView::PullRequestsWorkspaceView(AppState &state, DetailPane
     auto *tokenStack = columnLayout(tokenColumn, 0);
     tokenStack->addWidget(m_tokenRow);
     tokenStack->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, tokenColumn));
-    layout->addWidget(tokenColumn);
     m_tokenRow = tokenColumn;
+    return tokenColumn;
+}
 
+void PullRequestsWorkspaceView::buildLoadingPage()
+{
     m_loadingPage->setObjectName(QStringLiteral("loadingPage"));
     fillWithCanvas(*m_loadingPage);
     auto *loading = new QVBoxLayout(m_loadingPage);
@@ -231,7 +256,10 @@ PullRequestsWorkspaceView::PullRequestsWorkspaceView(AppState &state, DetailPane
     fetching->setFont(viewFont(12));
     loading->addWidget(fetching, 0, Qt::AlignHCenter);
     loading->addStretch(1);
+}
 
+void PullRequestsWorkspaceView::buildSplit()
+{
     m_split->setObjectName(QStringLiteral("pullRequestsSplit"));
     m_split->setChildrenCollapsible(false);
     m_split->setHandleWidth(1);
@@ -244,19 +272,6 @@ PullRequestsWorkspaceView::PullRequestsWorkspaceView(AppState &state, DetailPane
     m_split->setStretchFactor(0, 0);
     m_split->setStretchFactor(1, 1);
     m_split->setSizes({420, 10000});
-
-    m_content->addWidget(m_loadingPage);
-    m_content->addWidget(m_placeholder);
-    m_content->addWidget(m_split);
-    layout->addWidget(m_content, 1);
-
-    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &PullRequestsWorkspaceView::selectionChangedInList);
-    connect(m_list, &PullRequestListView::loadMoreActivated, this, &PullRequestsWorkspaceView::loadMore);
-    connect(m_list, &PullRequestListView::rowMenuRequested, this, &PullRequestsWorkspaceView::showRowMenu);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &PullRequestsWorkspaceView::placeLoadMoreCell);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &PullRequestsWorkspaceView::placeLoadMoreCell);
-    render();
 }
 
 PullRequestsWorkspaceView::~PullRequestsWorkspaceView() = default;

@@ -68,6 +68,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The parts of the screen, top to bottom: the header with its buttons and reload key, the token
+    // editor's row, and the loading page and the list beside the detail that the content switches to.
+    [[nodiscard]] QWidget *buildHeader();
+    [[nodiscard]] QWidget *buildTokenEditor();
+    void buildLoadingPage();
+    void buildSplit();
     void render();
     void renderHeader(const std::optional<DetectedHostingRemote> &remote);
     void renderList();

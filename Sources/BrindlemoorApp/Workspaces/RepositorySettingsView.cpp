@@ -107,6 +107,19 @@ RepositorySettingsView::RepositorySettingsView(AppState &state, std::shared_ptr<
     header->row()->addStretch(1);
     layout->addWidget(header);
 
+    QVBoxLayout *columnLayout = buildScrollingColumn(*layout);
+    QWidget *column = columnLayout->parentWidget();
+    columnLayout->addWidget(buildIdentity(column));
+    columnLayout->addWidget(buildRemotes(column));
+    columnLayout->addWidget(new SubmodulesSection(m_state, column));
+    columnLayout->addWidget(new LFSSection(m_state, column));
+    columnLayout->addWidget(buildEngine(column));
+    columnLayout->addStretch(1);
+    render();
+}
+
+QVBoxLayout *RepositorySettingsView::buildScrollingColumn(QVBoxLayout &layout)
+{
     auto *scroll = new QScrollArea(this);
     scroll->setAccessibleName(QStringLiteral("Repository Settings"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -129,9 +142,12 @@ RepositorySettingsView::RepositorySettingsView(AppState &state, std::shared_ptr<
     pageRow->addWidget(column, 1, Qt::AlignTop);
     pageRow->addStretch(0);
     scroll->setWidget(page);
-    layout->addWidget(scroll, 1);
+    layout.addWidget(scroll, 1);
+    return columnLayout;
+}
 
-    // Identity.
+QWidget *RepositorySettingsView::buildIdentity(QWidget *column)
+{
     auto *identity = new QGroupBox(QStringLiteral("Git Identity (Per-Repository Local Override)"), column);
     identity->setAccessibleName(identity->title());
     auto *identityColumn = new QVBoxLayout(identity);
@@ -169,9 +185,11 @@ RepositorySettingsView::RepositorySettingsView(AppState &state, std::shared_ptr<
     identityButtons->addStretch(1);
     identityButtons->addWidget(m_saveIdentity);
     identityColumn->addLayout(identityButtons);
-    columnLayout->addWidget(identity);
+    return identity;
+}
 
-    // Remotes.
+QWidget *RepositorySettingsView::buildRemotes(QWidget *column)
+{
     auto *remotes = new QGroupBox(column);
     remotes->setAccessibleName(QStringLiteral("Remotes"));
     auto *remotesColumn = new QVBoxLayout(remotes);
@@ -191,12 +209,11 @@ RepositorySettingsView::RepositorySettingsView(AppState &state, std::shared_ptr<
     m_remoteRows->setContentsMargins(0, 0, 0, 0);
     m_remoteRows->setSpacing(0);
     remotesColumn->addWidget(m_remotesBox);
-    columnLayout->addWidget(remotes);
+    return remotes;
+}
 
-    columnLayout->addWidget(new SubmodulesSection(m_state, column));
-    columnLayout->addWidget(new LFSSection(m_state, column));
-
-    // Performance & Engine.
+QWidget *RepositorySettingsView::buildEngine(QWidget *column)
+{
     // A group box reads "&" as a mnemonic mark.
     auto *engine = new QGroupBox(QStringLiteral("Performance && Engine"), column);
     engine->setAccessibleName(QStringLiteral("Performance & Engine"));
@@ -230,9 +247,7 @@ RepositorySettingsView::RepositorySettingsView(AppState &state, std::shared_ptr<
     optimizeButton->setAutoDefault(false);
     connect(optimizeButton, &QPushButton::clicked, this, &RepositorySettingsView::optimize);
     engineColumn->addWidget(optimizeButton, 0, Qt::AlignLeft);
-    columnLayout->addWidget(engine);
-    columnLayout->addStretch(1);
-    render();
+    return engine;
 }
 
 RepositorySettingsView::~RepositorySettingsView() = default;

@@ -51,6 +51,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The parts of the page, top to bottom: the capped column inside the scroll area, the identity,
+    // the remotes and the engine's facts.
+    [[nodiscard]] QVBoxLayout *buildScrollingColumn(QVBoxLayout &layout);
+    [[nodiscard]] QWidget *buildIdentity(QWidget *column);
+    [[nodiscard]] QWidget *buildRemotes(QWidget *column);
+    [[nodiscard]] QWidget *buildEngine(QWidget *column);
     void render();
     void fillIdentityFields();
     void renderRemotes();
