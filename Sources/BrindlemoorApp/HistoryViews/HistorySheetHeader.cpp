@@ -4,7 +4,6 @@
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -32,7 +31,8 @@ HistorySheetHeader::HistorySheetHeader(Symbol symbol, QWidget *parent) : QWidget
     m_trailing = new QHBoxLayout;
     m_trailing->setSpacing(10);
     row->addLayout(m_trailing);
-    applyColors();
+    setWidgetTextTone(*m_title, &ViewColors::primaryText);
+    setWidgetTextTone(*m_subtitle, &ViewColors::secondaryText);
 }
 
 void HistorySheetHeader::setTexts(const QString &title, const QString &subtitle)
@@ -43,13 +43,6 @@ void HistorySheetHeader::setTexts(const QString &title, const QString &subtitle)
     m_subtitle->setAccessibleName(subtitle);
 }
 
-void HistorySheetHeader::applyColors()
-{
-    const ViewColors colors = ViewColors::from(palette());
-    m_title->setColor(colors.primaryText);
-    m_subtitle->setColor(colors.secondaryText);
-}
-
 void HistorySheetHeader::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -57,13 +50,6 @@ void HistorySheetHeader::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), mixColors(colors.chrome, colors.canvas, 0.5));
     painter.setRenderHint(QPainter::Antialiasing);
     paintSymbol(painter, m_symbol, QRectF(14, (height() - glyphSide) / 2.0, glyphSide, glyphSide), colors.secondaryText);
-}
-
-void HistorySheetHeader::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        applyColors();
 }
 
 } // namespace brindlemoor

@@ -25,11 +25,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
-    void applyColors();
-
     Symbol m_symbol;
     ElidedLabel *m_title = nullptr;
     ElidedLabel *m_subtitle = nullptr;

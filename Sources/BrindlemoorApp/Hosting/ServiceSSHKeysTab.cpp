@@ -21,15 +21,6 @@
 
 namespace brindlemoor {
 
-namespace {
-
-void setSSHKeysLabelColor(QLabel *label, const QColor &color)
-{
-    setWidgetTextColor(*label, color);
-}
-
-} // namespace
-
 SSHKeyRowView::SSHKeyRowView(const SSHPublicKeyItem &item, QWidget *parent) : QWidget(parent), m_item(item)
 {
     auto *outer = new QVBoxLayout(this);
@@ -123,6 +114,7 @@ ServiceSSHKeysTab::ServiceSSHKeysTab(AppState &state, QString homeDirectory, QWi
         heading = new QLabel(block);
         heading->setTextFormat(Qt::PlainText);
         heading->setFont(viewFont(11, QFont::DemiBold));
+        setWidgetTextTone(*heading, &ViewColors::secondaryText);
         lines->addWidget(heading);
         auto *card = new FaintCard(block);
         auto *inset = new QVBoxLayout(card);
@@ -132,6 +124,7 @@ ServiceSSHKeysTab::ServiceSSHKeysTab(AppState &state, QString homeDirectory, QWi
         note->setWordWrap(true);
         note->setFont(viewFont(12.5));
         note->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        setWidgetTextTone(*note, &ViewColors::tertiaryText);
         inset->addWidget(note);
         card->hide();
         note->hide();
@@ -152,7 +145,6 @@ ServiceSSHKeysTab::ServiceSSHKeysTab(AppState &state, QString homeDirectory, QWi
     scroll->setWidget(content);
 
     m_observer = new StateObserver(&state.accounts(), {AccountsKey::serviceSSHKeysByAccount}, [this] { render(); }, this);
-    applyColors();
     render();
 }
 
@@ -232,22 +224,6 @@ void ServiceSSHKeysTab::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     readLocalKeys();
-}
-
-void ServiceSSHKeysTab::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        applyColors();
-}
-
-void ServiceSSHKeysTab::applyColors()
-{
-    const ViewColors colors = ViewColors::from(palette());
-    for (QLabel *heading : {m_providerHeading, m_localHeading})
-        setSSHKeysLabelColor(heading, colors.secondaryText);
-    for (QLabel *note : {m_providerNote, m_localNote})
-        setSSHKeysLabelColor(note, colors.tertiaryText);
 }
 
 } // namespace brindlemoor

@@ -69,7 +69,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     struct Section {
@@ -81,7 +80,6 @@ private:
     void render();
     void readLocalKeys();
     void showKeys(Section &section, QLabel *note, const std::optional<QList<SSHPublicKeyItem>> &keys);
-    void applyColors();
 
     AppState &m_state;
     QString m_homeDirectory;

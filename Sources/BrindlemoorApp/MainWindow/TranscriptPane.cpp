@@ -95,19 +95,7 @@ TranscriptPane::TranscriptPane(QWidget *parent) : QWidget(parent)
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(m_table, 1);
-
-    applyColors();
-}
-
-void TranscriptPane::applyColors()
-{
-    setWidgetTextColor(*m_title, ViewColors::from(palette()).secondaryText);
-}
-
-void TranscriptPane::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    renderAfterThemeChange(*this, *event, [this] { applyColors(); });
+    setWidgetTextTone(*m_title, &ViewColors::secondaryText);
 }
 
 void TranscriptPane::reload(const QList<GitTranscriptEntry> &entries)

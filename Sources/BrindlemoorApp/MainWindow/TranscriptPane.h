@@ -28,12 +28,7 @@ public:
     [[nodiscard]] QPushButton *clearButton() const { return m_clear; }
     [[nodiscard]] TranscriptListModel &model() { return m_model; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void applyColors();
-
     TranscriptListModel m_model;
     QLabel *m_title = nullptr;
     QLabel *m_statusLabel = nullptr;

@@ -76,6 +76,7 @@ StashMultiSelectionPane::StashMultiSelectionPane(QWidget *parent) : QWidget(pare
     m_title->setObjectName(QStringLiteral("stashSelectionTitle"));
     m_range = cardLabel(QString(), viewFont(11), header);
     m_range->setObjectName(QStringLiteral("stashSelectionRange"));
+    setWidgetTextTone(*m_range, &ViewColors::secondaryText);
     lines->addWidget(m_title);
     lines->addWidget(m_range);
     summary->addLayout(lines);
@@ -108,9 +109,9 @@ StashMultiSelectionPane::StashMultiSelectionPane(QWidget *parent) : QWidget(pare
     m_cardColumn = columnLayout(m_cards, 6, {16, 16, 16, 16});
     m_caption = cardLabel(QStringLiteral("SELECTED STASHES (PRESS DELETE TO DROP)"), viewFont(10.5, QFont::DemiBold), m_cards);
     m_caption->setContentsMargins(4, 0, 4, 2);
+    setWidgetTextTone(*m_caption, &ViewColors::tertiaryText);
     scroll->setWidget(m_cards);
     column->addWidget(scroll, 1);
-    colorTexts();
 }
 
 void StashMultiSelectionPane::showStashes(const QList<StashInfo> &stashes)
@@ -135,7 +136,6 @@ void StashMultiSelectionPane::showStashes(const QList<StashInfo> &stashes)
     for (const StashInfo &stash : stashes)
         m_cardColumn->addWidget(makeCard(stash));
     m_cardColumn->addStretch(1);
-    colorTexts();
 }
 
 QWidget *StashMultiSelectionPane::makeCard(const StashInfo &stash)
@@ -158,6 +158,7 @@ QWidget *StashMultiSelectionPane::makeCard(const StashInfo &stash)
     }
     QLabel *age = cardLabel(StashRowDelegate::ageText(stash.date, QDateTime::currentDateTimeUtc()), viewFont(10.5), card);
     age->setObjectName(QStringLiteral("stashCardAge"));
+    setWidgetTextTone(*age, &ViewColors::tertiaryText);
     meta->addWidget(age);
     meta->addStretch(1);
     lines->addLayout(meta);
@@ -199,21 +200,6 @@ QStringList StashMultiSelectionPane::cardReferences() const
             references.append(widget->accessibleName());
     }
     return references;
-}
-
-void StashMultiSelectionPane::colorTexts()
-{
-    const ViewColors colors = ViewColors::from(palette());
-    setStashTextColor(m_range, colors.secondaryText);
-    setStashTextColor(m_caption, colors.tertiaryText);
-    for (QLabel *age : m_cards->findChildren<QLabel *>(QStringLiteral("stashCardAge")))
-        setStashTextColor(age, colors.tertiaryText);
-}
-
-void StashMultiSelectionPane::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    renderAfterThemeChange(*this, *event, [this] { colorTexts(); });
 }
 
 } // namespace brindlemoor

@@ -33,12 +33,8 @@ signals:
     void inspectRequested(const StashInfo &stash);
     void removeFromSelectionRequested(const StashInfo &stash);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     QWidget *makeCard(const StashInfo &stash);
-    void colorTexts();
 
     QList<StashInfo> m_stashes;
     QLabel *m_title = nullptr;
