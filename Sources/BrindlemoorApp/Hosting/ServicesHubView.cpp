@@ -239,11 +239,6 @@ void paintHubBanner(QPainter &painter, const QWidget &banner)
                      withAlpha(hairline, std::min(1.0, hairline.alphaF() * 0.4 / Divider::usualOpacity)));
 }
 
-void setHubLabelColor(QLabel *label, const QColor &color)
-{
-    setWidgetTextColor(*label, color);
-}
-
 // A sidebar row reads as a button that is selected or not, rather than as a toggle that is
 // checked: the selection is the accounts state's, a press only asks for it.
 class ServiceAccountRowAccessible final : public QAccessibleWidget {
@@ -856,14 +851,14 @@ void ServicesHubView::applyColors()
         for (QAction *action : menu->actions())
             action->setIcon(windowSymbolIcon(action->data().toString(), colors.secondaryText, 16));
     }
-    setHubLabelColor(m_noAccounts, colors.secondaryText);
+    setWidgetTextColor(*m_noAccounts, colors.secondaryText);
     m_connectSymbol->setPixmap(windowSymbolPixmap(QStringLiteral("cloud"), colors.tertiaryText, 36, devicePixelRatioF()));
-    setHubLabelColor(m_connectTitle, colors.primaryText);
-    setHubLabelColor(m_connectText, colors.secondaryText);
+    setWidgetTextColor(*m_connectTitle, colors.primaryText);
+    setWidgetTextColor(*m_connectText, colors.secondaryText);
     if (!m_connectButtons.isEmpty())
         tintButton(m_connectButtons.first(), colors.accentFill);
     m_headerTitle->setColor(colors.primaryText);
-    setHubLabelColor(m_headerProvider, colors.secondaryText);
+    setWidgetTextColor(*m_headerProvider, colors.secondaryText);
     m_headerSubtitle->setColor(colors.secondaryText);
     m_bannerSymbol->setPixmap(windowSymbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), hubWarningYellow, 14,
                                                  devicePixelRatioF()));

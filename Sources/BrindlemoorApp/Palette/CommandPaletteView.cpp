@@ -132,11 +132,6 @@ QToolButton *captionButton(const QString &title, QWidget *parent)
     return button;
 }
 
-void colorLabel(QLabel *label, const QColor &color)
-{
-    setWidgetTextColor(*label, color);
-}
-
 } // namespace
 
 CommandPaletteView::CommandPaletteView(QList<PaletteCommand> commands, QWidget *parent)
@@ -378,8 +373,8 @@ void CommandPaletteView::applyColors()
         windowSymbolPixmap(QStringLiteral("magnifyingglass"), colors.secondaryText, 16, devicePixelRatioF()));
     m_emptySymbol->setPixmap(
         windowSymbolPixmap(QStringLiteral("magnifyingglass"), colors.tertiaryText, 22, devicePixelRatioF()));
-    colorLabel(m_emptyMessage, colors.secondaryText);
-    colorLabel(m_footerText, colors.secondaryText);
+    setWidgetTextColor(*m_emptyMessage, colors.secondaryText);
+    setWidgetTextColor(*m_footerText, colors.secondaryText);
 }
 
 } // namespace brindlemoor

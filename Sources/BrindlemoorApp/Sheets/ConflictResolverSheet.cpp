@@ -69,11 +69,6 @@ QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent)
     return label;
 }
 
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    setWidgetTextColor(*widget, color);
-}
-
 } // namespace
 
 QString ConflictResolverSheet::snippetText(const QByteArray &bytes)
@@ -171,7 +166,7 @@ void ConflictHunkCard::applyColors()
 {
     const ViewColors colors = ViewColors::from(palette());
     for (const auto &[label, color] : std::as_const(m_snippetLabels))
-        setTextColor(label, colors.*color);
+        setWidgetTextColor(*label, colors.*color);
     for (const auto &[preview, color, empty] : std::as_const(m_snippetTexts)) {
         QPalette palette = preview->palette();
         palette.setColor(QPalette::Window, mixColors(colors.*color, colors.canvas, 0.07));

@@ -53,11 +53,6 @@ QLabel *wrappingLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-void tint(QLabel *label, const QColor &color)
-{
-    setWidgetTextColor(*label, color);
-}
-
 } // namespace
 
 FeedbackRoads FeedbackRoads::standard()
@@ -133,7 +128,7 @@ QWidget *FeedbackSheet::buildForm()
     addMessageFields(layout, form);
     layout->addWidget(buildDisclosure(form));
     m_error = wrappingLabel(QString(), form);
-    tint(m_error, colors.red);
+    setWidgetTextColor(*m_error, colors.red);
     m_error->hide();
     layout->addWidget(m_error);
 
@@ -150,7 +145,7 @@ void FeedbackSheet::addFormHeading(QVBoxLayout *layout, QWidget *form)
     auto *intro = wrappingLabel(QStringLiteral("Found a bug, have an idea, or something you like? It goes straight "
                                                "to the people building Brindlemoor."),
                                 form);
-    tint(intro, colors.secondaryText);
+    setWidgetTextColor(*intro, colors.secondaryText);
     auto *header = new QVBoxLayout;
     header->setSpacing(4);
     header->addWidget(heading);
@@ -190,7 +185,7 @@ void FeedbackSheet::addMessageFields(QVBoxLayout *layout, QWidget *form)
     m_tooLong = new QLabel(QStringLiteral("Please keep it under ") + QString::number(FeedbackReport::maxMessageLength) +
                                QStringLiteral(" characters."),
                            form);
-    tint(m_tooLong, colors.red);
+    setWidgetTextColor(*m_tooLong, colors.red);
     auto *messageBox = new QVBoxLayout;
     messageBox->setSpacing(4);
     messageBox->addWidget(m_message);
@@ -202,7 +197,7 @@ void FeedbackSheet::addMessageFields(QVBoxLayout *layout, QWidget *form)
     m_reply->setAccessibleName(QStringLiteral("Reply email address, optional"));
     connect(m_reply, &QLineEdit::textChanged, this, &FeedbackSheet::updateForm);
     m_replyInvalid = new QLabel(QStringLiteral("This doesn't look like an email address."), form);
-    tint(m_replyInvalid, colors.red);
+    setWidgetTextColor(*m_replyInvalid, colors.red);
     auto *replyBox = new QVBoxLayout;
     replyBox->setSpacing(4);
     replyBox->addWidget(m_reply);
@@ -221,7 +216,7 @@ QWidget *FeedbackSheet::buildDisclosure(QWidget *form)
     QVBoxLayout *disclosureLayout = columnLayout(disclosure, 6, {10, 10, 10, 10});
     auto *included = new QLabel(QStringLiteral("Included with your message"), disclosure);
     included->setFont(viewFont(11, QFont::DemiBold));
-    tint(included, colors.secondaryText);
+    setWidgetTextColor(*included, colors.secondaryText);
     disclosureLayout->addWidget(included);
     auto *facts = new QGridLayout;
     facts->setHorizontalSpacing(12);
@@ -232,7 +227,7 @@ QWidget *FeedbackSheet::buildDisclosure(QWidget *form)
     for (const auto &[label, value] : m_environment.disclosureLines()) {
         auto *name = new QLabel(label, disclosure);
         name->setFont(mono);
-        tint(name, colors.secondaryText);
+        setWidgetTextColor(*name, colors.secondaryText);
         auto *text = new QLabel(value, disclosure);
         text->setFont(mono);
         text->setTextFormat(Qt::PlainText);
@@ -246,7 +241,7 @@ QWidget *FeedbackSheet::buildDisclosure(QWidget *form)
     auto *never = wrappingLabel(
         QStringLiteral("Never included: repository names, file paths, branch names, code, commit messages or credentials."),
         disclosure);
-    tint(never, colors.secondaryText);
+    setWidgetTextColor(*never, colors.secondaryText);
     disclosureLayout->addWidget(never);
     return disclosure;
 }
@@ -293,7 +288,7 @@ QWidget *FeedbackSheet::buildThanks()
     m_thanksDetail = wrappingLabel(QString(), page);
     m_thanksDetail->setAlignment(Qt::AlignCenter);
     m_thanksDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    tint(m_thanksDetail, ViewColors::from(palette()).secondaryText);
+    setWidgetTextColor(*m_thanksDetail, ViewColors::from(palette()).secondaryText);
     auto *done = new QPushButton(QStringLiteral("Done"), page);
     done->setDefault(true);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);

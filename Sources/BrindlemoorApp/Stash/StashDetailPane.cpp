@@ -438,13 +438,12 @@ void StashDetailPane::renderDiff()
 void StashDetailPane::colorLabels()
 {
     const ViewColors colors = ViewColors::from(palette());
-    const auto color = setStashTextColor;
     m_date->setColor(colors.tertiaryText);
-    color(m_additions, colors.green);
-    color(m_deletions, colors.red);
-    color(m_filterName, colors.accent);
-    color(m_loadingText, colors.secondaryText);
-    color(m_expand, colors.secondaryText);
+    setWidgetTextColor(*m_additions, colors.green);
+    setWidgetTextColor(*m_deletions, colors.red);
+    setWidgetTextColor(*m_filterName, colors.accent);
+    setWidgetTextColor(*m_loadingText, colors.secondaryText);
+    setWidgetTextColor(*m_expand, colors.secondaryText);
     m_message->setTextColor(colors.primaryText);
 }
 

@@ -50,11 +50,6 @@ void StashWrappingRow::resizeEvent(QResizeEvent *event)
     }
 }
 
-void setStashTextColor(QWidget *widget, const QColor &color)
-{
-    setWidgetTextColor(*widget, color);
-}
-
 QString stashFullDate(const QDateTime &date)
 {
     return QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);

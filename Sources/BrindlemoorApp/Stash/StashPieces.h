@@ -37,9 +37,6 @@ private:
     int m_wideFrom;
 };
 
-// Sets the widget's text colour (window and button text) in its palette.
-void setStashTextColor(QWidget *widget, const QColor &color);
-
 // The medium date and time in the user's locale, in local time.
 [[nodiscard]] QString stashFullDate(const QDateTime &date);
 // The part after the last "/" (the whole path without one), and the part before it.

@@ -611,19 +611,19 @@ void StashesWorkspaceView::colorTexts()
     QPalette banner = m_banner->palette();
     banner.setColor(QPalette::Window, mixColors(colors.accent, colors.canvas, 0.08));
     m_banner->setPalette(banner);
-    setStashTextColor(m_bannerText, colors.secondaryText);
+    setWidgetTextColor(*m_bannerText, colors.secondaryText);
     for (QToolButton *button : m_banner->findChildren<QToolButton *>())
-        setStashTextColor(button, colors.accent);
-    setStashTextColor(m_count, colors.secondaryText);
-    setStashTextColor(m_selectAll, colors.secondaryText);
-    setStashTextColor(m_clearSelection, colors.secondaryText);
-    setStashTextColor(m_bulkMenu, colors.secondaryText);
-    setStashTextColor(m_emptyTitle, colors.secondaryText);
-    setStashTextColor(m_emptyHint, colors.tertiaryText);
+        setWidgetTextColor(*button, colors.accent);
+    setWidgetTextColor(*m_count, colors.secondaryText);
+    setWidgetTextColor(*m_selectAll, colors.secondaryText);
+    setWidgetTextColor(*m_clearSelection, colors.secondaryText);
+    setWidgetTextColor(*m_bulkMenu, colors.secondaryText);
+    setWidgetTextColor(*m_emptyTitle, colors.secondaryText);
+    setWidgetTextColor(*m_emptyHint, colors.tertiaryText);
     for (QLabel *label : m_noStashes->findChildren<QLabel *>())
-        setStashTextColor(label, label->objectName() == QLatin1String("noStashesHint") ? colors.tertiaryText : colors.secondaryText);
+        setWidgetTextColor(*label, label->objectName() == QLatin1String("noStashesHint") ? colors.tertiaryText : colors.secondaryText);
     for (QLabel *label : m_noMatches->findChildren<QLabel *>())
-        setStashTextColor(label, colors.secondaryText);
+        setWidgetTextColor(*label, colors.secondaryText);
 }
 
 void StashesWorkspaceView::changeEvent(QEvent *event)
