@@ -56,7 +56,42 @@ void collectUnnamed(QAccessibleInterface *node, QStringList &found, const QStrin
         collectUnnamed(node->child(i), found, here, depth + 1);
 }
 
+QString describeNode(QAccessibleInterface *node)
+{
+    return QString::number(int(node->role()), 16) + QLatin1Char(':') +
+           (node->object() ? describeWidget(qobject_cast<QWidget *>(node->object())) : QString()) + QStringLiteral(" \"") +
+           node->text(QAccessible::Name).left(40) + QLatin1Char('"');
+}
+
+void collectStateFaults(QAccessibleInterface *node, bool insideHidden, const QList<QAccessibleInterface *> &focus,
+                        QStringList &found, const QString &path, int depth = 0)
+{
+    if (!node || !node->isValid() || depth > 40)
+        return;
+    const QAccessible::State state = node->state();
+    const QString here = path + QLatin1Char('/') + describeNode(node);
+    if (insideHidden && !state.invisible)
+        found.append(here + QStringLiteral(" shows inside a hidden object"));
+    if (state.focused && !focus.contains(node))
+        found.append(here + QStringLiteral(" is focused without the focus"));
+    const int children = std::min(node->childCount(), 200);
+    for (int i = 0; i < children; ++i)
+        collectStateFaults(node->child(i), insideHidden || state.invisible, focus, found, path, depth + 1);
+}
+
 } // namespace
+
+QStringList readerStateFaults(QWidget &root)
+{
+    QList<QAccessibleInterface *> focus;
+    if (QWidget *widget = QApplication::focusWidget()) {
+        QAccessibleInterface *focused = QAccessible::queryAccessibleInterface(widget);
+        focus = {focused, focused ? focused->focusChild() : nullptr};
+    }
+    QStringList found;
+    collectStateFaults(QAccessible::queryAccessibleInterface(&root), false, focus, found, describeWidget(&root));
+    return found;
+}
 
 QStringList unnamedControls(QWidget &root)
 {

@@ -23,4 +23,9 @@ struct ItemViewWalk {
 };
 [[nodiscard]] ItemViewWalk walkItemViews(QWidget &root);
 
+// Everything a reader finds under `root`: a fault line for each object that reads as showing inside
+// one that does not, and for each that reads as focused but is neither the focus widget nor the part
+// of it that has the focus.
+[[nodiscard]] QStringList readerStateFaults(QWidget &root);
+
 } // namespace brindlemoor::test

@@ -1,6 +1,7 @@
 #include "Theme/ControlNames.h"
 
 #include "Theme/ItemViewAccessibility.h"
+#include "Theme/TabBarAccessibility.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,6 +78,7 @@ void nameGeneratedControls()
     if (namer || !qApp)
         return;
     installItemViewAccessibility();
+    installTabBarAccessibility();
     namer = new ControlNamer(qApp);
     qApp->installEventFilter(namer);
     // Controls polished before the filter came.

@@ -1,7 +1,8 @@
 # What every screen draws with: the application's palette and the colours and fonts of its views, the
 # drawn glyphs and the window's bundled icons, the texts of menus and buttons, the dialogs of alerts,
-# spoken announcements, names of the controls Qt makes itself, what a reader finds in Qt's item views,
-# and the small widgets the screens share (dividers, labels, fields, popups, buttons, the header bar).
+# spoken announcements, names of the controls Qt makes itself, what a reader finds in Qt's item views
+# and tab bars, and the small widgets the screens share (dividers, labels, fields, popups, buttons,
+# the header bar).
 target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AccessibilityAnnouncer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AccessibilityAnnouncer.h
@@ -38,6 +39,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SelectableLabel.h
   ${CMAKE_CURRENT_LIST_DIR}/SharedWidgets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SharedWidgets.h
+  ${CMAKE_CURRENT_LIST_DIR}/TabBarAccessibility.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TabBarAccessibility.h
   ${CMAKE_CURRENT_LIST_DIR}/Symbols.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Symbols.h
   ${CMAKE_CURRENT_LIST_DIR}/TextStyles.cpp

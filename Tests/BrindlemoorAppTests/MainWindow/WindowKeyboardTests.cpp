@@ -1,7 +1,8 @@
 // The window by keyboard and by screen reader, in history and in working-copy mode: Tab walks from
 // pane to pane and leaves every table (the arrows move inside it), the window's own alerts cancel on
-// Escape and closing, every control that the accessibility tree offers has a name, the cells of the
-// screen left behind do not show, and a history row reads out its commit graph.
+// Escape and closing, every control that the accessibility tree offers has a name, nothing of a
+// screen left behind shows and only the focus is focused, and a history row reads out its commit
+// graph.
 
 #include "CommitViews/CommitComposerView.h"
 #include "CommitViews/CommitDiffPane.h"
@@ -259,20 +260,23 @@ TEST_F(WindowKeyboard, TheCellsOfAScreenLeftBehindDoNotShowAndOnlyTheFocusedView
     EXPECT_GT(inWorkingCopy.hiddenViews, 0);
     EXPECT_GT(inWorkingCopy.shownViews, 1);
     EXPECT_TRUE(inWorkingCopy.faults.isEmpty()) << inWorkingCopy.faults.join(QLatin1Char('\n')).toStdString();
+}
 
-    // Every other screen of the window, and the window's other modes.
+TEST_F(WindowKeyboard, NothingOfAScreenLeftBehindShowsAndOnlyTheFocusIsFocused)
+{
+    window->toolbar()->searchField()->setFocus();
     using Kind = WorkspaceSection::Kind;
-    for (const Kind kind : {Kind::stashes, Kind::pullRequests, Kind::branchesReview, Kind::worktrees, Kind::hooks,
-                            Kind::reflog, Kind::settings}) {
-        state->activeSection = WorkspaceSection::of(kind);
+    for (const Kind kind : {Kind::history, Kind::workingCopy, Kind::stashes, Kind::pullRequests, Kind::branchesReview,
+                            Kind::worktrees, Kind::hooks, Kind::reflog, Kind::settings}) {
+        state->activeSection = kind == Kind::history ? WorkspaceSection::history() : WorkspaceSection::of(kind);
         settle();
-        const QStringList faults = test::walkItemViews(*window).faults;
+        const QStringList faults = test::readerStateFaults(*window);
         EXPECT_TRUE(faults.isEmpty()) << int(kind) << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
     }
     for (const AppViewMode mode : {AppViewMode::servicesHub, AppViewMode::repositoriesHome}) {
         state->appMode = mode;
         settle();
-        const QStringList faults = test::walkItemViews(*window).faults;
+        const QStringList faults = test::readerStateFaults(*window);
         EXPECT_TRUE(faults.isEmpty()) << int(mode) << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
     }
 }

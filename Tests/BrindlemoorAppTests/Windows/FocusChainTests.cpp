@@ -93,6 +93,12 @@ TEST(FocusChain, TheWindowWithOneTabAndWithTwoHasNoTrapAndReachesItsToolbar)
         EXPECT_EQ(walk.contains(tabs->tabBar()), count == 2) << walkText(walk).toStdString();
         // The tab names what it shows.
         EXPECT_EQ(tabs->tabBar()->tabText(tabs->currentIndex()), shown->tabTitle());
+        // With the focus in the search field, nothing else reads as focused, and the tab behind
+        // shows nothing.
+        search->setFocus();
+        ASSERT_TRUE(eventually([&] { return search->hasFocus(); }));
+        const QStringList states = test::readerStateFaults(*window);
+        EXPECT_TRUE(states.isEmpty()) << states.join(QLatin1Char('\n')).toStdString();
     }
     // Showing a repository renames its tab, which is what a reader says of it.
     test::TestRepository repository = test::TestRepository::init();
@@ -135,8 +141,8 @@ TEST(FocusChain, TheSettingsWindowIsUsedByKeyboardThroughEveryTabAndSection)
         settle();
         const QStringList faults = test::focusChainFaults(button);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
-        const QStringList cellFaults = test::walkItemViews(*settings).faults;
-        EXPECT_TRUE(cellFaults.isEmpty()) << cellFaults.join(QLatin1Char('\n')).toStdString();
+        const QStringList states = test::readerStateFaults(*settings);
+        EXPECT_TRUE(states.isEmpty()) << states.join(QLatin1Char('\n')).toStdString();
         if (auto *sections = settings->tabContent()->findChild<SettingsSubTabContainer *>()) {
             const int count = int(sections->segments()->buttons().size());
             QAbstractButton *segment = sections->segments()->button(sections->selection());
