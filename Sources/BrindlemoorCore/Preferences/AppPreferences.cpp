@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 
 #include <cmath>
+#include <utility>
 
 namespace brindlemoor {
 
@@ -30,24 +31,6 @@ bool holds(const KeybindingMap &map, ShortcutAction action, const KeyCombo &comb
 KeyCombo commandOnly(const char *key)
 {
     return KeyCombo{QString::fromLatin1(key), true, false, false, false};
-}
-
-// Reads one member of the top record: absent or null keeps the default already in `field`.
-template <typename Field, typename Decode>
-void decodeMember(const QJsonObject &object, const QString &key, Field &field, Decode decode)
-{
-    const auto found = object.constFind(key);
-    if (found == object.constEnd() || found.value().isNull())
-        return;
-    field = decode(found.value(), key);
-}
-
-template <PreferenceOption Option>
-void decodeOption(const QJsonObject &object, const QString &key, Option &field)
-{
-    decodeMember(object, key, field, [](const QJsonValue &value, const QString &path) {
-        return optionFromJson<Option>(value, path);
-    });
 }
 
 KeybindingMap decodeKeybindings(const QJsonValue &value, const QString &path)
@@ -75,6 +58,130 @@ QStringList decodeStringList(const QJsonValue &value, const QString &path)
         strings.append(decodeString(array.at(index), path + QLatin1Char('[') + QString::number(index) + QLatin1Char(']')));
     return strings;
 }
+
+// Reads the top record's members by their type: absent or null keeps the default already in place.
+class PresentMembers final {
+public:
+    explicit PresentMembers(const QJsonObject &object) : m_object(object) {}
+
+    template <typename Field>
+    void read(const QString &key, Field &field) const
+    {
+        const auto found = m_object.constFind(key);
+        if (found == m_object.constEnd() || found.value().isNull())
+            return;
+        field = decoded(found.value(), key, field);
+    }
+
+private:
+    static QString decoded(const QJsonValue &value, const QString &path, const QString &)
+    {
+        return decodeString(value, path);
+    }
+    static bool decoded(const QJsonValue &value, const QString &path, bool) { return decodeBool(value, path); }
+    static qint64 decoded(const QJsonValue &value, const QString &path, qint64) { return decodeInt64(value, path); }
+    static double decoded(const QJsonValue &value, const QString &path, double) { return decodeDouble(value, path); }
+    static KeybindingMap decoded(const QJsonValue &value, const QString &path, const KeybindingMap &)
+    {
+        return decodeKeybindings(value, path);
+    }
+    static QStringList decoded(const QJsonValue &value, const QString &path, const QStringList &)
+    {
+        return decodeStringList(value, path);
+    }
+    template <typename Record>
+    static QList<Record> decoded(const QJsonValue &value, const QString &path, const QList<Record> &)
+    {
+        return decodeRecordList<Record>(value, path);
+    }
+    template <PreferenceOption Option>
+    static Option decoded(const QJsonValue &value, const QString &path, Option)
+    {
+        return optionFromJson<Option>(value, path);
+    }
+
+    const QJsonObject &m_object;
+};
+
+class PreferencesWriter final {
+public:
+    void write(const QString &key, const QString &value) { m_object.insert(key, value); }
+    void write(const QString &key, bool value) { m_object.insert(key, value); }
+    void write(const QString &key, qint64 value) { m_object.insert(key, value); }
+    void write(const QString &key, double value)
+    {
+        if (!std::isfinite(value))
+            throw PreferencesCodingError(PreferencesCodingError::Kind::invalidValue, key,
+                                         QStringLiteral("Unable to encode a non-finite number in JSON."));
+        m_object.insert(key, value);
+    }
+    void write(const QString &key, const KeybindingMap &map)
+    {
+        QJsonObject object;
+        for (auto entry = map.constBegin(); entry != map.constEnd(); ++entry)
+            object.insert(entry.key(), entry.value().toJson());
+        m_object.insert(key, object);
+    }
+    void write(const QString &key, const QStringList &values)
+    {
+        m_object.insert(key, QJsonArray::fromStringList(values));
+    }
+    template <typename Record>
+    void write(const QString &key, const QList<Record> &records)
+    {
+        m_object.insert(key, encodeRecordList(records));
+    }
+    template <PreferenceOption Option>
+    void write(const QString &key, Option value)
+    {
+        m_object.insert(key, optionToJson(value));
+    }
+
+    [[nodiscard]] const QJsonObject &object() const { return m_object; }
+
+private:
+    QJsonObject m_object;
+};
+
+// Every member, in the order they are read; each may be absent from what is stored.
+using P = AppPreferences;
+constexpr JSONFields preferenceFields{
+    jsonField("defaultCloneDirectory", &P::defaultCloneDirectory),
+    jsonField("terminalApplication", &P::terminalApplication), jsonField("autoFetchInterval", &P::autoFetchInterval),
+    jsonField("warnWhenDiscardingChanges", &P::warnWhenDiscardingChanges),
+    jsonField("autoConvertRefNames", &P::autoConvertRefNames), jsonField("historyCommitLimit", &P::historyCommitLimit),
+    jsonField("commitDateFormat", &P::commitDateFormat), jsonField("mergeCommitDiffMode", &P::mergeCommitDiffMode),
+    jsonField("workingCopyDoubleClick", &P::workingCopyDoubleClick),
+    jsonField("workingCopySpacebar", &P::workingCopySpacebar),
+    jsonField("workingCopyFontSize", &P::workingCopyFontSize),
+    jsonField("workingCopyTruncation", &P::workingCopyTruncation), jsonField("appearanceMode", &P::appearanceMode),
+    jsonField("gitBinaryPath", &P::gitBinaryPath), jsonField("externalDiffTool", &P::externalDiffTool),
+    jsonField("externalMergeTool", &P::externalMergeTool), jsonField("enableSyntaxColoring", &P::enableSyntaxColoring),
+    jsonField("syntaxColoringInDiffs", &P::syntaxColoringInDiffs),
+    jsonField("showInvisibleCharacters", &P::showInvisibleCharacters), jsonField("tabWidth", &P::tabWidth),
+    jsonField("largeDiffWarningKB", &P::largeDiffWarningKB), jsonField("selectedThemeId", &P::selectedThemeId),
+    jsonField("diffFontName", &P::diffFontName), jsonField("diffFontSize", &P::diffFontSize),
+    jsonField("showSubjectLimitCounter", &P::showSubjectLimitCounter),
+    jsonField("subjectCharLimit", &P::subjectCharLimit), jsonField("bodyWrapMode", &P::bodyWrapMode),
+    jsonField("bodyCharLimit", &P::bodyCharLimit),
+    jsonField("showCommitTemplatesButton", &P::showCommitTemplatesButton),
+    jsonField("warnIfMessageContainsComments", &P::warnIfMessageContainsComments),
+    jsonField("alwaysRemoveCommentLines", &P::alwaysRemoveCommentLines), jsonField("keybindings", &P::keybindings),
+    jsonField("userProfiles", &P::userProfiles), jsonField("commitTemplates", &P::commitTemplates),
+    jsonField("enableAIAgent", &P::enableAIAgent), jsonField("aiAgentProvider", &P::aiAgentProvider),
+    jsonField("customAICommand", &P::customAICommand),
+    jsonField("showAISetupButtonInCommitView", &P::showAISetupButtonInCommitView),
+    jsonField("aiPromptPresets", &P::aiPromptPresets), jsonField("sshAgent", &P::sshAgent),
+    jsonField("customSSHAgentSocket", &P::customSSHAgentSocket),
+    jsonField("requestLoginShellEnvironment", &P::requestLoginShellEnvironment),
+    jsonField("customEnvironmentVariables", &P::customEnvironmentVariables),
+    jsonField("updateChannel", &P::updateChannel),
+    jsonField("automaticallyCheckForUpdates", &P::automaticallyCheckForUpdates),
+    jsonField("automaticallyDownloadUpdates", &P::automaticallyDownloadUpdates),
+    jsonField("updateCheckInterval", &P::updateCheckInterval),
+    jsonField("customUpdateFeedURL", &P::customUpdateFeedURL),
+    jsonField("autoIndexGitRepositories", &P::autoIndexGitRepositories),
+    jsonField("indexerIgnorePaths", &P::indexerIgnorePaths)};
 
 } // namespace
 
@@ -157,65 +264,9 @@ QString AppPreferences::sanitizeRefNameIfNeeded(const QString &name) const
 
 QJsonObject AppPreferences::toJson() const
 {
-    if (!std::isfinite(diffFontSize))
-        throw PreferencesCodingError(PreferencesCodingError::Kind::invalidValue, QStringLiteral("diffFontSize"),
-                                     QStringLiteral("Unable to encode a non-finite number in JSON."));
-    QJsonObject keybindingsObject;
-    for (auto entry = keybindings.constBegin(); entry != keybindings.constEnd(); ++entry)
-        keybindingsObject.insert(entry.key(), entry.value().toJson());
-
-    return QJsonObject{
-        {QStringLiteral("defaultCloneDirectory"), defaultCloneDirectory},
-        {QStringLiteral("terminalApplication"), terminalApplication},
-        {QStringLiteral("autoFetchInterval"), optionToJson(autoFetchInterval)},
-        {QStringLiteral("warnWhenDiscardingChanges"), warnWhenDiscardingChanges},
-        {QStringLiteral("autoConvertRefNames"), autoConvertRefNames},
-        {QStringLiteral("historyCommitLimit"), optionToJson(historyCommitLimit)},
-        {QStringLiteral("commitDateFormat"), optionToJson(commitDateFormat)},
-        {QStringLiteral("mergeCommitDiffMode"), optionToJson(mergeCommitDiffMode)},
-        {QStringLiteral("workingCopyDoubleClick"), optionToJson(workingCopyDoubleClick)},
-        {QStringLiteral("workingCopySpacebar"), optionToJson(workingCopySpacebar)},
-        {QStringLiteral("workingCopyFontSize"), optionToJson(workingCopyFontSize)},
-        {QStringLiteral("workingCopyTruncation"), optionToJson(workingCopyTruncation)},
-        {QStringLiteral("appearanceMode"), optionToJson(appearanceMode)},
-        {QStringLiteral("gitBinaryPath"), gitBinaryPath},
-        {QStringLiteral("externalDiffTool"), externalDiffTool},
-        {QStringLiteral("externalMergeTool"), externalMergeTool},
-        {QStringLiteral("enableSyntaxColoring"), enableSyntaxColoring},
-        {QStringLiteral("syntaxColoringInDiffs"), syntaxColoringInDiffs},
-        {QStringLiteral("showInvisibleCharacters"), showInvisibleCharacters},
-        {QStringLiteral("tabWidth"), tabWidth},
-        {QStringLiteral("largeDiffWarningKB"), largeDiffWarningKB},
-        {QStringLiteral("selectedThemeId"), selectedThemeId},
-        {QStringLiteral("diffFontName"), diffFontName},
-        {QStringLiteral("diffFontSize"), diffFontSize},
-        {QStringLiteral("showSubjectLimitCounter"), showSubjectLimitCounter},
-        {QStringLiteral("subjectCharLimit"), subjectCharLimit},
-        {QStringLiteral("bodyWrapMode"), optionToJson(bodyWrapMode)},
-        {QStringLiteral("bodyCharLimit"), bodyCharLimit},
-        {QStringLiteral("showCommitTemplatesButton"), showCommitTemplatesButton},
-        {QStringLiteral("warnIfMessageContainsComments"), warnIfMessageContainsComments},
-        {QStringLiteral("alwaysRemoveCommentLines"), alwaysRemoveCommentLines},
-        {QStringLiteral("keybindings"), keybindingsObject},
-        {QStringLiteral("userProfiles"), encodeRecordList(userProfiles)},
-        {QStringLiteral("commitTemplates"), encodeRecordList(commitTemplates)},
-        {QStringLiteral("enableAIAgent"), enableAIAgent},
-        {QStringLiteral("aiAgentProvider"), optionToJson(aiAgentProvider)},
-        {QStringLiteral("customAICommand"), customAICommand},
-        {QStringLiteral("showAISetupButtonInCommitView"), showAISetupButtonInCommitView},
-        {QStringLiteral("aiPromptPresets"), encodeRecordList(aiPromptPresets)},
-        {QStringLiteral("sshAgent"), optionToJson(sshAgent)},
-        {QStringLiteral("customSSHAgentSocket"), customSSHAgentSocket},
-        {QStringLiteral("requestLoginShellEnvironment"), requestLoginShellEnvironment},
-        {QStringLiteral("customEnvironmentVariables"), encodeRecordList(customEnvironmentVariables)},
-        {QStringLiteral("updateChannel"), optionToJson(updateChannel)},
-        {QStringLiteral("automaticallyCheckForUpdates"), automaticallyCheckForUpdates},
-        {QStringLiteral("automaticallyDownloadUpdates"), automaticallyDownloadUpdates},
-        {QStringLiteral("updateCheckInterval"), optionToJson(updateCheckInterval)},
-        {QStringLiteral("customUpdateFeedURL"), customUpdateFeedURL},
-        {QStringLiteral("autoIndexGitRepositories"), autoIndexGitRepositories},
-        {QStringLiteral("indexerIgnorePaths"), QJsonArray::fromStringList(indexerIgnorePaths)},
-    };
+    PreferencesWriter writer;
+    preferenceFields.write(*this, writer);
+    return writer.object();
 }
 
 QByteArray AppPreferences::toJsonData() const
@@ -226,65 +277,10 @@ QByteArray AppPreferences::toJsonData() const
 AppPreferences AppPreferences::fromJson(const QJsonObject &object)
 {
     AppPreferences p = makeDefault();
-    const auto text = [](const QJsonValue &value, const QString &path) { return decodeString(value, path); };
-    const auto flag = [](const QJsonValue &value, const QString &path) { return decodeBool(value, path); };
-    const auto integer = [](const QJsonValue &value, const QString &path) { return decodeInt64(value, path); };
-
-    decodeMember(object, QStringLiteral("defaultCloneDirectory"), p.defaultCloneDirectory, text);
-    decodeMember(object, QStringLiteral("terminalApplication"), p.terminalApplication, text);
-    decodeOption(object, QStringLiteral("autoFetchInterval"), p.autoFetchInterval);
-    decodeMember(object, QStringLiteral("warnWhenDiscardingChanges"), p.warnWhenDiscardingChanges, flag);
-    decodeMember(object, QStringLiteral("autoConvertRefNames"), p.autoConvertRefNames, flag);
-    decodeOption(object, QStringLiteral("historyCommitLimit"), p.historyCommitLimit);
-    decodeOption(object, QStringLiteral("commitDateFormat"), p.commitDateFormat);
-    decodeOption(object, QStringLiteral("mergeCommitDiffMode"), p.mergeCommitDiffMode);
-    decodeOption(object, QStringLiteral("workingCopyDoubleClick"), p.workingCopyDoubleClick);
-    decodeOption(object, QStringLiteral("workingCopySpacebar"), p.workingCopySpacebar);
-    decodeOption(object, QStringLiteral("workingCopyFontSize"), p.workingCopyFontSize);
-    decodeOption(object, QStringLiteral("workingCopyTruncation"), p.workingCopyTruncation);
-    decodeOption(object, QStringLiteral("appearanceMode"), p.appearanceMode);
-    decodeMember(object, QStringLiteral("gitBinaryPath"), p.gitBinaryPath, text);
-    decodeMember(object, QStringLiteral("externalDiffTool"), p.externalDiffTool, text);
-    decodeMember(object, QStringLiteral("externalMergeTool"), p.externalMergeTool, text);
-    decodeMember(object, QStringLiteral("enableSyntaxColoring"), p.enableSyntaxColoring, flag);
-    decodeMember(object, QStringLiteral("syntaxColoringInDiffs"), p.syntaxColoringInDiffs, flag);
-    decodeMember(object, QStringLiteral("showInvisibleCharacters"), p.showInvisibleCharacters, flag);
-    decodeMember(object, QStringLiteral("tabWidth"), p.tabWidth, integer);
-    decodeMember(object, QStringLiteral("largeDiffWarningKB"), p.largeDiffWarningKB, integer);
-    decodeMember(object, QStringLiteral("selectedThemeId"), p.selectedThemeId, text);
-    decodeMember(object, QStringLiteral("diffFontName"), p.diffFontName, text);
-    decodeMember(object, QStringLiteral("diffFontSize"), p.diffFontSize,
-                 [](const QJsonValue &value, const QString &path) { return decodeDouble(value, path); });
-    decodeMember(object, QStringLiteral("showSubjectLimitCounter"), p.showSubjectLimitCounter, flag);
-    decodeMember(object, QStringLiteral("subjectCharLimit"), p.subjectCharLimit, integer);
-    decodeOption(object, QStringLiteral("bodyWrapMode"), p.bodyWrapMode);
-    decodeMember(object, QStringLiteral("bodyCharLimit"), p.bodyCharLimit, integer);
-    decodeMember(object, QStringLiteral("showCommitTemplatesButton"), p.showCommitTemplatesButton, flag);
-    decodeMember(object, QStringLiteral("warnIfMessageContainsComments"), p.warnIfMessageContainsComments, flag);
-    decodeMember(object, QStringLiteral("alwaysRemoveCommentLines"), p.alwaysRemoveCommentLines, flag);
-
-    KeybindingMap stored;
-    decodeMember(object, QStringLiteral("keybindings"), stored, decodeKeybindings);
-
-    decodeMember(object, QStringLiteral("userProfiles"), p.userProfiles, decodeRecordList<UserProfile>);
-    decodeMember(object, QStringLiteral("commitTemplates"), p.commitTemplates, decodeRecordList<CommitTemplate>);
-    decodeMember(object, QStringLiteral("enableAIAgent"), p.enableAIAgent, flag);
-    decodeOption(object, QStringLiteral("aiAgentProvider"), p.aiAgentProvider);
-    decodeMember(object, QStringLiteral("customAICommand"), p.customAICommand, text);
-    decodeMember(object, QStringLiteral("showAISetupButtonInCommitView"), p.showAISetupButtonInCommitView, flag);
-    decodeMember(object, QStringLiteral("aiPromptPresets"), p.aiPromptPresets, decodeRecordList<AIPromptPreset>);
-    decodeOption(object, QStringLiteral("sshAgent"), p.sshAgent);
-    decodeMember(object, QStringLiteral("customSSHAgentSocket"), p.customSSHAgentSocket, text);
-    decodeMember(object, QStringLiteral("requestLoginShellEnvironment"), p.requestLoginShellEnvironment, flag);
-    decodeMember(object, QStringLiteral("customEnvironmentVariables"), p.customEnvironmentVariables,
-                 decodeRecordList<CustomEnvVar>);
-    decodeOption(object, QStringLiteral("updateChannel"), p.updateChannel);
-    decodeMember(object, QStringLiteral("automaticallyCheckForUpdates"), p.automaticallyCheckForUpdates, flag);
-    decodeMember(object, QStringLiteral("automaticallyDownloadUpdates"), p.automaticallyDownloadUpdates, flag);
-    decodeOption(object, QStringLiteral("updateCheckInterval"), p.updateCheckInterval);
-    decodeMember(object, QStringLiteral("customUpdateFeedURL"), p.customUpdateFeedURL, text);
-    decodeMember(object, QStringLiteral("autoIndexGitRepositories"), p.autoIndexGitRepositories, flag);
-    decodeMember(object, QStringLiteral("indexerIgnorePaths"), p.indexerIgnorePaths, decodeStringList);
+    // Only what is stored counts as saved; the defaults are merged in below.
+    p.keybindings.clear();
+    preferenceFields.readInto(PresentMembers(object), p);
+    const KeybindingMap stored = std::exchange(p.keybindings, {});
 
     // The automatic choice replaced a dark default that was once stored explicitly.
     if (p.selectedThemeId == QLatin1String("default-dark"))

@@ -31,10 +31,16 @@ public:
     [[nodiscard]] Record read(const Reader &reader) const
     {
         Record record{};
+        readInto(reader, record);
+        return record;
+    }
+    // The same over a record that already holds its defaults.
+    template <class Reader>
+    void readInto(const Reader &reader, Record &record) const
+    {
         std::apply(
             [&](const auto &...field) { (reader.read(QString::fromLatin1(field.key), record.*field.member), ...); },
             m_fields);
-        return record;
     }
 
     // Calls writer.write(key, member) for each field; the writer decides whether an empty one is left out.
