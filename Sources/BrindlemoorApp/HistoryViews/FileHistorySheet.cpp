@@ -74,18 +74,18 @@ constexpr int historyRowPadding = 3;
 constexpr int badgeSide = 15;
 
 
-// The row's fonts and their metrics.
+// The row's fonts and their texts.
 struct HistoryRowFonts {
     QFont badge = monospacedFont(9.5, QFont::Bold);
     QFont title = textFont(TextStyle::rowTitle);
     QFont secondary = textFont(TextStyle::rowSecondary);
     QFont caption = textFont(TextStyle::rowCaption);
     QFont mono = textFont(TextStyle::monoCaption);
-    QFontMetricsF badgeMetrics{badge};
-    QFontMetricsF titleMetrics{title};
-    QFontMetricsF secondaryMetrics{secondary};
-    QFontMetricsF captionMetrics{caption};
-    QFontMetricsF monoMetrics{mono};
+    LaidOutTexts badgeTexts{badge};
+    LaidOutTexts titleTexts{title};
+    LaidOutTexts secondaryTexts{secondary};
+    LaidOutTexts captionTexts{caption};
+    LaidOutTexts monoTexts{mono};
 };
 
 struct HistoryRowGeometry {
@@ -102,15 +102,15 @@ HistoryRowGeometry historyRowGeometry(const QRectF &rect, bool hasNote)
     const double left = rect.left() + RowMetrics::inset;
     const double width = rect.width() - 2 * RowMetrics::inset;
     double y = rect.top() + historyRowPadding;
-    const double firstHeight = std::max<double>(badgeSide, fonts.titleMetrics.height());
+    const double firstHeight = std::max<double>(badgeSide, fonts.titleTexts.metrics().height());
     geometry.badge = QRectF(left, y + (firstHeight - badgeSide) / 2, badgeSide, badgeSide);
     geometry.subject = QRectF(left + badgeSide + 6, y, width - badgeSide - 6, firstHeight);
     y += firstHeight + RowMetrics::lineSpacing;
-    geometry.second = QRectF(left, y, width, fonts.secondaryMetrics.height());
+    geometry.second = QRectF(left, y, width, fonts.secondaryTexts.metrics().height());
     y = geometry.second.bottom();
     if (hasNote) {
         y += RowMetrics::lineSpacing;
-        geometry.third = QRectF(left, y, width, fonts.captionMetrics.height());
+        geometry.third = QRectF(left, y, width, fonts.captionTexts.metrics().height());
         y = geometry.third.bottom();
     }
     geometry.third.setBottom(std::max(geometry.third.bottom(), y));
@@ -153,37 +153,35 @@ public:
         painter->drawRoundedRect(geometry.badge, 3, 3);
         painter->setFont(fonts.badge);
         painter->setPen(statusLetterOn(hue, colors));
-        drawTextLine(*painter, geometry.badge, fonts.badgeMetrics, HistoryViewStyle::fileStatusLetter(entry->status),
-                    Qt::AlignHCenter);
+        drawTextLine(*painter, geometry.badge, fonts.badgeTexts, HistoryViewStyle::fileStatusLetter(entry->status),
+                     Qt::AlignHCenter);
 
         painter->setFont(fonts.title);
         painter->setPen(colors.primaryText);
-        drawTextLine(*painter, geometry.subject, fonts.titleMetrics,
-                    fonts.titleMetrics.elidedText(entry->commit.subject, Qt::ElideRight, geometry.subject.width()));
+        drawTextLine(*painter, geometry.subject, fonts.titleTexts,
+                     fonts.titleTexts.fitted(entry->commit.subject, geometry.subject.width(), Qt::ElideRight));
 
         const QString date = CommitDateLabelCache::shared().label(entry->commit.oid, entry->commit.authorDate,
                                                                   m_state.preferences->commitDateFormat,
                                                                   QDateTime::currentDateTimeUtc());
-        const double idWidth = fonts.monoMetrics.horizontalAdvance(entry->commit.shortOID);
-        const double dateWidth = fonts.captionMetrics.horizontalAdvance(date);
+        const double idWidth = fonts.monoTexts.width(entry->commit.shortOID);
+        const double dateWidth = fonts.captionTexts.width(date);
         painter->setFont(fonts.mono);
         painter->setPen(AppThemeColors::resolve(ThemeRole::hashText, AppThemeColors::appearanceOf(option.palette)));
-        drawTextLine(*painter, geometry.second, fonts.monoMetrics, entry->commit.shortOID);
+        drawTextLine(*painter, geometry.second, fonts.monoTexts, entry->commit.shortOID);
         const QRectF author = geometry.second.adjusted(idWidth + 6, 0, -(dateWidth + 4), 0);
         painter->setFont(fonts.secondary);
         painter->setPen(colors.secondaryText);
-        drawTextLine(*painter, author, fonts.secondaryMetrics,
-                    fonts.secondaryMetrics.elidedText(entry->commit.authorName, Qt::ElideRight, author.width()));
+        drawTextLine(*painter, author, fonts.secondaryTexts,
+                     fonts.secondaryTexts.fitted(entry->commit.authorName, author.width(), Qt::ElideRight));
         painter->setFont(fonts.caption);
         painter->setPen(colors.tertiaryText);
-        drawTextLine(*painter, QRectF(geometry.second.right() - dateWidth, geometry.second.top(), dateWidth,
-                                     geometry.second.height()),
-                    fonts.captionMetrics, date);
+        drawTextLine(*painter, geometry.second, fonts.captionTexts, date, Qt::AlignRight);
 
         if (!note.isEmpty()) {
             painter->setPen(entry->oldPath && entry->isRename() ? colors.purple : colors.tertiaryText);
-            drawTextLine(*painter, geometry.third, fonts.captionMetrics,
-                        fonts.captionMetrics.elidedText(note, Qt::ElideMiddle, geometry.third.width()));
+            drawTextLine(*painter, geometry.third, fonts.captionTexts,
+                         fonts.captionTexts.fitted(note, geometry.third.width(), Qt::ElideMiddle));
         }
         painter->restore();
     }

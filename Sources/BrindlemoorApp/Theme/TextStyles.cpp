@@ -68,4 +68,38 @@ void drawTextLine(QPainter &painter, const QRectF &rect, const QFontMetricsF &me
     painter.drawText(QPointF(x, baseline), text);
 }
 
+const QStaticText &LaidOutTexts::operator()(const QString &text) const
+{
+    constexpr qsizetype keptTexts = 1024;
+    auto found = m_texts.find(text);
+    if (found == m_texts.end()) {
+        if (m_texts.size() >= keptTexts)
+            m_texts.clear();
+        QStaticText laidOut(text);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.prepare(QTransform(), m_font);
+        found = m_texts.insert(text, laidOut);
+    }
+    return *found;
+}
+
+QString LaidOutTexts::fitted(const QString &text, double width, Qt::TextElideMode mode) const
+{
+    return this->width(text) <= width ? text : m_metrics.elidedText(text, mode, width);
+}
+
+void drawTextLine(QPainter &painter, const QRectF &rect, const LaidOutTexts &texts, const QString &text,
+                  Qt::Alignment horizontal)
+{
+    const QFontMetricsF &metrics = texts.metrics();
+    const QStaticText &laidOut = texts(text);
+    const double top = rect.top() + (rect.height() - (metrics.ascent() + metrics.descent())) / 2;
+    double x = rect.left();
+    if (horizontal == Qt::AlignRight)
+        x = rect.right() - laidOut.size().width();
+    else if (horizontal == Qt::AlignHCenter)
+        x = rect.left() + (rect.width() - laidOut.size().width()) / 2;
+    painter.drawStaticText(QPointF(x, top), laidOut);
+}
+
 } // namespace brindlemoor

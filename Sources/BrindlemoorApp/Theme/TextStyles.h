@@ -4,6 +4,9 @@
 // monospaced face, and the insets a row keeps.
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QStaticText>
 #include <Qt>
 
 #include <optional>
@@ -57,6 +60,29 @@ const Fonts &rowFonts()
 // One line of text centred in `rect`'s height, from its left, ending at its right or centred: drawn
 // at its baseline, which skips the line layout that drawing into a rectangle makes for each text.
 void drawTextLine(QPainter &painter, const QRectF &rect, const QFontMetricsF &metrics, const QString &text,
+                  Qt::Alignment horizontal = Qt::AlignLeft);
+
+// Texts in one font, each laid out once: laying a text out is most of what drawing it costs, and a
+// row's author, date and status letter repeat from row to row, and every text from paint to paint.
+class LaidOutTexts {
+public:
+    explicit LaidOutTexts(const QFont &font) : m_font(font), m_metrics(font) {}
+
+    [[nodiscard]] const QFontMetricsF &metrics() const { return m_metrics; }
+    // A long scroll lays its texts out anew rather than keeping every one it passed.
+    const QStaticText &operator()(const QString &text) const;
+    [[nodiscard]] double width(const QString &text) const { return (*this)(text).size().width(); }
+    // `text` itself where it fits in `width`, or elided.
+    [[nodiscard]] QString fitted(const QString &text, double width, Qt::TextElideMode mode) const;
+
+private:
+    QFont m_font;
+    QFontMetricsF m_metrics;
+    mutable QHash<QString, QStaticText> m_texts;
+};
+
+// As above, with the text laid out once in `texts`, whose font is the painter's.
+void drawTextLine(QPainter &painter, const QRectF &rect, const LaidOutTexts &texts, const QString &text,
                   Qt::Alignment horizontal = Qt::AlignLeft);
 
 // The horizontal inset of a row's texts and the space between its lines.
