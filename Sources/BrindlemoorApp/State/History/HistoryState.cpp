@@ -493,9 +493,14 @@ void HistoryState::selectCommit(const CommitGraphRow &row, std::function<void()>
     const auto isCurrent = [this, service, ticket] {
         return openService(m_app) == service && commitDetailGeneration.get() == ticket;
     };
+    // The listing's first rows are painted first: these reads' git runs would take the processors
+    // that paint needs. Only the listing's own choice of its first row comes before that paint.
+    std::shared_ptr<OneShotEvent> firstRows = m_firstRows && !m_firstRows->isSet() ? m_firstRows : nullptr;
     EngineCall::start(
         this,
-        [service, oid](const CancellationToken &token) {
+        [service, oid, firstRows = std::move(firstRows)](const CancellationToken &token) {
+            if (firstRows)
+                (void)firstRows->waitFor(firstRowsPaintLimit, token);
             CommitSelectionReads reads;
             EngineCall::readTogether(
                 token, [&](const CancellationToken &t) { reads.detail = service->reads().commitDetail(oid, t); },

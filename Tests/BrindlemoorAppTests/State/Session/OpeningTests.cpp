@@ -635,6 +635,49 @@ TEST_F(AppStateOpeningLogged, TheFirstRefreshReadsStartOnceTheWindowHasPaintedTh
     EXPECT_GE(status->start, *probe.painted) << "the refresh's reads ran beside the first rows' delivery";
 }
 
+// Holds the table's first paint of rows a moment, as a slow frame would, and notes when it ended.
+class SlowRowsPaint final : public QObject {
+public:
+    explicit SlowRowsPaint(HistoryTable &table) : m_table(table) { table.viewport()->installEventFilter(this); }
+    std::optional<qint64> painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !painted && m_table.historyModel()->renderedCommitCount() > 0) {
+            QThread::msleep(40);
+            painted = QDateTime::currentMSecsSinceEpoch();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    HistoryTable &m_table;
+};
+
+TEST_F(AppStateOpeningLogged, TheFirstCommitsReadsStartOnceTheFirstHistoryRowsArePainted)
+{
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    const auto state = loggedState(folder);
+    ASSERT_TRUE(state);
+    HistoryScreen screen(*state, std::make_shared<HeldConfirmer>());
+    screen.resize(900, 500);
+    screen.show();
+    auto *table = screen.findChild<HistoryTable *>();
+    ASSERT_NE(table, nullptr);
+    SlowRowsPaint probe(*table);
+    ASSERT_TRUE(opened(*state, app.path()));
+    ASSERT_TRUE(eventually([&] { return probe.painted.has_value() && state->history().selectedCommitDetail->has_value(); }));
+
+    const QList<LoggedRun> runs = loggedRuns(folder);
+    for (const QString &read : {QStringLiteral(" --numstat "), QStringLiteral(" ls-tree ")}) {
+        SCOPED_TRACE(read.toStdString());
+        const std::optional<LoggedRun> run = firstRun(runs, read);
+        ASSERT_TRUE(run);
+        EXPECT_GE(run->start, *probe.painted) << "the newest commit's reads ran beside the first rows' paint";
+    }
+}
+
 // Notes, in the window's frame that first paints history rows, whether what waits for those rows was
 // let go before that frame had ended.
 class RowsFrameProbe final : public QObject {
