@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace brindlemoor {
 
@@ -73,6 +74,11 @@ struct HistoryRowDelegate::CommitRowLayout {
     QRectF pills; // the pill row's box: left end and height
     QString authorText;
     QString dateText;
+    QString shaText;
+    // The texts' natural widths, measured once.
+    double authorWidth = 0;
+    double dateWidth = 0;
+    double shaWidth = 0;
     QList<RefPill> pillList;
     RefPillFit pillFit;
 };
@@ -129,7 +135,9 @@ HistoryRowDelegate::CommitRowLayout HistoryRowDelegate::layoutCommitRow(const QR
     layout.authorText = row.commit.authorName();
     layout.dateText = dateLabel(row.commit);
     const double authorNatural = authorMetrics.horizontalAdvance(layout.authorText);
-    const double dateWidth = std::ceil(dateMetrics.horizontalAdvance(layout.dateText));
+    layout.authorWidth = authorNatural;
+    layout.dateWidth = dateMetrics.horizontalAdvance(layout.dateText);
+    const double dateWidth = std::ceil(layout.dateWidth);
     const double authorLeft = layout.avatar.right() + 9;
     const double lineHeight = authorMetrics.height();
     layout.date = QRectF(rect.right() - trailingInset - dateWidth, rect.top() + authorTop, dateWidth, lineHeight);
@@ -139,9 +147,9 @@ HistoryRowDelegate::CommitRowLayout HistoryRowDelegate::layoutCommitRow(const QR
                            std::min({std::ceil(authorNatural), authorMaxWidth, authorRoom}), lineHeight);
 
     const QFontMetricsF &shaMetrics = fonts.monoMetrics;
-    const QString sha = shortId(row.commit);
-    layout.sha = QRectF(authorLeft, layout.author.bottom() + 2, std::ceil(shaMetrics.horizontalAdvance(sha)),
-                        shaMetrics.height());
+    layout.shaText = shortId(row.commit);
+    layout.shaWidth = shaMetrics.horizontalAdvance(layout.shaText);
+    layout.sha = QRectF(authorLeft, layout.author.bottom() + 2, std::ceil(layout.shaWidth), shaMetrics.height());
     layout.subject = QRectF(layout.sha.right() + 6, layout.sha.top(),
                             std::max(0.0, rect.right() - trailingInset - layout.sha.right() - 6), layout.sha.height());
 
@@ -190,15 +198,21 @@ void HistoryRowDelegate::paintCommitRow(QPainter &painter, const QStyleOptionVie
     AuthorAvatar::paint(painter, layout.avatar, AuthorAvatar::initials(row.commit.authorName()), colors);
 
     const CommitRowFonts &fonts = rowFonts<CommitRowFonts>();
+    // A text whose width the layout measured is elided only when it does not fit.
     const auto text = [&](const QRectF &box, const QFont &font, const QFontMetricsF &metrics, const QColor &color,
-                          const QString &value, Qt::Alignment alignment = Qt::AlignLeft) {
+                          const QString &value, std::optional<double> width = std::nullopt,
+                          Qt::Alignment alignment = Qt::AlignLeft) {
         painter.setFont(font);
         painter.setPen(color);
-        drawTextLine(painter, box, metrics, metrics.elidedText(value, Qt::ElideRight, box.width()), alignment);
+        if (width && *width <= box.width())
+            drawTextLine(painter, box, metrics, value, alignment, width);
+        else
+            drawTextLine(painter, box, metrics, metrics.elidedText(value, Qt::ElideRight, box.width()), alignment);
     };
-    text(layout.author, fonts.text, fonts.textMetrics, colors.secondaryText, layout.authorText);
-    text(layout.date, fonts.date, fonts.dateMetrics, colors.tertiaryText, layout.dateText, Qt::AlignRight);
-    text(layout.sha, fonts.mono, fonts.monoMetrics, colors.tertiaryText, shortId(row.commit));
+    text(layout.author, fonts.text, fonts.textMetrics, colors.secondaryText, layout.authorText, layout.authorWidth);
+    text(layout.date, fonts.date, fonts.dateMetrics, colors.tertiaryText, layout.dateText, layout.dateWidth,
+         Qt::AlignRight);
+    text(layout.sha, fonts.mono, fonts.monoMetrics, colors.tertiaryText, layout.shaText, layout.shaWidth);
     text(layout.subject, fonts.text, fonts.textMetrics, colors.primaryText, row.commit.subject());
 
     const QFontMetricsF &pillMetrics = fonts.pillMetrics;

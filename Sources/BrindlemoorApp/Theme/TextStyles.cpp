@@ -57,14 +57,15 @@ bool applicationFontChanged(QFont &madeFor)
 }
 
 void drawTextLine(QPainter &painter, const QRectF &rect, const QFontMetricsF &metrics, const QString &text,
-                  Qt::Alignment horizontal)
+                  Qt::Alignment horizontal, std::optional<double> advance)
 {
     const double baseline = rect.top() + (rect.height() - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
+    const auto width = [&] { return advance ? *advance : metrics.horizontalAdvance(text); };
     double x = rect.left();
     if (horizontal == Qt::AlignRight)
-        x = rect.right() - metrics.horizontalAdvance(text);
+        x = rect.right() - width();
     else if (horizontal == Qt::AlignHCenter)
-        x = rect.left() + (rect.width() - metrics.horizontalAdvance(text)) / 2;
+        x = rect.left() + (rect.width() - width()) / 2;
     painter.drawText(QPointF(x, baseline), text);
 }
 

@@ -59,8 +59,9 @@ const Fonts &rowFonts()
 
 // One line of text centred in `rect`'s height, from its left, ending at its right or centred: drawn
 // at its baseline, which skips the line layout that drawing into a rectangle makes for each text.
+// `advance`: the text's width when already measured.
 void drawTextLine(QPainter &painter, const QRectF &rect, const QFontMetricsF &metrics, const QString &text,
-                  Qt::Alignment horizontal = Qt::AlignLeft);
+                  Qt::Alignment horizontal = Qt::AlignLeft, std::optional<double> advance = std::nullopt);
 
 // Texts in one font, each laid out once: laying a text out is most of what drawing it costs, and a
 // row's author, date and status letter repeat from row to row, and every text from paint to paint.
