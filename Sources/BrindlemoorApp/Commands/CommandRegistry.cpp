@@ -896,26 +896,104 @@ void run(CommandId id, CommandContext &context, const CommandPayload &payload)
     }
 }
 
-QList<PaletteCommand> paletteCommands(const AppState &state,
-                                      const std::function<void(CommandId id, const CommandPayload &payload)> &run)
-{
-    // Read once: the shortcut texts and the terminal's name are those of this opening.
-    const AppPreferences preferences = state.preferences.get();
-    const auto make = [&](CommandId id, QString title, QString subtitle, const CommandPayload &payload,
-                          const QStringList &extraKeywords = {}) {
+namespace {
+
+using PaletteRun = std::function<void(CommandId id, const CommandPayload &payload)>;
+
+// Makes a command's palette entry: the title and subtitle given, the shortcut text as the preferences
+// it was made with bind it, the command's symbol and words, and an action that runs it.
+class PaletteEntryMaker {
+public:
+    PaletteEntryMaker(const AppPreferences &preferences, const PaletteRun &run) : m_preferences(preferences), m_run(run)
+    {
+    }
+
+    [[nodiscard]] PaletteCommand operator()(CommandId id, QString title, QString subtitle, const CommandPayload &payload,
+                                            const QStringList &extraKeywords = {}) const
+    {
         const CommandInfo &command = info(id);
         PaletteCommand entry;
         entry.title = std::move(title);
         entry.subtitle = std::move(subtitle);
         if (command.shortcut)
-            entry.shortcut = preferences.combo(*command.shortcut).displayString();
+            entry.shortcut = m_preferences.combo(*command.shortcut).displayString();
         else if (!command.fixedKeys.isEmpty())
             entry.shortcut = command.fixedKeys.toString(QKeySequence::NativeText);
         entry.systemImage = command.symbol;
         entry.keywords = command.keywords + extraKeywords;
-        entry.action = [run, id, payload] { run(id, payload); };
+        entry.action = [run = m_run, id, payload] { run(id, payload); };
         return entry;
-    };
+    }
+
+private:
+    const AppPreferences &m_preferences;
+    const PaletteRun &m_run;
+};
+
+// Continue, abort and skip of the stopped operation, with the resolution of each conflicted file
+// before them in reverse status order.
+QList<PaletteCommand> operationEntries(const RepositoryStatusSnapshot &status, const PaletteEntryMaker &make)
+{
+    const RepositoryOperationKind kind = status.operation->kind;
+    const QString name = displayName(kind);
+    QList<PaletteCommand> front;
+    front.append(make(CommandId::continueOperation, info(CommandId::continueOperation).paletteTitle + name,
+                      status.operation->summary(), {}));
+    front.append(make(CommandId::abortOperation, info(CommandId::abortOperation).paletteTitle + name,
+                      info(CommandId::abortOperation).paletteSubtitle, {}));
+    if (kind != RepositoryOperationKind::merge)
+        front.append(make(CommandId::skipOperation,
+                          info(CommandId::skipOperation).paletteTitle + name + QStringLiteral(" Commit"),
+                          info(CommandId::skipOperation).paletteSubtitle, {}));
+    // Each at the very front, so they end up in reverse status order.
+    for (const WorkingTreeEntry &entry : status.conflictedEntries())
+        front.prepend(make(CommandId::resolveConflict, info(CommandId::resolveConflict).paletteTitle + entry.path,
+                           info(CommandId::resolveConflict).paletteSubtitle, entry.path, {entry.path}));
+    return front;
+}
+
+// A switch to each local branch other than the current one and the archived ones.
+QList<PaletteCommand> branchEntries(const AppState &state, const PaletteEntryMaker &make)
+{
+    QList<PaletteCommand> commands;
+    for (const BranchInfo &branch : state.session().branches.get()) {
+        if (branch.isRemote || branch.isCurrent || branch.isArchived)
+            continue;
+        commands.append(make(CommandId::switchToBranch, info(CommandId::switchToBranch).paletteTitle + branch.name,
+                             QStringLiteral("git switch ") + branch.name, branch.name, {branch.name}));
+    }
+    return commands;
+}
+
+// The opening of each bookmarked repository, then of each indexed one not bookmarked.
+QList<PaletteCommand> repositoryEntries(const AppState &state, const PaletteEntryMaker &make)
+{
+    QList<PaletteCommand> commands;
+    QSet<QString> listed;
+    for (const RepoBookmark &bookmark : state.home().bookmarks.get()) {
+        listed.insert(bookmark.path);
+        PaletteCommand open = make(CommandId::openRepository, info(CommandId::openRepository).paletteTitle + bookmark.name,
+                                   bookmark.path, bookmark.path);
+        open.systemImage = QStringLiteral("folder.fill");
+        commands.append(open);
+    }
+    for (const QString &path : state.home().indexedLocalRepositories.get()) {
+        if (listed.contains(path))
+            continue;
+        listed.insert(path);
+        commands.append(
+            make(CommandId::openRepository, QStringLiteral("Quick Open: ") + QFileInfo(path).fileName(), path, path));
+    }
+    return commands;
+}
+
+} // namespace
+
+QList<PaletteCommand> paletteCommands(const AppState &state, const PaletteRun &run)
+{
+    // Read once: the shortcut texts and the terminal's name are those of this opening.
+    const AppPreferences preferences = state.preferences.get();
+    const PaletteEntryMaker make(preferences, run);
 
     QList<PaletteCommand> commands;
     for (const CommandId id : paletteOrder) {
@@ -934,49 +1012,11 @@ QList<PaletteCommand> paletteCommands(const AppState &state,
 
     const bool workspace = state.appMode.get() == AppViewMode::repositoryWorkspace;
     const std::optional<RepositoryStatusSnapshot> &status = state.session().status.get();
-    if (workspace && status && status->operation) {
-        const RepositoryOperationKind kind = status->operation->kind;
-        const QString name = displayName(kind);
-        QList<PaletteCommand> front;
-        front.append(make(CommandId::continueOperation, info(CommandId::continueOperation).paletteTitle + name,
-                          status->operation->summary(), {}));
-        front.append(make(CommandId::abortOperation, info(CommandId::abortOperation).paletteTitle + name,
-                          info(CommandId::abortOperation).paletteSubtitle, {}));
-        if (kind != RepositoryOperationKind::merge)
-            front.append(make(CommandId::skipOperation,
-                              info(CommandId::skipOperation).paletteTitle + name + QStringLiteral(" Commit"),
-                              info(CommandId::skipOperation).paletteSubtitle, {}));
-        // Each at the very front, so they end up in reverse status order.
-        for (const WorkingTreeEntry &entry : status->conflictedEntries())
-            front.prepend(make(CommandId::resolveConflict, info(CommandId::resolveConflict).paletteTitle + entry.path,
-                               info(CommandId::resolveConflict).paletteSubtitle, entry.path, {entry.path}));
-        commands = front + commands;
-    }
-
-    if (workspace) {
-        for (const BranchInfo &branch : state.session().branches.get()) {
-            if (branch.isRemote || branch.isCurrent || branch.isArchived)
-                continue;
-            commands.append(make(CommandId::switchToBranch, info(CommandId::switchToBranch).paletteTitle + branch.name,
-                                 QStringLiteral("git switch ") + branch.name, branch.name, {branch.name}));
-        }
-    }
-
-    QSet<QString> listed;
-    for (const RepoBookmark &bookmark : state.home().bookmarks.get()) {
-        listed.insert(bookmark.path);
-        PaletteCommand open = make(CommandId::openRepository, info(CommandId::openRepository).paletteTitle + bookmark.name,
-                                   bookmark.path, bookmark.path);
-        open.systemImage = QStringLiteral("folder.fill");
-        commands.append(open);
-    }
-    for (const QString &path : state.home().indexedLocalRepositories.get()) {
-        if (listed.contains(path))
-            continue;
-        listed.insert(path);
-        commands.append(
-            make(CommandId::openRepository, QStringLiteral("Quick Open: ") + QFileInfo(path).fileName(), path, path));
-    }
+    if (workspace && status && status->operation)
+        commands = operationEntries(*status, make) + commands;
+    if (workspace)
+        commands += branchEntries(state, make);
+    commands += repositoryEntries(state, make);
     return commands;
 }
 

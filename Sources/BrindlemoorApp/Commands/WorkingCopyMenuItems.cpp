@@ -140,6 +140,22 @@ QList<WorkingCopyMenuEntry> ruleSubmenu(Command command, const QString &verb, co
     return entries;
 }
 
+// The history and blame of one tracked file, after a separator.
+QList<WorkingCopyMenuEntry> historyEntries(const WorkingTreeEntry &entry)
+{
+    // A rename's history and blame are those of the name it had in HEAD.
+    const QString historyPath = entry.originalPath.value_or(entry.path);
+    const bool deleted = entry.indexStatus == FileStatusCode::deleted || entry.worktreeStatus == FileStatusCode::deleted;
+    const std::optional<QString> blameRevision =
+        entry.originalPath || deleted ? std::optional(QStringLiteral("HEAD")) : std::nullopt;
+    // A file new in the index has no history to show yet.
+    const bool added = entry.indexStatus == FileStatusCode::added;
+    WorkingCopyMenuEntry history = withText(Command::showFileHistory, QStringLiteral("Show File History…"), historyPath);
+    WorkingCopyMenuEntry blame = withText(Command::showBlame, QStringLiteral("Blame…"), historyPath, blameRevision);
+    history.enabled = blame.enabled = !added;
+    return {separator(), history, blame};
+}
+
 } // namespace
 
 QList<WorkingTreeEntry> workingCopyMenuTargets(const QList<WorkingTreeEntry> &rows, int clickedRow,
@@ -222,22 +238,8 @@ QList<WorkingCopyMenuEntry> workingCopyMenuEntries(const WorkingCopyMenuInputs &
         entries.append(separator());
         entries.append(withPaths(Command::revealFiles, QStringLiteral("Show in File Manager"), files));
     }
-    if (n == 1 && !targets.first().isUntracked) {
-        const WorkingTreeEntry &entry = targets.first();
-        // A rename's history and blame are those of the name it had in HEAD.
-        const QString historyPath = entry.originalPath.value_or(entry.path);
-        const bool deleted = entry.indexStatus == FileStatusCode::deleted || entry.worktreeStatus == FileStatusCode::deleted;
-        const std::optional<QString> blameRevision =
-            entry.originalPath || deleted ? std::optional(QStringLiteral("HEAD")) : std::nullopt;
-        // A file new in the index has no history to show yet.
-        const bool added = entry.indexStatus == FileStatusCode::added;
-        WorkingCopyMenuEntry history = withText(Command::showFileHistory, QStringLiteral("Show File History…"), historyPath);
-        WorkingCopyMenuEntry blame = withText(Command::showBlame, QStringLiteral("Blame…"), historyPath, blameRevision);
-        history.enabled = blame.enabled = !added;
-        entries.append(separator());
-        entries.append(history);
-        entries.append(blame);
-    }
+    if (n == 1 && !targets.first().isUntracked)
+        entries.append(historyEntries(targets.first()));
     entries.append(separator());
     entries.append(withEntries(Command::stageFiles, QStringLiteral("Stage ") + label, changed));
     entries.append(withEntries(Command::unstageFiles, QStringLiteral("Unstage ") + label, staged));
