@@ -2,6 +2,7 @@
 
 #include "Theme/ItemViewAccessibility.h"
 #include "Theme/TabBarAccessibility.h"
+#include "Theme/ViewportAccessibility.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,6 +80,7 @@ void nameGeneratedControls()
         return;
     installItemViewAccessibility();
     installTabBarAccessibility();
+    installViewportAccessibility();
     namer = new ControlNamer(qApp);
     qApp->installEventFilter(namer);
     // Controls polished before the filter came.

@@ -1,8 +1,8 @@
 # What every screen draws with: the application's palette and the colours and fonts of its views, the
 # drawn glyphs and the window's bundled icons, the texts of menus and buttons, the dialogs of alerts,
-# spoken announcements, names of the controls Qt makes itself, what a reader finds in Qt's item views
-# and tab bars, and the small widgets the screens share (dividers, labels, fields, popups, buttons,
-# the header bar).
+# spoken announcements, names of the controls Qt makes itself, what a reader finds in Qt's item views,
+# tab bars and scroll areas' viewports, and the small widgets the screens share (dividers, labels,
+# fields, popups, buttons, the header bar).
 target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AccessibilityAnnouncer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AccessibilityAnnouncer.h
@@ -49,6 +49,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ThemedTextColors.h
   ${CMAKE_CURRENT_LIST_DIR}/ViewTheme.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ViewTheme.h
+  ${CMAKE_CURRENT_LIST_DIR}/ViewportAccessibility.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ViewportAccessibility.h
   ${CMAKE_CURRENT_LIST_DIR}/WindowIcons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowIcons.h
   ${CMAKE_CURRENT_LIST_DIR}/WindowIcons.qrc

@@ -16,6 +16,7 @@
 
 #include "State/StateTestSupport.h"
 
+#include "AccessibilityWalk.h"
 #include "FocusWalk.h"
 #include "TestRepository.h"
 
@@ -181,6 +182,8 @@ TEST(SheetExits, EverySheetIsWalkedByKeyboardWithoutATrap)
         ASSERT_TRUE(start);
         const QStringList faults = test::focusChainFaults(start);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        const QStringList states = test::readerStateFaults(*sheet);
+        EXPECT_TRUE(states.isEmpty()) << states.join(QLatin1Char('\n')).toStdString();
         screen.window->sheets()->endActiveSheet();
         EXPECT_TRUE(screen.gone(sheet));
     }
