@@ -35,6 +35,14 @@ std::future<bool> endsCancelled(std::function<void()> wait)
     });
 }
 
+// Sends 1 and 2, then ends the stream with an error.
+void sendTwoThenFail(Channel<int> &channel)
+{
+    channel.send(1);
+    channel.send(2);
+    channel.close(std::make_exception_ptr(std::runtime_error("broken")));
+}
+
 } // namespace
 
 TEST(FifoMutexTest, AdmitsWaitersInArrivalOrder)
@@ -93,9 +101,7 @@ TEST(ChannelTest, CancellationReachesBlockedConsumer)
 TEST(ChannelTest, DeliversValuesThenTheProducersError)
 {
     Channel<int> channel;
-    channel.send(1);
-    channel.send(2);
-    channel.close(std::make_exception_ptr(std::runtime_error("broken")));
+    sendTwoThenFail(channel);
     EXPECT_EQ(channel.next(), 1);
     EXPECT_EQ(channel.next(), 2);
     EXPECT_THROW(channel.next(), std::runtime_error);
@@ -106,9 +112,7 @@ TEST(ChannelTest, TryNextTakesOnlyWhatWaitsAndLeavesTheEndAndTheErrorToNext)
 {
     Channel<int> channel;
     EXPECT_EQ(channel.tryNext(), std::nullopt);
-    channel.send(1);
-    channel.send(2);
-    channel.close(std::make_exception_ptr(std::runtime_error("broken")));
+    sendTwoThenFail(channel);
     EXPECT_EQ(channel.tryNext(), 1);
     EXPECT_EQ(channel.tryNext(), 2);
     EXPECT_EQ(channel.tryNext(), std::nullopt);

@@ -3,6 +3,7 @@
 #include "SafetyTestSupport.h"
 
 #include "Git/RepositoryContext.h"
+#include "Support/FakeExecutable.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,17 @@ std::function<void(TestRepository &, const MarkerPrograms &)> settingProgramFor(
             r.commitFile(QStringLiteral(".gitattributes"), attributes, QStringLiteral("attributes"));
         settingProgram(key, program)(r, p);
         r.writeFile(QString::fromLatin1(file), content);
+    };
+}
+
+// The marker program as core.fsmonitor in a file of its own, which the key `includeKey` gives includes.
+std::function<void(TestRepository &, const MarkerPrograms &)>
+includingAMonitor(const std::function<QString(const TestRepository &)> &includeKey)
+{
+    return [includeKey](TestRepository &r, const MarkerPrograms &p) {
+        writeWholeFile(r.gitDir() + QStringLiteral("/extra.cfg"),
+                       "[core]\n\tfsmonitor = " + p.program(QStringLiteral("watch")).toUtf8() + "\n");
+        r.git({QStringLiteral("config"), includeKey(r), QStringLiteral("extra.cfg")});
     };
 }
 
@@ -171,24 +183,11 @@ const QList<SinkCase> &sinkCases()
              r.git({QStringLiteral("config"), QStringLiteral("alias.go"), QLatin1Char('!') + p.program(QStringLiteral("go"))});
          },
          FindingKind::configKey, "alias.go", {QStringLiteral("go")}, {}},
-        {"include",
-         [](TestRepository &r, const MarkerPrograms &p) {
-             QFile file(r.gitDir() + QStringLiteral("/extra.cfg"));
-             file.open(QIODevice::WriteOnly);
-             file.write("[core]\n\tfsmonitor = " + p.program(QStringLiteral("watch")).toUtf8() + "\n");
-             file.close();
-             r.git({QStringLiteral("config"), QStringLiteral("include.path"), QStringLiteral("extra.cfg")});
-         },
+        {"include", includingAMonitor([](const TestRepository &) { return QStringLiteral("include.path"); }),
          FindingKind::configKey, "core.fsmonitor", {QStringLiteral("status")}, {}},
-        {"conditional include",
-         [](TestRepository &r, const MarkerPrograms &p) {
-             QFile file(r.gitDir() + QStringLiteral("/extra.cfg"));
-             file.open(QIODevice::WriteOnly);
-             file.write("[core]\n\tfsmonitor = " + p.program(QStringLiteral("watch")).toUtf8() + "\n");
-             file.close();
-             r.git({QStringLiteral("config"), QStringLiteral("includeIf.gitdir:") + r.gitDir() + QStringLiteral(".path"),
-                    QStringLiteral("extra.cfg")});
-         },
+        {"conditional include", includingAMonitor([](const TestRepository &r) {
+             return QStringLiteral("includeIf.gitdir:") + r.gitDir() + QStringLiteral(".path");
+         }),
          FindingKind::configKey, "core.fsmonitor", {QStringLiteral("status")}, {}},
     };
     return cases;

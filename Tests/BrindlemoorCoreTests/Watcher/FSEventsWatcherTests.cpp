@@ -103,10 +103,13 @@ private:
     int m_count = 0;
 };
 
-std::shared_ptr<FSEventsWatcher> threadWatcher(const TestRepository &repository, CallbackCounter &counter)
+// A watcher of the repository, started, that calls `counter` back from its own thread.
+std::shared_ptr<FSEventsWatcher> startedWatcher(const TestRepository &repository, CallbackCounter &counter)
 {
-    return FSEventsWatcher::create(repository.path(), repository.gitDir(), std::nullopt, 0.05, 0.5,
-                                   counter.callback());
+    const auto watcher = FSEventsWatcher::create(repository.path(), repository.gitDir(), std::nullopt, 0.05, 0.5,
+                                                 counter.callback());
+    watcher->start();
+    return watcher;
 }
 
 struct PathCase {
@@ -379,8 +382,7 @@ TEST(FSEventsWatcherTest, WorktreeEditsAndCommitsCallBack)
     TestRepository repository = TestRepository::init();
     repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
     CallbackCounter counter;
-    const auto watcher = threadWatcher(repository, counter);
-    watcher->start();
+    const auto watcher = startedWatcher(repository, counter);
     ASSERT_TRUE(watcher->isWatching());
 
     repository.writeFile(QStringLiteral("src/deep/new.txt"), "new\n");
@@ -397,8 +399,7 @@ TEST(FSEventsWatcherTest, GitNoiseAndNoisyFoldersStayQuietButTheExcludeFileCount
     TestRepository repository = TestRepository::init();
     repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
     CallbackCounter counter;
-    const auto watcher = threadWatcher(repository, counter);
-    watcher->start();
+    const auto watcher = startedWatcher(repository, counter);
 
     repository.writeFile(QStringLiteral("node_modules/pkg/index.js"), "x");
     repository.writeFile(QStringLiteral("target/debug/app"), "x");
@@ -469,8 +470,7 @@ TEST(FSEventsWatcherTest, AnEmbeddedRepositoryInsideANoisyFolderStillCallsBack)
     ASSERT_TRUE(QDir().mkpath(embedded));
     runGit(embedded, {QStringLiteral("init"), QStringLiteral("--quiet")});
     CallbackCounter counter;
-    const auto watcher = threadWatcher(repository, counter);
-    watcher->start();
+    const auto watcher = startedWatcher(repository, counter);
 
     // Only the embedded repository's own HEAD changes.
     runGit(embedded, {QStringLiteral("symbolic-ref"), QStringLiteral("HEAD"), QStringLiteral("refs/heads/other")});
