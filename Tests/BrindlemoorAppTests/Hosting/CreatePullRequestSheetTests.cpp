@@ -5,6 +5,7 @@
 
 #include "Hosting/CreatePullRequestSheet.h"
 #include "State/PullRequests/PullRequestsTestSupport.h"
+#include "PullRequestSheetsSupport.h"
 #include "State/Session/SessionState.h"
 
 #include "AccessibilityWalk.h"
@@ -255,12 +256,8 @@ TEST_F(CreateSheetTest, CancelEndsTheCreationUnderWay)
     EXPECT_TRUE(sheet->cancelButton()->isEnabled());
     ASSERT_TRUE(eventually([&] { return held.waiting() == 1; }));
     QTest::keyClick(sheet->titleField(), Qt::Key_Return);
-    QTest::keyClick(sheet.get(), Qt::Key_Escape);
-    EXPECT_EQ(cancels.size(), 1);
-    ASSERT_TRUE(eventually([&] { return !sheet->isCreating(); })) << "the cancelled request ends";
-    held.release();
-    EXPECT_FALSE(eventually([&] { return created.size() > 0; }, 300));
-    EXPECT_EQ(sheet->errorText(), std::nullopt) << "a cancellation is no error";
+    ASSERT_NO_FATAL_FAILURE(
+        expectEscapeDropsTheHeldRequest(*sheet, held, cancels, created, [&] { return sheet->isCreating(); }));
     EXPECT_EQ(requestsTo(createTarget), 1);
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Ready"));
 }

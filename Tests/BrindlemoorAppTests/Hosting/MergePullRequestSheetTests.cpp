@@ -4,6 +4,7 @@
 
 #include "Hosting/MergePullRequestSheet.h"
 #include "State/PullRequests/PullRequestsTestSupport.h"
+#include "PullRequestSheetsSupport.h"
 
 #include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
@@ -242,12 +243,8 @@ TEST_F(MergeSheetTest, CancelEndsTheMergeUnderWay)
     QSignalSpy cancels(sheet.get(), &SheetDialog::cancelRequested);
     sheet->confirmButton()->click();
     ASSERT_TRUE(eventually([&] { return held.waiting() == 1; }));
-    QTest::keyClick(sheet.get(), Qt::Key_Escape);
-    EXPECT_EQ(cancels.size(), 1);
-    ASSERT_TRUE(eventually([&] { return !sheet->isMerging(); })) << "the cancelled request ends";
-    held.release();
-    EXPECT_FALSE(eventually([&] { return merged.size() > 0; }, 300));
-    EXPECT_EQ(sheet->errorText(), std::nullopt) << "a cancellation is no error";
+    ASSERT_NO_FATAL_FAILURE(
+        expectEscapeDropsTheHeldRequest(*sheet, held, cancels, merged, [&] { return sheet->isMerging(); }));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Ready"));
 }
 

@@ -16,6 +16,7 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestDetailPaneTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestFilesTabTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestRowTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PullRequestSheetsSupport.h
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestVocabularyTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PullRequestsWorkspaceViewTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ServiceAccountEditorTests.cpp

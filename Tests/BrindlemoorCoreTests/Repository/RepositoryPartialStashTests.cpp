@@ -1,6 +1,7 @@
 #include "ServiceTestSupport.h"
 
 #include "Repository/PartialStash.h"
+#include "Support/Thrown.h"
 #include "Undo/UndoManagerEngine.h"
 
 #include <gtest/gtest.h>
@@ -149,13 +150,11 @@ TEST(GitRepositoryServicePartialStashTest, RefusesWithoutVisibleChange)
     const DiffDocument staged = fixture.diff(true);
     repository.writeFile(QStringLiteral("f.txt"), numberedLines({1, 2})); // edited again next to the hunk
 
-    try {
-        (void)fixture.service->stashes().stashHunks(staged, {0}, true, std::nullopt);
-        FAIL() << "no error";
-    } catch (const GitError &error) {
-        EXPECT_EQ(error.kind(), GitError::Kind::staleIndex);
-        EXPECT_EQ(error.path(), QStringLiteral("f.txt"));
-    }
+    const std::optional<GitError> error =
+        thrown<GitError>([&] { (void)fixture.service->stashes().stashHunks(staged, {0}, true, std::nullopt); });
+    ASSERT_TRUE(error) << "no error";
+    EXPECT_EQ(error->kind(), GitError::Kind::staleIndex);
+    EXPECT_EQ(error->path(), QStringLiteral("f.txt"));
     EXPECT_TRUE(repository.gitText({QStringLiteral("stash"), QStringLiteral("list")}).isEmpty());
     EXPECT_EQ(repository.readFile(QStringLiteral("f.txt")), numberedLines({1, 2}));
     EXPECT_EQ(fixture.stashedFile(QString()), numberedLines({2}));
@@ -170,13 +169,8 @@ TEST(GitRepositoryServicePartialStashTest, RefusesWithoutVisibleChange)
     const DiffDocument fresh =
         service->reads().diffWorkingCopy(std::nullopt, true, DiffOptions{}, GitRepositoryService::diffHardCapBytes);
     ASSERT_EQ(fresh.hunks.size(), 1);
-    try {
-        (void)service->stashes().stashHunks(fresh, {0}, true, std::nullopt);
-        FAIL() << "no error";
-    } catch (const GitError &error) {
-        EXPECT_EQ(error.errorDescription(),
-                  QStringLiteral("Cannot stash before the first commit: this branch has no commits yet."));
-    }
+    EXPECT_EQ(thrownDescription([&] { (void)service->stashes().stashHunks(fresh, {0}, true, std::nullopt); }),
+              QStringLiteral("Cannot stash before the first commit: this branch has no commits yet."));
 }
 
 TEST(GitRepositoryServicePartialStashTest, RenamedAndDeletedFilesJournalTheRightPaths)

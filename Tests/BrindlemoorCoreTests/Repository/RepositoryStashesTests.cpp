@@ -78,15 +78,6 @@ struct PathStashFixture {
     void undo() const { service->undo().undoLatest(); }
 };
 
-template <typename Call> QString errorText(Call &&call)
-{
-    try {
-        call();
-    } catch (const GitError &error) {
-        return error.errorDescription();
-    }
-    return QStringLiteral("<no error>");
-}
 
 } // namespace
 
@@ -186,12 +177,8 @@ TEST(GitRepositoryServiceStashesTest, BranchFromAStashAndClear)
     f.stashEdit("other\n");
 
     for (const QString &bad : {QStringLiteral("-x"), QStringLiteral("   ")}) {
-        try {
-            f.service->stashes().stashBranch(bad, first);
-            ADD_FAILURE() << "accepted " << bad.toStdString();
-        } catch (const GitError &error) {
-            EXPECT_EQ(error.kind(), GitError::Kind::invalidBranchName);
-        }
+        EXPECT_EQ(thrownErrorKind([&] { f.service->stashes().stashBranch(bad, first); }), GitError::Kind::invalidBranchName)
+            << bad.toStdString();
     }
     f.service->stashes().stashBranch(QStringLiteral(" from-stash "), first);
     EXPECT_EQ(f.lastArguments(), (QStringList{QStringLiteral("stash"), QStringLiteral("branch"),
@@ -236,13 +223,8 @@ TEST(GitRepositoryServiceStashesTest, StashDetailAndPatchExport)
     const QByteArray patch = service->stashes().stashPatchData(stashes[0].oid, GitRepositoryService::diffHardCapBytes);
     EXPECT_TRUE(patch.contains("untracked.txt"));
     EXPECT_TRUE(patch.startsWith("diff --git a/"));
-    try {
-        (void)service->stashes().stashPatchData(stashes[0].oid, 100);
-        ADD_FAILURE() << "a cut patch was exported";
-    } catch (const GitError &error) {
-        EXPECT_EQ(error.errorDescription(),
-                  QStringLiteral("The stash patch is larger than 0 MB and was not exported."));
-    }
+    EXPECT_EQ(thrownDescription([&] { (void)service->stashes().stashPatchData(stashes[0].oid, 100); }),
+              QStringLiteral("The stash patch is larger than 0 MB and was not exported."));
 }
 
 TEST(GitRepositoryServiceStashesTest, StashingChosenFilesTakesUntrackedOnesAndHonoursTheMessage)
@@ -335,17 +317,17 @@ TEST(GitRepositoryServiceStashPathsTest, RefusesEmptySelectionsAndUnchangedPaths
 {
     PathStashFixture fixture;
     TestRepository &repository = fixture.repository;
-    EXPECT_EQ(errorText([&] { (void)fixture.service->stashes().stashPaths({QString()}, std::nullopt, false); }),
+    EXPECT_EQ(thrownDescription([&] { (void)fixture.service->stashes().stashPaths({QString()}, std::nullopt, false); }),
               QStringLiteral("Invalid patch: No files selected."));
     EXPECT_FALSE(fixture.service->undo().latestRecord());
 
     EXPECT_EQ(
-        errorText([&] { (void)fixture.service->stashes().stashPaths({QStringLiteral("b.txt")}, std::nullopt, false); }),
+        thrownDescription([&] { (void)fixture.service->stashes().stashPaths({QStringLiteral("b.txt")}, std::nullopt, false); }),
         QStringLiteral("The selected files have no local changes to stash."));
 
     // As a glob "[x].txt" would take x.txt's change.
     repository.writeFile(QStringLiteral("x.txt"), "plain x changed\n");
-    EXPECT_EQ(errorText([&] {
+    EXPECT_EQ(thrownDescription([&] {
                   (void)fixture.service->stashes().stashPaths({QStringLiteral("[x].txt")}, std::nullopt, false);
               }),
               QStringLiteral("The selected files have no local changes to stash."));
@@ -383,11 +365,11 @@ TEST(GitRepositoryServiceStashApplyFileTest, AppliesRestoresAndMergesSingleFiles
     EXPECT_EQ(repository.readFile(QStringLiteral("docs/new.txt")), "untracked\n");
     repository.writeFile(QStringLiteral("docs/new.txt"), "mine\n");
     EXPECT_EQ(
-        errorText([&] { (void)fixture.service->stashes().applyFileFromStash(oid, QStringLiteral("docs/new.txt")); }),
+        thrownDescription([&] { (void)fixture.service->stashes().applyFileFromStash(oid, QStringLiteral("docs/new.txt")); }),
         QStringLiteral("docs/new.txt already exists in the working copy; it was not overwritten."));
     EXPECT_EQ(repository.readFile(QStringLiteral("docs/new.txt")), "mine\n");
 
-    EXPECT_EQ(errorText([&] { (void)fixture.service->stashes().applyFileFromStash(oid, QStringLiteral("x.txt")); }),
+    EXPECT_EQ(thrownDescription([&] { (void)fixture.service->stashes().applyFileFromStash(oid, QStringLiteral("x.txt")); }),
               QStringLiteral("The stash has no changes for x.txt."));
 
     // b.txt changed since: the patch no longer fits and the three-way apply leaves a conflict.
@@ -419,9 +401,9 @@ TEST(GitRepositoryServiceStashDropTest, NamesTheStepFromTheStashListAndUndoResto
     }
     const QString missing(40, QLatin1Char('f'));
 
-    EXPECT_EQ(errorText([&] { (void)fixture.service->stashes().dropStashesUndoable({}); }),
+    EXPECT_EQ(thrownDescription([&] { (void)fixture.service->stashes().dropStashesUndoable({}); }),
               QStringLiteral("Undo precondition failed: No stashes selected."));
-    EXPECT_EQ(errorText([&] { (void)fixture.service->stashes().dropStashesUndoable({missing}); }),
+    EXPECT_EQ(thrownDescription([&] { (void)fixture.service->stashes().dropStashesUndoable({missing}); }),
               QStringLiteral("Undo precondition failed: None of the selected stashes exist anymore (stash list "
                              "changed)."));
 

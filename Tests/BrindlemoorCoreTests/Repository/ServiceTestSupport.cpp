@@ -96,6 +96,12 @@ QString thrownErrorText(GitError::Kind kind, const std::function<void()> &operat
     return {};
 }
 
+QString thrownDescription(const std::function<void()> &operation)
+{
+    const std::optional<GitError> error = thrown<GitError>(operation);
+    return error ? error->errorDescription() : QStringLiteral("<no error>");
+}
+
 GitError::Kind thrownErrorKind(const std::function<void()> &operation)
 {
     const std::optional<GitError> error = thrown<GitError>(operation);

@@ -73,6 +73,8 @@ QString commitAllAt(const TestRepository &repository, const QString &message, co
 // The text of the GitError `operation` throws; a test failure when it throws nothing or another kind.
 [[nodiscard]] QString thrownErrorText(GitError::Kind kind, const std::function<void()> &operation);
 
+// The description of the GitError `operation` throws; "<no error>" when it throws none.
+[[nodiscard]] QString thrownDescription(const std::function<void()> &operation);
 // The kind of the GitError `operation` throws; a test failure (and operationFailed) when it throws none.
 [[nodiscard]] GitError::Kind thrownErrorKind(const std::function<void()> &operation);
 
