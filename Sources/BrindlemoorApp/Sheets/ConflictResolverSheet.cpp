@@ -45,6 +45,8 @@ bool isValidUTF8(const QByteArray &bytes)
     return !decoder.hasError();
 }
 
+// The words of a hunk's segmented control: shorter than the choice's own title, which the menu that
+// applies one choice to every hunk shows.
 QString segmentTitle(ConflictHunkChoice choice)
 {
     switch (choice) {
