@@ -12,34 +12,16 @@ QString CommitFileListModel::accessibilityLabel(const CommitFileStat &file)
         .arg(file.deletions);
 }
 
-void CommitFileListModel::setFiles(const QList<CommitFileStat> &files)
-{
-    if (files == m_files)
-        return;
-    beginResetModel();
-    m_files = files;
-    endResetModel();
-}
-
-void CommitFileListModel::setSelectedPath(const std::optional<QString> &path)
-{
-    if (path == m_selectedPath)
-        return;
-    m_selectedPath = path;
-    if (!m_files.isEmpty())
-        emit dataChanged(index(0), index(static_cast<int>(m_files.size()) - 1), {selectedRole});
-}
-
 int CommitFileListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_files.size());
+    return parent.isValid() ? 0 : static_cast<int>(files().size());
 }
 
 QVariant CommitFileListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_files.size())
+    if (!index.isValid() || index.row() >= files().size())
         return {};
-    const CommitFileStat &file = m_files[index.row()];
+    const CommitFileStat &file = files().at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
@@ -50,7 +32,7 @@ QVariant CommitFileListModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(file);
     case selectedRole:
         // The path alone decides; a rename's old path plays no part.
-        return m_selectedPath && *m_selectedPath == file.path;
+        return selectedPath() == file.path;
     default:
         return {};
     }

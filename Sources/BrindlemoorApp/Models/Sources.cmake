@@ -6,6 +6,8 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CommitFileListModel.h
   ${CMAKE_CURRENT_LIST_DIR}/CommitTreeEntryModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitTreeEntryModel.h
+  ${CMAKE_CURRENT_LIST_DIR}/FileStatListModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileStatListModel.h
   ${CMAKE_CURRENT_LIST_DIR}/SidebarItemModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarItemModel.h
   ${CMAKE_CURRENT_LIST_DIR}/SidebarNodes.cpp

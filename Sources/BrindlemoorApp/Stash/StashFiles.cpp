@@ -9,35 +9,17 @@
 
 namespace brindlemoor {
 
-void StashFileListModel::setFiles(const QList<CommitFileStat> &files)
-{
-    if (files == m_files)
-        return;
-    beginResetModel();
-    m_files = files;
-    endResetModel();
-}
-
-void StashFileListModel::setSelectedPath(const std::optional<QString> &path)
-{
-    if (path == m_selectedPath)
-        return;
-    m_selectedPath = path;
-    if (rowCount() > 0)
-        emit dataChanged(index(0), index(rowCount() - 1), {CommitFileListModel::selectedRole});
-}
-
 std::optional<CommitFileStat> StashFileListModel::fileAt(int row) const
 {
     const int offset = hasAllFilesRow() ? 1 : 0;
-    if (row < offset || row - offset >= m_files.size())
+    if (row < offset || row - offset >= files().size())
         return std::nullopt;
-    return m_files[row - offset];
+    return files().at(row - offset);
 }
 
 int StashFileListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_files.size()) + (hasAllFilesRow() ? 1 : 0);
+    return parent.isValid() ? 0 : static_cast<int>(files().size()) + (hasAllFilesRow() ? 1 : 0);
 }
 
 QVariant StashFileListModel::data(const QModelIndex &index, int role) const
@@ -48,17 +30,17 @@ QVariant StashFileListModel::data(const QModelIndex &index, int role) const
     if (!file) {
         CommitFileStat all;
         all.status = QStringLiteral("ALL");
-        all.path = QStringLiteral("All Changed Files (") + QString::number(m_files.size()) + QLatin1Char(')');
-        all.additions = totalAdditions(m_files);
-        all.deletions = totalDeletions(m_files);
+        all.path = QStringLiteral("All Changed Files (") + QString::number(files().size()) + QLatin1Char(')');
+        all.additions = totalAdditions(files());
+        all.deletions = totalDeletions(files());
         switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
             return all.path;
-        case CommitFileListModel::fileRole:
+        case fileRole:
             return QVariant::fromValue(all);
-        case CommitFileListModel::selectedRole:
-            return !m_selectedPath.has_value();
+        case selectedRole:
+            return !selectedPath().has_value();
         case allFilesRole:
             return true;
         default:
@@ -71,10 +53,10 @@ QVariant StashFileListModel::data(const QModelIndex &index, int role) const
         return file->path;
     case Qt::AccessibleTextRole:
         return CommitFileListModel::accessibilityLabel(*file);
-    case CommitFileListModel::fileRole:
+    case fileRole:
         return QVariant::fromValue(*file);
-    case CommitFileListModel::selectedRole:
-        return m_selectedPath && *m_selectedPath == file->path;
+    case selectedRole:
+        return selectedPath() == file->path;
     case allFilesRole:
         return false;
     default:

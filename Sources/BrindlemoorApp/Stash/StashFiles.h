@@ -3,9 +3,8 @@
 // or more, then one row per file, in the rows the window's file delegate paints; beside each file a
 // button that applies only that file.
 
-#include "Git/CommitDetail.h"
+#include "Models/FileStatListModel.h"
 
-#include <QAbstractListModel>
 #include <QListView>
 #include <QStyledItemDelegate>
 
@@ -13,26 +12,20 @@
 
 namespace brindlemoor {
 
-class StashFileListModel final : public QAbstractListModel {
+class StashFileListModel final : public FileStatListModel {
     Q_OBJECT
 public:
     static constexpr int allFilesRole = Qt::UserRole + 311;
 
-    using QAbstractListModel::QAbstractListModel;
+    using FileStatListModel::FileStatListModel;
 
-    void setFiles(const QList<CommitFileStat> &files);
-    // None selects the all-files row.
-    void setSelectedPath(const std::optional<QString> &path);
-    [[nodiscard]] bool hasAllFilesRow() const { return m_files.size() >= 2; }
+    // No selected path selects the all-files row.
+    [[nodiscard]] bool hasAllFilesRow() const { return files().size() >= 2; }
     // The file of a row; none for the all-files row.
     [[nodiscard]] std::optional<CommitFileStat> fileAt(int row) const;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
-
-private:
-    QList<CommitFileStat> m_files;
-    std::optional<QString> m_selectedPath;
 };
 
 // Paints a row with `rows`, leaving room at the trailing end for the apply button of a file row.
