@@ -145,11 +145,13 @@ CommitInspectorView *HistoryScreen::inspector()
 
 bool HistoryScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    // Once the table has painted its rows, or painted a listing that has none, on the next turn: the
-    // paint reaches the screen first.
+    // Once the table has painted its rows, or painted a listing that has none, and after what that
+    // paint queued: the paint reaches the screen first, and the reads that waited for the rows go
+    // before the inspector is built, so their git runs run meanwhile.
     if (!m_inspector && watched == m_table->viewport() && event->type() == QEvent::Paint
         && (m_table->historyModel()->renderedCommitCount() > 0 || !m_state.history().isLoadingHistoryPage))
-        QTimer::singleShot(0, this, &HistoryScreen::buildInspector);
+        QMetaObject::invokeMethod(
+            this, [this] { QTimer::singleShot(0, this, &HistoryScreen::buildInspector); }, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 

@@ -4,6 +4,7 @@
 // show, a folder outside any repository, and the back stack.
 
 #include "State/StateTestSupport.h"
+#include "CommitViews/CommitInspectorView.h"
 #include "MainWindow/HistoryScreen.h"
 #include "MainWindow/HistoryTable.h"
 #include "Models/HistoryListModel.h"
@@ -28,6 +29,7 @@
 #include "TestEnvironment.h"
 #include "TestRepository.h"
 
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -35,6 +37,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSemaphore>
+#include <QSplitter>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
 
@@ -679,22 +683,27 @@ TEST_F(AppStateOpeningLogged, TheFirstCommitsReadsStartOnceTheFirstHistoryRowsAr
 }
 
 // Notes, in the window's frame that first paints history rows, whether what waits for those rows was
-// let go before that frame had ended.
+// let go before that frame had ended, and whether it was let go when the screen's inspector arrived.
 class RowsFrameProbe final : public QObject {
 public:
-    RowsFrameProbe(HistoryState &history, HistoryTable &table, QWidget &window)
-        : m_history(history), m_table(table), m_window(window)
+    RowsFrameProbe(HistoryState &history, HistoryScreen &screen, QWidget &window)
+        : m_history(history), m_table(*screen.findChild<HistoryTable *>()), m_window(window)
     {
         window.installEventFilter(this);
+        screen.split()->installEventFilter(this);
     }
     std::optional<bool> releasedBeforeFrame;
     std::optional<bool> releasedInsideFrame;
+    std::optional<bool> releasedBeforeInspector;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const std::shared_ptr<OneShotEvent> firstRows = m_history.firstRowsOfListing();
-        if (event->type() != QEvent::UpdateRequest || releasedInsideFrame || !firstRows)
+        if (event->type() == QEvent::ChildAdded && firstRows && !releasedBeforeInspector
+            && qobject_cast<CommitInspectorView *>(static_cast<QChildEvent *>(event)->child()))
+            releasedBeforeInspector = firstRows->isSet();
+        if (event->type() != QEvent::UpdateRequest || watched != &m_window || releasedInsideFrame || !firstRows)
             return QObject::eventFilter(watched, event);
         const bool before = firstRows->isSet();
         static_cast<QObject &>(m_window).event(event);
@@ -711,23 +720,31 @@ private:
     QWidget &m_window;
 };
 
-TEST_F(AppStateOpening, TheFirstRefreshStartsOnceTheFrameThatPaintedTheFirstRowsHasEnded)
+TEST_F(AppStateOpening, TheFirstRefreshStartsAfterTheFrameThatPaintedTheFirstRowsAndBeforeTheInspectorIsMade)
 {
     const auto state = harness.make();
     ASSERT_TRUE(test::waitForStartup(*state));
-    HistoryScreen screen(*state, std::make_shared<HeldConfirmer>());
-    screen.resize(900, 500);
-    screen.show();
-    auto *table = screen.findChild<HistoryTable *>();
-    ASSERT_NE(table, nullptr);
-    RowsFrameProbe probe(state->history(), *table, screen);
+    // The screen shows in a window already on the screen once the workspace does, as in the window.
+    QWidget window;
+    window.resize(900, 500);
+    auto *screen = new HistoryScreen(*state, std::make_shared<HeldConfirmer>(), &window);
+    screen->resize(window.size());
+    screen->hide();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QObject::connect(state.get(), &TrackedObject::changed, screen, [&](int key) {
+        if (key == int(StateKey::appMode) && state->appMode.get() == AppViewMode::repositoryWorkspace)
+            screen->show();
+    });
+    RowsFrameProbe probe(state->history(), *screen, window);
     ASSERT_TRUE(opened(*state, app.path()));
-    ASSERT_TRUE(eventually([&] { return probe.releasedInsideFrame.has_value(); }));
+    ASSERT_TRUE(eventually([&] { return probe.releasedInsideFrame && probe.releasedBeforeInspector; }));
 
     ASSERT_FALSE(*probe.releasedBeforeFrame) << "the rows were painted only after the wait's limit";
-    // Its git runs would take the processors the rest of the window's paint and its flush need.
+    // Its git runs would take the processors the rest of the window's paint and its flush need, and
+    // they can run while the inspector is made.
     EXPECT_FALSE(*probe.releasedInsideFrame) << "the refresh went while the frame was still being painted";
-    EXPECT_TRUE(eventually([&] { return state->history().firstRowsOfListing()->isSet(); }));
+    EXPECT_TRUE(*probe.releasedBeforeInspector) << "the refresh waited for the inspector to be made";
 }
 
 TEST_F(AppStateOpening, TheFirstRefreshWaitsAMomentForTheFirstHistoryRowsButNotForASlowLog)
