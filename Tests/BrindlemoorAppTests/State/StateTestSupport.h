@@ -72,6 +72,14 @@ public:
 
 // Processes events (deferred deletions too) until `condition` holds; false when `timeoutMs` passed first.
 [[nodiscard]] bool eventually(const std::function<bool()> &condition, int timeoutMs = 30000);
+// Any other condition goes through that one. A template, so that a file which also sees
+// Support/Eventually.h's (which polls without letting events run) fails to compile on a bare
+// eventually(condition) rather than quietly waiting without events.
+template <class Condition>
+[[nodiscard]] bool eventually(Condition condition, int timeoutMs = 30000)
+{
+    return eventually(std::function<bool()>(std::move(condition)), timeoutMs);
+}
 [[nodiscard]] bool waitForStartup(const AppState &state);
 // The keys a spy on a state object's changed signal saw, in order.
 template <class Key = StateKey>

@@ -2,7 +2,7 @@
 // out (headers, cells, a tree's shown rows) with their names, selection and expand state, and cells
 // that are showing only while their view is on the screen and focused only while it has the focus.
 
-#include "Support/Eventually.h"
+#include "State/StateTestSupport.h"
 
 #include <QAccessible>
 #include <QApplication>

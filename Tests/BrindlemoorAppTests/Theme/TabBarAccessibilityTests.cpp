@@ -1,7 +1,7 @@
 // What a screen reader finds in Qt's tab bars: each tab with its name, tip and state, the current one
 // selected and focused only while the bar has the focus, then the bar's scroll buttons.
 
-#include "Support/Eventually.h"
+#include "State/StateTestSupport.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -100,12 +100,8 @@ void RewriteFixture::stopIn(RepositoryOperationKind kind)
 
 QString gitErrorText(const std::function<void()> &body)
 {
-    try {
-        body();
-    } catch (const GitError &error) {
-        return error.errorDescription();
-    }
-    return QStringLiteral("no error");
+    const std::optional<GitError> error = thrown<GitError>(body);
+    return error ? error->errorDescription() : QStringLiteral("no error");
 }
 
 std::optional<GitError::Kind> gitErrorKind(const std::function<void()> &body)

@@ -1,6 +1,7 @@
 #include "System/RepositoryOpenRequest.h"
 
 #include "Support/TemporaryDirectory.h"
+#include "Support/Thrown.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,13 +28,10 @@ protected:
 
     static RepositoryOpenRequestError failure(const std::function<void()> &call)
     {
-        try {
-            call();
-        } catch (const RepositoryOpenRequestError &error) {
-            return error;
-        }
-        ADD_FAILURE() << "no error";
-        return RepositoryOpenRequestError::missingPath();
+        const std::optional<RepositoryOpenRequestError> error = test::thrown<RepositoryOpenRequestError>(call);
+        if (!error)
+            ADD_FAILURE() << "no error";
+        return error.value_or(RepositoryOpenRequestError::missingPath());
     }
 
     test::TemporaryDirectory m_folder{QStringLiteral("open-request")};
