@@ -34,6 +34,22 @@ QStringList pathsOf(const QList<WorkingTreeEntry> &entries)
     return paths;
 }
 
+// The rules go in as one action; no rules is done at once.
+void appendRules(AppState &state, const QString &label, const QStringList &patterns,
+                 void (RepositoryIgnore::*append)(const QStringList &), std::function<void()> done)
+{
+    if (patterns.isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
+    state.runAction(label, false,
+                    [patterns, append](GitRepositoryService &service, const CancellationToken &) {
+                        (service.ignore().*append)(patterns);
+                    },
+                    afterward(std::move(done)));
+}
+
 } // namespace
 
 QString title(const QString &verb, const QStringList &paths, const char *plural)
@@ -154,30 +170,14 @@ void moveToTrash(AppState &state, const QStringList &files, std::function<void()
 
 void addIgnoreRules(AppState &state, const QStringList &patterns, std::function<void()> done)
 {
-    if (patterns.isEmpty()) {
-        if (done)
-            done();
-        return;
-    }
-    state.runAction(QStringLiteral("Add %1 rule(s) to .gitignore").arg(patterns.size()), false,
-                    [patterns](GitRepositoryService &service, const CancellationToken &) {
-                        service.ignore().appendToGitignore(patterns);
-                    },
-                    afterward(std::move(done)));
+    appendRules(state, QStringLiteral("Add %1 rule(s) to .gitignore").arg(patterns.size()), patterns,
+                &RepositoryIgnore::appendToGitignore, std::move(done));
 }
 
 void addExcludeRules(AppState &state, const QStringList &patterns, std::function<void()> done)
 {
-    if (patterns.isEmpty()) {
-        if (done)
-            done();
-        return;
-    }
-    state.runAction(QStringLiteral("Exclude %1 rule(s) locally").arg(patterns.size()), false,
-                    [patterns](GitRepositoryService &service, const CancellationToken &) {
-                        service.ignore().appendToLocalExclude(patterns);
-                    },
-                    afterward(std::move(done)));
+    appendRules(state, QStringLiteral("Exclude %1 rule(s) locally").arg(patterns.size()), patterns,
+                &RepositoryIgnore::appendToLocalExclude, std::move(done));
 }
 
 } // namespace brindlemoor::WorkingCopyFileActions
