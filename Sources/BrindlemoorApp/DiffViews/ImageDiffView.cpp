@@ -104,6 +104,11 @@ QRectF FittedImage::fittedRect(QSizeF canvas, QSizeF available)
     return QRectF(QPointF((available.width() - size.width()) / 2, (available.height() - size.height()) / 2), size);
 }
 
+bool showsImageComparison(const QString &path, const std::optional<DiffDocument> &diff)
+{
+    return ImageDiffSupport::isImagePath(path) && diff && diff->lineCount() >= 1 && diff->files.size() <= 1;
+}
+
 QString imageByteCountText(qint64 bytes)
 {
     if (bytes < 1000)

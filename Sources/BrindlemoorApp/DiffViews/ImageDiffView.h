@@ -3,6 +3,7 @@
 // space it gets, and shown side by side, with a swipe divider or as an onion skin; the pane around it
 // waits for its host's loader and shows progress or the failure.
 
+#include "Diff/DiffDocument.h"
 #include "Diff/ImageDiff.h"
 #include "Platform/UserDefaults.h"
 
@@ -61,6 +62,10 @@ namespace FittedImage {
 
 // Byte counts as the image views show them ("1.5 KB", "3 MB").
 [[nodiscard]] QString imageByteCountText(qint64 bytes);
+
+// Whether a file's diff shows as the image comparison: an image file's diff that has lines and spans
+// that one file; any other diff shows as text.
+[[nodiscard]] bool showsImageComparison(const QString &path, const std::optional<DiffDocument> &diff);
 
 class ElidedLabel;
 class ImageComparisonCanvas;

@@ -92,8 +92,7 @@ private:
         if (m_commitOID.isEmpty() || !m_path)
             return false;
         const QString key = m_commitOID + QLatin1Char('|') + *m_path;
-        if (m_rawDiffKey == key || !ImageDiffSupport::isImagePath(*m_path) || !m_document ||
-            m_document->lineCount() == 0 || m_document->files.size() >= 2)
+        if (m_rawDiffKey == key || !showsImageComparison(*m_path, m_document))
             return false;
         m_image->show(
             key,

@@ -176,8 +176,7 @@ void DiffModeController::updateDiffModeUI()
         m_rawDiffOverrideKey.reset();
 
     const std::optional<DiffDocument> &diff = m_state.workingCopy().currentDiff.get();
-    const bool isImage = entry && ImageDiffSupport::isImagePath(entry->path) && diff && diff->lineCount() >= 1 &&
-                         diff->files.size() <= 1;
+    const bool isImage = entry && showsImageComparison(entry->path, diff);
     const bool showsImage = isImage && !m_rawDiffOverrideKey;
     // An image's raw diff is git's binary notice: one text, shown unified, with the way back beside it.
     const bool showsRawImage = isImage && m_rawDiffOverrideKey;
