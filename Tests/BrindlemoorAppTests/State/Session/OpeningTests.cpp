@@ -597,22 +597,37 @@ TEST_F(AppStateOpening, TheLaunchListsWhatAStateMadeWithTheSameDefaultsWouldList
     EXPECT_TRUE(stored.allRefs && stored.firstParentOnly && !stored.sortByDate);
 }
 
-// Notes when a history table first paints rows.
+// The state's history screen, shown, noting when its table first paints rows; given `holdMs`, it
+// holds that first paint so long before it ends, as a slow frame would.
 class RowsPaintProbe final : public QObject {
 public:
-    explicit RowsPaintProbe(HistoryTable &table) : m_table(table) { table.viewport()->installEventFilter(this); }
+    explicit RowsPaintProbe(AppState &state, unsigned long holdMs = 0)
+        : m_screen(state, std::make_shared<HeldConfirmer>()), m_holdMs(holdMs)
+    {
+        m_screen.resize(900, 500);
+        m_screen.show();
+        m_table = m_screen.findChild<HistoryTable *>();
+        if (m_table)
+            m_table->viewport()->installEventFilter(this);
+    }
+    [[nodiscard]] HistoryTable *table() const { return m_table; }
     std::optional<qint64> painted;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && !painted && m_table.historyModel()->renderedCommitCount() > 0)
+        if (event->type() == QEvent::Paint && !painted && m_table->historyModel()->renderedCommitCount() > 0) {
+            if (m_holdMs > 0)
+                QThread::msleep(m_holdMs);
             painted = QDateTime::currentMSecsSinceEpoch();
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    HistoryTable &m_table;
+    HistoryScreen m_screen;
+    HistoryTable *m_table = nullptr;
+    unsigned long m_holdMs;
 };
 
 TEST_F(AppStateOpeningLogged, TheFirstRefreshReadsStartOnceTheWindowHasPaintedTheFirstHistoryRows)
@@ -620,12 +635,8 @@ TEST_F(AppStateOpeningLogged, TheFirstRefreshReadsStartOnceTheWindowHasPaintedTh
     test::TemporaryDirectory folder(QStringLiteral("git"));
     const auto state = loggedState(folder);
     ASSERT_TRUE(state);
-    HistoryScreen screen(*state, std::make_shared<HeldConfirmer>());
-    screen.resize(900, 500);
-    screen.show();
-    auto *table = screen.findChild<HistoryTable *>();
-    ASSERT_NE(table, nullptr);
-    RowsPaintProbe probe(*table);
+    RowsPaintProbe probe(*state);
+    ASSERT_NE(probe.table(), nullptr);
     // As a window building its workspace holds the GUI thread between the rows' read and their paint.
     QObject::connect(state.get(), &TrackedObject::changed, state.get(), [&](int key) {
         if (key == int(StateKey::appMode) && state->appMode.get() == AppViewMode::repositoryWorkspace)
@@ -639,37 +650,13 @@ TEST_F(AppStateOpeningLogged, TheFirstRefreshReadsStartOnceTheWindowHasPaintedTh
     EXPECT_GE(status->start, *probe.painted) << "the refresh's reads ran beside the first rows' delivery";
 }
 
-// Holds the table's first paint of rows a moment, as a slow frame would, and notes when it ended.
-class SlowRowsPaint final : public QObject {
-public:
-    explicit SlowRowsPaint(HistoryTable &table) : m_table(table) { table.viewport()->installEventFilter(this); }
-    std::optional<qint64> painted;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && !painted && m_table.historyModel()->renderedCommitCount() > 0) {
-            QThread::msleep(40);
-            painted = QDateTime::currentMSecsSinceEpoch();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    HistoryTable &m_table;
-};
-
 TEST_F(AppStateOpeningLogged, TheFirstCommitsReadsStartOnceTheFirstHistoryRowsArePainted)
 {
     test::TemporaryDirectory folder(QStringLiteral("git"));
     const auto state = loggedState(folder);
     ASSERT_TRUE(state);
-    HistoryScreen screen(*state, std::make_shared<HeldConfirmer>());
-    screen.resize(900, 500);
-    screen.show();
-    auto *table = screen.findChild<HistoryTable *>();
-    ASSERT_NE(table, nullptr);
-    SlowRowsPaint probe(*table);
+    RowsPaintProbe probe(*state, 40);
+    ASSERT_NE(probe.table(), nullptr);
     ASSERT_TRUE(opened(*state, app.path()));
     ASSERT_TRUE(eventually([&] { return probe.painted.has_value() && state->history().selectedCommitDetail->has_value(); }));
 
