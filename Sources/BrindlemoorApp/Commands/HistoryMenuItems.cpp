@@ -3,17 +3,13 @@
 #include "State/AppState.h"
 #include "State/WindowActions.h"
 #include "State/Session/SessionState.h"
+#include "Theme/MenuText.h"
 
 #include "History/PackedCommit.h"
 
 namespace brindlemoor {
 
 namespace {
-
-QString inQuotes(const QString &text)
-{
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
 
 HistoryMenuEntry historyEntry(CommandId command, QString title, QString payload, bool enabled = true)
 {
@@ -53,7 +49,7 @@ QList<HistoryMenuEntry> historyMenuEntries(const CommitRecord &commit, const App
     const bool hasStaged = status && !status->stagedEntries().isEmpty();
     const QString branch = status && status->branchName ? *status->branchName : QStringLiteral("HEAD");
     const QString &oid = commit.oid;
-    const QString shown = inQuotes(commit.shortOID);
+    const QString shown = quotedName(commit.shortOID);
     const HistoryMenuEntry separator;
 
     return {
@@ -77,7 +73,7 @@ QList<HistoryMenuEntry> historyMenuEntries(const CommitRecord &commit, const App
         historyEntry(Command::createBranchAt, QStringLiteral("Create New Branch from ") + shown + QStringLiteral("…"), oid),
         historyEntry(Command::createTagAt, QStringLiteral("Create New Tag from ") + shown + QStringLiteral("…"), oid),
         separator,
-        historySubmenu(QStringLiteral("Reset ") + inQuotes(branch) + QStringLiteral(" to ") + shown),
+        historySubmenu(QStringLiteral("Reset ") + quotedName(branch) + QStringLiteral(" to ") + shown),
         // A reset in the middle of a merge, rebase or pick would leave the operation's state behind.
         historyResetEntry(Command::resetSoft, QStringLiteral("Soft (Keep Changes Staged)"), oid, resetAllowed),
         historyResetEntry(Command::resetMixed, QStringLiteral("Mixed (Keep Changes Unstaged)"), oid, resetAllowed),

@@ -3,15 +3,11 @@
 #include "Models/SidebarNodes.h"
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
+#include "Theme/MenuText.h"
 
 namespace brindlemoor {
 
 namespace {
-
-QString sidebarQuoted(const QString &text)
-{
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
 
 SidebarMenuEntry entry(CommandId command, QString title, QString first = {}, QString second = {}, QString third = {})
 {
@@ -76,7 +72,7 @@ QList<SidebarMenuEntry> remoteFolderEntries(const QString &path, const AppState 
 {
     for (const RemoteInfo &remote : state.session().remotes.get()) {
         if (remote.name == path)
-            return {entry(CommandId::fetchRemote, QStringLiteral("Fetch ") + sidebarQuoted(remote.name), remote.name),
+            return {entry(CommandId::fetchRemote, QStringLiteral("Fetch ") + quotedName(remote.name), remote.name),
                     entry(CommandId::copyText, QStringLiteral("Copy Remote URL"), urlWithoutUserInfo(remote.fetchURL))};
     }
     return {};
@@ -95,18 +91,18 @@ QList<SidebarMenuEntry> tagEntries(const TagInfo &tag, const AppState &state)
     const QString &name = tag.name;
     const QString ref = tagRefName(tag);
     QList<SidebarMenuEntry> entries{entry(CommandId::checkoutDetached,
-                                          QStringLiteral("Checkout Tag ") + sidebarQuoted(name) + QStringLiteral(" (Detached HEAD)"),
+                                          QStringLiteral("Checkout Tag ") + quotedName(name) + QStringLiteral(" (Detached HEAD)"),
                                           ref)};
     if (const std::optional<QString> remote = preferredRemote(state))
-        entries.append(entry(CommandId::pushTag, QStringLiteral("Push Tag ") + sidebarQuoted(name) + QStringLiteral(" to ") +
-                                                   sidebarQuoted(*remote),
+        entries.append(entry(CommandId::pushTag, QStringLiteral("Push Tag ") + quotedName(name) + QStringLiteral(" to ") +
+                                                   quotedName(*remote),
                              name, *remote));
     entries += {
         sidebarSeparator(),
-        entry(CommandId::createBranchAt, QStringLiteral("Create New Branch from ") + sidebarQuoted(name) + QStringLiteral("…"), ref),
-        entry(CommandId::exportArchive, QStringLiteral("Export Files from ") + sidebarQuoted(name) + QStringLiteral("…"), ref),
+        entry(CommandId::createBranchAt, QStringLiteral("Create New Branch from ") + quotedName(name) + QStringLiteral("…"), ref),
+        entry(CommandId::exportArchive, QStringLiteral("Export Files from ") + quotedName(name) + QStringLiteral("…"), ref),
         sidebarSeparator(),
-        entry(CommandId::deleteTag, QStringLiteral("Delete Tag ") + sidebarQuoted(name) + QStringLiteral("…"), name),
+        entry(CommandId::deleteTag, QStringLiteral("Delete Tag ") + quotedName(name) + QStringLiteral("…"), name),
         sidebarSeparator(),
     };
     entries += compareMenuEntries(name, compareText(ref, state), false);
@@ -147,17 +143,17 @@ QList<SidebarMenuEntry> refTail(const BranchInfo &info, const AppState &state)
 QList<SidebarMenuEntry> integrateEntries(const BranchInfo &info)
 {
     const QString &name = info.name;
-    return {entry(CommandId::mergeIntoHead, QStringLiteral("Merge ") + sidebarQuoted(name) + QStringLiteral(" into HEAD"),
+    return {entry(CommandId::mergeIntoHead, QStringLiteral("Merge ") + quotedName(name) + QStringLiteral(" into HEAD"),
                   info.fullRefName),
-            entry(CommandId::rebaseOnto, QStringLiteral("Rebase HEAD onto ") + sidebarQuoted(name), info.fullRefName)};
+            entry(CommandId::rebaseOnto, QStringLiteral("Rebase HEAD onto ") + quotedName(name), info.fullRefName)};
 }
 
 QList<SidebarMenuEntry> createFromEntries(const BranchInfo &info)
 {
     const QString &name = info.name;
-    return {entry(CommandId::createBranchAt, QStringLiteral("Create New Branch from ") + sidebarQuoted(name) + QStringLiteral("…"),
+    return {entry(CommandId::createBranchAt, QStringLiteral("Create New Branch from ") + quotedName(name) + QStringLiteral("…"),
                   info.fullRefName),
-            entry(CommandId::createTagAt, QStringLiteral("Create New Tag from ") + sidebarQuoted(name) + QStringLiteral("…"),
+            entry(CommandId::createTagAt, QStringLiteral("Create New Tag from ") + quotedName(name) + QStringLiteral("…"),
                   info.fullRefName)};
 }
 
@@ -168,14 +164,14 @@ QList<SidebarMenuEntry> remoteBranchEntries(const BranchInfo &info, const AppSta
     const QString remote = parts.isEmpty() ? preferredRemote(state).value_or(QStringLiteral("origin")) : parts[0];
     const QString local = parts.size() == 2 ? parts[1] : name;
     QList<SidebarMenuEntry> entries{
-        entry(CommandId::checkoutAndTrack, QStringLiteral("Checkout & Track ") + sidebarQuoted(local), info.fullRefName, local),
+        entry(CommandId::checkoutAndTrack, QStringLiteral("Checkout & Track ") + quotedName(local), info.fullRefName, local),
         sidebarSeparator(),
     };
     entries += integrateEntries(info);
     entries += {
         sidebarSeparator(),
-        entry(CommandId::fetchRemote, QStringLiteral("Fetch ") + sidebarQuoted(remote), remote),
-        entry(CommandId::deleteRemoteBranch, QStringLiteral("Delete Remote Branch ") + sidebarQuoted(name) + QStringLiteral("…"),
+        entry(CommandId::fetchRemote, QStringLiteral("Fetch ") + quotedName(remote), remote),
+        entry(CommandId::deleteRemoteBranch, QStringLiteral("Delete Remote Branch ") + quotedName(name) + QStringLiteral("…"),
               remote, local),
         sidebarSeparator(),
     };
@@ -188,26 +184,26 @@ QList<SidebarMenuEntry> localBranchEntries(const BranchInfo &info, const AppStat
     const QString &name = info.name;
     const std::optional<QString> preferred = preferredRemote(state);
     QList<SidebarMenuEntry> entries{
-        flagged(entry(CommandId::setBranchPinned, (info.isPinned ? QStringLiteral("Unpin ") : QStringLiteral("Pin ")) + sidebarQuoted(name),
+        flagged(entry(CommandId::setBranchPinned, (info.isPinned ? QStringLiteral("Unpin ") : QStringLiteral("Pin ")) + quotedName(name),
                       name),
                 !info.isPinned),
         sidebarSeparator(),
     };
     const auto publish = [&] {
-        return entry(CommandId::publishBranch, QStringLiteral("Publish ") + sidebarQuoted(name) + QStringLiteral(" to ") +
-                                                 sidebarQuoted(*preferred) + QStringLiteral("…"),
+        return entry(CommandId::publishBranch, QStringLiteral("Publish ") + quotedName(name) + QStringLiteral(" to ") +
+                                                 quotedName(*preferred) + QStringLiteral("…"),
                      name, *preferred);
     };
     const bool hasUpstream = info.upstreamName.has_value();
     if (!info.isCurrent) {
-        entries.append(entry(CommandId::switchToBranch, QStringLiteral("Checkout ") + sidebarQuoted(name), name));
+        entries.append(entry(CommandId::switchToBranch, QStringLiteral("Checkout ") + quotedName(name), name));
         if (hasUpstream) {
             const QString &upstream = *info.upstreamName;
             const QStringList parts = splitRemoteRef(upstream, remoteNames(state));
             const QString remote = parts.isEmpty() ? preferred.value_or(QStringLiteral("origin")) : parts[0];
             const QString remoteBranch = parts.size() == 2 ? parts[1] : name;
-            entries.append(entry(CommandId::pushBranchTo, QStringLiteral("Push ") + sidebarQuoted(name) + QStringLiteral(" to ") +
-                                                          sidebarQuoted(upstream) + QStringLiteral("…"),
+            entries.append(entry(CommandId::pushBranchTo, QStringLiteral("Push ") + quotedName(name) + QStringLiteral(" to ") +
+                                                          quotedName(upstream) + QStringLiteral("…"),
                                  name, remote, remoteBranch));
         } else if (preferred) {
             entries.append(publish());
@@ -217,7 +213,7 @@ QList<SidebarMenuEntry> localBranchEntries(const BranchInfo &info, const AppStat
         entries.append(sidebarSeparator());
         entries.append(flagged(entry(CommandId::setBranchArchived,
                                      (info.isArchived ? QStringLiteral("Unarchive ") : QStringLiteral("Archive ")) +
-                                         sidebarQuoted(name),
+                                         quotedName(name),
                                      name),
                                !info.isArchived));
     } else {
@@ -232,8 +228,8 @@ QList<SidebarMenuEntry> localBranchEntries(const BranchInfo &info, const AppStat
             entries += {publish(), sidebarSeparator()};
     }
     entries += {
-        entry(CommandId::renameBranch, QStringLiteral("Rename ") + sidebarQuoted(name) + QStringLiteral("…"), name),
-        enabledIf(flagged(entry(CommandId::deleteBranch, QStringLiteral("Delete ") + sidebarQuoted(name) + QStringLiteral("…"), name),
+        entry(CommandId::renameBranch, QStringLiteral("Rename ") + quotedName(name) + QStringLiteral("…"), name),
+        enabledIf(flagged(entry(CommandId::deleteBranch, QStringLiteral("Delete ") + quotedName(name) + QStringLiteral("…"), name),
                           !info.isMerged),
                   !info.isCurrent),
         sidebarSeparator(),
@@ -241,7 +237,7 @@ QList<SidebarMenuEntry> localBranchEntries(const BranchInfo &info, const AppStat
     entries += createFromEntries(info);
     entries += {
         sidebarSeparator(),
-        entry(CommandId::exportArchive, QStringLiteral("Export Files from ") + sidebarQuoted(name) + QStringLiteral("…"),
+        entry(CommandId::exportArchive, QStringLiteral("Export Files from ") + quotedName(name) + QStringLiteral("…"),
               info.fullRefName),
     };
     return entries + refTail(info, state);
@@ -295,7 +291,7 @@ QList<SidebarMenuEntry> compareMenuEntries(const QString &name, const QString &r
 {
     QList<SidebarMenuEntry> entries;
     if (!isHEAD)
-        entries.append(entry(CommandId::compareWithHEAD, QStringLiteral("Compare ") + sidebarQuoted(name) + QStringLiteral(" with HEAD…"), ref));
+        entries.append(entry(CommandId::compareWithHEAD, QStringLiteral("Compare ") + quotedName(name) + QStringLiteral(" with HEAD…"), ref));
     entries.append(entry(CommandId::compareRef, QStringLiteral("Compare Refs…"), ref));
     return entries;
 }

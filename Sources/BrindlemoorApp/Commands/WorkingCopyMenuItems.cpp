@@ -3,6 +3,7 @@
 #include "State/AppState.h"
 #include "State/Operations/OperationsState.h"
 #include "State/Session/SessionState.h"
+#include "Theme/MenuText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,11 +15,6 @@ namespace brindlemoor {
 namespace {
 
 using Command = CommandId;
-
-QString quoted(const QString &text)
-{
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
 
 QString lastComponent(const QString &path)
 {
@@ -125,7 +121,7 @@ QList<WorkingCopyMenuEntry> ruleSubmenu(Command command, const QString &verb, co
     QList<WorkingCopyMenuEntry> entries;
     if (targetCount == 1) {
         const QString &path = untracked.first().path;
-        entries.append(withPaths(command, verb + QLatin1Char(' ') + quoted(path), patterns));
+        entries.append(withPaths(command, verb + QLatin1Char(' ') + quotedName(path), patterns));
         const QString extension = extensionOf(path);
         if (!extension.isEmpty())
             entries.append(withPaths(command, verb + QStringLiteral(" All *.") + extension + QStringLiteral(" Files"),
@@ -220,7 +216,7 @@ QList<WorkingCopyMenuEntry> workingCopyMenuEntries(const WorkingCopyMenuInputs &
         }
     }
     const qsizetype k = files.size();
-    const QString label = n == 1 ? quoted(lastComponent(targets.first().path)) : QString::number(n) + QStringLiteral(" Items");
+    const QString label = n == 1 ? quotedName(lastComponent(targets.first().path)) : QString::number(n) + QStringLiteral(" Items");
     const QString count = QString::number(n);
 
     QList<WorkingCopyMenuEntry> entries;

@@ -22,15 +22,6 @@ namespace brindlemoor {
 
 namespace ParentBranchSync {
 
-namespace {
-
-QString quoted(const QString &text)
-{
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-} // namespace
-
 std::optional<ParentBranchSyncInfo> activeInfo(const std::optional<ParentBranchSyncInfo> &sync,
                                                const std::optional<QString> &dismissedBranch)
 {
@@ -52,25 +43,25 @@ QString message(const ParentBranchSyncInfo &info)
                           "merge conflicts.")
         .arg(info.behindCount)
         .arg(info.behindCount == 1 ? QString() : QStringLiteral("s"))
-        .arg(quoted(info.parentBranch));
+        .arg(quotedName(info.parentBranch));
 }
 
 QString forecast(const ParentBranchSyncInfo &info)
 {
     if (!info.hasConflicts)
-        return QStringLiteral("Update available from ") + quoted(info.parentBranch);
+        return QStringLiteral("Update available from ") + quotedName(info.parentBranch);
     return *info.hasConflicts ? QStringLiteral("Potential merge conflicts detected")
                               : QStringLiteral("No conflicts, update now!");
 }
 
 QString mergeTitle(const ParentBranchSyncInfo &info)
 {
-    return QStringLiteral("Merge ") + quoted(info.parentBranch) + QStringLiteral(" into ") + quoted(info.currentBranch);
+    return QStringLiteral("Merge ") + quotedName(info.parentBranch) + QStringLiteral(" into ") + quotedName(info.currentBranch);
 }
 
 QString rebaseTitle(const ParentBranchSyncInfo &info)
 {
-    return QStringLiteral("Rebase ") + quoted(info.currentBranch) + QStringLiteral(" onto ") + quoted(info.parentBranch);
+    return QStringLiteral("Rebase ") + quotedName(info.currentBranch) + QStringLiteral(" onto ") + quotedName(info.parentBranch);
 }
 
 } // namespace ParentBranchSync

@@ -8,4 +8,9 @@ QString menuTitle(const QString &text)
     return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+QString quotedName(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
 } // namespace brindlemoor

@@ -8,5 +8,7 @@ namespace brindlemoor {
 
 // The text with every "&" doubled, shown as it stands.
 [[nodiscard]] QString menuTitle(const QString &text);
+// The text in straight double quotes, as titles name a branch, a remote, a file or a commit.
+[[nodiscard]] QString quotedName(const QString &text);
 
 } // namespace brindlemoor
