@@ -206,6 +206,8 @@ public:
                            std::function<void(const ActionOutcome &)> done = {});
     // A reader for any thread that shows each line in the activity, after `title`.
     [[nodiscard]] ProgressReader activityProgress(const QUuid &activity, const QString &title);
+    // An action's end for a caller that needs only to know it ended.
+    [[nodiscard]] static std::function<void(const ActionOutcome &)> whenEnded(std::function<void()> done);
 
     // --- Navigation (AppStateNavigation.cpp). `done` runs when the step has ended. ---
     [[nodiscard]] bool canGoBack() const;
@@ -239,8 +241,6 @@ private:
     void runReportingActionPath(const QString &title, bool reloadHistoryAfter, ReportingActionBody body,
                                 std::function<QString(const RepositoryOperationState &)> stoppedText,
                                 std::function<void(const ActionOutcome &)> done);
-    // An action's end for a caller that needs only to know it ended.
-    [[nodiscard]] static std::function<void(const ActionOutcome &)> whenEnded(std::function<void()> done);
     // Makes the rewrite topics of the service open now; called on the worker, as it touches files.
     [[nodiscard]] std::function<HistoryRewriteService()> rewriteServiceFactory() const;
 

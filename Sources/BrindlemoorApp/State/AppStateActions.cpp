@@ -9,6 +9,7 @@
 #include "Repository/GitRepositoryService.h"
 #include "Rewrite/HistoryRewriteService.h"
 #include "Support/EngineCall.h"
+#include "Support/LoadSteps.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -130,8 +131,7 @@ void AppState::runReportingActionPath(const QString &title, bool reloadHistoryAf
 std::function<void(const ActionOutcome &)> AppState::whenEnded(std::function<void()> done)
 {
     return [done = std::move(done)](const ActionOutcome &) {
-        if (done)
-            done();
+        LoadSteps::finish(done);
     };
 }
 

@@ -7,6 +7,7 @@
 #include "State/Accounts/AccountsState.h"
 #include "State/Home/HomeState.h"
 #include "State/Session/SessionState.h"
+#include "Support/LoadSteps.h"
 
 namespace brindlemoor {
 
@@ -30,8 +31,7 @@ void AppState::goBack(std::function<void()> done)
     if (navBackStack->isEmpty()) {
         if (appMode.get() == AppViewMode::repositoryWorkspace)
             showRepositoriesHome();
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     QString target;
@@ -41,8 +41,7 @@ void AppState::goBack(std::function<void()> done)
     // the screen the hub was opened from, rather than opening it anew on its history.
     if (root && appMode.get() == AppViewMode::servicesHub && SessionState::isSameFolder(target, *root)) {
         appMode = AppViewMode::repositoryWorkspace;
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     if (root && appMode.get() == AppViewMode::repositoryWorkspace)
@@ -53,8 +52,7 @@ void AppState::goBack(std::function<void()> done)
 void AppState::goForward(std::function<void()> done)
 {
     if (navForwardStack->isEmpty()) {
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     QString target;
@@ -67,8 +65,7 @@ void AppState::goForward(std::function<void()> done)
 void AppState::showRepositoriesHome(std::function<void()> done)
 {
     if (appMode.get() == AppViewMode::repositoriesHome) {
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     if (const std::optional<QString> root = session().currentWorktreeRoot();
@@ -92,8 +89,7 @@ void AppState::showServicesHub(std::function<void()> done)
         accounts().loadServiceAccount(*account, std::move(done));
         return;
     }
-    if (done)
-        done();
+    LoadSteps::finish(done);
 }
 
 } // namespace brindlemoor

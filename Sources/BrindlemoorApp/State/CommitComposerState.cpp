@@ -6,6 +6,7 @@
 #include "State/SafetyConfirmations.h"
 
 #include "Repository/GitRepositoryService.h"
+#include "Support/LoadSteps.h"
 
 #include <QPointer>
 
@@ -201,13 +202,11 @@ void CommitComposerState::generateAIMessage(const std::function<void()> &showSet
     if (!m_state.preferences->enableAIAgent) {
         if (showSettings)
             showSettings();
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     if (isGeneratingAI) {
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     isGeneratingAI = true;
@@ -223,8 +222,7 @@ void CommitComposerState::generateAIMessage(const std::function<void()> &showSet
             }
             self->isGeneratingAI = false;
         }
-        if (done)
-            done();
+        LoadSteps::finish(done);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "Support/EngineCall.h"
 
 #include "Repository/GitRepositoryService.h"
+#include "Support/LoadSteps.h"
 
 #include <QPointer>
 
@@ -109,8 +110,7 @@ void optimizeRepository(AppState &state, std::function<void()> done)
 {
     const std::shared_ptr<GitRepositoryService> service = state.session().activeService.get();
     if (!service) {
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     const QPointer<AppState> window(&state);
@@ -126,8 +126,7 @@ void optimizeRepository(AppState &state, std::function<void()> done)
                     window->statusMessage = QStringLiteral("Optimize Repository failed");
                 }
             }
-            if (done)
-                done();
+            LoadSteps::finish(done);
         });
 }
 

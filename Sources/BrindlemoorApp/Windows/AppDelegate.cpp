@@ -8,6 +8,7 @@
 #include "State/Session/LaunchHistoryPage.h"
 #include "Support/Confirmer.h"
 #include "Support/EngineCall.h"
+#include "Support/LoadSteps.h"
 #include "Windows/ActiveWindowActionProxy.h"
 #include "Windows/BrindlemoorCLIInstaller.h"
 #include "Windows/MainMenu.h"
@@ -247,8 +248,7 @@ void BrindlemoorAppDelegate::handleOpenRequests(const QList<QUrl> &urls, std::fu
 void BrindlemoorAppDelegate::openInOrder(QList<OpenRequest> requests, std::function<void()> done)
 {
     if (requests.isEmpty()) {
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     const OpenRequest next = requests.takeFirst();

@@ -9,6 +9,7 @@
 #include "State/Submodules/SubmodulesState.h"
 #include "Support/Confirmer.h"
 #include "Support/EngineCall.h"
+#include "Support/LoadSteps.h"
 #include "Support/OpeningTrace.h"
 #include "Windows/RepositoryWindow.h"
 
@@ -336,8 +337,7 @@ std::optional<QString> WindowManager::openRootOf(const MainWindowController *con
 void WindowManager::openRepository(const QString &folder, std::function<void()> done)
 {
     auto finish = [done] {
-        if (done)
-            done();
+        LoadSteps::finish(done);
     };
     if (m_openedAhead && m_openedAhead->folder == folder) {
         takeOverOpenedAhead(folder, finish);

@@ -6,6 +6,7 @@
 #include "Credentials/KeychainHelper.h"
 #include "Credentials/ServiceAccountAPI.h"
 #include "State/AppState.h"
+#include "Support/LoadSteps.h"
 
 #include <algorithm>
 
@@ -37,8 +38,7 @@ void AccountsState::loadServiceAccount(const QUuid &id, std::function<void()> do
     const auto found = std::find_if(serviceAccounts->cbegin(), serviceAccounts->cend(),
                                     [&](const ServiceAccount &account) { return account.id == id; });
     if (found == serviceAccounts->cend()) {
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     refreshServiceAccount(*found, std::move(done));
@@ -76,8 +76,7 @@ void AccountsState::refreshServiceAccount(const ServiceAccount &account, std::fu
                     }
                 }
             }
-            if (done)
-                done();
+            LoadSteps::finish(done);
         },
         EngineCallOptions::cancelledBy(slot.token()));
 }
@@ -146,8 +145,7 @@ void AccountsState::deleteServiceAccount(const QUuid &id, std::function<void()> 
                                                               : std::optional<QUuid>(serviceAccounts->first().id);
     m_persistence.save(serviceAccounts);
     if (!key) {
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     // The token must not stay behind unnoticed: a keyring that refuses is reported.
@@ -158,8 +156,7 @@ void AccountsState::deleteServiceAccount(const QUuid &id, std::function<void()> 
                 m_app.lastError = QStringLiteral("The account's token could not be removed from the keyring: ")
                     + *outcome.error;
             }
-            if (done)
-                done();
+            LoadSteps::finish(done);
         });
 }
 

@@ -19,6 +19,7 @@
 #include "Support/EngineCall.h"
 
 #include "RecentAutomaticAnswers.h"
+#include "Support/LoadSteps.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -128,8 +129,7 @@ void HomeState::addLocalRepository(const QString &folder, const std::optional<QS
                                    std::function<void()> done)
 {
     const auto finish = [done] {
-        if (done)
-            done();
+        LoadSteps::finish(done);
     };
     const std::optional<QString> bookmarkFolder = folderId ? folderId : selectedFolderFilterId.get();
     const QString folderName = QFileInfo(standardizedPath(folder)).fileName();
@@ -200,8 +200,7 @@ void HomeState::createNewRepository(const QString &folder, const QString &defaul
             if (!outcome.value) {
                 if (outcome.error)
                     m_app.lastError = outcome.error;
-                if (done)
-                    done();
+                LoadSteps::finish(done);
                 return;
             }
             addLocalRepository(*outcome.value, folderId, true, done);
@@ -220,8 +219,7 @@ void HomeState::cloneRepositoryInto(const QString &remoteURL, const QString &des
     if (const std::optional<QString> problem = RepositoryFolders::folderNameProblem(QFileInfo(destination).fileName())) {
         m_app.lastError = *problem;
         m_app.statusMessage = QStringLiteral("Clone failed");
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     const QUuid activity = m_app.beginActivity(QStringLiteral("Cloning repository…"), std::nullopt, 0);
@@ -245,8 +243,7 @@ void HomeState::cloneRepositoryInto(const QString &remoteURL, const QString &des
                 if (outcome.error)
                     m_app.lastError = outcome.error;
                 m_app.statusMessage = QStringLiteral("Clone failed");
-                if (done)
-                    done();
+                LoadSteps::finish(done);
                 return;
             }
             m_app.endActivity(activity, QStringLiteral("Cloned ") + QFileInfo(*outcome.value).fileName());

@@ -12,6 +12,7 @@
 #include "Store/BrindlemoorStore.h"
 #include "Support/Clock.h"
 #include "Support/EngineCall.h"
+#include "Support/LoadSteps.h"
 
 #include <QUuid>
 
@@ -244,8 +245,7 @@ void HomeState::reindexLocalRepositories(std::function<void()> done)
                 publishDiskIndex(*outcome.value);
             }
             m_app.endActivity(activity, std::nullopt);
-            if (done)
-                done();
+            LoadSteps::finish(done);
         },
         EngineCallOptions::cancelledBy(task.token()));
 }

@@ -9,6 +9,7 @@
 #include "Support/EngineCall.h"
 
 #include "Repository/GitRepositoryService.h"
+#include "Support/LoadSteps.h"
 #include "System/OutsideToolLaunch.h"
 
 #include <QDBusConnection>
@@ -76,8 +77,7 @@ void IntegrationsState::openInExternalDiffTool(const QString &relativePath, std:
 {
     const std::shared_ptr<GitRepositoryService> service = m_app.session().activeService.get();
     if (!service) {
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     const GitEnvironment environment = toolEnvironment();
@@ -86,8 +86,7 @@ void IntegrationsState::openInExternalDiffTool(const QString &relativePath, std:
     if (choice.direct) {
         // Not waited for, and a failure to start is nobody's concern.
         (void)startDetached(*choice.direct, environment);
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     EngineCall::start(
@@ -96,8 +95,7 @@ void IntegrationsState::openInExternalDiffTool(const QString &relativePath, std:
             return service->reads().openInDiffTool(relativePath, tool, token);
         },
         [done = std::move(done)](const EngineOutcome<GitCommandResult> &) {
-            if (done)
-                done();
+            LoadSteps::finish(done);
         });
 }
 

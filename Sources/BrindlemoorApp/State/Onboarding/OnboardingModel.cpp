@@ -8,6 +8,7 @@
 
 #include "Git/GitRunner.h"
 #include "Platform/BrindlemoorLog.h"
+#include "Support/LoadSteps.h"
 #include "System/GlobalGitConfig.h"
 
 #include <pwd.h>
@@ -22,12 +23,6 @@ struct RefreshResult {
     QStringList candidates;
     std::optional<GlobalGitConfigSnapshot> config;
 };
-
-void finish(const std::function<void()> &done)
-{
-    if (done)
-        done();
-}
 
 } // namespace
 
@@ -63,7 +58,7 @@ void OnboardingModel::refresh(std::function<void()> done)
     isChecking = true;
     const std::shared_ptr<GitRunner> runner = m_state.runner();
     EngineCallOptions options = EngineCallOptions::currentWhile([this, ticket] { return m_refreshGeneration == ticket; });
-    options.whenDropped = [done] { finish(done); };
+    options.whenDropped = [done] { LoadSteps::finish(done); };
     EngineCall::start(
         this,
         [runner](const CancellationToken &) {
@@ -79,7 +74,7 @@ void OnboardingModel::refresh(std::function<void()> done)
         [this, done](EngineOutcome<RefreshResult> outcome) {
             if (!outcome.value) {
                 isChecking = false;
-                finish(done);
+                LoadSteps::finish(done);
                 return;
             }
             RefreshResult &result = *outcome.value;
@@ -105,7 +100,7 @@ void OnboardingModel::refresh(std::function<void()> done)
                  LogValue::publicValue(rawValue(result.status.kind)),
                  LogValue::publicValue(identityComplete ? QStringLiteral("1") : QStringLiteral("0"))});
             isChecking = false;
-            finish(done);
+            LoadSteps::finish(done);
         },
         std::move(options));
 }
@@ -123,14 +118,14 @@ void OnboardingModel::useGit(const QString &path, std::function<void()> done)
             else
                 emit self->announcementRequested(QStringLiteral("Git is ready"));
         }
-        finish(done);
+        LoadSteps::finish(done);
     });
 }
 
 void OnboardingModel::saveIdentity(std::function<void()> done)
 {
     if (!canSaveIdentity()) {
-        finish(done);
+        LoadSteps::finish(done);
         return;
     }
     isSavingIdentity = true;
@@ -153,7 +148,7 @@ void OnboardingModel::saveIdentity(std::function<void()> done)
                 emit announcementRequested(QStringLiteral("Could not save identity: ") + description);
             }
             isSavingIdentity = false;
-            finish(done);
+            LoadSteps::finish(done);
         });
 }
 

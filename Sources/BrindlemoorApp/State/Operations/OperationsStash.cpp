@@ -10,6 +10,7 @@
 
 #include "Repository/GitRepositoryService.h"
 #include "Repository/RepositoryRelativePath.h"
+#include "Support/LoadSteps.h"
 
 #include <algorithm>
 
@@ -36,8 +37,7 @@ void OperationsState::stashHunksOfCurrentDiff(const QList<qint64> &hunkIndices, 
     if (!diff || !m_app.workingCopy().currentDiffAllowsPatching) {
         m_app.lastError = QStringLiteral("Chunks can only be stashed from an exact diff (whitespace changes shown, not "
                                    "truncated).");
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     // Both are taken now: the stash works on the diff the user chose from, whatever shows later.
@@ -65,8 +65,7 @@ void OperationsState::stashPathsUndoable(const QStringList &paths, const std::op
                                          std::function<void()> done)
 {
     if (paths.isEmpty()) {
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     const QString subject = paths.size() == 1 ? RepositoryRelativePath::fileName(paths.first())
@@ -80,8 +79,7 @@ void OperationsState::stashPathsUndoable(const QStringList &paths, const std::op
             if (outcome.succeeded()) {
                 m_app.statusMessage = undoable(QStringLiteral("Stashed ") + subject);
             }
-            if (done)
-                done();
+            LoadSteps::finish(done);
         });
 }
 
@@ -104,8 +102,7 @@ void OperationsState::applyStashFile(const StashInfo &stash, const QString &path
                     m_app.statusMessage =
                         undoable(QStringLiteral("Applied ") + name + QStringLiteral(" from ") + refName);
             }
-            if (done)
-                done();
+            LoadSteps::finish(done);
         });
 }
 
@@ -115,8 +112,7 @@ void OperationsState::dropStashesUndoable(const QList<StashInfo> &stashesToDrop,
     for (const StashInfo &stash : stashesToDrop)
         oids.append(stash.oid);
     if (oids.isEmpty()) {
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     const QString title = oids.size() == 1 ? QStringLiteral("Drop ") + stashesToDrop.first().refName
@@ -132,8 +128,7 @@ void OperationsState::dropStashesUndoable(const QList<StashInfo> &stashesToDrop,
             if (outcome.succeeded()) {
                 m_app.statusMessage = undoable(QStringLiteral("Dropped ") + counted(*dropped, "stash", "stashes"));
             }
-            if (done)
-                done();
+            LoadSteps::finish(done);
         });
 }
 
@@ -151,8 +146,7 @@ void OperationsState::reloadSelectedEntryDiff(bool staged, std::function<void()>
             return;
         }
     }
-    if (done)
-        done();
+    LoadSteps::finish(done);
 }
 
 } // namespace brindlemoor

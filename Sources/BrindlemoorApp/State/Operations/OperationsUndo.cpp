@@ -10,6 +10,7 @@
 #include "Platform/BrindlemoorLog.h"
 #include "Repository/GitRepositoryService.h"
 #include "Support/EngineCall.h"
+#include "Support/LoadSteps.h"
 
 namespace brindlemoor {
 
@@ -59,8 +60,7 @@ Alert OperationsState::recoveredFilesAlert(const RecoveredFiles &recovered)
 void OperationsState::performUndo(std::function<void()> done)
 {
     const auto finish = [done] {
-        if (done)
-            done();
+        LoadSteps::finish(done);
     };
     const std::shared_ptr<GitRepositoryService> service = m_app.session().activeService.get();
     if (m_app.appMode != AppViewMode::repositoryWorkspace || !service) {

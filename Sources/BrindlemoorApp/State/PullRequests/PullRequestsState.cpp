@@ -10,6 +10,7 @@
 #include "State/Accounts/AccountsState.h"
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
+#include "Support/LoadSteps.h"
 
 #include <QSet>
 
@@ -94,8 +95,7 @@ bool PullRequestsState::canLoadMorePullRequests() const
 void PullRequestsState::loadPullRequests(std::function<void()> done)
 {
     const auto finish = [done] {
-        if (done)
-            done();
+        LoadSteps::finish(done);
     };
     const std::shared_ptr<GitRepositoryService> service = m_app.session().activeService.get();
     if (!service) {
@@ -154,8 +154,7 @@ void PullRequestsState::loadPullRequests(std::function<void()> done)
 void PullRequestsState::loadMorePullRequests(std::function<void()> done)
 {
     const auto finish = [done] {
-        if (done)
-            done();
+        LoadSteps::finish(done);
     };
     const std::shared_ptr<GitRepositoryService> service = m_app.session().activeService.get();
     if (!service || !detectedRemote.get() || !pullRequestsNextPageURL.get() || isLoadingMorePRs) {

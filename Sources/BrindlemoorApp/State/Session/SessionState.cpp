@@ -210,8 +210,7 @@ void SessionState::openRepository(const QString &folder, bool recordHistory, std
                                   const std::optional<RepositoryContext> &located)
 {
     auto finish = [done] {
-        if (done)
-            done();
+        LoadSteps::finish(done);
     };
     OpeningTrace::mark("open: review starts");
     const quint64 request = ++m_openRequests;
@@ -461,8 +460,7 @@ void SessionState::refreshWorkingCopyAndRefs(std::function<void()> done)
 void SessionState::refresh(std::function<void()> done, std::shared_ptr<OneShotEvent> heldUntil)
 {
     const auto finish = [done] {
-        if (done)
-            done();
+        LoadSteps::finish(done);
     };
     const std::shared_ptr<GitRepositoryService> service = activeService.get();
     if (!service) {
@@ -581,8 +579,7 @@ void SessionState::refreshAll(std::function<void()> done)
     refreshWorkingCopyAndRefs([this, guard = QPointer<SessionState>(this), done] {
         if (guard)
             m_app.history().reloadHistory(m_app.activeSection->branchRef());
-        if (done)
-            done();
+        LoadSteps::finish(done);
     });
 }
 

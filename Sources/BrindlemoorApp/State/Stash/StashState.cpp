@@ -9,6 +9,7 @@
 
 #include "Git/GitCommandResult.h"
 #include "Repository/GitRepositoryService.h"
+#include "Support/LoadSteps.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -16,18 +17,6 @@
 #include <algorithm>
 
 namespace brindlemoor {
-
-namespace {
-
-std::function<void(const ActionOutcome &)> ended(std::function<void()> done)
-{
-    return [done = std::move(done)](const ActionOutcome &) {
-        if (done)
-            done();
-    };
-}
-
-} // namespace
 
 StashState::StashState(AppState &app) : m_app(app) {}
 
@@ -200,8 +189,7 @@ void StashState::saveStash(const std::optional<QString> &message, bool includeUn
             const QList<StashInfo> &stashes = m_app.session().stashes.get();
             if (!stashes.isEmpty())
                 updateStashSelection({stashes.first().oid});
-            if (done)
-                done();
+            LoadSteps::finish(done);
         });
 }
 
@@ -215,7 +203,7 @@ void StashState::applyStash(const StashInfo &stash, bool restoreIndex, std::func
         [oid = stash.oid, restoreIndex](GitRepositoryService &service, const CancellationToken &token) {
             service.stashes().stashApply(oid, restoreIndex, token);
         },
-        ended(std::move(done)));
+        AppState::whenEnded(std::move(done)));
 }
 
 void StashState::popStash(const StashInfo &stash, std::function<void()> done)
@@ -225,7 +213,7 @@ void StashState::popStash(const StashInfo &stash, std::function<void()> done)
         [oid = stash.oid](GitRepositoryService &service, const CancellationToken &token) {
             service.stashes().stashPop(oid, token);
         },
-        ended(std::move(done)));
+        AppState::whenEnded(std::move(done)));
 }
 
 void StashState::createBranch(const QString &name, const StashInfo &stash, std::function<void()> done)
@@ -235,7 +223,7 @@ void StashState::createBranch(const QString &name, const StashInfo &stash, std::
         [name, oid = stash.oid](GitRepositoryService &service, const CancellationToken &token) {
             service.stashes().stashBranch(name, oid, token);
         },
-        ended(std::move(done)));
+        AppState::whenEnded(std::move(done)));
 }
 
 void StashState::clearAllStashes(std::function<void()> done)
@@ -243,15 +231,14 @@ void StashState::clearAllStashes(std::function<void()> done)
     m_app.runAction(
         QStringLiteral("Drop all stashes"), false,
         [](GitRepositoryService &service, const CancellationToken &token) { service.stashes().stashClear(token); },
-        ended(std::move(done)));
+        AppState::whenEnded(std::move(done)));
 }
 
 void StashState::exportPatch(const StashInfo &stash, const QString &path, std::function<void()> done)
 {
     const std::shared_ptr<GitRepositoryService> service = m_app.session().activeService.get();
     if (!service) {
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     EngineCall::start(
@@ -272,8 +259,7 @@ void StashState::exportPatch(const StashInfo &stash, const QString &path, std::f
                 m_app.lastError = outcome.error;
                 m_app.statusMessage = QStringLiteral("Failed to export patch");
             }
-            if (done)
-                done();
+            LoadSteps::finish(done);
         });
 }
 

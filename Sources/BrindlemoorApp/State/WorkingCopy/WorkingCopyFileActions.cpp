@@ -7,6 +7,7 @@
 #include "Platform/PathBytes.h"
 #include "Platform/Trash.h"
 #include "Repository/GitRepositoryService.h"
+#include "Support/LoadSteps.h"
 
 #include <QPointer>
 #include <QSet>
@@ -17,14 +18,6 @@
 namespace brindlemoor::WorkingCopyFileActions {
 
 namespace {
-
-std::function<void(const ActionOutcome &)> afterward(std::function<void()> done)
-{
-    return [done = std::move(done)](const ActionOutcome &) {
-        if (done)
-            done();
-    };
-}
 
 QStringList pathsOf(const QList<WorkingTreeEntry> &entries)
 {
@@ -39,15 +32,14 @@ void appendRules(AppState &state, const QString &label, const QStringList &patte
                  void (RepositoryIgnore::*append)(const QStringList &), std::function<void()> done)
 {
     if (patterns.isEmpty()) {
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     state.runAction(label, false,
                     [patterns, append](GitRepositoryService &service, const CancellationToken &) {
                         (service.ignore().*append)(patterns);
                     },
-                    afterward(std::move(done)));
+                    AppState::whenEnded(std::move(done)));
 }
 
 } // namespace
@@ -102,8 +94,7 @@ void discard(AppState &state, const QList<WorkingTreeEntry> &entries, std::funct
 {
     const QStringList paths = pathsOf(entries);
     if (paths.isEmpty()) {
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     QSet<QString> untracked;
@@ -123,16 +114,14 @@ void discard(AppState &state, const QList<WorkingTreeEntry> &entries, std::funct
         [window, skipped, done = std::move(done)](const ActionOutcome &) {
             if (window)
                 window->reportUnrecoverableLargeFiles(*skipped);
-            if (done)
-                done();
+            LoadSteps::finish(done);
         });
 }
 
 void moveToTrash(AppState &state, const QStringList &files, std::function<void()> done)
 {
     if (files.isEmpty()) {
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     const QPointer<AppState> window(&state);
@@ -156,8 +145,7 @@ void moveToTrash(AppState &state, const QStringList &files, std::function<void()
         },
         [window, done = std::move(done)](const EngineOutcome<QStringList> &outcome) {
             if (!window) {
-                if (done)
-                    done();
+                LoadSteps::finish(done);
                 return;
             }
             if (outcome.error)

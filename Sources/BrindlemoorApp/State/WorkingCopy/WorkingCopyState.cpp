@@ -13,6 +13,7 @@
 #include "State/Session/SessionState.h"
 #include "State/StoredViewSettings.h"
 #include "Store/BrindlemoorStore.h"
+#include "Support/LoadSteps.h"
 
 namespace brindlemoor {
 
@@ -83,8 +84,7 @@ void WorkingCopyState::startDiffLoad(const std::shared_ptr<GitRepositoryService>
     m_diffTask = TaskHandle::start();
     const DiffOptions diff = diffOptions();
     const auto finish = [done] {
-        if (done)
-            done();
+        LoadSteps::finish(done);
     };
     EngineCallOptions options = EngineCallOptions::currentWhile(
         [this, service, generation, isCurrent = std::move(isCurrent)] {
@@ -137,8 +137,7 @@ void WorkingCopyState::loadDiff(const WorkingTreeEntry &entry, bool staged, std:
 {
     const std::shared_ptr<GitRepositoryService> service = openService(m_app);
     if (!service) {
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     startDiffLoad(service, entry, staged, {}, std::move(done));
@@ -307,8 +306,7 @@ void WorkingCopyState::discardLinesInCurrentDiff(qint64 hunkIndex, const DiffLin
 {
     // Lines are discarded only from the unstaged side, where they are the working file's.
     if (!canStageLines(hunkIndex, lineIndices) || selectedEntryIsStaged.get()) {
-        if (done)
-            done();
+        LoadSteps::finish(done);
         return;
     }
     m_app.runAction(
