@@ -33,6 +33,16 @@ inline QString writeFakeExecutable(const QString &folder, const QString &name, c
     return path;
 }
 
+// The same, as a script that first notes how it was run in `<folder>/<name>.run` (the status of a
+// `read` from its standard input, 1 when that input is empty, then `fields` as the shell expands
+// them) and then runs `body`.
+inline QString writeRecordingExecutable(const QString &folder, const QString &name, const QByteArray &fields,
+                                        const QByteArray &body)
+{
+    const QString record = folder + QLatin1Char('/') + name + QStringLiteral(".run");
+    return writeFakeExecutable(folder, name, "read -r line; echo \"$?|" + fields + "\" > '" + record.toUtf8() + "'\n" + body);
+}
+
 // Writes `content` to `path`, making the folders on the way.
 inline void writeWholeFile(const QString &path, const QByteArray &content)
 {
@@ -47,6 +57,12 @@ inline QByteArray readWholeFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What a program written by writeRecordingExecutable noted of its last run; empty before it ran.
+inline QByteArray recordedRun(const QString &program)
+{
+    return readWholeFile(program + QStringLiteral(".run"));
 }
 
 } // namespace brindlemoor::test

@@ -149,15 +149,12 @@ TEST(GitInstallationProbeTest, ProbesFakeExecutables)
 TEST(GitInstallationProbeTest, RunsTheChildInTheTemporaryFolderWithPromptsOff)
 {
     TemporaryDirectory folder;
-    const QString record = folder.filePath(QStringLiteral("record"));
-    const QString git = writeFakeExecutable(
-        folder.path(), "git",
-        "read -r line; echo \"$?|$LC_ALL|$GIT_TERMINAL_PROMPT|$(pwd -P)|$*\" > '" + record.toUtf8() +
-            "'; echo 'git version 2.45.0'");
+    const QString git = writeRecordingExecutable(folder.path(), QStringLiteral("git"),
+                                                 "$LC_ALL|$GIT_TERMINAL_PROMPT|$(pwd -P)|$*", "echo 'git version 2.45.0'");
     EXPECT_TRUE(GitInstallationProbe::probe(git).isUsable());
     // `read` fails at once on /dev/null; an inherited standard input could block it.
     const QString temp = QFileInfo(QDir::tempPath()).canonicalFilePath();
-    EXPECT_EQ(readWholeFile(record), ("1|C|0|" + temp + "|--version\n").toUtf8());
+    EXPECT_EQ(recordedRun(git), ("1|C|0|" + temp + "|--version\n").toUtf8());
 }
 
 TEST(GitInstallationProbeTest, StopsAChildAtItsTimeLimitAndKeepsWhatItPrinted)

@@ -197,14 +197,12 @@ TEST(SystemEnvironmentHelperTest, ChoosesTheLoginShell)
 TEST(SystemEnvironmentHelperTest, ReadsTheLoginShellEnvironment)
 {
     TemporaryDirectory folder;
-    const QString record = folder.filePath(QStringLiteral("record"));
     // A chatty profile (lines with "=", a NUL-ended pair of its own), then the command it was given,
     // whose `env -0` prints a value that spans lines, one with "=", an empty key, a repeated key and
     // an entry without "=".
-    const QString shell = writeFakeExecutable(
-        folder.path(), "shell",
-        "read -r line; echo \"$?|$1 $2\" > '" + record.toUtf8() +
-            "'\nprintf 'Welcome back!\\nLast login: today\\nPROMPT=fancy\\nHOME=/not/yours\\0'"
+    const QString shell = writeRecordingExecutable(
+        folder.path(), QStringLiteral("shell"), "$1 $2",
+        "printf 'Welcome back!\\nLast login: today\\nPROMPT=fancy\\nHOME=/not/yours\\0'"
             "\nenv() { printf 'B=2\\0A=b=c\\0MULTI=line1\\nline2\\0=empty\\0noequals\\0A=second\\0EMPTY=\\0'; }"
             "\neval \"$3\"");
     EXPECT_EQ(helper::readLoginShellEnvironment(shell), (QList<EnvironmentPair>{
@@ -216,7 +214,7 @@ TEST(SystemEnvironmentHelperTest, ReadsTheLoginShellEnvironment)
                                                             {"MULTI", "line1\nline2"},
                                                         }));
     // Standard input is /dev/null, so `read` ends at once.
-    EXPECT_EQ(readWholeFile(record), "1|-l -c\n");
+    EXPECT_EQ(recordedRun(shell), "1|-l -c\n");
 
     // A shell that never ran the command prints no marker: its words are no environment.
     const QString deaf = writeFakeExecutable(folder.path(), "deaf", "printf 'HOME=/not/yours\\0X=1\\0'");
