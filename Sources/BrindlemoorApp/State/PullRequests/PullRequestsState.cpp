@@ -77,9 +77,8 @@ std::optional<QString> PullRequestsState::hostingToken(const DetectedHostingRemo
 
 quint64 PullRequestsState::beginGeneration()
 {
-    m_generationTask.cancel();
-    m_generationTask = TaskHandle::start();
-    return prLoadGeneration.mutate([](quint64 &value) { return ++value; });
+    LoadSteps::supersede(m_generationTask);
+    return LoadSteps::bump(prLoadGeneration);
 }
 
 bool PullRequestsState::isCurrent(const std::shared_ptr<GitRepositoryService> &service, quint64 generation) const

@@ -30,9 +30,8 @@ void ReflogState::loadReflog(std::function<void()> done)
         LoadSteps::finish(done);
         return;
     }
-    const quint64 ticket = reflogLoadGeneration.mutate([](quint64 &value) { return ++value; });
-    m_reflogTask.cancel();
-    m_reflogTask = TaskHandle::start();
+    const quint64 ticket = LoadSteps::bump(reflogLoadGeneration);
+    LoadSteps::supersede(m_reflogTask);
     isLoadingReflog = true;
 
     EngineCallOptions options = EngineCallOptions::currentWhile([this, service, ticket] {

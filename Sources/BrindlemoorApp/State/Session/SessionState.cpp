@@ -215,8 +215,7 @@ void SessionState::openRepository(const QString &folder, bool recordHistory, std
     OpeningTrace::mark("open: review starts");
     const quint64 request = ++m_openRequests;
     // The review of the folder asked for before stops its git children now.
-    m_reviewTask.cancel();
-    m_reviewTask = TaskHandle::start();
+    LoadSteps::supersede(m_reviewTask);
     // The page's git run goes beside the review's own, with the overrides that keep everything the
     // repository configures from running before it is trusted.
     auto page = std::make_shared<OpeningPage>();
@@ -273,8 +272,7 @@ void SessionState::openTrustedRepository(const QString &folder, const std::optio
                                          const std::shared_ptr<OpeningPage> &openingPage)
 {
     const quint64 generation = LoadSteps::bump(openGeneration);
-    m_openTask.cancel();
-    m_openTask = TaskHandle::start();
+    LoadSteps::supersede(m_openTask);
     const std::shared_ptr<GitRepositoryService> previous = activeService.get();
     const std::optional<QString> previousRoot =
         previous ? std::optional<QString>(previous->context().worktreeRoot) : std::nullopt;
@@ -384,8 +382,7 @@ void SessionState::installOpenedService(std::shared_ptr<GitRepositoryService> se
 
     const std::shared_ptr<GitRepositoryService> previous = activeService.get();
     // What still runs for the previous repository (its actions) ends; its git children with it.
-    m_openedRepositoryTask.cancel();
-    m_openedRepositoryTask = TaskHandle::start();
+    LoadSteps::supersede(m_openedRepositoryTask);
     RepositoryServiceUsers::retain(*service);
     activeService = service;
     // Let go of after the new one is retained: a previous service of the same repository shares its
@@ -471,8 +468,7 @@ void SessionState::refresh(std::function<void()> done, std::shared_ptr<OneShotEv
     const quint64 ticket = service->statusGeneration().nextGeneration();
     // The cycle this one supersedes stops its reads; what they would show is older than what this
     // one reads.
-    m_refreshTask.cancel();
-    m_refreshTask = TaskHandle::start();
+    LoadSteps::supersede(m_refreshTask);
     const TaskHandle task = m_refreshTask;
     // A newer cycle or another repository owns what is shown now, its errors included.
     const auto current = [this, service, ticket] {

@@ -80,7 +80,7 @@ void StashState::resetForNewRepository()
 void StashState::clearStashDetail()
 {
     m_stashDetailTask.cancel();
-    stashLoadGeneration.mutate([](quint64 &value) { return ++value; });
+    LoadSteps::bump(stashLoadGeneration);
     selectedStash = std::nullopt;
     selectedStashDetail = std::nullopt;
     isLoadingStashDetail = false;
@@ -146,10 +146,9 @@ void StashState::selectStash(const StashInfo &stash)
     const std::shared_ptr<GitRepositoryService> service = m_app.session().activeService.get();
     if (!service)
         return;
-    const quint64 generation = stashLoadGeneration.mutate([](quint64 &value) { return ++value; });
+    const quint64 generation = LoadSteps::bump(stashLoadGeneration);
     // The load this one supersedes stops its git child now rather than running to its end.
-    m_stashDetailTask.cancel();
-    m_stashDetailTask = TaskHandle::start();
+    LoadSteps::supersede(m_stashDetailTask);
     selectedStashOIDs = QSet<QString>{stash.oid};
     selectedStash = stash;
     // The stash shown already stays on screen while it is read again.

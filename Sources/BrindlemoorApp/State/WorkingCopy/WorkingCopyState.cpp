@@ -78,10 +78,9 @@ void WorkingCopyState::startDiffLoad(const std::shared_ptr<GitRepositoryService>
 {
     selectedEntry = entry;
     selectedEntryIsStaged = staged;
-    const quint64 generation = diffLoadGeneration.mutate([](quint64 &value) { return ++value; });
+    const quint64 generation = LoadSteps::bump(diffLoadGeneration);
     // The load this one supersedes stops its git child now rather than running to its end.
-    m_diffTask.cancel();
-    m_diffTask = TaskHandle::start();
+    LoadSteps::supersede(m_diffTask);
     const DiffOptions diff = diffOptions();
     const auto finish = [done] {
         LoadSteps::finish(done);
