@@ -265,10 +265,12 @@ TEST_F(WindowKeyboard, TheCellsOfAScreenLeftBehindDoNotShowAndOnlyTheFocusedView
 TEST_F(WindowKeyboard, NothingOfAScreenLeftBehindShowsAndOnlyTheFocusIsFocused)
 {
     window->toolbar()->searchField()->setFocus();
-    using Kind = WorkspaceSection::Kind;
-    for (const Kind kind : {Kind::history, Kind::workingCopy, Kind::stashes, Kind::pullRequests, Kind::branchesReview,
-                            Kind::worktrees, Kind::hooks, Kind::reflog, Kind::settings}) {
-        state->activeSection = kind == Kind::history ? WorkspaceSection::history() : WorkspaceSection::of(kind);
+    using SectionKind = WorkspaceSection::Kind;
+    for (const SectionKind kind :
+         {SectionKind::history, SectionKind::workingCopy, SectionKind::stashes, SectionKind::pullRequests,
+          SectionKind::branchesReview, SectionKind::worktrees, SectionKind::hooks, SectionKind::reflog,
+          SectionKind::settings}) {
+        state->activeSection = kind == SectionKind::history ? WorkspaceSection::history() : WorkspaceSection::of(kind);
         settle();
         const QStringList faults = test::readerStateFaults(*window);
         EXPECT_TRUE(faults.isEmpty()) << int(kind) << ":\n" << faults.join(QLatin1Char('\n')).toStdString();

@@ -17,7 +17,9 @@
 
 #include "TestRepository.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
