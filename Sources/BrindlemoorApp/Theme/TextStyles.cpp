@@ -3,6 +3,7 @@
 #include "Theme/ViewTheme.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -47,12 +48,12 @@ QFont textFont(TextStyle style)
     return viewFont(12.5);
 }
 
-bool applicationFontChanged(QFont &madeFor)
+bool styleFontsChanged(StyleFonts &madeFor)
 {
-    const QFont application = QApplication::font();
-    if (application == madeFor)
+    StyleFonts now{QApplication::font(), QFontDatabase::systemFont(QFontDatabase::FixedFont)};
+    if (now == madeFor)
         return false;
-    madeFor = application;
+    madeFor = std::move(now);
     return true;
 }
 
@@ -76,7 +77,12 @@ const QStaticText &LaidOutTexts::operator()(const QString &text) const
     if (found == m_texts.end()) {
         if (m_texts.size() >= keptTexts)
             m_texts.clear();
-        QStaticText laidOut(text);
+        // A static text breaks its lines at these; a row's text is one line.
+        QString line = text;
+        for (QChar &c : line)
+            if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == u'\n' || c == u'\r')
+                c = u' ';
+        QStaticText laidOut(line);
         laidOut.setTextFormat(Qt::PlainText);
         laidOut.prepare(QTransform(), m_font);
         found = m_texts.insert(text, laidOut);

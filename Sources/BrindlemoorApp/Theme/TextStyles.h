@@ -39,18 +39,26 @@ enum class TextStyle {
 
 [[nodiscard]] QFont textFont(TextStyle style);
 
-// True when the application's font is no longer `madeFor`, which then becomes it.
-bool applicationFontChanged(QFont &madeFor);
+// The fonts the text styles follow: the application's and the desktop's fixed-width one.
+struct StyleFonts {
+    QFont application;
+    QFont fixed;
+
+    bool operator==(const StyleFonts &) const = default;
+};
+
+// True when the fonts the styles follow are no longer `madeFor`, which then becomes them.
+bool styleFontsChanged(StyleFonts &madeFor);
 
 // A painted row's fonts and their metrics, a struct whose members are made from the text styles:
-// made once, and again when the application's font (which the styles follow) changes. A font made
+// made once, and again when a font the styles follow changes. A font made
 // afresh for each text drawn costs a lookup of its engine, most of a row's paint.
 template <typename Fonts>
 const Fonts &rowFonts()
 {
     static std::optional<Fonts> fonts;
-    static QFont madeFor;
-    if (applicationFontChanged(madeFor) || !fonts) {
+    static StyleFonts madeFor;
+    if (styleFontsChanged(madeFor) || !fonts) {
         fonts.reset();
         fonts.emplace();
     }
@@ -63,7 +71,8 @@ const Fonts &rowFonts()
 void drawTextLine(QPainter &painter, const QRectF &rect, const QFontMetricsF &metrics, const QString &text,
                   Qt::Alignment horizontal = Qt::AlignLeft, std::optional<double> advance = std::nullopt);
 
-// Texts in one font, each laid out once: laying a text out is most of what drawing it costs, and a
+// Texts in one font, each laid out once on one line (a line or paragraph separator in it stands as a
+// space, as a one-line draw shows it): laying a text out is most of what drawing it costs, and a
 // row's author, date and status letter repeat from row to row, and every text from paint to paint.
 class LaidOutTexts {
 public:

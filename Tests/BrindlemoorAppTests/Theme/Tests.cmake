@@ -7,5 +7,6 @@ target_sources(BrindlemoorAppTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ItemViewAccessibilityTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SharedWidgetsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TabBarAccessibilityTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextStylesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowIconsTests.cpp
 )
