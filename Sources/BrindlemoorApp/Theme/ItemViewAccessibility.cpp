@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QListView>
 #include <QPointer>
@@ -59,40 +61,106 @@ ChildLayout layoutOf(const QAbstractItemView *view)
     return {columnHeaderOf(view) ? 1 : 0, rowHeaderOf(view) ? 1 : 0, columnsOf(view)};
 }
 
-// A tree's rows are the ones it shows: under expanded parents, not hidden.
-QModelIndex firstTreeRow(const QTreeView *tree)
-{
-    const QModelIndex root = tree->rootIndex();
-    for (int row = 0, rows = tree->model()->rowCount(root); row < rows; ++row)
-        if (!tree->isRowHidden(row, root))
-            return tree->model()->index(row, 0, root);
-    return {};
-}
-
-int treeRowOf(const QTreeView *tree, const QModelIndex &index)
-{
-    QModelIndex row = index.siblingAtColumn(0);
-    for (QModelIndex at = row; at != tree->rootIndex(); at = at.parent()) {
-        if (!at.isValid() || tree->isRowHidden(at.row(), at.parent()) || (at != row && !tree->isExpanded(at)))
-            return -1;
+// A tree's rows are the ones it shows: under expanded parents, not hidden. Readers ask for them by
+// number many times over, so they are listed once in order and listed again only after the tree may
+// show other rows.
+class TreeRows final : public QObject {
+public:
+    [[nodiscard]] static TreeRows &of(const QTreeView *tree)
+    {
+        for (QObject *child : tree->children())
+            if (auto *rows = dynamic_cast<TreeRows *>(child))
+                return *rows;
+        return *new TreeRows(const_cast<QTreeView *>(tree));
     }
-    int above = 0;
-    while ((row = tree->indexAbove(row)).isValid())
-        ++above;
-    return above;
-}
+
+    [[nodiscard]] int count() { return int(listed().size()); }
+    [[nodiscard]] QModelIndex at(int row)
+    {
+        const QList<QModelIndex> &rows = listed();
+        return row < rows.size() ? rows.at(row) : QModelIndex();
+    }
+    [[nodiscard]] int rowOf(const QModelIndex &index)
+    {
+        listed();
+        return m_rowOf.value(index.siblingAtColumn(0), -1);
+    }
+    void drop()
+    {
+        m_listed = false;
+        m_rows.clear();
+        m_rowOf.clear();
+    }
+
+protected:
+    // Hiding a row or setting the root lays the tree out again on a timer of its own, with no signal.
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer)
+            drop();
+        return false;
+    }
+
+private:
+    explicit TreeRows(QTreeView *tree) : QObject(tree), m_tree(tree)
+    {
+        connect(tree, &QTreeView::expanded, this, &TreeRows::drop);
+        connect(tree, &QTreeView::collapsed, this, &TreeRows::drop);
+        tree->installEventFilter(this);
+    }
+
+    const QList<QModelIndex> &listed()
+    {
+        QAbstractItemModel *model = m_tree->model();
+        if (m_listed && model == m_model && m_root == m_tree->rootIndex())
+            return m_rows;
+        drop();
+        if (!model)
+            return m_rows;
+        if (model != m_model) {
+            if (m_model)
+                disconnect(m_model, nullptr, this, nullptr);
+            m_model = model;
+            connect(model, &QAbstractItemModel::rowsInserted, this, &TreeRows::drop);
+            connect(model, &QAbstractItemModel::rowsRemoved, this, &TreeRows::drop);
+            connect(model, &QAbstractItemModel::rowsMoved, this, &TreeRows::drop);
+            connect(model, &QAbstractItemModel::layoutChanged, this, &TreeRows::drop);
+            connect(model, &QAbstractItemModel::modelReset, this, &TreeRows::drop);
+        }
+        m_root = m_tree->rootIndex();
+        list(m_tree->rootIndex());
+        m_listed = true;
+        return m_rows;
+    }
+    void list(const QModelIndex &parent)
+    {
+        const QAbstractItemModel *model = m_tree->model();
+        for (int row = 0, rows = model->rowCount(parent); row < rows; ++row) {
+            if (m_tree->isRowHidden(row, parent))
+                continue;
+            const QModelIndex index = model->index(row, 0, parent);
+            m_rowOf.insert(index, int(m_rows.size()));
+            m_rows.append(index);
+            if (m_tree->isExpanded(index))
+                list(index);
+        }
+    }
+
+    QTreeView *const m_tree;
+    QPointer<QAbstractItemModel> m_model;
+    QPersistentModelIndex m_root;
+    bool m_listed = false;
+    QList<QModelIndex> m_rows;
+    QHash<QModelIndex, int> m_rowOf;
+};
 
 int rowsOf(const QAbstractItemView *view)
 {
     if (!view->model())
         return 0;
-    const auto *tree = qobject_cast<const QTreeView *>(view);
-    if (!tree)
-        return view->model()->rowCount(view->rootIndex());
-    int rows = 0;
-    for (QModelIndex row = firstTreeRow(tree); row.isValid(); row = tree->indexBelow(row))
-        ++rows;
-    return rows;
+    if (const auto *tree = qobject_cast<const QTreeView *>(view))
+        return TreeRows::of(tree).count();
+    return view->model()->rowCount(view->rootIndex());
 }
 
 QModelIndex cellIndex(const QAbstractItemView *view, int row, int column)
@@ -104,9 +172,7 @@ QModelIndex cellIndex(const QAbstractItemView *view, int row, int column)
     const auto *tree = qobject_cast<const QTreeView *>(view);
     if (!tree)
         return view->model()->index(row, column, view->rootIndex());
-    QModelIndex at = firstTreeRow(tree);
-    for (; at.isValid() && row > 0; --row)
-        at = tree->indexBelow(at);
+    const QModelIndex at = TreeRows::of(tree).at(row);
     return at.isValid() ? at.siblingAtColumn(column) : QModelIndex();
 }
 
@@ -116,7 +182,7 @@ int rowOf(const QAbstractItemView *view, const QModelIndex &index)
     if (!index.isValid() || index.model() != view->model())
         return -1;
     if (const auto *tree = qobject_cast<const QTreeView *>(view))
-        return treeRowOf(tree, index);
+        return TreeRows::of(tree).rowOf(index);
     return index.parent() == view->rootIndex() ? index.row() : -1;
 }
 
@@ -481,6 +547,9 @@ public:
     }
     void modelChange(QAccessibleTableModelChangeEvent *event) override
     {
+        // Qt tells of its changes here before the readers hear of them, and before some of its signals.
+        if (const auto *tree = qobject_cast<const QTreeView *>(view()))
+            TreeRows::of(tree).drop();
         if (event->modelChangeType() == QAccessibleTableModelChangeEvent::ModelReset)
             dropParts();
     }

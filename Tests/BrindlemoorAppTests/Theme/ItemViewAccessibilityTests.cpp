@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QIdentityProxyModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QStandardItemModel>
@@ -200,6 +201,105 @@ TEST_F(ItemViewAccessibility, CellsShowOnlyOnTheScreenAndTheCurrentOneIsFocusedO
             EXPECT_FALSE(reader->child(1)->state().invisible) << "a column header";
         }
     }
+}
+
+// Counts the questions a view and its reader ask of the model about its rows.
+class CountingModel final : public QIdentityProxyModel {
+public:
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override
+    {
+        ++asked;
+        return QIdentityProxyModel::index(row, column, parent);
+    }
+    QModelIndex parent(const QModelIndex &child) const override
+    {
+        ++asked;
+        return QIdentityProxyModel::parent(child);
+    }
+    QModelIndex sibling(int row, int column, const QModelIndex &index) const override
+    {
+        ++asked;
+        return QIdentityProxyModel::sibling(row, column, index);
+    }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        ++asked;
+        return QIdentityProxyModel::rowCount(parent);
+    }
+
+    mutable qint64 asked = 0;
+};
+
+// A reader that lists a large tree's rows asks for each row a few times, not for every row each time.
+TEST(ItemViewAccessibilityOfLargeTrees, ListingTheRowsAsksTheModelAboutEachRowAFewTimes)
+{
+    QAccessible::setActive(true);
+    QStandardItemModel source;
+    QStringList names;
+    for (int row = 0; row < 1000; ++row) {
+        auto *parent = new QStandardItem(QStringLiteral("p%1").arg(row));
+        names.append(parent->text());
+        for (int kid = 0; kid < 2; ++kid) {
+            parent->appendRow(new QStandardItem(QStringLiteral("p%1k%2").arg(row).arg(kid)));
+            names.append(parent->child(kid)->text());
+        }
+        source.appendRow(parent);
+    }
+    CountingModel model;
+    model.setSourceModel(&source);
+    QTreeView tree;
+    tree.setHeaderHidden(true);
+    tree.setModel(&model);
+    tree.expandAll();
+    tree.resize(300, 400);
+    tree.show();
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(&tree);
+    ASSERT_TRUE(reader);
+    // The header row is one child, then one per shown row.
+    ASSERT_EQ(reader->childCount(), 1 + names.size());
+
+    const qsizetype rows = names.size();
+    model.asked = 0;
+    for (int row = 0; row < rows; ++row) {
+        ASSERT_EQ(reader->childCount(), 1 + rows);
+        QAccessibleInterface *cell = reader->child(1 + row);
+        ASSERT_TRUE(cell);
+        ASSERT_EQ(cell->text(QAccessible::Name), names.at(row));
+        ASSERT_EQ(reader->indexOfChild(cell), 1 + row);
+        ASSERT_EQ(cell->tableCellInterface()->rowIndex(), row);
+    }
+    EXPECT_LT(model.asked, 20 * rows);
+    QAccessible::setActive(false);
+}
+
+TEST_F(ItemViewAccessibility, ATreesRowsFollowExpandingCollapsingAndNewRows)
+{
+    QAccessible::setActive(true);
+    QAccessibleTableInterface *outline = reader(&tree)->tableInterface();
+    const auto shown = [&] {
+        QStringList names;
+        for (int row = 0; row < outline->rowCount(); ++row)
+            names.append(outline->cellAt(row, 0)->text(QAccessible::Name));
+        return names;
+    };
+    ASSERT_EQ(shown(), (QStringList{"r0c0", "kid0", "kid1", "r1c0", "r2c0"}));
+    tree.collapse(model.index(0, 0));
+    EXPECT_EQ(shown(), (QStringList{"r0c0", "r1c0", "r2c0"}));
+    tree.expand(model.index(0, 0));
+    EXPECT_EQ(shown(), (QStringList{"r0c0", "kid0", "kid1", "r1c0", "r2c0"}));
+
+    // New rows under the open parent and at the top: the cells after them stand lower.
+    QAccessibleInterface *last = outline->cellAt(4, 0);
+    model.item(0, 0)->insertRow(1, new QStandardItem(QStringLiteral("kidNew")));
+    model.insertRow(0, new QStandardItem(QStringLiteral("top")));
+    EXPECT_EQ(shown(), (QStringList{"top", "r0c0", "kid0", "kidNew", "kid1", "r1c0", "r2c0"}));
+    EXPECT_EQ(outline->cellAt(6, 0), last);
+    EXPECT_EQ(last->tableCellInterface()->rowIndex(), 6);
+
+    // A hidden row leaves once the tree lays itself out again.
+    tree.setRowHidden(1, model.index(1, 0), true);
+    EXPECT_TRUE(test::eventually([&] { return shown() == QStringList{"top", "r0c0", "kid0", "kid1", "r1c0", "r2c0"}; }));
+    QAccessible::setActive(false);
 }
 
 } // namespace
