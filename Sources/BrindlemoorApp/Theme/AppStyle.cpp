@@ -5,8 +5,11 @@
 #include <qdrawutil.h>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QStyleFactory>
 #include <QStyleOption>
+
+#include <algorithm>
 
 namespace brindlemoor {
 
@@ -34,6 +37,43 @@ void fillPill(QPainter &painter, const QRect &rect, const QColor &color)
     painter.fillRect(horizontal ? QRect(rect.left() + half, rect.top(), length - 2 * half, side)
                                 : QRect(rect.left(), rect.top() + half, side, length - 2 * half),
                      color);
+}
+
+// The style's arrow glyph, 14 by 8 at most and centred in `rect`, drawn here: the style's own
+// caches its picture under the palette it is given, and a palette recoloured for each paint is a new
+// one each time, so every scroll bar paint would add pictures to the application's cache.
+void fillArrow(QPainter &painter, const QRect &rect, Qt::ArrowType type, const QColor &color)
+{
+    if (rect.isEmpty())
+        return;
+    constexpr int arrowWidth = 14;
+    constexpr int arrowHeight = 8;
+    const int size = std::min({arrowHeight, rect.width(), rect.height()});
+    const bool vertical = type == Qt::UpArrow || type == Qt::DownArrow;
+    QSizeF box(size, arrowHeight * size / arrowWidth);
+    if (!vertical)
+        box.transpose();
+    const QRectF arrow(QPointF(rect.left() + (rect.width() - box.width()) / 2.0,
+                               rect.top() + (rect.height() - box.height()) / 2.0),
+                       box);
+    QPolygonF triangle;
+    switch (type) {
+    case Qt::DownArrow:
+        triangle << arrow.topLeft() << arrow.topRight() << QPointF(arrow.center().x(), arrow.bottom());
+        break;
+    case Qt::RightArrow:
+        triangle << arrow.topLeft() << arrow.bottomLeft() << QPointF(arrow.right(), arrow.center().y());
+        break;
+    case Qt::LeftArrow:
+        triangle << arrow.topRight() << arrow.bottomRight() << QPointF(arrow.left(), arrow.center().y());
+        break;
+    default:
+        triangle << arrow.bottomLeft() << arrow.bottomRight() << QPointF(arrow.center().x(), arrow.top());
+        break;
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPolygon(triangle);
 }
 
 } // namespace
@@ -193,14 +233,10 @@ void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
         const QRect area = subControlRect(CC_ScrollBar, bar, line, widget);
         if (area.isEmpty())
             continue;
-        QStyleOption arrow = *option;
-        arrow.rect = area.adjusted(area.width() / 4, area.height() / 4, -area.width() / 4, -area.height() / 4);
-        arrow.palette.setColor(QPalette::ButtonText, colors.scrollThumb);
-        arrow.palette.setColor(QPalette::WindowText, colors.scrollThumb);
         const bool sub = line == SC_ScrollBarSubLine;
-        const PrimitiveElement glyph = horizontal ? (sub ? PE_IndicatorArrowLeft : PE_IndicatorArrowRight)
-                                                  : (sub ? PE_IndicatorArrowUp : PE_IndicatorArrowDown);
-        proxy()->drawPrimitive(glyph, &arrow, painter, widget);
+        fillArrow(*painter, area.adjusted(area.width() / 4, area.height() / 4, -area.width() / 4, -area.height() / 4),
+                  horizontal ? (sub ? Qt::LeftArrow : Qt::RightArrow) : (sub ? Qt::UpArrow : Qt::DownArrow),
+                  colors.scrollThumb);
     }
     painter->restore();
 }

@@ -24,6 +24,7 @@
 #include <QDBusVirtualObject>
 #include <QEvent>
 #include <QMutex>
+#include <QPainter>
 #include <QPushButton>
 #include <QImage>
 #include <QLabel>
@@ -32,6 +33,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 namespace brindlemoor {
 namespace {
@@ -378,6 +381,31 @@ TEST(AppStyle, EdgesAndThumbsStandOutInBothAppearances)
         EXPECT_GE(ColorContrast::contrastRatio(check.pixelColor(indicator.left(), indicator.center().y()), window), 3.0);
     }
     applyAppTheme(light);
+}
+
+// Painted again and again, a scroll bar leaves nothing behind: a picture cached for each paint would
+// fill the application's picture cache as a long list scrolls.
+TEST(AppStyle, AScrollBarPaintedAgainAndAgainLeavesNothingBehind)
+{
+    applyAppTheme(light);
+    QScrollBar bar(Qt::Vertical);
+    bar.setRange(0, 100);
+    bar.setPageStep(20);
+    bar.resize(14, 240);
+    QImage target(bar.size(), QImage::Format_ARGB32_Premultiplied);
+    const auto paint = [&] {
+        QPainter painter(&target);
+        bar.render(&painter);
+    };
+    const auto heapInUse = [] {
+        const struct mallinfo2 info = ::mallinfo2();
+        return qint64(info.uordblks) + qint64(info.hblkhd);
+    };
+    paint();
+    const qint64 before = heapInUse();
+    for (int i = 0; i < 2000; ++i)
+        paint();
+    EXPECT_LT(heapInUse() - before, 256 * 1024);
 }
 
 } // namespace
