@@ -491,6 +491,7 @@ void FileHistorySheet::afterFirstRows()
         return;
     m_firstRowsShown = true;
     m_list->viewport()->removeEventFilter(this);
+    m_isLoading = !m_firstPageWhole;
     selectFirstOrRender();
     if (m_isLoading)
         loadWholeHistory();
@@ -519,6 +520,9 @@ void FileHistorySheet::historyLoaded(EngineOutcome<QList<FileHistoryEntry>> outc
     m_model->setEntries(m_entries);
     m_syncing = false;
     if (!m_firstRowsShown && !m_entries.isEmpty()) {
+        // Loading until what follows the first rows is done.
+        m_firstPageWhole = whole;
+        m_isLoading = true;
         showFirstRows();
         return;
     }

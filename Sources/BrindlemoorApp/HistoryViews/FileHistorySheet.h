@@ -114,6 +114,7 @@ private:
     std::optional<DiffDocument> m_diff;
     bool m_isLoading = true;
     bool m_firstRowsShown = false;
+    bool m_firstPageWhole = false;
     bool m_wholeHistoryAsked = false;
     std::optional<QString> m_errorText;
     quint64 m_diffGeneration = 0;
