@@ -698,14 +698,10 @@ void run(CommandId id, CommandContext &context, const CommandPayload &payload)
     case C::showBlame:
         state.history().requestBlame(payload.text, payload.revision);
         return;
-    case C::stageFiles: {
-        QStringList paths;
-        for (const WorkingTreeEntry &file : payload.entries)
-            paths.append(file.path);
+    case C::stageFiles:
         // Staging the files as they stand is also what marks a conflict resolved.
-        WindowActions::markResolved(state, paths);
+        WindowActions::markResolved(state, entryPaths(payload.entries));
         return;
-    }
     case C::unstageFiles:
         WorkingCopyFileActions::unstage(state, payload.entries);
         return;

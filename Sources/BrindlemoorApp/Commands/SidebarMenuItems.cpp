@@ -3,6 +3,7 @@
 #include "Models/SidebarNodes.h"
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
+#include "State/WindowActions.h"
 #include "Theme/MenuText.h"
 
 namespace brindlemoor {
@@ -50,14 +51,6 @@ QStringList refSplit(const QString &name)
     while (tail.startsWith(u'/'))
         tail.remove(0, 1);
     return tail.isEmpty() ? QStringList{rest.left(slash)} : QStringList{rest.left(slash), tail};
-}
-
-QStringList remoteNames(const AppState &state)
-{
-    QStringList names;
-    for (const RemoteInfo &remote : state.session().remotes.get())
-        names.append(remote.name);
-    return names;
 }
 
 // A folder's path below its section ("team/a" for the folder "a" inside "team"), from its key.
@@ -160,7 +153,7 @@ QList<SidebarMenuEntry> createFromEntries(const BranchInfo &info)
 QList<SidebarMenuEntry> remoteBranchEntries(const BranchInfo &info, const AppState &state)
 {
     const QString &name = info.name;
-    const QStringList parts = splitRemoteRef(name, remoteNames(state));
+    const QStringList parts = splitRemoteRef(name, WindowActions::remoteNames(state));
     const QString remote = parts.isEmpty() ? preferredRemote(state).value_or(QStringLiteral("origin")) : parts[0];
     const QString local = parts.size() == 2 ? parts[1] : name;
     QList<SidebarMenuEntry> entries{
@@ -199,7 +192,7 @@ QList<SidebarMenuEntry> localBranchEntries(const BranchInfo &info, const AppStat
         entries.append(entry(CommandId::switchToBranch, QStringLiteral("Checkout ") + quotedName(name), name));
         if (hasUpstream) {
             const QString &upstream = *info.upstreamName;
-            const QStringList parts = splitRemoteRef(upstream, remoteNames(state));
+            const QStringList parts = splitRemoteRef(upstream, WindowActions::remoteNames(state));
             const QString remote = parts.isEmpty() ? preferred.value_or(QStringLiteral("origin")) : parts[0];
             const QString remoteBranch = parts.size() == 2 ? parts[1] : name;
             entries.append(entry(CommandId::pushBranchTo, QStringLiteral("Push ") + quotedName(name) + QStringLiteral(" to ") +

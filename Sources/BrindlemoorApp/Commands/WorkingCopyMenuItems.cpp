@@ -79,14 +79,6 @@ QList<WorkingTreeEntry> where(const QList<WorkingTreeEntry> &entries, bool (*kee
     return kept;
 }
 
-QStringList relativePaths(const QList<WorkingTreeEntry> &entries)
-{
-    QStringList paths;
-    for (const WorkingTreeEntry &entry : entries)
-        paths.append(entry.path);
-    return paths;
-}
-
 QList<WorkingCopyMenuEntry> conflictSubmenu(const WorkingCopyMenuInputs &inputs,
                                             const QList<WorkingTreeEntry> &conflicted)
 {
@@ -100,7 +92,7 @@ QList<WorkingCopyMenuEntry> conflictSubmenu(const WorkingCopyMenuInputs &inputs,
         entries.append(withText(Command::openInMergeTool, QStringLiteral("Open in ") + inputs.mergeToolName + QStringLiteral("…"), path));
         entries.append(separator());
     }
-    const QStringList paths = relativePaths(conflicted);
+    const QStringList paths = entryPaths(conflicted);
     entries.append(withPaths(Command::resolveUsingOurs, QStringLiteral("Use Ours (Current Branch)"), paths));
     entries.append(withPaths(Command::resolveUsingTheirs, QStringLiteral("Use Theirs (Incoming)"), paths));
     entries.append(separator());
@@ -228,7 +220,7 @@ QList<WorkingCopyMenuEntry> workingCopyMenuEntries(const WorkingCopyMenuInputs &
                                 absolute.join(QLatin1Char('\n'))));
         entries.append(withText(Command::copyText,
                                 n == 1 ? QStringLiteral("Copy Relative File Path") : QStringLiteral("Copy ") + count + QStringLiteral(" Relative Paths"),
-                                relativePaths(targets).join(QLatin1Char('\n'))));
+                                entryPaths(targets).join(QLatin1Char('\n'))));
     }
     if (k > 0) {
         entries.append(separator());

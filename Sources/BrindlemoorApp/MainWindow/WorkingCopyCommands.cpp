@@ -196,9 +196,7 @@ void WorkingCopyTable::discardEntries(const QList<WorkingTreeEntry> &entries)
 {
     if (entries.isEmpty())
         return;
-    QStringList paths;
-    for (const WorkingTreeEntry &entry : entries)
-        paths.append(entry.path);
+    const QStringList paths = entryPaths(entries);
     const QPointer<WorkingCopyTable> self(this);
     WorkingCopyFileActions::filesTooLargeToJournal(m_state, paths, [self, entries](const QStringList &large) {
         if (!self)

@@ -216,6 +216,15 @@ size_t qHash(const WorkingTreeEntry &entry, size_t seed)
     return entry.originalPath ? qHash(*entry.originalPath, seed) : seed;
 }
 
+QStringList entryPaths(const QList<WorkingTreeEntry> &entries)
+{
+    QStringList paths;
+    paths.reserve(entries.size());
+    for (const WorkingTreeEntry &entry : entries)
+        paths.append(entry.path);
+    return paths;
+}
+
 bool RepositoryStatusSnapshot::hasConflicts() const
 {
     return std::any_of(entries.begin(), entries.end(), [](const WorkingTreeEntry &e) { return e.isConflicted; });

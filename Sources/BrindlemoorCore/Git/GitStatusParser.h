@@ -9,6 +9,7 @@
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -50,6 +51,8 @@ struct WorkingTreeEntry {
 };
 
 [[nodiscard]] size_t qHash(const WorkingTreeEntry &entry, size_t seed = 0);
+// The entries' paths, in their order.
+[[nodiscard]] QStringList entryPaths(const QList<WorkingTreeEntry> &entries);
 
 struct RepositoryStatusSnapshot {
     std::optional<QString> headOID; // absent while HEAD is unborn

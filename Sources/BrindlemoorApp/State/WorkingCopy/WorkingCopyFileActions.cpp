@@ -19,14 +19,6 @@ namespace brindlemoor::WorkingCopyFileActions {
 
 namespace {
 
-QStringList pathsOf(const QList<WorkingTreeEntry> &entries)
-{
-    QStringList paths;
-    for (const WorkingTreeEntry &entry : entries)
-        paths.append(entry.path);
-    return paths;
-}
-
 // The rules go in as one action; no rules is done at once.
 void appendRules(AppState &state, const QString &label, const QStringList &patterns,
                  void (RepositoryIgnore::*append)(const QStringList &), std::function<void()> done)
@@ -61,7 +53,7 @@ void unstage(AppState &state, const QList<WorkingTreeEntry> &entries)
             paths.append(*entry.originalPath);
         paths.append(entry.path);
     }
-    state.runAction(title(QStringLiteral("Unstage"), pathsOf(entries), "items"), false,
+    state.runAction(title(QStringLiteral("Unstage"), entryPaths(entries), "items"), false,
                     [paths](GitRepositoryService &service, const CancellationToken &token) {
                         service.staging().unstageFiles(paths, token);
                     });
@@ -69,7 +61,7 @@ void unstage(AppState &state, const QList<WorkingTreeEntry> &entries)
 
 void untrack(AppState &state, const QList<WorkingTreeEntry> &entries)
 {
-    const QStringList paths = pathsOf(entries);
+    const QStringList paths = entryPaths(entries);
     if (paths.isEmpty())
         return;
     state.runAction(title(QStringLiteral("Untrack"), paths, "items"), false,
@@ -92,7 +84,7 @@ void filesTooLargeToJournal(AppState &state, const QStringList &paths, std::func
 
 void discard(AppState &state, const QList<WorkingTreeEntry> &entries, std::function<void()> done)
 {
-    const QStringList paths = pathsOf(entries);
+    const QStringList paths = entryPaths(entries);
     if (paths.isEmpty()) {
         LoadSteps::finish(done);
         return;
