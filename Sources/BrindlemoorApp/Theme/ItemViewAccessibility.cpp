@@ -68,8 +68,10 @@ class TreeRows final : public QObject {
 public:
     [[nodiscard]] static TreeRows &of(const QTreeView *tree)
     {
-        for (QObject *child : tree->children())
-            if (auto *rows = dynamic_cast<TreeRows *>(child))
+        // Made after the tree's own children, so mostly found at once from the end.
+        const QObjectList &children = tree->children();
+        for (auto child = children.crbegin(); child != children.crend(); ++child)
+            if (auto *rows = dynamic_cast<TreeRows *>(*child))
                 return *rows;
         return *new TreeRows(const_cast<QTreeView *>(tree));
     }
