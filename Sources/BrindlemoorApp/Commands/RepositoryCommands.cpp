@@ -13,14 +13,12 @@
 #include "State/Home/HomeState.h"
 #include "State/WindowActions.h"
 #include "Support/EngineCall.h"
+#include "Support/FileManager.h"
 
 #include "Diagnostics/DiagnosticsBundle.h"
 #include "Platform/BrindlemoorLog.h"
 
 #include <QClipboard>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -148,17 +146,10 @@ void exportDiagnostics(CommandContext &context)
                 still->window.showStatusNow();
                 still->announce(QStringLiteral("Diagnostics exported"));
                 // The file manager shows the file selected where it offers that; else its folder opens.
-                QDBusMessage show = QDBusMessage::createMethodCall(
-                    QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-                    QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-                show << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
-                if (!QDBusConnection::sessionBus().isConnected() ||
-                    !QDBusConnection::sessionBus().interface() ||
-                    !QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                        QStringLiteral("org.freedesktop.FileManager1")))
-                    still->openURL(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-                else
-                    QDBusConnection::sessionBus().asyncCall(show);
+                askFileManager(FileManagerShow::item, path, &still->window.widget(), [open, path] {
+                    if (CommandContext *after = open.get())
+                        after->openURL(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+                });
             });
     });
 }

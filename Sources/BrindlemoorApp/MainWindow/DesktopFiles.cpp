@@ -1,41 +1,24 @@
 #include "MainWindow/DesktopFiles.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
+#include "Support/FileManager.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
 namespace brindlemoor {
 
-namespace {
-
-// Asks the file manager over D-Bus; else the folder opens as a location.
-void askFileManager(const QString &method, const QString &path, const QString &fallbackFolder)
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    const QString manager = QStringLiteral("org.freedesktop.FileManager1");
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(manager)) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(fallbackFolder));
-        return;
-    }
-    QDBusMessage show =
-        QDBusMessage::createMethodCall(manager, QStringLiteral("/org/freedesktop/FileManager1"), manager, method);
-    show << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
-    bus.asyncCall(show);
-}
-
-} // namespace
-
 void revealInFileManager(const QString &path)
 {
-    askFileManager(QStringLiteral("ShowItems"), path, QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    askFileManager(FileManagerShow::item, path, nullptr,
+                   [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
 }
 
 void showFolderInFileManager(const QString &folder)
 {
-    askFileManager(QStringLiteral("ShowFolders"), folder, folder);
+    askFileManager(FileManagerShow::folder, folder, nullptr,
+                   [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
 }
 
 SafetyConfirmations::FileOpener desktopFileOpener()

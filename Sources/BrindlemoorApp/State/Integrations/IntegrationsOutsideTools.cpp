@@ -7,14 +7,12 @@
 #include "State/AppState.h"
 #include "State/Session/SessionState.h"
 #include "Support/EngineCall.h"
+#include "Support/FileManager.h"
 
 #include "Repository/GitRepositoryService.h"
 #include "Support/LoadSteps.h"
 #include "System/OutsideToolLaunch.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
@@ -113,23 +111,9 @@ void IntegrationsState::openFileInExternalEditor(const QUrl &url)
 
 void IntegrationsState::revealInFileManager(const QString &path)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        openFolder(folder);
-        return;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, folder](QDBusPendingCallWatcher *answered) {
-        // No file manager on the bus (or one that failed): the folder at least.
-        if (answered->isError())
-            openFolder(folder);
-        answered->deleteLater();
-    });
+    // No file manager on the bus (or one that failed): the folder at least.
+    askFileManager(FileManagerShow::item, path, this,
+                   [this, folder = QFileInfo(path).absolutePath()] { openFolder(folder); });
 }
 
 } // namespace brindlemoor
