@@ -212,12 +212,14 @@ QWidget *StashesWorkspaceView::buildListArea()
     });
     auto *none = columnLayout(m_noStashes, 10, {24, 0, 24, 0});
     none->addStretch(1);
-    none->addWidget(makeLabel(QStringLiteral("noStashesTitle"), QStringLiteral("No stashes saved"), viewFont(13, QFont::Medium),
-                         m_noStashes),
-                    0, Qt::AlignHCenter);
+    QLabel *title = makeLabel(QStringLiteral("noStashesTitle"), QStringLiteral("No stashes saved"),
+                              viewFont(13, QFont::Medium), m_noStashes);
+    setWidgetTextTone(*title, &ViewColors::secondaryText);
+    none->addWidget(title, 0, Qt::AlignHCenter);
     QLabel *hint = makeLabel(QStringLiteral("noStashesHint"),
                         QStringLiteral("Stash work-in-progress changes above or from the toolbar."), viewFont(11.5),
                         m_noStashes);
+    setWidgetTextTone(*hint, &ViewColors::tertiaryText);
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
     none->addWidget(hint);
@@ -620,8 +622,6 @@ void StashesWorkspaceView::colorTexts()
     setWidgetTextColor(*m_bulkMenu, colors.secondaryText);
     setWidgetTextColor(*m_emptyTitle, colors.secondaryText);
     setWidgetTextColor(*m_emptyHint, colors.tertiaryText);
-    for (QLabel *label : m_noStashes->findChildren<QLabel *>())
-        setWidgetTextColor(*label, label->objectName() == QLatin1String("noStashesHint") ? colors.tertiaryText : colors.secondaryText);
     for (QLabel *label : m_noMatches->findChildren<QLabel *>())
         setWidgetTextColor(*label, colors.secondaryText);
 }
