@@ -56,6 +56,21 @@ std::optional<double> RecordingReporter::secondsPerIteration(const std::string &
     return found->second.first / found->second.second;
 }
 
+std::optional<std::pair<double, double>> timeTogether(const TimedBenchmark &first, const TimedBenchmark &second,
+                                                      benchmark::TimeUnit unit)
+{
+    for (const TimedBenchmark *timed : {&first, &second})
+        benchmark::RegisterBenchmark(timed->name.c_str(), timed->body)->Unit(unit)->UseRealTime();
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto firstSeconds = reporter.secondsPerIteration(first.name);
+    const auto secondSeconds = reporter.secondsPerIteration(second.name);
+    if (!firstSeconds || !secondSeconds)
+        return std::nullopt;
+    return std::pair{*firstSeconds, *secondSeconds};
+}
+
 BenchmarkOptions &BenchmarkOptions::add(const char *name, std::string requirement,
                                          std::function<bool(const std::string &)> take)
 {
@@ -174,16 +189,19 @@ QString gitExecutable()
     return QStringLiteral("git");
 }
 
+ArgumentVector::ArgumentVector(const QByteArray &program, const QStringList &arguments) : m_storage{program}
+{
+    for (const QString &argument : arguments)
+        m_storage.push_back(argument.toLocal8Bit());
+    for (QByteArray &argument : m_storage)
+        m_pointers.push_back(argument.data());
+    m_pointers.push_back(nullptr);
+}
+
 GitRun spawnGit(const QString &folder, const QStringList &arguments, const QByteArray &input)
 {
     static const QByteArray git = gitExecutable().toLocal8Bit();
-    std::vector<QByteArray> storage{git};
-    for (const QString &argument : arguments)
-        storage.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &argument : storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    const ArgumentVector argv(git, arguments);
 
     int out[2];
     int in[2];

@@ -33,6 +33,16 @@ private:
     std::map<std::string, std::pair<double, double>> m_totals;
 };
 
+// A benchmark to time against another: its name and the body Google Benchmark runs.
+struct TimedBenchmark {
+    std::string name;
+    std::function<void(benchmark::State &)> body;
+};
+// Registers both, timed in wall time shown in `unit`, runs every registered benchmark and shuts
+// Google Benchmark down; the mean seconds per iteration of each, once both have run.
+std::optional<std::pair<double, double>> timeTogether(const TimedBenchmark &first, const TimedBenchmark &second,
+                                                      benchmark::TimeUnit unit = benchmark::kMillisecond);
+
 // The program's own "--name=value" options, taken out of the command line before Google Benchmark
 // reads the rest. Each option writes into the variable that holds its default.
 class BenchmarkOptions final {
@@ -137,6 +147,20 @@ std::optional<qint64> builtBenchmarkSize(const QString &repo, const char *marker
 QString prepareBenchmarkRepository(const std::string &repoOption, const char *temporaryPrefix, qint64 size,
                                    const char *markerName, const std::function<void(const QString &)> &build,
                                    QString &temporaryRoot);
+
+// The argument vector a spawned program is handed: `program`, then `arguments` in the local encoding,
+// then a null pointer. It lives as long as this object.
+class ArgumentVector final {
+public:
+    ArgumentVector(const QByteArray &program, const QStringList &arguments);
+    ArgumentVector(const ArgumentVector &) = delete;
+    ArgumentVector &operator=(const ArgumentVector &) = delete;
+    [[nodiscard]] char *const *data() const { return m_pointers.data(); }
+
+private:
+    std::vector<QByteArray> m_storage;
+    std::vector<char *> m_pointers;
+};
 
 // The git the engine uses by default: /usr/local/bin/git, else /usr/bin/git, else git on PATH.
 QString gitExecutable();

@@ -31,7 +31,7 @@
 #include <vector>
 
 using brindlemoor::benchmarks::BenchmarkOptions;
-using brindlemoor::benchmarks::RecordingReporter;
+using brindlemoor::benchmarks::timeTogether;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
 using brindlemoor::benchmarks::runProgram;
 using brindlemoor::benchmarks::prepareBenchmarkRepository;
@@ -143,28 +143,22 @@ int main(int argc, char **argv)
             return 1;
         }
 
-        benchmark::RegisterBenchmark("GitDiff", [&](benchmark::State &state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(runGit(repo, kDiffArguments));
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark("DiffParser::parse", [&](benchmark::State &state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(brindlemoor::DiffParser::parse(output));
-            state.SetBytesProcessed(state.iterations() * output.size());
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-
-        RecordingReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        benchmark::Shutdown();
-
-        const auto gitSeconds = reporter.secondsPerIteration("GitDiff");
-        const auto parseSeconds = reporter.secondsPerIteration("DiffParser::parse");
-        if (gitSeconds && parseSeconds && *gitSeconds > 0) {
+        const auto seconds = timeTogether({"GitDiff", [&](benchmark::State &state) {
+                                               for (auto _ : state)
+                                                   benchmark::DoNotOptimize(runGit(repo, kDiffArguments));
+                                           }},
+                                          {"DiffParser::parse", [&](benchmark::State &state) {
+                                               for (auto _ : state)
+                                                   benchmark::DoNotOptimize(brindlemoor::DiffParser::parse(output));
+                                               state.SetBytesProcessed(state.iterations() * output.size());
+                                           }});
+        if (seconds && seconds->first > 0) {
+            const auto [gitSeconds, parseSeconds] = *seconds;
             std::printf("RATIO DiffParse parse/git %.4f "
                         "(%.1f MB, %lld lines, %lld hunks: parse %.2f ms, git %.2f ms)\n",
-                        *parseSeconds / *gitSeconds, double(output.size()) / 1e6,
+                        parseSeconds / gitSeconds, double(output.size()) / 1e6,
                         static_cast<long long>(document.lines.size()), static_cast<long long>(document.hunks.size()),
-                        *parseSeconds * 1e3, *gitSeconds * 1e3);
+                        parseSeconds * 1e3, gitSeconds * 1e3);
         }
         return 0;
     });

@@ -74,13 +74,7 @@ public:
     Child(const QByteArray &program, const QStringList &arguments, const QString &folder, bool withStdin,
           bool discardStdout = false)
     {
-        std::vector<QByteArray> storage{program};
-        for (const QString &argument : arguments)
-            storage.push_back(argument.toLocal8Bit());
-        std::vector<char *> argv;
-        for (QByteArray &argument : storage)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
+        const brindlemoor::benchmarks::ArgumentVector argv(program, arguments);
 
         int out[2] = {-1, -1};
         int in[2] = {-1, -1};

@@ -57,7 +57,7 @@ using namespace brindlemoor;
 using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::median;
 using brindlemoor::benchmarks::waitFor;
-using brindlemoor::benchmarks::RecordingReporter;
+using brindlemoor::benchmarks::timeTogether;
 using brindlemoor::benchmarks::gitHistoryFirstPageSeconds;
 using brindlemoor::benchmarks::historyFirstPage;
 using brindlemoor::benchmarks::historyMarkerName;
@@ -367,20 +367,15 @@ int main(int argc, char **argv)
             table.scrollTo(table.model()->index(row, 0), QAbstractItemView::PositionAtTop);
             QCoreApplication::processEvents();
         };
-        benchmark::RegisterBenchmark("screen at row 1000", [&](benchmark::State &run) {
-            scrollTo(shallow);
-            for (auto _ : run)
-                paintScreen(table, target);
-        })->Unit(benchmark::kMicrosecond)->UseRealTime();
-        benchmark::RegisterBenchmark("screen far down", [&](benchmark::State &run) {
-            scrollTo(deep);
-            for (auto _ : run)
-                paintScreen(table, target);
-        })->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-        RecordingReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        benchmark::Shutdown();
+        const auto paintAt = [&](int row) {
+            return [&, row](benchmark::State &run) {
+                scrollTo(row);
+                for (auto _ : run)
+                    paintScreen(table, target);
+            };
+        };
+        const auto screens = timeTogether({"screen at row 1000", paintAt(shallow)}, {"screen far down", paintAt(deep)},
+                                          benchmark::kMicrosecond);
 
         const double git = median(gitTimes);
         const double open = median(openTimes);
@@ -394,11 +389,9 @@ int main(int argc, char **argv)
         std::printf("RATIO HistoryTable reload-to-first-rows/git-first-page %.2f (target <= %.2f: reload %.1f ms "
                     "against %.1f ms)\n",
                     reload / git, (git + allowance) / git, reload * 1e3, (git + allowance) * 1e3);
-        const auto top = reporter.secondsPerIteration("screen at row 1000");
-        const auto far = reporter.secondsPerIteration("screen far down");
-        if (top && far)
+        if (screens)
             std::printf("RATIO HistoryTable screen-at-row-%d/screen-at-row-%d %.2f (target <= 1.2)\n", deep, shallow,
-                        *far / *top);
+                        screens->second / screens->first);
         printLoadedRows("bytes-per-loaded-row", narrow);
         printLoadedRows("wide-graph-bytes-per-loaded-row", wide);
         const double pagedRows = double(std::max<qint64>(1, paged.rows));

@@ -39,7 +39,7 @@
 using namespace brindlemoor;
 using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::median;
-using brindlemoor::benchmarks::RecordingReporter;
+using brindlemoor::benchmarks::timeTogether;
 using brindlemoor::benchmarks::waitFor;
 
 namespace {
@@ -230,19 +230,17 @@ int main(int argc, char **argv)
             QPainter painter(&target);
             view.viewport()->render(&painter);
         };
-        benchmark::RegisterBenchmark("screenful at the start", [&](benchmark::State &benchmarkState) {
-            int step = 0;
-            for (auto _ : benchmarkState)
-                scrollAndPaint((step++ % 2) * bar.pageStep());
-        })->Unit(benchmark::kMicrosecond)->UseRealTime();
-        benchmark::RegisterBenchmark("screenful at the end", [&](benchmark::State &benchmarkState) {
-            int step = 0;
-            for (auto _ : benchmarkState)
-                scrollAndPaint(bar.maximum() - (step++ % 2) * bar.pageStep());
-        })->Unit(benchmark::kMicrosecond)->UseRealTime();
-        RecordingReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        benchmark::Shutdown();
+        const auto screenfuls = timeTogether({"screenful at the start", [&](benchmark::State &benchmarkState) {
+                                                  int step = 0;
+                                                  for (auto _ : benchmarkState)
+                                                      scrollAndPaint((step++ % 2) * bar.pageStep());
+                                              }},
+                                             {"screenful at the end", [&](benchmark::State &benchmarkState) {
+                                                  int step = 0;
+                                                  for (auto _ : benchmarkState)
+                                                      scrollAndPaint(bar.maximum() - (step++ % 2) * bar.pageStep());
+                                              }},
+                                             benchmark::kMicrosecond);
 
         const double blameBase = median(blameGit);
         const double blame = median(blameOurs);
@@ -256,10 +254,9 @@ int main(int argc, char **argv)
                     "%.1f ms for the first %d of %lld commits)\n",
                     history / historyBase, history * 1e3, historyBase * 1e3, FileHistorySheet::firstPageCount,
                     static_cast<long long>(historyCommits));
-        const auto start = reporter.secondsPerIteration("screenful at the start");
-        const auto end = reporter.secondsPerIteration("screenful at the end");
-        if (start && end)
-            std::printf("RATIO HistoryViews blame-screenful-at-end/at-start %.2f (target <= 1.2)\n", *end / *start);
+        if (screenfuls)
+            std::printf("RATIO HistoryViews blame-screenful-at-end/at-start %.2f (target <= 1.2)\n",
+                        screenfuls->second / screenfuls->first);
         return 0;
     });
 }

@@ -34,7 +34,7 @@
 #include <vector>
 
 using brindlemoor::benchmarks::BenchmarkOptions;
-using brindlemoor::benchmarks::RecordingReporter;
+using brindlemoor::benchmarks::timeTogether;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
 using brindlemoor::benchmarks::runProgram;
 
@@ -125,33 +125,28 @@ int main(int argc, char **argv)
                 throw std::runtime_error("blob " + oid.toStdString() + " read back wrong");
         }
 
-        benchmark::RegisterBenchmark("CatFileBatch", [&](benchmark::State &state) {
-            for (auto _ : state) {
-                for (const QString &oid : oids)
-                    benchmark::DoNotOptimize(readByBatch(worker, oid));
-            }
-            state.SetItemsProcessed(state.iterations() * blobs);
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark("CatFileProcessPerBlob", [&](benchmark::State &state) {
-            for (auto _ : state) {
-                for (const QString &oid : oids)
-                    benchmark::DoNotOptimize(readByProcess(*runner, gitDir, oid));
-            }
-            state.SetItemsProcessed(state.iterations() * blobs);
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-
-        RecordingReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        benchmark::Shutdown();
+        const auto seconds = timeTogether({"CatFileBatch", [&](benchmark::State &state) {
+                                               for (auto _ : state) {
+                                                   for (const QString &oid : oids)
+                                                       benchmark::DoNotOptimize(readByBatch(worker, oid));
+                                               }
+                                               state.SetItemsProcessed(state.iterations() * blobs);
+                                           }},
+                                          {"CatFileProcessPerBlob", [&](benchmark::State &state) {
+                                               for (auto _ : state) {
+                                                   for (const QString &oid : oids)
+                                                       benchmark::DoNotOptimize(readByProcess(*runner, gitDir, oid));
+                                               }
+                                               state.SetItemsProcessed(state.iterations() * blobs);
+                                           }});
         worker.shutdown();
 
-        const auto batchSeconds = reporter.secondsPerIteration("CatFileBatch");
-        const auto processSeconds = reporter.secondsPerIteration("CatFileProcessPerBlob");
-        if (batchSeconds && processSeconds && *batchSeconds > 0) {
+        if (seconds && seconds->first > 0) {
+            const auto [batchSeconds, processSeconds] = *seconds;
             std::printf("RATIO ObjectReader process-per-blob/batch %.1f (%lld blobs: batch %.3f ms, "
                         "process per blob %.3f ms per blob)\n",
-                        *processSeconds / *batchSeconds, static_cast<long long>(blobs),
-                        *batchSeconds * 1e3 / double(blobs), *processSeconds * 1e3 / double(blobs));
+                        processSeconds / batchSeconds, static_cast<long long>(blobs),
+                        batchSeconds * 1e3 / double(blobs), processSeconds * 1e3 / double(blobs));
         }
         return 0;
     });

@@ -21,7 +21,7 @@ namespace {
 using brindlemoor::DiffDocument;
 using brindlemoor::SideBySideDiffModel;
 using brindlemoor::benchmarks::BenchmarkOptions;
-using brindlemoor::benchmarks::RecordingReporter;
+using brindlemoor::benchmarks::timeTogether;
 
 // The budget the split view passes.
 constexpr qint64 kIntraLinePairs = 20000;
@@ -83,27 +83,21 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    benchmark::RegisterBenchmark("SideBySideDiffModel::build", [&](benchmark::State &state) {
-        for (auto _ : state)
-            benchmark::DoNotOptimize(SideBySideDiffModel::build(document, kIntraLinePairs));
-        state.SetItemsProcessed(state.iterations() * pairs);
-    })->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("SideBySideDiffModel::build without highlights", [&](benchmark::State &state) {
-        for (auto _ : state)
-            benchmark::DoNotOptimize(SideBySideDiffModel::build(document, 0));
-    })->Unit(benchmark::kMillisecond)->UseRealTime();
-
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto full = reporter.secondsPerIteration("SideBySideDiffModel::build");
-    const auto plain = reporter.secondsPerIteration("SideBySideDiffModel::build without highlights");
-    if (full && plain) {
+    const auto seconds = timeTogether({"SideBySideDiffModel::build", [&](benchmark::State &state) {
+                                           for (auto _ : state)
+                                               benchmark::DoNotOptimize(SideBySideDiffModel::build(document, kIntraLinePairs));
+                                           state.SetItemsProcessed(state.iterations() * pairs);
+                                       }},
+                                      {"SideBySideDiffModel::build without highlights", [&](benchmark::State &state) {
+                                           for (auto _ : state)
+                                               benchmark::DoNotOptimize(SideBySideDiffModel::build(document, 0));
+                                       }});
+    if (seconds) {
+        const auto [full, plain] = *seconds;
         std::printf("FIGURE SideBySide build-ms %.2f (%lld line pairs, %lld rows: %.2f us per pair, %.2f ms without "
                     "word highlights)\n",
-                    *full * 1e3, static_cast<long long>(pairs), static_cast<long long>(check.rows.size()),
-                    *full * 1e6 / double(pairs), *plain * 1e3);
+                    full * 1e3, static_cast<long long>(pairs), static_cast<long long>(check.rows.size()),
+                    full * 1e6 / double(pairs), plain * 1e3);
     }
     return 0;
 }

@@ -32,7 +32,7 @@
 #include <vector>
 
 using brindlemoor::benchmarks::BenchmarkOptions;
-using brindlemoor::benchmarks::RecordingReporter;
+using brindlemoor::benchmarks::timeTogether;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
 using brindlemoor::benchmarks::runProgram;
 using brindlemoor::benchmarks::prepareBenchmarkRepository;
@@ -75,26 +75,20 @@ int main(int argc, char **argv)
             return 1;
         }
 
-        benchmark::RegisterBenchmark("GitStatus", [&](benchmark::State &state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(runGit(repo, kStatusArguments));
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark("GitStatusParser::parse", [&](benchmark::State &state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(parse(output));
-            state.SetBytesProcessed(state.iterations() * output.size());
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-
-        RecordingReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        benchmark::Shutdown();
-
-        const auto gitSeconds = reporter.secondsPerIteration("GitStatus");
-        const auto parseSeconds = reporter.secondsPerIteration("GitStatusParser::parse");
-        if (gitSeconds && parseSeconds && *gitSeconds > 0) {
+        const auto seconds = timeTogether({"GitStatus", [&](benchmark::State &state) {
+                                               for (auto _ : state)
+                                                   benchmark::DoNotOptimize(runGit(repo, kStatusArguments));
+                                           }},
+                                          {"GitStatusParser::parse", [&](benchmark::State &state) {
+                                               for (auto _ : state)
+                                                   benchmark::DoNotOptimize(parse(output));
+                                               state.SetBytesProcessed(state.iterations() * output.size());
+                                           }});
+        if (seconds && seconds->first > 0) {
+            const auto [gitSeconds, parseSeconds] = *seconds;
             std::printf("RATIO StatusParse parse/git %.4f (%lld files, %.1f MB: parse %.2f ms, git %.2f ms)\n",
-                        *parseSeconds / *gitSeconds, static_cast<long long>(files), double(output.size()) / 1e6,
-                        *parseSeconds * 1e3, *gitSeconds * 1e3);
+                        parseSeconds / gitSeconds, static_cast<long long>(files), double(output.size()) / 1e6,
+                        parseSeconds * 1e3, gitSeconds * 1e3);
         }
         return 0;
     });

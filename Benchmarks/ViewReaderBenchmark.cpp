@@ -23,7 +23,7 @@
 
 using namespace brindlemoor;
 using brindlemoor::benchmarks::BenchmarkOptions;
-using brindlemoor::benchmarks::RecordingReporter;
+using brindlemoor::benchmarks::timeTogether;
 
 namespace {
 
@@ -74,25 +74,19 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
 
         // A tree's header row comes first; a table's corner and column header, then a row header before each row.
-        benchmark::RegisterBenchmark("tree", [&](benchmark::State &bench) {
-            for (auto _ : bench)
-                listRows(tree, 1, 1);
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark("table", [&](benchmark::State &bench) {
-            for (auto _ : bench)
-                listRows(table, 3, 2);
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        RecordingReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        benchmark::Shutdown();
-
-        const auto treeSeconds = reporter.secondsPerIteration("tree");
-        const auto tableSeconds = reporter.secondsPerIteration("table");
-        if (!treeSeconds || !tableSeconds || *tableSeconds <= 0)
+        const auto seconds = timeTogether({"tree", [&](benchmark::State &bench) {
+                                               for (auto _ : bench)
+                                                   listRows(tree, 1, 1);
+                                           }},
+                                          {"table", [&](benchmark::State &bench) {
+                                               for (auto _ : bench)
+                                                   listRows(table, 3, 2);
+                                           }});
+        if (!seconds || seconds->second <= 0)
             throw std::runtime_error("a listing was not timed");
+        const auto [treeSeconds, tableSeconds] = *seconds;
         std::printf("RATIO ViewReader tree/table %.2f (%lld rows: tree %.2f ms, table %.2f ms)\n",
-                    *treeSeconds / *tableSeconds, static_cast<long long>(rows), *treeSeconds * 1e3,
-                    *tableSeconds * 1e3);
+                    treeSeconds / tableSeconds, static_cast<long long>(rows), treeSeconds * 1e3, tableSeconds * 1e3);
         return 0;
     });
 }

@@ -30,7 +30,7 @@
 #include <unistd.h>
 
 using brindlemoor::benchmarks::BenchmarkOptions;
-using brindlemoor::benchmarks::RecordingReporter;
+using brindlemoor::benchmarks::timeTogether;
 using brindlemoor::benchmarks::prepareBenchmarkProcess;
 using brindlemoor::benchmarks::runProgram;
 
@@ -94,11 +94,7 @@ int main(int argc, char **argv)
         const QByteArray worktreeBytes = QFile::encodeName(worktree);
         const int total = walkFolders(worktreeBytes);
 
-        benchmark::RegisterBenchmark("WalkFolders", [&](benchmark::State &state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(walkFolders(worktreeBytes));
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark("FSEventsWatcher::start", [&](benchmark::State &state) {
+        const auto startWatcher = [&](benchmark::State &state) {
             const auto watcher = brindlemoor::FSEventsWatcher::create(worktree, worktree + QStringLiteral("/.git"),
                                                                       std::nullopt, 0.25, 1.5, [] {});
             for (auto _ : state) {
@@ -109,17 +105,16 @@ int main(int argc, char **argv)
                 watcher->stop();
                 state.ResumeTiming();
             }
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-
-        RecordingReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        benchmark::Shutdown();
-
-        const auto walkSeconds = reporter.secondsPerIteration("WalkFolders");
-        const auto startSeconds = reporter.secondsPerIteration("FSEventsWatcher::start");
-        if (walkSeconds && startSeconds && *walkSeconds > 0) {
+        };
+        const auto seconds = timeTogether({"WalkFolders", [&](benchmark::State &state) {
+                                               for (auto _ : state)
+                                                   benchmark::DoNotOptimize(walkFolders(worktreeBytes));
+                                           }},
+                                          {"FSEventsWatcher::start", startWatcher});
+        if (seconds && seconds->first > 0) {
+            const auto [walkSeconds, startSeconds] = *seconds;
             std::printf("RATIO Watcher start/walk %.2f (%d folders: start %.2f ms, walk %.2f ms)\n",
-                        *startSeconds / *walkSeconds, total, *startSeconds * 1e3, *walkSeconds * 1e3);
+                        startSeconds / walkSeconds, total, startSeconds * 1e3, walkSeconds * 1e3);
         }
         return 0;
     });
