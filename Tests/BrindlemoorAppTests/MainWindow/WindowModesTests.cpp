@@ -22,6 +22,7 @@
 #include "State/Integrations/IntegrationsState.h"
 #include "State/History/HistoryState.h"
 #include "State/Home/HomeState.h"
+#include "State/Home/RepositoryFolders.h"
 #include "State/Session/SessionState.h"
 #include "State/WorkingCopy/WorkingCopyState.h"
 
@@ -418,7 +419,7 @@ TEST_F(Modes, RepositorySheetsReplaceEachOtherAndRunTheirWork)
     clone->addressField()->setText(remote.path());
     clone->parentField()->setText(folder.path());
     clone->confirmButton()->click();
-    const QString cloned = QDir(folder.path()).filePath(HomeState::cloneFolderName(remote.path()));
+    const QString cloned = QDir(folder.path()).filePath(RepositoryFolders::inferredRepoName(remote.path()));
     ASSERT_TRUE(eventually([&] { return SessionState::isSameFolder(openWorktreeRoot(*state).value_or(QString()), cloned); }));
     EXPECT_EQ(window->sheets()->activeSheet(), nullptr);
 

@@ -21,7 +21,6 @@
 #include "RecentAutomaticAnswers.h"
 #include "Support/LoadSteps.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -107,24 +106,6 @@ private:
 
 } // namespace
 
-QString HomeState::cloneFolderName(const QString &remoteURL)
-{
-    QString path = remoteURL.trimmed();
-    const QUrl url(path);
-    if (url.isValid() && !url.scheme().isEmpty() && url.scheme().size() > 1)
-        path = url.path();
-    else if (const qsizetype colon = path.indexOf(QLatin1Char(':')); colon > 0 && !path.startsWith(QLatin1Char('/')))
-        path = path.mid(colon + 1); // user@host:owner/name.git
-    while (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    QString name = path.section(QLatin1Char('/'), -1);
-    if (name.endsWith(QLatin1String(".git"), Qt::CaseInsensitive))
-        name.chop(4);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return QStringLiteral("repository");
-    return name;
-}
-
 void HomeState::addLocalRepository(const QString &folder, const std::optional<QString> &folderId, bool openAfter,
                                    std::function<void()> done)
 {
@@ -205,12 +186,6 @@ void HomeState::createNewRepository(const QString &folder, const QString &defaul
             }
             addLocalRepository(*outcome.value, folderId, true, done);
         });
-}
-
-void HomeState::cloneRepository(const QString &remoteURL, const QString &parentFolder,
-                                const std::optional<QString> &folderId, std::function<void()> done)
-{
-    cloneRepositoryInto(remoteURL, QDir(parentFolder).filePath(cloneFolderName(remoteURL)), folderId, std::move(done));
 }
 
 void HomeState::cloneRepositoryInto(const QString &remoteURL, const QString &destination,

@@ -96,16 +96,11 @@ public:
                             std::function<void()> done = {});
     void createNewRepository(const QString &folder, const QString &defaultBranch,
                              const std::optional<QString> &folderId, std::function<void()> done = {});
-    // Clones into a new folder, named after the repository, inside `parentFolder`. A password in the
-    // URL goes to the keyring, never into the new repository's configuration.
-    void cloneRepository(const QString &remoteURL, const QString &parentFolder, const std::optional<QString> &folderId,
-                         std::function<void()> done = {});
     // Clones into `destination`, which git creates; git's progress shows in the activity. A
-    // destination whose name cannot be one new folder is refused before git runs.
+    // destination whose name cannot be one new folder is refused before git runs. A password in the
+    // URL goes to the keyring, never into the new repository's configuration.
     void cloneRepositoryInto(const QString &remoteURL, const QString &destination,
                              const std::optional<QString> &folderId, std::function<void()> done = {});
-    // The name of the folder a clone of the URL goes into: its last path piece without ".git".
-    [[nodiscard]] static QString cloneFolderName(const QString &remoteURL);
 
 private:
     bool changeHomeLists(const std::function<void(BrindlemoorStore &)> &change);

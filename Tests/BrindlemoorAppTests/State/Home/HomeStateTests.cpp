@@ -35,6 +35,13 @@ QString nameOf(const test::TestRepository &repository)
     return QFileInfo(repository.path()).fileName();
 }
 
+// Clones as the clone sheet asks: into the folder named after the address inside `parent`.
+void cloneInside(AppState &state, const QString &url, const QString &parent, std::function<void()> done)
+{
+    state.home().cloneRepositoryInto(url, RepositoryFolders::joinedPath(parent, RepositoryFolders::inferredRepoName(url)),
+                                     std::nullopt, std::move(done));
+}
+
 class AppStateHome : public ::testing::Test {
 protected:
     test::StateHarness harness;
@@ -214,7 +221,7 @@ TEST_F(AppStateHome, CreatesAndClonesIntoANewFolderInsideTheChosenOne)
     }));
     EXPECT_EQ(state->session().activeService.get()->context().worktreeRoot, parent.filePath(QStringLiteral("fresh/new")));
 
-    ASSERT_TRUE(test::finishes([&](auto done) { state->home().cloneRepository(bare.path(), parent.path(), std::nullopt, done); }));
+    ASSERT_TRUE(test::finishes([&](auto done) { cloneInside(*state, bare.path(), parent.path(), done); }));
     const QString expected = parent.filePath(QStringLiteral("origin"));
     ASSERT_TRUE(state->session().activeService.get());
     EXPECT_EQ(state->session().activeService.get()->context().worktreeRoot, expected);
@@ -223,7 +230,7 @@ TEST_F(AppStateHome, CreatesAndClonesIntoANewFolderInsideTheChosenOne)
     EXPECT_EQ(state->home().bookmarks->size(), 2);
 
     ASSERT_TRUE(test::finishes([&](auto done) {
-        state->home().cloneRepository(parent.filePath(QStringLiteral("missing.git")), parent.path(), std::nullopt, done);
+        cloneInside(*state, parent.filePath(QStringLiteral("missing.git")), parent.path(), done);
     }));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Clone failed"));
     EXPECT_TRUE(state->lastError->has_value());
@@ -295,7 +302,7 @@ TEST_F(AppStateHome, AClonePasswordGoesToTheKeyringNotIntoTheConfiguration)
     const QString url = QStringLiteral("http://ada:s3cret@127.0.0.1:%1/served.git").arg(served.server.port());
     const QString &account = served.account;
 
-    ASSERT_TRUE(test::finishes([&](auto done) { state->home().cloneRepository(url, parent.path(), std::nullopt, done); }));
+    ASSERT_TRUE(test::finishes([&](auto done) { cloneInside(*state, url, parent.path(), done); }));
 
     const QString clone = parent.filePath(QStringLiteral("served"));
     EXPECT_FALSE(state->lastError->has_value()) << state->lastError->value_or(QString()).toStdString();
@@ -321,7 +328,7 @@ TEST_F(AppStateHome, AnAddressGoesToGitEncodedAndWithoutItsPassword)
     const QStringList addresses{QStringLiteral("http://ada:s3cret@127.0.0.1:9/team/my%20repo.git"),
                                 QStringLiteral("http://ada:s3cret@127.0.0.1:9/team/my repo.git")};
     for (const QString &address : addresses) {
-        ASSERT_TRUE(test::finishes([&](auto done) { state->home().cloneRepository(address, parent.path(), std::nullopt, done); }));
+        ASSERT_TRUE(test::finishes([&](auto done) { cloneInside(*state, address, parent.path(), done); }));
         QStringList cloneArguments;
         for (const GitTranscriptEntry &entry : state->runner()->transcript()->snapshot())
             if (entry.arguments.contains(QStringLiteral("clone")))
@@ -343,7 +350,7 @@ TEST_F(AppStateHome, AFailedCloneTakesItsPasswordOutOfTheKeyring)
     KeychainGitCredentialStore keyring;
     keyring.remove(account);
     const QString url = QStringLiteral("http://ada:s3cret@127.0.0.1:%1/absent.git").arg(served.server.port());
-    ASSERT_TRUE(test::finishes([&](auto done) { state->home().cloneRepository(url, parent.path(), std::nullopt, done); }));
+    ASSERT_TRUE(test::finishes([&](auto done) { cloneInside(*state, url, parent.path(), done); }));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Clone failed"));
     EXPECT_TRUE(state->lastError->has_value());
     EXPECT_FALSE(keyring.secret(account).has_value());
@@ -362,32 +369,17 @@ TEST_F(AppStateHome, AFailedClonePutsTheEarlierPasswordBackAndTheNextCloneIsAnsw
     const QString base = QStringLiteral("http://ada:s3cret@127.0.0.1:%1/").arg(served.server.port());
 
     ASSERT_TRUE(test::finishes(
-        [&](auto done) { state->home().cloneRepository(base + QStringLiteral("absent.git"), parent.path(), std::nullopt, done); }));
+        [&](auto done) { cloneInside(*state, base + QStringLiteral("absent.git"), parent.path(), done); }));
     EXPECT_EQ(state->statusMessage.get(), QStringLiteral("Clone failed"));
     EXPECT_EQ(keyring.secret(account), QStringLiteral("older"));
 
     // The helper has just answered this host's questions; the password given anew is still offered.
     ASSERT_TRUE(test::finishes(
-        [&](auto done) { state->home().cloneRepository(base + QStringLiteral("served.git"), parent.path(), std::nullopt, done); }));
+        [&](auto done) { cloneInside(*state, base + QStringLiteral("served.git"), parent.path(), done); }));
     EXPECT_FALSE(state->lastError->has_value()) << state->lastError->value_or(QString()).toStdString();
     EXPECT_TRUE(QFileInfo::exists(parent.filePath(QStringLiteral("served/f.txt"))));
     EXPECT_EQ(keyring.secret(account), QStringLiteral("s3cret"));
     keyring.remove(account);
-}
-
-TEST(CloneFolderName, IsTheLastPathPieceWithoutDotGit)
-{
-    const QList<std::pair<QString, QString>> cases{
-        {QStringLiteral("https://user:secret@example.com/team/app.git"), QStringLiteral("app")},
-        {QStringLiteral("https://example.com/team/app/"), QStringLiteral("app")},
-        {QStringLiteral("git@example.com:team/tool.git"), QStringLiteral("tool")},
-        {QStringLiteral("ssh://git@example.com:2222/lib.git"), QStringLiteral("lib")},
-        {QStringLiteral("/srv/git/site.git"), QStringLiteral("site")},
-        {QStringLiteral("https://example.com/"), QStringLiteral("repository")},
-        {QStringLiteral("https://example.com/.."), QStringLiteral("repository")},
-    };
-    for (const auto &[url, name] : cases)
-        EXPECT_EQ(HomeState::cloneFolderName(url), name) << url.toStdString();
 }
 
 TEST_F(AppStateHome, ACloneIntoAFolderShowsGitsProgressAndARefusedNameRunsNoGit)
