@@ -3,6 +3,7 @@
 #include "Diff/DiffAccessibilityText.h"
 #include "DiffViews/CoreTextDiffView.h"
 #include "DiffViews/DiffStagingReview.h"
+#include "Theme/PartAccessible.h"
 
 #include <QPointer>
 #include <QWindow>
@@ -14,7 +15,7 @@ namespace {
 class DiffHunkButtonAccessible;
 
 // One displayed line. The rows answer only while their view exists.
-class DiffRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class DiffRowAccessible : public WidgetPartAccessible, public QAccessibleActionInterface {
 public:
     DiffRowAccessible(DiffAccessibleRows &rows, qsizetype displayIndex, qint64 lineIndex)
         : m_widget(rows.widget()), m_rows(rows), m_displayIndex(displayIndex), m_lineIndex(lineIndex)
@@ -29,23 +30,12 @@ public:
     [[nodiscard]] bool isShown() const { return m_widget && m_widget->isVisible(); }
 
     bool isValid() const override { return true; }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_widget ? m_widget->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *parent() const override
-    {
-        return m_widget ? QAccessible::queryAccessibleInterface(m_widget.data()) : nullptr;
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QString text(QAccessible::Text t) const override
     {
         if (t != QAccessible::Name || !rows())
             return {};
         return m_rows.labelForLine(m_lineIndex);
     }
-    void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override { return rows() ? m_rows.rowRect(m_displayIndex) : QRect(); }
     QAccessible::Role role() const override { return QAccessible::StaticText; }
     QAccessible::State state() const override
@@ -68,6 +58,9 @@ public:
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
+protected:
+    QWidget *ownerWidget() const override { return m_widget; }
+
 private:
     QPointer<QWidget> m_widget;
     DiffAccessibleRows &m_rows;
@@ -79,21 +72,15 @@ using HunkButtonKind = DiffHunkButton;
 
 class DiffHunkAccessible;
 
-class DiffHunkButtonAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+class DiffHunkButtonAccessible final : public LeafAccessible, public QAccessibleActionInterface {
 public:
     DiffHunkButtonAccessible(HunkButtonKind kind, DiffHunkAccessible *owner) : m_kind(kind), m_owner(owner) {}
     [[nodiscard]] HunkButtonKind kind() const { return m_kind; }
 
     bool isValid() const override { return true; }
-    QObject *object() const override { return nullptr; }
     QWindow *window() const override;
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QAccessibleInterface *parent() const override;
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override;

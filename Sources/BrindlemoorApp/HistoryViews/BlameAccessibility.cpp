@@ -1,6 +1,7 @@
 #include "HistoryViews/BlameAccessibility.h"
 
 #include "HistoryViews/BlameView.h"
+#include "Theme/PartAccessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -12,25 +13,17 @@ namespace brindlemoor {
 
 namespace {
 
-class BlameRowAccessible final : public QAccessibleInterface {
+class BlameRowAccessible final : public WidgetPartAccessible {
 public:
     BlameRowAccessible(BlameView *view, int row) : m_view(view), m_row(row) {}
 
     bool isValid() const override { return m_view && m_row < m_view->rowCount(); }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *parent() const override { return m_view ? QAccessible::queryAccessibleInterface(m_view) : nullptr; }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QString text(QAccessible::Text t) const override
     {
         if (t != QAccessible::Name || !isValid())
             return {};
         return m_view->accessibleRowText(m_row);
     }
-    void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override
     {
         if (!isValid() || !m_view->isVisible())
@@ -51,6 +44,9 @@ public:
         state.focused = isValid() && m_view->hasFocus() && m_view->currentRow() == m_row;
         return state;
     }
+
+protected:
+    QWidget *ownerWidget() const override { return m_view; }
 
 private:
     QPointer<BlameView> m_view;

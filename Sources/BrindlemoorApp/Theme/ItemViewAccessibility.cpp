@@ -1,5 +1,7 @@
 #include "Theme/ItemViewAccessibility.h"
 
+#include "Theme/PartAccessible.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
@@ -256,26 +258,15 @@ struct ViewPart {
 };
 
 // A child of a view: the view is its parent, and it has no children of its own.
-class ItemPartAccessible : public QAccessibleInterface {
+class ItemPartAccessible : public WidgetPartAccessible {
 public:
     explicit ItemPartAccessible(QAbstractItemView *view) : m_view(view) {}
 
     [[nodiscard]] virtual int childIndex() const = 0;
     [[nodiscard]] bool belongsTo(const QAbstractItemView *view) const { return m_view == view; }
 
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override
-    {
-        return m_view ? QAccessible::queryAccessibleInterface(m_view.data()) : nullptr;
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    void setText(QAccessible::Text, const QString &) override {}
-
 protected:
+    QWidget *ownerWidget() const override { return m_view; }
     [[nodiscard]] ItemViewAccessible *owner() const;
 
     QPointer<QAbstractItemView> m_view;

@@ -27,6 +27,7 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ItemViewAccessibility.h
   ${CMAKE_CURRENT_LIST_DIR}/MenuText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuText.h
+  ${CMAKE_CURRENT_LIST_DIR}/PartAccessible.h
   ${CMAKE_CURRENT_LIST_DIR}/PaintedAccessibility.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PaintedAccessibility.h
   ${CMAKE_CURRENT_LIST_DIR}/Pill.cpp

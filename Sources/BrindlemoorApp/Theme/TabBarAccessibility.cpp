@@ -1,6 +1,7 @@
 #include "Theme/TabBarAccessibility.h"
 
 #include "Theme/ItemViewAccessibility.h"
+#include "Theme/PartAccessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -14,21 +15,11 @@ namespace brindlemoor {
 namespace {
 
 // One tab of a bar, by its place.
-class TabAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+class TabAccessible final : public WidgetPartAccessible, public QAccessibleActionInterface {
 public:
     TabAccessible(QTabBar *bar, int index) : m_bar(bar), m_index(index) {}
 
     bool isValid() const override { return m_bar && m_index < m_bar->count(); }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_bar ? m_bar->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override
-    {
-        return m_bar ? QAccessible::queryAccessibleInterface(m_bar.data()) : nullptr;
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text kind) const override
     {
         if (!isValid())
@@ -46,7 +37,6 @@ public:
             return {};
         }
     }
-    void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override
     {
         if (!isValid())
@@ -84,6 +74,9 @@ public:
             m_bar->setCurrentIndex(m_index);
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+protected:
+    QWidget *ownerWidget() const override { return m_bar; }
 
 private:
     static QString withoutMnemonic(QString text)
