@@ -16,6 +16,7 @@
 #include "State/WindowActions.h"
 #include "Support/Confirmer.h"
 #include "Theme/AlertDialogs.h"
+#include "Text/CountedNoun.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -45,9 +46,7 @@ Alert fixupAlert(const QString &oid, qsizetype stagedCount)
     const QString id = sevenCharacterId(oid);
     Alert alert;
     alert.style = Alert::Style::warning;
-    alert.message = QStringLiteral("Fold ") + QString::number(stagedCount) +
-                    (stagedCount == 1 ? QStringLiteral(" staged file") : QStringLiteral(" staged files")) +
-                    QStringLiteral(" into ") + id + QLatin1Char('?');
+    alert.message = QStringLiteral("Fold ") + countedNoun(stagedCount, "staged file", "staged files") + QStringLiteral(" into ") + id + QLatin1Char('?');
     alert.informativeText = QStringLiteral("Brindlemoor commits the staged changes as a fixup and rewrites the branch "
                                            "with an interactive rebase. Commits after ") +
                             id +

@@ -17,6 +17,7 @@
 
 #include "Diagnostics/DiagnosticsBundle.h"
 #include "Platform/BrindlemoorLog.h"
+#include "Text/CountedNoun.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -159,8 +160,7 @@ void copyTranscript(CommandContext &context)
     const QList<GitTranscriptEntry> &entries = context.state.transcriptEntries.get();
     QGuiApplication::clipboard()->setText(
         DiagnosticsService::localTranscriptText(std::vector<GitTranscriptEntry>(entries.begin(), entries.end())));
-    context.state.statusMessage = QStringLiteral("Copied ") + QString::number(entries.size()) +
-                                  QStringLiteral(" Git command") + (entries.size() == 1 ? QString() : QStringLiteral("s")) +
+    context.state.statusMessage = QStringLiteral("Copied ") + countedNoun(entries.size(), "Git command", "Git commands") +
                                   QStringLiteral(" to the clipboard");
     context.window.showStatusNow();
     context.announce(context.state.statusMessage.get());

@@ -6,6 +6,7 @@
 #include "DiffViews/SyntaxHighlightedText.h"
 #include "Theme/AccessibilityAnnouncer.h"
 #include "Support/EngineCall.h"
+#include "Text/CountedNoun.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -43,11 +44,6 @@ bool isCodeKind(DiffLineKind kind)
 bool isChangedKind(DiffLineKind kind)
 {
     return kind == DiffLineKind::addition || kind == DiffLineKind::deletion;
-}
-
-QString pluralised(qint64 count, const QString &singular, const QString &plural)
-{
-    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? singular : plural);
 }
 
 bool startsWithDiffGit(const DiffDocument &document, const DiffLineIndex &line)
@@ -332,11 +328,11 @@ void CoreTextDiffView::rebuildDisplayIndex()
     else if (document.hunks.isEmpty() && insertions == 0 && deletions == 0)
         m_summaryLine2 = QStringLiteral("No text content changes");
     else
-        m_summaryLine2 = pluralised(document.hunks.size(), QStringLiteral("chunk"), QStringLiteral("chunks")) +
+        m_summaryLine2 = countedNoun(document.hunks.size(), "chunk", "chunks") +
                          QStringLiteral(", ") +
-                         pluralised(insertions, QStringLiteral("insertion"), QStringLiteral("insertions")) +
+                         countedNoun(insertions, "insertion", "insertions") +
                          QStringLiteral(", ") +
-                         pluralised(deletions, QStringLiteral("deletion"), QStringLiteral("deletions"));
+                         countedNoun(deletions, "deletion", "deletions");
 }
 
 void CoreTextDiffView::recomputeContentColumns()
@@ -1031,7 +1027,7 @@ std::unique_ptr<QMenu> CoreTextDiffView::contextMenu(const QPoint &viewportPosit
         }
     }
     const qsizetype n = qsizetype(m_selectedLines.size());
-    const QString label = QString::number(n) + QStringLiteral(" Line") + (n == 1 ? QString() : QStringLiteral("s"));
+    const QString label = countedNoun(n, "Line", "Lines");
     using Request = DiffStagingReview::Request;
     StagingRequestMenu menu(*this);
     const std::optional<qint64> selectedHunk = m_selectedHunkIndex;
@@ -1201,9 +1197,7 @@ void CoreTextDiffView::selectAll()
     applyKeyboardSelection(false);
     const qsizetype n = qsizetype(m_selectedLines.size());
     AccessibilityAnnouncer::announce(n == 0 ? QStringLiteral("No changed lines")
-                                            : QStringLiteral("Selected ") + QString::number(n) +
-                                                  QStringLiteral(" changed line") +
-                                                  (n == 1 ? QString() : QStringLiteral("s")),
+                                            : QStringLiteral("Selected ") + countedNoun(n, "changed line", "changed lines"),
                                      AnnouncementPriority::high, this);
 }
 
@@ -1228,8 +1222,7 @@ void CoreTextDiffView::stageKeyboardSelection()
         if (!m_review->handles(DiffStagingReview::Request::stageOrUnstageLines))
             return;
         const auto count = qint64(lines->lines.size());
-        AccessibilityAnnouncer::announce(verb + QLatin1Char(' ') + QString::number(count) + QStringLiteral(" line") +
-                                             (count == 1 ? QString() : QStringLiteral("s")),
+        AccessibilityAnnouncer::announce(verb + QLatin1Char(' ') + countedNoun(count, "line", "lines"),
                                          AnnouncementPriority::high, this);
         const DiffKeyboardSelection::LinesStageTarget copy = *lines;
         m_review->request(DiffStagingReview::Request::stageOrUnstageLines, copy.hunk, copy.lines);

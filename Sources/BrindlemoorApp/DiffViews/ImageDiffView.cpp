@@ -4,6 +4,7 @@
 #include "Theme/SharedWidgets.h"
 #include "Support/EngineCall.h"
 #include "Theme/FormLayout.h"
+#include "Text/CountedNoun.h"
 
 #include <QBuffer>
 #include <QButtonGroup>
@@ -112,7 +113,7 @@ bool showsImageComparison(const QString &path, const std::optional<DiffDocument>
 QString imageByteCountText(qint64 bytes)
 {
     if (bytes < 1000)
-        return bytes == 1 ? QStringLiteral("1 byte") : QString::number(bytes) + QStringLiteral(" bytes");
+        return countedNoun(bytes, "byte", "bytes");
     if (bytes < 1000 * 1000)
         return QString::number(qint64(std::round(double(bytes) / 1000))) + QStringLiteral(" KB");
     if (bytes < qint64(1000) * 1000 * 1000)

@@ -7,6 +7,7 @@
 #include "Support/EngineCall.h"
 #include "Text/SyntaxHighlighter.h"
 #include "Text/TabExpandedText.h"
+#include "Text/CountedNoun.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -395,7 +396,7 @@ QString SideBySideDiffView::summaryText() const
     if (m_document->hunks.isEmpty())
         return QStringLiteral("No text content changes");
     const qsizetype chunks = m_document->hunks.size();
-    return QString::number(chunks) + (chunks == 1 ? QStringLiteral(" chunk") : QStringLiteral(" chunks")) +
+    return countedNoun(chunks, "chunk", "chunks") +
            QStringLiteral("  +") + QString::number(m_model.additions) + QStringLiteral("  −") +
            QString::number(m_model.deletions);
 }

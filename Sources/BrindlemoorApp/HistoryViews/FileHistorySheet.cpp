@@ -16,6 +16,7 @@
 #include "Theme/TextStyles.h"
 
 #include "History/CommitDateLabels.h"
+#include "Text/CountedNoun.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -240,9 +241,9 @@ QString FileHistorySheet::countText(const QList<FileHistoryEntry> &entries)
 {
     const qsizetype renames =
         std::count_if(entries.cbegin(), entries.cend(), [](const FileHistoryEntry &entry) { return entry.isRename(); });
-    QString text = QString::number(entries.size()) + (entries.size() == 1 ? QStringLiteral(" commit") : QStringLiteral(" commits"));
+    QString text = countedNoun(entries.size(), "commit", "commits");
     if (renames > 0)
-        text += QStringLiteral(" · ") + QString::number(renames) + (renames == 1 ? QStringLiteral(" rename") : QStringLiteral(" renames"));
+        text += QStringLiteral(" · ") + countedNoun(renames, "rename", "renames");
     return text;
 }
 

@@ -9,6 +9,8 @@
 #include "Theme/WindowIcons.h"
 #include "Theme/FormLayout.h"
 
+#include "Text/CountedNoun.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -219,8 +221,7 @@ QList<PullRequestReview> PullRequestConversationView::latestVerdicts(const QList
 
 QString PullRequestConversationView::reviewCountLine(qsizetype count)
 {
-    return QString::number(count) + QStringLiteral(" review comment") + (count == 1 ? QString() : QStringLiteral("s"))
-        + QStringLiteral(", no approvals yet.");
+    return countedNoun(count, "review comment", "review comments") + QStringLiteral(", no approvals yet.");
 }
 
 void PullRequestConversationView::buildContent()

@@ -5,6 +5,7 @@
 #include "State/Accounts/AccountsState.h"
 #include "State/AppState.h"
 #include "Support/StateObserver.h"
+#include "Text/CountedNoun.h"
 #include "Text/FuzzyMatcher.h"
 #include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
@@ -54,7 +55,7 @@ QList<RemoteServiceRepository> filteredServiceRepositories(const QList<RemoteSer
 
 QString repositoryCountText(qsizetype count)
 {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" repository") : QStringLiteral(" repositories"));
+    return countedNoun(count, "repository", "repositories");
 }
 
 std::optional<QUrl> repositoryWebPage(const RemoteServiceRepository &repository)

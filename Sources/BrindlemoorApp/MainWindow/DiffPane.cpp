@@ -15,6 +15,8 @@
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
 
+#include "Text/CountedNoun.h"
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
@@ -40,11 +42,6 @@ constexpr int footerHeight = 26;
 // narrower than this it would push the pills past its right edge.
 constexpr int minimumPaneWidth = 460;
 
-QString countText(qsizetype count)
-{
-    return QString::number(count) + QStringLiteral(" Line") + (count == 1 ? QString() : QStringLiteral("s"));
-}
-
 QPushButton *lineButton(const QString &title, QWidget *parent)
 {
     auto *button = new QPushButton(title, parent);
@@ -54,11 +51,6 @@ QPushButton *lineButton(const QString &title, QWidget *parent)
     font.setPointSizeF(font.pointSizeF() - 1);
     button->setFont(font);
     return button;
-}
-
-QString counted(qint64 count, const char *one, const char *many)
-{
-    return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
 }
 
 } // namespace
@@ -230,9 +222,9 @@ QString DiffPane::footerText(const DiffDocument &document, bool allowsPatching, 
             ++deletions;
     }
     const qsizetype chunks = document.hunks.size();
-    QString text = counted(chunks, "chunk", "chunks") + QStringLiteral(", ") +
-                   counted(insertions, "insertion", "insertions") + QStringLiteral(", ") +
-                   counted(deletions, "deletion", "deletions");
+    QString text = countedNoun(chunks, "chunk", "chunks") + QStringLiteral(", ") +
+                   countedNoun(insertions, "insertion", "insertions") + QStringLiteral(", ") +
+                   countedNoun(deletions, "deletion", "deletions");
     if (!allowsPatching && whitespace != DiffWhitespaceMode::showAll)
         text += QStringLiteral(" · Whitespace ignored — staging disabled");
     return text;
@@ -320,7 +312,7 @@ void DiffPane::lineSelectionChanged(std::optional<qint64> hunk, const DiffLineSe
     m_discardLines->setVisible(show && m_diffView->stagingReview().canDiscardHunks());
     if (!show)
         return;
-    const QString count = countText(qsizetype(lines.size()));
+    const QString count = countedNoun(lines.size(), "Line", "Lines");
     m_stageLines->setText((m_state.workingCopy().selectedEntryIsStaged ? QStringLiteral("Unstage ") : QStringLiteral("Stage ")) +
                           count);
     m_discardLines->setText(QStringLiteral("Discard ") + count + QStringLiteral("…"));
@@ -381,7 +373,7 @@ Alert DiffPane::discardAlert(const QString &file, qsizetype lineCount, bool whol
     Alert alert = proceedOrCancel(wholeChunk ? QStringLiteral("Discard Chunk") : QStringLiteral("Discard Lines"),
                                   ReturnKey::proceeds);
     alert.message = wholeChunk ? QStringLiteral("Discard this chunk in '") + file + QStringLiteral("'?")
-                               : QStringLiteral("Discard ") + counted(qint64(lineCount), "selected line", "selected lines") +
+                               : QStringLiteral("Discard ") + countedNoun(qint64(lineCount), "selected line", "selected lines") +
                                      QStringLiteral(" in '") + file + QStringLiteral("'?");
     alert.informativeText = QStringLiteral("The working copy file is reverted to the index for these lines. You can "
                                            "undo this discard via Ctrl+Alt+Z (Undo Git Operation).");

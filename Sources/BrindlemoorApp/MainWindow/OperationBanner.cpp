@@ -11,6 +11,7 @@
 #include "State/Session/SessionState.h"
 #include "Support/Confirmer.h"
 #include "Support/StateObserver.h"
+#include "Text/CountedNoun.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -135,8 +136,7 @@ OperationBanner *OperationBanner::makeHosted(AppState &state, std::shared_ptr<Co
 QString OperationBanner::detailText(const RepositoryOperationState &operation, qsizetype conflicts)
 {
     QString text = conflicts < 1 ? QStringLiteral("No conflicts left — Continue to proceed.")
-                                 : QString::number(conflicts) + QStringLiteral(" conflicted file") +
-                                       (conflicts == 1 ? QString() : QStringLiteral("s")) +
+                                 : countedNoun(conflicts, "conflicted file", "conflicted files") +
                                        QStringLiteral(" — resolve, then Continue.");
     if (operation.currentCommitOID)
         text += QStringLiteral(" Applying ") + operation.currentCommitOID->left(8) + QLatin1Char('.');

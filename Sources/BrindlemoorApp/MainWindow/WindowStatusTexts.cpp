@@ -11,6 +11,7 @@
 #include "State/Session/SessionState.h"
 
 #include "Git/GitTranscript.h"
+#include "Text/CountedNoun.h"
 
 #include <QFileInfo>
 
@@ -19,11 +20,6 @@ namespace brindlemoor {
 namespace {
 
 const QString toggleHint = QStringLiteral("Click to toggle Git Command Log");
-
-QString statusCount(qint64 count, const char *one, const char *many)
-{
-    return QString::number(count) + QLatin1Char(' ') + QString::fromLatin1(count == 1 ? one : many);
-}
 
 std::optional<WindowTitles> workspaceTitles(const AppState &state)
 {
@@ -53,7 +49,7 @@ std::optional<WindowTitles> workspaceTitles(const AppState &state)
         else if (!state.session().isTotalCommitCountKnown.get() || !showsHead)
             subtitle = *name;
         else
-            subtitle = *name + QStringLiteral(" (") + statusCount(state.session().totalCommitCount.get(), "Commit", "Commits") +
+            subtitle = *name + QStringLiteral(" (") + countedNoun(state.session().totalCommitCount.get(), "Commit", "Commits") +
                        QLatin1Char(')');
         break;
     }
@@ -85,7 +81,7 @@ std::optional<WindowTitles> workspaceTitles(const AppState &state)
     case Kind::reflog:
         subtitle = !state.reflog().hasLoadedReflog.get()
                        ? QStringLiteral("Reflog")
-                       : QStringLiteral("Reflog (") + statusCount(state.reflog().reflogEntries.get().size(), "Entry", "Entries") +
+                       : QStringLiteral("Reflog (") + countedNoun(state.reflog().reflogEntries.get().size(), "Entry", "Entries") +
                              QLatin1Char(')');
         break;
     case Kind::settings:
@@ -109,11 +105,11 @@ WindowTitles servicesTitles(const AppState &state)
         shown = &accounts.first();
     }
     if (!shown)
-        return {QStringLiteral("Services"), statusCount(accounts.size(), "Connected Account", "Connected Accounts"),
+        return {QStringLiteral("Services"), countedNoun(accounts.size(), "Connected Account", "Connected Accounts"),
                 QStringLiteral("Brindlemoor — Services")};
     const qint64 repositories = state.accounts().serviceReposByAccount.get().value(shown->id).size();
     return {shown->effectiveTitle() + QStringLiteral(" (") + displayName(shown->provider) + QLatin1Char(')'),
-            statusCount(repositories, "Repository", "Repositories"), QStringLiteral("Brindlemoor — ") + shown->effectiveTitle()};
+            countedNoun(repositories, "Repository", "Repositories"), QStringLiteral("Brindlemoor — ") + shown->effectiveTitle()};
 }
 
 } // namespace
@@ -133,8 +129,8 @@ std::optional<WindowTitles> windowTitles(const AppState &state)
     switch (state.appMode.get()) {
     case AppViewMode::repositoriesHome:
         return WindowTitles{QStringLiteral("Repositories"),
-                            statusCount(state.home().bookmarks.get().size(), "repository", "repositories") + QStringLiteral(" · ") +
-                                statusCount(state.home().folders.get().size(), "folder", "folders"),
+                            countedNoun(state.home().bookmarks.get().size(), "repository", "repositories") + QStringLiteral(" · ") +
+                                countedNoun(state.home().folders.get().size(), "folder", "folders"),
                             QStringLiteral("Brindlemoor — Repositories")};
     case AppViewMode::servicesHub:
         return servicesTitles(state);

@@ -9,6 +9,7 @@
 #include "Theme/Symbols.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/FormLayout.h"
+#include "Text/CountedNoun.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -207,7 +208,7 @@ private:
 QString indexResultText(qsizetype repositories, qint64 directories)
 {
     return QStringLiteral("Found ") + HomeLists::repositoryCount(repositories) + QStringLiteral(" in ")
-        + QString::number(directories) + (directories == 1 ? QStringLiteral(" directory.") : QStringLiteral(" directories."));
+        + countedNoun(directories, "directory", "directories") + QLatin1Char('.');
 }
 
 QString ignorePathForm(const QString &folder, const QString &home)

@@ -6,6 +6,8 @@
 #include "Theme/Symbols.h"
 #include "Theme/ViewTheme.h"
 
+#include "Text/CountedNoun.h"
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -32,11 +34,6 @@ constexpr int oidRole = Qt::UserRole;
 constexpr int detailRole = Qt::UserRole + 1;
 constexpr int rowHeight = 30;
 constexpr int pickerWidth = 92;
-
-QString plural(qsizetype count, const QString &noun)
-{
-    return QString::number(count) + QLatin1Char(' ') + noun + (count == 1 ? QString() : QStringLiteral("s"));
-}
 
 // Where the parts of a plan row lie; the picker is where a click opens the action menu.
 struct RowGeometry {
@@ -262,7 +259,7 @@ InteractiveRebaseSheet::InteractiveRebaseSheet(InteractiveRebaseRange range, QWi
     title->setTextFormat(Qt::PlainText);
     title->setAccessibleName(heading);
     header->addWidget(title);
-    m_caption = new QLabel(plural(m_range.commits.size(), QStringLiteral("commit")) + QLatin1Char(' ') +
+    m_caption = new QLabel(countedNoun(m_range.commits.size(), "commit", "commits") + QLatin1Char(' ') +
                                (m_range.base ? QStringLiteral("on top of ") + m_range.base->left(8)
                                              : QStringLiteral("from the root commit")) +
                                QStringLiteral(" — oldest first, applied top to bottom. Drag to reorder. The whole "
@@ -654,7 +651,7 @@ void InteractiveRebaseSheet::renderPreview()
     const auto drops = std::count_if(m_steps.cbegin(), m_steps.cend(), [](const InteractiveRebaseStep &step) {
         return step.action == InteractiveRebaseAction::drop;
     });
-    m_dropped->setText(drops > 0 ? plural(drops, QStringLiteral("commit")) + QStringLiteral(" dropped") : QString());
+    m_dropped->setText(drops > 0 ? countedNoun(drops, "commit", "commits") + QStringLiteral(" dropped") : QString());
     m_dropped->setAccessibleName(m_dropped->text());
     m_dropped->setVisible(drops > 0);
 }

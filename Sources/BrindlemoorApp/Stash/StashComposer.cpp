@@ -8,6 +8,7 @@
 #include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
+#include "Text/CountedNoun.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -88,8 +89,7 @@ void StashComposer::render()
     const qint64 count = changeCount();
     const ViewColors colors = ViewColors::from(palette());
     m_save->setEnabled(count >= 1);
-    m_save->setToolTip(count >= 1 ? QStringLiteral("Save ") + QString::number(count) +
-                                        (count == 1 ? QStringLiteral(" uncommitted change") : QStringLiteral(" uncommitted changes")) +
+    m_save->setToolTip(count >= 1 ? QStringLiteral("Save ") + countedNoun(count, "uncommitted change", "uncommitted changes") +
                                         QStringLiteral(" to a new stash")
                                   : QStringLiteral("Working copy is clean — no changes to stash"));
     if (count >= 1) {

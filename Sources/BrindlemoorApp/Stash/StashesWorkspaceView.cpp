@@ -15,6 +15,8 @@
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 
+#include "Text/CountedNoun.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -51,11 +53,6 @@ QToolButton *makePlainButton(const QString &title, const QFont &font, QWidget *p
     button->setFont(font);
     button->setCursor(Qt::PointingHandCursor);
     return button;
-}
-
-QString countedNoun(qsizetype count, const char *one, const char *many)
-{
-    return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
 }
 
 } // namespace

@@ -6,6 +6,7 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CodeLexer.h
   ${CMAKE_CURRENT_LIST_DIR}/CodeProfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CodeProfile.h
+  ${CMAKE_CURRENT_LIST_DIR}/CountedNoun.h
   ${CMAKE_CURRENT_LIST_DIR}/CommitMessageFormatting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommitMessageFormatting.h
   ${CMAKE_CURRENT_LIST_DIR}/EmailAddress.cpp

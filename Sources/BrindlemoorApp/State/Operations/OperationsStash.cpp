@@ -10,6 +10,7 @@
 
 #include "Repository/GitRepositoryService.h"
 #include "Repository/RepositoryRelativePath.h"
+#include "Text/CountedNoun.h"
 #include "Support/LoadSteps.h"
 
 #include <algorithm>
@@ -17,11 +18,6 @@
 namespace brindlemoor {
 
 namespace {
-
-QString counted(qsizetype count, const char *one, const char *many)
-{
-    return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
-}
 
 QString undoable(const QString &text)
 {
@@ -47,7 +43,7 @@ void OperationsState::stashHunksOfCurrentDiff(const QList<qint64> &hunkIndices, 
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     const qsizetype count = distinct.size();
-    const QString title = count == 1 ? QStringLiteral("Stash chunk") : QStringLiteral("Stash ") + counted(count, "chunk", "chunks");
+    const QString title = count == 1 ? QStringLiteral("Stash chunk") : QStringLiteral("Stash ") + countedNoun(count, "chunk", "chunks");
     m_app.runAction(
         title, false,
         [document, hunkIndices, staged, message](GitRepositoryService &service, const CancellationToken &token) {
@@ -55,7 +51,7 @@ void OperationsState::stashHunksOfCurrentDiff(const QList<qint64> &hunkIndices, 
         },
         [this, count, staged, done](const ActionOutcome &outcome) {
             if (outcome.succeeded()) {
-                m_app.statusMessage = undoable(QStringLiteral("Stashed ") + counted(count, "chunk", "chunks"));
+                m_app.statusMessage = undoable(QStringLiteral("Stashed ") + countedNoun(count, "chunk", "chunks"));
             }
             reloadSelectedEntryDiff(staged, done);
         });
@@ -69,7 +65,7 @@ void OperationsState::stashPathsUndoable(const QStringList &paths, const std::op
         return;
     }
     const QString subject = paths.size() == 1 ? RepositoryRelativePath::fileName(paths.first())
-                                              : counted(paths.size(), "file", "files");
+                                              : countedNoun(paths.size(), "file", "files");
     m_app.runAction(
         QStringLiteral("Stash ") + subject, false,
         [paths, message](GitRepositoryService &service, const CancellationToken &token) {
@@ -116,7 +112,7 @@ void OperationsState::dropStashesUndoable(const QList<StashInfo> &stashesToDrop,
         return;
     }
     const QString title = oids.size() == 1 ? QStringLiteral("Drop ") + stashesToDrop.first().refName
-                                           : QStringLiteral("Drop ") + counted(oids.size(), "stash", "stashes");
+                                           : QStringLiteral("Drop ") + countedNoun(oids.size(), "stash", "stashes");
     const auto dropped = std::make_shared<int>(0);
     m_app.runAction(
         title, false,
@@ -126,7 +122,7 @@ void OperationsState::dropStashesUndoable(const QList<StashInfo> &stashesToDrop,
         [this, dropped, done](const ActionOutcome &outcome) {
             // The service's count: ids that had already gone are not counted.
             if (outcome.succeeded()) {
-                m_app.statusMessage = undoable(QStringLiteral("Dropped ") + counted(*dropped, "stash", "stashes"));
+                m_app.statusMessage = undoable(QStringLiteral("Dropped ") + countedNoun(*dropped, "stash", "stashes"));
             }
             LoadSteps::finish(done);
         });
