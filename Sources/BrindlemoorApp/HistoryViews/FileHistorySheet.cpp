@@ -2,6 +2,7 @@
 
 #include "CommitViews/CommitDiffPane.h"
 #include "CommitViews/DiffOptionsMenuButton.h"
+#include "HistoryViews/EntryRowDelegate.h"
 #include "HistoryViews/HistorySheetHeader.h"
 #include "HistoryViews/HistoryViewStyle.h"
 #include "Models/EntryListModel.h"
@@ -118,91 +119,75 @@ HistoryRowGeometry historyRowGeometry(const QRectF &rect, bool hasNote)
     return geometry;
 }
 
-class FileHistoryRowDelegate final : public QStyledItemDelegate {
+class FileHistoryRowDelegate final : public EntryRowDelegate<FileHistoryModel, FileHistoryEntry> {
 public:
     FileHistoryRowDelegate(const FileHistoryModel &model, const AppState &state, QObject *parent)
-        : QStyledItemDelegate(parent), m_model(model), m_state(state)
+        : EntryRowDelegate(model, parent), m_state(state)
     {
     }
 
-    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+protected:
+    [[nodiscard]] QSize rowSize(const QStyleOptionViewItem &option, const FileHistoryEntry &entry) const override
     {
-        const FileHistoryEntry *entry = entryAt(index);
-        if (!entry)
-            return {};
         const HistoryRowGeometry geometry =
-            historyRowGeometry(QRectF(0, 0, std::max(option.rect.width(), 100), 0), hasNote(*entry));
+            historyRowGeometry(QRectF(0, 0, std::max(option.rect.width(), 100), 0), hasNote(entry));
         return {option.rect.width(), int(std::ceil(geometry.third.bottom() + historyRowPadding))};
     }
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    void paintRow(QPainter *painter, const QStyleOptionViewItem &option, const FileHistoryEntry &entry,
+                  const ViewColors &colors) const override
     {
-        const FileHistoryEntry *entry = entryAt(index);
-        if (!entry)
-            return;
-        const ViewColors colors = ViewColors::from(option.palette);
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        HistoryViewStyle::paintRowSelection(*painter, option, colors);
-        const QString note = m_model.sheet().pathNote(*entry);
+        const QString note = m_model.sheet().pathNote(entry);
         const HistoryRowGeometry geometry = historyRowGeometry(option.rect, !note.isEmpty());
 
         const HistoryRowFonts &fonts = rowFonts<HistoryRowFonts>();
         painter->setPen(Qt::NoPen);
-        const StatusHue hue = HistoryViewStyle::fileStatusHue(entry->status);
+        const StatusHue hue = HistoryViewStyle::fileStatusHue(entry.status);
         painter->setBrush(statusFill(hue, colors));
         painter->drawRoundedRect(geometry.badge, 3, 3);
         painter->setFont(fonts.badge);
         painter->setPen(statusLetterOn(hue, colors));
-        drawTextLine(*painter, geometry.badge, fonts.badgeTexts, HistoryViewStyle::fileStatusLetter(entry->status),
+        drawTextLine(*painter, geometry.badge, fonts.badgeTexts, HistoryViewStyle::fileStatusLetter(entry.status),
                      Qt::AlignHCenter);
 
         painter->setFont(fonts.title);
         painter->setPen(colors.primaryText);
         drawTextLine(*painter, geometry.subject, fonts.titleTexts,
-                     fonts.titleTexts.fitted(entry->commit.subject, geometry.subject.width(), Qt::ElideRight));
+                     fonts.titleTexts.fitted(entry.commit.subject, geometry.subject.width(), Qt::ElideRight));
 
-        const QString date = CommitDateLabelCache::shared().label(entry->commit.oid, entry->commit.authorDate,
+        const QString date = CommitDateLabelCache::shared().label(entry.commit.oid, entry.commit.authorDate,
                                                                   m_state.preferences->commitDateFormat,
                                                                   QDateTime::currentDateTimeUtc());
-        const double idWidth = fonts.monoTexts.width(entry->commit.shortOID);
+        const double idWidth = fonts.monoTexts.width(entry.commit.shortOID);
         const double dateWidth = fonts.captionTexts.width(date);
         painter->setFont(fonts.mono);
         painter->setPen(AppThemeColors::resolve(ThemeRole::hashText, AppThemeColors::appearanceOf(option.palette)));
-        drawTextLine(*painter, geometry.second, fonts.monoTexts, entry->commit.shortOID);
+        drawTextLine(*painter, geometry.second, fonts.monoTexts, entry.commit.shortOID);
         const QRectF author = geometry.second.adjusted(idWidth + 6, 0, -(dateWidth + 4), 0);
         painter->setFont(fonts.secondary);
         painter->setPen(colors.secondaryText);
         drawTextLine(*painter, author, fonts.secondaryTexts,
-                     fonts.secondaryTexts.fitted(entry->commit.authorName, author.width(), Qt::ElideRight));
+                     fonts.secondaryTexts.fitted(entry.commit.authorName, author.width(), Qt::ElideRight));
         painter->setFont(fonts.caption);
         painter->setPen(colors.tertiaryText);
         drawTextLine(*painter, geometry.second, fonts.captionTexts, date, Qt::AlignRight);
 
         if (!note.isEmpty()) {
-            painter->setPen(entry->oldPath && entry->isRename() ? colors.purple : colors.tertiaryText);
+            painter->setPen(entry.oldPath && entry.isRename() ? colors.purple : colors.tertiaryText);
             drawTextLine(*painter, geometry.third, fonts.captionTexts,
                          fonts.captionTexts.fitted(note, geometry.third.width(), Qt::ElideMiddle));
         }
-        painter->restore();
     }
 
     // The badge's tooltip is the whole status; the rest of the row has none.
-    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                   const QModelIndex &index) override
+    [[nodiscard]] AreaTip areaTip(const QStyleOptionViewItem &option, const FileHistoryEntry &entry) const override
     {
-        const FileHistoryEntry *entry = entryAt(index);
-        if (!entry || event->type() != QEvent::ToolTip)
-            return false;
-        return HistoryViewStyle::showAreaTip(event, view, historyRowGeometry(option.rect, hasNote(*entry)).badge,
-                                             FileHistoryModel::statusHelp(*entry));
+        return {historyRowGeometry(option.rect, hasNote(entry)).badge, FileHistoryModel::statusHelp(entry)};
     }
 
 private:
-    [[nodiscard]] const FileHistoryEntry *entryAt(const QModelIndex &index) const { return m_model.entryAt(index); }
     [[nodiscard]] bool hasNote(const FileHistoryEntry &entry) const { return !m_model.sheet().pathNote(entry).isEmpty(); }
 
-    const FileHistoryModel &m_model;
     const AppState &m_state;
 };
 

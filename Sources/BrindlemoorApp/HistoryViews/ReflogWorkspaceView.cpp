@@ -1,6 +1,7 @@
 #include "HistoryViews/ReflogWorkspaceView.h"
 
 #include "HistoryViews/CommitDateText.h"
+#include "HistoryViews/EntryRowDelegate.h"
 #include "HistoryViews/HistoryViewStyle.h"
 #include "Models/EntryListModel.h"
 #include "State/AppState.h"
@@ -144,49 +145,38 @@ RowGeometry rowGeometry(const QRectF &rect, const ReflogEntry &entry, const QDat
     return geometry;
 }
 
-class ReflogRowDelegate final : public QStyledItemDelegate {
+class ReflogRowDelegate final : public EntryRowDelegate<ReflogEntryModel, ReflogEntry> {
 public:
-    explicit ReflogRowDelegate(const ReflogEntryModel &model, QObject *parent)
-        : QStyledItemDelegate(parent), m_model(model)
-    {
-    }
+    using EntryRowDelegate::EntryRowDelegate;
 
-    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+protected:
+    [[nodiscard]] QSize rowSize(const QStyleOptionViewItem &option, const ReflogEntry &entry) const override
     {
-        const ReflogEntry *entry = entryAt(index);
-        if (!entry)
-            return {};
         const int width = option.rect.width() > 0 ? option.rect.width() : ReflogWorkspaceView::listIdealWidth;
-        const RowGeometry geometry = rowGeometry(QRectF(0, 0, width, 0), *entry, QDateTime::currentDateTimeUtc());
+        const RowGeometry geometry = rowGeometry(QRectF(0, 0, width, 0), entry, QDateTime::currentDateTimeUtc());
         return {width, int(std::ceil(geometry.bottom.bottom() + verticalPadding / 2.0))};
     }
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    void paintRow(QPainter *painter, const QStyleOptionViewItem &option, const ReflogEntry &entry,
+                  const ViewColors &colors) const override
     {
-        const ReflogEntry *entry = entryAt(index);
-        if (!entry)
-            return;
-        const ViewColors colors = ViewColors::from(option.palette);
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        HistoryViewStyle::paintRowSelection(*painter, option, colors);
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        const RowGeometry geometry = rowGeometry(option.rect, *entry, now);
+        const RowGeometry geometry = rowGeometry(option.rect, entry, now);
 
         painter->setFont(textFont(TextStyle::monoCaptionStrong));
         painter->setPen(colors.secondaryText);
-        painter->drawText(geometry.selector, Qt::AlignLeft | Qt::AlignVCenter, entry->selector);
+        painter->drawText(geometry.selector, Qt::AlignLeft | Qt::AlignVCenter, entry.selector);
 
         painter->setPen(Qt::NoPen);
-        painter->setBrush(HistoryViewStyle::reflogActionColor(entry->action, colors));
+        painter->setBrush(HistoryViewStyle::reflogActionColor(entry.action, colors));
         painter->drawRoundedRect(geometry.badge, 3.5, 3.5);
         painter->setFont(textFont(TextStyle::rowBadge));
         painter->setPen(Qt::white);
-        painter->drawText(geometry.badge, Qt::AlignCenter, entry->action);
+        painter->drawText(geometry.badge, Qt::AlignCenter, entry.action);
 
         painter->setFont(textFont(TextStyle::rowCaption));
         painter->setPen(colors.tertiaryText);
-        painter->drawText(geometry.date, Qt::AlignRight | Qt::AlignVCenter, abbreviatedRelativeDateLabel(entry->date, now));
+        painter->drawText(geometry.date, Qt::AlignRight | Qt::AlignVCenter, abbreviatedRelativeDateLabel(entry.date, now));
 
         painter->setFont(textFont(TextStyle::rowDescription));
         painter->setPen(colors.primaryText);
@@ -198,34 +188,22 @@ public:
 
         painter->setFont(textFont(TextStyle::monoCaption));
         painter->setPen(AppThemeColors::resolve(ThemeRole::hashText, AppThemeColors::appearanceOf(option.palette)));
-        const double hashWidth = QFontMetricsF(textFont(TextStyle::monoCaption)).horizontalAdvance(entry->shortOID);
-        painter->drawText(geometry.bottom, Qt::AlignLeft | Qt::AlignVCenter, entry->shortOID);
-        if (ReflogEntryModel::showsSubject(*entry)) {
+        const double hashWidth = QFontMetricsF(textFont(TextStyle::monoCaption)).horizontalAdvance(entry.shortOID);
+        painter->drawText(geometry.bottom, Qt::AlignLeft | Qt::AlignVCenter, entry.shortOID);
+        if (ReflogEntryModel::showsSubject(entry)) {
             const QRectF subject = geometry.bottom.adjusted(hashWidth + 6, 0, 0, 0);
             painter->setFont(textFont(TextStyle::rowCaption));
             painter->setPen(colors.tertiaryText);
             painter->drawText(subject, Qt::AlignLeft | Qt::AlignVCenter,
-                              QFontMetricsF(textFont(TextStyle::rowCaption)).elidedText(entry->commitSubject, Qt::ElideRight, subject.width()));
+                              QFontMetricsF(textFont(TextStyle::rowCaption)).elidedText(entry.commitSubject, Qt::ElideRight, subject.width()));
         }
-        painter->restore();
     }
 
     // The date's tooltip is the full date and time; the rest of the row has none.
-    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                   const QModelIndex &index) override
+    [[nodiscard]] AreaTip areaTip(const QStyleOptionViewItem &option, const ReflogEntry &entry) const override
     {
-        const ReflogEntry *entry = entryAt(index);
-        if (!entry || event->type() != QEvent::ToolTip)
-            return false;
-        return HistoryViewStyle::showAreaTip(event, view,
-                                             rowGeometry(option.rect, *entry, QDateTime::currentDateTimeUtc()).date,
-                                             CommitDateText::full(entry->date));
+        return {rowGeometry(option.rect, entry, QDateTime::currentDateTimeUtc()).date, CommitDateText::full(entry.date)};
     }
-
-private:
-    [[nodiscard]] const ReflogEntry *entryAt(const QModelIndex &index) const { return m_model.entryAt(index); }
-
-    const ReflogEntryModel &m_model;
 };
 
 QLabel *reflogLabel(const QString &text, const QFont &font, QWidget *parent)

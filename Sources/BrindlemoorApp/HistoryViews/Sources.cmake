@@ -16,6 +16,7 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CompareRefsSheet.h
   ${CMAKE_CURRENT_LIST_DIR}/CompareRows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CompareRows.h
+  ${CMAKE_CURRENT_LIST_DIR}/EntryRowDelegate.h
   ${CMAKE_CURRENT_LIST_DIR}/FileHistorySheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileHistorySheet.h
   ${CMAKE_CURRENT_LIST_DIR}/HistorySheetHeader.cpp
