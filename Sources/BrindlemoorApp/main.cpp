@@ -1,6 +1,7 @@
 // The program: one per user (a second start hands its request to the first), the theme, the shared
 // services and the window manager with the application's delegate.
 
+#include "CommitViews/HistoryRowDelegate.h"
 #include "Git/GitTranscript.h"
 #include "MainWindow/HistoryTable.h"
 #include "MainWindow/MainWindowController.h"
@@ -15,6 +16,7 @@
 #include "Windows/AppDelegate.h"
 #include "Windows/BrindlemoorCLIInstaller.h"
 #include "Theme/AppTheme.h"
+#include "Theme/ViewTheme.h"
 #include "Windows/DialogConfirmer.h"
 #include "Windows/FirstPaint.h"
 #include "Windows/RepositoryWindow.h"
@@ -26,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImageReader>
 #include <QTextStream>
 
@@ -157,8 +160,12 @@ int main(int argc, char **argv)
     // The window's first text has the system's fonts listed, and its toolbar's first icon has the
     // image reader load every format plugin: both start here, each on a thread of its own, so they are
     // mostly done before the window's controls ask (the font database is safe to ask from any thread).
+    // The fonts the window's texts and history rows draw in have their fallback families sorted there
+    // too: the database keeps those lists for every thread, where the fonts themselves are each thread's.
     EngineCall::startUpkeep(EngineCall::UpkeepPool::background, [](const CancellationToken &) {
         (void)QFontDatabase::hasFamily(QGuiApplication::font().family());
+        for (const QFont &font : {viewFont(12.5), monospacedFont(11.5), HistoryRowDelegate::dateFont()})
+            (void)QFontMetricsF(font).horizontalAdvance(QLatin1Char('x'));
     });
     EngineCall::startUpkeep(EngineCall::UpkeepPool::background,
                             [](const CancellationToken &) { (void)QImageReader::supportedImageFormats(); });

@@ -27,17 +27,10 @@ constexpr double authorTop = 6;
 constexpr double authorMaxWidth = 155;
 constexpr double trailingInset = 10;
 
-QFont dateFont()
-{
-    QFont font = textFont(TextStyle::rowDetail);
-    font.setStyleHint(QFont::TypeWriter); // digits of one width, so dates line up
-    return font;
-}
-
 // The row's fonts and their metrics.
 struct CommitRowFonts {
     QFont text = textFont(TextStyle::rowText);
-    QFont date = dateFont();
+    QFont date = HistoryRowDelegate::dateFont();
     QFont mono = textFont(TextStyle::monoText);
     QFont pill = RefPills::font();
     QFont header = textFont(TextStyle::sectionHeader);
@@ -63,6 +56,13 @@ const HistoryRowItem *itemOf(const QVariant &value)
 }
 
 } // namespace
+
+QFont HistoryRowDelegate::dateFont()
+{
+    QFont font = textFont(TextStyle::rowDetail);
+    font.setStyleHint(QFont::TypeWriter); // digits of one width, so dates line up
+    return font;
+}
 
 struct HistoryRowDelegate::CommitRowLayout {
     QRectF graph;

@@ -63,6 +63,8 @@ public:
     [[nodiscard]] QString accessibleText(const CommitGraphRow &row) const;
     // The space the row leaves for ref pills at `rowWidth`, a width of 40 or less counting as 420.
     [[nodiscard]] static double pillSpace(double rowWidth, double authorWidth, double dateWidth, double graphWidth);
+    // The dates' font: the row's detail text with digits of one width.
+    [[nodiscard]] static QFont dateFont();
 
 private:
     struct CommitRowLayout;
