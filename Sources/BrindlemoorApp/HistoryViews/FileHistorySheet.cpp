@@ -300,16 +300,10 @@ void FileHistorySheet::buildListStack(const QString &path, QWidget *split)
     m_list->setAccessibleName(QStringLiteral("Commits of ") + path);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new FileHistoryRowDelegate(*m_model, m_state, m_list));
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setSpacing(1);
+    HistoryViewStyle::setUpEntryList(*m_list);
     // The first page of rows is laid out at once; the rest as they scroll into view.
     m_list->setLayoutMode(QListView::Batched);
     m_list->setBatchSize(200);
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_listStack->addWidget(m_list);
 
     const ViewColors colors = ViewColors::from(palette());

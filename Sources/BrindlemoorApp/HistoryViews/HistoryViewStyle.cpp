@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
+#include <QListView>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -82,6 +83,17 @@ bool showAreaTip(QHelpEvent *event, QAbstractItemView *view, const QRectF &area,
     else
         QToolTip::hideText();
     return true;
+}
+
+void setUpEntryList(QListView &list)
+{
+    list.setSelectionMode(QAbstractItemView::SingleSelection);
+    list.setFrameShape(QFrame::NoFrame);
+    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list.setResizeMode(QListView::Adjust);
+    list.setSpacing(1);
+    list.setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
 } // namespace brindlemoor::HistoryViewStyle

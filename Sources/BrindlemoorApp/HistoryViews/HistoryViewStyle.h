@@ -1,6 +1,6 @@
 #pragma once
 // The colours and texts the reflog, blame and file-history views share: the age heat of a blame
-// line, the badge colours of a reflog move and of a file's change.
+// line, the badge colours of a reflog move and of a file's change, and their lists' set-up.
 
 #include "Theme/ViewTheme.h"
 
@@ -9,6 +9,7 @@
 
 class QAbstractItemView;
 class QHelpEvent;
+class QListView;
 class QPainter;
 class QRectF;
 class QStyleOptionViewItem;
@@ -31,5 +32,8 @@ void paintRowSelection(QPainter &painter, const QStyleOptionViewItem &option, co
 
 // A row's tooltip, `tip` over `area` of the row and none elsewhere; the event is handled either way.
 bool showAreaTip(QHelpEvent *event, QAbstractItemView *view, const QRectF &area, const QString &tip);
+// A list of entry rows: one selected at a time, no frame, scrolled by the pixel, its rows as wide as
+// the list and a pixel apart, with a menu of its own.
+void setUpEntryList(QListView &list);
 
 } // namespace brindlemoor::HistoryViewStyle

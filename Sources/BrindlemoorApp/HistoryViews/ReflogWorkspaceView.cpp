@@ -292,13 +292,7 @@ QWidget *ReflogWorkspaceView::buildList(QWidget *parent)
     m_list->setAccessibleName(QStringLiteral("Reflog Entries"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ReflogRowDelegate(*m_model, m_list));
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setSpacing(1);
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    HistoryViewStyle::setUpEntryList(*m_list);
     return m_list;
 }
 
