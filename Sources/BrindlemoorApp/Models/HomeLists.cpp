@@ -1,6 +1,7 @@
 #include "Models/HomeLists.h"
 
 #include "Text/FuzzyMatcher.h"
+#include "Text/CountedNoun.h"
 
 #include <algorithm>
 
@@ -90,7 +91,7 @@ QString displayPath(const QString &path, const QString &homeFolder)
 
 QString repositoryCount(qsizetype count)
 {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" repository") : QStringLiteral(" repositories"));
+    return countedNoun(count, "repository", "repositories");
 }
 
 } // namespace brindlemoor::HomeLists

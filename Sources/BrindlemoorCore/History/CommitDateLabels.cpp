@@ -1,5 +1,7 @@
 #include "History/CommitDateLabels.h"
 
+#include "Text/CountedNoun.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -65,8 +67,7 @@ QString abbreviatedRelativeDateLabel(const QDateTime &date, const QDateTime &now
         }
     }
     const qint64 value = parts[unit];
-    const QString amount = QString::number(value) + QLatin1Char(' ')
-                           + QLatin1String(value == 1 ? units[unit].singular : units[unit].plural);
+    const QString amount = countedNoun(value, units[unit].singular, units[unit].plural);
     return past ? amount + QStringLiteral(" ago") : QStringLiteral("in ") + amount;
 }
 

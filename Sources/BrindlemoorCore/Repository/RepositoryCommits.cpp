@@ -3,6 +3,7 @@
 #include "Platform/PathBytes.h"
 #include "Repository/RepositoryCore.h"
 #include "Repository/PathListsAndFolders.h"
+#include "Text/CountedNoun.h"
 
 #include <filesystem>
 #include <system_error>
@@ -70,8 +71,7 @@ UndoJournalingResult RepositoryCommits::discardFiles(const QStringList &paths, c
         (void)m_core.validatedWorktreePath(path);
 
     UndoableMutationRequest request;
-    request.label = paths.size() == 1 ? QStringLiteral("Discard ") + paths.first()
-                                      : QStringLiteral("Discard %1 files").arg(paths.size());
+    request.label = pathsTitle(QStringLiteral("Discard"), paths, "files");
     request.affectedFiles = paths;
     request.token = token;
     return m_core

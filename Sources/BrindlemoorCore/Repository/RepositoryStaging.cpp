@@ -4,6 +4,7 @@
 #include "Repository/PathListStaging.h"
 #include "Repository/RepositoryCore.h"
 #include "Repository/RepositoryStatus.h"
+#include "Text/CountedNoun.h"
 
 #include <QHash>
 #include <QSet>
@@ -109,8 +110,7 @@ void RepositoryStaging::unstageAll(const CancellationToken &token)
 UndoJournalingResult RepositoryStaging::untrackFiles(const QStringList &paths, const CancellationToken &token)
 {
     UndoableMutationRequest request;
-    request.label = paths.size() == 1 ? QStringLiteral("Untrack ") + paths.first()
-                                      : QStringLiteral("Untrack %1 files").arg(paths.size());
+    request.label = pathsTitle(QStringLiteral("Untrack"), paths, "files");
     request.captureIndexTree = true;
     request.token = token;
     return m_core

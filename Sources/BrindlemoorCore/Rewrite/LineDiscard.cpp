@@ -1,6 +1,7 @@
 #include "Rewrite/LineDiscard.h"
 
 #include "Diff/PatchStagingEngine.h"
+#include "Text/CountedNoun.h"
 
 namespace brindlemoor {
 
@@ -20,7 +21,7 @@ QString LineDiscard::label(const DiffDocument &document, qint64 hunkIndex, const
     }
     if (selected == changed)
         return QStringLiteral("Discard chunk in ") + path;
-    return QStringLiteral("Discard %1 line%2 in ").arg(selected).arg(selected == 1 ? "" : "s") + path;
+    return QStringLiteral("Discard ") + countedNoun(selected, "line", "lines") + QStringLiteral(" in ") + path;
 }
 
 UndoJournalingResult LineDiscard::discardLines(const DiffDocument &document, qint64 hunkIndex,

@@ -9,6 +9,7 @@
 
 #include "Repository/GitRepositoryService.h"
 #include "Rewrite/HistoryRewriteService.h"
+#include "Text/CountedNoun.h"
 
 namespace brindlemoor {
 
@@ -43,9 +44,8 @@ void OperationsState::runOperationStep(const QString &title, OperationStepBody b
             const qsizetype conflicts = snapshot ? snapshot->conflictedEntries().size() : 0;
             if (conflicts == 0)
                 return stopped.summary() + QStringLiteral(" paused — Continue when ready");
-            return stopped.summary() + QStringLiteral(" stopped: resolve ") + QString::number(conflicts) +
-                   QStringLiteral(" conflicted file") + (conflicts == 1 ? QString() : QStringLiteral("s")) +
-                   QStringLiteral(", then Continue");
+            return stopped.summary() + QStringLiteral(" stopped: resolve ") +
+                   countedNoun(conflicts, "conflicted file", "conflicted files") + QStringLiteral(", then Continue");
         },
         AppState::whenEnded(std::move(done)));
 }

@@ -8,6 +8,7 @@
 #include "Platform/Trash.h"
 #include "Repository/GitRepositoryService.h"
 #include "Support/LoadSteps.h"
+#include "Text/CountedNoun.h"
 
 #include <QPointer>
 #include <QSet>
@@ -36,12 +37,6 @@ void appendRules(AppState &state, const QString &label, const QStringList &patte
 
 } // namespace
 
-QString title(const QString &verb, const QStringList &paths, const char *plural)
-{
-    return verb + QLatin1Char(' ') +
-           (paths.size() == 1 ? paths.first() : QString::number(paths.size()) + QLatin1Char(' ') + QLatin1String(plural));
-}
-
 void unstage(AppState &state, const QList<WorkingTreeEntry> &entries)
 {
     if (entries.isEmpty())
@@ -53,7 +48,7 @@ void unstage(AppState &state, const QList<WorkingTreeEntry> &entries)
             paths.append(*entry.originalPath);
         paths.append(entry.path);
     }
-    state.runAction(title(QStringLiteral("Unstage"), entryPaths(entries), "items"), false,
+    state.runAction(pathsTitle(QStringLiteral("Unstage"), entryPaths(entries), "items"), false,
                     [paths](GitRepositoryService &service, const CancellationToken &token) {
                         service.staging().unstageFiles(paths, token);
                     });
@@ -64,7 +59,7 @@ void untrack(AppState &state, const QList<WorkingTreeEntry> &entries)
     const QStringList paths = entryPaths(entries);
     if (paths.isEmpty())
         return;
-    state.runAction(title(QStringLiteral("Untrack"), paths, "items"), false,
+    state.runAction(pathsTitle(QStringLiteral("Untrack"), paths, "items"), false,
                     [paths](GitRepositoryService &service, const CancellationToken &token) {
                         (void)service.staging().untrackFiles(paths, token);
                     });
@@ -97,7 +92,7 @@ void discard(AppState &state, const QList<WorkingTreeEntry> &entries, std::funct
     auto skipped = std::make_shared<QStringList>();
     const QPointer<AppState> window(&state);
     state.runAction(
-        title(QStringLiteral("Discard"), paths, "files"), false,
+        pathsTitle(QStringLiteral("Discard"), paths, "files"), false,
         [paths, untracked, skipped](GitRepositoryService &service, const CancellationToken &token) {
             const UndoJournalingResult result = service.commits().discardFiles(paths, untracked, token);
             if (result.record)

@@ -17,9 +17,6 @@ class AppState;
 
 namespace WorkingCopyFileActions {
 
-// "Stage a.txt", "Stage 2 items": `verb`, then the one path or the count and `plural`.
-[[nodiscard]] QString title(const QString &verb, const QStringList &paths, const char *plural);
-
 void unstage(AppState &state, const QList<WorkingTreeEntry> &entries);
 void untrack(AppState &state, const QList<WorkingTreeEntry> &entries);
 // The files among the entries' paths that a discard could not journal, so undo could not bring them
