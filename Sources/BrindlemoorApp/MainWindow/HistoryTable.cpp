@@ -157,8 +157,22 @@ void HistoryTable::placeLoadMoreCell()
 {
     if (!m_model->hasLoadMoreRow())
         return;
-    // Made anew each time, so it shows the button or the spinner as the state is now.
-    setIndexWidget(m_model->index(m_model->rowCount() - 1, 0), makeHistoryLoadMoreCell());
+    // The row's cell stays as further pages are inserted above it, and shows the button or the
+    // spinner as the state is now. A cell made anew for each page would give its button a palette
+    // of its own, and the style would cache another picture of the button's frame for every page.
+    const QModelIndex index = m_model->index(m_model->rowCount() - 1, 0);
+    QWidget *cell = indexWidget(index);
+    if (!cell) {
+        cell = makeHistoryLoadMoreCell();
+        setIndexWidget(index, cell);
+    }
+    const bool loading = m_state.history().isLoadingHistoryPage;
+    auto *button = cell->findChild<QPushButton *>(QStringLiteral("loadMoreButton"));
+    button->setToolTip(QStringLiteral("Load the next %1 commits (also loads automatically while scrolling)")
+                           .arg(static_cast<qint64>(m_state.preferences->historyCommitLimit)));
+    button->setVisible(!loading);
+    cell->findChild<QProgressBar *>()->setVisible(loading);
+    cell->findChild<QLabel *>()->setVisible(loading);
 }
 
 QWidget *HistoryTable::makeHistoryLoadMoreCell()
@@ -167,27 +181,22 @@ QWidget *HistoryTable::makeHistoryLoadMoreCell()
     cell->setObjectName(QStringLiteral("historyLoadMoreCell"));
     auto *layout = rowLayout(cell, 6);
     layout->addStretch(1);
-    if (m_state.history().isLoadingHistoryPage) {
-        auto *spinner = new QProgressBar(cell);
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        spinner->setFixedSize(16, 16);
-        spinner->setAccessibleName(QStringLiteral("Loading"));
-        auto *label = new QLabel(QStringLiteral("Loading more commits…"), cell);
-        label->setFont(viewFont(11.5));
-        setWidgetTextTone(*label, &ViewColors::secondaryText);
-        layout->addWidget(spinner);
-        layout->addWidget(label);
-    } else {
-        auto *button = new QPushButton(QStringLiteral("Load More Commits"), cell);
-        button->setObjectName(QStringLiteral("loadMoreButton"));
-        button->setFont(viewFont(11.5));
-        button->setAccessibleName(button->text());
-        button->setToolTip(QStringLiteral("Load the next %1 commits (also loads automatically while scrolling)")
-                               .arg(static_cast<qint64>(m_state.preferences->historyCommitLimit)));
-        connect(button, &QPushButton::clicked, this, [this] { m_state.history().loadMoreHistory(); });
-        layout->addWidget(button);
-    }
+    auto *spinner = new QProgressBar(cell);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(16, 16);
+    spinner->setAccessibleName(QStringLiteral("Loading"));
+    auto *label = new QLabel(QStringLiteral("Loading more commits…"), cell);
+    label->setFont(viewFont(11.5));
+    setWidgetTextTone(*label, &ViewColors::secondaryText);
+    layout->addWidget(spinner);
+    layout->addWidget(label);
+    auto *button = new QPushButton(QStringLiteral("Load More Commits"), cell);
+    button->setObjectName(QStringLiteral("loadMoreButton"));
+    button->setFont(viewFont(11.5));
+    button->setAccessibleName(button->text());
+    connect(button, &QPushButton::clicked, this, [this] { m_state.history().loadMoreHistory(); });
+    layout->addWidget(button);
     layout->addStretch(1);
     return cell;
 }

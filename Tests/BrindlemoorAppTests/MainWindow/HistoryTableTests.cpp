@@ -18,6 +18,7 @@
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
+#include "Theme/AppTheme.h"
 
 #include "Repository/GitRepositoryService.h"
 
@@ -34,13 +35,17 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPoint>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace brindlemoor {
 namespace {
@@ -94,9 +99,11 @@ void importHistory(const test::TestRepository &repository, int commits)
 
 // A started window of `size` on a repository of `commits` imported commits, which it shows.
 struct ImportedHistoryWindow {
-    ImportedHistoryWindow(int commits, QSize size)
+    ImportedHistoryWindow(int commits, QSize size, std::optional<HistoryCommitLimit> pageSize = std::nullopt)
     {
         importHistory(repository, commits);
+        if (pageSize)
+            harness.storePreferences([&](AppPreferences &p) { p.historyCommitLimit = *pageSize; });
         state = harness.started();
         window = std::make_unique<MainWindowController>(state.get());
         window->resize(size);
@@ -478,6 +485,47 @@ TEST(HistorySearchField, TheWindowsFieldKeepsTheScopesPlaceholder)
     ASSERT_TRUE(test::eventually([&] { return field.placeholderText() == QStringLiteral("Filter Changed Files"); }));
     state->activeSection = WorkspaceSection::history();
     EXPECT_TRUE(test::eventually([&] { return field.placeholderText() == scoped; })) << field.placeholderText().toStdString();
+}
+
+// Each further page in the window paints the load-more row's button under the palette it had: the
+// style keeps a picture of a button's frame for each palette it is drawn with, so a button made for
+// every page would add a picture to the application's cache for every page scrolled.
+TEST(HistoryScreens, TheLoadMoreButtonIsPaintedUnderOnePaletteAcrossPages)
+{
+    // In the program's own style and palette, whose widgets each resolve a palette of their own.
+    applyAppTheme(ThemeAppearance{});
+    ImportedHistoryWindow shown(700, QSize(1100, 700), HistoryCommitLimit::hundred);
+    AppState &state = *shown.state;
+    state.activeSection = WorkspaceSection::history();
+    ASSERT_TRUE(test::eventually([&] { return shown.window->findChild<HistoryTable *>() != nullptr; }));
+    state.history().reloadHistory(std::nullopt);
+    HistoryTable *table = nullptr;
+    ASSERT_TRUE(test::eventually([&] {
+        table = shown.window->findChild<HistoryTable *>();
+        return table && table->isVisible() && !state.history().isLoadingHistoryPage &&
+               table->historyModel()->hasLoadMoreRow();
+    }));
+    QSet<qint64> palettes;
+    int pages = 0;
+    while (!state.history().historyReachedEnd) {
+        QWidget *cell = table->loadMoreCell();
+        ASSERT_TRUE(cell);
+        const auto *button = cell->findChild<QPushButton *>(QStringLiteral("loadMoreButton"));
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(button->isVisible()) << "page " << pages;
+        const auto *spinner = cell->findChild<QProgressBar *>();
+        EXPECT_FALSE(spinner && spinner->isVisible()) << "page " << pages;
+        palettes.insert(button->palette().cacheKey());
+        QScrollBar *bar = table->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        ASSERT_TRUE(state.history().isLoadingHistoryPage);
+        ASSERT_TRUE(test::eventually([&] { return !state.history().isLoadingHistoryPage; }));
+        QCoreApplication::processEvents();
+        table->viewport()->repaint();
+        ++pages;
+    }
+    EXPECT_GE(pages, 5);
+    EXPECT_EQ(palettes.size(), 1);
 }
 
 TEST(HistoryScreens, RenderAGraphOfMerges)
