@@ -5,6 +5,7 @@
 #include "State/PullRequests/PullRequestsState.h"
 #include "State/Session/SessionState.h"
 #include "Support/StateObserver.h"
+#include "Support/TaskHandle.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 
@@ -198,11 +199,6 @@ void CreatePullRequestSheet::addOptionsAndNotes()
     column()->addWidget(m_error);
 }
 
-CreatePullRequestSheet::~CreatePullRequestSheet()
-{
-    m_createTask.cancel();
-}
-
 QString CreatePullRequestSheet::suggestedTitle(const QString &branch)
 {
     return PullRequestTitleSuggestion::suggestedTitle(branch);
@@ -265,14 +261,12 @@ void CreatePullRequestSheet::create()
     m_errorText.reset();
     // Publishing is never asked for a branch the remote already has.
     const bool publish = needsPublish() && m_publish->isChecked();
-    m_createTask.cancel();
-    m_createTask = TaskHandle::start();
+    const TaskHandle task = startRequest();
     QPointer<CreatePullRequestSheet> self(this);
-    const TaskHandle task = m_createTask;
     m_state.pullRequests().createPullRequest(
         request, publish,
         [self, task](const EngineOutcome<PullRequestItem> &outcome) {
-            if (self && self->m_createTask == task)
+            if (self && self->isCurrentRequest(task))
                 self->landed(outcome.value, outcome.error);
         },
         task.token());
@@ -289,18 +283,6 @@ void CreatePullRequestSheet::landed(const std::optional<PullRequestItem> &pullRe
         m_errorText = error;
     m_isCreating = false;
     render();
-}
-
-void CreatePullRequestSheet::reject()
-{
-    m_createTask.cancel();
-    SheetDialog::reject();
-}
-
-void CreatePullRequestSheet::closeEvent(QCloseEvent *event)
-{
-    m_createTask.cancel();
-    SheetDialog::closeEvent(event);
 }
 
 void CreatePullRequestSheet::changeEvent(QEvent *event)

@@ -6,7 +6,6 @@
 // cancels a creation under way. The window ends the sheet on `cancelRequested` and on `created`.
 
 #include "Sheets/SheetDialog.h"
-#include "Support/TaskHandle.h"
 
 #include "Hosting/PullRequestRecords.h"
 
@@ -33,7 +32,6 @@ public:
     static constexpr int sheetWidth = 520;
 
     explicit CreatePullRequestSheet(AppState &state, QWidget *parent = nullptr);
-    ~CreatePullRequestSheet() override;
 
     // The title proposed for a branch: its last "/" piece, words apart, the first letter upper-case.
     [[nodiscard]] static QString suggestedTitle(const QString &branch);
@@ -69,8 +67,6 @@ signals:
     void created(const PullRequestItem &pullRequest);
 
 protected:
-    void reject() override;
-    void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -86,7 +82,6 @@ private:
     QString m_target;
     bool m_isCreating = false;
     std::optional<QString> m_errorText;
-    TaskHandle m_createTask;
 
     ElidedLabel *m_caption = nullptr;
     QComboBox *m_sourcePicker = nullptr;

@@ -3,6 +3,7 @@
 #include "State/AppState.h"
 #include "State/PullRequests/PullRequestsState.h"
 #include "Support/StateObserver.h"
+#include "Support/TaskHandle.h"
 #include "Theme/FormLayout.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
@@ -101,11 +102,6 @@ MergePullRequestSheet::MergePullRequestSheet(AppState &state, const PullRequestI
     render();
 }
 
-MergePullRequestSheet::~MergePullRequestSheet()
-{
-    m_mergeTask.cancel();
-}
-
 HostingProviderKind MergePullRequestSheet::effectiveProvider() const
 {
     const std::optional<DetectedHostingRemote> &remote = m_state.pullRequests().detectedRemote.get();
@@ -187,14 +183,12 @@ void MergePullRequestSheet::merge()
     m_errorText.reset();
     const std::optional<QString> commitTitle =
         m_method == PullRequestMergeMethod::rebase ? std::nullopt : std::optional<QString>(m_commitTitle->text());
-    m_mergeTask.cancel();
-    m_mergeTask = TaskHandle::start();
+    const TaskHandle task = startRequest();
     QPointer<MergePullRequestSheet> self(this);
-    const TaskHandle task = m_mergeTask;
     m_state.pullRequests().mergePullRequest(
         m_pr, m_method, commitTitle,
         [self, task](const EngineOutcome<std::monostate> &outcome) {
-            if (self && self->m_mergeTask == task)
+            if (self && self->isCurrentRequest(task))
                 self->landed(outcome.succeeded(), outcome.error);
         },
         task.token());
@@ -210,18 +204,6 @@ void MergePullRequestSheet::landed(bool succeeded, const std::optional<QString> 
         m_errorText = error;
     m_isMerging = false;
     render();
-}
-
-void MergePullRequestSheet::reject()
-{
-    m_mergeTask.cancel();
-    SheetDialog::reject();
-}
-
-void MergePullRequestSheet::closeEvent(QCloseEvent *event)
-{
-    m_mergeTask.cancel();
-    SheetDialog::closeEvent(event);
 }
 
 void MergePullRequestSheet::changeEvent(QEvent *event)

@@ -5,7 +5,6 @@
 // under way; the window ends the sheet on `cancelRequested` and on `merged`.
 
 #include "Sheets/SheetDialog.h"
-#include "Support/TaskHandle.h"
 
 #include "Hosting/CIStatus.h"
 #include "Hosting/PullRequestRecords.h"
@@ -34,7 +33,6 @@ public:
 
     MergePullRequestSheet(AppState &state, const PullRequestItem &pr, const std::optional<PullRequestDetail> &detail,
                           const std::optional<CIStatusSummary> &checks, QWidget *parent = nullptr);
-    ~MergePullRequestSheet() override;
 
     // The one warning shown, or none: the draft, then the provider's verdict, then the checks.
     [[nodiscard]] std::optional<QString> warning() const;
@@ -59,8 +57,6 @@ signals:
     void merged();
 
 protected:
-    void reject() override;
-    void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -77,7 +73,6 @@ private:
     PullRequestMergeMethod m_method = PullRequestMergeMethod::merge;
     bool m_isMerging = false;
     std::optional<QString> m_errorText;
-    TaskHandle m_mergeTask;
 
     QLabel *m_explanation = nullptr;
     QGridLayout *m_form = nullptr;

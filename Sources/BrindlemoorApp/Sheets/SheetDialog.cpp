@@ -99,8 +99,14 @@ void SheetDialog::fitHeight()
     setFixedHeight(m_column->hasHeightForWidth() ? m_column->totalHeightForWidth(width()) : m_column->sizeHint().height());
 }
 
+SheetDialog::~SheetDialog()
+{
+    m_request.cancel();
+}
+
 void SheetDialog::reject()
 {
+    m_request.cancel();
     emit cancelRequested();
 }
 
@@ -111,7 +117,15 @@ void SheetDialog::colorText(QWidget *label, QColor ViewColors::*role)
 
 void SheetDialog::closeEvent(QCloseEvent *event)
 {
+    m_request.cancel();
     event->accept();
+}
+
+TaskHandle SheetDialog::startRequest()
+{
+    m_request.cancel();
+    m_request = TaskHandle::start();
+    return m_request;
 }
 
 } // namespace brindlemoor

@@ -4,6 +4,7 @@
 // and Cancel ask for cancelling and Return presses the confirming button while it is enabled; the
 // sheet never closes itself, the window that presented it ends it.
 
+#include "Support/TaskHandle.h"
 #include "Theme/ViewTheme.h"
 
 #include <QDialog>
@@ -37,6 +38,7 @@ protected:
     // A resizable sheet that opens at `ideal` and shrinks to `minimum`; its column has no margins or
     // spacing, for a sheet that lays out its own header and panes.
     SheetDialog(const QString &windowTitle, QSize minimum, QSize ideal, QWidget *parent);
+    ~SheetDialog() override;
 
     [[nodiscard]] QVBoxLayout *column() const { return m_column; }
     // One line each, elided in the middle where a long name does not fit; the whole text is the tooltip.
@@ -56,6 +58,12 @@ protected:
     // Keeps `label` in a colour of the theme, again whenever the appearance changes.
     void colorText(QWidget *label, QColor ViewColors::*role);
 
+    // The sheet's one request in flight (a pull request's creation or merge): a new one cancels the
+    // one before, and cancelling, closing or destroying the sheet cancels it.
+    [[nodiscard]] TaskHandle startRequest();
+    // Whether `task` is still the sheet's request, so that its answer is the sheet's to show.
+    [[nodiscard]] bool isCurrentRequest(const TaskHandle &task) const { return m_request == task; }
+
     void reject() override;
     // The presenter's close (and the title bar's) ends the sheet for good; only Escape and Cancel ask.
     void closeEvent(QCloseEvent *event) override;
@@ -66,6 +74,7 @@ private:
     QHBoxLayout *m_buttonRow = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_confirm = nullptr;
+    TaskHandle m_request;
 };
 
 } // namespace brindlemoor
