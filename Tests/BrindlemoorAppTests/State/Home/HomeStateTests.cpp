@@ -288,12 +288,22 @@ struct ServedOrigin {
         GitCredentialAccount::https(QStringLiteral("127.0.0.1:%1").arg(server.port()), QStringLiteral("ada"));
 };
 
-TEST_F(AppStateHome, AClonePasswordGoesToTheKeyringNotIntoTheConfiguration)
-{
+// A clone's origin served over loopback HTTP, the folder to clone inside and a started state.
+class AppStateServedClone : public AppStateHome {
+protected:
+    void SetUp() override
+    {
+        state = harness.make();
+        ASSERT_TRUE(test::waitForStartup(*state));
+    }
+
     const ServedOrigin served;
-    test::TemporaryDirectory parent(QStringLiteral("parent"));
-    const auto state = harness.make();
-    ASSERT_TRUE(test::waitForStartup(*state));
+    test::TemporaryDirectory parent{QStringLiteral("parent")};
+    std::unique_ptr<AppState> state;
+};
+
+TEST_F(AppStateServedClone, AClonePasswordGoesToTheKeyringNotIntoTheConfiguration)
+{
     QStringList statusTexts;
     QObject::connect(state.get(), &TrackedObject::changed, state.get(), [&](int key) {
         if (key == int(StateKey::statusMessage))
@@ -340,12 +350,8 @@ TEST_F(AppStateHome, AnAddressGoesToGitEncodedAndWithoutItsPassword)
     }
 }
 
-TEST_F(AppStateHome, AFailedCloneTakesItsPasswordOutOfTheKeyring)
+TEST_F(AppStateServedClone, AFailedCloneTakesItsPasswordOutOfTheKeyring)
 {
-    const ServedOrigin served;
-    test::TemporaryDirectory parent(QStringLiteral("parent"));
-    const auto state = harness.make();
-    ASSERT_TRUE(test::waitForStartup(*state));
     const QString &account = served.account;
     KeychainGitCredentialStore keyring;
     keyring.remove(account);
@@ -357,12 +363,8 @@ TEST_F(AppStateHome, AFailedCloneTakesItsPasswordOutOfTheKeyring)
     keyring.remove(account);
 }
 
-TEST_F(AppStateHome, AFailedClonePutsTheEarlierPasswordBackAndTheNextCloneIsAnsweredAgain)
+TEST_F(AppStateServedClone, AFailedClonePutsTheEarlierPasswordBackAndTheNextCloneIsAnsweredAgain)
 {
-    const ServedOrigin served;
-    test::TemporaryDirectory parent(QStringLiteral("parent"));
-    const auto state = harness.make();
-    ASSERT_TRUE(test::waitForStartup(*state));
     const QString &account = served.account;
     KeychainGitCredentialStore keyring;
     keyring.save(QStringLiteral("older"), account);
@@ -382,12 +384,8 @@ TEST_F(AppStateHome, AFailedClonePutsTheEarlierPasswordBackAndTheNextCloneIsAnsw
     keyring.remove(account);
 }
 
-TEST_F(AppStateHome, ACloneIntoAFolderShowsGitsProgressAndARefusedNameRunsNoGit)
+TEST_F(AppStateServedClone, ACloneIntoAFolderShowsGitsProgressAndARefusedNameRunsNoGit)
 {
-    const ServedOrigin served;
-    test::TemporaryDirectory parent(QStringLiteral("parent"));
-    const auto state = harness.make();
-    ASSERT_TRUE(test::waitForStartup(*state));
     QList<double> fractions;
     QObject::connect(state.get(), &TrackedObject::changed, state.get(), [&](int key) {
         if (key == int(StateKey::activeActivities))
