@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <span>
 #include <string_view>
 
 namespace brindlemoor::FuzzyMatcher {
@@ -45,16 +46,52 @@ bool isAsciiSpace(char32_t c)
     return c == U' ' || (c >= U'\t' && c <= U'\r');
 }
 
-// Sets of characters and of character pairs hashed into 64 bits: a member absent from the set is
-// surely absent from the text, while a present bit may be a collision.
-quint64 characterBit(char32_t key)
+// Sets of characters and of character pairs hashed into bits: a member absent from the set is surely
+// absent from the text, while a present bit may be a collision. Letters, digits and the usual
+// separators of paths and names have character bits of their own, since paths mix letters with
+// numbers; every other character shares the rest.
+constexpr unsigned kSharedBits = 64 - 26 - 10 - 5;
+
+constexpr unsigned sharedBitIndex(char32_t key)
 {
-    return quint64(1) << (key & 63);
+    return 64 - kSharedBits + unsigned((quint64(key) * 0x9E3779B97F4A7C15ull >> 40) % kSharedBits);
 }
 
-quint64 pairBit(char32_t first, char32_t second)
+constexpr std::array<quint8, 128> kAsciiBitIndex = [] {
+    std::array<quint8, 128> table{};
+    for (char32_t c = 0; c < 128; ++c)
+        table[c] = quint8(sharedBitIndex(c));
+    for (char32_t c = U'a'; c <= U'z'; ++c)
+        table[c] = quint8(c - U'a');
+    for (char32_t c = U'0'; c <= U'9'; ++c)
+        table[c] = quint8(26 + c - U'0');
+    unsigned next = 36;
+    for (const char32_t c : {U'.', U'/', U'_', U'-', U' '})
+        table[c] = quint8(next++);
+    return table;
+}();
+
+unsigned bitIndex(char32_t key)
 {
-    return quint64(1) << ((quint64(first) * 0x9E3779B97F4A7C15ull ^ quint64(second) * 0xC2B2AE3D27D4EB4Full) >> 58);
+    return key < 128 ? kAsciiBitIndex[key] : sharedBitIndex(key);
+}
+
+quint64 characterBit(char32_t key)
+{
+    return quint64(1) << bitIndex(key);
+}
+
+using PairSet = std::array<quint64, 2>;
+
+void addPair(PairSet &set, char32_t first, char32_t second)
+{
+    const auto bit = unsigned((quint64(first) * 0x9E3779B97F4A7C15ull ^ quint64(second) * 0xC2B2AE3D27D4EB4Full) >> 57);
+    set[bit >> 6] |= quint64(1) << (bit & 63);
+}
+
+bool holdsAll(const PairSet &set, const PairSet &members)
+{
+    return ((members[0] & ~set[0]) | (members[1] & ~set[1])) == 0;
 }
 
 quint64 characterMask(CharactersView text)
@@ -65,12 +102,12 @@ quint64 characterMask(CharactersView text)
     return mask;
 }
 
-quint64 pairMaskOf(CharactersView text)
+PairSet pairMaskOf(CharactersView text)
 {
-    quint64 mask = 0;
+    PairSet set{};
     for (size_t i = 1; i < text.size(); ++i)
-        mask |= pairBit(text[i - 1], text[i]);
-    return mask;
+        addPair(set, text[i - 1], text[i]);
+    return set;
 }
 
 struct Converted {
@@ -125,15 +162,14 @@ Converted convert(QStringView source, bool lowerCase)
 // its start, length and the two halves of its character set.
 class Text final {
 public:
-    Text(const char32_t *block, const TextRecord &record) : m_storage(block + record.offset), m_record(record) {}
+    Text(const char32_t *block, const TextRecord &record) : m_storage(block + record.offset), m_record(&record) {}
 
-    [[nodiscard]] CharactersView characters() const { return {m_storage, m_record.length}; }
-    [[nodiscard]] bool isEmpty() const { return m_record.length == 0; }
+    [[nodiscard]] CharactersView characters() const { return {m_storage, m_record->length}; }
     // Kept in the record, so most targets are told apart without reading the text itself.
-    [[nodiscard]] char32_t first() const { return m_record.first; }
-    [[nodiscard]] quint64 mask() const { return m_record.mask; }
-    [[nodiscard]] quint64 pairMask() const { return m_record.pairMask; }
-    [[nodiscard]] size_t wordCount() const { return m_record.wordCount; }
+    [[nodiscard]] char32_t first() const { return m_record->first; }
+    [[nodiscard]] quint64 mask() const { return m_record->mask; }
+    [[nodiscard]] const PairSet &pairMask() const { return m_record->pairMask; }
+    [[nodiscard]] size_t wordCount() const { return m_record->wordCount; }
     [[nodiscard]] size_t wordStart(size_t index) const { return wordRecord(index)[0]; }
     [[nodiscard]] CharactersView word(size_t index) const
     {
@@ -143,16 +179,16 @@ public:
     {
         return quint64(wordRecord(index)[2]) | quint64(wordRecord(index)[3]) << 32;
     }
-    [[nodiscard]] CharactersView initials() const { return {m_storage + m_record.length, m_record.wordCount}; }
+    [[nodiscard]] CharactersView initials() const { return {m_storage + m_record->length, m_record->wordCount}; }
 
 private:
     [[nodiscard]] const char32_t *wordRecord(size_t index) const
     {
-        return m_storage + m_record.length + m_record.wordCount + 4 * index;
+        return m_storage + m_record->length + m_record->wordCount + 4 * index;
     }
 
     const char32_t *m_storage;
-    TextRecord m_record;
+    const TextRecord *m_record;
 };
 
 // Appends the prepared form of `source` to `block`. Words are the runs of letters and numbers; their
@@ -192,6 +228,12 @@ TextRecord appendText(std::u32string &block, QStringView source, bool lowerCase)
     return record;
 }
 
+// How many entries ahead of the one scored the titles are fetched.
+constexpr size_t kPrefetchDistance = 8;
+
+// What a target holds of a token's characters, as far as its set tells.
+enum class Presence { complete, typoOnly, impossible };
+
 // A text with a block of its own, for the single questions.
 struct OwnedText {
     OwnedText(QStringView source, bool lowerCase) : record(appendText(block, source, lowerCase)) {}
@@ -211,8 +253,10 @@ struct PreparedQuery::Token {
         , typoTolerance(text.size() <= 2 ? 0 : text.size() < 6 ? 1 : 2)
     {
         for (const char32_t c : text) {
-            characterSet |= characterBit(c);
-            weights[c & 63] = quint8(std::min(weights[c & 63] + 1, 3));
+            const quint64 bit = characterBit(c);
+            repeated[1] |= repeated[0] & bit;
+            repeated[0] |= characterSet & bit;
+            characterSet |= bit;
         }
         if (text.size() <= 64) {
             for (size_t p = 0; p < text.size(); ++p) {
@@ -233,38 +277,36 @@ struct PreparedQuery::Token {
         return positions;
     }
 
-    // How many of the token's characters are absent from a set: exact up to two, and three or more
-    // beyond, past anything any rule tolerates, so the count stops there.
-    [[nodiscard]] qint64 absentFrom(quint64 present) const
+    // Whether at most `allowed` (up to two) of the token's characters are absent from a set, a
+    // character counting as often as the token has it. Decided without a loop or a branch per bit,
+    // since most targets lack some.
+    [[nodiscard]] bool lacksAtMost(quint64 present, qint64 allowed) const
     {
-        qint64 missing = 0;
-        for (quint64 lacking = characterSet & ~present; lacking != 0 && missing < 3; lacking &= lacking - 1)
-            missing += weights[size_t(__builtin_ctzll(lacking))];
-        return missing;
+        const quint64 lacking = characterSet & ~present;
+        const quint64 beyondOne = lacking & (lacking - 1);
+        if (allowed <= 0)
+            return lacking == 0;
+        if (allowed == 1)
+            return (beyondOne | (lacking & repeated[0])) == 0;
+        // Two lacking bits of single characters, or one of a character the token has at most twice.
+        const quint64 repeatedOfTwo = beyondOne != 0 ? lacking & repeated[0] : 0;
+        return ((beyondOne & (beyondOne - 1)) | (lacking & repeated[1]) | repeatedOfTwo) == 0;
     }
 
-    // How many of the token's characters the target lacks, when few enough for some rule to match:
-    // none, or as many as a typo may fix. A quick exact rejection for most targets.
-    [[nodiscard]] std::optional<qint64> lackedBy(const Text &target, bool allowTypos) const
+    // Whether the target could match at all: with all the token's characters, or lacking no more
+    // than a typo may fix. A quick exact rejection for most targets.
+    [[nodiscard]] Presence presenceIn(quint64 targetMask, bool allowTypos) const
     {
-        if ((characterSet & ~target.mask()) == 0) {
-            if (target.isEmpty())
-                return std::nullopt;
-            return 0;
-        }
-        if (!allowTypos || typoTolerance == 0)
-            return std::nullopt;
-        const qint64 missing = absentFrom(target.mask());
-        if (missing > typoTolerance)
-            return std::nullopt;
-        return missing;
+        if ((characterSet & ~targetMask) == 0)
+            return Presence::complete;
+        return allowTypos && lacksAtMost(targetMask, typoTolerance) ? Presence::typoOnly : Presence::impossible;
     }
 
     std::u32string characters;
     quint64 characterSet = 0;
-    // How many of the token's characters have each bit, up to three (past anything tolerated).
-    std::array<quint8, 64> weights{};
-    quint64 pairs = 0;
+    // The bits that two, and three or more, of the token's characters have.
+    std::array<quint64, 2> repeated{};
+    PairSet pairs{};
     // Characters a typo match may lack: each edit fixes at most one.
     qint64 typoTolerance = 0;
     std::array<quint64, 128> asciiPositions{};
@@ -397,7 +439,7 @@ std::optional<qint64> typoScore(const Token &token, const Text &target, qint64 b
             present |= characterBit(c);
             strangers += !(tokenMask & characterBit(c));
         }
-        return strangers <= allowed && token.absentFrom(present) <= allowed;
+        return strangers <= allowed && token.lacksAtMost(present, allowed);
     };
     std::optional<qint64> best;
     const auto consider = [&best](qint64 candidate) {
@@ -408,7 +450,7 @@ std::optional<qint64> typoScore(const Token &token, const Text &target, qint64 b
         const CharactersView word = target.word(i);
         const qint64 wordLength = qint64(word.size());
         // A prefix holds no character that its word lacks, so the word's set rules out both forms.
-        if (wordLength <= 1 || token.absentFrom(target.wordMask(i)) > allowed)
+        if (wordLength <= 1 || !token.lacksAtMost(target.wordMask(i), allowed))
             continue;
         const qint64 penalty = std::min<qint64>(6 * qint64(i), 24);
         if (std::abs(wordLength - tokenLength) <= allowed && mayBeWithin(word)) {
@@ -428,8 +470,8 @@ std::optional<qint64> typoScore(const Token &token, const Text &target, qint64 b
     return best;
 }
 
-// `missing` is what `Token::lackedBy` said of the target.
-std::optional<qint64> scoreToken(const Token &token, const Text &target, qint64 missing, qint64 base,
+// `presence` is what `Token::presenceIn` said of the target, which was not impossible.
+std::optional<qint64> scoreToken(const Token &token, const Text &target, Presence presence, qint64 base,
                                  bool allow)
 {
     const CharactersView characters = token.characters;
@@ -438,7 +480,8 @@ std::optional<qint64> scoreToken(const Token &token, const Text &target, qint64 
 
     // Every rule up to the substring one needs the token as a substring, so all its characters and
     // all its pairs of adjacent characters.
-    if (missing == 0 && (token.pairs & ~target.pairMask()) == 0) {
+    const bool complete = presence == Presence::complete;
+    if (complete && holdsAll(target.pairMask(), token.pairs)) {
         if (target.first() == characters.front()) {
             if (text == characters)
                 return base + 400;
@@ -462,7 +505,7 @@ std::optional<qint64> scoreToken(const Token &token, const Text &target, qint64 
         return std::nullopt;
 
     // The initials and the subsequence need every token character too.
-    if (missing == 0) {
+    if (complete) {
         if (tokenLength > 1 && qint64(target.wordCount()) >= tokenLength) {
             const CharactersView initials = target.initials();
             if (initials.starts_with(characters))
@@ -477,6 +520,41 @@ std::optional<qint64> scoreToken(const Token &token, const Text &target, qint64 
     if (tokenLength <= 2)
         return std::nullopt;
     return typoScore(token, target, base);
+}
+
+// An entry's score once the sets allow a match; keywords are read from the titles' block.
+std::optional<qint64> scoreTargets(std::span<const Token> tokens, CharactersView whole, const Text &title,
+                                   const Text &subtitle, const char32_t *keywordBlock,
+                                   std::span<const TextRecord> keywords)
+{
+    qint64 total = 0;
+    for (const Token &token : tokens) {
+        // Most targets fail the quick test, which is made here before any call.
+        std::optional<qint64> best;
+        const auto consider = [&](const Text &target, qint64 base, bool allow) {
+            const Presence presence = token.presenceIn(target.mask(), allow);
+            if (presence != Presence::impossible) {
+                const std::optional<qint64> candidate = scoreToken(token, target, presence, base, allow);
+                if (candidate && (!best || *candidate > *best))
+                    best = candidate;
+            }
+        };
+        consider(title, 120, true);
+        for (const TextRecord &keyword : keywords)
+            consider(Text(keywordBlock, keyword), 65, true);
+        // The subtitle scores at most 20 + 400; a better hit elsewhere makes it irrelevant.
+        if (!best || *best < 420)
+            consider(subtitle, 20, false);
+        if (!best)
+            return std::nullopt;
+        total += *best;
+    }
+
+    if (title.characters() == whole)
+        total += 500;
+    else if (title.characters().starts_with(whole))
+        total += 250;
+    return total;
 }
 
 // The prepared form of the last query the plain `score` saw, so a list scored through it does not
@@ -542,49 +620,26 @@ std::optional<qint64> PreparedEntries::score(const PreparedQuery &query, qsizety
     if (query.m_tokens.empty())
         return 0;
     const Entry &entry = m_entries[size_t(index)];
-    const Text title(m_titles.data(), entry.title);
-    const Text subtitle(m_subtitles.data(), entry.subtitle);
-    const auto keywords = [&](auto visit) {
-        for (quint32 k = 0; k < entry.keywordCount; ++k)
-            visit(Text(m_titles.data(), m_keywords[entry.firstKeyword + k]));
-    };
-    // One token without a match fails the entry, so with several tokens each is first checked for
-    // a target that could match it at all, before any is scored.
-    if (query.m_tokens.size() > 1) {
-        for (const Token &token : query.m_tokens) {
-            bool possible = token.lackedBy(title, true) || token.lackedBy(subtitle, false);
-            keywords([&](const Text &keyword) { possible = possible || token.lackedBy(keyword, true); });
-            if (!possible)
-                return std::nullopt;
-        }
+    // Lists are scored in order, and about half their titles are read, which memory would otherwise
+    // make the scoring wait for: the titles a few entries ahead are fetched meanwhile.
+    if (const size_t ahead = size_t(index) + kPrefetchDistance; ahead < m_entries.size()) {
+        const TextRecord &coming = m_entries[ahead].title;
+        __builtin_prefetch(m_titles.data() + coming.offset);
+        __builtin_prefetch(m_titles.data() + coming.offset + coming.length + coming.wordCount);
     }
-    qint64 total = 0;
+    const std::span<const TextRecord> keywords(m_keywords.data() + entry.firstKeyword, entry.keywordCount);
+    // One token without a match fails the entry, so each is first checked for a target that could
+    // match it at all; most entries fail on their sets alone, before any text is read.
     for (const Token &token : query.m_tokens) {
-        // Most targets fail the quick test, which is made here before any call.
-        std::optional<qint64> best;
-        const auto consider = [&](const Text &target, qint64 base, bool allow) {
-            if (const std::optional<qint64> missing = token.lackedBy(target, allow)) {
-                const std::optional<qint64> candidate = scoreToken(token, target, *missing, base, allow);
-                if (candidate && (!best || *candidate > *best))
-                    best = candidate;
-            }
-        };
-        consider(title, 120, true);
-        keywords([&](const Text &keyword) { consider(keyword, 65, true); });
-        // The subtitle scores at most 20 + 400; a better hit elsewhere makes it irrelevant.
-        if (!best || *best < 420)
-            consider(subtitle, 20, false);
-        if (!best)
+        bool possible = token.lacksAtMost(entry.title.mask, token.typoTolerance) |
+                        token.lacksAtMost(entry.subtitle.mask, 0);
+        for (const TextRecord &keyword : keywords)
+            possible = possible || token.lacksAtMost(keyword.mask, token.typoTolerance);
+        if (!possible)
             return std::nullopt;
-        total += *best;
     }
-
-    const CharactersView whole = query.m_characters;
-    if (title.characters() == whole)
-        total += 500;
-    else if (title.characters().starts_with(whole))
-        total += 250;
-    return total;
+    return scoreTargets(query.m_tokens, query.m_characters, Text(m_titles.data(), entry.title),
+                        Text(m_subtitles.data(), entry.subtitle), m_titles.data(), keywords);
 }
 
 std::optional<qint64> score(QStringView query, QStringView title, QStringView subtitle, const QStringList &keywords)
@@ -605,10 +660,10 @@ std::optional<qint64> scoreSingleToken(QStringView token, QStringView target, qi
     const OwnedText preparedTarget(target, false);
     if (prepared.characters.empty())
         return std::nullopt;
-    const std::optional<qint64> missing = prepared.lackedBy(preparedTarget.view(), allowFuzzyAndTypos);
-    if (!missing)
+    const Presence presence = prepared.presenceIn(preparedTarget.record.mask, allowFuzzyAndTypos);
+    if (presence == Presence::impossible)
         return std::nullopt;
-    return scoreToken(prepared, preparedTarget.view(), *missing, baseBonus, allowFuzzyAndTypos);
+    return scoreToken(prepared, preparedTarget.view(), presence, baseBonus, allowFuzzyAndTypos);
 }
 
 std::optional<qint64> subsequenceScore(QStringView token, QStringView target)

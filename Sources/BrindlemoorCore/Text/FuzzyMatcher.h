@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,10 +18,10 @@ namespace brindlemoor::FuzzyMatcher {
 // lower-cased, one key per character (its code point, or an id that equal characters made of several
 // code points share), followed by its words' first characters and a record per word.
 struct TextRecord {
-    // 64-bit sets of the characters and of the pairs of adjacent characters: one absent from a set
-    // is absent from the text.
+    // Sets of the characters (64 bits) and of the pairs of adjacent characters (128 bits, since long
+    // texts have many): one absent from a set is absent from the text.
     quint64 mask = 0;
-    quint64 pairMask = 0;
+    std::array<quint64, 2> pairMask{};
     quint32 offset = 0;
     quint32 length = 0;
     quint32 wordCount = 0;

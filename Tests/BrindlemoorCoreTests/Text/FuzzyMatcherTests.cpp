@@ -114,6 +114,12 @@ TEST(FuzzyMatcherTest, SingleTokenRules)
         {"stbtus", "status", true, 145},
         {"stat", "git sttaus", true, 130 - 6},     // a typo in the prefix of a longer word
         {"ab", "ba", true, std::nullopt},          // no typo search for tokens of two characters
+        // A typo may leave out as many token characters as it allows edits, a repeated one counting
+        // each time.
+        {"abcd", "abxd", true, 145},
+        {"abcdef", "abcdxy", true, 95},
+        {"aabcde", "bbbcde", true, 95},
+        {"abca", "xbcx", true, std::nullopt},
     };
     for (const auto &row : cases)
         EXPECT_EQ(M::scoreSingleToken(QString::fromUtf8(row.token), QString::fromUtf8(row.target), 0, row.allow),
