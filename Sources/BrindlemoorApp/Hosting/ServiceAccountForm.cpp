@@ -17,17 +17,7 @@ CloneProtocolPicker::CloneProtocolPicker(int width, QWidget *parent) : QWidget(p
 {
     setFixedWidth(width);
     setAccessibleName(QStringLiteral("Clone Protocol"));
-    auto *row = rowLayout(this, 0);
-    m_segments = new QButtonGroup(this);
-    m_segments->setExclusive(true);
-    for (const CloneProtocolPreference preference : allCloneProtocolPreferences()) {
-        auto *segment = new SegmentButton(rawValue(preference), this);
-        segment->setAccessibleName(rawValue(preference));
-        segment->setFocusPolicy(Qt::StrongFocus);
-        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        row->addWidget(segment);
-        m_segments->addButton(segment, static_cast<int>(preference));
-    }
+    m_segments = addSegmentRow(this, segmentsOf(allCloneProtocolPreferences()), this);
     connect(m_segments, &QButtonGroup::idClicked, this,
             [this](int id) { setValue(static_cast<CloneProtocolPreference>(id)); });
     m_segments->button(static_cast<int>(m_value))->setChecked(true);

@@ -586,17 +586,7 @@ QWidget *ServicesHubView::buildDetailTabs(QWidget *header)
 {
     auto *picker = new SegmentTabList(header);
     picker->setFixedWidth(280);
-    auto *segments = rowLayout(picker, 0);
-    m_tabs = new QButtonGroup(this);
-    m_tabs->setExclusive(true);
-    for (const ServiceAccountDetailTab tab : allServiceAccountDetailTabs()) {
-        auto *segment = new SegmentButton(rawValue(tab), picker);
-        segment->setAccessibleName(rawValue(tab));
-        segment->setFocusPolicy(Qt::StrongFocus);
-        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        segments->addWidget(segment);
-        m_tabs->addButton(segment, static_cast<int>(tab));
-    }
+    m_tabs = addSegmentRow(picker, segmentsOf(allServiceAccountDetailTabs()), this);
     connect(m_tabs, &QButtonGroup::idClicked, this,
             [this](int id) { setDetailTab(static_cast<ServiceAccountDetailTab>(id)); });
     return picker;

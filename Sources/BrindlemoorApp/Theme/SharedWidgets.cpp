@@ -1,11 +1,13 @@
 #include "Theme/SharedWidgets.h"
 
+#include "Theme/FormLayout.h"
 #include "Theme/PaintedAccessibility.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/MenuText.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -172,6 +174,22 @@ QSize SegmentButton::sizeHint() const
 QSize SegmentButton::minimumSizeHint() const
 {
     return sizeHint();
+}
+
+QButtonGroup *addSegmentRow(QWidget *picker, const QList<std::pair<QString, int>> &segments, QObject *owner)
+{
+    QHBoxLayout *row = rowLayout(picker, 0);
+    auto *group = new QButtonGroup(owner);
+    group->setExclusive(true);
+    for (const auto &[title, id] : segments) {
+        auto *segment = new SegmentButton(title, picker);
+        segment->setAccessibleName(title);
+        segment->setFocusPolicy(Qt::StrongFocus);
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        row->addWidget(segment);
+        group->addButton(segment, id);
+    }
+    return group;
 }
 
 void SegmentButton::paintEvent(QPaintEvent *)

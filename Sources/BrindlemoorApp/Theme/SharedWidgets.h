@@ -13,7 +13,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
+class QButtonGroup;
 class QPainter;
 class QTimer;
 
@@ -211,6 +213,21 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
+
+// The segments of a choice between the cases of an enumeration: each case's raw value as its title,
+// the case as its id.
+template <class Cases>
+[[nodiscard]] QList<std::pair<QString, int>> segmentsOf(const Cases &cases)
+{
+    QList<std::pair<QString, int>> segments;
+    for (const auto value : cases)
+        segments.append({rawValue(value), static_cast<int>(value)});
+    return segments;
+}
+
+// Lays the segments side by side across `picker`, sharing its width, in one exclusive group made a
+// child of `owner`; each reads as its title and takes the focus by tab and click.
+QButtonGroup *addSegmentRow(QWidget *picker, const QList<std::pair<QString, int>> &segments, QObject *owner);
 
 // Runs `render` once the turn of the event loop that changed the theme is over, when every child
 // has its new palette.
