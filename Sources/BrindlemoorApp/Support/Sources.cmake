@@ -15,6 +15,7 @@ target_sources(BrindlemoorAppState PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/OneShotEvent.h
   ${CMAKE_CURRENT_LIST_DIR}/OpeningTrace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OpeningTrace.h
+  ${CMAKE_CURRENT_LIST_DIR}/RepositoryLocating.h
   ${CMAKE_CURRENT_LIST_DIR}/StateObserver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StateObserver.h
   ${CMAKE_CURRENT_LIST_DIR}/StreamPump.h

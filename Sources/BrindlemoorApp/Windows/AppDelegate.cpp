@@ -9,6 +9,7 @@
 #include "Support/Confirmer.h"
 #include "Support/EngineCall.h"
 #include "Support/LoadSteps.h"
+#include "Support/RepositoryLocating.h"
 #include "Windows/ActiveWindowActionProxy.h"
 #include "Windows/BrindlemoorCLIInstaller.h"
 #include "Windows/MainMenu.h"
@@ -285,28 +286,25 @@ void BrindlemoorAppDelegate::showNothingToOpen(const QString &currentDirectory)
         return;
     }
     // A first start from inside a repository lists it on the home screen; it never opens it unasked.
-    const std::shared_ptr<GitRunner> runner = state->runner();
-    EngineCall::start(
-        state, [runner, currentDirectory](const CancellationToken &token) {
-            return RepositoryContext::resolve(currentDirectory, *runner, token).worktreeRoot;
-        },
-        [state, showHome](const EngineOutcome<QString> &outcome) {
-            if (outcome.value && state->store()) {
-                const QString name = QFileInfo(*outcome.value).fileName();
-                const EngineOutcome<std::monostate> added = EngineCall::runHere(
-                    [&](const CancellationToken &) {
-                        state->store()->upsertBookmark(name, QDir::cleanPath(*outcome.value), std::nullopt);
-                    },
-                    {});
-                if (added.value) {
-                    state->home().reloadFoldersAndBookmarks();
-                    state->statusMessage = QStringLiteral("Added ") + name;
-                } else {
-                    state->lastError = added.error;
-                }
-            }
-            showHome();
-        });
+    locateRepository(state, currentDirectory, state->runner(),
+                     [state, showHome](const EngineOutcome<RepositoryContext> &outcome) {
+                         if (outcome.value && state->store()) {
+                             const QString root = outcome.value->worktreeRoot;
+                             const QString name = QFileInfo(root).fileName();
+                             const EngineOutcome<std::monostate> added = EngineCall::runHere(
+                                 [&](const CancellationToken &) {
+                                     state->store()->upsertBookmark(name, QDir::cleanPath(root), std::nullopt);
+                                 },
+                                 {});
+                             if (added.value) {
+                                 state->home().reloadFoldersAndBookmarks();
+                                 state->statusMessage = QStringLiteral("Added ") + name;
+                             } else {
+                                 state->lastError = added.error;
+                             }
+                         }
+                         showHome();
+                     });
 }
 
 void BrindlemoorAppDelegate::presentStoreRecoveryAlertIfNeeded()

@@ -11,6 +11,7 @@
 #include "Support/EngineCall.h"
 #include "Support/LoadSteps.h"
 #include "Support/OpeningTrace.h"
+#include "Support/RepositoryLocating.h"
 #include "Windows/RepositoryWindow.h"
 
 #include "Git/GitRunner.h"
@@ -41,18 +42,6 @@ QString resolvedPath(const QString &path)
 bool isInside(const QString &target, const QString &root)
 {
     return target == root || target.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
-}
-
-// Finds, off the GUI thread, the repository `folder` lies in, and hands its context to `located`.
-template <class Located>
-void locateRepository(QObject *receiver, const QString &folder, std::shared_ptr<GitRunner> runner, Located located)
-{
-    EngineCall::start(
-        receiver,
-        [folder, runner = std::move(runner)](const CancellationToken &token) {
-            return RepositoryContext::resolve(folder, *runner, token);
-        },
-        std::move(located));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "State/Session/SessionState.h"
 #include "Store/BrindlemoorStore.h"
 #include "Support/EngineCall.h"
+#include "Support/RepositoryLocating.h"
 
 #include "RecentAutomaticAnswers.h"
 #include "Support/LoadSteps.h"
@@ -115,13 +116,10 @@ void HomeState::addLocalRepository(const QString &folder, const std::optional<QS
     const std::optional<QString> bookmarkFolder = folderId ? folderId : selectedFolderFilterId.get();
     const QString folderName = QFileInfo(standardizedPath(folder)).fileName();
     const std::shared_ptr<GitRunner> runner = m_app.runner();
-    EngineCall::start(
-        this,
-        [folder, runner](const CancellationToken &token) {
-            // Before any trust: git is held up by nothing the folder names for long.
-            return RepositoryContext::resolve(folder, *UntrustedRead::runner(*runner), token).worktreeRoot;
-        },
-        [this, bookmarkFolder, folderName, openAfter, finish, runner](EngineOutcome<QString> resolved) {
+    // Before any trust: git is held up by nothing the folder names for long.
+    locateRepository(
+        this, folder, UntrustedRead::runner(*runner),
+        [this, bookmarkFolder, folderName, openAfter, finish, runner](const EngineOutcome<RepositoryContext> &resolved) {
             if (!resolved.value) {
                 if (resolved.error)
                     m_app.lastError = resolved.error;
@@ -129,7 +127,7 @@ void HomeState::addLocalRepository(const QString &folder, const std::optional<QS
                 finish();
                 return;
             }
-            const QString root = *resolved.value;
+            const QString root = resolved.value->worktreeRoot;
             BrindlemoorStore &store = *m_app.store();
             const EngineOutcome<std::monostate> recorded = EngineCall::runHere(
                 [&](const CancellationToken &) {
