@@ -189,13 +189,20 @@ void SubmodulesState::performSubmoduleAction(SubmoduleAction action, const QStri
                 break;
             }
         },
-        [this, guard = QPointer<SubmodulesState>(this), done](const ActionOutcome &) {
-            if (!guard) {
-                LoadSteps::finish(done);
-                return;
-            }
-            refreshSubmoduleEntries(done);
-        });
+        refreshingAfterAction(&SubmodulesState::refreshSubmoduleEntries, std::move(done)));
+}
+
+std::function<void(const ActionOutcome &)>
+SubmodulesState::refreshingAfterAction(void (SubmodulesState::*refresh)(std::function<void()>),
+                                       std::function<void()> done)
+{
+    return [this, guard = QPointer<SubmodulesState>(this), refresh, done = std::move(done)](const ActionOutcome &) {
+        if (!guard) {
+            LoadSteps::finish(done);
+            return;
+        }
+        (this->*refresh)(done);
+    };
 }
 
 void SubmodulesState::performLFSAction(const LFSAction &action, std::function<void()> done)
@@ -219,13 +226,7 @@ void SubmodulesState::performLFSAction(const LFSAction &action, std::function<vo
                 break;
             }
         },
-        [this, guard = QPointer<SubmodulesState>(this), done](const ActionOutcome &) {
-            if (!guard) {
-                LoadSteps::finish(done);
-                return;
-            }
-            refreshLFSStatus(done);
-        });
+        refreshingAfterAction(&SubmodulesState::refreshLFSStatus, std::move(done)));
 }
 
 void SubmodulesState::openSubmoduleAsRepository(const SubmoduleEntry &entry)

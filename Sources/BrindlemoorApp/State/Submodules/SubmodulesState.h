@@ -21,6 +21,7 @@
 namespace brindlemoor {
 
 class AppState;
+struct ActionOutcome;
 class GitRepositoryService;
 
 // The raw values are also the first word of the action's title.
@@ -104,6 +105,10 @@ private:
     [[nodiscard]] EngineCallOptions loadOptions(const TaskHandle &task,
                                                 const std::shared_ptr<GitRepositoryService> &service,
                                                 std::function<void()> done) const;
+
+    // An action's end: `refresh` runs with `done`, or only `done` once this state is gone.
+    [[nodiscard]] std::function<void(const ActionOutcome &)>
+    refreshingAfterAction(void (SubmodulesState::*refresh)(std::function<void()>), std::function<void()> done);
 
     AppState &m_app;
     TaskHandle m_entriesTask;
