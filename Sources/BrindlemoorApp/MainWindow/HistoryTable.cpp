@@ -132,6 +132,9 @@ void HistoryTable::reloadHistoryUI()
     const HistoryListModel::Update update = m_model->reloadHistoryUI(selectedRow());
     applyRowHeights(update.rebuilt, hadLoadMore ? before - 1 : before);
     placeLoadMoreCell();
+    // The scroll range follows the rows' heights at once, not at the view's next timer: a scroll to
+    // the end made before it would stop short of the rows just resized.
+    updateGeometries();
     if (update.selectRow)
         selectDisplayRow(*update.selectRow);
     m_inLayout = false;
