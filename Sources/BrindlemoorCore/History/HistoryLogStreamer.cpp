@@ -212,7 +212,8 @@ public:
     PageTask(RepositoryContext context, std::shared_ptr<const GitRunner> runner, HistoryPageRequest request,
              std::shared_ptr<Channel<HistoryStreamEvent>> channel)
         : m_context(std::move(context)), m_runner(std::move(runner)), m_request(std::move(request)),
-          m_channel(std::move(channel)), m_layout(m_request.layout)
+          m_channel(std::move(channel)), m_layout(m_request.layout),
+          m_authors(m_request.authors ? m_request.authors : std::make_shared<CommitAuthorPool>())
     {
     }
 
@@ -275,7 +276,7 @@ private:
     QStringList m_shownWhileResolving;
     std::vector<CommitGraphRow> m_batch;
     // Few people write most commits: rows kept in a list share one copy of each name and address.
-    CommitAuthorPool m_authors;
+    std::shared_ptr<CommitAuthorPool> m_authors;
     QByteArray m_pending; // the start of a record whose last NUL has not arrived yet
     int m_fieldsInPending = 0; // the NULs that start holds
     bool m_firstBatchDelivered = false;
@@ -536,7 +537,7 @@ bool PageTask::handleRecord(QByteArrayView bytes)
         if (!m_flatten && (!m_request.firstParentOnly || parents.isEmpty()))
             parents.append(QString::fromUtf8(parent));
     });
-    packed.author = m_authors.intern(fields->field(3), fields->field(4));
+    packed.author = m_authors->intern(fields->field(3), fields->field(4));
     packed.authorMSecs = fields->seconds() * 1000;
     forEachDecoration(fields->begin[6], fields->end[6], [&](QByteArrayView name) { packed.decorations.append(name); });
     packed.subject = fields->field(7);
@@ -581,6 +582,7 @@ void PageTask::finish(std::optional<HistoryCursor> cursor, bool nothingToShow)
         deliverBatch();
     HistoryPageResult result;
     result.layout = m_layout;
+    result.authors = m_authors;
     result.rowCount = m_rowCount;
     if (m_hashSearch)
         result.reachedEnd = !m_stoppedByLimit;

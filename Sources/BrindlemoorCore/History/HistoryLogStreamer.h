@@ -37,6 +37,9 @@ struct HistoryPageRequest {
     std::optional<HistoryCursor> cursor; // where the previous page stopped
     std::optional<qint64> maxCount; // page size; none for no limit
     CommitGraphLayoutEngine layout; // lanes after the previous page, or a new engine
+    // The authors the listing's earlier pages met (handed back by the previous page); none for a
+    // pool of the page's own. A page uses it only while it runs, so the next page may take it after.
+    std::shared_ptr<CommitAuthorPool> authors;
     qint64 batchSize = 256; // rows per batch after the first (which holds at most 64)
 
     bool operator==(const HistoryPageRequest &) const = default;

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -78,6 +79,7 @@ struct HistoryCursor {
 
 struct HistoryPageResult {
     CommitGraphLayoutEngine layout; // handed back unchanged with the next page request
+    std::shared_ptr<CommitAuthorPool> authors; // the same
     qint64 rowCount = 0;
     bool reachedEnd = false;
     std::optional<HistoryCursor> cursor; // only after cursor paging

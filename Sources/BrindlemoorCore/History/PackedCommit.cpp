@@ -104,7 +104,7 @@ SharedCommitAuthor CommitAuthorPool::intern(QByteArrayView name, QByteArrayView 
     author->name = QString::fromUtf8(name);
     author->email = QString::fromUtf8(email);
     SharedCommitAuthor shared(author);
-    // Past this many distinct authors the rest are not pooled, so one page's memory stays bounded.
+    // Past this many distinct authors the rest are not pooled, so the pool's memory stays bounded.
     if (m_authors.size() < 65536)
         m_authors.insert(QByteArray(key.constData(), key.size()), shared);
     return shared;

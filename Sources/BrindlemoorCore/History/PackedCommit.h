@@ -39,7 +39,8 @@ struct CommitAuthor : QSharedData {
 };
 using SharedCommitAuthor = QExplicitlySharedDataPointer<const CommitAuthor>;
 
-// Hands out one shared author per distinct name and address; a page keeps one while it reads.
+// Hands out one shared author per distinct name and address. The pages of one listing share one,
+// each in turn, so an author met on any page is held once for the whole listing.
 class CommitAuthorPool {
 public:
     [[nodiscard]] SharedCommitAuthor intern(QByteArrayView name, QByteArrayView email);

@@ -36,7 +36,8 @@ std::unique_ptr<HistoryPageStream>
 RepositoryHistory::streamHistoryPage(const std::optional<QString> &ref, bool allRefs,
                                      const std::optional<HistorySearchQuery> &search, bool firstParentOnly,
                                      bool sortByDate, qint64 skip, const std::optional<HistoryCursor> &cursor,
-                                     std::optional<qint64> maxCount, const CommitGraphLayoutEngine &layout) const
+                                     std::optional<qint64> maxCount, const CommitGraphLayoutEngine &layout,
+                                     std::shared_ptr<CommitAuthorPool> authors) const
 {
     return CommitLogStreamer::streamHistoryPage(m_core.context, m_core.runner,
                                                 HistoryPageRequest{.ref = ref,
@@ -48,6 +49,7 @@ RepositoryHistory::streamHistoryPage(const std::optional<QString> &ref, bool all
                                                                    .cursor = cursor,
                                                                    .maxCount = maxCount,
                                                                    .layout = layout,
+                                                                   .authors = std::move(authors),
                                                                    .batchSize = historyBatchSize});
 }
 

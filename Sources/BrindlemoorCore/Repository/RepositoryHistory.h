@@ -45,7 +45,8 @@ public:
     [[nodiscard]] std::unique_ptr<HistoryPageStream>
     streamHistoryPage(const std::optional<QString> &ref, bool allRefs, const std::optional<HistorySearchQuery> &search,
                       bool firstParentOnly, bool sortByDate, qint64 skip, const std::optional<HistoryCursor> &cursor,
-                      std::optional<qint64> maxCount, const CommitGraphLayoutEngine &layout) const;
+                      std::optional<qint64> maxCount, const CommitGraphLayoutEngine &layout,
+                      std::shared_ptr<CommitAuthorPool> authors = nullptr) const;
     // Any revision that names a commit (a tag is peeled); none when git knows no such commit. Throws
     // for a revision that is empty or begins with "-".
     [[nodiscard]] std::optional<CommitRecord> commitRecord(const QString &oid,

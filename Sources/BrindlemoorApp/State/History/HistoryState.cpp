@@ -200,6 +200,7 @@ void applyPageEvent(HistoryState &state, AppState &app, HistoryPageRun &run, His
     if (auto *finished = std::get_if<HistoryStreamFinished>(&event)) {
         const HistoryPageResult &result = finished->result;
         state.historyPageLayout = result.layout;
+        state.keepListingAuthors(result.authors);
         state.historyLoadedCount = run.skip + result.rowCount;
         state.historyPageCursor = result.cursor;
         state.historyReachedEnd = result.reachedEnd;
@@ -299,6 +300,7 @@ void HistoryState::reloadHistory(const std::optional<QString> &ref)
     // In place, so observers hear of it even when the list was already empty.
     historyRows.mutate([](QList<CommitGraphRow> &rows) { rows.clear(); });
     m_listedCommits.reset();
+    m_listingAuthors = nullptr;
     historyReachedEnd = false;
     historyLoadedCount = 0;
     historyPageCursor = std::nullopt;
@@ -371,7 +373,7 @@ void HistoryState::startHistoryPage(const std::shared_ptr<GitRepositoryService> 
         stream = service->history().streamHistoryPage(context.ref, context.allRefs, context.search,
                                                       context.firstParentOnly, context.sortByDate, run->skip,
                                                       isInitial ? std::nullopt : historyPageCursor.get(), commitLimit,
-                                                      historyPageLayout.get());
+                                                      historyPageLayout.get(), m_listingAuthors);
     // The reader never stops before the page's end or failure, so the GUI side always hears how the
     // page ended; a cancelled task stops git through the token and is then only told to end.
     auto readerDone = std::make_shared<bool>(false);
@@ -448,6 +450,7 @@ void HistoryState::startHistoryPage(const std::shared_ptr<GitRepositoryService> 
 void HistoryState::listingReachedEnd()
 {
     m_listedCommits.reset();
+    m_listingAuthors = nullptr;
     if (historyRows->capacity() > historyRows->size())
         historyRows.mutate([](QList<CommitGraphRow> &rows) { rows.squeeze(); });
 }

@@ -178,6 +178,8 @@ public:
     void historyRowsPainted();
     // For a further page of the listing: drops the rows it repeats of those already listed.
     void dropListedRows(std::vector<CommitGraphRow> &batch) { m_listedCommits.dropListed(historyRows.get(), batch); }
+    // The authors the listing's pages met, handed back by the page that ended: the next page shares them.
+    void keepListingAuthors(std::shared_ptr<CommitAuthorPool> authors) { m_listingAuthors = std::move(authors); }
     // The listing has reached its end: no further page comes to be checked for repeats, and the list
     // keeps no room to grow.
     void listingReachedEnd();
@@ -214,6 +216,7 @@ private:
     // Applies what the newest listing delivered after its first rows, once they are painted.
     std::function<void()> m_releaseAfterFirstRows;
     ListedCommits m_listedCommits;
+    std::shared_ptr<CommitAuthorPool> m_listingAuthors;
     QHash<QString, QString> m_renamedRefs;
     std::optional<OpeningPage> m_openingPage;
     TaskHandle m_detailTask;

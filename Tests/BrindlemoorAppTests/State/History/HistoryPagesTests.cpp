@@ -84,6 +84,20 @@ TEST_F(HistoryPages, TwoPagesThenTheEnd)
     EXPECT_FALSE(state->history().isLoadingHistoryPage);
 }
 
+// An author's name and address are held once for the whole listing, not once per page.
+TEST_F(HistoryPages, RowsOfEveryPageShareOneCopyOfAnAuthor)
+{
+    state->history().reloadHistory(std::nullopt);
+    ASSERT_TRUE(idle());
+    state->history().loadMoreHistory();
+    ASSERT_TRUE(idle());
+    const QList<CommitGraphRow> &rows = state->history().historyRows.get();
+    ASSERT_EQ(rows.size(), 157);
+    EXPECT_EQ(rows.first().commit.authorName(), QStringLiteral("A"));
+    EXPECT_EQ(rows.first().commit.authorName().constData(), rows.last().commit.authorName().constData());
+    EXPECT_EQ(rows.first().commit.authorEmail().constData(), rows.last().commit.authorEmail().constData());
+}
+
 TEST_F(HistoryPages, AReloadOvertakesTheRunningPage)
 {
     state->history().reloadHistory(std::nullopt);
