@@ -71,7 +71,15 @@ HistoryTable::HistoryTable(AppState &state, QWidget *parent) : QTableView(parent
     setAccessibleName(QStringLiteral("History"));
     m_delegate = new HistoryRowDelegate(this);
     m_model = new HistoryTableItems(state, *m_delegate, this);
+    // The headers are hidden before the model comes: a shown one measures its sections' texts in a
+    // font of its own as the model's columns arrive.
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
     setModel(m_model);
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(commitHeight());
     setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -84,12 +92,6 @@ HistoryTable::HistoryTable(AppState &state, QWidget *parent) : QTableView(parent
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMouseTracking(true);
-    horizontalHeader()->hide();
-    horizontalHeader()->setStretchLastSection(true);
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setDefaultSectionSize(commitHeight());
     verticalScrollBar()->setSingleStep(20);
     setAutoFillBackground(true);
 
