@@ -104,9 +104,11 @@ SharedCommitAuthor CommitAuthorPool::intern(QByteArrayView name, QByteArrayView 
     author->name = QString::fromUtf8(name);
     author->email = QString::fromUtf8(email);
     SharedCommitAuthor shared(author);
-    // Past this many distinct authors the rest are not pooled, so the pool's memory stays bounded.
-    if (m_authors.size() < 65536)
-        m_authors.insert(QByteArray(key.constData(), key.size()), shared);
+    // A full pool starts afresh, so its memory stays bounded and the authors met from then on are
+    // still held once; the rows keep the authors they were handed.
+    if (m_authors.size() >= maximumAuthors)
+        m_authors.clear();
+    m_authors.insert(QByteArray(key.constData(), key.size()), shared);
     return shared;
 }
 

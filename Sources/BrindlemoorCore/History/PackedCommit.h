@@ -43,6 +43,8 @@ using SharedCommitAuthor = QExplicitlySharedDataPointer<const CommitAuthor>;
 // each in turn, so an author met on any page is held once for the whole listing.
 class CommitAuthorPool {
 public:
+    static constexpr qsizetype maximumAuthors = 65536;
+
     [[nodiscard]] SharedCommitAuthor intern(QByteArrayView name, QByteArrayView email);
 
 private:

@@ -90,6 +90,20 @@ TEST(PackedCommitTest, AuthorPoolHandsOutOneAuthorPerNameAndAddress)
     EXPECT_EQ(other->email, QStringLiteral("ada@example.org"));
 }
 
+TEST(PackedCommitTest, AFullAuthorPoolStillHoldsEachNewAuthorOnce)
+{
+    CommitAuthorPool pool;
+    const SharedCommitAuthor early = pool.intern(QByteArrayView("Ada"), QByteArrayView("ada@example.com"));
+    for (qsizetype i = 1; i < CommitAuthorPool::maximumAuthors; ++i) {
+        const QByteArray name = QByteArray::number(i);
+        (void)pool.intern(QByteArrayView(name), QByteArrayView("someone@example.com"));
+    }
+    const SharedCommitAuthor first = pool.intern(QByteArrayView("Late"), QByteArrayView("late@example.com"));
+    const SharedCommitAuthor again = pool.intern(QByteArrayView("Late"), QByteArrayView("late@example.com"));
+    EXPECT_EQ(first.data(), again.data());
+    EXPECT_EQ(early->name, QStringLiteral("Ada")); // an author handed out before stays as it was
+}
+
 TEST(GraphEdgeListTest, ListsOfAnyLengthCopyAndCompareAsTheirEdges)
 {
     const std::vector<GraphEdge> edges{{0, 0, 0}, {3, 1, 7}, {2, 5, 9}};
