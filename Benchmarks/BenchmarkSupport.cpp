@@ -552,4 +552,46 @@ void registerPaired(const std::string &name, PairedTimes &times, std::function<d
     })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(rounds);
 }
 
+double ScreenTimes::ratio() const
+{
+    const double base = median(near);
+    return base > 0 ? median(far) / base : 0.0;
+}
+
+void registerScreenRounds(const std::string &name, ScreenTimes &times, std::function<void()> prepare,
+                          std::function<void()> showNear, std::function<void()> showFar,
+                          std::function<void()> paint)
+{
+    constexpr int rounds = 31;
+    constexpr int paintsPerRound = 6;
+    benchmark::RegisterBenchmark(name.c_str(), [&times, prepare = std::move(prepare), showNear = std::move(showNear),
+                                                showFar = std::move(showFar),
+                                                paint = std::move(paint)](benchmark::State &state) {
+        if (prepare)
+            prepare();
+        times = {};
+        const auto paintsOf = [&](const std::function<void()> &show) {
+            show();
+            return secondsOf([&] {
+                       for (int k = 0; k < paintsPerRound; ++k)
+                           paint();
+                   }) /
+                   paintsPerRound;
+        };
+        paintsOf(showNear);
+        paintsOf(showFar);
+        for (auto _ : state) {
+            const bool nearFirst = times.near.size() % 2 == 0;
+            if (nearFirst)
+                times.near.push_back(paintsOf(showNear));
+            times.far.push_back(paintsOf(showFar));
+            if (!nearFirst)
+                times.near.push_back(paintsOf(showNear));
+            state.SetIterationTime(times.near.back() + times.far.back());
+        }
+        state.counters["near_us"] = median(times.near) * 1e6;
+        state.counters["far_us"] = median(times.far) * 1e6;
+    })->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(rounds);
+}
+
 } // namespace brindlemoor::benchmarks

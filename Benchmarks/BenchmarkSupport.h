@@ -132,6 +132,22 @@ struct PairedTimes {
 void registerPaired(const std::string &name, PairedTimes &times, std::function<double()> git,
                     std::function<std::pair<double, double>()> ours, int rounds);
 
+// Two screens of one view, near the top and far down, each painted in rounds of a few paints.
+struct ScreenTimes {
+    std::vector<double> near; // seconds of one paint, a value per round
+    std::vector<double> far;
+
+    [[nodiscard]] double ratio() const; // far's median over near's
+};
+
+// Registers `name`, whose rounds each paint (with `paint`) the screen `showNear` shows and the one
+// `showFar` shows, a few paints each, in turns and each round in the other order, so that a change in
+// the machine's load falls on both. `prepare` runs first; each screen's first paint, which fills
+// what the view keeps for it, is left out.
+void registerScreenRounds(const std::string &name, ScreenTimes &times, std::function<void()> prepare,
+                          std::function<void()> showNear, std::function<void()> showFar,
+                          std::function<void()> paint);
+
 // SIGPIPE ignored, and the user's own git configuration (fsmonitor, untracked cache, hooks) and
 // locale kept out of what is timed; the allocator tuned as the program tunes it.
 void prepareBenchmarkProcess();

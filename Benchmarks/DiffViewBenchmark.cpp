@@ -17,7 +17,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -27,11 +26,8 @@ using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::median;
 using brindlemoor::benchmarks::OffscreenApplication;
 using brindlemoor::benchmarks::RecordingReporter;
-using brindlemoor::benchmarks::secondsOf;
-
-// The deep and the shallow screen are timed in this many rounds, each of a few paints of each.
-constexpr int kScreenRounds = 31;
-constexpr int kPaintsPerRound = 6;
+using brindlemoor::benchmarks::registerScreenRounds;
+using brindlemoor::benchmarks::ScreenTimes;
 
 // One file of `lines` diff lines: hunks of 40 lines, half of them changed in facing pairs.
 QByteArray oneFileDiff(qint64 lines)
@@ -115,37 +111,10 @@ int main(int argc, char **argv)
     }
     const qint64 deepLine = lines * 9 / 10;
     auto scrollTo = [&view](qint64 row) { view.verticalScrollBar()->setValue(int(view.rowTop(row))); };
-    // The two screens are painted in turns, each round in the other order, so that a change in the
-    // machine's load falls on both; the ratio compares the medians of the rounds.
-    std::vector<double> topTimes;
-    std::vector<double> deepTimes;
-    benchmark::RegisterBenchmark("screens near the top and far down", [&](benchmark::State &state) {
-        view.setDocument(bigDocument);
-        topTimes.clear();
-        deepTimes.clear();
-        const auto paintAt = [&](qint64 row) {
-            scrollTo(row);
-            return secondsOf([&] {
-                       for (int k = 0; k < kPaintsPerRound; ++k)
-                           paintScreen(view, screen);
-                   }) /
-                   kPaintsPerRound;
-        };
-        // Each screen's first paint pairs its changed lines once; the rounds time the paints after.
-        paintAt(1000);
-        paintAt(deepLine);
-        for (auto _ : state) {
-            const bool topFirst = topTimes.size() % 2 == 0;
-            if (topFirst)
-                topTimes.push_back(paintAt(1000));
-            deepTimes.push_back(paintAt(deepLine));
-            if (!topFirst)
-                topTimes.push_back(paintAt(1000));
-            state.SetIterationTime(topTimes.back() + deepTimes.back());
-        }
-        state.counters["top_us"] = median(topTimes) * 1e6;
-        state.counters["deep_us"] = median(deepTimes) * 1e6;
-    })->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(kScreenRounds);
+    ScreenTimes screens;
+    registerScreenRounds(
+        "screens near the top and far down", screens, [&] { view.setDocument(bigDocument); },
+        [&] { scrollTo(1000); }, [&] { scrollTo(deepLine); }, [&] { paintScreen(view, screen); });
 
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -163,10 +132,10 @@ int main(int argc, char **argv)
         std::printf("RATIO DiffView view-memory/diff-bytes (%s) %.3f (target <= 1.0)\n", input.label,
                     double(view.retainedBytes()) / double(input.bytes->size()));
     }
-    if (!topTimes.empty() && !deepTimes.empty())
+    if (!screens.near.empty() && !screens.far.empty())
         std::printf("RATIO DiffView screen-at-%lld/screen-at-1000 %.2f (medians of %zu rounds: %.0f against %.0f us; "
                     "target <= 1.2)\n",
-                    static_cast<long long>(deepLine), median(deepTimes) / median(topTimes), deepTimes.size(),
-                    median(deepTimes) * 1e6, median(topTimes) * 1e6);
+                    static_cast<long long>(deepLine), screens.ratio(), screens.far.size(), median(screens.far) * 1e6,
+                    median(screens.near) * 1e6);
     return 0;
 }

@@ -57,7 +57,8 @@ using namespace brindlemoor;
 using brindlemoor::benchmarks::BenchmarkOptions;
 using brindlemoor::benchmarks::median;
 using brindlemoor::benchmarks::waitFor;
-using brindlemoor::benchmarks::timeTogether;
+using brindlemoor::benchmarks::registerScreenRounds;
+using brindlemoor::benchmarks::ScreenTimes;
 using brindlemoor::benchmarks::gitHistoryFirstPageSeconds;
 using brindlemoor::benchmarks::historyFirstPage;
 using brindlemoor::benchmarks::historyMarkerName;
@@ -367,15 +368,12 @@ int main(int argc, char **argv)
             table.scrollTo(table.model()->index(row, 0), QAbstractItemView::PositionAtTop);
             QCoreApplication::processEvents();
         };
-        const auto paintAt = [&](int row) {
-            return [&, row](benchmark::State &run) {
-                scrollTo(row);
-                for (auto _ : run)
-                    paintScreen(table, target);
-            };
-        };
-        const auto screens = timeTogether({"screen at row 1000", paintAt(shallow)}, {"screen far down", paintAt(deep)},
-                                          benchmark::kMicrosecond);
+        ScreenTimes screens;
+        registerScreenRounds(
+            "screens at row 1000 and far down", screens, {}, [&] { scrollTo(shallow); }, [&] { scrollTo(deep); },
+            [&] { paintScreen(table, target); });
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
 
         const double git = median(gitTimes);
         const double open = median(openTimes);
@@ -389,9 +387,11 @@ int main(int argc, char **argv)
         std::printf("RATIO HistoryTable reload-to-first-rows/git-first-page %.2f (target <= %.2f: reload %.1f ms "
                     "against %.1f ms)\n",
                     reload / git, (git + allowance) / git, reload * 1e3, (git + allowance) * 1e3);
-        if (screens)
-            std::printf("RATIO HistoryTable screen-at-row-%d/screen-at-row-%d %.2f (target <= 1.2)\n", deep, shallow,
-                        screens->second / screens->first);
+        if (!screens.near.empty() && !screens.far.empty())
+            std::printf("RATIO HistoryTable screen-at-row-%d/screen-at-row-%d %.2f (medians of %zu rounds: %.0f "
+                        "against %.0f us; target <= 1.2)\n",
+                        deep, shallow, screens.ratio(), screens.far.size(), median(screens.far) * 1e6,
+                        median(screens.near) * 1e6);
         printLoadedRows("bytes-per-loaded-row", narrow);
         printLoadedRows("wide-graph-bytes-per-loaded-row", wide);
         const double pagedRows = double(std::max<qint64>(1, paged.rows));
