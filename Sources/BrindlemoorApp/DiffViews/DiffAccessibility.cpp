@@ -468,11 +468,7 @@ void DiffAccessibilityElements::reset()
 
 void DiffAccessibilityElements::installFactory()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(diffViewFactory);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleFactoryOnce<diffViewFactory>();
 }
 
 } // namespace brindlemoor

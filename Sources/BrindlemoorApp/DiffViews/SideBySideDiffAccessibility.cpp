@@ -4,6 +4,7 @@
 #include "DiffViews/DiffStagingReview.h"
 #include "DiffViews/SideBySideDiffView.h"
 #include "Theme/AccessibilityAnnouncer.h"
+#include "Theme/PartAccessible.h"
 
 #include <QHash>
 #include <QScrollBar>
@@ -242,11 +243,7 @@ void SideBySideDiffAccessibility::modelApplied()
 
 void SideBySideDiffAccessibility::installFactory()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(sideBySideFactory);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleFactoryOnce<sideBySideFactory>();
 }
 
 } // namespace brindlemoor

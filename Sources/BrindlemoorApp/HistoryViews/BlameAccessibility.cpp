@@ -124,11 +124,7 @@ QAccessibleInterface *blameViewFactory(const QString &, QObject *object)
 
 void BlameAccessibility::installFactory()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(blameViewFactory);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleFactoryOnce<blameViewFactory>();
 }
 
 } // namespace brindlemoor

@@ -3,6 +3,7 @@
 #include "Home/HomeRowDelegates.h"
 #include "Models/RepositoryListModel.h"
 #include "Theme/ItemViewAccessibility.h"
+#include "Theme/PartAccessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -174,11 +175,7 @@ QAccessibleInterface *repositoryListFactory(const QString &, QObject *object)
 
 RepositoryListView::RepositoryListView(QWidget *parent) : QListView(parent)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(repositoryListFactory);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleFactoryOnce<repositoryListFactory>();
 }
 
 void RepositoryListView::requestOpen(int row)

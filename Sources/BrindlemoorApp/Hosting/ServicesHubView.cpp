@@ -11,6 +11,7 @@
 #include "Text/RawValues.h"
 #include "Theme/AppVersionFooterBadge.h"
 #include "Theme/FormLayout.h"
+#include "Theme/PartAccessible.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
@@ -273,11 +274,7 @@ ServiceAccountRowButton::ServiceAccountRowButton(const ServiceAccount &account, 
                                                  QWidget *parent)
     : QAbstractButton(parent), m_account(account), m_selected(selected), m_hasError(hasError)
 {
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(serviceAccountRowAccessibleFactory);
-        return true;
-    }();
-    (void)accessibleInstalled;
+    installAccessibleFactoryOnce<serviceAccountRowAccessibleFactory>();
     setFocusPolicy(Qt::StrongFocus);
     // The hover tint needs a repaint on entering and leaving.
     setAttribute(Qt::WA_Hover);

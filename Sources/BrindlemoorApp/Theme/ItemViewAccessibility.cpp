@@ -759,11 +759,7 @@ bool showsOnScreen(const QWidget *area, const QRect &box)
 
 void installItemViewAccessibility()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(itemViewFactory);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleFactoryOnce<itemViewFactory>();
 }
 
 } // namespace brindlemoor

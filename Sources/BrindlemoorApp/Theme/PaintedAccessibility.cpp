@@ -1,5 +1,6 @@
 #include "Theme/PaintedAccessibility.h"
 
+#include "Theme/PartAccessible.h"
 #include "Theme/Pill.h"
 #include "Theme/SharedWidgets.h"
 
@@ -85,11 +86,7 @@ QAccessibleInterface *paintedAccessibleFactory(const QString &, QObject *object)
 
 void installPaintedAccessibility()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(paintedAccessibleFactory);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleFactoryOnce<paintedAccessibleFactory>();
 }
 
 } // namespace brindlemoor

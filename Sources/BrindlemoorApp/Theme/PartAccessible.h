@@ -1,6 +1,7 @@
 #pragma once
 // What a part a widget paints (a tab, a cell, a line) answers to a screen reader before its own
 // texts, box and state: it stands for no object and has no children, and its texts are read only.
+// And the one way our interfaces' factories are installed.
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -36,5 +37,16 @@ public:
 protected:
     [[nodiscard]] virtual QWidget *ownerWidget() const = 0;
 };
+
+// Installs `factory` with Qt's accessibility on the first call; later calls do nothing.
+template <QAccessible::InterfaceFactory factory>
+void installAccessibleFactoryOnce()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(factory);
+        return true;
+    }();
+    (void)installed;
+}
 
 } // namespace brindlemoor

@@ -173,11 +173,7 @@ QAccessibleInterface *tabBarFactory(const QString &className, QObject *object)
 
 void installTabBarAccessibility()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(tabBarFactory);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleFactoryOnce<tabBarFactory>();
 }
 
 } // namespace brindlemoor

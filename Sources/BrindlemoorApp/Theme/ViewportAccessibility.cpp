@@ -1,4 +1,5 @@
 #include "Theme/ViewportAccessibility.h"
+#include "Theme/PartAccessible.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -36,11 +37,7 @@ QAccessibleInterface *viewportFactory(const QString &className, QObject *object)
 
 void installViewportAccessibility()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(viewportFactory);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleFactoryOnce<viewportFactory>();
 }
 
 } // namespace brindlemoor
