@@ -102,6 +102,10 @@ TEST_F(DetailPaneTest, TheFirstLoadFillsTheHeaderTabsAndLabels)
     EXPECT_EQ(pane->tabTitle(PullRequestDetailTab::files), QStringLiteral("Files"));
     EXPECT_EQ(pane->statistics()->isVisible(), false);
     ASSERT_TRUE(loadEnds(*pane));
+    // The detail does not wait for the checks, which come by a request of their own.
+    ASSERT_TRUE(eventually([&] {
+        return pane->badge()->state().has_value() && prs().pullRequestChecks->contains(QStringLiteral("gh-42"));
+    }));
 
     EXPECT_EQ(pane->tabTitle(PullRequestDetailTab::conversation), QStringLiteral("Conversation (5)"));
     EXPECT_EQ(pane->tabTitle(PullRequestDetailTab::files), QStringLiteral("Files (2)"));
