@@ -2,6 +2,7 @@
 
 #include "CommitViews/AuthorAvatar.h"
 #include "CommitViews/CommitGraphLanes.h"
+#include "Theme/RowMetrics.h"
 #include "Theme/TextStyles.h"
 
 #include "History/CommitDateLabels.h"
@@ -19,13 +20,6 @@
 namespace brindlemoor {
 
 namespace {
-
-constexpr double graphLeft = 2;
-constexpr double hiddenGraphWidth = 6;
-constexpr double avatarSide = 26;
-constexpr double authorTop = 6;
-constexpr double authorMaxWidth = 155;
-constexpr double trailingInset = 10;
 
 // The row's fonts and their metrics.
 struct CommitRowFonts {
@@ -112,7 +106,7 @@ double HistoryRowDelegate::pillSpace(double rowWidth, double authorWidth, double
 {
     // 65: the avatar and the fixed gaps of the top line (2 + 4 + 26 + 9 + 6 + 8 + 10).
     const double base = rowWidth > 40 ? rowWidth : 420;
-    return base - (dateWidth + std::min(std::ceil(authorWidth), authorMaxWidth) + graphWidth + 65);
+    return base - (dateWidth + std::min(std::ceil(authorWidth), RowMetrics::history.authorMaxWidth) + graphWidth + 65);
 }
 
 QString HistoryRowDelegate::dateLabel(const PackedCommit &commit) const
@@ -125,9 +119,11 @@ HistoryRowDelegate::CommitRowLayout HistoryRowDelegate::layoutCommitRow(const QR
                                                                         const CommitGraphRow &row) const
 {
     CommitRowLayout layout;
-    const double graphWidth = m_showGraph ? CommitGraphLanes::columnWidth(row.maxColumn) : hiddenGraphWidth;
-    layout.graph = QRectF(rect.left() + graphLeft, rect.top(), graphWidth, rect.height());
-    layout.avatar = QRectF(layout.graph.right() + 4, rect.center().y() - avatarSide / 2, avatarSide, avatarSide);
+    const RowMetrics::HistoryRow &sizes = RowMetrics::history;
+    const double graphWidth = m_showGraph ? CommitGraphLanes::columnWidth(row.maxColumn) : sizes.hiddenGraphWidth;
+    layout.graph = QRectF(rect.left() + sizes.graphLeft, rect.top(), graphWidth, rect.height());
+    layout.avatar = QRectF(layout.graph.right() + 4, rect.center().y() - sizes.avatarSide / 2, sizes.avatarSide,
+                           sizes.avatarSide);
 
     const CommitRowFonts &fonts = rowFonts<CommitRowFonts>();
     const QFontMetricsF &authorMetrics = fonts.textMetrics;
@@ -140,18 +136,18 @@ HistoryRowDelegate::CommitRowLayout HistoryRowDelegate::layoutCommitRow(const QR
     const double dateWidth = std::ceil(layout.dateWidth);
     const double authorLeft = layout.avatar.right() + 9;
     const double lineHeight = authorMetrics.height();
-    layout.date = QRectF(rect.right() - trailingInset - dateWidth, rect.top() + authorTop, dateWidth, lineHeight);
+    layout.date = QRectF(rect.right() - RowMetrics::inset - dateWidth, rect.top() + sizes.authorTop, dateWidth, lineHeight);
     // The author gives way to the date before it overlaps it.
     const double authorRoom = std::max(0.0, layout.date.left() - 8 - authorLeft);
-    layout.author = QRectF(authorLeft, rect.top() + authorTop,
-                           std::min({std::ceil(authorNatural), authorMaxWidth, authorRoom}), lineHeight);
+    layout.author = QRectF(authorLeft, rect.top() + sizes.authorTop,
+                           std::min({std::ceil(authorNatural), sizes.authorMaxWidth, authorRoom}), lineHeight);
 
     const QFontMetricsF &shaMetrics = fonts.monoMetrics;
     layout.shaText = shortId(row.commit);
     layout.shaWidth = shaMetrics.horizontalAdvance(layout.shaText);
     layout.sha = QRectF(authorLeft, layout.author.bottom() + 2, std::ceil(layout.shaWidth), shaMetrics.height());
     layout.subject = QRectF(layout.sha.right() + 6, layout.sha.top(),
-                            std::max(0.0, rect.right() - trailingInset - layout.sha.right() - 6), layout.sha.height());
+                            std::max(0.0, rect.right() - RowMetrics::inset - layout.sha.right() - 6), layout.sha.height());
 
     layout.pillList = RefPills::extract(row.commit.decorations(), effectiveRemoteNames());
     const QFontMetricsF &pillMetrics = fonts.pillMetrics;
@@ -239,6 +235,7 @@ void HistoryRowDelegate::paintCommitRow(QPainter &painter, const QStyleOptionVie
 void HistoryRowDelegate::paintMonthHeader(QPainter &painter, const QRectF &rect, const HistoryMonthHeader &header,
                                           const ViewColors &colors) const
 {
+    const double graphLeft = RowMetrics::history.graphLeft;
     double laneWidth = 0;
     if (m_showGraph && !header.lanes.empty()) {
         qint64 widest = 0;
@@ -249,7 +246,7 @@ void HistoryRowDelegate::paintMonthHeader(QPainter &painter, const QRectF &rect,
                                            header.lanes);
     }
     const QRectF label(rect.left() + graphLeft + laneWidth + 12, rect.top(),
-                       std::max(0.0, rect.width() - graphLeft - laneWidth - 12 - trailingInset), rect.height());
+                       std::max(0.0, rect.width() - graphLeft - laneWidth - 12 - RowMetrics::inset), rect.height());
     const CommitRowFonts &fonts = rowFonts<CommitRowFonts>();
     painter.setFont(fonts.header);
     painter.setPen(colors.secondaryText);

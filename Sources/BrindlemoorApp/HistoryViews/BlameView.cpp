@@ -5,6 +5,7 @@
 #include "HistoryViews/CommitDateText.h"
 #include "HistoryViews/HistoryViewStyle.h"
 #include "Theme/AppTheme.h"
+#include "Theme/RowMetrics.h"
 #include "Theme/TextStyles.h"
 #include "Theme/ViewTheme.h"
 
@@ -28,12 +29,6 @@ namespace brindlemoor {
 
 namespace {
 
-
-constexpr int gutterPadding = 8;
-constexpr int gutterIdWidth = 58;
-constexpr int gutterSpacing = 8;
-constexpr int codeLeftPadding = 10;
-constexpr int codeRightPadding = 24;
 // Laid-out rows kept at most; a screenful needs a few dozen.
 constexpr size_t layoutCacheLimit = 2048;
 
@@ -158,12 +153,12 @@ void BlameView::buildRecords()
 int BlameView::lineNumberWidth() const
 {
     return int(std::ceil(QFontMetricsF(textFont(TextStyle::monoSecondary)).horizontalAdvance(QString(m_digits, QLatin1Char('0'))))) +
-           2 * gutterPadding;
+           2 * RowMetrics::blame.gutterPadding;
 }
 
 int BlameView::codeLeft() const
 {
-    return heatStripWidth + gutterWidth + lineNumberWidth() + codeLeftPadding;
+    return heatStripWidth + gutterWidth + lineNumberWidth() + RowMetrics::blame.codeLeftPadding;
 }
 
 void BlameView::updateScrollBars()
@@ -174,7 +169,8 @@ void BlameView::updateScrollBars()
     verticalScrollBar()->setPageStep(viewport()->height());
     const double advance = QFontMetricsF(m_codeFont).horizontalAdvance(QLatin1Char('M'));
     const int contentWidth =
-        std::max(minimumRowWidth, codeLeft() + int(std::ceil(double(m_longestLine) * advance)) + codeRightPadding);
+        std::max(minimumRowWidth,
+                 codeLeft() + int(std::ceil(double(m_longestLine) * advance)) + RowMetrics::blame.codeRightPadding);
     horizontalScrollBar()->setRange(0, std::max(0, contentWidth - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
 }
@@ -269,13 +265,13 @@ void BlameView::paintEvent(QPaintEvent *)
         if (record.startsGroup && record.commit >= 0) {
             const CommitGutter &commit = m_gutters[size_t(record.commit)];
             const double dateWidth = monoMetrics.horizontalAdvance(commit.date);
-            QRectF box(gutter.left() + gutterPadding, y, gutterIdWidth, rowHeight);
+            QRectF box(gutter.left() + RowMetrics::blame.gutterPadding, y, RowMetrics::blame.gutterIdWidth, rowHeight);
             painter.setFont(textFont(TextStyle::monoSecondaryStrong));
             painter.setPen(commit.uncommitted ? colors.secondaryText : hashText);
             painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, commit.id);
-            const double authorLeft = box.right() + gutterSpacing;
-            const double dateLeft = gutter.right() + 1 - gutterPadding - dateWidth;
-            const double authorWidth = std::max(0.0, dateLeft - gutterSpacing - authorLeft);
+            const double authorLeft = box.right() + RowMetrics::blame.gutterSpacing;
+            const double dateLeft = gutter.right() + 1 - RowMetrics::blame.gutterPadding - dateWidth;
+            const double authorWidth = std::max(0.0, dateLeft - RowMetrics::blame.gutterSpacing - authorLeft);
             painter.setFont(textFont(TextStyle::rowDetail));
             painter.setPen(colors.primaryText);
             painter.drawText(QRectF(authorLeft, y, authorWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
@@ -288,7 +284,8 @@ void BlameView::paintEvent(QPaintEvent *)
         painter.fillRect(number, chrome);
         painter.setFont(textFont(TextStyle::monoSecondary));
         painter.setPen(colors.tertiaryText);
-        painter.drawText(number.adjusted(gutterPadding, 0, -gutterPadding, 0), Qt::AlignLeft | Qt::AlignVCenter,
+        const int padding = RowMetrics::blame.gutterPadding;
+        painter.drawText(number.adjusted(padding, 0, -padding, 0), Qt::AlignLeft | Qt::AlignVCenter,
                          lineNumberText(row));
         QTextLayout &layout = layoutFor(row);
         const double textHeight = layout.lineAt(0).height();

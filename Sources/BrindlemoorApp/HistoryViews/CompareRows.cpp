@@ -1,6 +1,7 @@
 #include "HistoryViews/CompareRows.h"
 
 #include "HistoryViews/CommitDateText.h"
+#include "Theme/RowMetrics.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -8,11 +9,6 @@
 namespace brindlemoor {
 
 namespace {
-
-constexpr int commitRowHeight = 24;
-constexpr int headerRowHeight = 28;
-constexpr int fileRowHeight = 26;
-constexpr int renamedFileRowHeight = 38;
 
 // One text in a box, elided to it, in a font and colour; returns the width it took.
 double drawRowText(QPainter &painter, const QRectF &box, const QString &text, const QFont &font, const QColor &color,
@@ -223,7 +219,8 @@ void CompareCommitRowDelegate::paint(QPainter *painter, const QStyleOptionViewIt
 QSize CompareCommitRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto kind = CompareCommitListModel::RowKind(index.data(CompareCommitListModel::kindRole).toInt());
-    return {option.rect.width(), kind == CompareCommitListModel::RowKind::header ? headerRowHeight : commitRowHeight};
+    const bool header = kind == CompareCommitListModel::RowKind::header;
+    return {option.rect.width(), header ? RowMetrics::compare.headerHeight : RowMetrics::compare.commitHeight};
 }
 
 void CompareFileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -280,7 +277,8 @@ void CompareFileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem
 QSize CompareFileRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const CommitFileStat file = index.data(CompareFileListModel::fileRole).value<CommitFileStat>();
-    return {option.rect.width(), CompareFileRows::fromLine(file).isEmpty() ? fileRowHeight : renamedFileRowHeight};
+    const bool renamed = !CompareFileRows::fromLine(file).isEmpty();
+    return {option.rect.width(), renamed ? RowMetrics::compare.renamedFileHeight : RowMetrics::compare.fileHeight};
 }
 
 } // namespace brindlemoor

@@ -12,6 +12,7 @@
 #include "Support/StateObserver.h"
 #include "Theme/AppTheme.h"
 #include "Theme/MenuText.h"
+#include "Theme/RowMetrics.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/TextStyles.h"
@@ -72,10 +73,6 @@ private:
 
 namespace {
 
-constexpr int historyRowPadding = 3;
-constexpr int badgeSide = 15;
-
-
 // The row's fonts and their texts.
 struct HistoryRowFonts {
     QFont badge = monospacedFont(9.5, QFont::Bold);
@@ -103,7 +100,8 @@ HistoryRowGeometry historyRowGeometry(const QRectF &rect, bool hasNote)
     HistoryRowGeometry geometry;
     const double left = rect.left() + RowMetrics::inset;
     const double width = rect.width() - 2 * RowMetrics::inset;
-    double y = rect.top() + historyRowPadding;
+    const int badgeSide = RowMetrics::fileHistory.badgeSide;
+    double y = rect.top() + RowMetrics::fileHistory.verticalPadding;
     const double firstHeight = std::max<double>(badgeSide, fonts.titleTexts.metrics().height());
     geometry.badge = QRectF(left, y + (firstHeight - badgeSide) / 2, badgeSide, badgeSide);
     geometry.subject = QRectF(left + badgeSide + 6, y, width - badgeSide - 6, firstHeight);
@@ -131,7 +129,7 @@ protected:
     {
         const HistoryRowGeometry geometry =
             historyRowGeometry(QRectF(0, 0, std::max(option.rect.width(), 100), 0), hasNote(entry));
-        return {option.rect.width(), int(std::ceil(geometry.third.bottom() + historyRowPadding))};
+        return {option.rect.width(), int(std::ceil(geometry.third.bottom() + RowMetrics::fileHistory.verticalPadding))};
     }
 
     void paintRow(QPainter *painter, const QStyleOptionViewItem &option, const FileHistoryEntry &entry,

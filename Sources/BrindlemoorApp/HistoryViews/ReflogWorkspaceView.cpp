@@ -11,6 +11,7 @@
 #include "Theme/AppTheme.h"
 #include "Theme/FormLayout.h"
 #include "Theme/MenuText.h"
+#include "Theme/RowMetrics.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/TextStyles.h"
 #include "Theme/ViewTheme.h"
@@ -82,9 +83,6 @@ protected:
 
 namespace {
 
-constexpr int verticalPadding = 6;
-
-
 // Up to two lines of the description, the second ended with an ellipsis when more would follow.
 QStringList descriptionLines(const QString &text, double width)
 {
@@ -129,7 +127,7 @@ RowGeometry rowGeometry(const QRectF &rect, const ReflogEntry &entry, const QDat
     const QFontMetricsF descriptionMetrics(textFont(TextStyle::rowDescription));
     const double left = rect.left() + RowMetrics::inset;
     const double right = rect.right() - RowMetrics::inset;
-    double y = rect.top() + verticalPadding / 2.0;
+    double y = rect.top() + RowMetrics::reflog.verticalPadding / 2.0;
     const double firstHeight = std::max(selectorMetrics.height(), badgeMetrics.height() + 2);
     geometry.selector = QRectF(left, y, selectorMetrics.horizontalAdvance(entry.selector), firstHeight);
     geometry.badge = QRectF(geometry.selector.right() + 6, y + (firstHeight - badgeMetrics.height() - 2) / 2,
@@ -154,7 +152,7 @@ protected:
     {
         const int width = option.rect.width() > 0 ? option.rect.width() : ReflogWorkspaceView::listIdealWidth;
         const RowGeometry geometry = rowGeometry(QRectF(0, 0, width, 0), entry, QDateTime::currentDateTimeUtc());
-        return {width, int(std::ceil(geometry.bottom.bottom() + verticalPadding / 2.0))};
+        return {width, int(std::ceil(geometry.bottom.bottom() + RowMetrics::reflog.verticalPadding / 2.0))};
     }
 
     void paintRow(QPainter *painter, const QStyleOptionViewItem &option, const ReflogEntry &entry,

@@ -2,6 +2,7 @@
 
 #include "Hosting/PullRequestBadges.h"
 #include "Hosting/PullRequestVocabulary.h"
+#include "Theme/RowMetrics.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 
@@ -14,10 +15,6 @@
 namespace brindlemoor {
 
 namespace {
-
-constexpr int filesRowPadding = 5;
-constexpr int filesLetterWidth = 16;
-constexpr int filesSpacing = 8;
 
 const QChar filesMinusSign(0x2212);
 
@@ -45,7 +42,8 @@ public:
         painter->save();
         if (option.state & QStyle::State_HasFocus)
             painter->fillRect(option.rect, withAlpha(colors.selectionUnfocused, 0.6));
-        const QRect box = option.rect.adjusted(8, filesRowPadding, -8, -filesRowPadding);
+        const RowMetrics::PullRequestFileRow &sizes = RowMetrics::pullRequestFiles;
+        const QRect box = option.rect.adjusted(8, sizes.verticalPadding, -8, -sizes.verticalPadding);
 
         const QFont countFont = monospacedFont(11);
         const QFontMetrics countMetrics(countFont);
@@ -58,16 +56,16 @@ public:
         const QRect deletedBox(box.right() - deletedWidth + 1, box.top(), deletedWidth, box.height());
         painter->drawText(deletedBox, Qt::AlignRight | Qt::AlignVCenter, deleted);
         painter->setPen(colors.green);
-        const QRect addedBox(deletedBox.left() - filesSpacing - addedWidth, box.top(), addedWidth, box.height());
+        const QRect addedBox(deletedBox.left() - sizes.spacing - addedWidth, box.top(), addedWidth, box.height());
         painter->drawText(addedBox, Qt::AlignRight | Qt::AlignVCenter, added);
 
         painter->setFont(monospacedFont(10.5, QFont::Bold));
         painter->setPen(statusText(PullRequestFileStatus::statusHue(file->status), colors));
-        painter->drawText(QRect(box.left(), box.top(), filesLetterWidth, box.height()), Qt::AlignCenter,
+        painter->drawText(QRect(box.left(), box.top(), sizes.letterWidth, box.height()), Qt::AlignCenter,
                           PullRequestFileStatus::statusLetter(file->status));
 
-        const int textLeft = box.left() + filesLetterWidth + filesSpacing;
-        const int textWidth = std::max(0, addedBox.left() - filesSpacing - textLeft);
+        const int textLeft = box.left() + sizes.letterWidth + sizes.spacing;
+        const int textWidth = std::max(0, addedBox.left() - sizes.spacing - textLeft);
         const QFont pathFont = monospacedFont(12);
         const QFontMetrics pathMetrics(pathFont);
         const QFont fromFont = monospacedFont(10.5);
@@ -94,7 +92,7 @@ public:
         const auto *file = static_cast<const PullRequestChangedFile *>(index.internalPointer());
         const int path = QFontMetrics(monospacedFont(12)).height();
         const int from = file && file->previousPath ? 1 + QFontMetrics(monospacedFont(10.5)).height() : 0;
-        return {200, path + from + 2 * filesRowPadding + 2};
+        return {200, path + from + 2 * RowMetrics::pullRequestFiles.verticalPadding + 2};
     }
 };
 

@@ -1,5 +1,6 @@
 #include "MainWindow/SidebarOutline.h"
 
+#include "Theme/RowMetrics.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
 #include "State/AppState.h"
@@ -17,9 +18,6 @@
 namespace brindlemoor {
 
 namespace {
-
-constexpr int sidebarRowHeight = 25;
-constexpr int worktreeRowHeight = 38;
 
 QColor systemBlue(const ViewColors &colors)
 {
@@ -235,7 +233,7 @@ QSize SidebarNodeDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
 {
     const SidebarNode *node = SidebarItemModel::nodeAt(index);
     const bool twoLines = node && std::holds_alternative<WorktreeInfo>(node->payload);
-    return {option.rect.width(), twoLines ? worktreeRowHeight : sidebarRowHeight};
+    return {option.rect.width(), twoLines ? RowMetrics::sidebar.worktreeHeight : RowMetrics::sidebar.rowHeight};
 }
 
 namespace {

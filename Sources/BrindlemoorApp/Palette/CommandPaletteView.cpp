@@ -2,6 +2,7 @@
 
 #include "Palette/CommandPaletteModel.h"
 #include "Theme/FormLayout.h"
+#include "Theme/RowMetrics.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/TextStyles.h"
 #include "Theme/ViewTheme.h"
@@ -30,18 +31,8 @@ namespace brindlemoor {
 
 namespace {
 
-constexpr int listPadding = 8;
-constexpr int rowGap = 2;
-constexpr int rowHorizontalPadding = 12;
-constexpr int rowVerticalPadding = 7;
-constexpr int symbolFrame = 18;
-constexpr int symbolSize = 15;
-constexpr int rowSpacing = 10;
 constexpr int listHeight = 340;
 constexpr int emptyStateTop = 96;
-
-
-
 
 // A row: the symbol, the title over the subtitle, both elided in the middle, and the shortcut badge.
 // Highlight over hover over nothing; rows are painted only as they come into view.
@@ -52,7 +43,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
         const int lines = QFontMetrics(textFont(TextStyle::paletteTitle)).height() + 1 + QFontMetrics(textFont(TextStyle::rowSecondary)).height();
-        return QSize(0, rowVerticalPadding * 2 + lines + rowGap);
+        return QSize(0, RowMetrics::palette.verticalPadding * 2 + lines + RowMetrics::palette.gap);
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -60,7 +51,8 @@ public:
         const ViewColors colors = ViewColors::from(option.palette);
         const bool selected = index.data(CommandPaletteModel::selectedRole).toBool();
         const bool hovered = index.data(CommandPaletteModel::hoveredRole).toBool();
-        const QRect row = option.rect.adjusted(0, 0, 0, -rowGap);
+        const RowMetrics::PaletteRow &sizes = RowMetrics::palette;
+        const QRect row = option.rect.adjusted(0, 0, 0, -sizes.gap);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         if (selected || hovered) {
@@ -69,15 +61,17 @@ public:
             painter->fillPath(shape, selected ? withAlpha(colors.accent, 0.20) : withAlpha(colors.primaryText, 0.06));
         }
 
-        QRect content = row.adjusted(rowHorizontalPadding, rowVerticalPadding, -rowHorizontalPadding, -rowVerticalPadding);
+        QRect content =
+            row.adjusted(sizes.horizontalPadding, sizes.verticalPadding, -sizes.horizontalPadding, -sizes.verticalPadding);
         QString symbol = index.data(CommandPaletteModel::systemImageRole).toString();
         if (!hasWindowSymbol(symbol))
             symbol = QStringLiteral("command");
-        const QPixmap image = windowSymbolPixmap(symbol, selected ? colors.accent : colors.secondaryText, symbolSize,
+        const QPixmap image = windowSymbolPixmap(symbol, selected ? colors.accent : colors.secondaryText, sizes.symbolSize,
                                                  painter->device()->devicePixelRatioF());
-        painter->drawPixmap(QPoint(content.left() + (symbolFrame - symbolSize) / 2, content.center().y() - symbolSize / 2),
+        painter->drawPixmap(QPoint(content.left() + (sizes.symbolFrame - sizes.symbolSize) / 2,
+                                   content.center().y() - sizes.symbolSize / 2),
                             image);
-        content.setLeft(content.left() + symbolFrame + rowSpacing);
+        content.setLeft(content.left() + sizes.symbolFrame + sizes.spacing);
 
         const QString shortcut = index.data(CommandPaletteModel::shortcutRole).toString();
         if (!shortcut.isEmpty()) {
@@ -92,7 +86,7 @@ public:
             painter->setFont(font);
             painter->setPen(colors.secondaryText);
             painter->drawText(box, Qt::AlignCenter, shortcut);
-            content.setRight(box.left() - rowSpacing);
+            content.setRight(box.left() - sizes.spacing);
         }
 
         const QFont title = textFont(TextStyle::paletteTitle);
@@ -118,7 +112,11 @@ public:
 // The list keeps its padding inside the scrolled area, so the scroll bar stays at the edge.
 class PaletteListView final : public QListView {
 public:
-    explicit PaletteListView(QWidget *parent) : QListView(parent) { setViewportMargins(listPadding, listPadding, listPadding, listPadding); }
+    explicit PaletteListView(QWidget *parent) : QListView(parent)
+    {
+        const int padding = RowMetrics::palette.listPadding;
+        setViewportMargins(padding, padding, padding, padding);
+    }
 };
 
 QToolButton *captionButton(const QString &title, QWidget *parent)
@@ -217,7 +215,8 @@ QWidget *CommandPaletteView::makeResults()
     m_results->addWidget(m_list);
 
     auto *empty = new QWidget(m_results);
-    auto *emptyColumn = columnLayout(empty, 6, {listPadding, emptyStateTop, listPadding, 0});
+    const int padding = RowMetrics::palette.listPadding;
+    auto *emptyColumn = columnLayout(empty, 6, {padding, emptyStateTop, padding, 0});
     m_emptySymbol = new QLabel(empty);
     m_emptySymbol->setAlignment(Qt::AlignHCenter);
     emptyColumn->addWidget(m_emptySymbol);

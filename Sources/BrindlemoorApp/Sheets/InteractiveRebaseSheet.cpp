@@ -3,6 +3,7 @@
 #include "State/Operations/OperationsState.h"
 #include "Theme/FormLayout.h"
 #include "Theme/PlainTextView.h"
+#include "Theme/RowMetrics.h"
 #include "Theme/Symbols.h"
 #include "Theme/ViewTheme.h"
 
@@ -32,8 +33,6 @@ namespace {
 
 constexpr int oidRole = Qt::UserRole;
 constexpr int detailRole = Qt::UserRole + 1;
-constexpr int rowHeight = 30;
-constexpr int pickerWidth = 92;
 
 // Where the parts of a plan row lie; the picker is where a click opens the action menu.
 struct RowGeometry {
@@ -53,8 +52,8 @@ struct RowGeometry {
         const int height = row.height();
         geometry.grip = QRect(x, top, 12, height);
         x += 12 + 8;
-        geometry.picker = QRect(x, top + 4, pickerWidth, height - 8);
-        x += pickerWidth + 8;
+        geometry.picker = QRect(x, top + 4, RowMetrics::rebase.pickerWidth, height - 8);
+        x += RowMetrics::rebase.pickerWidth + 8;
         geometry.oid = QRect(x, top, oidMetrics.horizontalAdvance(QStringLiteral("0000000")) + 2, height);
         x = geometry.oid.right() + 9;
         const int authorWidth = std::min(authorMetrics.horizontalAdvance(author) + 2, 140);
@@ -100,7 +99,10 @@ public:
     {
     }
 
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {200, rowHeight}; }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        return {200, RowMetrics::rebase.rowHeight};
+    }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {

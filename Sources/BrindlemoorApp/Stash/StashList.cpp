@@ -1,5 +1,6 @@
 #include "Stash/StashList.h"
 
+#include "Theme/RowMetrics.h"
 #include "Theme/TextStyles.h"
 #include "Theme/ViewTheme.h"
 
@@ -13,16 +14,6 @@
 #include <cmath>
 
 namespace brindlemoor {
-
-namespace {
-
-constexpr double horizontalPadding = 5 + 10; // the row's inset and the content's
-constexpr double verticalPadding = 1 + 6;
-constexpr double stashHeaderHeight = 18;
-constexpr double lineGap = 4;
-
-
-} // namespace
 
 void StashListModel::setStashes(const QList<StashInfo> &stashes)
 {
@@ -106,11 +97,13 @@ int StashRowDelegate::messageLines(const QString &message, double width)
 QSize StashRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
-    const double width = (view ? view->viewport()->width() : option.rect.width()) - 2 * horizontalPadding;
+    const RowMetrics::StashRow &sizes = RowMetrics::stash;
+    const double width = (view ? view->viewport()->width() : option.rect.width()) - 2 * sizes.horizontalPadding;
     const StashInfo stash = index.data(StashListModel::stashRole).value<StashInfo>();
     const double line = QFontMetricsF(textFont(TextStyle::rowText)).lineSpacing();
     const int lines = messageLines(stash.displayMessage(), width);
-    return {option.rect.width(), static_cast<int>(std::ceil(2 * verticalPadding + stashHeaderHeight + lineGap + lines * line))};
+    return {option.rect.width(),
+            static_cast<int>(std::ceil(2 * sizes.verticalPadding + sizes.headerHeight + sizes.lineGap + lines * line))};
 }
 
 namespace {
@@ -164,7 +157,7 @@ void StashRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->drawRoundedRect(row.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     }
     const QRectF content = row.adjusted(10, 6, -10, -6);
-    const QRectF header(content.left(), content.top(), content.width(), stashHeaderHeight);
+    const QRectF header(content.left(), content.top(), content.width(), RowMetrics::stash.headerHeight);
 
     // The reference pill.
     const QFont refFont = monospacedFont(11, QFont::Bold);
@@ -202,8 +195,8 @@ void StashRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
 
     paintStashMessage(painter, stash.displayMessage(),
-                      QRectF(content.left(), header.bottom() + lineGap, content.width(),
-                             content.bottom() - header.bottom() - lineGap),
+                      QRectF(content.left(), header.bottom() + RowMetrics::stash.lineGap, content.width(),
+                             content.bottom() - header.bottom() - RowMetrics::stash.lineGap),
                       colors.primaryText);
     painter->restore();
 }

@@ -38,6 +38,7 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SearchFieldSetup.h
   ${CMAKE_CURRENT_LIST_DIR}/SelectableLabel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SelectableLabel.h
+  ${CMAKE_CURRENT_LIST_DIR}/RowMetrics.h
   ${CMAKE_CURRENT_LIST_DIR}/SharedWidgets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SharedWidgets.h
   ${CMAKE_CURRENT_LIST_DIR}/TabBarAccessibility.cpp

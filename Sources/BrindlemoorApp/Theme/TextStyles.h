@@ -1,7 +1,7 @@
 #pragma once
-// The text styles and row metrics of the application's painted list rows, in one table that the
-// views name: a row's title and text, its secondary line and captions, ids and shortcuts in the
-// monospaced face, and the insets a row keeps.
+// The text styles of the application's painted list rows, in one table that the views name: a row's
+// title and text, its secondary line and captions, ids and shortcuts in the monospaced face. Their
+// sizes and insets are in Theme/RowMetrics.h.
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -94,11 +94,5 @@ private:
 // As above, with the text laid out once in `texts`, whose font is the painter's.
 void drawTextLine(QPainter &painter, const QRectF &rect, const LaidOutTexts &texts, const QString &text,
                   Qt::Alignment horizontal = Qt::AlignLeft);
-
-// The horizontal inset of a row's texts and the space between its lines.
-namespace RowMetrics {
-inline constexpr int inset = 10;
-inline constexpr int lineSpacing = 3;
-} // namespace RowMetrics
 
 } // namespace brindlemoor

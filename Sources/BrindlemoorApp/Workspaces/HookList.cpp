@@ -1,5 +1,6 @@
 #include "Workspaces/HookList.h"
 
+#include "Theme/RowMetrics.h"
 #include "Theme/Symbols.h"
 #include "Theme/ViewTheme.h"
 
@@ -15,10 +16,6 @@ namespace brindlemoor {
 
 namespace {
 
-constexpr int sectionHeaderHeight = 25;
-constexpr int hookRowHeight = 44;
-constexpr int emptyStateHeight = 112;
-constexpr int sampleGroupHeight = 32;
 constexpr double pillFontPoints = 10.5;
 
 QList<GitHookEntry> matching(const QList<GitHookEntry> &entries, const QString &filterText)
@@ -430,15 +427,15 @@ QSize HookListDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
         return QStyledItemDelegate::sizeHint(option, index);
     switch (model->rows()[index.row()].kind) {
     case HookListRow::Kind::sectionHeader:
-        return {0, sectionHeaderHeight};
+        return {0, RowMetrics::hooks.sectionHeaderHeight};
     case HookListRow::Kind::emptyState:
-        return {0, emptyStateHeight};
+        return {0, RowMetrics::hooks.emptyStateHeight};
     case HookListRow::Kind::sampleGroup:
-        return {0, sampleGroupHeight};
+        return {0, RowMetrics::hooks.sampleGroupHeight};
     case HookListRow::Kind::hook:
         break;
     }
-    return {0, hookRowHeight};
+    return {0, RowMetrics::hooks.hookHeight};
 }
 
 PillStyle hookPillStyle()

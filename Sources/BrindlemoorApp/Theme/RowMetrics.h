@@ -1,0 +1,109 @@
+#pragma once
+// The sizes of the application's painted list rows in one table that the views name: each list's
+// row heights, the paddings and gaps its rows keep and the sizes of what they draw.
+
+namespace brindlemoor::RowMetrics {
+
+// The horizontal inset of a row's texts and the space between its lines.
+inline constexpr int inset = 10;
+inline constexpr int lineSpacing = 3;
+
+// A commit of the history: the graph, the avatar, the author over the subject, the date at the end.
+struct HistoryRow {
+    double graphLeft = 2;
+    // the graph's room where the graph is hidden
+    double hiddenGraphWidth = 6;
+    double avatarSide = 26;
+    double authorTop = 6;
+    double authorMaxWidth = 155;
+};
+inline constexpr HistoryRow history;
+
+// A line of the blame: the gutter's commit id, author and date, then the code.
+struct BlameRow {
+    int gutterPadding = 8;
+    int gutterIdWidth = 58;
+    int gutterSpacing = 8;
+    int codeLeftPadding = 10;
+    int codeRightPadding = 24;
+};
+inline constexpr BlameRow blame;
+
+// A command of the palette: the symbol in its frame, the title over the subtitle, the shortcut.
+struct PaletteRow {
+    // around the list, inside its frame
+    int listPadding = 8;
+    int gap = 2;
+    int horizontalPadding = 12;
+    int verticalPadding = 7;
+    int symbolFrame = 18;
+    int symbolSize = 15;
+    int spacing = 10;
+};
+inline constexpr PaletteRow palette;
+
+// The hooks list's rows.
+struct HookRows {
+    int sectionHeaderHeight = 25;
+    int hookHeight = 44;
+    int emptyStateHeight = 112;
+    int sampleGroupHeight = 32;
+};
+inline constexpr HookRows hooks;
+
+// The rows of a comparison: its commits under their side's header, and its files.
+struct CompareRow {
+    int commitHeight = 24;
+    int headerHeight = 28;
+    int fileHeight = 26;
+    // a renamed file shows where it came from on a second line
+    int renamedFileHeight = 38;
+};
+inline constexpr CompareRow compare;
+
+// A stash: its header over its message's lines.
+struct StashRow {
+    double horizontalPadding = 5 + 10; // the row's inset and the content's
+    double verticalPadding = 1 + 6;
+    double headerHeight = 18;
+    double lineGap = 4;
+};
+inline constexpr StashRow stash;
+
+// A reflog entry: its selector, action and date over its description.
+struct ReflogRow {
+    // above and below the entry, half each
+    int verticalPadding = 6;
+};
+inline constexpr ReflogRow reflog;
+
+// A commit of a file's history: the status badge and the subject over the author and a note.
+struct FileHistoryRow {
+    int verticalPadding = 3;
+    int badgeSide = 15;
+};
+inline constexpr FileHistoryRow fileHistory;
+
+// The sidebar's rows; a worktree shows its path under its name.
+struct SidebarRow {
+    int rowHeight = 25;
+    int worktreeHeight = 38;
+};
+inline constexpr SidebarRow sidebar;
+
+// A changed file of a pull request: the status letter, the path and the counts at the end.
+struct PullRequestFileRow {
+    int verticalPadding = 5;
+    int letterWidth = 16;
+    int spacing = 8;
+};
+inline constexpr PullRequestFileRow pullRequestFiles;
+
+// A step of an interactive rebase's plan: the grip, the action picker, the commit.
+struct RebaseRow {
+    int rowHeight = 30;
+    int pickerWidth = 92;
+};
+inline constexpr RebaseRow rebase;
+
+} // namespace brindlemoor::RowMetrics
