@@ -133,6 +133,11 @@ void CoreTextDiffView::documentDidChange()
     m_highlightTask.cancel();
     m_highlightTask = {};
     rebuildDisplayIndex();
+    const int digits = m_document ? std::max(4, int(QString::number(m_document->largestLineNumber()).size())) : 4;
+    if (digits != m_gutterDigits) {
+        m_gutterDigits = digits;
+        layOutGutter();
+    }
     recomputeContentColumns();
     updateDocumentFrameSize();
     redraw();
@@ -194,9 +199,15 @@ void CoreTextDiffView::applyFontMetrics(const QString &name, double size)
     m_monoBaseline = metrics.monoBaseline;
     m_hunkBaseline = metrics.hunkBaseline;
     m_gutterTextInset = metrics.gutterTextInset;
-    const double w4 = std::ceil(4 * QFontMetricsF(m_gutterFont).horizontalAdvance(QLatin1Char('0')));
-    m_gutterNewColumnX = std::max(w4 + 8 + 12, 46.0);
-    m_gutterWidth = std::max(std::ceil(w4 + m_gutterNewColumnX + 14), 88.0);
+    layOutGutter();
+}
+
+// Room for four digits, or for every digit of the document's largest line number.
+void CoreTextDiffView::layOutGutter()
+{
+    const double digits = std::ceil(m_gutterDigits * QFontMetricsF(m_gutterFont).horizontalAdvance(QLatin1Char('0')));
+    m_gutterNewColumnX = std::max(digits + 8 + 12, 46.0);
+    m_gutterWidth = std::max(std::ceil(digits + m_gutterNewColumnX + 14), 88.0);
 }
 
 bool CoreTextDiffView::refreshResolvedTheme()
@@ -763,9 +774,10 @@ void CoreTextDiffView::drawGutter(QPainter &painter, const DiffLineIndex &line, 
     painter.setPen(m_look.surface.tertiaryText);
     const double baseline = y + m_gutterTextInset + QFontMetricsF(m_gutterFont).ascent();
     if (line.oldLineNumber > 0)
-        painter.drawText(QPointF(8, baseline), QString::asprintf("%4d", int(line.oldLineNumber)));
+        painter.drawText(QPointF(8, baseline), QString::asprintf("%*d", m_gutterDigits, int(line.oldLineNumber)));
     if (line.newLineNumber > 0)
-        painter.drawText(QPointF(m_gutterNewColumnX, baseline), QString::asprintf("%4d", int(line.newLineNumber)));
+        painter.drawText(QPointF(m_gutterNewColumnX, baseline),
+                         QString::asprintf("%*d", m_gutterDigits, int(line.newLineNumber)));
 }
 
 // The changed words of a changed line, marked under the text laid out in `textLine` at `x`.

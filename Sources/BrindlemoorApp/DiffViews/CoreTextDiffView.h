@@ -154,6 +154,7 @@ private:
     void rebuildDisplayIndex();
     void recomputeContentColumns();
     void applyFontMetrics(const QString &name, double size);
+    void layOutGutter();
     bool refreshResolvedTheme();
     void redraw();
     void reportSelection();
@@ -190,6 +191,7 @@ private:
     double m_lineHeight = 21;
     double m_gutterWidth = 88;
     double m_gutterNewColumnX = 46;
+    int m_gutterDigits = 4;
     DiffLineSet m_selectedLines;
     std::optional<qint64> m_selectedHunkIndex;
     std::optional<qint64> m_dragAnchorLine;

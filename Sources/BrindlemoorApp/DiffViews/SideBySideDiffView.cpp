@@ -194,6 +194,7 @@ void SideBySideDiffView::rebuild()
     m_model = SideBySideDiffModel::empty;
     m_rows.clear();
     m_maxColumns = {0, 0};
+    showLineNumbersUpTo(0);
     layoutChildren();
     redrawAll();
     emit modelApplied();
@@ -209,6 +210,7 @@ void SideBySideDiffView::apply(SideBySideDiffModel model, quint64 generation)
             m_rows.append(row);
     }
     recomputeColumns();
+    showLineNumbersUpTo(m_document ? m_document->largestLineNumber() : 0);
     m_accessibility->modelApplied();
     // A new model after a stage or discard keeps the reading position: the columns clamp it.
     layoutChildren();
@@ -288,6 +290,22 @@ void SideBySideDiffView::recomputeColumns()
         }
     }
     m_maxColumns = {oldMax + 1, newMax + 1};
+}
+
+// Five digits have room, and so has every digit of the largest number the rows show.
+void SideBySideDiffView::showLineNumbersUpTo(qint64 largest)
+{
+    const int digits = std::max(5, int(QString::number(largest).size()));
+    if (digits == m_gutterDigits)
+        return;
+    m_gutterDigits = digits;
+    layOutGutter();
+}
+
+void SideBySideDiffView::layOutGutter()
+{
+    m_gutterWidth = std::max(
+        std::ceil(QFontMetricsF(m_metrics.gutterFont).horizontalAdvance(QLatin1Char('0')) * m_gutterDigits) + 16, 44.0);
 }
 
 void SideBySideDiffView::updateColumnFrames()
@@ -377,8 +395,7 @@ void SideBySideDiffView::applyPreferences(const AppPreferences &preferences)
         recomputeColumns();
     if (changes.font) {
         m_metrics = DiffFontMetrics::forFont(preferences.diffFontName, preferences.diffFontSize);
-        m_gutterWidth =
-            std::max(std::ceil(QFontMetricsF(m_metrics.gutterFont).horizontalAdvance(QLatin1Char('0')) * 5) + 16, 44.0);
+        layOutGutter();
         refreshResolvedTheme();
     } else if (!refreshResolvedTheme() && !changes.any) {
         return;

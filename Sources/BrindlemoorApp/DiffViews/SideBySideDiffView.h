@@ -98,6 +98,8 @@ private:
     void scheduleSyntaxHighlighting();
     void recomputeColumns();
     void updateColumnFrames();
+    void showLineNumbersUpTo(qint64 largest);
+    void layOutGutter();
     void layoutChildren();
     bool refreshResolvedTheme();
     void paintDivider();
@@ -118,6 +120,7 @@ private:
     DiffFontMetrics m_metrics;
     QFont m_badgeFont;
     double m_gutterWidth = 52;
+    int m_gutterDigits = 5;
     DiffViewSettings m_settings;
     DiffViewLook m_look;
     std::pair<qint64, qint64> m_maxColumns{0, 0};

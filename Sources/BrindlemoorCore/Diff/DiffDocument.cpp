@@ -2,6 +2,7 @@
 
 #include "Diff/DiffParser.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace brindlemoor {
@@ -48,6 +49,14 @@ const DiffLineIndex *DiffDocument::shownLine(qint64 line) const
     if (line < 0 || line >= lines.size() || lines[line].displayByteLength <= 0)
         return nullptr;
     return &lines[line];
+}
+
+qint64 DiffDocument::largestLineNumber() const
+{
+    qint64 largest = 0;
+    for (const DiffHunkDescriptor &hunk : hunks)
+        largest = std::max({largest, hunk.oldStart + hunk.oldCount - 1, hunk.newStart + hunk.newCount - 1});
+    return largest;
 }
 
 DiffRenderedLine DiffDocument::renderedLine(qint64 line, qint64 byteLimit) const

@@ -124,6 +124,8 @@ struct DiffDocument {
     [[nodiscard]] QByteArray rawBytes(qint64 line) const;
     // A document of the first file whose display, new or old path is `filePath`, parsed afresh.
     [[nodiscard]] std::optional<DiffDocument> filtering(const QString &filePath) const;
+    // The last line a chunk reaches on either side, 0 without chunks: what a gutter must have room for.
+    [[nodiscard]] qint64 largestLineNumber() const;
 
     bool operator==(const DiffDocument &) const = default;
 

@@ -164,6 +164,42 @@ TEST(CoreTextDiffViewLayout, PreferencesBecomeMetricsAndWidths)
     EXPECT_EQ(view.visibleLineRange(QRectF(0, 48 + 21 * 2, 100, 21)), std::make_pair(qsizetype(2), qsizetype(3)));
 }
 
+TEST(CoreTextDiffViewDrawing, LongFilesLineNumbersKeepToTheirColumns)
+{
+    CoreTextDiffView view;
+    view.applyPreferences(AppPreferences());
+    const double fourDigitGutter = view.gutterWidth();
+    view.resize(600, 300);
+    view.show();
+    for (const int changed : {12345, 123456, 1234567}) {
+        view.setDocument(test::diffChangingLine(changed + 3, changed));
+        QCoreApplication::processEvents();
+        const QImage image = view.viewport()->grab().toImage();
+        const auto gutterInk = [&](DiffLineKind kind) {
+            const QList<qint64> &rows = view.visibleLineIndices();
+            for (qsizetype row = 0; row < rows.size(); ++row) {
+                if (view.document()->lines[rows[row]].kind == kind)
+                    return test::inkedColumns(image, QRect(0, int(view.rowTop(row)) - view.verticalScrollBar()->value(),
+                                                           int(view.gutterWidth()), int(view.lineHeight())));
+            }
+            return std::pair(-1, -1);
+        };
+        // The removed line shows only its old number, the added one only its new number: each keeps
+        // the space before the next column that four digits have.
+        const auto old = gutterInk(DiffLineKind::deletion);
+        const auto added = gutterInk(DiffLineKind::addition);
+        ASSERT_GE(old.first, 8) << changed;
+        EXPECT_LT(old.second, view.gutterNewColumnX() - 10) << changed;
+        EXPECT_GE(added.first, view.gutterNewColumnX()) << changed;
+        EXPECT_LT(added.second, view.gutterWidth() - 10) << changed;
+    }
+    EXPECT_EQ(test::saveScreens(view, QStringLiteral("unified-diff-long-file"), QSize(600, 300)).size(), 2);
+    // A short diff after them has the four-digit gutter again.
+    test::TestRepository repository = test::TestRepository::init();
+    view.setDocument(twoChunkDiff(repository));
+    EXPECT_EQ(view.gutterWidth(), fourDigitGutter);
+}
+
 TEST(CoreTextDiffViewDrawing, TabsInvisibleMarksAndLexerSpans)
 {
     // Colours the whole code of each line, so the clipping at the end mark shows.

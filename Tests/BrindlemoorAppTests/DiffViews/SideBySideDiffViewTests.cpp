@@ -326,6 +326,32 @@ TEST(SideBySideDiffViewText, PillsKeepToANarrowColumnAndElide)
     test::saveScreens(view, QStringLiteral("split-diff-narrow"), QSize(420, 200));
 }
 
+TEST(SideBySideDiffViewText, LongFilesLineNumbersKeepTheirMargins)
+{
+    SideBySideDiffView view;
+    view.applyPreferences(AppPreferences());
+    const double fiveDigitGutter = view.gutterWidth();
+    view.resize(1000, 300);
+    view.show();
+    for (const int changed : {123456, 1234567}) {
+        view.setDocument(test::diffChangingLine(changed + 3, changed));
+        QCoreApplication::processEvents();
+        const qsizetype row = lastModifiedRow(view);
+        ASSERT_GE(row, 0);
+        // Each side's number stands right-aligned with the margins five digits have on both sides.
+        for (const Side side : {Side::oldSide, Side::newSide}) {
+            const QImage image = view.column(side).viewport()->grab().toImage();
+            const auto inked = test::inkedColumns(
+                image, QRect(0, int(double(row) * view.lineHeight()), int(view.gutterWidth()), int(view.lineHeight())));
+            EXPECT_GE(inked.first, 7) << changed;
+            EXPECT_LT(inked.second, view.gutterWidth() - 6) << changed;
+        }
+    }
+    EXPECT_EQ(test::saveScreens(view, QStringLiteral("split-diff-long-file"), QSize(1000, 300)).size(), 2);
+    view.setDocument(test::gitDiff(test::repositoryWithChange(QStringLiteral("a.txt"), "a\n", "b\n")));
+    EXPECT_EQ(view.gutterWidth(), fiveDigitGutter);
+}
+
 TEST(SideBySideHeaderStripDrawing, NothingWithoutOwnerElseChromeAndDivider)
 {
     SideBySideDiffView owner;
