@@ -112,7 +112,7 @@ double HistoryRowDelegate::pillSpace(double rowWidth, double authorWidth, double
 QString HistoryRowDelegate::dateLabel(const PackedCommit &commit) const
 {
     const QDateTime now = m_now ? m_now() : QDateTime::currentDateTimeUtc();
-    return CommitDateLabelCache::shared().label(commit.oid(), commit.authorDate(), m_dateFormat, now);
+    return CommitDateLabelCache::shared().label(commit.authorDate(), m_dateFormat, now);
 }
 
 HistoryRowDelegate::CommitRowLayout HistoryRowDelegate::layoutCommitRow(const QRectF &rect,

@@ -127,7 +127,7 @@ void BlameView::buildRecords()
         } else {
             gutter.id = commit.shortOID();
             gutter.author = commit.authorName;
-            gutter.date = CommitDateLabelCache::shared().label(commit.oid, commit.authorDate, m_settings.dateFormat, now);
+            gutter.date = CommitDateLabelCache::shared().label(commit.authorDate, m_settings.dateFormat, now);
             gutter.tooltip = commit.shortOID() + QStringLiteral(" — ") + commit.summary + QLatin1Char('\n') +
                              commit.authorName + QStringLiteral(" <") + commit.authorEmail + QStringLiteral(">\n") +
                              CommitDateText::full(commit.authorDate);

@@ -153,9 +153,8 @@ protected:
         drawTextLine(*painter, geometry.subject, fonts.titleTexts,
                      fonts.titleTexts.fitted(entry.commit.subject, geometry.subject.width(), Qt::ElideRight));
 
-        const QString date = CommitDateLabelCache::shared().label(entry.commit.oid, entry.commit.authorDate,
-                                                                  m_state.preferences->commitDateFormat,
-                                                                  QDateTime::currentDateTimeUtc());
+        const QString date = CommitDateLabelCache::shared().label(
+            entry.commit.authorDate, m_state.preferences->commitDateFormat, QDateTime::currentDateTimeUtc());
         const double idWidth = fonts.monoTexts.width(entry.commit.shortOID);
         const double dateWidth = fonts.captionTexts.width(date);
         painter->setFont(fonts.mono);

@@ -73,7 +73,7 @@ QString abbreviatedRelativeDateLabel(const QDateTime &date, const QDateTime &now
 
 size_t qHash(const CommitDateLabelCache::Key &key, size_t seed) noexcept
 {
-    return qHashMulti(seed, key.oid, rawValue(key.format), key.bucket);
+    return qHashMulti(seed, key.instant, rawValue(key.format), key.bucket);
 }
 
 CommitDateLabelCache &CommitDateLabelCache::shared()
@@ -97,8 +97,7 @@ qint64 CommitDateLabelCache::bucket(const QDateTime &date, CommitDateFormatOptio
     return 0;
 }
 
-QString CommitDateLabelCache::label(const QString &oid, const QDateTime &date, CommitDateFormatOption format,
-                                    const QDateTime &now)
+QString CommitDateLabelCache::label(const QDateTime &date, CommitDateFormatOption format, const QDateTime &now)
 {
     const QDate today = now.toLocalTime().date();
     const qint64 day = today.isValid() ? today.toJulianDay() : 0;
@@ -106,13 +105,14 @@ QString CommitDateLabelCache::label(const QString &oid, const QDateTime &date, C
         m_labels.clear();
         m_dayStamp = day;
     }
-    Key key{oid, format, bucket(date, format, now)};
+    const qint64 instant = date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    const Key key{instant, format, bucket(date, format, now)};
     const auto found = m_labels.constFind(key);
     if (found != m_labels.constEnd())
         return *found;
     QString text = this->format(date, format, now);
     ++m_formattedCount;
-    m_labels.insert(std::move(key), text);
+    m_labels.insert(key, text);
     return text;
 }
 

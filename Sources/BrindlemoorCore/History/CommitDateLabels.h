@@ -17,7 +17,8 @@ namespace brindlemoor {
 // "3 hr. ago" for the past and "in 3 hr." for the future ("in 0 sec." when they are equal).
 [[nodiscard]] QString abbreviatedRelativeDateLabel(const QDateTime &date, const QDateTime &now);
 
-// Used from the GUI thread only, so it has no lock.
+// Used from the GUI thread only, so it has no lock. A label depends on the date alone, never on the
+// commit, so its key is the date's instant: a lookup builds no text.
 class CommitDateLabelCache final {
 public:
     static constexpr qsizetype sharedCapacity = 50000;
@@ -30,8 +31,7 @@ public:
     CommitDateLabelCache(const CommitDateLabelCache &) = delete;
     CommitDateLabelCache &operator=(const CommitDateLabelCache &) = delete;
 
-    [[nodiscard]] QString label(const QString &oid, const QDateTime &date, CommitDateFormatOption format,
-                                const QDateTime &now);
+    [[nodiscard]] QString label(const QDateTime &date, CommitDateFormatOption format, const QDateTime &now);
 
     // How long a label stays valid: a key part that changes every minute for recent relative
     // labels, every hour within a week, and never (0) otherwise and for absolute formats.
@@ -44,7 +44,7 @@ public:
 
 private:
     struct Key {
-        QString oid;
+        qint64 instant; // milliseconds since 1970; the smallest value for an invalid date
         CommitDateFormatOption format;
         qint64 bucket;
 

@@ -21,9 +21,9 @@ TEST(CommitDateLabelsTest, AbsoluteFormatsUseTheirPatterns)
     CommitDateLabelCache cache(100);
     const QDateTime date = at("2024-03-05T14:30:00");
     const QDateTime now = at("2024-06-01T12:00:00");
-    EXPECT_EQ(cache.label("a", date, CommitDateFormatOption::dotShort, now), QStringLiteral("05.03.24"));
-    EXPECT_EQ(cache.label("a", date, CommitDateFormatOption::isoDate, now), QStringLiteral("2024-03-05"));
-    EXPECT_EQ(cache.label("a", date, CommitDateFormatOption::usShort, now), QStringLiteral("Mar 5, 24"));
+    EXPECT_EQ(cache.label(date, CommitDateFormatOption::dotShort, now), QStringLiteral("05.03.24"));
+    EXPECT_EQ(cache.label(date, CommitDateFormatOption::isoDate, now), QStringLiteral("2024-03-05"));
+    EXPECT_EQ(cache.label(date, CommitDateFormatOption::usShort, now), QStringLiteral("Mar 5, 24"));
     EXPECT_EQ(cache.cachedCount(), 3); // another format, another key
 }
 
@@ -50,10 +50,10 @@ TEST(CommitDateLabelsTest, CacheHitsUntilTheDayChanges)
 {
     CommitDateLabelCache cache(100);
     const QDateTime date = at("2024-01-01T08:00:00");
-    const QString first = cache.label("a", date, CommitDateFormatOption::isoDate, at("2024-06-01T09:00:00"));
-    EXPECT_EQ(cache.label("a", date, CommitDateFormatOption::isoDate, at("2024-06-01T23:59:59")), first);
+    const QString first = cache.label(date, CommitDateFormatOption::isoDate, at("2024-06-01T09:00:00"));
+    EXPECT_EQ(cache.label(date, CommitDateFormatOption::isoDate, at("2024-06-01T23:59:59")), first);
     EXPECT_EQ(cache.formattedCount(), 1);
-    EXPECT_EQ(cache.label("a", date, CommitDateFormatOption::isoDate, at("2024-06-02T00:00:01")), first);
+    EXPECT_EQ(cache.label(date, CommitDateFormatOption::isoDate, at("2024-06-02T00:00:01")), first);
     EXPECT_EQ(cache.formattedCount(), 2); // after midnight it formats again
     EXPECT_EQ(cache.cachedCount(), 1);
 }
@@ -76,12 +76,26 @@ TEST(CommitDateLabelsTest, RelativeLabelsLastAMinuteAnHourOrTheDay)
     for (const Case &c : cases) {
         CommitDateLabelCache cache(100);
         const QDateTime date = at(c.date);
-        const QString label = cache.label("a", date, CommitDateFormatOption::relative, at(c.now));
-        EXPECT_EQ(cache.label("a", date, CommitDateFormatOption::relative, at(c.laterSameBucket)), label) << c.name;
+        const QString label = cache.label(date, CommitDateFormatOption::relative, at(c.now));
+        EXPECT_EQ(cache.label(date, CommitDateFormatOption::relative, at(c.laterSameBucket)), label) << c.name;
         EXPECT_EQ(cache.formattedCount(), 1) << c.name;
-        static_cast<void>(cache.label("a", date, CommitDateFormatOption::relative, at(c.nextBucket)));
+        static_cast<void>(cache.label(date, CommitDateFormatOption::relative, at(c.nextBucket)));
         EXPECT_EQ(cache.formattedCount(), 2) << c.name;
     }
+}
+
+TEST(CommitDateLabelsTest, OneLabelServesEveryCommitOfADate)
+{
+    CommitDateLabelCache cache(100);
+    const QDateTime now = at("2024-06-01T09:00:00");
+    const QDateTime date = at("2024-01-01T08:00:00");
+    // The same instant in another zone is the same label; an invalid date is not the epoch.
+    for (const QDateTime &same : {date, date.toOffsetFromUtc(3600)})
+        EXPECT_EQ(cache.label(same, CommitDateFormatOption::isoDate, now), QStringLiteral("2024-01-01"));
+    EXPECT_EQ(cache.formattedCount(), 1);
+    EXPECT_EQ(cache.label(QDateTime(), CommitDateFormatOption::isoDate, now), QString());
+    EXPECT_EQ(cache.label(at("1970-01-01T00:00:00"), CommitDateFormatOption::isoDate, now), QStringLiteral("1970-01-01"));
+    EXPECT_EQ(cache.cachedCount(), 3);
 }
 
 TEST(CommitDateLabelsTest, FullCacheEmptiesWholeBeforeTheNextCall)
@@ -91,9 +105,9 @@ TEST(CommitDateLabelsTest, FullCacheEmptiesWholeBeforeTheNextCall)
     const QDateTime date = at("2024-01-01T08:00:00");
     const QDateTime now = at("2024-06-01T09:00:00");
     for (int i = 0; i < 16; ++i)
-        static_cast<void>(cache.label(QString::number(i), date, CommitDateFormatOption::dotShort, now));
+        static_cast<void>(cache.label(date.addSecs(i), CommitDateFormatOption::dotShort, now));
     EXPECT_EQ(cache.cachedCount(), 16);
-    static_cast<void>(cache.label("0", date, CommitDateFormatOption::dotShort, now)); // a hit, yet full
+    static_cast<void>(cache.label(date, CommitDateFormatOption::dotShort, now)); // a hit, yet full
     EXPECT_EQ(cache.cachedCount(), 1);
     EXPECT_EQ(cache.formattedCount(), 17);
     EXPECT_EQ(CommitDateLabelCache::shared().capacity(), 50000);
