@@ -17,6 +17,7 @@
 #include "Windows/BrindlemoorCLIInstaller.h"
 #include "Theme/AppTheme.h"
 #include "Theme/ViewTheme.h"
+#include "Theme/WindowIcons.h"
 #include "Windows/DialogConfirmer.h"
 #include "Windows/FirstPaint.h"
 #include "Windows/RepositoryWindow.h"
@@ -194,6 +195,26 @@ int main(int argc, char **argv)
 
     // The desktop's answer does not hold the window back; it follows it when it comes.
     AppAppearance::start(QApplication::palette().color(QPalette::Window).lightness() < 128);
+    // The symbols of the first window's toolbar, sidebar and footer are drawn on another thread while
+    // the window is made, in the appearance's colours; the first paint only takes them.
+    {
+        const ViewColors colors = ViewColors::from(QApplication::palette());
+        QList<PreparedSymbol> symbols;
+        for (const char *name : {"person.2", "house", "chevron.left", "chevron.right", "command", "arrow.clockwise",
+                                 "terminal", "arrow.triangle.2.circlepath", "arrow.down.to.line", "arrow.up.to.line",
+                                 "arrow.triangle.branch", "tray.and.arrow.down", "tray.and.arrow.up",
+                                 "arrow.uturn.backward", "clock.arrow.circlepath"})
+            symbols.append({QString::fromLatin1(name), colors.primaryText});
+        for (const char *name : {"magnifyingglass", "arrow.down.to.line", "slider.horizontal.3", "plus", "trash"})
+            symbols.append({QString::fromLatin1(name), colors.secondaryText});
+        for (const char *name : {"tray.full", "clock.arrow.2.circlepath", "archivebox", "arrow.triangle.pull",
+                                 "arrow.triangle.branch", "square.stack.3d.up", "bolt.horizontal", "gearshape"})
+            symbols.append({QString::fromLatin1(name), colors.accent});
+        EngineCall::startUpkeep(EngineCall::UpkeepPool::background,
+                                [symbols, scale = qApp->devicePixelRatio()](const CancellationToken &) {
+                                    prepareWindowSymbols(symbols, 16, scale);
+                                });
+    }
 
     auto confirmer = std::make_shared<DialogConfirmer>([] { return QApplication::activeWindow(); });
     auto factory = [confirmer](const std::shared_ptr<UpdateChecks> &shared) {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QHash>
 #include <QIconEngine>
+#include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStyle>
@@ -127,7 +129,10 @@ QByteArray drawing(const QString &symbolName)
 {
     static const bool registered = (registerWindowIcons(), true);
     Q_UNUSED(registered);
+    // Asked from the thread that prepares symbols as well as from the GUI thread.
+    static QMutex mutex;
     static QHash<QString, QByteArray> loaded;
+    const QMutexLocker locker(&mutex);
     if (const auto found = loaded.constFind(symbolName); found != loaded.constEnd())
         return *found;
     QByteArray bytes;
@@ -141,6 +146,48 @@ QByteArray drawing(const QString &symbolName)
     return bytes;
 }
 
+QString symbolKey(const QString &symbolName, const QColor &tint, int size, qreal devicePixelRatio)
+{
+    return QStringLiteral("brindlemoor-symbol/%1/%2/%3/%4")
+        .arg(symbolName)
+        .arg(tint.rgba(), 8, 16, QLatin1Char('0'))
+        .arg(size)
+        .arg(devicePixelRatio);
+}
+
+// Images drawn ahead on another thread, taken by the GUI thread's first paint of each: an image can
+// be drawn on any thread, a pixmap only on the GUI thread.
+struct PreparedSymbols {
+    QMutex mutex;
+    QHash<QString, QImage> images;
+};
+
+PreparedSymbols &preparedSymbols()
+{
+    static PreparedSymbols prepared;
+    return prepared;
+}
+
+QImage drawSymbolImage(const QString &symbolName, const QColor &tint, int size, qreal devicePixelRatio)
+{
+    QByteArray svg = drawing(symbolName);
+    if (svg.isEmpty())
+        return {};
+    svg.replace("currentColor", tint.name(QColor::HexRgb).toLatin1());
+    QSvgRenderer renderer(svg);
+    const int pixels = qMax(1, qRound(size * devicePixelRatio));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(tint.alphaF());
+        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+    }
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
+}
+
 } // namespace
 
 bool hasWindowSymbol(const QString &symbolName)
@@ -151,30 +198,35 @@ bool hasWindowSymbol(const QString &symbolName)
 QPixmap windowSymbolPixmap(const QString &symbolName, const QColor &tint, int size, qreal devicePixelRatio)
 {
     // Lists paint their rows' symbols on every paint; each is drawn from its drawing once.
-    const QString cacheKey = QStringLiteral("brindlemoor-symbol/%1/%2/%3/%4")
-                                 .arg(symbolName)
-                                 .arg(tint.rgba(), 8, 16, QLatin1Char('0'))
-                                 .arg(size)
-                                 .arg(devicePixelRatio);
+    const QString cacheKey = symbolKey(symbolName, tint, size, devicePixelRatio);
     if (QPixmap cached; QPixmapCache::find(cacheKey, &cached))
         return cached;
-    QByteArray svg = drawing(symbolName);
-    if (svg.isEmpty())
-        return {};
-    svg.replace("currentColor", tint.name(QColor::HexRgb).toLatin1());
-    QSvgRenderer renderer(svg);
-    const int pixels = qMax(1, qRound(size * devicePixelRatio));
-    QPixmap pixmap(pixels, pixels);
-    pixmap.fill(Qt::transparent);
+    QImage image;
     {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(tint.alphaF());
-        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+        PreparedSymbols &prepared = preparedSymbols();
+        const QMutexLocker locker(&prepared.mutex);
+        image = prepared.images.take(cacheKey);
     }
-    pixmap.setDevicePixelRatio(devicePixelRatio);
+    if (image.isNull())
+        image = drawSymbolImage(symbolName, tint, size, devicePixelRatio);
+    if (image.isNull())
+        return {};
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
     QPixmapCache::insert(cacheKey, pixmap);
     return pixmap;
+}
+
+void prepareWindowSymbols(const QList<PreparedSymbol> &symbols, int size, qreal devicePixelRatio)
+{
+    PreparedSymbols &prepared = preparedSymbols();
+    for (const PreparedSymbol &symbol : symbols) {
+        const QString key = symbolKey(symbol.symbolName, symbol.tint, size, devicePixelRatio);
+        // Drawn outside the lock, so a paint that wants a symbol not yet drawn draws it itself at once.
+        QImage image = drawSymbolImage(symbol.symbolName, symbol.tint, size, devicePixelRatio);
+        const QMutexLocker locker(&prepared.mutex);
+        if (!image.isNull())
+            prepared.images.insert(key, std::move(image));
+    }
 }
 
 namespace {

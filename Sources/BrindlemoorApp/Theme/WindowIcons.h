@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QList>
 #include <QPixmap>
 #include <QString>
 
@@ -18,6 +19,14 @@ struct ViewColors;
 // The drawing at `size` logical pixels in `tint`; an empty pixmap for an unknown name.
 [[nodiscard]] QPixmap windowSymbolPixmap(const QString &symbolName, const QColor &tint, int size, qreal devicePixelRatio = 1.0);
 [[nodiscard]] QIcon windowSymbolIcon(const QString &symbolName, const QColor &tint, int size = 16);
+
+// Draws the symbols ahead, on the calling thread (any thread), for the GUI thread's first paint of
+// each at `size` and `devicePixelRatio`; one asked for before it is drawn is drawn where it is asked.
+struct PreparedSymbol {
+    QString symbolName;
+    QColor tint;
+};
+void prepareWindowSymbols(const QList<PreparedSymbol> &symbols, int size, qreal devicePixelRatio);
 // The same in one of the theme's colours, looked up each time it is drawn: it follows the appearance.
 [[nodiscard]] QIcon windowSymbolIcon(const QString &symbolName, QColor ViewColors::*tone, int size = 16);
 

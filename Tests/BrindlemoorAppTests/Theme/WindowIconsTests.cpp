@@ -1,9 +1,13 @@
 // The window's icons are drawn when a size is asked for: the same pixels as the drawing itself, at
-// any size and pixel ratio, greyed when disabled, and no icon at all for an unknown name.
+// any size and pixel ratio, greyed when disabled, and no icon at all for an unknown name. Symbols
+// drawn ahead on another thread are the pixels the GUI thread would draw.
 
 #include "Theme/WindowIcons.h"
 
 #include <QImage>
+#include <QPixmapCache>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +30,28 @@ TEST(WindowIcons, DrawnOnDemandLikeTheDrawingItself)
     EXPECT_NE(icon.pixmap(QSize(16, 16), 1.0, QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32),
               icon.pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32));
     EXPECT_TRUE(windowSymbolIcon(QStringLiteral("no.such.symbol"), tint).isNull());
+}
+
+TEST(WindowIcons, SymbolsDrawnAheadOnAnotherThreadMatchThoseDrawnWhenAsked)
+{
+    const QList<PreparedSymbol> symbols{{QStringLiteral("house"), QColor(0x1f, 0x23, 0x28)},
+                                        {QStringLiteral("arrow.triangle.branch"), QColor(0x05, 0x50, 0xae)},
+                                        {QStringLiteral("trash"), QColor(0x50, 0x55, 0x5d, 0x80)}};
+    for (const qreal ratio : {1.0, 2.0}) {
+        QPixmapCache::clear();
+        QList<QImage> drawnWhenAsked;
+        for (const PreparedSymbol &symbol : symbols)
+            drawnWhenAsked.append(windowSymbolPixmap(symbol.symbolName, symbol.tint, 16, ratio).toImage());
+        QPixmapCache::clear();
+        std::thread([&] { prepareWindowSymbols(symbols, 16, ratio); }).join();
+        for (qsizetype i = 0; i < symbols.size(); ++i) {
+            const QPixmap taken = windowSymbolPixmap(symbols[i].symbolName, symbols[i].tint, 16, ratio);
+            EXPECT_EQ(taken.devicePixelRatio(), ratio) << symbols[i].symbolName.toStdString();
+            EXPECT_EQ(taken.toImage().convertToFormat(QImage::Format_ARGB32),
+                      drawnWhenAsked[i].convertToFormat(QImage::Format_ARGB32))
+                << symbols[i].symbolName.toStdString() << ' ' << ratio;
+        }
+    }
 }
 
 } // namespace
