@@ -36,12 +36,6 @@ struct BlameViewSettings {
 class BlameView final : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    static constexpr int gutterWidth = 250;
-    static constexpr int rowHeight = 19;
-    static constexpr int heatStripWidth = 4;
-    static constexpr int minimumRowWidth = 1200;
-    static constexpr int verticalPadding = 4;
-
     explicit BlameView(QWidget *parent = nullptr);
     ~BlameView() override;
 

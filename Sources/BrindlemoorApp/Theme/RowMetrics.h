@@ -21,6 +21,14 @@ inline constexpr HistoryRow history;
 
 // A line of the blame: the gutter's commit id, author and date, then the code.
 struct BlameRow {
+    int rowHeight = 19;
+    // above the first line and below the last
+    int verticalPadding = 4;
+    // the heat strip at the row's left end, then the gutter
+    int heatStripWidth = 4;
+    int gutterWidth = 250;
+    // the narrowest a row is laid out, so a short file still scrolls to the gutter's full width
+    int minimumRowWidth = 1200;
     int gutterPadding = 8;
     int gutterIdWidth = 58;
     int gutterSpacing = 8;

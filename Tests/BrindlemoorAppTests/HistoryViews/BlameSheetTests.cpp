@@ -11,6 +11,7 @@
 #include "Commands/SheetPresenter.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
+#include "Theme/RowMetrics.h"
 #include "Theme/SharedWidgets.h"
 
 #include "State/ShownRepositoryFixture.h"
@@ -300,7 +301,7 @@ TEST_F(Blame, ATenThousandLineFileLaysOutOnlyTheRowsInView)
     ASSERT_TRUE(loaded(*sheet));
     BlameView &view = *sheet->lines();
     ASSERT_TRUE(eventually([&] { return view.hasSpans() && view.laidOutRowCount() > 0; }));
-    const int screenful = view.viewport()->height() / BlameView::rowHeight + 2;
+    const int screenful = view.viewport()->height() / RowMetrics::blame.rowHeight + 2;
     EXPECT_LE(view.laidOutRowCount(), screenful);
     EXPECT_EQ(view.lineNumberText(0), QStringLiteral("    1"));
     EXPECT_EQ(view.gutterTexts(1), (QStringList{QString(), QString(), QString()})) << "a group names its commit once";
