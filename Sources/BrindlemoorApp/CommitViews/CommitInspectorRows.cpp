@@ -25,21 +25,21 @@ StatusHue statusHue(const QString &status)
 
 QIcon fileIcon(const QString &path, const ViewColors &colors)
 {
-    // Looked up once per extension: the desktop's theme does not change while the view lives. Never
-    // destroyed: icons must not be torn down after the application object is gone.
+    // Looked up once per extension, a null icon kept where the theme has none: the desktop's theme does
+    // not change while the view lives. Never destroyed: icons must not be torn down after the
+    // application object is gone.
     static auto &byExtension = *new QHash<QString, QIcon>;
     const QString extension = QFileInfo(path).suffix().toLower();
-    if (const auto found = byExtension.constFind(extension); found != byExtension.cend() && !found->isNull())
-        return *found;
-    QIcon icon;
-    if (!extension.isEmpty()) {
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-        icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    auto found = byExtension.constFind(extension);
+    if (found == byExtension.cend()) {
+        QIcon icon;
+        if (!extension.isEmpty()) {
+            const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+            icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+        }
+        found = byExtension.insert(extension, icon);
     }
-    if (icon.isNull())
-        return symbolIcon(Symbol::document, colors.secondaryText, 16);
-    byExtension.insert(extension, icon);
-    return icon;
+    return found->isNull() ? symbolIcon(Symbol::document, colors.secondaryText, 16) : *found;
 }
 
 } // namespace CommitFileRows

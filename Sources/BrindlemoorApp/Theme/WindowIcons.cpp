@@ -146,20 +146,28 @@ QByteArray drawing(const QString &symbolName)
     return bytes;
 }
 
-QString symbolKey(const QString &symbolName, const QColor &tint, int size, qreal devicePixelRatio)
+// What a drawn pixmap is kept under. Lists look their rows' symbols up on every paint, so the key is
+// a record of what the caller already has rather than a text made for each lookup.
+struct PixmapKey {
+    QString symbol; // empty for an icon engine's own drawing
+    QRgb tint = 0;
+    int side = 0;
+    qreal scale = 1;
+    int mode = 0;
+
+    bool operator==(const PixmapKey &) const = default;
+};
+
+size_t qHash(const PixmapKey &key, size_t seed = 0) noexcept
 {
-    return QStringLiteral("brindlemoor-symbol/%1/%2/%3/%4")
-        .arg(symbolName)
-        .arg(tint.rgba(), 8, 16, QLatin1Char('0'))
-        .arg(size)
-        .arg(devicePixelRatio);
+    return qHashMulti(seed, key.symbol, key.tint, key.side, key.scale, key.mode);
 }
 
 // Images drawn ahead on another thread, taken by the GUI thread's first paint of each: an image can
 // be drawn on any thread, a pixmap only on the GUI thread.
 struct PreparedSymbols {
     QMutex mutex;
-    QHash<QString, QImage> images;
+    QHash<PixmapKey, QImage> images;
 };
 
 PreparedSymbols &preparedSymbols()
@@ -197,22 +205,24 @@ bool hasWindowSymbol(const QString &symbolName)
 
 QPixmap windowSymbolPixmap(const QString &symbolName, const QColor &tint, int size, qreal devicePixelRatio)
 {
-    // Lists paint their rows' symbols on every paint; each is drawn from its drawing once.
-    const QString cacheKey = symbolKey(symbolName, tint, size, devicePixelRatio);
-    if (QPixmap cached; QPixmapCache::find(cacheKey, &cached))
+    // Each symbol is drawn from its drawing once, and kept within the pixmap cache's budget.
+    static QHash<PixmapKey, QPixmapCache::Key> kept;
+    const PixmapKey key{symbolName, tint.rgba(), size, devicePixelRatio};
+    const auto found = kept.constFind(key);
+    if (QPixmap cached; found != kept.constEnd() && QPixmapCache::find(*found, &cached))
         return cached;
     QImage image;
     {
         PreparedSymbols &prepared = preparedSymbols();
         const QMutexLocker locker(&prepared.mutex);
-        image = prepared.images.take(cacheKey);
+        image = prepared.images.take(key);
     }
     if (image.isNull())
         image = drawSymbolImage(symbolName, tint, size, devicePixelRatio);
     if (image.isNull())
         return {};
     QPixmap pixmap = QPixmap::fromImage(std::move(image));
-    QPixmapCache::insert(cacheKey, pixmap);
+    kept.insert(key, QPixmapCache::insert(pixmap));
     return pixmap;
 }
 
@@ -220,7 +230,7 @@ void prepareWindowSymbols(const QList<PreparedSymbol> &symbols, int size, qreal 
 {
     PreparedSymbols &prepared = preparedSymbols();
     for (const PreparedSymbol &symbol : symbols) {
-        const QString key = symbolKey(symbol.symbolName, symbol.tint, size, devicePixelRatio);
+        const PixmapKey key{symbol.symbolName, symbol.tint.rgba(), size, devicePixelRatio};
         // Drawn outside the lock, so a paint that wants a symbol not yet drawn draws it itself at once.
         QImage image = drawSymbolImage(symbol.symbolName, symbol.tint, size, devicePixelRatio);
         const QMutexLocker locker(&prepared.mutex);
@@ -262,8 +272,7 @@ public:
                                 ? std::get<QColor>(m_tint)
                                 : ViewColors::from(QApplication::palette()).*std::get<QColor ViewColors::*>(m_tint);
         const int side = qMax(1, qRound(qMin(size.width(), size.height()) / scale));
-        const QString key =
-            QStringLiteral("%1/%2/%3/%4").arg(side).arg(scale).arg(static_cast<int>(mode)).arg(tint.rgba());
+        const PixmapKey key{{}, tint.rgba(), side, scale, static_cast<int>(mode)};
         if (const auto found = m_cache.constFind(key); found != m_cache.constEnd())
             return *found;
         QPixmap drawn = m_paint(tint, side, scale);
@@ -289,7 +298,7 @@ private:
     IconPainter m_paint;
     std::variant<QColor, QColor ViewColors::*> m_tint;
     int m_size;
-    QHash<QString, QPixmap> m_cache;
+    QHash<PixmapKey, QPixmap> m_cache;
 };
 
 IconPainter symbolPainter(const QString &symbolName)

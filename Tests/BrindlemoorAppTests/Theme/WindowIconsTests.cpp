@@ -1,6 +1,7 @@
 // The window's icons are drawn when a size is asked for: the same pixels as the drawing itself, at
 // any size and pixel ratio, greyed when disabled, and no icon at all for an unknown name. Symbols
-// drawn ahead on another thread are the pixels the GUI thread would draw.
+// drawn ahead on another thread are the pixels the GUI thread would draw, and every symbol, tint,
+// size and ratio is kept apart.
 
 #include "Theme/WindowIcons.h"
 
@@ -52,6 +53,25 @@ TEST(WindowIcons, SymbolsDrawnAheadOnAnotherThreadMatchThoseDrawnWhenAsked)
                 << symbols[i].symbolName.toStdString() << ' ' << ratio;
         }
     }
+}
+
+TEST(WindowIcons, EachSymbolTintSizeAndRatioIsDrawnOnceAndKeptApart)
+{
+    const QColor tint(0x50, 0x55, 0x5d);
+    const auto pixels = [](const QPixmap &pixmap) { return pixmap.toImage().convertToFormat(QImage::Format_ARGB32); };
+    const QPixmap first = windowSymbolPixmap(QStringLiteral("arrow.clockwise"), tint, 16, 1.0);
+    EXPECT_EQ(windowSymbolPixmap(QStringLiteral("arrow.clockwise"), tint, 16, 1.0).cacheKey(), first.cacheKey());
+    for (const QPixmap &other : {windowSymbolPixmap(QStringLiteral("folder"), tint, 16, 1.0),
+                                 windowSymbolPixmap(QStringLiteral("arrow.clockwise"), QColor(Qt::red), 16, 1.0),
+                                 windowSymbolPixmap(QStringLiteral("arrow.clockwise"), tint, 18, 1.0),
+                                 windowSymbolPixmap(QStringLiteral("arrow.clockwise"), tint, 16, 2.0)})
+        EXPECT_NE(pixels(other), pixels(first));
+
+    // The icon engine keeps its drawings apart by size, ratio, mode and tone in the same way.
+    const QIcon icon = windowSymbolIcon(QStringLiteral("arrow.clockwise"), tint, 16);
+    EXPECT_EQ(icon.pixmap(QSize(16, 16), 1.0).cacheKey(), icon.pixmap(QSize(16, 16), 1.0).cacheKey());
+    EXPECT_NE(pixels(icon.pixmap(QSize(16, 16), 1.0, QIcon::Disabled)), pixels(icon.pixmap(QSize(16, 16), 1.0)));
+    EXPECT_NE(pixels(icon.pixmap(QSize(16, 16), 2.0)), pixels(icon.pixmap(QSize(16, 16), 1.0)));
 }
 
 } // namespace
