@@ -1,6 +1,7 @@
 #include "CommitViews/CommitInspectorRows.h"
 
 #include "Models/CommitFileListModel.h"
+#include "Theme/RowMetrics.h"
 #include "Theme/Symbols.h"
 
 #include <QFileInfo>
@@ -109,7 +110,7 @@ void CommitFileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
 
 QSize CommitFileRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    return {option.rect.width(), rowHeight};
+    return {option.rect.width(), RowMetrics::commitFiles.rowHeight};
 }
 
 } // namespace brindlemoor

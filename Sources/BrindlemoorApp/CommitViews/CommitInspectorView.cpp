@@ -8,6 +8,7 @@
 #include "CommitViews/CommitTreeBrowser.h"
 #include "CommitViews/RefPills.h"
 #include "Models/CommitFileListModel.h"
+#include "Theme/RowMetrics.h"
 #include "Theme/SelectableLabel.h"
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
@@ -497,7 +498,7 @@ void CommitInspectorView::renderDetail(const CommitDetail &detail)
     m_summary->setText(changedFilesSummary(detail));
     colorText(*m_summary, colors.secondaryText);
     m_files->setFiles(detail.files);
-    m_fileList->setFixedHeight(static_cast<int>(detail.files.size()) * CommitFileRowDelegate::rowHeight + 2);
+    m_fileList->setFixedHeight(static_cast<int>(detail.files.size()) * RowMetrics::commitFiles.rowHeight + 2);
 }
 
 void CommitInspectorView::renderMetadata(const CommitDetail &detail)

@@ -2,6 +2,7 @@
 
 #include "Models/CommitTreeEntryModel.h"
 #include "Theme/FormLayout.h"
+#include "Theme/RowMetrics.h"
 #include "Theme/Symbols.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/SharedWidgets.h"
@@ -60,7 +61,7 @@ void CommitTreeEntryDelegate::paint(QPainter *painter, const QStyleOptionViewIte
 
 QSize CommitTreeEntryDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    return {option.rect.width(), rowHeight};
+    return {option.rect.width(), RowMetrics::commitTree.rowHeight};
 }
 
 CommitTreeBrowser::CommitTreeBrowser(HistoryState &history, QWidget *parent) : QWidget(parent), m_history(history)

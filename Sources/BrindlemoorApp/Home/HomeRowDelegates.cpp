@@ -2,6 +2,7 @@
 
 #include "Models/HomeSidebarModel.h"
 #include "Models/RepositoryListModel.h"
+#include "Theme/RowMetrics.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
 
@@ -56,7 +57,7 @@ QRect RepositoryRowDelegate::chevronRect(const QRect &rowRect)
 QSize RepositoryRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
     // As wide as the view makes it: a row never scrolls sideways.
-    return {1, rowHeight};
+    return {1, RowMetrics::home.rowHeight};
 }
 
 namespace {

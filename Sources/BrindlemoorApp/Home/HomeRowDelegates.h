@@ -10,7 +10,6 @@ namespace brindlemoor {
 class RepositoryRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    static constexpr int rowHeight = 51;
     using QStyledItemDelegate::QStyledItemDelegate;
 
     // The open chevron of a row drawn in `rowRect`.

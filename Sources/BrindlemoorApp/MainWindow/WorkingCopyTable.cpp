@@ -1,6 +1,7 @@
 #include "MainWindow/WorkingCopyTable.h"
 
 #include "Theme/AlertDialogs.h"
+#include "Theme/RowMetrics.h"
 #include "Theme/ViewTheme.h"
 #include "MainWindow/WorkingCopyPreview.h"
 #include "Models/WorkingCopyModel.h"
@@ -36,8 +37,6 @@ using WorkingCopyEntryRules::BadgeColor;
 using WorkingCopyEntryRules::StatusBadge;
 
 namespace {
-
-constexpr int statusColumnWidth = 74;
 
 StatusHue badgeHue(BadgeColor color)
 {
@@ -190,15 +189,15 @@ void WorkingCopyRowDelegate::paintStatus(QPainter *painter, const QStyleOptionVi
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setFont(font);
     double x = std::ceil(box.right()) + 4;
-    const double y = option.rect.center().y() + 0.5 - badgeSide / 2.0;
+    const double y = option.rect.center().y() + 0.5 - RowMetrics::workingCopy.badgeSide / 2.0;
     for (const StatusBadge &badge : badges) {
-        const QRectF square(x, y, badgeSide, badgeSide);
+        const QRectF square(x, y, RowMetrics::workingCopy.badgeSide, RowMetrics::workingCopy.badgeSide);
         QPainterPath path;
         path.addRoundedRect(square, 3.5, 3.5);
         painter->fillPath(path, statusFill(badgeHue(badge.color), colors));
         painter->setPen(statusLetterOn(badgeHue(badge.color), colors));
         painter->drawText(square, Qt::AlignCenter, QString(badge.code));
-        x += badgeSide + 3;
+        x += RowMetrics::workingCopy.badgeSide + 3;
     }
     painter->restore();
 }
@@ -284,7 +283,7 @@ WorkingCopyTable::WorkingCopyTable(AppState &state, std::shared_ptr<Confirmer> c
     QHeaderView *header = m_view->horizontalHeader();
     header->setSectionResizeMode(WorkingCopyModel::statusColumn, QHeaderView::Fixed);
     header->setSectionResizeMode(WorkingCopyModel::fileColumn, QHeaderView::Stretch);
-    header->resizeSection(WorkingCopyModel::statusColumn, statusColumnWidth);
+    header->resizeSection(WorkingCopyModel::statusColumn, RowMetrics::workingCopy.statusColumnWidth);
     header->setHighlightSections(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 

@@ -114,4 +114,29 @@ struct RebaseRow {
 };
 inline constexpr RebaseRow rebase;
 
+// A file of a commit's changeset in the inspector.
+struct CommitFileRow {
+    int rowHeight = 29;
+};
+inline constexpr CommitFileRow commitFiles;
+
+// A file or folder of a commit's tree in the inspector.
+struct CommitTreeRow {
+    int rowHeight = 28;
+};
+inline constexpr CommitTreeRow commitTree;
+
+// A repository of the home screen's list: its name over its path, the summary and the open chevron.
+struct HomeRow {
+    int rowHeight = 51;
+};
+inline constexpr HomeRow home;
+
+// A change of the working copy: the status column's badges, then its path.
+struct WorkingCopyRow {
+    int badgeSide = 17;
+    int statusColumnWidth = 74;
+};
+inline constexpr WorkingCopyRow workingCopy;
+
 } // namespace brindlemoor::RowMetrics
