@@ -241,7 +241,8 @@ void PullRequestListModel::setContent(const QList<PullRequestItem> &items, const
     }
     const int kept = int(m_rows.size());
     const bool grows = rows.size() > m_rows.size();
-    if (m_hasMore && (grows || !hasMore)) {
+    // A further page goes in above the load-more row, which keeps its place (and the view its cell).
+    if (m_hasMore && !hasMore) {
         beginRemoveRows({}, kept, kept);
         m_hasMore = false;
         endRemoveRows();

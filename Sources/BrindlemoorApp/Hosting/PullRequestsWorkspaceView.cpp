@@ -380,29 +380,36 @@ void PullRequestsWorkspaceView::placeLoadMoreCell()
     const int last = m_model->rowCount() - 1;
     if (last < 0 || !m_model->isLoadMoreRow(last))
         return;
+    // The row's cell stays as further pages are inserted above it, and shows the button or the busy
+    // indicator as the state is now. A cell made anew for each page would give its button a palette
+    // of its own, and the style would cache another picture of the button for every page.
     const QModelIndex index = m_model->index(last);
-    const bool loading = m_state.pullRequests().isLoadingMorePRs.get();
     QWidget *cell = m_list->indexWidget(index);
-    if (cell && cell->property("loading").toBool() == loading)
-        return;
-    cell = new QWidget;
+    if (!cell) {
+        cell = makeLoadMoreCell();
+        m_list->setIndexWidget(index, cell);
+    }
+    const bool loading = m_state.pullRequests().isLoadingMorePRs.get();
+    cell->findChild<QPushButton *>(QStringLiteral("loadMoreButton"))->setVisible(!loading);
+    cell->findChild<BusyIndicator *>(QStringLiteral("loadingMoreIndicator"))->setVisible(loading);
+}
+
+QWidget *PullRequestsWorkspaceView::makeLoadMoreCell()
+{
+    auto *cell = new QWidget;
     cell->setObjectName(QStringLiteral("loadMoreCell"));
-    cell->setProperty("loading", loading);
     auto *line = new QHBoxLayout(cell);
     line->setContentsMargins(0, 6, 0, 6);
     line->addStretch(1);
-    if (loading) {
-        auto *busy = new BusyIndicator(14, cell);
-        busy->setObjectName(QStringLiteral("loadingMoreIndicator"));
-        line->addWidget(busy);
-    } else {
-        auto *button = pullRequestHeaderButton(QStringLiteral("Load More Pull Requests"), cell);
-        button->setObjectName(QStringLiteral("loadMoreButton"));
-        connect(button, &QPushButton::clicked, this, &PullRequestsWorkspaceView::loadMore);
-        line->addWidget(button);
-    }
+    auto *busy = new BusyIndicator(14, cell);
+    busy->setObjectName(QStringLiteral("loadingMoreIndicator"));
+    line->addWidget(busy);
+    auto *button = pullRequestHeaderButton(QStringLiteral("Load More Pull Requests"), cell);
+    button->setObjectName(QStringLiteral("loadMoreButton"));
+    connect(button, &QPushButton::clicked, this, &PullRequestsWorkspaceView::loadMore);
+    line->addWidget(button);
     line->addStretch(1);
-    m_list->setIndexWidget(index, cell);
+    return cell;
 }
 
 void PullRequestsWorkspaceView::renderDetail()

@@ -79,6 +79,7 @@ private:
     void renderList();
     void renderDetail();
     void placeLoadMoreCell();
+    [[nodiscard]] QWidget *makeLoadMoreCell();
     void selectionChangedInList();
     void showRowMenu(int row, const QPoint &globalPos);
 

@@ -177,6 +177,46 @@ TEST_F(PullRequestsWorkspace, ContentFollowsTheFirstPageFurtherPagesAndReloads)
     EXPECT_FALSE(view->findChild<QWidget *>(QStringLiteral("reloadBusy"))->isVisible());
 }
 
+// The load-more row keeps one cell as further pages arrive above it, its button and busy indicator
+// taking turns: a cell made for each page would give its button a palette of its own, and the style
+// would keep another picture of the button for every page.
+TEST_F(PullRequestsWorkspace, TheLoadMoreRowKeepsOneCellAcrossPages)
+{
+    test::HeldReply second;
+    test::HeldReply third;
+    server.route("GET " + workspaceGithubList, test::githubPage({1, 2}, workspaceGithubList + "&page=2"));
+    server.route("GET " + workspaceGithubList + "&page=2",
+                 second.holding(test::githubPage({3, 4}, workspaceGithubList + "&page=3")));
+    server.route("GET " + workspaceGithubList + "&page=3", third.holding(test::githubPage({5})));
+    makeView();
+    ASSERT_TRUE(loaded());
+    ASSERT_TRUE(settled([&] { return list()->model()->rowCount() == 3 && button("loadMoreButton"); }));
+    const QPointer<QPushButton> loadMore = button("loadMoreButton");
+    const QPointer<QWidget> cell = list()->indexWidget(list()->model()->index(2, 0));
+    ASSERT_TRUE(cell);
+    const auto busyShown = [&] {
+        const auto *busy = cell ? cell->findChild<QWidget *>(QStringLiteral("loadingMoreIndicator")) : nullptr;
+        return busy && busy->isVisible();
+    };
+    for (test::HeldReply *held : {&second, &third}) {
+        QTest::mouseClick(loadMore, Qt::LeftButton);
+        ASSERT_TRUE(settled([&] { return held->waiting() == 1 && busyShown(); }));
+        EXPECT_EQ(list()->indexWidget(list()->model()->index(list()->model()->rowCount() - 1, 0)), cell);
+        EXPECT_FALSE(loadMore->isVisible());
+        held->release();
+        if (held == &third)
+            break;
+        ASSERT_TRUE(settled([&] { return list()->model()->rowCount() == 5 && !busyShown(); }));
+        EXPECT_EQ(list()->indexWidget(list()->model()->index(4, 0)), cell);
+        ASSERT_TRUE(loadMore);
+        EXPECT_TRUE(loadMore->isVisible());
+        EXPECT_EQ(test::saveScreens(*view, QStringLiteral("pull-requests-load-more"), QSize(1100, 640)).size(), 2);
+    }
+    // The last page takes the row away, and its cell with it.
+    ASSERT_TRUE(settled([&] { return countText() == QStringLiteral("5 open") && !cell; }));
+    EXPECT_EQ(list()->model()->rowCount(), 5);
+}
+
 TEST_F(PullRequestsWorkspace, FailuresAndAMissingRemoteShowTheirPlaceholders)
 {
     server.route("GET " + workspaceGithubList,
