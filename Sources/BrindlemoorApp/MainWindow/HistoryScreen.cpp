@@ -151,7 +151,13 @@ bool HistoryScreen::eventFilter(QObject *watched, QEvent *event)
     if (!m_inspector && watched == m_table->viewport() && event->type() == QEvent::Paint
         && (m_table->historyModel()->renderedCommitCount() > 0 || !m_state.history().isLoadingHistoryPage))
         QMetaObject::invokeMethod(
-            this, [this] { QTimer::singleShot(0, this, &HistoryScreen::buildInspector); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                if (!std::exchange(m_firstRowsShown, true))
+                    emit firstRowsShown();
+                QTimer::singleShot(0, this, &HistoryScreen::buildInspector);
+            },
+            Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 

@@ -69,6 +69,11 @@ public:
     // Takes a scope's raw value, as the menu's items carry it; anything else does nothing.
     void setHistorySearchScope(const QString &raw);
 
+signals:
+    // Once, when the table's first painted rows (or its first painted listing without any) have
+    // reached the screen.
+    void firstRowsShown();
+
 private:
     // The branch the history section shows; none for another section or the plain history.
     [[nodiscard]] std::optional<QString> activeHistoryRef() const;
@@ -88,6 +93,7 @@ private:
     ParentBranchSyncBanner *m_banner = nullptr;
     HistoryTable *m_table = nullptr;
     CommitInspectorView *m_inspector = nullptr;
+    bool m_firstRowsShown = false;
     // Where the inspector goes, until it is built.
     QWidget *m_inspectorSlot = nullptr;
     QLineEdit *m_searchField = nullptr;

@@ -74,6 +74,9 @@ namespace brindlemoor {
 
 namespace {
 
+// As long as the history screen waits for its rows before it builds the inspector.
+constexpr int chromeHoldLimitMs = 250;
+
 const QString workspaceSplitName = QStringLiteral("BrindlemoorWorkspaceSplit");
 const QString historySplitName = QStringLiteral("BrindlemoorHistorySplit");
 const QString workingCopySplitName = QStringLiteral("BrindlemoorWorkingCopySplit");
@@ -147,6 +150,8 @@ MainWindowController::MainWindowController(AppState *state, QWidget *parent, Hom
     m_homeHeldBack = home == Home::heldBack;
     nameGeneratedControls();
     setupLayout();
+    if (m_homeHeldBack)
+        holdBackChrome();
     // The mode, the section and the status bar with the window's titles: one render per turn, as the
     // status bar is part of every mode's render.
     // A change of mode swaps the window's content as it happens, so nothing reads the old screen
@@ -616,6 +621,7 @@ QWidget *MainWindowController::hostedScreen(const HostedScreen &screen, QStacked
                 [this] { m_commands.showSettings(SettingsTab::updates); });
     }
     if (auto *history = qobject_cast<HistoryScreen *>(widget)) {
+        connect(history, &HistoryScreen::firstRowsShown, this, &MainWindowController::releaseChrome);
         connect(history->table(), &HistoryTable::commitMenuRequested, this, [this](const QPoint &at) {
             if (QMenu *menu = makeHistoryMenu(this).release()) {
                 menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -666,8 +672,29 @@ void MainWindowController::updateActiveModeAndSectionUI()
         m_sidebarOutline->syncSelectionToActiveSection();
         scheduleInitialSplitPositions();
     }
+    const bool showsHistory = workspace && m_state->activeSection->kind() == WorkspaceSection::Kind::history;
+    if (m_chromeHeldBack && !m_homeHeldBack && !showsHistory)
+        releaseChrome();
     reloadStatusBarUI();
     emit tabTitleChanged();
+}
+
+void MainWindowController::holdBackChrome()
+{
+    m_chromeHeldBack = true;
+    for (QWidget *part : {static_cast<QWidget *>(m_toolbar), m_sidebarContainer, static_cast<QWidget *>(m_transcriptPane)})
+        if (part)
+            part->setUpdatesEnabled(false);
+    QTimer::singleShot(chromeHoldLimitMs, this, &MainWindowController::releaseChrome);
+}
+
+void MainWindowController::releaseChrome()
+{
+    if (!std::exchange(m_chromeHeldBack, false))
+        return;
+    for (QWidget *part : {static_cast<QWidget *>(m_toolbar), m_sidebarContainer, static_cast<QWidget *>(m_transcriptPane)})
+        if (part)
+            part->setUpdatesEnabled(true);
 }
 
 void MainWindowController::releaseHome()

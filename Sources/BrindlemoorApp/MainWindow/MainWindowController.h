@@ -154,6 +154,11 @@ private:
     void scheduleInitialSplitPositions();
     void applyInitialSplitPositions();
     void showEvent(QShowEvent *event) override;
+    // While the launch's repository opens, the toolbar, the sidebar and the status line are laid out
+    // but painted only after the history's first rows, or at the limit, or when the window shows
+    // something else: the rows' frame holds the rows and what frames them.
+    void holdBackChrome();
+    void releaseChrome();
 
     AppState *m_state;
     StateObserver *m_observer = nullptr;
@@ -163,6 +168,7 @@ private:
     // neither built nor painted.
     QWidget *m_launchHost = nullptr;
     bool m_homeHeldBack = false;
+    bool m_chromeHeldBack = false;
     QSplitter *m_workspaceSplit = nullptr;
     QWidget *m_sidebarContainer = nullptr;
     SidebarOutline *m_sidebarOutline = nullptr;

@@ -6,7 +6,10 @@
 
 #include "WindowsTestSupport.h"
 
+#include "CommitViews/CommitInspectorView.h"
 #include "MainWindow/HistoryScreen.h"
+#include "MainWindow/HistoryTable.h"
+#include "Models/HistoryListModel.h"
 #include "MainWindow/MainWindowController.h"
 #include "MainWindow/WindowToolbar.h"
 #include "State/AppState.h"
@@ -293,6 +296,66 @@ TEST_F(WindowManagerAhead, TheRequestForAFolderOpenedAheadTakesItOver)
         EXPECT_EQ(root ? std::optional(QDir(*root).canonicalPath()) : std::nullopt, each.openedRoot);
         EXPECT_EQ(harness.states.confirmer->alerts.size(), each.alerts);
         EXPECT_FALSE(window->isHomeHeldBack());
+    }
+}
+
+// Notes, in the launch's window, whether its toolbar and sidebar were held back from the paint of the
+// first history rows, and whether they were let go by the time the inspector, made on the turn after
+// those rows, arrived.
+class ChromeOrderProbe final : public QObject {
+public:
+    explicit ChromeOrderProbe(MainWindowController &window) : m_window(window) { qApp->installEventFilter(this); }
+    ~ChromeOrderProbe() override { qApp->removeEventFilter(this); }
+    std::optional<bool> heldBackFromRows;
+    std::optional<bool> letGoBeforeInspector;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto *table = m_window.findChild<HistoryTable *>();
+        if (event->type() == QEvent::Paint && !heldBackFromRows && table && watched == table->viewport()
+            && table->historyModel()->renderedCommitCount() > 0)
+            heldBackFromRows = !chromeShown();
+        if (event->type() == QEvent::ChildAdded && !letGoBeforeInspector
+            && qobject_cast<CommitInspectorView *>(static_cast<QChildEvent *>(event)->child()))
+            letGoBeforeInspector = chromeShown();
+        return false;
+    }
+
+private:
+    bool chromeShown() const
+    {
+        return m_window.toolbar()->updatesEnabled()
+               && m_window.findChild<QWidget *>(QStringLiteral("sidebarContainer"))->updatesEnabled();
+    }
+
+    MainWindowController &m_window;
+};
+
+// The launch's window paints its first history rows before its toolbar and sidebar, which are let go
+// on the next turn, ahead of the inspector; an open that ends without a repository shows them with
+// the home.
+TEST_F(WindowManagerAhead, TheLaunchWindowPaintsItsToolbarAndSidebarRightAfterTheFirstHistoryRows)
+{
+    for (const QString &folder : {inside, plain.path()}) {
+        SCOPED_TRACE(folder.toStdString());
+        const bool isRepository = folder == inside;
+        test::WindowsHarness harness(test::WindowsHarness::Opens::real);
+        std::unique_ptr<AppState> state = harness.manager->makeState();
+        harness.manager->openAhead(folder, *state);
+        MainWindowController *window = harness.manager->makeWindow(WindowManager::Placement::window, std::move(state));
+        ChromeOrderProbe probe(*window);
+        bool done = false;
+        harness.manager->openRepository(folder, [&] { done = true; });
+        ASSERT_TRUE(eventually([&] { return done; }));
+        if (isRepository) {
+            ASSERT_TRUE(eventually([&] { return probe.heldBackFromRows && probe.letGoBeforeInspector; }));
+            EXPECT_TRUE(*probe.heldBackFromRows) << "the rows' frame painted the toolbar and sidebar";
+            EXPECT_TRUE(*probe.letGoBeforeInspector) << "the toolbar and sidebar waited for the time limit";
+        } else {
+            EXPECT_TRUE(window->toolbar()->updatesEnabled()) << "the home showed without its toolbar";
+            EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("sidebarContainer"))->updatesEnabled());
+        }
     }
 }
 
