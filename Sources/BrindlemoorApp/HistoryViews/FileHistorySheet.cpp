@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace brindlemoor {
 
@@ -423,9 +424,11 @@ void FileHistorySheet::loadHistory()
     m_isLoading = true;
     const QPointer<FileHistorySheet> self(this);
     // The first page is on screen long before a long history has been followed to its start; the
-    // whole history is read after it, so the page does not wait behind that run.
+    // whole history is read after it, so the page does not wait behind that run. A screenful of the
+    // page is shown as soon as git has listed it.
     m_state.history().loadFileHistoryPage(
-        m_path, m_revision, firstPageCount, [self](EngineOutcome<QList<FileHistoryEntry>> page) {
+        m_path, m_revision, firstPageCount,
+        [self](EngineOutcome<QList<FileHistoryEntry>> page) {
             if (!self || page.cancelled())
                 return;
             // Less than a page is the whole history.
@@ -439,7 +442,31 @@ void FileHistorySheet::loadHistory()
                 return;
             }
             self->historyLoaded(std::move(page), whole);
+        },
+        screenfulRowCount(), [self](QList<FileHistoryEntry> entries) {
+            if (self)
+                self->firstRowsListed(std::move(entries));
         });
+}
+
+int FileHistorySheet::screenfulRowCount() const
+{
+    const HistoryRowGeometry geometry = historyRowGeometry(QRectF(0, 0, 100, 0), false);
+    const double rowHeight = std::max(1.0, geometry.third.bottom() + RowMetrics::fileHistory.verticalPadding);
+    // The list is never taller than the sheet is when it first shows.
+    return std::min(firstPageCount, int(std::ceil(height() / rowHeight)) + 1);
+}
+
+void FileHistorySheet::firstRowsListed(QList<FileHistoryEntry> entries)
+{
+    if (m_firstRowsShown || !m_entries.isEmpty() || !m_list)
+        return;
+    m_entries = std::move(entries);
+    m_syncing = true;
+    m_model->setEntries(m_entries);
+    m_syncing = false;
+    m_awaitingPage = true;
+    showFirstRows();
 }
 
 void FileHistorySheet::showFirstRows()
@@ -468,6 +495,13 @@ void FileHistorySheet::afterFirstRows()
         return;
     m_firstRowsShown = true;
     m_list->viewport()->removeEventFilter(this);
+    // Shown ahead of their page: the rest follows once the page is in.
+    if (!m_awaitingPage)
+        afterFirstPage();
+}
+
+void FileHistorySheet::afterFirstPage()
+{
     m_isLoading = !m_firstPageWhole;
     selectFirstOrRender();
     if (m_isLoading)
@@ -490,12 +524,29 @@ void FileHistorySheet::historyLoaded(EngineOutcome<QList<FileHistoryEntry>> outc
 {
     if (outcome.cancelled())
         return;
-    m_entries = outcome.value.value_or(QList<FileHistoryEntry>());
+    QList<FileHistoryEntry> entries = outcome.value.value_or(QList<FileHistoryEntry>());
     m_errorText = outcome.error;
     m_isLoading = !whole;
     m_syncing = true;
-    m_model->setEntries(m_entries);
+    // A longer list of the same newest commits adds rows below the ones on screen.
+    const qsizetype shown = m_entries.size();
+    if (shown > 0 && entries.size() >= shown && std::equal(m_entries.cbegin(), m_entries.cend(), entries.cbegin())) {
+        m_model->appendEntries(entries.sliced(shown));
+    } else {
+        m_model->setEntries(entries);
+    }
+    m_entries = std::move(entries);
     m_syncing = false;
+    if (std::exchange(m_awaitingPage, false)) {
+        // An empty page after its first rows (git failed late) has nothing more to load.
+        m_firstPageWhole = whole || m_entries.isEmpty();
+        if (!m_entries.isEmpty()) {
+            m_isLoading = true;
+            if (m_firstRowsShown)
+                afterFirstPage();
+            return;
+        }
+    }
     if (!m_firstRowsShown && !m_entries.isEmpty()) {
         // Loading until what follows the first rows is done.
         m_firstPageWhole = whole;

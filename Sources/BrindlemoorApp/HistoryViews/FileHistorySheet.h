@@ -94,8 +94,12 @@ private:
     [[nodiscard]] QWidget *buildDiffColumn(QWidget *split);
     void connectParts();
     void loadHistory();
+    // Rows that fill the list at the sheet's size: shown as soon as git has listed them.
+    [[nodiscard]] int screenfulRowCount() const;
+    void firstRowsListed(QList<FileHistoryEntry> entries);
     void showFirstRows();
     void afterFirstRows();
+    void afterFirstPage();
     void loadWholeHistory();
     void historyLoaded(EngineOutcome<QList<FileHistoryEntry>> outcome, bool whole);
     void selectFirstOrRender();
@@ -115,6 +119,8 @@ private:
     bool m_isLoading = true;
     bool m_firstRowsShown = false;
     bool m_firstPageWhole = false;
+    // The first rows are on show, their page still loading.
+    bool m_awaitingPage = false;
     bool m_wholeHistoryAsked = false;
     std::optional<QString> m_errorText;
     quint64 m_diffGeneration = 0;

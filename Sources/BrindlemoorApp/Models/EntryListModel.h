@@ -20,6 +20,15 @@ public:
         m_entries = entries;
         endResetModel();
     }
+    // Rows added after the ones there, which keep their selection and place.
+    void appendEntries(const QList<Entry> &entries)
+    {
+        if (entries.isEmpty())
+            return;
+        beginInsertRows({}, int(m_entries.size()), int(m_entries.size() + entries.size() - 1));
+        m_entries.append(entries);
+        endInsertRows();
+    }
     [[nodiscard]] const QList<Entry> &entries() const { return m_entries; }
     // The row's record; none for an index outside the rows.
     [[nodiscard]] const Entry *entryAt(const QModelIndex &index) const

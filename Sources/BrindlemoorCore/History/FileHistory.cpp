@@ -3,6 +3,8 @@
 #include "History/HistoryLogStreamer.h"
 #include "Platform/PathBytes.h"
 
+#include <utility>
+
 namespace brindlemoor {
 
 namespace {
@@ -38,36 +40,45 @@ QByteArrayView takeField(QByteArrayView &rest)
     return field;
 }
 
-} // namespace
-
-QList<FileHistoryEntry> FileHistoryParser::parse(const QByteArray &output, const QString &requestedPath)
+// Takes the entries at the front of `rest` into `entries`. Unless `final`, an entry whose end has
+// not arrived yet (a field still without its NUL, or no field yet after the header to say whether a
+// status follows) stays in `rest` for more output.
+void takeEntries(QByteArrayView &rest, QString &currentPath, bool final, QList<FileHistoryEntry> &entries)
 {
-    QList<FileHistoryEntry> entries;
-    QString currentPath = requestedPath;
-    QByteArrayView rest(output);
     // Each commit is its eight header fields, then, after a line break, the status of the file and
     // its path, or its two paths for a rename or copy; all NUL-ended.
-    while (!rest.isEmpty()) {
+    for (;;) {
         while (!rest.isEmpty() && (rest.front() == '\n' || rest.front() == '\r'))
             rest = rest.sliced(1);
         if (rest.isEmpty())
-            break;
+            return;
         int fields = 0;
         const qsizetype end = CommitLogStreamer::findRecordEnd(rest, fields);
-        std::optional<CommitRecord> record = CommitLogStreamer::parseRecord(end < 0 ? rest : rest.first(end));
-        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
+        if (end < 0 && !final)
+            return;
+        QByteArrayView after = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
 
         QString status;
         QStringList paths;
-        QByteArrayView afterStatus = rest;
+        QByteArrayView afterStatus = after;
+        const bool statusEnded = afterStatus.contains('\0');
+        if (!final && !statusEnded)
+            return;
         if (const QByteArrayView field = trimmedLineBreaks(takeField(afterStatus)); isStatusCode(field)) {
-            rest = afterStatus;
             status = QString::fromUtf8(field);
             const int pathCount = status.startsWith(QLatin1Char('R')) || status.startsWith(QLatin1Char('C')) ? 2 : 1;
             // Paths keep bytes that are not UTF-8, so a later command gets the same name back.
-            for (int i = 0; i < pathCount && !rest.isEmpty(); ++i)
-                paths.append(decodePathBytes(takeField(rest)));
+            for (int i = 0; i < pathCount; ++i) {
+                if (!final && !afterStatus.contains('\0'))
+                    return;
+                if (afterStatus.isEmpty())
+                    break;
+                paths.append(decodePathBytes(takeField(afterStatus)));
+            }
+            after = afterStatus;
         }
+        std::optional<CommitRecord> record = CommitLogStreamer::parseRecord(end < 0 ? rest : rest.first(end));
+        rest = after;
         if (!record)
             continue;
 
@@ -86,7 +97,35 @@ QList<FileHistoryEntry> FileHistoryParser::parse(const QByteArray &output, const
             currentPath = entry.path;
         entries.append(std::move(entry));
     }
+}
+
+} // namespace
+
+QList<FileHistoryEntry> FileHistoryParser::parse(const QByteArray &output, const QString &requestedPath)
+{
+    QList<FileHistoryEntry> entries;
+    QString currentPath = requestedPath;
+    QByteArrayView rest(output);
+    takeEntries(rest, currentPath, true, entries);
     return entries;
+}
+
+FileHistoryParser::Streaming::Streaming(const QString &requestedPath) : m_currentPath(requestedPath) {}
+
+void FileHistoryParser::Streaming::append(QByteArrayView bytes)
+{
+    m_pending.append(bytes);
+    QByteArrayView rest(m_pending);
+    takeEntries(rest, m_currentPath, false, m_entries);
+    m_pending.remove(0, m_pending.size() - rest.size());
+}
+
+QList<FileHistoryEntry> FileHistoryParser::Streaming::finish()
+{
+    QByteArrayView rest(m_pending);
+    takeEntries(rest, m_currentPath, true, m_entries);
+    m_pending.clear();
+    return std::exchange(m_entries, {});
 }
 
 } // namespace brindlemoor

@@ -5,6 +5,7 @@
 #include "History/CommitGraph.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -32,6 +33,22 @@ namespace FileHistoryParser {
 // The output of a log with the history's record format (CommitLogStreamer::logFormatArgument),
 // -z and --name-status. Never fails: commits whose header does not parse are skipped.
 [[nodiscard]] QList<FileHistoryEntry> parse(const QByteArray &output, const QString &requestedPath);
+
+// The same parse fed as git writes: each entry is taken once its last field has arrived.
+class Streaming final {
+public:
+    explicit Streaming(const QString &requestedPath);
+    void append(QByteArrayView bytes);
+    // The entries taken so far.
+    [[nodiscard]] const QList<FileHistoryEntry> &entries() const { return m_entries; }
+    // All entries, with what the end of the output completes.
+    [[nodiscard]] QList<FileHistoryEntry> finish();
+
+private:
+    QByteArray m_pending;
+    QString m_currentPath;
+    QList<FileHistoryEntry> m_entries;
+};
 } // namespace FileHistoryParser
 
 } // namespace brindlemoor

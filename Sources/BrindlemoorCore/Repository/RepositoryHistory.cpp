@@ -99,8 +99,8 @@ BlameDocument RepositoryHistory::blame(const QString &path, const std::optional<
 }
 
 QList<FileHistoryEntry> RepositoryHistory::fileHistory(const QString &path, const QString &revision,
-                                                       std::optional<qint64> maxCount,
-                                                       const CancellationToken &token) const
+                                                       std::optional<qint64> maxCount, const CancellationToken &token,
+                                                       const FileHistoryFirstEntries &first) const
 {
     QStringList arguments = PinnedOutput::configuration();
     arguments << QStringLiteral("log") << QStringLiteral("--follow") << QStringLiteral("--name-status")
@@ -111,10 +111,30 @@ QList<FileHistoryEntry> RepositoryHistory::fileHistory(const QString &path, cons
     arguments << QStringLiteral("--end-of-options")
               << GitOutputParsers::validateOptionSafeRef(revision, QStringLiteral("revision")) << QStringLiteral("--")
               << path;
-    const GitCommandResult result = m_core.run(arguments, GitRunOptions::probe(token));
-    if (!result.succeeded())
+
+    // Parsed as git writes it (git writes each commit as it finds it), so the first entries can be
+    // shown while git looks for the rest.
+    GitStreamOptions options;
+    options.literalPathspecs = true;
+    options.logToTranscript = false;
+    FileHistoryParser::Streaming parse(path);
+    bool firstHandedOver = !first.reached || first.count <= 0;
+    try {
+        m_core.runner->runStreaming(arguments, m_core.context.worktreeRoot, options, token, [&](QByteArrayView chunk) {
+            parse.append(chunk);
+            if (!firstHandedOver && parse.entries().size() >= first.count) {
+                firstHandedOver = true;
+                first.reached(parse.entries().first(first.count));
+            }
+            return true;
+        });
+    } catch (const GitError &) {
+        // No such path, ref or revision, or an empty repository.
+        token.throwIfCancelled();
         return {};
-    return FileHistoryParser::parse(result.stdoutBytes, path);
+    }
+    token.throwIfCancelled();
+    return parse.finish();
 }
 
 QList<ReflogEntry> RepositoryHistory::reflog(const QString &ref, qint64 maxCount, const CancellationToken &token) const

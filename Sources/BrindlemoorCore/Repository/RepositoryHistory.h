@@ -27,6 +27,13 @@ namespace brindlemoor {
 
 class RepositoryStatus;
 
+// The first `count` entries of a file's history, handed over while git lists the rest; a history
+// with fewer entries never calls `reached`.
+struct FileHistoryFirstEntries {
+    qsizetype count = 0;
+    std::function<void(const QList<FileHistoryEntry> &entries)> reached;
+};
+
 class RepositoryHistory final : private RepositoryTopic {
 public:
     static constexpr qint64 historyBatchSize = 256;
@@ -59,9 +66,12 @@ public:
                                       const CancellationToken &token = {}) const;
     // Both are empty when git finds nothing (no such path, ref or revision, an empty repository);
     // they throw for a ref or revision that is empty or begins with "-".
+    // `first`, when set, is handed the first entries on the running thread as soon as git has listed
+    // them, while it lists the rest.
     [[nodiscard]] QList<FileHistoryEntry> fileHistory(const QString &path, const QString &revision,
                                                       std::optional<qint64> maxCount,
-                                                      const CancellationToken &token = {}) const;
+                                                      const CancellationToken &token = {},
+                                                      const FileHistoryFirstEntries &first = {}) const;
     [[nodiscard]] QList<ReflogEntry> reflog(const QString &ref, qint64 maxCount,
                                             const CancellationToken &token = {}) const;
 

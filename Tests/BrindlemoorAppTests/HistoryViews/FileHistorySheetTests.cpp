@@ -23,6 +23,7 @@
 #include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
 #include "TemporaryDirectory.h"
+#include "TestEnvironment.h"
 #include "TestRepository.h"
 
 #include "Git/GitRunner.h"
@@ -330,7 +331,9 @@ TEST_F(FileHistory, AHistoryLongerThanAPageShowsThatPageFirstThenAllOfItShownOrN
         EXPECT_EQ(sheet->selectedOID(), sheet->entries().first().commit.oid);
         EXPECT_TRUE(diffShown(*sheet, 1));
         if (shown) {
-            EXPECT_EQ(painted.rows, std::optional<qsizetype>(FileHistorySheet::firstPageCount));
+            // A screenful of the page, or all of it: never the whole history.
+            ASSERT_TRUE(painted.rows);
+            EXPECT_LE(*painted.rows, FileHistorySheet::firstPageCount);
             // The paint that shows them is the rows' alone, the newest already highlighted.
             EXPECT_EQ(painted.currentRow, 0);
             EXPECT_EQ(painted.diffLoads, 0U);
@@ -338,6 +341,61 @@ TEST_F(FileHistory, AHistoryLongerThanAPageShowsThatPageFirstThenAllOfItShownOrN
             EXPECT_TRUE(sheet->openInHistoryButton()->isVisible());
         }
     }
+}
+
+// A git whose first page of the file's log stops short of its end until `release` exists.
+QString writeGitThatHoldsBackThePageEnd(const test::TemporaryDirectory &folder)
+{
+    const QString path = folder.filePath(QStringLiteral("git"));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    const QByteArray out = folder.filePath(QStringLiteral("page")).toUtf8();
+    const QByteArray release = folder.filePath(QStringLiteral("release")).toUtf8();
+    const QByteArray git = "\"" + test::gitExecutablePath().toUtf8() + "\"";
+    script.write("#!/bin/sh\ncase \" $* \" in\n  *\" --follow \"*\" -n \"*)\n    " + git + " \"$@\" > \"" + out
+                 + "\" || exit $?\n    size=$(wc -c < \"" + out + "\")\n    head -c $((size - 100)) \"" + out
+                 + "\"\n    while [ ! -e \"" + release + "\" ]; do sleep 0.02; done\n    tail -c 100 \"" + out
+                 + "\"\n    exit 0 ;;\nesac\nexec " + git + " \"$@\"\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+TEST_F(FileHistory, TheFirstRowsShowBeforeGitHasListedTheWholePage)
+{
+    const qsizetype commits = FileHistorySheet::firstPageCount + 2;
+    for (qsizetype i = 0; i < commits; ++i)
+        repository.commitFile(QStringLiteral("long.txt"), QByteArray::number(i) + '\n',
+                              QStringLiteral("Step ") + QString::number(i));
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    state->runner()->updateRuntimeConfiguration(writeGitThatHoldsBackThePageEnd(folder), std::nullopt, {});
+    auto sheet = std::make_unique<FileHistorySheet>(*state, QStringLiteral("long.txt"), std::nullopt,
+                                                    makeCommitDiffPane(*state, nullptr));
+    const FirstRowsPaint painted(*sheet);
+    sheet->show();
+
+    // The newest rows are painted while git still holds back the page's end.
+    ASSERT_TRUE(eventually([&] { return painted.rows.has_value(); }));
+    ASSERT_LT(*painted.rows, FileHistorySheet::firstPageCount);
+    EXPECT_EQ(sheet->entries().first().commit.subject, QStringLiteral("Step ") + QString::number(commits - 1));
+    EXPECT_EQ(painted.currentRow, 0);
+    EXPECT_EQ(painted.diffLoads, 0U);
+    // Past the turns that follow the first paint, the rest still waits for the page: no diff, no
+    // whole history, still loading.
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->entries().size(), *painted.rows);
+    EXPECT_TRUE(sheet->isLoading());
+    EXPECT_EQ(sheet->diffLoadCount(), 0U);
+
+    QFile(folder.filePath(QStringLiteral("release"))).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(eventually([&] { return sheet->entries().size() == commits && !sheet->isLoading(); }));
+    // The rows below joined the ones shown, which kept the newest chosen.
+    EXPECT_EQ(sheet->commitList()->currentIndex().row(), 0);
+    EXPECT_EQ(sheet->selectedOID(), sheet->entries().first().commit.oid);
+    EXPECT_TRUE(diffShown(*sheet, 1));
+    EXPECT_EQ(sheet->commitList()->model()->rowCount(), int(commits));
 }
 
 TEST_F(FileHistory, ClosingTheSheetEndsItsGitRun)

@@ -65,6 +65,36 @@ TEST(FileHistoryParserTest, FollowsRenamesCopiesAndMissingFields)
     EXPECT_TRUE(FileHistoryParser::parse({}, QStringLiteral("x")).isEmpty());
 }
 
+TEST(FileHistoryParserTest, StreamedOutputTakesEachEntryOnlyOnceItsLastFieldHasArrived)
+{
+    QByteArray listed;
+    listed += header("c5") + raw("\nR100\0old.c\0new.c\0");
+    listed += header("c4"); // no name-status: known only once the next commit's id has ended
+    listed += header("c3") + raw("\nM\0old.c\0");
+    const QByteArray output = listed + header("c2") + raw("\nM\0M\0") + header("c1") + raw("\nR090\0only-new.c");
+    const QList<FileHistoryEntry> whole = FileHistoryParser::parse(output, QStringLiteral("new.c"));
+    ASSERT_EQ(whole.size(), 5);
+
+    // Cut anywhere, the entries taken so far are the whole parse's first ones, and the rest follows.
+    for (qsizetype cut = 0; cut <= output.size(); ++cut) {
+        FileHistoryParser::Streaming stream(QStringLiteral("new.c"));
+        stream.append(QByteArrayView(output).first(cut));
+        const QList<FileHistoryEntry> early = stream.entries();
+        ASSERT_LE(early.size(), whole.size()) << cut;
+        EXPECT_EQ(early, whole.first(early.size())) << cut;
+        stream.append(QByteArrayView(output).sliced(cut));
+        EXPECT_EQ(stream.finish(), whole) << cut;
+    }
+
+    // Fed a byte at a time, every entry whose fields have all ended is taken before the end.
+    FileHistoryParser::Streaming stream(QStringLiteral("new.c"));
+    for (const char byte : listed + header("c2"))
+        stream.append(QByteArrayView(&byte, 1));
+    EXPECT_EQ(stream.entries(), whole.first(3));
+    stream.append(raw("\nM\0M\0"));
+    EXPECT_EQ(stream.entries(), whole.first(4));
+}
+
 TEST(ReflogParserTest, SplitsSubjectsAndSkipsBrokenEntries)
 {
     const auto entry = [](const char *oid, const char *selector, const char *subject, const char *time) {

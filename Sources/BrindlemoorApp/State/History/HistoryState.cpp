@@ -797,18 +797,36 @@ namespace {
 
 void startFileHistory(HistoryState &state, const AppState &app, TaskHandle &slot, const QString &path,
                       const std::optional<QString> &revision, std::optional<qint64> maxCount,
-                      std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done)
+                      std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done, qsizetype firstCount = 0,
+                      std::function<void(QList<FileHistoryEntry>)> firstRows = {})
 {
     const std::shared_ptr<GitRepositoryService> service = openService(app);
     if (!service) {
         done(EngineOutcome<QList<FileHistoryEntry>>{QList<FileHistoryEntry>(), std::nullopt});
         return;
     }
+    const bool early = bool(firstRows);
+    // Queued before the whole answer, so it always comes first; a superseded load's never comes.
+    auto handOver = [guard = QPointer<HistoryState>(&state), &app, service,
+                     firstRows = std::move(firstRows)](const CancellationToken &token) {
+        return [guard, &app, service, token, firstRows](const QList<FileHistoryEntry> &entries) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard, &app, service, token, firstRows, entries] {
+                    if (guard && !token.isCancelled() && openService(app) == service)
+                        firstRows(entries);
+                },
+                Qt::QueuedConnection);
+        };
+    };
     startSheetLoad<QList<FileHistoryEntry>>(
         state, app, slot, service,
-        [path, revision = revision.value_or(QStringLiteral("HEAD")), maxCount](const GitRepositoryService &repository,
-                                                                               const CancellationToken &token) {
-            return repository.history().fileHistory(path, revision, maxCount, token);
+        [path, revision = revision.value_or(QStringLiteral("HEAD")), maxCount, firstCount, handOver = std::move(handOver),
+         early](const GitRepositoryService &repository, const CancellationToken &token) {
+            FileHistoryFirstEntries first;
+            if (early)
+                first = {firstCount, handOver(token)};
+            return repository.history().fileHistory(path, revision, maxCount, token, first);
         },
         std::move(done));
 }
@@ -822,9 +840,11 @@ void HistoryState::loadFileHistory(const QString &path, const std::optional<QStr
 }
 
 void HistoryState::loadFileHistoryPage(const QString &path, const std::optional<QString> &revision, qint64 maxCount,
-                                       std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done)
+                                       std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done,
+                                       qsizetype firstCount, std::function<void(QList<FileHistoryEntry>)> firstRows)
 {
-    startFileHistory(*this, m_app, m_fileHistoryPageTask, path, revision, maxCount, std::move(done));
+    startFileHistory(*this, m_app, m_fileHistoryPageTask, path, revision, maxCount, std::move(done), firstCount,
+                     std::move(firstRows));
 }
 
 void HistoryState::noteRenamedRef(const QString &from, const QString &to)

@@ -159,8 +159,12 @@ public:
     void loadFileHistory(const QString &path, const std::optional<QString> &revision,
                          std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done);
     // The same, cut after the newest `maxCount` commits: what a sheet shows while the rest loads.
+    // `firstRows`, when set, gets the newest `firstCount` of them first, as soon as git has listed
+    // them, on the GUI thread and only while the load is current; a shorter page skips it.
     void loadFileHistoryPage(const QString &path, const std::optional<QString> &revision, qint64 maxCount,
-                             std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done);
+                             std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done,
+                             qsizetype firstCount = 0,
+                             std::function<void(QList<FileHistoryEntry> entries)> firstRows = {});
     // The sheet that asked for the file history has closed: its git runs end.
     void endFileHistoryLoads();
 
