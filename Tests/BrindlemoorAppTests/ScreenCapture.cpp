@@ -431,6 +431,21 @@ QStringList layoutFaults(const QWidget &root)
     return faults;
 }
 
+std::pair<int, int> inkedColumns(const QImage &image, const QRect &area)
+{
+    std::pair<int, int> inked{-1, -1};
+    for (int x = area.left(); x <= area.right(); ++x) {
+        const QRgb background = image.pixel(x, area.top());
+        for (int y = area.top() + 1; y <= area.bottom(); ++y) {
+            if (image.pixel(x, y) != background) {
+                inked = {inked.first < 0 ? x : inked.first, x};
+                break;
+            }
+        }
+    }
+    return inked;
+}
+
 QColor dominantColor(const QImage &image, const QRect &area)
 {
     QHash<QRgb, int> counts;

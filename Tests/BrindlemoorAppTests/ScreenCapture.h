@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 class QAction;
 class QColor;
 class QImage;
@@ -54,6 +56,10 @@ inline constexpr ContrastChecks enforcedContrastChecks{ContrastCheck::text, Cont
 
 // The colour most pixels of `area` have: a control's fill rather than its text.
 [[nodiscard]] QColor dominantColor(const QImage &image, const QRect &area);
+
+// The first and last columns of `area` where anything is drawn over the background (a column's
+// pixels against its top one); {-1, -1} where nothing is.
+[[nodiscard]] std::pair<int, int> inkedColumns(const QImage &image, const QRect &area);
 
 // The contrast ratio of two colours by their relative luminance, from 1 (equal) to 21.
 [[nodiscard]] double contrastRatio(const QColor &first, const QColor &second);

@@ -43,7 +43,7 @@ struct RowGeometry {
     QRect fold;
     QRect author;
 
-    static RowGeometry of(const QRect &row, bool folds, const QFontMetrics &oidMetrics,
+    static RowGeometry of(const QRect &row, bool folds, const QFontMetrics &oidMetrics, const QString &shortOID,
                           const QFontMetrics &authorMetrics, const QString &author)
     {
         RowGeometry geometry;
@@ -54,7 +54,10 @@ struct RowGeometry {
         x += 12 + 8;
         geometry.picker = QRect(x, top + 4, RowMetrics::rebase.pickerWidth, height - 8);
         x += RowMetrics::rebase.pickerWidth + 8;
-        geometry.oid = QRect(x, top, oidMetrics.horizontalAdvance(QStringLiteral("0000000")) + 2, height);
+        // Room for seven characters, or for the whole id where git abbreviates to more in a large repository.
+        const int oidWidth =
+            std::max(oidMetrics.horizontalAdvance(QStringLiteral("0000000")), oidMetrics.horizontalAdvance(shortOID));
+        geometry.oid = QRect(x, top, oidWidth + 2, height);
         x = geometry.oid.right() + 9;
         const int authorWidth = std::min(authorMetrics.horizontalAdvance(author) + 2, 140);
         geometry.author = QRect(row.right() - 8 - authorWidth, top, authorWidth, height);
@@ -125,7 +128,7 @@ public:
         const QFont oidFont = monospacedFont(11.5);
         const QFont authorFont = viewFont(11);
         const bool folds = foldsIntoPrevious(step->action);
-        const RowGeometry geometry = RowGeometry::of(option.rect, folds, QFontMetrics(oidFont),
+        const RowGeometry geometry = RowGeometry::of(option.rect, folds, QFontMetrics(oidFont), step->commit.shortOID,
                                                      QFontMetrics(authorFont), step->commit.authorName);
         paintGrip(*painter, geometry.grip, tertiary);
 
@@ -172,7 +175,7 @@ public:
             if (step && mouse->button() == Qt::LeftButton) {
                 const RowGeometry geometry =
                     RowGeometry::of(option.rect, foldsIntoPrevious(step->action), QFontMetrics(monospacedFont(11.5)),
-                                    QFontMetrics(viewFont(11)), step->commit.authorName);
+                                    step->commit.shortOID, QFontMetrics(viewFont(11)), step->commit.authorName);
                 if (geometry.picker.contains(mouse->position().toPoint())) {
                     m_clicked(index.row(), mouse->globalPosition().toPoint());
                     return true;

@@ -3,9 +3,7 @@
 #include "Diff/DiffParser.h"
 
 #include <QAction>
-#include <QImage>
 #include <QMenu>
-#include <QRect>
 
 namespace brindlemoor::test {
 
@@ -61,21 +59,6 @@ DiffDocument diffChangingLine(int lineCount, int changed)
     QByteArray after = before;
     after.replace(2 * (changed - 1), 1, "y");
     return gitDiff(repositoryWithChange(QStringLiteral("long.txt"), before, after));
-}
-
-std::pair<int, int> inkedColumns(const QImage &image, const QRect &area)
-{
-    std::pair<int, int> inked{-1, -1};
-    for (int x = area.left(); x <= area.right(); ++x) {
-        const QRgb background = image.pixel(x, area.top());
-        for (int y = area.top() + 1; y <= area.bottom(); ++y) {
-            if (image.pixel(x, y) != background) {
-                inked = {inked.first < 0 ? x : inked.first, x};
-                break;
-            }
-        }
-    }
-    return inked;
 }
 
 } // namespace brindlemoor::test

@@ -11,11 +11,8 @@
 #include <QStringList>
 
 #include <set>
-#include <utility>
 
-class QImage;
 class QMenu;
-class QRect;
 
 namespace brindlemoor::test {
 
@@ -32,8 +29,5 @@ void applyToIndex(const TestRepository &repository, const DiffDocument &document
 [[nodiscard]] QByteArray numberedLines(int count, int from = 1);
 // The working-tree diff of a file of `lineCount` lines whose line `changed` is rewritten.
 [[nodiscard]] DiffDocument diffChangingLine(int lineCount, int changed);
-// The first and last columns of `area` where anything is drawn over the background (a column's
-// pixels against its top one); {-1, -1} where nothing is.
-[[nodiscard]] std::pair<int, int> inkedColumns(const QImage &image, const QRect &area);
 
 } // namespace brindlemoor::test

@@ -4,12 +4,15 @@
 
 #include "Sheets/InteractiveRebaseSheet.h"
 #include "Sheets/RewordCommitSheet.h"
+#include "Theme/RowMetrics.h"
 #include "Theme/PlainTextView.h"
 #include "Workspaces/HookScriptTextView.h"
 
 #include "AccessibilityWalk.h"
 #include "ScreenCapture.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -345,6 +348,48 @@ TEST(InteractiveRebaseSheet, ADragReordersThePlanAndTheSelectionStaysOnItsCommit
     EXPECT_FALSE(sheet.isUnchanged());
     EXPECT_TRUE(sheet.confirmButton()->isEnabled());
     EXPECT_EQ(previewRows(sheet).first(), QStringLiteral("Commit C | "));
+}
+
+// Git abbreviates ids to more than seven characters in a large repository (and with core.abbrev): the
+// row shows the whole id, and the subject after it.
+TEST(InteractiveRebaseSheet, ALongAbbreviatedIdIsShownWholeBeforeTheSubject)
+{
+    const auto rowImage = [](int idLength, const QString &subject) {
+        InteractiveRebaseRange shown = range(2);
+        for (InteractiveRebaseCommit &commit : shown.commits) {
+            commit.shortOID = commit.oid.left(idLength);
+            commit.subject = subject;
+        }
+        InteractiveRebaseSheet sheet(std::move(shown));
+        sheet.resize(InteractiveRebaseSheet::idealWidth, InteractiveRebaseSheet::idealHeight);
+        sheet.show();
+        QApplication::processEvents();
+        QListWidget &plan = *sheet.planList();
+        return std::pair(plan.viewport()->grab().toImage(), plan.visualItemRect(plan.item(1)));
+    };
+    const QRect row = rowImage(7, QString()).second;
+    // Without a subject, the only drawing between the picker and the middle of the row is the id.
+    const int afterPicker = row.left() + 8 + 12 + 8 + RowMetrics::rebase.pickerWidth + 4;
+    const QRect idArea(afterPicker, row.top(), row.width() / 2 - afterPicker, row.height());
+    const auto idInk = [&](int idLength) { return test::inkedColumns(rowImage(idLength, QString()).first, idArea); };
+    const auto [sevenStart, sevenEnd] = idInk(7);
+    const auto [twelveStart, twelveEnd] = idInk(12);
+    ASSERT_GT(sevenEnd, sevenStart);
+    EXPECT_EQ(twelveStart, sevenStart);
+    EXPECT_GT(twelveEnd - twelveStart, (sevenEnd - sevenStart) * 3 / 2);
+
+    const QImage withSubject = rowImage(12, QStringLiteral("Commit")).first;
+    const QImage withoutSubject = rowImage(12, QString()).first;
+    int subjectStart = -1;
+    for (int x = afterPicker; x < row.right() && subjectStart < 0; ++x) {
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            if (withSubject.pixel(x, y) != withoutSubject.pixel(x, y)) {
+                subjectStart = x;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(subjectStart, twelveEnd + 4);
 }
 
 TEST(InteractiveRebaseSheet, Screens)
