@@ -259,7 +259,7 @@ QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     const QVariant value = index.data(itemRole);
     const HistoryRowItem *item = itemOf(value);
     const bool header = item && std::holds_alternative<HistoryMonthHeader>(*item);
-    return {option.rect.width(), header ? headerRowHeight : commitRowHeight};
+    return {option.rect.width(), header ? RowMetrics::history.hintedHeaderHeight : RowMetrics::history.commitHeight};
 }
 
 bool HistoryRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,

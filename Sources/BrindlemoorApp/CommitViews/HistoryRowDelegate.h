@@ -39,8 +39,6 @@ class HistoryRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
     static constexpr int itemRole = Qt::UserRole + 101;
-    static constexpr int commitRowHeight = 46;
-    static constexpr int headerRowHeight = 26;
 
     explicit HistoryRowDelegate(QObject *parent = nullptr);
 

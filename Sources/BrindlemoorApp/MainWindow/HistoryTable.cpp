@@ -1,6 +1,7 @@
 #include "MainWindow/HistoryTable.h"
 
 #include "Theme/FormLayout.h"
+#include "Theme/RowMetrics.h"
 #include "Theme/ViewTheme.h"
 #include "CommitViews/HistoryRowDelegate.h"
 #include "Models/HistoryListModel.h"
@@ -109,7 +110,8 @@ HistoryListModel *HistoryTable::historyModel() const
 
 int HistoryTable::commitHeight() const
 {
-    return m_state.history().historyCompactRows ? compactCommitRowHeight : commitRowHeight;
+    const RowMetrics::HistoryRow &sizes = RowMetrics::history;
+    return m_state.history().historyCompactRows ? sizes.compactCommitHeight : sizes.commitHeight;
 }
 
 std::optional<int> HistoryTable::selectedRow() const
@@ -152,10 +154,10 @@ void HistoryTable::applyRowHeights(bool rebuilt, int firstNewRow)
     // Every row not resized here has the commit height by default.
     for (const int header : m_model->headerRows()) {
         if (rebuilt || header >= firstNewRow)
-            rows->resizeSection(header, headerRowHeight);
+            rows->resizeSection(header, RowMetrics::history.headerHeight);
     }
     if (m_model->hasLoadMoreRow())
-        rows->resizeSection(m_model->rowCount() - 1, loadMoreRowHeight);
+        rows->resizeSection(m_model->rowCount() - 1, RowMetrics::history.loadMoreHeight);
 }
 
 void HistoryTable::placeLoadMoreCell()

@@ -20,10 +20,6 @@ class HistoryRowDelegate;
 class HistoryTable final : public QTableView {
     Q_OBJECT
 public:
-    static constexpr int headerRowHeight = 24;
-    static constexpr int commitRowHeight = 46;
-    static constexpr int compactCommitRowHeight = 38;
-    static constexpr int loadMoreRowHeight = 40;
     // The next page is asked for this far before the end of the table.
     static constexpr int pagingThreshold = 560;
 

@@ -10,6 +10,15 @@ inline constexpr int lineSpacing = 3;
 
 // A commit of the history: the graph, the avatar, the author over the subject, the date at the end.
 struct HistoryRow {
+    int commitHeight = 46;
+    int compactCommitHeight = 38;
+    // a month's header in the history table
+    int headerHeight = 24;
+    // the row that loads the next page
+    int loadMoreHeight = 40;
+    // what the rows' delegate asks for a month's header where a view sizes rows by their hints; the
+    // history table sets its own
+    int hintedHeaderHeight = 26;
     double graphLeft = 2;
     // the graph's room where the graph is hidden
     double hiddenGraphWidth = 6;

@@ -18,6 +18,7 @@
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
+#include "Theme/RowMetrics.h"
 #include "Theme/AppTheme.h"
 
 #include "Repository/GitRepositoryService.h"
@@ -222,8 +223,8 @@ TEST_F(HistoryScreenTest, ScrollingPagesThroughThousandsOfCommitsKeepingSelectio
     EXPECT_EQ(shown, paged);
     EXPECT_FALSE(model().hasLoadMoreRow());
     EXPECT_EQ(table().verticalHeader()->length(),
-              qint64(paged.size()) * HistoryTable::commitRowHeight +
-                  qint64(model().headerRows().size()) * HistoryTable::headerRowHeight);
+              qint64(paged.size()) * RowMetrics::history.commitHeight +
+                  qint64(model().headerRows().size()) * RowMetrics::history.headerHeight);
 }
 
 TEST_F(HistoryScreenTest, RowsListedWhileHiddenAreInTheTableAsItShowsBeforeAnyPaint)
@@ -248,12 +249,12 @@ TEST_F(HistoryScreenTest, HeadersAndTheLoadMoreRowAreNotSelectedAndItsButtonLoad
     ASSERT_EQ(model().rowAt(0).kind, HistoryListRow::Kind::monthHeader);
     click(0);
     EXPECT_EQ(selectedOid(), before);
-    EXPECT_EQ(table().rowHeight(0), HistoryTable::headerRowHeight);
-    EXPECT_EQ(table().rowHeight(1), HistoryTable::commitRowHeight);
+    EXPECT_EQ(table().rowHeight(0), RowMetrics::history.headerHeight);
+    EXPECT_EQ(table().rowHeight(1), RowMetrics::history.commitHeight);
 
     ASSERT_TRUE(model().hasLoadMoreRow());
     const int last = model().rowCount() - 1;
-    EXPECT_EQ(table().rowHeight(last), HistoryTable::loadMoreRowHeight);
+    EXPECT_EQ(table().rowHeight(last), RowMetrics::history.loadMoreHeight);
     table().scrollToBottom();
     auto *button = table().loadMoreCell()->findChild<QPushButton *>(QStringLiteral("loadMoreButton"));
     ASSERT_TRUE(button);
@@ -269,7 +270,7 @@ TEST_F(HistoryScreenTest, HeadersAndTheLoadMoreRowAreNotSelectedAndItsButtonLoad
 
     // Small rows, and the keyboard passes over headers.
     screen->setHistorySizeSmall();
-    EXPECT_EQ(table().rowHeight(1), HistoryTable::compactCommitRowHeight);
+    EXPECT_EQ(table().rowHeight(1), RowMetrics::history.compactCommitHeight);
     table().setFocus();
     table().setCurrentIndex(model().index(1, 0));
     QTest::keyClick(&table(), Qt::Key_Up);
