@@ -99,12 +99,20 @@ qint64 CommitDateLabelCache::bucket(const QDateTime &date, CommitDateFormatOptio
 
 QString CommitDateLabelCache::label(const QDateTime &date, CommitDateFormatOption format, const QDateTime &now)
 {
-    const QDate today = now.toLocalTime().date();
-    const qint64 day = today.isValid() ? today.toJulianDay() : 0;
-    if (day != m_dayStamp || m_labels.size() >= m_capacity) {
-        m_labels.clear();
+    // The local day is worked out again only once `now` leaves it: a conversion to local time asks
+    // the system's time zone each time, which is most of a label's cost on a painted row.
+    const qint64 nowMs = now.isValid() ? now.toMSecsSinceEpoch() : 0;
+    if (!now.isValid() || nowMs < m_dayStartsAt || nowMs >= m_dayEndsAt) {
+        const QDate today = now.toLocalTime().date();
+        const qint64 day = today.isValid() ? today.toJulianDay() : 0;
+        if (day != m_dayStamp)
+            m_labels.clear();
         m_dayStamp = day;
+        m_dayStartsAt = today.isValid() ? today.startOfDay().toMSecsSinceEpoch() : 0;
+        m_dayEndsAt = today.isValid() ? today.addDays(1).startOfDay().toMSecsSinceEpoch() : 0;
     }
+    if (m_labels.size() >= m_capacity)
+        m_labels.clear();
     const qint64 instant = date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
     const Key key{instant, format, bucket(date, format, now)};
     const auto found = m_labels.constFind(key);

@@ -56,6 +56,9 @@ private:
 
     QHash<Key, QString> m_labels;
     qint64 m_dayStamp = std::numeric_limits<qint64>::min();
+    // The local day's first and past-last instants, in milliseconds since the epoch.
+    qint64 m_dayStartsAt = 0;
+    qint64 m_dayEndsAt = 0;
     qsizetype m_capacity;
     qint64 m_formattedCount = 0;
 };

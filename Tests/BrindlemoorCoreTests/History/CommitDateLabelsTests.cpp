@@ -56,6 +56,11 @@ TEST(CommitDateLabelsTest, CacheHitsUntilTheDayChanges)
     EXPECT_EQ(cache.label(date, CommitDateFormatOption::isoDate, at("2024-06-02T00:00:01")), first);
     EXPECT_EQ(cache.formattedCount(), 2); // after midnight it formats again
     EXPECT_EQ(cache.cachedCount(), 1);
+    EXPECT_EQ(cache.label(date, CommitDateFormatOption::isoDate, at("2024-06-02T23:59:59")), first);
+    EXPECT_EQ(cache.formattedCount(), 2);
+    // A clock set back to the day before is another day too.
+    EXPECT_EQ(cache.label(date, CommitDateFormatOption::isoDate, at("2024-06-01T23:59:59")), first);
+    EXPECT_EQ(cache.formattedCount(), 3);
 }
 
 TEST(CommitDateLabelsTest, RelativeLabelsLastAMinuteAnHourOrTheDay)
