@@ -597,6 +597,7 @@ void FileHistorySheet::loadDiff()
     const FileHistoryEntry *entry = selectedEntry();
     if (!entry) {
         m_diff.reset();
+        m_shownDiffGeneration = generation;
         m_diffPane->showDiff(std::nullopt, QString(), std::nullopt, std::nullopt);
         return;
     }
@@ -608,6 +609,7 @@ void FileHistorySheet::loadDiff()
         if (!self || generation != self->m_diffGeneration || self->m_selectedOID != oid)
             return;
         self->m_diff = std::move(document);
+        self->m_shownDiffGeneration = generation;
         const FileHistoryEntry *shown = self->selectedEntry();
         self->m_diffPane->showDiff(self->m_diff, oid, shown ? std::optional<QString>(shown->path) : std::nullopt,
                                    shown ? shown->oldPath : std::nullopt);

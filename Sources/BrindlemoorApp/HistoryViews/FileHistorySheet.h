@@ -75,6 +75,8 @@ public:
     [[nodiscard]] QPushButton *doneButton() const { return m_done; }
     // Diff loads started so far, for the tests of which one wins.
     [[nodiscard]] quint64 diffLoadCount() const { return m_diffGeneration; }
+    // The load (counted as above) whose answer is on show; 0 before any.
+    [[nodiscard]] quint64 shownDiffLoad() const { return m_shownDiffGeneration; }
 
 signals:
     void openCommitRequested(const QString &oid);
@@ -124,6 +126,7 @@ private:
     bool m_wholeHistoryAsked = false;
     std::optional<QString> m_errorText;
     quint64 m_diffGeneration = 0;
+    quint64 m_shownDiffGeneration = 0;
     // The context size, whitespace mode and merge-commit mode the diff on show was asked with.
     std::tuple<int, int, int> m_diffOptions;
     bool m_syncing = false;

@@ -77,7 +77,8 @@ protected:
     }
     [[nodiscard]] static bool diffShown(const FileHistorySheet &sheet, int loads)
     {
-        return eventually([&] { return sheet.diffLoadCount() >= quint64(loads) && sheet.diff().has_value(); });
+        // The diff on show stays until a newer load's answer replaces it, so its load is what counts.
+        return eventually([&] { return sheet.shownDiffLoad() >= quint64(loads) && sheet.diff().has_value(); });
     }
     [[nodiscard]] static QStringList oids(const FileHistorySheet &sheet)
     {
@@ -415,6 +416,9 @@ TEST_F(FileHistory, Screens)
     ASSERT_TRUE(diffShown(*sheet, 1));
     sheet->selectCommit(changed);
     ASSERT_TRUE(diffShown(*sheet, 2));
+    // The shots show the chosen commit's change, not the one before it.
+    ASSERT_FALSE(sheet->diff()->files.isEmpty());
+    EXPECT_EQ(sheet->diff()->files.first().newPath, QStringLiteral("a.txt"));
     for (const QSize size : {FileHistorySheet::minimumSheetSize, FileHistorySheet::idealSheetSize})
         EXPECT_EQ(test::saveScreens(*sheet, QStringLiteral("file-history-sheet"), size).size(), 2);
 }
