@@ -1,12 +1,15 @@
 #include "CommitViews/AuthorAvatar.h"
 
 #include "Text/Graphemes.h"
+#include "Theme/TextStyles.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace brindlemoor::AuthorAvatar {
 
@@ -75,6 +78,22 @@ QString beforeUpperCasing(const QString &trimmed)
     return fromWords(trimmed);
 }
 
+// The initials' font at `pixels`, made once for each size and again when the fonts the text styles
+// follow change: every avatar of a list is one size, and a font made afresh for each looks its engine
+// up again.
+QFont initialsFont(double pixels)
+{
+    static StyleFonts madeFor;
+    static std::vector<std::pair<double, QFont>> bySize;
+    if (styleFontsChanged(madeFor))
+        bySize.clear();
+    for (const auto &[size, font] : bySize)
+        if (size == pixels)
+            return font;
+    bySize.emplace_back(pixels, viewFont(pixels, QFont::Medium));
+    return bySize.back().second;
+}
+
 } // namespace
 
 QString initials(const QString &name)
@@ -99,7 +118,7 @@ void paint(QPainter &painter, const QRectF &rect, const QString &initials, const
     painter.setBrush(colors.isDark ? QColor::fromRgbF(0.27F, 0.28F, 0.31F) : QColor::fromRgbF(0.86F, 0.88F, 0.91F));
     painter.drawEllipse(circle);
     const double factor = Graphemes::count(initials) <= 1 ? 0.44 : 0.38;
-    painter.setFont(viewFont(std::max(circle.height() * factor, 9.5), QFont::Medium));
+    painter.setFont(initialsFont(std::max(circle.height() * factor, 9.5)));
     painter.setPen(colors.isDark ? QColor::fromRgbF(1, 1, 1, 0.76F) : QColor::fromRgbF(0.26F, 0.29F, 0.34F));
     painter.drawText(circle, Qt::AlignCenter | Qt::TextSingleLine, initials);
     painter.restore();
