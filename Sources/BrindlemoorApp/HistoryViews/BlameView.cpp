@@ -29,7 +29,7 @@ namespace brindlemoor {
 
 namespace {
 
-constexpr const RowMetrics::BlameRow &sizes = RowMetrics::blame;
+constexpr const RowMetrics::BlameRow &blameSizes = RowMetrics::blame;
 
 // Laid-out rows kept at most; a screenful needs a few dozen.
 constexpr size_t layoutCacheLimit = 2048;
@@ -48,7 +48,7 @@ BlameView::BlameView(QWidget *parent) : QAbstractScrollArea(parent)
     viewport()->setMouseTracking(true);
     verticalScrollBar()->setAccessibleName(QStringLiteral("Blame Lines Vertical Scroll Bar"));
     horizontalScrollBar()->setAccessibleName(QStringLiteral("Blame Lines Horizontal Scroll Bar"));
-    verticalScrollBar()->setSingleStep(sizes.rowHeight);
+    verticalScrollBar()->setSingleStep(blameSizes.rowHeight);
     horizontalScrollBar()->setSingleStep(20);
     m_settings.theme = ResolvedDiffTheme::from(DiffThemePalette::resolved(DiffThemePalette::automaticThemeId, false));
     m_settings.codeBackground = m_settings.theme.background;
@@ -155,24 +155,24 @@ void BlameView::buildRecords()
 int BlameView::lineNumberWidth() const
 {
     return int(std::ceil(QFontMetricsF(textFont(TextStyle::monoSecondary)).horizontalAdvance(QString(m_digits, QLatin1Char('0'))))) +
-           2 * sizes.gutterPadding;
+           2 * blameSizes.gutterPadding;
 }
 
 int BlameView::codeLeft() const
 {
-    return sizes.heatStripWidth + sizes.gutterWidth + lineNumberWidth() + sizes.codeLeftPadding;
+    return blameSizes.heatStripWidth + blameSizes.gutterWidth + lineNumberWidth() + blameSizes.codeLeftPadding;
 }
 
 void BlameView::updateScrollBars()
 {
     const int rows = int(m_rows.size());
-    const int contentHeight = rows * sizes.rowHeight + 2 * sizes.verticalPadding;
+    const int contentHeight = rows * blameSizes.rowHeight + 2 * blameSizes.verticalPadding;
     verticalScrollBar()->setRange(0, std::max(0, contentHeight - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
     const double advance = QFontMetricsF(m_codeFont).horizontalAdvance(QLatin1Char('M'));
     const int contentWidth =
-        std::max(sizes.minimumRowWidth,
-                 codeLeft() + int(std::ceil(double(m_longestLine) * advance)) + sizes.codeRightPadding);
+        std::max(blameSizes.minimumRowWidth,
+                 codeLeft() + int(std::ceil(double(m_longestLine) * advance)) + blameSizes.codeRightPadding);
     horizontalScrollBar()->setRange(0, std::max(0, contentWidth - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
 }
@@ -220,22 +220,24 @@ QTextLayout &BlameView::layoutFor(int row) const
 
 QRect BlameView::rowRect(int row) const
 {
-    const int top = sizes.verticalPadding + row * sizes.rowHeight - verticalScrollBar()->value();
-    return {-horizontalScrollBar()->value(), top, std::max(viewport()->width(), sizes.minimumRowWidth) + horizontalScrollBar()->maximum(),
-            sizes.rowHeight};
+    const int top = blameSizes.verticalPadding + row * blameSizes.rowHeight - verticalScrollBar()->value();
+    return {-horizontalScrollBar()->value(), top,
+            std::max(viewport()->width(), blameSizes.minimumRowWidth) + horizontalScrollBar()->maximum(),
+            blameSizes.rowHeight};
 }
 
 int BlameView::rowAt(const QPoint &viewportPosition) const
 {
-    const int y = viewportPosition.y() + verticalScrollBar()->value() - sizes.verticalPadding;
+    const int y = viewportPosition.y() + verticalScrollBar()->value() - blameSizes.verticalPadding;
     if (y < 0 || !m_document)
         return -1;
-    const int row = y / sizes.rowHeight;
+    const int row = y / blameSizes.rowHeight;
     return row < int(m_rows.size()) ? row : -1;
 }
 
 void BlameView::paintEvent(QPaintEvent *)
 {
+    const int rowHeight = blameSizes.rowHeight;
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), m_settings.codeBackground);
     if (!m_document || m_rows.empty())
@@ -246,57 +248,59 @@ void BlameView::paintEvent(QPaintEvent *)
     const QColor hashText = AppThemeColors::resolve(ThemeRole::hashText, appearance);
     const QColor separator = withAlpha(colors.hairline, 0.35);
     const int scrollY = verticalScrollBar()->value();
-    const int first = std::max(0, (scrollY - sizes.verticalPadding) / sizes.rowHeight);
-    const int last = std::min(int(m_rows.size()) - 1, (scrollY + viewport()->height() - sizes.verticalPadding) / sizes.rowHeight);
+    const int first = std::max(0, (scrollY - blameSizes.verticalPadding) / rowHeight);
+    const int last = std::min(int(m_rows.size()) - 1,
+                              (scrollY + viewport()->height() - blameSizes.verticalPadding) / rowHeight);
     const int x0 = -horizontalScrollBar()->value();
     const int numberWidth = lineNumberWidth();
-    const int rowWidth = std::max(viewport()->width(), sizes.minimumRowWidth) + horizontalScrollBar()->maximum();
+    const int rowWidth = std::max(viewport()->width(), blameSizes.minimumRowWidth) + horizontalScrollBar()->maximum();
     const QFontMetricsF authorMetrics(textFont(TextStyle::rowDetail));
     const QFontMetricsF monoMetrics(textFont(TextStyle::monoSecondary));
     for (int row = first; row <= last; ++row) {
         const RowRecord &record = m_rows[size_t(row)];
         const BlameLine &line = m_document->lines[row];
-        const int y = sizes.verticalPadding + row * sizes.rowHeight - scrollY;
+        const int y = blameSizes.verticalPadding + row * rowHeight - scrollY;
         const bool hovered = m_hoveredOID && *m_hoveredOID == line.oid;
         if (hovered)
-            painter.fillRect(QRect(x0, y, rowWidth, sizes.rowHeight), withAlpha(colors.accent, 0.06));
-        painter.fillRect(QRect(x0, y, sizes.heatStripWidth, sizes.rowHeight), record.heat);
-        const QRect gutter(x0 + sizes.heatStripWidth, y, sizes.gutterWidth, sizes.rowHeight);
+            painter.fillRect(QRect(x0, y, rowWidth, rowHeight), withAlpha(colors.accent, 0.06));
+        painter.fillRect(QRect(x0, y, blameSizes.heatStripWidth, rowHeight), record.heat);
+        const QRect gutter(x0 + blameSizes.heatStripWidth, y, blameSizes.gutterWidth, rowHeight);
         painter.fillRect(gutter, chrome);
         painter.fillRect(gutter, withAlpha(record.heat, hovered ? 0.3 : 0.1 + 0.1 * record.heatValue));
         if (record.startsGroup && record.commit >= 0) {
             const CommitGutter &commit = m_gutters[size_t(record.commit)];
             const double dateWidth = monoMetrics.horizontalAdvance(commit.date);
-            QRectF box(gutter.left() + sizes.gutterPadding, y, sizes.gutterIdWidth, sizes.rowHeight);
+            QRectF box(gutter.left() + blameSizes.gutterPadding, y, blameSizes.gutterIdWidth, rowHeight);
             painter.setFont(textFont(TextStyle::monoSecondaryStrong));
             painter.setPen(commit.uncommitted ? colors.secondaryText : hashText);
             painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, commit.id);
-            const double authorLeft = box.right() + sizes.gutterSpacing;
-            const double dateLeft = gutter.right() + 1 - sizes.gutterPadding - dateWidth;
-            const double authorWidth = std::max(0.0, dateLeft - sizes.gutterSpacing - authorLeft);
+            const double authorLeft = box.right() + blameSizes.gutterSpacing;
+            const double dateLeft = gutter.right() + 1 - blameSizes.gutterPadding - dateWidth;
+            const double authorWidth = std::max(0.0, dateLeft - blameSizes.gutterSpacing - authorLeft);
             painter.setFont(textFont(TextStyle::rowDetail));
             painter.setPen(colors.primaryText);
-            painter.drawText(QRectF(authorLeft, y, authorWidth, sizes.rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+            painter.drawText(QRectF(authorLeft, y, authorWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                              authorMetrics.elidedText(commit.author, Qt::ElideRight, authorWidth));
             painter.setFont(textFont(TextStyle::monoSecondary));
             painter.setPen(colors.secondaryText);
-            painter.drawText(QRectF(dateLeft, y, dateWidth, sizes.rowHeight), Qt::AlignLeft | Qt::AlignVCenter, commit.date);
+            painter.drawText(QRectF(dateLeft, y, dateWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, commit.date);
         }
-        const QRect number(gutter.right() + 1, y, numberWidth, sizes.rowHeight);
+        const QRect number(gutter.right() + 1, y, numberWidth, rowHeight);
         painter.fillRect(number, chrome);
         painter.setFont(textFont(TextStyle::monoSecondary));
         painter.setPen(colors.tertiaryText);
-        painter.drawText(number.adjusted(sizes.gutterPadding, 0, -sizes.gutterPadding, 0), Qt::AlignLeft | Qt::AlignVCenter,
+        const int padding = blameSizes.gutterPadding;
+        painter.drawText(number.adjusted(padding, 0, -padding, 0), Qt::AlignLeft | Qt::AlignVCenter,
                          lineNumberText(row));
         QTextLayout &layout = layoutFor(row);
         const double textHeight = layout.lineAt(0).height();
-        layout.draw(&painter, QPointF(x0 + codeLeft(), y + (sizes.rowHeight - textHeight) / 2));
+        layout.draw(&painter, QPointF(x0 + codeLeft(), y + (rowHeight - textHeight) / 2));
         if (record.startsGroup && line.finalLineNumber > 1)
             painter.fillRect(QRectF(x0, y, rowWidth, 0.5), separator);
         if (row == m_currentRow && hasFocus()) {
             painter.setPen(QPen(colors.accent, 1));
             painter.setBrush(Qt::NoBrush);
-            painter.drawRect(QRectF(x0 + 0.5, y + 0.5, rowWidth - 1, sizes.rowHeight - 1));
+            painter.drawRect(QRectF(x0 + 0.5, y + 0.5, rowWidth - 1, rowHeight - 1));
         }
     }
     if (!m_paintedRows) {
@@ -339,8 +343,8 @@ std::pair<int, int> BlameView::accessibleRows() const
 {
     if (!m_document || m_rows.empty())
         return {0, 0};
-    const int perScreen = std::max(1, viewport()->height() / sizes.rowHeight);
-    const int top = std::max(0, (verticalScrollBar()->value() - sizes.verticalPadding) / sizes.rowHeight);
+    const int perScreen = std::max(1, viewport()->height() / blameSizes.rowHeight);
+    const int top = std::max(0, (verticalScrollBar()->value() - blameSizes.verticalPadding) / blameSizes.rowHeight);
     return {std::max(0, top - perScreen), std::min(rowCount(), top + 2 * perScreen + 1)};
 }
 
@@ -479,7 +483,7 @@ void BlameView::leaveEvent(QEvent *event)
 
 void BlameView::keyPressEvent(QKeyEvent *event)
 {
-    const int page = std::max(1, viewport()->height() / sizes.rowHeight - 1);
+    const int page = std::max(1, viewport()->height() / blameSizes.rowHeight - 1);
     const int current = m_currentRow < 0 ? -1 : m_currentRow;
     switch (event->key()) {
     case Qt::Key_Down:

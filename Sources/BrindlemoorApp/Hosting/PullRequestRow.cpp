@@ -1,6 +1,7 @@
 #include "Hosting/PullRequestRow.h"
 
 #include "Hosting/PullRequestBadges.h"
+#include "Theme/RowMetrics.h"
 #include "Theme/TextStyles.h"
 #include "Theme/ViewTheme.h"
 
@@ -16,8 +17,6 @@ namespace brindlemoor {
 
 namespace {
 
-// The cell's own room around the row's content, as an inset list gives it.
-constexpr int pullRequestCellPadding = 4;
 const QString pullRequestDraftText = QStringLiteral("DRAFT");
 
 
@@ -86,14 +85,15 @@ QString PullRequestRow::accessibleText(const QDateTime &now) const
 int PullRequestRow::rightColumnWidth(const QDateTime &now) const
 {
     const int date = QFontMetrics(textFont(TextStyle::rowSmall)).horizontalAdvance(namedRelativeDate(pr.updatedAt, now));
-    return std::max(date, badgeState() ? badgeSize : 0);
+    return std::max(date, badgeState() ? RowMetrics::pullRequest.badgeSize : 0);
 }
 
 int PullRequestRow::mainColumnWidth(int rowWidth, const QDateTime &now) const
 {
     // Number, main column, a spacer of at least 4 and the right column, 10 apart.
-    const int content = rowWidth - 2 * horizontalInset;
-    return std::max(0, content - numberWidth - 3 * spacing - 4 - rightColumnWidth(now));
+    const int content = rowWidth - 2 * RowMetrics::inset;
+    const RowMetrics::PullRequestListRow &sizes = RowMetrics::pullRequest;
+    return std::max(0, content - sizes.numberWidth - 3 * sizes.spacing - 4 - rightColumnWidth(now));
 }
 
 QStringList PullRequestRow::titleLines(int rowWidth, const QDateTime &now) const
@@ -129,36 +129,38 @@ QStringList PullRequestRow::titleLines(int rowWidth, const QDateTime &now) const
 
 int PullRequestRow::height(int rowWidth, const QDateTime &now) const
 {
+    const RowMetrics::PullRequestListRow &sizes = RowMetrics::pullRequest;
     const int title = int(titleLines(rowWidth, now).size()) * QFontMetrics(textFont(TextStyle::rowTitle)).lineSpacing();
     const int meta = std::max(QFontMetrics(textFont(TextStyle::rowSecondary)).height(), QFontMetrics(textFont(TextStyle::monoCaption)).height());
     const int main = std::max(title, Pill::sizeFor(PillStyle::label(), pullRequestDraftText).height()) + 3 + meta;
-    const int right = (badgeState() ? badgeSize + 4 : 0) + QFontMetrics(textFont(TextStyle::rowSmall)).height();
+    const int right = (badgeState() ? sizes.badgeSize + 4 : 0) + QFontMetrics(textFont(TextStyle::rowSmall)).height();
     const int number = QFontMetrics(textFont(TextStyle::monoTextBold)).height();
-    return std::max({main, right, number}) + 2 * (verticalPadding + pullRequestCellPadding);
+    return std::max({main, right, number}) + 2 * (sizes.verticalPadding + sizes.cellPadding);
 }
 
 void PullRequestRow::paint(QPainter &painter, const QRect &rect, const ViewColors &colors, const QDateTime &now) const
 {
     painter.save();
-    const QRect content = rect.adjusted(horizontalInset, verticalPadding + pullRequestCellPadding, -horizontalInset,
-                                        -(verticalPadding + pullRequestCellPadding));
+    const RowMetrics::PullRequestListRow &sizes = RowMetrics::pullRequest;
+    const int vertical = sizes.verticalPadding + sizes.cellPadding;
+    const QRect content = rect.adjusted(RowMetrics::inset, vertical, -RowMetrics::inset, -vertical);
 
     const QFont numberFont = textFont(TextStyle::monoTextBold);
     painter.setFont(numberFont);
     painter.setPen(colors.accent);
-    painter.drawText(QRect(content.left(), content.top(), numberWidth, QFontMetrics(numberFont).height()),
+    painter.drawText(QRect(content.left(), content.top(), sizes.numberWidth, QFontMetrics(numberFont).height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(numberFont).elidedText(QStringLiteral("#") + QString::number(pr.number),
-                                                         Qt::ElideRight, numberWidth));
+                                                         Qt::ElideRight, sizes.numberWidth));
 
     // The right column: the badge over the update time, both at the trailing edge.
     const int rightWidth = rightColumnWidth(now);
     const int rightLeft = content.right() + 1 - rightWidth;
     int rightTop = content.top();
     if (const std::optional<CICheckState> state = badgeState()) {
-        CIStateBadge::paint(painter, QRect(content.right() + 1 - badgeSize, rightTop, badgeSize, badgeSize), state,
-                            badgeSize, colors);
-        rightTop += badgeSize + 4;
+        const int badge = sizes.badgeSize;
+        CIStateBadge::paint(painter, QRect(content.right() + 1 - badge, rightTop, badge, badge), state, badge, colors);
+        rightTop += badge + 4;
     }
     const QFont dateFont = textFont(TextStyle::rowSmall);
     painter.setFont(dateFont);
@@ -167,7 +169,7 @@ void PullRequestRow::paint(QPainter &painter, const QRect &rect, const ViewColor
                      Qt::AlignRight | Qt::AlignVCenter, namedRelativeDate(pr.updatedAt, now));
 
     // The main column: title lines with the draft pill beside them, then author and branches.
-    const int mainLeft = content.left() + numberWidth + spacing;
+    const int mainLeft = content.left() + sizes.numberWidth + sizes.spacing;
     const int mainWidth = mainColumnWidth(rect.width(), now);
     const QFont titleFont = textFont(TextStyle::rowTitle);
     const QFontMetrics titleMetrics(titleFont);
@@ -370,7 +372,7 @@ QSize PullRequestRowDelegate::sizeHint(const QStyleOptionViewItem &option, const
         return {};
     const std::optional<PullRequestRow> row = model->rowAt(index.row());
     if (!row)
-        return {1, loadMoreRowHeight};
+        return {1, RowMetrics::pullRequest.loadMoreHeight};
     int width = option.rect.width();
     if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
         width = view->viewport()->width();

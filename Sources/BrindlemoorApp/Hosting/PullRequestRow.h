@@ -23,12 +23,6 @@ struct ViewColors;
 [[nodiscard]] QString namedRelativeDate(const QDateTime &date, const QDateTime &now);
 
 struct PullRequestRow {
-    static constexpr int numberWidth = 48;
-    static constexpr int spacing = 10;
-    static constexpr int verticalPadding = 3;
-    static constexpr int horizontalInset = 10;
-    static constexpr int badgeSize = 12;
-
     PullRequestItem pr;
     std::optional<CIStatusSummary> checks;
 
@@ -79,9 +73,6 @@ private:
 class PullRequestRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    // The load-more row holds its button or spinner with 6 above and below.
-    static constexpr int loadMoreRowHeight = 36;
-
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -108,6 +108,21 @@ struct SidebarRow {
 };
 inline constexpr SidebarRow sidebar;
 
+// A pull request of the list: its number, the title over the author and branches, the checks' badge over
+// the update time.
+struct PullRequestListRow {
+    int numberWidth = 48;
+    // between the columns
+    int spacing = 10;
+    int verticalPadding = 3;
+    // the cell's own room around the row's content, as an inset list gives it
+    int cellPadding = 4;
+    int badgeSize = 12;
+    // the load-more row holds its button or spinner with 6 above and below
+    int loadMoreHeight = 36;
+};
+inline constexpr PullRequestListRow pullRequest;
+
 // A changed file of a pull request: the status letter, the path and the counts at the end.
 struct PullRequestFileRow {
     int verticalPadding = 5;
