@@ -367,16 +367,24 @@ void MainWindowController::restoreWorkspaceSplit()
 
 void MainWindowController::scheduleInitialSplitPositions()
 {
+    // Now, as the splits are shown: their layouts gave them their widths as they were shown, and the
+    // paint that shows them comes after, so their first rows are laid out and painted once.
+    placeInitialSplitPositions();
     if (m_initialSplitPositionsPending)
         return;
     m_initialSplitPositionsPending = true;
-    // On the next turn, when the shown splits have their widths.
+    // Again on the next turn, for a split that had no width yet.
     QTimer::singleShot(0, this, &MainWindowController::applyInitialSplitPositions);
 }
 
 void MainWindowController::applyInitialSplitPositions()
 {
     m_initialSplitPositionsPending = false;
+    placeInitialSplitPositions();
+}
+
+void MainWindowController::placeInitialSplitPositions()
+{
     if (m_state->appMode.get() != AppViewMode::repositoryWorkspace)
         return;
     // The divider's limits: at least `minimum` from the left and, where the split is wide enough,

@@ -153,6 +153,7 @@ private:
     // its first position when none was saved.
     void scheduleInitialSplitPositions();
     void applyInitialSplitPositions();
+    void placeInitialSplitPositions();
     void showEvent(QShowEvent *event) override;
     // While the launch's repository opens, the toolbar, the sidebar and the status line are laid out
     // but painted only after the history's first rows, or at the limit, or when the window shows

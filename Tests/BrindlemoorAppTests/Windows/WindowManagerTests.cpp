@@ -300,13 +300,14 @@ TEST_F(WindowManagerAhead, TheRequestForAFolderOpenedAheadTakesItOver)
 }
 
 // Notes, in the launch's window, whether its toolbar and sidebar were held back from the paint of the
-// first history rows, and whether they were let go by the time the inspector, made on the turn after
-// those rows, arrived.
+// first history rows, and the history split's sizes in that paint; and whether the toolbar and sidebar
+// were let go by the time the inspector, made on the turn after those rows, arrived.
 class ChromeOrderProbe final : public QObject {
 public:
     explicit ChromeOrderProbe(MainWindowController &window) : m_window(window) { qApp->installEventFilter(this); }
     ~ChromeOrderProbe() override { qApp->removeEventFilter(this); }
     std::optional<bool> heldBackFromRows;
+    QList<int> historySplitAtRows;
     std::optional<bool> letGoBeforeInspector;
 
 protected:
@@ -314,8 +315,10 @@ protected:
     {
         const auto *table = m_window.findChild<HistoryTable *>();
         if (event->type() == QEvent::Paint && !heldBackFromRows && table && watched == table->viewport()
-            && table->historyModel()->renderedCommitCount() > 0)
+            && table->historyModel()->renderedCommitCount() > 0) {
             heldBackFromRows = !chromeShown();
+            historySplitAtRows = m_window.findChild<HistoryScreen *>()->split()->sizes();
+        }
         if (event->type() == QEvent::ChildAdded && !letGoBeforeInspector
             && qobject_cast<CommitInspectorView *>(static_cast<QChildEvent *>(event)->child()))
             letGoBeforeInspector = chromeShown();
@@ -332,9 +335,9 @@ private:
     MainWindowController &m_window;
 };
 
-// The launch's window paints its first history rows before its toolbar and sidebar, which are let go
-// on the next turn, ahead of the inspector; an open that ends without a repository shows them with
-// the home.
+// The launch's window paints its first history rows, in the history split's first position, before its
+// toolbar and sidebar, which are let go on the next turn, ahead of the inspector; an open that ends
+// without a repository shows them with the home.
 TEST_F(WindowManagerAhead, TheLaunchWindowPaintsItsToolbarAndSidebarRightAfterTheFirstHistoryRows)
 {
     for (const QString &folder : {inside, plain.path()}) {
@@ -352,6 +355,9 @@ TEST_F(WindowManagerAhead, TheLaunchWindowPaintsItsToolbarAndSidebarRightAfterTh
             ASSERT_TRUE(eventually([&] { return probe.heldBackFromRows && probe.letGoBeforeInspector; }));
             EXPECT_TRUE(*probe.heldBackFromRows) << "the rows' frame painted the toolbar and sidebar";
             EXPECT_TRUE(*probe.letGoBeforeInspector) << "the toolbar and sidebar waited for the time limit";
+            // Nothing was saved: the wide window's history column starts at its first width.
+            EXPECT_EQ(probe.historySplitAtRows.value(0), MainWindowController::firstHistoryDividerPosition)
+                << "the rows were painted before the history split took its first position";
         } else {
             EXPECT_TRUE(window->toolbar()->updatesEnabled()) << "the home showed without its toolbar";
             EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("sidebarContainer"))->updatesEnabled());
