@@ -347,20 +347,14 @@ TEST_F(FileHistory, AHistoryLongerThanAPageShowsThatPageFirstThenAllOfItShownOrN
 // A git whose first page of the file's log stops short of its end until `release` exists.
 QString writeGitThatHoldsBackThePageEnd(const test::TemporaryDirectory &folder)
 {
-    const QString path = folder.filePath(QStringLiteral("git"));
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly))
-        return {};
     const QByteArray out = folder.filePath(QStringLiteral("page")).toUtf8();
     const QByteArray release = folder.filePath(QStringLiteral("release")).toUtf8();
     const QByteArray git = "\"" + test::gitExecutablePath().toUtf8() + "\"";
-    script.write("#!/bin/sh\ncase \" $* \" in\n  *\" --follow \"*\" -n \"*)\n    " + git + " \"$@\" > \"" + out
-                 + "\" || exit $?\n    size=$(wc -c < \"" + out + "\")\n    head -c $((size - 100)) \"" + out
-                 + "\"\n    while [ ! -e \"" + release + "\" ]; do sleep 0.02; done\n    tail -c 100 \"" + out
-                 + "\"\n    exit 0 ;;\nesac\nexec " + git + " \"$@\"\n");
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    return path;
+    return test::writeGitScript(
+        folder, "#!/bin/sh\ncase \" $* \" in\n  *\" --follow \"*\" -n \"*)\n    " + git + " \"$@\" > \"" + out
+                    + "\" || exit $?\n    size=$(wc -c < \"" + out + "\")\n    head -c $((size - 100)) \"" + out
+                    + "\"\n    while [ ! -e \"" + release + "\" ]; do sleep 0.02; done\n    tail -c 100 \"" + out
+                    + "\"\n    exit 0 ;;\nesac\nexec " + git + " \"$@\"\n");
 }
 
 TEST_F(FileHistory, TheFirstRowsShowBeforeGitHasListedTheWholePage)

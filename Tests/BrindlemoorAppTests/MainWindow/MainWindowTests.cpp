@@ -149,18 +149,12 @@ TEST_F(Window, WorkspaceTitlesFollowTheSection)
 // The state's git runs through a script that holds every `rev-list --count` until the test lets it go.
 QString writeGitWithAHeldCount(const test::TemporaryDirectory &folder)
 {
-    const QString path = folder.filePath(QStringLiteral("git"));
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly))
-        return {};
     const QByteArray release = folder.filePath(QStringLiteral("release")).toUtf8();
     // Held for at most 30 s, so a failed test leaves no git behind.
-    script.write("#!/bin/sh\ncase \" $* \" in *\" rev-list \"*\" --count \"*)\n  n=0\n  while [ ! -e \"" + release
-                 + "\" ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done ;;\nesac\nexec \""
-                 + test::gitExecutablePath().toUtf8() + "\" \"$@\"\n");
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    return path;
+    return test::writeGitScript(folder, "#!/bin/sh\ncase \" $* \" in *\" rev-list \"*\" --count \"*)\n  n=0\n"
+                                        "  while [ ! -e \"" + release
+                                            + "\" ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done ;;\n"
+                                              "esac\nexec \"" + test::gitExecutablePath().toUtf8() + "\" \"$@\"\n");
 }
 
 TEST_F(Window, HeadersClaimNoCountBeforeItIsKnown)

@@ -236,34 +236,36 @@ TestRepository slowAndFastChanges()
     return repository;
 }
 
-QString writeGitThatHangs(const TemporaryDirectory &folder, const QByteArray &hangs, const QByteArray &pauses)
+QString writeGitScript(const TemporaryDirectory &folder, const QByteArray &text)
 {
     const QString path = folder.filePath(QStringLiteral("git"));
     QFile script(path);
     if (!script.open(QIODevice::WriteOnly))
         return {};
-    const QByteArray pids = folder.filePath(QStringLiteral("pids")).toUtf8();
-    const QByteArray hung = folder.filePath(QStringLiteral("hung")).toUtf8();
-    script.write("#!/bin/sh\ncase \" $PWD $* \" in\n  " + hangs + ")\n    if mkdir \"" + hung
-                 + "\" 2>/dev/null; then echo $$ >> \"" + pids + "\"; exec sleep 60; fi\n    sleep 0.5 ;;\n  "
-                 + pauses + ") sleep 0.5 ;;\nesac\nexec \"" + gitExecutablePath().toUtf8() + "\" \"$@\"\n");
+    script.write(text);
     script.close();
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     return path;
 }
 
+QString writeGitThatHangs(const TemporaryDirectory &folder, const QByteArray &hangs, const QByteArray &pauses)
+{
+    const QByteArray pids = folder.filePath(QStringLiteral("pids")).toUtf8();
+    const QByteArray hung = folder.filePath(QStringLiteral("hung")).toUtf8();
+    return writeGitScript(folder, "#!/bin/sh\ncase \" $PWD $* \" in\n  " + hangs + ")\n    if mkdir \"" + hung
+                                      + "\" 2>/dev/null; then echo $$ >> \"" + pids
+                                      + "\"; exec sleep 60; fi\n    sleep 0.5 ;;\n  " + pauses
+                                      + ") sleep 0.5 ;;\nesac\nexec \"" + gitExecutablePath().toUtf8()
+                                      + "\" \"$@\"\n");
+}
+
 QString writeGitThatFails(const TemporaryDirectory &folder, const QByteArray &fails, bool runsFirst)
 {
-    const QString path = folder.filePath(QStringLiteral("git"));
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly))
-        return {};
     const QByteArray git = "\"" + gitExecutablePath().toUtf8() + "\"";
-    script.write("#!/bin/sh\ncase \" $* \" in\n  " + fails + ")\n    " + (runsFirst ? git + " \"$@\"\n    " : QByteArray())
-                 + "echo 'fatal: the run broke' >&2; exit 128 ;;\nesac\nexec " + git + " \"$@\"\n");
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    return path;
+    return writeGitScript(folder, "#!/bin/sh\ncase \" $* \" in\n  " + fails + ")\n    "
+                                      + (runsFirst ? git + " \"$@\"\n    " : QByteArray())
+                                      + "echo 'fatal: the run broke' >&2; exit 128 ;;\nesac\nexec " + git
+                                      + " \"$@\"\n");
 }
 
 qint64 hungGitChild(const TemporaryDirectory &folder)

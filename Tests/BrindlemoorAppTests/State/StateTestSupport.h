@@ -194,6 +194,9 @@ void writeHook(const QString &hooksFolder, const QString &name, const QByteArray
 // A repository of two commits, slow.txt and then fast.txt, each changed since: the fixture of the
 // superseded-load tests, whose git is made to hang on the slow file and pause on the fast one.
 [[nodiscard]] TestRepository slowAndFastChanges();
+// A git for the state's runner: `script`, written into `folder` as an executable named git. Its path, or
+// an empty one when it could not be written.
+[[nodiscard]] QString writeGitScript(const TemporaryDirectory &folder, const QByteArray &script);
 // A git for the state's runner, written into `folder`: the first run whose " $PWD $* " matches the
 // shell pattern `hangs` records its process id and hangs as that very process; every later match,
 // and every run matching `pauses`, waits half a second first, so that a cancelled child has its

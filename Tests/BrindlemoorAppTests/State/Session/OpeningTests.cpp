@@ -205,16 +205,10 @@ TEST_F(AppStateOpening, ARepositoryShownInTwoWindowsKeepsItsReaderUntilTheLastLe
 // epoch) and with which arguments, and keeps the history's log from starting for three seconds.
 QString writeGitWithASlowLog(const test::TemporaryDirectory &folder)
 {
-    const QString path = folder.filePath(QStringLiteral("git"));
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly))
-        return {};
-    script.write("#!/bin/sh\necho \"$(date +%s%3N) $*\" >> \"" + folder.filePath(QStringLiteral("runs")).toUtf8()
-                 + "\"\ncase \" $* \" in *\" log \"*) sleep 3 ;; esac\nexec \"" + test::gitExecutablePath().toUtf8()
-                 + "\" \"$@\"\n");
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    return path;
+    return test::writeGitScript(folder, "#!/bin/sh\necho \"$(date +%s%3N) $*\" >> \""
+                                            + folder.filePath(QStringLiteral("runs")).toUtf8()
+                                            + "\"\ncase \" $* \" in *\" log \"*) sleep 3 ;; esac\nexec \""
+                                            + test::gitExecutablePath().toUtf8() + "\" \"$@\"\n");
 }
 
 // The state's git runs through a script that notes when each run starts and ends (milliseconds since
@@ -222,10 +216,6 @@ QString writeGitWithASlowLog(const test::TemporaryDirectory &folder)
 // location and index listing back for a moment, so what runs beside them shows.
 QString writeLoggingGit(const test::TemporaryDirectory &folder)
 {
-    const QString path = folder.filePath(QStringLiteral("git"));
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly))
-        return {};
     QByteArray text = R"(#!/bin/sh
 args=$(printf '%s ' "$@" | tr '\n' ' ')
 echo "start $(date +%s%3N) $$ ${GIT_NO_LAZY_FETCH:-0} $args" >> "@LOG@"
@@ -237,10 +227,7 @@ exit $status
 )";
     text.replace("@LOG@", folder.filePath(QStringLiteral("runs")).toUtf8());
     text.replace("@GIT@", test::gitExecutablePath().toUtf8());
-    script.write(text);
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    return path;
+    return test::writeGitScript(folder, text);
 }
 
 struct LoggedRun {

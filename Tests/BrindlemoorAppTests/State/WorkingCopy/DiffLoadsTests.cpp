@@ -243,13 +243,10 @@ TEST_F(WorkingCopyDiffLoads, AFailedLoadSaysWhyAndKeepsTheShownDiff)
 
     // A git whose diffs fail; the one that would have loaded could not be patched.
     test::TemporaryDirectory folder(QStringLiteral("git"));
-    const QString git = folder.filePath(QStringLiteral("git"));
-    QFile script(git);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\ncase \" $* \" in *\" diff \"*) echo 'fatal: cannot diff' >&2; exit 128 ;; esac\n"
-                 "exec '" + test::gitExecutablePath().toUtf8() + "' \"$@\"\n");
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    const QString git = test::writeGitScript(
+        folder, "#!/bin/sh\ncase \" $* \" in *\" diff \"*) echo 'fatal: cannot diff' >&2; exit 128 ;; esac\n"
+                "exec '" + test::gitExecutablePath().toUtf8() + "' \"$@\"\n");
+    ASSERT_FALSE(git.isEmpty());
     state->runner()->updateRuntimeConfiguration(git, std::nullopt, {});
     workingCopy.diffWhitespaceMode = DiffWhitespaceMode::ignoreAll;
     ASSERT_TRUE(load(QStringLiteral("spread.txt"), false));
