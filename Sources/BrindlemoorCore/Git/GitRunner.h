@@ -66,6 +66,8 @@ struct GitStreamOptions {
     std::optional<QByteArray> stdinData; // absent: standard input is /dev/null
     // Chunks read ahead of the consumer; when they are all waiting, git is held back.
     std::size_t maxQueuedChunks = 16;
+    // Past it git is stopped and the run fails with GitError::timedOut; none: no limit.
+    std::optional<double> timeoutSeconds;
 };
 
 struct GitRunnerConfiguration {

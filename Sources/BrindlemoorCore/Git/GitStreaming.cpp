@@ -34,6 +34,7 @@ void runStreamedChild(const ProcessLaunchSpec &spec, const GitStreamOptions &opt
     ProcessLoopOptions loop;
     loop.stdinData = options.stdinData;
     loop.token = token;
+    loop.timeoutSeconds = options.timeoutSeconds;
     loop.stdoutChunkBytes = options.chunkSize;
     // The first output goes on at once; past it, a reader that keeps up lets git fill the pipe
     // between reads rather than waking it (and git) for every small write.
@@ -59,6 +60,8 @@ void runStreamedChild(const ProcessLaunchSpec &spec, const GitStreamOptions &opt
                                                         result.durationMs,
                                                         GitTranscriptEntry::streamSnippet(result.stderrBytes)));
     }
+    if (ended.stopReason == StopReason::timedOut)
+        throw GitError::timedOut(spec.arguments, options.timeoutSeconds.value_or(0));
     // A child killed from outside did not finish its output: that is a failure, unless we stopped it.
     if (!ended.stopReason && !result.succeeded())
         throw GitError::commandFailed(result);

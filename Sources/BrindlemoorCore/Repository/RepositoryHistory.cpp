@@ -117,6 +117,7 @@ QList<FileHistoryEntry> RepositoryHistory::fileHistory(const QString &path, cons
     GitStreamOptions options;
     options.literalPathspecs = true;
     options.logToTranscript = false;
+    options.timeoutSeconds = GitTimeout::automatic().resolved(true);
     FileHistoryParser::Streaming parse(path);
     bool firstHandedOver = !first.reached || first.count <= 0;
     try {
@@ -128,8 +129,10 @@ QList<FileHistoryEntry> RepositoryHistory::fileHistory(const QString &path, cons
             }
             return true;
         });
-    } catch (const GitError &) {
-        // No such path, ref or revision, or an empty repository.
+    } catch (const GitError &error) {
+        // No such path, ref or revision, or an empty repository; a run past its time limit is a failure.
+        if (error.kind() != GitError::Kind::commandFailed)
+            throw;
         token.throwIfCancelled();
         return {};
     }

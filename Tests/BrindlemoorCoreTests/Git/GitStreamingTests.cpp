@@ -167,4 +167,15 @@ TEST(GitStreamingTest, RunningOnTheCallersThreadHandsOverTheOutputAndItsEnd)
     source.cancel();
     EXPECT_THROW(collect({"flood"}, source.token()), CancelledError);
     ASSERT_TRUE(eventually([&] { return git.transcript->snapshot().size() == 5; }));
+
+    // A run past its time limit is stopped and fails for it.
+    GitStreamOptions limited;
+    limited.timeoutSeconds = 0.3;
+    try {
+        git.runner.runStreaming({"sleep", "30"}, git.folder.path(), limited, {}, [](QByteArrayView) { return true; });
+        FAIL() << "expected timedOut";
+    } catch (const GitError &error) {
+        EXPECT_EQ(error.kind(), GitError::Kind::timedOut);
+        EXPECT_DOUBLE_EQ(error.seconds(), 0.3);
+    }
 }
