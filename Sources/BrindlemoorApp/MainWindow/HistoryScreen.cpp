@@ -41,6 +41,9 @@ constexpr int headerBarHeight = 36;
 // The inspector is built at the latest this long after the screen, for a screen that paints no rows
 // (hidden, or a listing that is slow to start).
 constexpr int inspectorBuildLimitMs = 250;
+// The inspector's least width, held by its slot before it is built, so the split's first sizes are
+// the ones the inspector keeps; its controls fit in it.
+constexpr int inspectorLeastWidth = 300;
 
 QAction *addCheckItem(QMenu *menu, const QString &title, bool checked, std::function<void()> triggered)
 {
@@ -97,6 +100,7 @@ HistoryScreen::HistoryScreen(AppState &state, std::shared_ptr<Confirmer> confirm
     // An empty pane of the inspector's colour holds its place in the split and in the Tab order.
     m_inspectorSlot = new QWidget(m_split);
     m_inspectorSlot->setObjectName(QStringLiteral("commitInspectorSlot"));
+    m_inspectorSlot->setMinimumWidth(inspectorLeastWidth);
     fillWithCanvas(*m_inspectorSlot);
     m_split->addWidget(column);
     m_split->addWidget(m_inspectorSlot);
@@ -167,6 +171,9 @@ void HistoryScreen::buildInspector()
         return;
     m_table->viewport()->removeEventFilter(this);
     auto *inspector = new CommitInspectorView(m_state, makeCommitDiffPane(m_state, nullptr), {}, nullptr);
+    // Held, not taken from its controls' hint: that hint counts the pages it has not shown yet, and a
+    // split gives a widget its least width at once.
+    inspector->setMinimumWidth(inspectorLeastWidth);
     OpeningTrace::mark("history screen: inspector made");
     // Made apart, its controls' Tab order is its own; in the window they go where the slot was, not
     // after everything made since.

@@ -411,8 +411,12 @@ void MainWindowController::placeInitialSplitPositions()
             continue;
         m_placedSplits.insert(name);
         // A split sized before it was shown had its sizes scaled to a width it never had.
-        if (const std::optional<QByteArray> saved = defaults.data(name); saved && split->restoreState(*saved))
+        if (const std::optional<QByteArray> saved = defaults.data(name); saved && split->restoreState(*saved)) {
+            // Sizes saved at another width are fitted to this one; kept as fitted, a later layout of the
+            // split (a pane put in) does not fit them again.
+            split->setSizes(split->sizes());
             continue;
+        }
         const int width = split->width() - split->handleWidth();
         const int position = rightMargin > 0 ? qMax(minimum, qMin(first, width - rightMargin)) : first;
         split->setSizes({position, qMax(0, width - position)});

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QRect>
 #include <QScopeGuard>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
 
@@ -362,6 +363,77 @@ TEST_F(WindowManagerAhead, TheLaunchWindowPaintsItsToolbarAndSidebarRightAfterTh
             EXPECT_TRUE(window->toolbar()->updatesEnabled()) << "the home showed without its toolbar";
             EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("sidebarContainer"))->updatesEnabled());
         }
+    }
+}
+
+// Notes the history split's sizes in the paint of the first history rows and in the inspector's first
+// paint.
+class HistorySplitProbe final : public QObject {
+public:
+    explicit HistorySplitProbe(MainWindowController &window) : m_window(window) { qApp->installEventFilter(this); }
+    ~HistorySplitProbe() override { qApp->removeEventFilter(this); }
+    QList<int> atRows;
+    QList<int> atInspector;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        const auto *table = m_window.findChild<HistoryTable *>();
+        const auto *inspector = m_window.findChild<CommitInspectorView *>();
+        if (atRows.isEmpty() && table && watched == table->viewport() && table->historyModel()->renderedCommitCount() > 0)
+            atRows = m_window.findChild<HistoryScreen *>()->split()->sizes();
+        if (atInspector.isEmpty() && inspector && watched == inspector)
+            atInspector = m_window.findChild<HistoryScreen *>()->split()->sizes();
+        return false;
+    }
+
+private:
+    MainWindowController &m_window;
+};
+
+// The history divider stays where the first rows were painted when the inspector, made after them,
+// takes its place: at its first position, in a wide or a narrow window, and at a saved one.
+TEST_F(WindowManagerAhead, TheHistoryDividerStaysWhereTheFirstRowsShowedItAsTheInspectorArrives)
+{
+    struct Case {
+        const char *name;
+        QSize windowSize;
+        QList<int> saved;
+    };
+    const QList<Case> cases{
+        {"the default window", {}, {}},
+        {"a wide window", {1400, 900}, {}},
+        {"the smallest window", {1, 1}, {}},
+        {"a saved split", {}, {600, 300}},
+        {"a saved narrow inspector", {}, {800, 100}},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        test::WindowsHarness harness(test::WindowsHarness::Opens::real);
+        std::unique_ptr<AppState> state = harness.manager->makeState();
+        if (!each.saved.isEmpty()) {
+            QSplitter saved;
+            saved.addWidget(new QWidget);
+            saved.addWidget(new QWidget);
+            saved.setSizes(each.saved);
+            UserDefaults defaults = state->userDefaults();
+            defaults.setValue(HistoryScreen::splitName, saved.saveState());
+        }
+        harness.manager->openAhead(inside, *state);
+        MainWindowController *window = harness.manager->makeWindow(WindowManager::Placement::window, std::move(state));
+        if (each.windowSize.isValid())
+            window->window()->resize(each.windowSize);
+        HistorySplitProbe probe(*window);
+        bool done = false;
+        harness.manager->openRepository(inside, [&] { done = true; });
+        ASSERT_TRUE(eventually([&] { return done && !probe.atRows.isEmpty() && !probe.atInspector.isEmpty(); }));
+        // And once the layouts its arrival asked for are done.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QList<int> settled = window->findChild<HistoryScreen *>()->split()->sizes();
+        EXPECT_EQ(probe.atInspector, probe.atRows);
+        EXPECT_EQ(settled, probe.atRows);
     }
 }
 
