@@ -586,8 +586,11 @@ TEST_F(Window, ScreensInEachMode)
     EXPECT_EQ(window.workspaceDetailHost()->currentWidget()->objectName(), QStringLiteral("historyScreen"));
     state->history().reloadHistory(std::nullopt);
     ASSERT_TRUE(test::eventually([&] { return !state->history().historyRows->isEmpty() && !state->history().isLoadingHistoryPage.get(); }));
-    // The inspector follows the first rows.
+    // The inspector follows the first rows, and shows the first commit and its file once git has read them.
     ASSERT_TRUE(test::eventually([&] { return window.findChild<CommitInspectorView *>() != nullptr; }));
+    ASSERT_TRUE(test::eventually([&] {
+        return state->history().selectedCommitDetail->has_value() && state->history().selectedCommitFileDiff->has_value();
+    }));
     state->lastError = QStringLiteral("Push failed: the remote rejected the update");
     state->transcriptEntries = QList<GitTranscriptEntry>{entry(1), entry(2, 1, QStringLiteral("fatal: no")), entry(3)};
     QCoreApplication::processEvents(); // the window renders what changed
