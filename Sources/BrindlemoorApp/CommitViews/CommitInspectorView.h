@@ -38,6 +38,9 @@ class StateObserver;
 class CommitInspectorView final : public QWidget {
     Q_OBJECT
 public:
+    // Its least width beside a list: its details fit in it beside their scroll bar.
+    static constexpr int leastWidth = 420;
+
     // `diffPane` shows the selected file's diff (the inspector takes it over); `clock` times the copy
     // feedback, the system clock when absent.
     CommitInspectorView(AppState &state, CommitDiffPane *diffPane, std::shared_ptr<Clock> clock = {},

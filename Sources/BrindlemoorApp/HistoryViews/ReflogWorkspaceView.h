@@ -4,6 +4,7 @@
 // branch, be checked out detached or become the target of a reset of the current branch; the view
 // asks its host to do these and runs nothing itself.
 
+#include "CommitViews/CommitInspectorView.h"
 #include "State/WindowActions.h"
 
 #include "History/Reflog.h"
@@ -26,7 +27,7 @@ public:
     static constexpr int listMinimumWidth = 320;
     static constexpr int listIdealWidth = 420;
     static constexpr int listMaximumWidth = 560;
-    static constexpr int inspectorMinimumWidth = 420;
+    static constexpr int inspectorMinimumWidth = CommitInspectorView::leastWidth;
 
     // `inspector` shows the commit of the selected entry; the view takes it over.
     ReflogWorkspaceView(AppState &state, QWidget *inspector, QWidget *parent = nullptr);

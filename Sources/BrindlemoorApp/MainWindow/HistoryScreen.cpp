@@ -41,9 +41,6 @@ constexpr int headerBarHeight = 36;
 // The inspector is built at the latest this long after the screen, for a screen that paints no rows
 // (hidden, or a listing that is slow to start).
 constexpr int inspectorBuildLimitMs = 250;
-// The inspector's least width, held by its slot before it is built, so the split's first sizes are
-// the ones the inspector keeps; its controls fit in it.
-constexpr int inspectorLeastWidth = 300;
 
 QAction *addCheckItem(QMenu *menu, const QString &title, bool checked, std::function<void()> triggered)
 {
@@ -97,10 +94,11 @@ HistoryScreen::HistoryScreen(AppState &state, std::shared_ptr<Confirmer> confirm
     columnBox->addWidget(m_table, 1);
     OpeningTrace::mark("history screen: table made");
 
-    // An empty pane of the inspector's colour holds its place in the split and in the Tab order.
+    // An empty pane of the inspector's colour and least width holds its place in the split and in the
+    // Tab order, so the split's first sizes are the ones the inspector keeps.
     m_inspectorSlot = new QWidget(m_split);
     m_inspectorSlot->setObjectName(QStringLiteral("commitInspectorSlot"));
-    m_inspectorSlot->setMinimumWidth(inspectorLeastWidth);
+    m_inspectorSlot->setMinimumWidth(CommitInspectorView::leastWidth);
     fillWithCanvas(*m_inspectorSlot);
     m_split->addWidget(column);
     m_split->addWidget(m_inspectorSlot);
@@ -173,7 +171,7 @@ void HistoryScreen::buildInspector()
     auto *inspector = new CommitInspectorView(m_state, makeCommitDiffPane(m_state, nullptr), {}, nullptr);
     // Held, not taken from its controls' hint: that hint counts the pages it has not shown yet, and a
     // split gives a widget its least width at once.
-    inspector->setMinimumWidth(inspectorLeastWidth);
+    inspector->setMinimumWidth(CommitInspectorView::leastWidth);
     OpeningTrace::mark("history screen: inspector made");
     // Made apart, its controls' Tab order is its own; in the window they go where the slot was, not
     // after everything made since.

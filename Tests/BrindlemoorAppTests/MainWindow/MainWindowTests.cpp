@@ -7,6 +7,7 @@
 #include "CommitViews/CommitInspectorView.h"
 #include "MainWindow/ActivityBar.h"
 #include "Home/RepositoriesHomeView.h"
+#include "MainWindow/HistoryScreen.h"
 #include "MainWindow/MainWindowController.h"
 #include "Commands/SheetPresenter.h"
 #include "MainWindow/SidebarOutline.h"
@@ -33,6 +34,7 @@
 #include "TestEnvironment.h"
 #include "TestRepository.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -42,6 +44,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -566,6 +569,48 @@ TEST_F(Window, DrawingsAndTheCommandLogFollowTheAppearance)
         QTableView *log = window.transcriptPane()->table();
         EXPECT_EQ(log->viewport()->palette().color(log->viewport()->backgroundRole()).lightnessF() < 0.5, dark);
     }
+}
+
+// At the narrowest the history split lets it be, the inspector's details scroll beside a long
+// message and every copy button stays inside the details' view.
+TEST_F(Window, TheNarrowestInspectorKeepsItsCopyButtonsInView)
+{
+    auto repository = test::TestRepository::init();
+    QString message = QStringLiteral("first\n");
+    for (int line = 0; line < 30; ++line)
+        message += QStringLiteral("\nA line of the message body, number %1.").arg(line);
+    repository.commitFile(QStringLiteral("a.txt"), "one\n", message);
+    state = harness.started();
+    MainWindowController window(state.get());
+    window.resize(1040, 660);
+    window.show();
+    test::showRepository(*state, repository.path());
+    ASSERT_TRUE(test::refreshes(*state));
+    state->history().reloadHistory(std::nullopt);
+    ASSERT_TRUE(test::eventually([&] { return window.findChild<CommitInspectorView *>() != nullptr; }));
+    ASSERT_TRUE(test::eventually([&] { return state->history().selectedCommitDetail->has_value(); }));
+    window.findChild<HistoryScreen *>()->split()->setSizes({5000, 1});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+
+    const auto *inspector = window.findChild<CommitInspectorView *>();
+    int checked = 0;
+    for (const QToolButton *copy : inspector->findChildren<QToolButton *>()) {
+        if (!copy->objectName().startsWith(QStringLiteral("copy:")) || !copy->isVisibleTo(inspector))
+            continue;
+        const QWidget *view = copy->parentWidget();
+        while (view && !qobject_cast<const QAbstractScrollArea *>(view->parentWidget()))
+            view = view->parentWidget();
+        ASSERT_NE(view, nullptr) << qPrintable(copy->objectName());
+        const QRect at(copy->mapTo(view, QPoint(0, 0)), copy->size());
+        EXPECT_LE(at.right(), view->rect().right()) << qPrintable(copy->objectName());
+        // Nor does anything else of the details run past the view's edge.
+        if (const auto *area = qobject_cast<const QScrollArea *>(view->parentWidget()); area && area->widget()) {
+            EXPECT_LE(area->widget()->width(), view->width()) << qPrintable(copy->objectName());
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 TEST_F(Window, ScreensInEachMode)
