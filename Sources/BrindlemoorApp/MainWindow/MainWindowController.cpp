@@ -694,19 +694,21 @@ void MainWindowController::updateActiveModeAndSectionUI()
 void MainWindowController::holdBackChrome()
 {
     m_chromeHeldBack = true;
-    for (QWidget *part : {static_cast<QWidget *>(m_toolbar), m_sidebarContainer, static_cast<QWidget *>(m_transcriptPane)})
-        if (part)
-            part->setUpdatesEnabled(false);
+    paintChrome(false);
     QTimer::singleShot(chromeHoldLimitMs, this, &MainWindowController::releaseChrome);
 }
 
 void MainWindowController::releaseChrome()
 {
-    if (!std::exchange(m_chromeHeldBack, false))
-        return;
+    if (std::exchange(m_chromeHeldBack, false))
+        paintChrome(true);
+}
+
+void MainWindowController::paintChrome(bool painted)
+{
     for (QWidget *part : {static_cast<QWidget *>(m_toolbar), m_sidebarContainer, static_cast<QWidget *>(m_transcriptPane)})
         if (part)
-            part->setUpdatesEnabled(true);
+            part->setUpdatesEnabled(painted);
 }
 
 void MainWindowController::releaseHome()

@@ -160,6 +160,8 @@ private:
     // something else: the rows' frame holds the rows and what frames them.
     void holdBackChrome();
     void releaseChrome();
+    // The toolbar, the sidebar and the transcript pane painted, or laid out and left unpainted.
+    void paintChrome(bool painted);
 
     AppState *m_state;
     StateObserver *m_observer = nullptr;
