@@ -148,6 +148,13 @@ QString TestRepository::commitFile(const QString &relative, const QByteArray &co
     return commitAll(message);
 }
 
+QString TestRepository::commitFiles(const QList<std::pair<QString, QByteArray>> &files, const QString &message)
+{
+    for (const auto &[relative, content] : files)
+        writeFile(relative, content);
+    return commitAll(message);
+}
+
 QString TestRepository::currentBranch() const
 {
     return gitText({QStringLiteral("symbolic-ref"), QStringLiteral("--short"), QStringLiteral("HEAD")});

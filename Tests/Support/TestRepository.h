@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 namespace brindlemoor::test {
 
@@ -50,6 +51,8 @@ public:
     // Stages everything and commits; returns the new commit's id. Dates advance one minute per commit.
     QString commitAll(const QString &message);
     QString commitFile(const QString &relative, const QByteArray &content, const QString &message);
+    // Writes each (relative path, content) and commits them all; returns the new commit's id.
+    QString commitFiles(const QList<std::pair<QString, QByteArray>> &files, const QString &message);
 
     [[nodiscard]] QString currentBranch() const;
     [[nodiscard]] QString headOid() const;

@@ -144,9 +144,7 @@ TEST(GitRepositoryServiceStagingTest, UntrackingIsUndoableAndKeepsTheFiles)
 {
     ServiceHarness harness;
     TestRepository repository = TestRepository::init();
-    repository.writeFile(QStringLiteral("a.txt"), "a\n");
-    repository.writeFile(QStringLiteral("b.txt"), "b\n");
-    repository.commitAll(QStringLiteral("one"));
+    repository.commitFiles({{QStringLiteral("a.txt"), "a\n"}, {QStringLiteral("b.txt"), "b\n"}}, QStringLiteral("one"));
     const auto service = harness.open(repository.path());
 
     const UndoJournalingResult one = service->staging().untrackFiles({QStringLiteral("a.txt")});
@@ -171,11 +169,11 @@ TEST(GitRepositoryServiceConflictTest, ResolvingTakesTheSideOrRemovesWhatItDelet
 {
     ServiceHarness harness;
     TestRepository repository = TestRepository::init();
-    repository.writeFile(QStringLiteral("both.txt"), "base\n");
-    repository.writeFile(QStringLiteral("ours-deletes.txt"), "base\n");
-    repository.writeFile(QStringLiteral("theirs-deletes.txt"), "base\n");
-    repository.writeFile(QStringLiteral("clean.txt"), "clean\n");
-    repository.commitAll(QStringLiteral("base"));
+    repository.commitFiles({{QStringLiteral("both.txt"), "base\n"},
+                            {QStringLiteral("ours-deletes.txt"), "base\n"},
+                            {QStringLiteral("theirs-deletes.txt"), "base\n"},
+                            {QStringLiteral("clean.txt"), "clean\n"}},
+                           QStringLiteral("base"));
     const QString mainBranch = repository.currentBranch();
     repository.createBranch(QStringLiteral("other"));
     repository.writeFile(QStringLiteral("both.txt"), "ours\n");

@@ -231,9 +231,7 @@ TEST(GitRepositoryServiceStashesTest, StashingChosenFilesTakesUntrackedOnesAndHo
 {
     ServiceHarness harness;
     TestRepository repository = TestRepository::init();
-    repository.writeFile(QStringLiteral("a.txt"), "a\n");
-    repository.writeFile(QStringLiteral("b.txt"), "b\n");
-    repository.commitAll(QStringLiteral("one"));
+    repository.commitFiles({{QStringLiteral("a.txt"), "a\n"}, {QStringLiteral("b.txt"), "b\n"}}, QStringLiteral("one"));
     const auto service = harness.open(repository.path());
     auto stashSubject = [&] {
         return repository.gitText({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s"),
@@ -260,11 +258,11 @@ TEST(GitRepositoryServiceStashesTest, StashingChosenFilesTakesTheirNamesLiterall
 {
     ServiceHarness harness;
     TestRepository repository = TestRepository::init();
-    repository.writeFile(QStringLiteral("a[1].txt"), "bracket\n");
-    repository.writeFile(QStringLiteral("a1.txt"), "plain\n");
-    repository.writeFile(QStringLiteral("b*.txt"), "star\n");
-    repository.writeFile(QStringLiteral("bee.txt"), "bee\n");
-    repository.commitAll(QStringLiteral("one"));
+    repository.commitFiles({{QStringLiteral("a[1].txt"), "bracket\n"},
+                            {QStringLiteral("a1.txt"), "plain\n"},
+                            {QStringLiteral("b*.txt"), "star\n"},
+                            {QStringLiteral("bee.txt"), "bee\n"}},
+                           QStringLiteral("one"));
     const auto service = harness.open(repository.path());
     for (const char *name : {"a[1].txt", "a1.txt", "b*.txt", "bee.txt"})
         repository.writeFile(QString::fromLatin1(name), "changed\n");
