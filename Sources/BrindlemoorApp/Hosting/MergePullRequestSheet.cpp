@@ -49,25 +49,25 @@ MergePullRequestSheet::MergePullRequestSheet(AppState &state, const PullRequestI
     m_explanation->show();
     column()->addWidget(m_explanation);
 
-    m_form = new QGridLayout;
-    m_form->setHorizontalSpacing(10);
-    m_form->setVerticalSpacing(10);
-    m_form->setColumnStretch(1, 1);
+    auto *form = new QGridLayout;
+    form->setHorizontalSpacing(10);
+    form->setVerticalSpacing(10);
+    form->setColumnStretch(1, 1);
     QLabel *methodLabel = mergeSheetFormLabel(QStringLiteral("Merge method"), this);
-    m_form->addWidget(methodLabel, 0, 0, Qt::AlignRight | Qt::AlignTop);
+    form->addWidget(methodLabel, 0, 0, Qt::AlignRight | Qt::AlignTop);
     m_methodColumn = new QWidget(this);
     m_methodColumn->setAccessibleName(QStringLiteral("Merge method"));
     columnLayout(m_methodColumn, 4);
     m_methods = new QButtonGroup(this);
     m_methods->setExclusive(true);
-    m_form->addWidget(m_methodColumn, 0, 1);
+    form->addWidget(m_methodColumn, 0, 1);
     m_commitTitleLabel = mergeSheetFormLabel(QStringLiteral("Commit title"), this);
     m_commitTitle = new ElidingLineEdit(this);
     m_commitTitle->setAccessibleName(QStringLiteral("Commit title"));
     m_commitTitleLabel->setBuddy(m_commitTitle);
-    m_form->addWidget(m_commitTitleLabel, 1, 0, Qt::AlignRight | Qt::AlignVCenter);
-    m_form->addWidget(m_commitTitle, 1, 1);
-    column()->addLayout(m_form);
+    form->addWidget(m_commitTitleLabel, 1, 0, Qt::AlignRight | Qt::AlignVCenter);
+    form->addWidget(m_commitTitle, 1, 1);
+    column()->addLayout(form);
 
     m_warningRow = new QWidget(this);
     auto *warningLayout = rowLayout(m_warningRow, 6);

@@ -15,7 +15,6 @@
 #include <utility>
 
 class QButtonGroup;
-class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -75,7 +74,6 @@ private:
     std::optional<QString> m_errorText;
 
     QLabel *m_explanation = nullptr;
-    QGridLayout *m_form = nullptr;
     QWidget *m_methodColumn = nullptr;
     QButtonGroup *m_methods = nullptr;
     QList<std::pair<PullRequestMergeMethod, QRadioButton *>> m_methodButtons;

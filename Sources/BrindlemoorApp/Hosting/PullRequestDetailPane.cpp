@@ -62,13 +62,13 @@ PullRequestDetailPane::PullRequestDetailPane(AppState &state, const PullRequestI
 
     auto *tabList = new SegmentTabList(this);
     auto *switcher = rowLayout(tabList, 0, {14, 8, 14, 8});
-    m_tabGroup = new QButtonGroup(this);
-    m_tabGroup->setExclusive(true);
+    auto *tabGroup = new QButtonGroup(this);
+    tabGroup->setExclusive(true);
     for (const PullRequestDetailTab tab : allPullRequestDetailTabs()) {
         auto *button = new SegmentButton(rawValue(tab), tabList);
         button->setCheckable(true);
         button->setFocusPolicy(Qt::StrongFocus);
-        m_tabGroup->addButton(button, int(tab));
+        tabGroup->addButton(button, int(tab));
         m_tabButtons.append(button);
         switcher->addWidget(button, 1);
         connect(button, &QAbstractButton::clicked, this, [this, tab] { setTab(tab); });
@@ -96,9 +96,9 @@ PullRequestDetailPane::PullRequestDetailPane(AppState &state, const PullRequestI
     column->addWidget(m_content, 1);
 
     connect(m_conversation, &PullRequestConversationView::posted, this, [this] { reload(); });
-    m_observer = new StateObserver(&state.pullRequests(),
-                                   {PullRequestsKey::detectedRemote, PullRequestsKey::pullRequestChecks},
-                                   [this] { render(); }, this);
+    new StateObserver(&state.pullRequests(),
+                      {PullRequestsKey::detectedRemote, PullRequestsKey::pullRequestChecks},
+                      [this] { render(); }, this);
     render();
     reload();
 }

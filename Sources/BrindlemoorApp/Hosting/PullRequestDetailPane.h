@@ -14,7 +14,6 @@
 
 #include <optional>
 
-class QButtonGroup;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -105,7 +104,6 @@ private:
     TaskHandle m_load;
     quint64 m_loadNumber = 0;
 
-    StateObserver *m_observer = nullptr;
     SelectableLabel *m_title = nullptr;
     QLabel *m_number = nullptr;
     BusyIndicator *m_busy = nullptr;
@@ -119,7 +117,6 @@ private:
     QPushButton *m_checkout = nullptr;
     QPushButton *m_browser = nullptr;
     QPushButton *m_merge = nullptr;
-    QButtonGroup *m_tabGroup = nullptr;
     QList<SegmentButton *> m_tabButtons;
     QStackedWidget *m_content = nullptr;
     QWidget *m_loadingPage = nullptr;

@@ -306,10 +306,10 @@ ServiceRepositoriesTab::ServiceRepositoriesTab(AppState &state, QWidget *parent)
     m_body->addWidget(m_emptyPage);
     column->addWidget(m_body, 1);
 
-    m_observer = new StateObserver(&state.accounts(),
-                                   {AccountsKey::serviceReposByAccount, AccountsKey::serviceErrorsByAccount,
-                                    AccountsKey::loadingServiceAccountIds, AccountsKey::serviceRepoSearchQuery},
-                                   [this] { render(); }, this);
+    new StateObserver(&state.accounts(),
+                      {AccountsKey::serviceReposByAccount, AccountsKey::serviceErrorsByAccount,
+                       AccountsKey::loadingServiceAccountIds, AccountsKey::serviceRepoSearchQuery},
+                      [this] { render(); }, this);
     fillWithCanvas(*this);
     applyColors();
     render();

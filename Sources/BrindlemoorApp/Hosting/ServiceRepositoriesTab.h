@@ -113,7 +113,6 @@ private:
     void applyColors();
 
     AppState &m_state;
-    StateObserver *m_observer = nullptr;
     std::optional<ServiceAccount> m_account;
     // What the rows show now, so a change elsewhere in the state keeps them (and the focus) as they are.
     std::optional<QPair<QList<RemoteServiceRepository>, CloneProtocolPreference>> m_shown;

@@ -144,7 +144,7 @@ ServiceSSHKeysTab::ServiceSSHKeysTab(AppState &state, QString homeDirectory, QWi
     column->addStretch(1);
     scroll->setWidget(content);
 
-    m_observer = new StateObserver(&state.accounts(), {AccountsKey::serviceSSHKeysByAccount}, [this] { render(); }, this);
+    new StateObserver(&state.accounts(), {AccountsKey::serviceSSHKeysByAccount}, [this] { render(); }, this);
     render();
 }
 

@@ -83,7 +83,6 @@ private:
 
     AppState &m_state;
     QString m_homeDirectory;
-    StateObserver *m_observer = nullptr;
     std::optional<ServiceAccount> m_account;
     std::optional<QList<SSHPublicKeyItem>> m_localKeys;
     TaskHandle m_localRead;

@@ -55,7 +55,7 @@ OnboardingSheet::OnboardingSheet(OnboardingModel *model, QWidget *parent)
     column()->addLayout(buildBottomBar());
     connectControls();
 
-    m_observer = new StateObserver(
+    new StateObserver(
         m_model,
         {OnboardingKey::gitStatus, OnboardingKey::identity, OnboardingKey::nameField, OnboardingKey::emailField,
          OnboardingKey::isChecking, OnboardingKey::isSavingIdentity, OnboardingKey::identityMessage,

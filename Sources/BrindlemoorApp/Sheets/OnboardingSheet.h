@@ -62,7 +62,6 @@ private:
     void setCardReady(QLabel *icon, const QString &title, bool ready);
 
     OnboardingModel *m_model;
-    StateObserver *m_observer = nullptr;
     BusyIndicator *m_busy = nullptr;
     QLabel *m_gitIcon = nullptr;
     QLabel *m_identityIcon = nullptr;
