@@ -53,8 +53,8 @@ ServiceAccountEditorView::ServiceAccountEditorView(AccountsState &accounts, std:
     connect(m_host, &QLineEdit::textChanged, this, &ServiceAccountEditorView::updateOrganizationRow);
     connect(m_save, &QPushButton::clicked, this, &ServiceAccountEditorView::saveAndTest);
     connect(m_delete, &QPushButton::clicked, this, &ServiceAccountEditorView::confirmDeletion);
-    m_loads = new StateObserver(&m_accounts, {AccountsKey::loadingServiceAccountIds, AccountsKey::serviceAccounts},
-                                [this] { concludeTest(); }, this);
+    new StateObserver(&m_accounts, {AccountsKey::loadingServiceAccountIds, AccountsKey::serviceAccounts},
+                      [this] { concludeTest(); }, this);
     applyThemeColors();
     loadFields();
 }

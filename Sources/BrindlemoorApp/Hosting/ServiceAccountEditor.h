@@ -93,7 +93,6 @@ private:
     quint64 m_running = 0;
     bool m_awaitingLoad = false;
     bool m_shownBefore = false;
-    StateObserver *m_loads = nullptr;
 };
 
 } // namespace brindlemoor
