@@ -84,9 +84,7 @@ QFont systemFont(double size, QFont::Weight weight)
 CoreTextDiffView::CoreTextDiffView(QWidget *parent)
     : QAbstractScrollArea(parent),
       m_syntaxHighlighter(std::make_shared<FastNativeSyntaxHighlighter>(maxHighlightableLineLength)),
-      m_monoFont(monospacedFont(12.5)),
-      m_hunkFont(monospacedFont(11.5, QFont::Medium)),
-      m_gutterFont(monospacedFont(11)),
+      m_metrics{monospacedFont(12.5), monospacedFont(11.5, QFont::Medium), monospacedFont(11)},
       m_badgeFont(systemFont(11, QFont::Medium)),
       m_look(DiffViewLook::unresolved(palette())),
       m_accessibilityElementCache(std::make_unique<DiffAccessibilityElements>(*this))
@@ -191,21 +189,14 @@ void CoreTextDiffView::applyPreferences(const AppPreferences &preferences)
 
 void CoreTextDiffView::applyFontMetrics(const QString &name, double size)
 {
-    const DiffFontMetrics metrics = DiffFontMetrics::forFont(name, size);
-    m_monoFont = metrics.monoFont;
-    m_hunkFont = metrics.hunkFont;
-    m_gutterFont = metrics.gutterFont;
-    m_lineHeight = metrics.lineHeight;
-    m_monoBaseline = metrics.monoBaseline;
-    m_hunkBaseline = metrics.hunkBaseline;
-    m_gutterTextInset = metrics.gutterTextInset;
+    m_metrics = DiffFontMetrics::forFont(name, size);
     layOutGutter();
 }
 
 // Room for four digits, or for every digit of the document's largest line number.
 void CoreTextDiffView::layOutGutter()
 {
-    const double digits = std::ceil(m_gutterDigits * QFontMetricsF(m_gutterFont).horizontalAdvance(QLatin1Char('0')));
+    const double digits = std::ceil(m_gutterDigits * QFontMetricsF(m_metrics.gutterFont).horizontalAdvance(QLatin1Char('0')));
     m_gutterNewColumnX = std::max(digits + 8 + 12, 46.0);
     m_gutterWidth = std::max(std::ceil(digits + m_gutterNewColumnX + 14), 88.0);
 }
@@ -405,10 +396,10 @@ void CoreTextDiffView::updateDocumentFrameSize()
     const QSize viewportSize = viewport()->size();
     const double reserve = m_hasTruncatedVisibleLine ? truncationBadgeReserve() : 0;
     const double cell =
-        std::max(std::ceil(QFontMetricsF(m_monoFont).horizontalAdvance(QLatin1Char('M')) * 100) / 100, 1.0);
+        std::max(std::ceil(QFontMetricsF(m_metrics.monoFont).horizontalAdvance(QLatin1Char('M')) * 100) / 100, 1.0);
     double width = reserve + m_gutterWidth + textPaddingLeft + cell * double(m_maxVisibleLineColumns) + 44;
     width = std::max(width, double(viewportSize.width()));
-    double height = (hasLines ? summaryBannerHeight : 0) + m_lineHeight * double(rows) + 28;
+    double height = (hasLines ? summaryBannerHeight : 0) + m_metrics.lineHeight * double(rows) + 28;
     height = std::max(height, double(viewportSize.height()));
     m_documentSize = QSizeF(std::ceil(width), height);
     horizontalScrollBar()->setRange(0, std::max(0, int(m_documentSize.width()) - viewportSize.width()));
@@ -416,7 +407,7 @@ void CoreTextDiffView::updateDocumentFrameSize()
     horizontalScrollBar()->setSingleStep(int(cell * 4));
     verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(m_documentSize.height())) - viewportSize.height()));
     verticalScrollBar()->setPageStep(viewportSize.height());
-    verticalScrollBar()->setSingleStep(int(m_lineHeight));
+    verticalScrollBar()->setSingleStep(int(m_metrics.lineHeight));
 }
 
 void CoreTextDiffView::resizeEvent(QResizeEvent *event)
@@ -436,9 +427,9 @@ std::pair<qsizetype, qsizetype> CoreTextDiffView::visibleLineRange(const QRectF 
     if (rows == 0)
         return {0, 0};
     const auto first = std::min<qsizetype>(
-        qsizetype(std::floor(std::max(rect.top() - summaryBannerHeight, 0.0) / m_lineHeight)), rows);
+        qsizetype(std::floor(std::max(rect.top() - summaryBannerHeight, 0.0) / m_metrics.lineHeight)), rows);
     const auto last = std::min<qsizetype>(
-        qsizetype(std::ceil(std::max(rect.bottom() - summaryBannerHeight, 0.0) / m_lineHeight)) + 1, rows);
+        qsizetype(std::ceil(std::max(rect.bottom() - summaryBannerHeight, 0.0) / m_metrics.lineHeight)) + 1, rows);
     return {first, std::max(first, last)};
 }
 
@@ -506,14 +497,14 @@ static QRectF pillRect(double x, double width, double y, double lineHeight)
 QRectF CoreTextDiffView::hunkStageButtonRect(double y) const
 {
     const double width = pillWidth(ChunkPillTitles::stage);
-    return pillRect(pillRight() - width, width, y, m_lineHeight);
+    return pillRect(pillRight() - width, width, y, m_metrics.lineHeight);
 }
 
 QRectF CoreTextDiffView::hunkDiscardButtonRect(double y) const
 {
     const double width = pillWidth(ChunkPillTitles::discard);
     const double x = pillRight() - (stageOn() ? pillWidth(ChunkPillTitles::stage) + pillSpacing : 0) - width;
-    return pillRect(x, width, y, m_lineHeight);
+    return pillRect(x, width, y, m_metrics.lineHeight);
 }
 
 QRectF CoreTextDiffView::hunkReviewedButtonRect(double y) const
@@ -521,7 +512,7 @@ QRectF CoreTextDiffView::hunkReviewedButtonRect(double y) const
     const double width = pillWidth(ChunkPillTitles::review);
     const double x = pillRight() - (stageOn() ? pillWidth(ChunkPillTitles::stage) + pillSpacing : 0) -
                      (discardOn() ? pillWidth(ChunkPillTitles::discard) + pillSpacing : 0) - width;
-    return pillRect(x, width, y, m_lineHeight);
+    return pillRect(x, width, y, m_metrics.lineHeight);
 }
 
 bool CoreTextDiffView::isReviewed(qint64 hunkIndex) const
@@ -681,8 +672,8 @@ void CoreTextDiffView::drawRow(QPainter &painter, qsizetype displayRow, qint64 i
 
     // Text.
     const bool header = line.kind == DiffLineKind::fileHeader || line.kind == DiffLineKind::hunkHeader;
-    const QFont &font = header ? m_hunkFont : m_monoFont;
-    const double baseline = header ? m_hunkBaseline : m_monoBaseline;
+    const QFont &font = header ? m_metrics.hunkFont : m_metrics.monoFont;
+    const double baseline = header ? m_metrics.hunkBaseline : m_metrics.monoBaseline;
     QColor textColour = m_look.theme.plainText;
     if (header)
         textColour = m_look.surface.secondaryText;
@@ -722,7 +713,7 @@ void CoreTextDiffView::drawRow(QPainter &painter, qsizetype displayRow, qint64 i
         const bool beforePills = line.kind == DiffLineKind::hunkHeader && line.hunkIndex >= 0;
         if (beforePills) {
             painter.save();
-            painter.setClipRect(QRectF(0, y, std::max(0.0, hunkReviewedButtonRect(y).left() - 8), m_lineHeight));
+            painter.setClipRect(QRectF(0, y, std::max(0.0, hunkReviewedButtonRect(y).left() - 8), m_metrics.lineHeight));
         }
         layout.draw(&painter, QPointF(x, y + baseline - textLine.ascent()));
         if (beforePills)
@@ -738,7 +729,7 @@ void CoreTextDiffView::drawRow(QPainter &painter, qsizetype displayRow, qint64 i
 void CoreTextDiffView::drawRowBackground(QPainter &painter, const DiffLineIndex &line, double y, double width,
                                          bool selected)
 {
-    const QRectF rowRect(0, y, width, m_lineHeight);
+    const QRectF rowRect(0, y, width, m_metrics.lineHeight);
     const double alpha = selected ? 0.95 : 0.66;
     switch (line.kind) {
     case DiffLineKind::fileHeader:
@@ -747,7 +738,7 @@ void CoreTextDiffView::drawRowBackground(QPainter &painter, const DiffLineIndex 
     case DiffLineKind::hunkHeader:
         painter.fillRect(rowRect, hunkBarBackgroundColor(isReviewed(line.hunkIndex)));
         painter.fillRect(QRectF(0, y, width, 0.5), m_look.surface.hairline);
-        painter.fillRect(QRectF(0, y + m_lineHeight - 0.5, width, 0.5), m_look.surface.hairline);
+        painter.fillRect(QRectF(0, y + m_metrics.lineHeight - 0.5, width, 0.5), m_look.surface.hairline);
         break;
     case DiffLineKind::addition:
         painter.fillRect(rowRect, withAlpha(m_look.theme.addedBackground, alpha));
@@ -762,7 +753,7 @@ void CoreTextDiffView::drawRowBackground(QPainter &painter, const DiffLineIndex 
         break;
     }
     if (selected)
-        painter.fillRect(QRectF(0, y, 3, m_lineHeight), DiffTints::accent(palette()));
+        painter.fillRect(QRectF(0, y, 3, m_metrics.lineHeight), DiffTints::accent(palette()));
 }
 
 // The old and new line numbers; header rows have none.
@@ -770,9 +761,9 @@ void CoreTextDiffView::drawGutter(QPainter &painter, const DiffLineIndex &line, 
 {
     if (line.kind == DiffLineKind::fileHeader || line.kind == DiffLineKind::hunkHeader)
         return;
-    painter.setFont(m_gutterFont);
+    painter.setFont(m_metrics.gutterFont);
     painter.setPen(m_look.surface.tertiaryText);
-    const double baseline = y + m_gutterTextInset + QFontMetricsF(m_gutterFont).ascent();
+    const double baseline = y + m_metrics.gutterTextInset + QFontMetricsF(m_metrics.gutterFont).ascent();
     if (line.oldLineNumber > 0)
         painter.drawText(QPointF(8, baseline), QString::asprintf("%*d", m_gutterDigits, int(line.oldLineNumber)));
     if (line.newLineNumber > 0)
@@ -800,7 +791,7 @@ void CoreTextDiffView::drawIntraLineMarks(QPainter &painter, const DiffLineIndex
             continue;
         const double x1 = textLine.cursorToX(int(s));
         const double x2 = textLine.cursorToX(int(e));
-        path.addRoundedRect(QRectF(x + x1 - 1, y + 2, std::max(x2 - x1 + 2, 3.0), m_lineHeight - 4), 3, 3);
+        path.addRoundedRect(QRectF(x + x1 - 1, y + 2, std::max(x2 - x1 + 2, 3.0), m_metrics.lineHeight - 4), 3, 3);
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -811,8 +802,8 @@ void CoreTextDiffView::drawIntraLineMarks(QPainter &painter, const DiffLineIndex
 void CoreTextDiffView::drawTruncationBadge(QPainter &painter, const QString &text, double x, double y)
 {
     const QFontMetricsF metrics(m_badgeFont);
-    const double h = std::max(m_lineHeight - 6, 14.0);
-    const QRectF capsule(x, y + (m_lineHeight - h) / 2, std::ceil(metrics.horizontalAdvance(text)) + 16, h);
+    const double h = std::max(m_metrics.lineHeight - 6, 14.0);
+    const QRectF capsule(x, y + (m_metrics.lineHeight - h) / 2, std::ceil(metrics.horizontalAdvance(text)) + 16, h);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(m_look.surface.hairline, 1));
@@ -917,7 +908,7 @@ std::optional<std::pair<qsizetype, qint64>> CoreTextDiffView::displayAndDocIndex
 {
     if (y < summaryBannerHeight || m_visibleLineIndices.isEmpty())
         return std::nullopt;
-    const auto row = qsizetype(std::floor((y - summaryBannerHeight) / m_lineHeight));
+    const auto row = qsizetype(std::floor((y - summaryBannerHeight) / m_metrics.lineHeight));
     if (row >= m_visibleLineIndices.size())
         return std::nullopt;
     return std::make_pair(row, m_visibleLineIndices[row]);
@@ -1012,7 +1003,7 @@ void CoreTextDiffView::mouseMoveEvent(QMouseEvent *event)
         m_visibleLineIndices.isEmpty())
         return;
     const QPointF point = documentPoint(event->position().toPoint());
-    const auto row = std::clamp<qsizetype>(qsizetype(std::floor((point.y() - summaryBannerHeight) / m_lineHeight)), 0,
+    const auto row = std::clamp<qsizetype>(qsizetype(std::floor((point.y() - summaryBannerHeight) / m_metrics.lineHeight)), 0,
                                            m_visibleLineIndices.size() - 1);
     selectChangedRange(*m_dragAnchorLine, m_visibleLineIndices[row], *m_selectedHunkIndex, true);
     redraw();
@@ -1189,7 +1180,7 @@ void CoreTextDiffView::applyKeyboardSelection(bool announce)
     if (m_keyboardSelection.cursor) {
         const qsizetype row = m_visibleLineIndices.indexOf(*m_keyboardSelection.cursor);
         if (row >= 0) {
-            scrollRectToVisible(QRectF(0, rowTop(row) - 2 * m_lineHeight, m_documentSize.width(), 5 * m_lineHeight));
+            scrollRectToVisible(QRectF(0, rowTop(row) - 2 * m_metrics.lineHeight, m_documentSize.width(), 5 * m_metrics.lineHeight));
             if (announce) {
                 QString text = accessibilityLabelForLine(*m_keyboardSelection.cursor);
                 if (m_selectedLines.size() >= 2)

@@ -65,12 +65,12 @@ public:
     [[nodiscard]] QRectF visibleRect() const;
     void scrollRectToVisible(const QRectF &rect);
 
-    [[nodiscard]] double lineHeight() const { return m_lineHeight; }
+    [[nodiscard]] double lineHeight() const { return m_metrics.lineHeight; }
     [[nodiscard]] double gutterWidth() const { return m_gutterWidth; }
     [[nodiscard]] double gutterNewColumnX() const { return m_gutterNewColumnX; }
-    [[nodiscard]] const QFont &monoFont() const { return m_monoFont; }
-    [[nodiscard]] const QFont &hunkFont() const { return m_hunkFont; }
-    [[nodiscard]] const QFont &gutterFont() const { return m_gutterFont; }
+    [[nodiscard]] const QFont &monoFont() const { return m_metrics.monoFont; }
+    [[nodiscard]] const QFont &hunkFont() const { return m_metrics.hunkFont; }
+    [[nodiscard]] const QFont &gutterFont() const { return m_metrics.gutterFont; }
     [[nodiscard]] qint64 tabWidth() const { return m_settings.tabWidth; }
     [[nodiscard]] bool syntaxColoringEnabled() const { return m_settings.syntaxColoringEnabled; }
     [[nodiscard]] bool showInvisibleCharacters() const { return m_settings.showInvisibleCharacters; }
@@ -101,7 +101,7 @@ public:
     [[nodiscard]] QRectF hunkStageButtonRect(double y) const;
     [[nodiscard]] QRectF hunkDiscardButtonRect(double y) const;
     [[nodiscard]] QRectF hunkReviewedButtonRect(double y) const;
-    [[nodiscard]] double rowTop(qsizetype displayRow) const { return summaryBannerHeight + displayRow * m_lineHeight; }
+    [[nodiscard]] double rowTop(qsizetype displayRow) const { return summaryBannerHeight + displayRow * m_metrics.lineHeight; }
 
     // Mouse selection, shared with the keyboard and accessibility.
     [[nodiscard]] const DiffLineSet &selectedLines() const { return m_selectedLines; }
@@ -188,7 +188,6 @@ private:
     QString m_emptyStateTitle = QStringLiteral("No file selected");
     std::shared_ptr<const SyntaxHighlighter> m_syntaxHighlighter;
 
-    double m_lineHeight = 21;
     double m_gutterWidth = 88;
     double m_gutterNewColumnX = 46;
     int m_gutterDigits = 4;
@@ -207,13 +206,8 @@ private:
     QString m_summaryLine2;
     qint64 m_maxVisibleLineColumns = 0;
     bool m_hasTruncatedVisibleLine = false;
-    QFont m_monoFont;
-    QFont m_hunkFont;
-    QFont m_gutterFont;
+    DiffFontMetrics m_metrics;
     QFont m_badgeFont;
-    double m_monoBaseline = 15.5;
-    double m_hunkBaseline = 15;
-    double m_gutterTextInset = 3.5;
     DiffViewSettings m_settings;
     DiffViewLook m_look;
     QSizeF m_documentSize;
