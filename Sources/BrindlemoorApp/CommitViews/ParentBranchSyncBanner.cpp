@@ -85,10 +85,10 @@ ParentBranchSyncBanner::ParentBranchSyncBanner(AppState &state, std::shared_ptr<
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
     auto *titleRow = new QHBoxLayout;
-    m_title = new QLabel(QStringLiteral("Integrate Changes from Parent Branch"), this);
-    m_title->setFont(viewFont(13, QFont::DemiBold));
-    m_title->setWordWrap(true);
-    titleRow->addWidget(m_title, 1, Qt::AlignTop);
+    auto *title = new QLabel(QStringLiteral("Integrate Changes from Parent Branch"), this);
+    title->setFont(viewFont(13, QFont::DemiBold));
+    title->setWordWrap(true);
+    titleRow->addWidget(title, 1, Qt::AlignTop);
     m_dismiss = new QToolButton(this);
     m_dismiss->setObjectName(QStringLiteral("dismissBanner"));
     m_dismiss->setAutoRaise(true);
@@ -116,12 +116,12 @@ ParentBranchSyncBanner::ParentBranchSyncBanner(AppState &state, std::shared_ptr<
     m_forecast->setFont(viewFont(11.5, QFont::Medium));
     m_forecast->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     actions->addWidget(m_forecast, 1);
-    m_update = new QPushButton(QStringLiteral("Update Branch…"), this);
-    m_update->setObjectName(QStringLiteral("updateBranch"));
-    m_update->setFont(viewFont(11.5));
-    m_menu = new QMenu(m_update);
-    m_update->setMenu(m_menu);
-    actions->addWidget(m_update);
+    auto *update = new QPushButton(QStringLiteral("Update Branch…"), this);
+    update->setObjectName(QStringLiteral("updateBranch"));
+    update->setFont(viewFont(11.5));
+    m_menu = new QMenu(update);
+    update->setMenu(m_menu);
+    actions->addWidget(update);
     column->addLayout(actions);
     outer->addLayout(column, 1);
 

@@ -70,12 +70,10 @@ private:
     QWidget *m_content = nullptr;
 
     QLabel *m_icon = nullptr;
-    QLabel *m_title = nullptr;
     QToolButton *m_dismiss = nullptr;
     QLabel *m_message = nullptr;
     QLabel *m_forecastIcon = nullptr;
     ElidedLabel *m_forecast = nullptr;
-    QPushButton *m_update = nullptr;
     QMenu *m_menu = nullptr;
 };
 
