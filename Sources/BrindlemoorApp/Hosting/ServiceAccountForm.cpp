@@ -116,8 +116,7 @@ void ServiceSheetFrame::addButtons(const QString &confirmTitle, std::function<vo
     m_busy = new BusyIndicator(16, this);
     m_busy->setAccessibleName(busyName);
     m_busy->hide();
-    if (auto *row = qobject_cast<QHBoxLayout *>(column()->itemAt(column()->count() - 1)->layout()))
-        row->insertWidget(1, m_busy);
+    buttonRow()->insertWidget(1, m_busy);
 }
 
 void ServiceSheetFrame::setBusy(bool busy)

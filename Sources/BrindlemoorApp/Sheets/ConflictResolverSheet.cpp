@@ -383,7 +383,6 @@ void ConflictResolverSheet::makeFooter()
 {
     addButtonRow(QStringLiteral("Save & Mark Resolved"), [this] { save(false); });
     saveButton()->setText(QStringLiteral("Save && Mark Resolved"));
-    auto *row = qobject_cast<QHBoxLayout *>(column()->itemAt(column()->count() - 1)->layout());
     m_mergeTool = new QPushButton(QStringLiteral("Open in ") + m_state.operations().externalMergeToolDisplayName() +
                                       QStringLiteral("…"),
                                   this);
@@ -400,10 +399,8 @@ void ConflictResolverSheet::makeFooter()
     m_saveError->setWordWrap(true);
     colorText(m_saveError, &ViewColors::red);
     m_saveError->hide();
-    if (row) {
-        row->insertWidget(0, m_mergeTool);
-        row->insertWidget(1, m_saveError, 1);
-    }
+    buttonRow()->insertWidget(0, m_mergeTool);
+    buttonRow()->insertWidget(1, m_saveError, 1);
     connect(this, &SheetDialog::cancelRequested, this, &ConflictResolverSheet::closeRequested);
     saveButton()->hide();
 }

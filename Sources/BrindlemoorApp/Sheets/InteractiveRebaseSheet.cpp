@@ -405,11 +405,9 @@ QWidget *InteractiveRebaseSheet::makeSideColumn()
 void InteractiveRebaseSheet::makeFooter()
 {
     addButtonRow(QStringLiteral("Start Rebase"), [this] {
-        if (m_start->isEnabled())
+        if (confirmButton()->isEnabled())
             emit startRequested(m_steps);
     });
-    m_start = confirmButton();
-    auto *row = qobject_cast<QHBoxLayout *>(column()->itemAt(column()->count() - 1)->layout());
     m_problemRow = new QWidget(this);
     auto *problem = rowLayout(m_problemRow, 5);
     auto *icon = new QLabel(m_problemRow);
@@ -425,8 +423,7 @@ void InteractiveRebaseSheet::makeFooter()
     m_problem->setMaximumHeight(QFontMetrics(m_problem->font()).lineSpacing() * 2 + 2);
     colorText(m_problem, &ViewColors::orange);
     problem->addWidget(m_problem, 1);
-    if (row)
-        row->insertWidget(0, m_problemRow, 100);
+    buttonRow()->insertWidget(0, m_problemRow, 100);
 }
 
 QPushButton *InteractiveRebaseSheet::actionButton(InteractiveRebaseAction action) const
@@ -583,7 +580,7 @@ void InteractiveRebaseSheet::render()
     const std::optional<QString> problem = OperationsState::rebasePlanProblem(m_steps);
     m_problem->setText(problem.value_or(QString()));
     m_problemRow->setVisible(problem.has_value());
-    m_start->setEnabled(!problem && !isUnchanged());
+    confirmButton()->setEnabled(!problem && !isUnchanged());
     m_rendering = false;
 }
 

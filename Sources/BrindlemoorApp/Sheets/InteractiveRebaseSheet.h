@@ -94,7 +94,6 @@ private:
     QLabel *m_dropped = nullptr;
     QWidget *m_problemRow = nullptr;
     QLabel *m_problem = nullptr;
-    QPushButton *m_start = nullptr;
 };
 
 } // namespace brindlemoor
