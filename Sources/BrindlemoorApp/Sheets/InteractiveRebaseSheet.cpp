@@ -360,27 +360,27 @@ QWidget *InteractiveRebaseSheet::makeSideColumn()
 
     auto *editorStack = new QVBoxLayout;
     editorStack->setSpacing(4);
-    m_placeholder = new QLabel(QStringLiteral("Select a Reword or Squash commit to edit its message."), side);
-    m_placeholder->setFont(viewFont(11.5));
-    m_placeholder->setWordWrap(true);
-    m_placeholder->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    m_placeholder->setFixedHeight(40);
-    m_placeholder->setAccessibleName(m_placeholder->text());
-    colorText(m_placeholder, &ViewColors::secondaryText);
-    editorStack->addWidget(m_placeholder);
-    m_messageTitle = sectionTitle(QString(), side);
-    editorStack->addWidget(m_messageTitle);
-    m_editor = new PlainTextView(true, side);
-    m_editor->setAccessibleName(QStringLiteral("Commit Message"));
-    m_editor->setFixedHeight(150);
-    m_editor->setTabChangesFocus(true);
-    connect(m_editor, &PlainTextView::userEdited, this, &InteractiveRebaseSheet::messageEdited);
-    editorStack->addWidget(m_editor);
-    m_hint = new QLabel(QStringLiteral("Leave empty to keep Git's combined message."), side);
-    m_hint->setFont(viewFont(11));
-    m_hint->setAccessibleName(m_hint->text());
-    colorText(m_hint, &ViewColors::secondaryText);
-    editorStack->addWidget(m_hint);
+    m_message.placeholder = new QLabel(QStringLiteral("Select a Reword or Squash commit to edit its message."), side);
+    m_message.placeholder->setFont(viewFont(11.5));
+    m_message.placeholder->setWordWrap(true);
+    m_message.placeholder->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_message.placeholder->setFixedHeight(40);
+    m_message.placeholder->setAccessibleName(m_message.placeholder->text());
+    colorText(m_message.placeholder, &ViewColors::secondaryText);
+    editorStack->addWidget(m_message.placeholder);
+    m_message.title = sectionTitle(QString(), side);
+    editorStack->addWidget(m_message.title);
+    m_message.editor = new PlainTextView(true, side);
+    m_message.editor->setAccessibleName(QStringLiteral("Commit Message"));
+    m_message.editor->setFixedHeight(150);
+    m_message.editor->setTabChangesFocus(true);
+    connect(m_message.editor, &PlainTextView::userEdited, this, &InteractiveRebaseSheet::messageEdited);
+    editorStack->addWidget(m_message.editor);
+    m_message.hint = new QLabel(QStringLiteral("Leave empty to keep Git's combined message."), side);
+    m_message.hint->setFont(viewFont(11));
+    m_message.hint->setAccessibleName(m_message.hint->text());
+    colorText(m_message.hint, &ViewColors::secondaryText);
+    editorStack->addWidget(m_message.hint);
     layout->addLayout(editorStack);
 
     auto *previewStack = new QVBoxLayout;
@@ -611,23 +611,23 @@ void InteractiveRebaseSheet::renderRows()
 void InteractiveRebaseSheet::renderMessageEditor()
 {
     const std::optional<qsizetype> index = editableMessageIndex();
-    m_placeholder->setVisible(!index);
-    m_messageTitle->setVisible(index.has_value());
-    m_editor->setVisible(index.has_value());
-    m_hint->setVisible(index && m_steps[*index].action != InteractiveRebaseAction::reword);
+    m_message.placeholder->setVisible(!index);
+    m_message.title->setVisible(index.has_value());
+    m_message.editor->setVisible(index.has_value());
+    m_message.hint->setVisible(index && m_steps[*index].action != InteractiveRebaseAction::reword);
     if (!index) {
         m_editedIndex.reset();
         return;
     }
     const InteractiveRebaseStep &step = m_steps[*index];
     const bool rewords = step.action == InteractiveRebaseAction::reword;
-    m_messageTitle->setText(rewords ? QStringLiteral("New message for ") + step.commit.shortOID
+    m_message.title->setText(rewords ? QStringLiteral("New message for ") + step.commit.shortOID
                                     : QStringLiteral("Message for the squashed commit"));
-    m_messageTitle->setAccessibleName(m_messageTitle->text());
-    m_editor->setText(step.message.value_or(rewords ? step.commit.message : QString()));
+    m_message.title->setAccessibleName(m_message.title->text());
+    m_message.editor->setText(step.message.value_or(rewords ? step.commit.message : QString()));
     // Undo stays within one commit's message.
     if (m_editedIndex != index)
-        m_editor->document()->clearUndoRedoStacks();
+        m_message.editor->document()->clearUndoRedoStacks();
     m_editedIndex = index;
 }
 

@@ -51,10 +51,10 @@ public:
     [[nodiscard]] QToolButton *moveEarlierButton() const { return m_earlier; }
     [[nodiscard]] QToolButton *moveLaterButton() const { return m_later; }
     [[nodiscard]] QPushButton *actionButton(InteractiveRebaseAction action) const;
-    [[nodiscard]] PlainTextView *messageEditor() const { return m_editor; }
-    [[nodiscard]] QLabel *messageTitle() const { return m_messageTitle; }
-    [[nodiscard]] QLabel *messagePlaceholder() const { return m_placeholder; }
-    [[nodiscard]] QLabel *messageHint() const { return m_hint; }
+    [[nodiscard]] PlainTextView *messageEditor() const { return m_message.editor; }
+    [[nodiscard]] QLabel *messageTitle() const { return m_message.title; }
+    [[nodiscard]] QLabel *messagePlaceholder() const { return m_message.placeholder; }
+    [[nodiscard]] QLabel *messageHint() const { return m_message.hint; }
     [[nodiscard]] QListWidget *previewList() const { return m_preview; }
     [[nodiscard]] QLabel *droppedLine() const { return m_dropped; }
     [[nodiscard]] QLabel *problemLine() const { return m_problem; }
@@ -86,10 +86,14 @@ private:
     QToolButton *m_earlier = nullptr;
     QToolButton *m_later = nullptr;
     QList<QPushButton *> m_actionButtons;
-    QLabel *m_messageTitle = nullptr;
-    QLabel *m_placeholder = nullptr;
-    PlainTextView *m_editor = nullptr;
-    QLabel *m_hint = nullptr;
+    // The side column's message editor: a placeholder until a reword or squash group is selected.
+    struct MessageEditor {
+        QLabel *title = nullptr;
+        QLabel *placeholder = nullptr;
+        PlainTextView *editor = nullptr;
+        QLabel *hint = nullptr;
+    };
+    MessageEditor m_message;
     QListWidget *m_preview = nullptr;
     QLabel *m_dropped = nullptr;
     QWidget *m_problemRow = nullptr;
