@@ -391,8 +391,8 @@ ServicesHubView::ServicesHubView(AppState &state, std::shared_ptr<Confirmer> con
     row->addWidget(rule);
 
     m_detail = new QStackedWidget(this);
-    m_connectPage = buildConnectScreen();
-    m_detail->addWidget(m_connectPage);
+    m_connect.page = buildConnectScreen();
+    m_detail->addWidget(m_connect.page);
     m_repositoriesTab = new ServiceRepositoriesTab(state);
     m_keysTab = new ServiceSSHKeysTab(state, std::move(homeDirectory));
     m_accountPage = buildAccountDetail();
@@ -479,27 +479,28 @@ QWidget *ServicesHubView::buildConnectScreen()
     fillWithCanvas(*page);
     auto *column = columnLayout(page, 0, {24, 24, 24, 24});
     column->addStretch(1);
-    m_connectSymbol = new QLabel(page);
-    m_connectSymbol->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_connectSymbol);
+    m_connect.symbol = new QLabel(page);
+    m_connect.symbol->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_connect.symbol);
     column->addSpacing(14);
-    m_connectTitle = new QLabel(QStringLiteral("Connect a Hosting Service"), page);
-    m_connectTitle->setFont(viewFont(17, QFont::DemiBold));
-    m_connectTitle->setAlignment(Qt::AlignCenter);
-    m_connectTitle->setAccessibleName(m_connectTitle->text());
-    column->addWidget(m_connectTitle);
+    m_connect.title = new QLabel(QStringLiteral("Connect a Hosting Service"), page);
+    m_connect.title->setFont(viewFont(17, QFont::DemiBold));
+    m_connect.title->setAlignment(Qt::AlignCenter);
+    m_connect.title->setAccessibleName(m_connect.title->text());
+    column->addWidget(m_connect.title);
     column->addSpacing(6);
-    m_connectText = new QLabel(page);
-    m_connectText->setTextFormat(Qt::RichText);
-    m_connectText->setText(QStringLiteral("<p style=\"line-height: 120%\">Browse, clone and create repositories in one "
-                                          "click.<br>Works with GitHub, GitLab, Azure DevOps, Bitbucket, Forgejo and "
-                                          "more.</p>"));
-    m_connectText->setFont(viewFont(12.5));
-    m_connectText->setAlignment(Qt::AlignCenter);
-    m_connectText->setWordWrap(true);
-    m_connectText->setAccessibleName(QStringLiteral("Browse, clone and create repositories in one click. Works with "
-                                                    "GitHub, GitLab, Azure DevOps, Bitbucket, Forgejo and more."));
-    column->addWidget(m_connectText);
+    m_connect.text = new QLabel(page);
+    m_connect.text->setTextFormat(Qt::RichText);
+    m_connect.text->setText(QStringLiteral("<p style=\"line-height: 120%\">Browse, clone and create repositories in "
+                                           "one click.<br>Works with GitHub, GitLab, Azure DevOps, Bitbucket, Forgejo "
+                                           "and more.</p>"));
+    m_connect.text->setFont(viewFont(12.5));
+    m_connect.text->setAlignment(Qt::AlignCenter);
+    m_connect.text->setWordWrap(true);
+    m_connect.text->setAccessibleName(QStringLiteral("Browse, clone and create repositories in one click. Works "
+                                                     "with GitHub, GitLab, Azure DevOps, Bitbucket, Forgejo and "
+                                                     "more."));
+    column->addWidget(m_connect.text);
     column->addSpacing(20);
 
     auto *buttons = new QHBoxLayout;
@@ -515,13 +516,13 @@ QWidget *ServicesHubView::buildConnectScreen()
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, kind = kind] { presentAddAccountSheet(kind); });
         buttons->addWidget(button);
-        m_connectButtons.append(button);
+        m_connect.buttons.append(button);
     }
     auto *more = new QPushButton(QStringLiteral("More\u2026"), page);
     more->setAutoDefault(false);
     more->setMenu(providerMenu(more, false));
     buttons->addWidget(more);
-    m_connectButtons.append(more);
+    m_connect.buttons.append(more);
     buttons->addStretch(1);
     column->addLayout(buttons);
     column->addStretch(1);
@@ -651,7 +652,7 @@ QWidget *ServicesHubView::currentTabContent() const
 
 bool ServicesHubView::isShowingConnectScreen() const
 {
-    return m_detail->currentWidget() == m_connectPage;
+    return m_detail->currentWidget() == m_connect.page;
 }
 
 QList<ElidedLabel *> ServicesHubView::sidebarGroupHeaders() const
@@ -734,7 +735,7 @@ void ServicesHubView::renderDetail(const std::optional<ServiceAccount> &selected
     m_repositoriesTab->setAccount(selected);
     m_keysTab->setAccount(selected);
     if (!selected) {
-        m_detail->setCurrentWidget(m_connectPage);
+        m_detail->setCurrentWidget(m_connect.page);
         return;
     }
     m_detail->setCurrentWidget(m_accountPage);
@@ -839,11 +840,12 @@ void ServicesHubView::applyColors()
             action->setIcon(windowSymbolIcon(action->data().toString(), colors.secondaryText, 16));
     }
     setWidgetTextColor(*m_noAccounts, colors.secondaryText);
-    m_connectSymbol->setPixmap(windowSymbolPixmap(QStringLiteral("cloud"), colors.tertiaryText, 36, devicePixelRatioF()));
-    setWidgetTextColor(*m_connectTitle, colors.primaryText);
-    setWidgetTextColor(*m_connectText, colors.secondaryText);
-    if (!m_connectButtons.isEmpty())
-        tintButton(m_connectButtons.first(), colors.accentFill);
+    m_connect.symbol->setPixmap(
+        windowSymbolPixmap(QStringLiteral("cloud"), colors.tertiaryText, 36, devicePixelRatioF()));
+    setWidgetTextColor(*m_connect.title, colors.primaryText);
+    setWidgetTextColor(*m_connect.text, colors.secondaryText);
+    if (!m_connect.buttons.isEmpty())
+        tintButton(m_connect.buttons.first(), colors.accentFill);
     m_headerTitle->setColor(colors.primaryText);
     setWidgetTextColor(*m_headerProvider, colors.secondaryText);
     m_headerSubtitle->setColor(colors.secondaryText);

@@ -110,8 +110,8 @@ public:
     [[nodiscard]] QToolButton *addMenuButton() const { return m_addMenuButton; }
     [[nodiscard]] QToolButton *feedbackButton() const { return m_feedbackButton; }
     [[nodiscard]] bool isShowingConnectScreen() const;
-    [[nodiscard]] QWidget *connectScreen() const { return m_connectPage; }
-    [[nodiscard]] QList<QPushButton *> connectButtons() const { return m_connectButtons; }
+    [[nodiscard]] QWidget *connectScreen() const { return m_connect.page; }
+    [[nodiscard]] QList<QPushButton *> connectButtons() const { return m_connect.buttons; }
     [[nodiscard]] ElidedLabel *headerTitle() const { return m_headerTitle; }
     [[nodiscard]] QLabel *headerProvider() const { return m_headerProvider; }
     [[nodiscard]] ElidedLabel *headerSubtitle() const { return m_headerSubtitle; }
@@ -182,11 +182,15 @@ private:
     QToolButton *m_feedbackButton = nullptr;
 
     QStackedWidget *m_detail = nullptr;
-    QWidget *m_connectPage = nullptr;
-    QLabel *m_connectSymbol = nullptr;
-    QLabel *m_connectTitle = nullptr;
-    QLabel *m_connectText = nullptr;
-    QList<QPushButton *> m_connectButtons;
+    // The screen that offers the providers while there is no account.
+    struct ConnectScreen {
+        QWidget *page = nullptr;
+        QLabel *symbol = nullptr;
+        QLabel *title = nullptr;
+        QLabel *text = nullptr;
+        QList<QPushButton *> buttons;
+    };
+    ConnectScreen m_connect;
     QWidget *m_accountPage = nullptr;
     QWidget *m_headerAvatar = nullptr;
     ElidedLabel *m_headerTitle = nullptr;
