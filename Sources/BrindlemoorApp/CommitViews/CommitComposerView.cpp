@@ -68,8 +68,8 @@ CommitComposerView::CommitComposerView(AppState &state, std::shared_ptr<Confirme
 {
     setAccessibleName(QStringLiteral("Commit composer"));
     build();
-    m_stateObserver = new StateObserver(&state, {StateKey::preferences}, [this] { render(); }, this);
-    m_stateObserver->watch(&state.session(), {SessionKey::status, SessionKey::userIdentity, SessionKey::activeService});
+    auto *stateObserver = new StateObserver(&state, {StateKey::preferences}, [this] { render(); }, this);
+    stateObserver->watch(&state.session(), {SessionKey::status, SessionKey::userIdentity, SessionKey::activeService});
     m_composerObserver = new StateObserver(
         m_composer.get(),
         {ComposerKey::subject, ComposerKey::bodyText, ComposerKey::isPinnedOpen, ComposerKey::isAmend,

@@ -74,7 +74,6 @@ private:
     void openProfilePopover();
 
     std::unique_ptr<CommitComposerState> m_composer;
-    StateObserver *m_stateObserver = nullptr;
     StateObserver *m_composerObserver = nullptr;
     int m_lastPreferredHeight = 0;
     QVBoxLayout *m_fields = nullptr;

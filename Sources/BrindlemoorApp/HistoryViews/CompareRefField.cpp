@@ -33,7 +33,7 @@ QList<RefMenuSection> refMenuSections(const QList<CompareRefCandidate> &candidat
     return sections;
 }
 
-CompareRefField::CompareRefField(const QString &label, QWidget *parent) : QWidget(parent), m_label(label)
+CompareRefField::CompareRefField(const QString &label, QWidget *parent) : QWidget(parent)
 {
     auto *row = rowLayout(this, 4);
     m_labelView = new QLabel(label, this);

@@ -53,7 +53,6 @@ private:
     void rebuildMenu();
     void applyColors();
 
-    QString m_label;
     QList<CompareRefCandidate> m_candidates;
     QLineEdit *m_edit;
     QToolButton *m_menuButton;

@@ -101,13 +101,13 @@ DiffPane::DiffPane(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidge
     m_diffView->applyPreferences(state.preferences);
     // Preferences reach the diff view as they change; the rest renders once per turn.
     connect(&state, &AppState::preferencesDidChange, this, [this] { m_diffView->applyPreferences(m_state.preferences); });
-    m_observer = new StateObserver(&state, {StateKey::activeSection, StateKey::preferences},
+    auto *observer = new StateObserver(&state, {StateKey::activeSection, StateKey::preferences},
                                    [this] { reloadDiffUI(); }, this);
-    m_observer->watch(&state.workingCopy(),
+    observer->watch(&state.workingCopy(),
                       {WorkingCopyKey::currentDiff, WorkingCopyKey::selectedEntry, WorkingCopyKey::selectedEntryIsStaged,
                        WorkingCopyKey::currentDiffAllowsPatching, WorkingCopyKey::reviewedContentHashes,
                        WorkingCopyKey::diffLayoutMode, WorkingCopyKey::diffWhitespaceMode});
-    m_observer->watch(&state.session(), {SessionKey::activeService});
+    observer->watch(&state.session(), {SessionKey::activeService});
     reloadDiffUI();
 }
 

@@ -30,7 +30,6 @@ class Confirmer;
 class CoreTextDiffView;
 class DiffModeController;
 class ElidedLabel;
-class StateObserver;
 
 class DiffPane final : public QWidget {
     Q_OBJECT
@@ -88,7 +87,6 @@ private:
     AppState &m_state;
     std::shared_ptr<Confirmer> m_confirmer;
     TextPrompt m_textPrompt;
-    StateObserver *m_observer = nullptr;
     QLabel *m_fileIcon = nullptr;
     ElidedLabel *m_title = nullptr;
     QWidget *m_stagedSegment = nullptr;

@@ -151,12 +151,12 @@ StashesWorkspaceView::StashesWorkspaceView(AppState &state, std::shared_ptr<Conf
 
     m_seenSelectedOID = m_state.stash().selectedStash.get() ? std::optional(m_state.stash().selectedStash->value().oid)
                                                             : std::nullopt;
-    m_observer = new StateObserver(
+    auto *observer = new StateObserver(
         &m_state.stash(),
         {StashKey::stashFilterQuery, StashKey::selectedStashOIDs, StashKey::selectedStash, StashKey::selectedStashDetail,
          StashKey::isLoadingStashDetail},
         [this] { render(); }, this);
-    m_observer->watch(&m_state.session(), {SessionKey::stashes, SessionKey::status});
+    observer->watch(&m_state.session(), {SessionKey::stashes, SessionKey::status});
     render();
 }
 
@@ -271,20 +271,20 @@ QWidget *StashesWorkspaceView::buildListArea()
 
 QWidget *StashesWorkspaceView::buildFooter()
 {
-    m_footer = new QWidget(this);
-    m_footer->setObjectName(QStringLiteral("stashListFooter"));
-    fillWithChrome(*m_footer);
-    m_footer->setFixedHeight(36);
-    auto *row = rowLayout(m_footer, 8, {10, 0, 10, 0});
-    m_count = makeLabel(QStringLiteral("stashCount"), QString(), viewFont(11), m_footer);
+    auto *footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("stashListFooter"));
+    fillWithChrome(*footer);
+    footer->setFixedHeight(36);
+    auto *row = rowLayout(footer, 8, {10, 0, 10, 0});
+    m_count = makeLabel(QStringLiteral("stashCount"), QString(), viewFont(11), footer);
     row->addWidget(m_count);
-    m_selectionSummary = makeLabel(QStringLiteral("stashSelectionSummary"), QString(), viewFont(11.5, QFont::Medium), m_footer);
+    m_selectionSummary = makeLabel(QStringLiteral("stashSelectionSummary"), QString(), viewFont(11.5, QFont::Medium), footer);
     row->addWidget(m_selectionSummary);
     row->addStretch(1);
-    m_selectAll = makePlainButton(QStringLiteral("Select All"), viewFont(11, QFont::Medium), m_footer);
+    m_selectAll = makePlainButton(QStringLiteral("Select All"), viewFont(11, QFont::Medium), footer);
     connect(m_selectAll, &QToolButton::clicked, this, &StashesWorkspaceView::selectAll);
     row->addWidget(m_selectAll);
-    m_bulkMenu = new QToolButton(m_footer);
+    m_bulkMenu = new QToolButton(footer);
     m_bulkMenu->setObjectName(QStringLiteral("bulkStashActions"));
     m_bulkMenu->setText(QStringLiteral("⋯"));
     m_bulkMenu->setToolTip(QStringLiteral("Bulk Stash Actions"));
@@ -301,17 +301,17 @@ QWidget *StashesWorkspaceView::buildFooter()
     });
     m_bulkMenu->setMenu(bulk);
     row->addWidget(m_bulkMenu);
-    m_clearSelection = makePlainButton(QStringLiteral("Clear"), viewFont(11), m_footer);
+    m_clearSelection = makePlainButton(QStringLiteral("Clear"), viewFont(11), footer);
     m_clearSelection->setAccessibleName(QStringLiteral("Clear Selection"));
     connect(m_clearSelection, &QToolButton::clicked, this, &StashesWorkspaceView::clearSelection);
     row->addWidget(m_clearSelection);
     m_dropSelected = new StashActionButton(QStringLiteral("Drop"), StashButtonRole::destructive, StashButtonSize::compact,
-                                           m_footer);
+                                           footer);
     m_dropSelected->setObjectName(QStringLiteral("footerDropSelected"));
     connect(m_dropSelected, &QPushButton::clicked, this,
             [this] { confirmAndDrop(m_state.stash().selectedStashesInOrder()); });
     row->addWidget(m_dropSelected);
-    return m_footer;
+    return footer;
 }
 
 QWidget *StashesWorkspaceView::buildRightPane()

@@ -29,7 +29,6 @@ class StashActionButton;
 class StashComposer;
 class StashListModel;
 class StashMultiSelectionPane;
-class StateObserver;
 
 // The stash list: a click reports its modifiers; the keyboard selects as the mouse does, Delete
 // drops the selection, the menu key and Shift+F10 open the current row's menu.
@@ -116,7 +115,6 @@ private:
 
     AppState &m_state;
     std::shared_ptr<Confirmer> m_confirmer;
-    StateObserver *m_observer = nullptr;
     std::optional<QString> m_copiedKey;
     std::optional<QString> m_seenSelectedOID;
     MenuFillers m_menuFillers;
@@ -131,7 +129,6 @@ private:
     StashListView *m_list = nullptr;
     StashListModel *m_model = nullptr;
 
-    QWidget *m_footer = nullptr;
     QLabel *m_count = nullptr;
     QToolButton *m_selectAll = nullptr;
     QToolButton *m_bulkMenu = nullptr;

@@ -86,13 +86,13 @@ HooksWorkspaceView::HooksWorkspaceView(AppState &state, std::shared_ptr<Confirme
     m_draftContent = m_state.hooks().selectedHookContent.get() ? m_state.hooks().selectedHookContent->value().text
                                                                : QString();
     m_editBaseContent = m_draftContent;
-    m_observer = new StateObserver(
+    auto *observer = new StateObserver(
         &m_state.hooks(),
         {HooksKey::hooksSnapshot, HooksKey::selectedHook, HooksKey::selectedHookContent, HooksKey::selectedHookError,
          HooksKey::isEditingHook},
         [this] { render(); }, this);
-    m_observer->watch(&m_state.session(), {SessionKey::activeService});
-    m_observer->watch(&m_state, {StateKey::activeSection, StateKey::appMode});
+    observer->watch(&m_state.session(), {SessionKey::activeService});
+    observer->watch(&m_state, {StateKey::activeSection, StateKey::appMode});
     render();
 }
 
@@ -197,14 +197,14 @@ void HooksWorkspaceView::buildHeader()
     row->addLayout(m_frameworkPills);
     m_revealButton = smallButton(QStringLiteral("Reveal"), m_header, QStringLiteral("Reveal Hooks Folder"));
     m_revealButton->setIcon(symbolIcon(Symbol::folder, &ViewColors::secondaryText, 14));
-    m_refreshButton = smallButton(QStringLiteral("Refresh"), m_header, QStringLiteral("Refresh Hooks"));
-    m_newHookButton = smallButton(QStringLiteral("New Hook…"), m_header, QStringLiteral("New Hook"));
+    auto *refresh = smallButton(QStringLiteral("Refresh"), m_header, QStringLiteral("Refresh Hooks"));
+    auto *newHook = smallButton(QStringLiteral("New Hook…"), m_header, QStringLiteral("New Hook"));
     row->addWidget(m_revealButton);
-    row->addWidget(m_refreshButton);
-    row->addWidget(m_newHookButton);
+    row->addWidget(refresh);
+    row->addWidget(newHook);
     connect(m_revealButton, &QPushButton::clicked, this, &HooksWorkspaceView::reveal);
-    connect(m_refreshButton, &QPushButton::clicked, this, [this] { m_state.hooks().refreshHooks(std::nullopt); });
-    connect(m_newHookButton, &QPushButton::clicked, this, &HooksWorkspaceView::openNewHookSheet);
+    connect(refresh, &QPushButton::clicked, this, [this] { m_state.hooks().refreshHooks(std::nullopt); });
+    connect(newHook, &QPushButton::clicked, this, &HooksWorkspaceView::openNewHookSheet);
 }
 
 QWidget *HooksWorkspaceView::buildListPane()

@@ -33,7 +33,6 @@ class SelectableLabel;
 class HookListModel;
 class Pill;
 class HookScriptTextView;
-class StateObserver;
 class WorkspaceHeaderBar;
 
 class HooksWorkspaceView final : public QWidget {
@@ -109,7 +108,6 @@ private:
 
     AppState &m_state;
     std::shared_ptr<Confirmer> m_confirmer;
-    StateObserver *m_observer = nullptr;
 
     // The view's own state.
     bool m_showSamples = false;
@@ -132,8 +130,6 @@ private:
     Pill *m_originPill = nullptr;
     QHBoxLayout *m_frameworkPills = nullptr;
     QPushButton *m_revealButton = nullptr;
-    QPushButton *m_refreshButton = nullptr;
-    QPushButton *m_newHookButton = nullptr;
 
     QLineEdit *m_filter = nullptr;
     QToolButton *m_clearFilter = nullptr;

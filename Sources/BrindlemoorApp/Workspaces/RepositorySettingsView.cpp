@@ -233,8 +233,9 @@ QWidget *RepositorySettingsView::buildEngine(QWidget *column)
     fact(QStringLiteral("Worktree Root"), m_worktreeRoot);
     fact(QStringLiteral("Common Git Dir"), m_commonGitDir);
     const bool monitor = WorkspaceActions::optimizationTurnsOnFileSystemMonitor();
-    fact(QStringLiteral("File-System Monitor"), m_monitorNote);
-    m_monitorNote->setText(monitor ? QStringLiteral("Turned on by the optimisation (core.fsmonitor)")
+    QLabel *monitorNote = nullptr;
+    fact(QStringLiteral("File-System Monitor"), monitorNote);
+    monitorNote->setText(monitor ? QStringLiteral("Turned on by the optimisation (core.fsmonitor)")
                                    : QStringLiteral("Not on this system: git has no built-in monitor here, so the "
                                                     "optimisation leaves core.fsmonitor unset"));
     engineColumn->addLayout(facts);

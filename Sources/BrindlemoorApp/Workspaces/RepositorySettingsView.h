@@ -78,7 +78,6 @@ private:
     QLabel *m_gitVersion;
     QLabel *m_worktreeRoot;
     QLabel *m_commonGitDir;
-    QLabel *m_monitorNote;
     QPointer<QDialog> m_sheet;
     // Whose identity the fields were filled from, and the identity they follow.
     std::optional<std::optional<QString>> m_filledRoot;
