@@ -109,15 +109,15 @@ CreatePullRequestSheet::CreatePullRequestSheet(AppState &state, QWidget *parent)
     m_busy->hide();
     buttonRow()->insertWidget(0, m_busy);
 
-    connect(m_sourcePicker, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_source = m_sourcePicker->itemText(index);
+    connect(m_branches.sourcePicker, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_source = m_branches.sourcePicker->itemText(index);
         render();
     });
-    connect(m_targetPicker, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_target = m_targetPicker->itemText(index);
+    connect(m_branches.targetPicker, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_target = m_branches.targetPicker->itemText(index);
         render();
     });
-    connect(m_title, &QLineEdit::textChanged, this, [this] { render(); });
+    connect(m_branches.title, &QLineEdit::textChanged, this, [this] { render(); });
     connect(m_publish, &QCheckBox::toggled, this, [this] { render(); });
 
     auto *observer = new StateObserver(&state.session(), {SessionKey::branches}, [this] { render(); }, this);
@@ -133,15 +133,17 @@ QLayout *CreatePullRequestSheet::buildBranchesAndTitle()
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
     grid->setColumnStretch(1, 1);
-    m_sourcePicker = new PullRequestBranchBox(this);
-    m_sourcePicker->setAccessibleName(QStringLiteral("From"));
-    m_targetPicker = new PullRequestBranchBox(this);
-    m_targetPicker->setAccessibleName(QStringLiteral("Into"));
-    m_title = new ElidingLineEdit(this);
-    m_title->setPlaceholderText(QStringLiteral("Short summary of the change"));
-    m_title->setAccessibleName(QStringLiteral("Title"));
+    m_branches.sourcePicker = new PullRequestBranchBox(this);
+    m_branches.sourcePicker->setAccessibleName(QStringLiteral("From"));
+    m_branches.targetPicker = new PullRequestBranchBox(this);
+    m_branches.targetPicker->setAccessibleName(QStringLiteral("Into"));
+    m_branches.title = new ElidingLineEdit(this);
+    m_branches.title->setPlaceholderText(QStringLiteral("Short summary of the change"));
+    m_branches.title->setAccessibleName(QStringLiteral("Title"));
     const std::pair<QString, QWidget *> rows[] = {
-        {QStringLiteral("From"), m_sourcePicker}, {QStringLiteral("Into"), m_targetPicker}, {QStringLiteral("Title"), m_title}};
+        {QStringLiteral("From"), m_branches.sourcePicker},
+        {QStringLiteral("Into"), m_branches.targetPicker},
+        {QStringLiteral("Title"), m_branches.title}};
     int rowIndex = 0;
     for (const auto &[label, control] : rows) {
         grid->addWidget(createSheetFormLabel(label, control, this), rowIndex, 0, Qt::AlignRight | Qt::AlignVCenter);
@@ -229,16 +231,17 @@ void CreatePullRequestSheet::applyDefaults()
     m_source = source;
     m_target = other != targets.cend() ? *other : targets.value(0);
     {
-        const QSignalBlocker quiet(m_title);
-        m_title->setText(suggestedTitle(source));
-        m_title->setCursorPosition(0);
+        const QSignalBlocker quiet(m_branches.title);
+        m_branches.title->setText(suggestedTitle(source));
+        m_branches.title->setCursorPosition(0);
     }
     render();
 }
 
 CreatePullRequestDraft CreatePullRequestSheet::draft() const
 {
-    return CreatePullRequestDraft{m_source, m_target, m_title->text(), m_body->toPlainText(), m_draft->isChecked()};
+    return CreatePullRequestDraft{m_source, m_target, m_branches.title->text(), m_body->toPlainText(),
+                                  m_draft->isChecked()};
 }
 
 bool CreatePullRequestSheet::needsPublish() const
@@ -303,8 +306,8 @@ void CreatePullRequestSheet::render()
         m_caption->setText(caption);
         m_caption->setAccessibleName(caption);
     }
-    offerBranchNames(m_sourcePicker, localBranches(), m_source);
-    offerBranchNames(m_targetPicker, m_state.pullRequests().pullRequestTargetBranchNames(), m_target);
+    offerBranchNames(m_branches.sourcePicker, localBranches(), m_source);
+    offerBranchNames(m_branches.targetPicker, m_state.pullRequests().pullRequestTargetBranchNames(), m_target);
 
     // The whole label names the branch for a screen reader; on screen a long name is elided.
     const bool publishable = needsPublish();
@@ -324,7 +327,7 @@ void CreatePullRequestSheet::render()
     const CreatePullRequestDraft current = draft();
     const std::optional<QString> invalid = current.validationError();
     // An empty title with two branches is the ordinary start of typing, not worth a line.
-    const bool explained = invalid && (!m_title->text().isEmpty() || m_source == m_target);
+    const bool explained = invalid && (!m_branches.title->text().isEmpty() || m_source == m_target);
     m_validation->setText(explained ? *invalid : QString());
     m_validation->setVisible(explained);
     m_error->setText(m_errorText.value_or(QString()));

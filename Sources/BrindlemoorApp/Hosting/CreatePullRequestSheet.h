@@ -52,9 +52,9 @@ public:
     [[nodiscard]] const std::optional<QString> &errorText() const { return m_errorText; }
 
     [[nodiscard]] ElidedLabel *remoteCaption() const { return m_caption; }
-    [[nodiscard]] QComboBox *sourcePicker() const { return m_sourcePicker; }
-    [[nodiscard]] QComboBox *targetPicker() const { return m_targetPicker; }
-    [[nodiscard]] QLineEdit *titleField() const { return m_title; }
+    [[nodiscard]] QComboBox *sourcePicker() const { return m_branches.sourcePicker; }
+    [[nodiscard]] QComboBox *targetPicker() const { return m_branches.targetPicker; }
+    [[nodiscard]] QLineEdit *titleField() const { return m_branches.title; }
     [[nodiscard]] QPlainTextEdit *descriptionEditor() const { return m_body; }
     [[nodiscard]] QCheckBox *draftBox() const { return m_draft; }
     [[nodiscard]] QCheckBox *publishBox() const { return m_publish; }
@@ -84,9 +84,13 @@ private:
     std::optional<QString> m_errorText;
 
     ElidedLabel *m_caption = nullptr;
-    QComboBox *m_sourcePicker = nullptr;
-    QComboBox *m_targetPicker = nullptr;
-    QLineEdit *m_title = nullptr;
+    // The form's first rows: the branches it merges and the pull request's title.
+    struct BranchesAndTitle {
+        QComboBox *sourcePicker = nullptr;
+        QComboBox *targetPicker = nullptr;
+        QLineEdit *title = nullptr;
+    };
+    BranchesAndTitle m_branches;
     QPlainTextEdit *m_body = nullptr;
     QCheckBox *m_draft = nullptr;
     QCheckBox *m_publish = nullptr;
