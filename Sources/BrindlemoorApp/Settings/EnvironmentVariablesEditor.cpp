@@ -125,18 +125,18 @@ EnvironmentVariablesEditor::EnvironmentVariablesEditor(AppState &state, QWidget 
     auto *addRow = new QHBoxLayout;
     addRow->setContentsMargins(8, 8, 8, 8);
     addRow->setSpacing(8);
-    m_newKey = new QLineEdit(custom);
-    m_newKey->setAccessibleName(QStringLiteral("New variable name"));
-    m_newKey->setPlaceholderText(QStringLiteral("KEY"));
-    m_newKey->setFixedWidth(200);
-    m_newValue = new QLineEdit(custom);
-    m_newValue->setAccessibleName(QStringLiteral("New variable value"));
-    m_newValue->setPlaceholderText(QStringLiteral("Value"));
-    m_add = new QPushButton(QStringLiteral("Add"), custom);
-    m_add->setAccessibleName(QStringLiteral("Add variable"));
-    addRow->addWidget(m_newKey);
-    addRow->addWidget(m_newValue, 1);
-    addRow->addWidget(m_add);
+    m_newVariable.key = new QLineEdit(custom);
+    m_newVariable.key->setAccessibleName(QStringLiteral("New variable name"));
+    m_newVariable.key->setPlaceholderText(QStringLiteral("KEY"));
+    m_newVariable.key->setFixedWidth(200);
+    m_newVariable.value = new QLineEdit(custom);
+    m_newVariable.value->setAccessibleName(QStringLiteral("New variable value"));
+    m_newVariable.value->setPlaceholderText(QStringLiteral("Value"));
+    m_newVariable.add = new QPushButton(QStringLiteral("Add"), custom);
+    m_newVariable.add->setAccessibleName(QStringLiteral("Add variable"));
+    addRow->addWidget(m_newVariable.key);
+    addRow->addWidget(m_newVariable.value, 1);
+    addRow->addWidget(m_newVariable.add);
     customLayout->addLayout(addRow);
     column->addWidget(framed(custom, this));
     m_keyringNotice = new QLabel(QStringLiteral("No keyring is available, so the values of secret variables are "
@@ -149,10 +149,10 @@ EnvironmentVariablesEditor::EnvironmentVariablesEditor(AppState &state, QWidget 
     column->addWidget(m_keyringNotice);
     column->addStretch(1);
 
-    m_add->setEnabled(false);
-    connect(m_newKey, &QLineEdit::textChanged, this,
-            [this](const QString &key) { m_add->setEnabled(!key.trimmed().isEmpty()); });
-    connect(m_add, &QPushButton::clicked, this, &EnvironmentVariablesEditor::add);
+    m_newVariable.add->setEnabled(false);
+    connect(m_newVariable.key, &QLineEdit::textChanged, this,
+            [this](const QString &key) { m_newVariable.add->setEnabled(!key.trimmed().isEmpty()); });
+    connect(m_newVariable.add, &QPushButton::clicked, this, &EnvironmentVariablesEditor::add);
 
     followPreferences(m_state, this, [this](const AppPreferences &) { showCustomVariables(); });
     new StateObserver(&m_state, {StateKey::environmentSecretsForSessionOnly}, [this] { showKeyringNotice(); }, this);
@@ -225,13 +225,13 @@ void EnvironmentVariablesEditor::showKeyringNotice()
 
 void EnvironmentVariablesEditor::add()
 {
-    const QString key = m_newKey->text().trimmed();
+    const QString key = m_newVariable.key->text().trimmed();
     if (key.isEmpty())
         return;
-    const CustomEnvVar variable{QUuid::createUuid(), key, m_newValue->text()};
+    const CustomEnvVar variable{QUuid::createUuid(), key, m_newVariable.value->text()};
     m_state.updatePreferences([&variable](AppPreferences &preferences) { preferences.customEnvironmentVariables.append(variable); });
-    m_newKey->clear();
-    m_newValue->clear();
+    m_newVariable.key->clear();
+    m_newVariable.value->clear();
     showCustomVariables();
 }
 

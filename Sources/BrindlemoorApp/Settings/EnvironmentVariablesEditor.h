@@ -43,9 +43,13 @@ private:
     QTreeWidget *m_shellTable = nullptr;
     QLabel *m_customEmpty = nullptr;
     QTreeWidget *m_customTable = nullptr;
-    QLineEdit *m_newKey = nullptr;
-    QLineEdit *m_newValue = nullptr;
-    QPushButton *m_add = nullptr;
+    // The row under the custom table that adds a variable.
+    struct NewVariableRow {
+        QLineEdit *key = nullptr;
+        QLineEdit *value = nullptr;
+        QPushButton *add = nullptr;
+    };
+    NewVariableRow m_newVariable;
     QLabel *m_keyringNotice = nullptr;
 };
 
