@@ -124,16 +124,8 @@ void CommitComposerView::build()
     stack->addWidget(buildBodyBox(), 1);
     stack->addWidget(buildIdentityRow());
 
-    m_warning = new QWidget(this);
-    auto *warningRow = rowLayout(m_warning, 6);
-    m_warningIcon = new QLabel(m_warning);
-    m_warningText = new QLabel(m_warning);
-    m_warningText->setObjectName(QStringLiteral("commentWarning"));
-    m_warningText->setTextFormat(Qt::PlainText);
-    m_warningText->setWordWrap(true);
-    m_warningText->setFont(viewFont(11.5));
-    warningRow->addWidget(m_warningIcon, 0, Qt::AlignTop);
-    warningRow->addWidget(m_warningText, 1);
+    m_warning = new IconTextLine(viewFont(11.5), this);
+    m_warning->text()->setObjectName(QStringLiteral("commentWarning"));
     stack->addWidget(m_warning);
 
     m_missingSubject = new QLabel(QStringLiteral("Add a subject line: git would take the body's first line as the subject."),
@@ -359,9 +351,10 @@ void CommitComposerView::render()
 
     if (const std::optional<CommentLineWarning> warning = composer.commentLineWarning()) {
         const QColor color = warning->isRemoval ? colors.secondaryText : colors.orange;
-        m_warningIcon->setPixmap(symbolIcon(warning->isRemoval ? Symbol::info : Symbol::warning, color, 13).pixmap(13, 13));
-        m_warningText->setText(warning->text);
-        setTextColor(*m_warningText, color);
+        m_warning->icon()->setPixmap(
+            symbolIcon(warning->isRemoval ? Symbol::info : Symbol::warning, color, 13).pixmap(13, 13));
+        m_warning->text()->setText(warning->text);
+        setTextColor(*m_warning->text(), color);
         m_warning->show();
     } else {
         m_warning->hide();

@@ -29,6 +29,7 @@ class CommitActionButton;
 class Confirmer;
 class ElidedLabel;
 class FieldBox;
+class IconTextLine;
 class IdentityButton;
 class PopupPanel;
 class StateObserver;
@@ -98,9 +99,7 @@ private:
     QCheckBox *m_amend = nullptr;
     QCheckBox *m_signOff = nullptr;
     IdentityButton *m_identityButton = nullptr;
-    QWidget *m_warning = nullptr;
-    QLabel *m_warningIcon = nullptr;
-    QLabel *m_warningText = nullptr;
+    IconTextLine *m_warning = nullptr;
     QLabel *m_missingSubject = nullptr;
     QPushButton *m_stageButton = nullptr;
     CommitActionButton *m_commitButton = nullptr;

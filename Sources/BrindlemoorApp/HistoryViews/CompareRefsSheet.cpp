@@ -201,15 +201,9 @@ QWidget *CompareRefsSheet::makeSummaryBar()
     comparing->addStretch(1);
     m_status->addWidget(m_comparingStatus);
 
-    m_errorStatus = new QWidget(m_status);
-    auto *error = rowLayout(m_errorStatus, 6);
-    m_errorIcon = new QLabel(m_errorStatus);
-    error->addWidget(m_errorIcon, 0, Qt::AlignTop);
-    m_errorLabel = sheetLabel({}, viewFont(12), m_errorStatus);
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setMaximumHeight(QFontMetrics(viewFont(12)).lineSpacing() * 2 + 2);
-    m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    error->addWidget(m_errorLabel, 1);
+    m_errorStatus = new IconTextLine(viewFont(12), m_status);
+    m_errorStatus->text()->setMaximumHeight(QFontMetrics(viewFont(12)).lineSpacing() * 2 + 2);
+    m_errorStatus->text()->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_status->addWidget(m_errorStatus);
 
     m_resultStatus = new QWidget(m_status);
@@ -378,7 +372,7 @@ QStringList CompareRefsSheet::summaryTexts() const
     if (shown == m_comparingStatus)
         return {m_comparingText->text()};
     if (shown == m_errorStatus)
-        return {m_errorLabel->text()};
+        return {m_errorStatus->text()->text()};
     if (shown == m_promptText)
         return {m_promptText->text()};
     QStringList texts;
@@ -599,8 +593,8 @@ void CompareRefsSheet::renderSummary()
         return;
     }
     if (m_errorText) {
-        m_errorLabel->setText(*m_errorText);
-        m_errorLabel->setAccessibleName(*m_errorText);
+        m_errorStatus->text()->setText(*m_errorText);
+        m_errorStatus->text()->setAccessibleName(*m_errorText);
         m_status->setCurrentWidget(m_errorStatus);
         return;
     }
@@ -657,9 +651,9 @@ void CompareRefsSheet::applyColors()
     const ViewColors colors = ViewColors::from(palette());
     for (QLabel *text : m_secondaryLabels)
         setLabelColor(text, colors.secondaryText);
-    setLabelColor(m_errorLabel, colors.destructiveText);
-    m_errorIcon->setPixmap(windowSymbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), colors.destructiveText, 13,
-                                              devicePixelRatioF()));
+    setLabelColor(m_errorStatus->text(), colors.destructiveText);
+    m_errorStatus->icon()->setPixmap(windowSymbolPixmap(QStringLiteral("exclamationmark.triangle.fill"),
+                                                        colors.destructiveText, 13, devicePixelRatioF()));
     setLabelColor(m_resultTexts[0], colors.primaryText);
     setLabelColor(m_resultTexts[2], colors.secondaryText);
     setLabelColor(m_resultTexts[3], colors.secondaryText);

@@ -27,6 +27,7 @@ class CompareCommitListModel;
 class CompareFileListModel;
 class CompareRefField;
 class CoreTextDiffView;
+class IconTextLine;
 
 class CompareRefsSheet final : public QDialog {
     Q_OBJECT
@@ -134,9 +135,7 @@ private:
     QStackedWidget *m_status = nullptr;
     QWidget *m_comparingStatus = nullptr;
     QLabel *m_comparingText = nullptr;
-    QWidget *m_errorStatus = nullptr;
-    QLabel *m_errorIcon = nullptr;
-    QLabel *m_errorLabel = nullptr;
+    IconTextLine *m_errorStatus = nullptr;
     QWidget *m_resultStatus = nullptr;
     QList<QLabel *> m_resultTexts;
     QLabel *m_promptText = nullptr;

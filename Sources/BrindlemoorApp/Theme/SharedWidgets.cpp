@@ -223,6 +223,17 @@ void SegmentButton::paintEvent(QPaintEvent *)
                      fontMetrics().elidedText(text(), Qt::ElideRight, width() - 8, Qt::TextShowMnemonic));
 }
 
+IconTextLine::IconTextLine(const QFont &font, QWidget *parent)
+    : QWidget(parent), m_icon(new QLabel(this)), m_text(new QLabel(this))
+{
+    auto *row = rowLayout(this, 6);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    m_text->setFont(font);
+    row->addWidget(m_icon, 0, Qt::AlignTop);
+    row->addWidget(m_text, 1);
+}
+
 FieldBox::FieldBox(QWidget *parent) : QWidget(parent) {}
 
 void FieldBox::setFocused(bool focused)

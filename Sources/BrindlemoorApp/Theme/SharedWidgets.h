@@ -116,6 +116,19 @@ private:
     qreal m_radius;
 };
 
+// An icon beside a plain text that wraps, the icon level with the text's first line: a screen's
+// warning or error. The screen gives the icon its picture and the text its words and colour.
+class IconTextLine final : public QWidget {
+public:
+    explicit IconTextLine(const QFont &font, QWidget *parent = nullptr);
+    [[nodiscard]] QLabel *icon() const { return m_icon; }
+    [[nodiscard]] QLabel *text() const { return m_text; }
+
+private:
+    QLabel *m_icon;
+    QLabel *m_text;
+};
+
 // A rounded box on the canvas colour around an input; its border is the accent while something
 // inside has focus.
 class FieldBox final : public QWidget {
