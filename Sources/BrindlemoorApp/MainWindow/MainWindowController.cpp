@@ -223,7 +223,14 @@ void MainWindowController::setupLayout()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_toolbar = new WindowToolbar(*m_state, this);
+    std::optional<int> heldHeight;
+    if (m_homeHeldBack) {
+        bool valid = false;
+        const int saved = m_state->userDefaults().value(toolbarHeightName).toInt(&valid);
+        if (valid && saved > 0)
+            heldHeight = m_savedToolbarHeight = saved;
+    }
+    m_toolbar = new WindowToolbar(*m_state, this, heldHeight);
     connect(m_toolbar, &WindowToolbar::commandRequested, this, [this](CommandId id) { run(id); });
     layout->addWidget(m_toolbar);
     layout->addWidget(separator(this));
@@ -700,8 +707,14 @@ void MainWindowController::holdBackChrome()
 
 void MainWindowController::releaseChrome()
 {
-    if (std::exchange(m_chromeHeldBack, false))
-        paintChrome(true);
+    if (!std::exchange(m_chromeHeldBack, false))
+        return;
+    m_toolbar->buildContents();
+    paintChrome(true);
+    if (const int height = m_toolbar->sizeHint().height(); height != m_savedToolbarHeight) {
+        UserDefaults defaults = m_state->userDefaults();
+        defaults.setValue(toolbarHeightName, height);
+    }
 }
 
 void MainWindowController::paintChrome(bool painted)

@@ -49,6 +49,9 @@ public:
     // were never moved; the sidebar starts at its default width.
     static constexpr int firstHistoryDividerPosition = 440;
     static constexpr int firstWorkingCopyDividerPosition = 380;
+    // The toolbar's height when it was last built: the launch's window holds that room for it while
+    // its controls wait for the first rows.
+    static inline const QString toolbarHeightName = QStringLiteral("BrindlemoorToolbarHeight");
 
     // Whether the home shows at once, or is held back while the state opens the launch's repository.
     enum class Home { shown, heldBack };
@@ -157,7 +160,8 @@ private:
     void showEvent(QShowEvent *event) override;
     // While the launch's repository opens, the toolbar, the sidebar and the status line are laid out
     // but painted only after the history's first rows, or at the limit, or when the window shows
-    // something else: the rows' frame holds the rows and what frames them.
+    // something else: the rows' frame holds the rows and what frames them. The toolbar's controls are
+    // built then too, in the room its last height holds.
     void holdBackChrome();
     void releaseChrome();
     // The toolbar, the sidebar and the transcript pane painted, or laid out and left unpainted.
@@ -172,6 +176,7 @@ private:
     QWidget *m_launchHost = nullptr;
     bool m_homeHeldBack = false;
     bool m_chromeHeldBack = false;
+    std::optional<int> m_savedToolbarHeight;
     QSplitter *m_workspaceSplit = nullptr;
     QWidget *m_sidebarContainer = nullptr;
     SidebarOutline *m_sidebarOutline = nullptr;

@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace brindlemoor {
 
 namespace {
@@ -94,7 +96,8 @@ QWidget *group(QWidget *parent)
 
 } // namespace
 
-WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent), m_state(state)
+WindowToolbar::WindowToolbar(AppState &state, QWidget *parent, std::optional<int> heldHeight)
+    : QToolBar(parent), m_state(state)
 {
     setObjectName(identifier);
     setMovable(false);
@@ -103,7 +106,18 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     setIconSize(QSize(16, 16));
     setContextMenuPolicy(Qt::PreventContextMenu);
     setAccessibleName(QStringLiteral("Toolbar"));
+    if (heldHeight) {
+        m_heightHeld = true;
+        setFixedHeight(*heldHeight);
+        return;
+    }
+    buildContents();
+}
 
+void WindowToolbar::buildContents()
+{
+    if (std::exchange(m_built, true))
+        return;
     addHubSwitch();
     addNavigation();
     addTitles();
@@ -112,6 +126,82 @@ WindowToolbar::WindowToolbar(AppState &state, QWidget *parent) : QToolBar(parent
     addRepositoryActions();
     addTools();
     addSearchField();
+    if (!m_heightHeld)
+        return;
+    placeTabStops();
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    if (m_shown.repoOnlyVisible)
+        updateRepoOnlyToolbarVisibility(*m_shown.repoOnlyVisible);
+    if (m_shown.search)
+        setUpSearchField(m_shown.search->enabled, m_shown.search->placeholder, m_shown.search->text);
+    refresh();
+    // Laid out now, so that its controls are shown when a command asks for one of them at once.
+    layout()->activate();
+    emit contentsBuilt();
+}
+
+void WindowToolbar::placeTabStops()
+{
+    // Made after the window's other controls, the bar's come last in its Tab order; they go where
+    // the bar stands, after the control before it (which, around the chain, may be the last one).
+    QList<QWidget *> stops;
+    QWidget *previous = nullptr;
+    for (QWidget *widget = previousInFocusChain(); widget != this; widget = widget->previousInFocusChain()) {
+        const bool stop = (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
+        if (!stop)
+            continue;
+        if (isAncestorOf(widget))
+            stops.prepend(widget);
+        else if (!previous)
+            previous = widget;
+    }
+    if (!previous)
+        return;
+    for (QWidget *stop : std::as_const(stops)) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+}
+
+void WindowToolbar::withSearchField(QObject *context, std::function<void(QLineEdit *)> use)
+{
+    if (m_built) {
+        use(m_searchField);
+        return;
+    }
+    connect(this, &WindowToolbar::contentsBuilt, context, [this, use = std::move(use)] { use(m_searchField); },
+            Qt::SingleShotConnection);
+}
+
+QLabel *WindowToolbar::titleLabel()
+{
+    buildContents();
+    return m_titleLabel;
+}
+
+QLabel *WindowToolbar::subtitleLabel()
+{
+    buildContents();
+    return m_subtitleLabel;
+}
+
+QLineEdit *WindowToolbar::searchField()
+{
+    buildContents();
+    return m_searchField;
+}
+
+QMenu *WindowToolbar::syncMenu()
+{
+    buildContents();
+    return m_syncMenu;
+}
+
+const QList<QAction *> &WindowToolbar::repoOnlyItems()
+{
+    buildContents();
+    return m_repoOnlyItems;
 }
 
 // The hub switch: services hub or repositories home.
@@ -159,7 +249,7 @@ void WindowToolbar::addTitles()
     }
     titleLayout->addWidget(m_titleLabel);
     titleLayout->addWidget(m_subtitleLabel);
-    setTitles(QStringLiteral("Repositories"), QString());
+    setTitles(m_shown.title, m_shown.subtitle);
     titles->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(titles);
 }
@@ -289,23 +379,35 @@ void WindowToolbar::addSyncMenuItem(const QString &title, CommandId id)
 
 void WindowToolbar::setTitles(const QString &title, const QString &subtitle)
 {
+    if (!m_built) {
+        m_shown.title = title;
+        m_shown.subtitle = subtitle;
+        return;
+    }
     static_cast<ElidingLabel *>(m_titleLabel)->setFullText(title);
     static_cast<ElidingLabel *>(m_subtitleLabel)->setFullText(subtitle);
 }
 
-QToolButton *WindowToolbar::button(const QString &name) const
+QToolButton *WindowToolbar::button(const QString &name)
 {
+    buildContents();
     return m_buttons.value(name);
 }
 
 void WindowToolbar::updateRepoOnlyToolbarVisibility(bool visible)
 {
+    if (!m_built) {
+        m_shown.repoOnlyVisible = visible;
+        return;
+    }
     for (QAction *item : m_repoOnlyItems)
         item->setVisible(visible);
 }
 
 void WindowToolbar::refresh()
 {
+    if (!m_built)
+        return;
     for (const auto &[button, id] : std::as_const(m_buttonCommands))
         button->setEnabled(CommandRegistry::enabled(id, m_state));
     for (const auto &[item, id] : std::as_const(m_menuCommands))
@@ -320,6 +422,10 @@ void WindowToolbar::refresh()
 
 void WindowToolbar::setUpSearchField(bool enabled, const QString &placeholder, const QString &text)
 {
+    if (!m_built) {
+        m_shown.search = Shown::Search{enabled, placeholder, text};
+        return;
+    }
     m_searchField->setEnabled(enabled);
     m_searchField->setPlaceholderText(placeholder);
     if (m_searchField->text() != text) {
@@ -330,7 +436,7 @@ void WindowToolbar::setUpSearchField(bool enabled, const QString &placeholder, c
 
 void WindowToolbar::releaseIdleSearchFieldFocus()
 {
-    if (m_searchField->text().isEmpty() && m_searchField->hasFocus())
+    if (m_built && m_searchField->text().isEmpty() && m_searchField->hasFocus())
         m_searchField->clearFocus();
 }
 

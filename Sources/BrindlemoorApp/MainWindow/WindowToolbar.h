@@ -14,6 +14,7 @@
 #include <QToolBar>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -30,7 +31,16 @@ class WindowToolbar final : public QToolBar {
 public:
     static inline const QString identifier = QStringLiteral("BrindlemoorUnifiedToolbarV3");
 
-    explicit WindowToolbar(AppState &state, QWidget *parent = nullptr);
+    // With a held height the bar is made empty at that height, and its controls are built when first
+    // asked for (buildContents, or any of the controls below); what it is told to show meanwhile is
+    // shown once they are.
+    explicit WindowToolbar(AppState &state, QWidget *parent = nullptr, std::optional<int> heldHeight = std::nullopt);
+
+    // Builds the controls of a bar made empty, in the window's Tab order where the bar stands.
+    void buildContents();
+    [[nodiscard]] bool areContentsBuilt() const { return m_built; }
+    // Calls `use` with the search field once it is made, at once when it is.
+    void withSearchField(QObject *context, std::function<void(QLineEdit *)> use);
 
     // Shows or hides the repository-only items.
     void updateRepoOnlyToolbarVisibility(bool visible);
@@ -44,12 +54,12 @@ public:
 
     // Title and subtitle, cut at their tails where the bar is too narrow for them.
     void setTitles(const QString &title, const QString &subtitle);
-    [[nodiscard]] QLabel *titleLabel() const { return m_titleLabel; }
-    [[nodiscard]] QLabel *subtitleLabel() const { return m_subtitleLabel; }
-    [[nodiscard]] QLineEdit *searchField() const { return m_searchField; }
-    [[nodiscard]] QMenu *syncMenu() const { return m_syncMenu; }
-    [[nodiscard]] QToolButton *button(const QString &name) const;
-    [[nodiscard]] const QList<QAction *> &repoOnlyItems() const { return m_repoOnlyItems; }
+    [[nodiscard]] QLabel *titleLabel();
+    [[nodiscard]] QLabel *subtitleLabel();
+    [[nodiscard]] QLineEdit *searchField();
+    [[nodiscard]] QMenu *syncMenu();
+    [[nodiscard]] QToolButton *button(const QString &name);
+    [[nodiscard]] const QList<QAction *> &repoOnlyItems();
 
     // Where the search text goes in the current mode and section; the history search waits for a
     // pause in typing before it reloads.
@@ -59,8 +69,22 @@ public:
 signals:
     // A button or a sync menu item was used; the window runs the command.
     void commandRequested(brindlemoor::CommandId id);
+    void contentsBuilt();
 
 private:
+    // What the bar was told to show before its controls were built.
+    struct Shown {
+        QString title = QStringLiteral("Repositories");
+        QString subtitle;
+        std::optional<bool> repoOnlyVisible;
+        struct Search {
+            bool enabled;
+            QString placeholder;
+            QString text;
+        };
+        std::optional<Search> search;
+    };
+    void placeTabStops();
     void addHubSwitch();
     void addNavigation();
     void addTitles();
@@ -76,6 +100,9 @@ private:
     void addSyncMenuItem(const QString &title, CommandId id);
 
     AppState &m_state;
+    bool m_built = false;
+    bool m_heightHeld = false;
+    Shown m_shown;
     QLabel *m_titleLabel = nullptr;
     QLabel *m_subtitleLabel = nullptr;
     QLineEdit *m_searchField = nullptr;

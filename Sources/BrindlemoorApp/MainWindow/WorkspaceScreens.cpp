@@ -104,7 +104,7 @@ QWidget *buildWorkspaceScreen(const HostedScreen &screen, AppState &state, std::
         // The toolbar of this tab: the window holds one per tab, and the first found would be another's.
         for (QWidget *ancestor = parent; ancestor; ancestor = ancestor->parentWidget()) {
             if (auto *toolbar = ancestor->findChild<WindowToolbar *>(QString(), Qt::FindDirectChildrenOnly)) {
-                history->attachSearchField(toolbar->searchField());
+                toolbar->withSearchField(history, [history](QLineEdit *field) { history->attachSearchField(field); });
                 break;
             }
         }

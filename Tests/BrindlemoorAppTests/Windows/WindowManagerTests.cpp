@@ -310,6 +310,10 @@ public:
     std::optional<bool> heldBackFromRows;
     QList<int> historySplitAtRows;
     std::optional<bool> letGoBeforeInspector;
+    // The toolbar in the rows' paint: whether its controls were built, its height; and where the rows were.
+    std::optional<bool> toolbarBuiltAtRows;
+    int toolbarHeightAtRows = 0;
+    QPoint tableAtRows;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -319,6 +323,9 @@ protected:
             && table->historyModel()->renderedCommitCount() > 0) {
             heldBackFromRows = !chromeShown();
             historySplitAtRows = m_window.findChild<HistoryScreen *>()->split()->sizes();
+            toolbarBuiltAtRows = m_window.toolbar()->areContentsBuilt();
+            toolbarHeightAtRows = m_window.toolbar()->height();
+            tableAtRows = table->mapTo(m_window.window(), QPoint());
         }
         if (event->type() == QEvent::ChildAdded && !letGoBeforeInspector
             && qobject_cast<CommitInspectorView *>(static_cast<QChildEvent *>(event)->child()))
@@ -364,6 +371,77 @@ TEST_F(WindowManagerAhead, TheLaunchWindowPaintsItsToolbarAndSidebarRightAfterTh
             EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("sidebarContainer"))->updatesEnabled());
         }
     }
+}
+
+// The names of a window's Tab stops, in their order.
+QStringList tabStopNames(QWidget &window)
+{
+    QStringList names;
+    QWidget *widget = &window;
+    do {
+        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
+            names.append(widget->accessibleName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                                            : widget->accessibleName());
+        widget = widget->nextInFocusChain();
+    } while (widget != &window);
+    return names;
+}
+
+// The launch's window builds its toolbar's controls after the first history rows, in the room the
+// toolbar took when it was last built: the rows stay where they were painted, and the controls take
+// their place in the Tab order. A launch with no height saved builds them at once and saves it.
+TEST_F(WindowManagerAhead, TheLaunchWindowBuildsItsToolbarAfterTheFirstHistoryRowsInTheRoomItLastTook)
+{
+    std::optional<int> saved;
+    QStringList builtAtOnce;
+    for (const bool heightSaved : {false, true}) {
+        SCOPED_TRACE(heightSaved ? "a height saved" : "no height saved");
+        test::WindowsHarness harness(test::WindowsHarness::Opens::real);
+        std::unique_ptr<AppState> state = harness.manager->makeState();
+        if (heightSaved) {
+            ASSERT_TRUE(saved);
+            UserDefaults defaults = state->userDefaults();
+            defaults.setValue(MainWindowController::toolbarHeightName, *saved);
+        }
+        harness.manager->openAhead(inside, *state);
+        MainWindowController *window = harness.manager->makeWindow(WindowManager::Placement::window, std::move(state));
+        ChromeOrderProbe probe(*window);
+        bool done = false;
+        harness.manager->openRepository(inside, [&] { done = true; });
+        ASSERT_TRUE(eventually([&] { return done && probe.toolbarBuiltAtRows && probe.letGoBeforeInspector; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(*probe.toolbarBuiltAtRows, !heightSaved);
+        EXPECT_TRUE(window->toolbar()->areContentsBuilt());
+        const int height = window->toolbar()->height();
+        EXPECT_EQ(probe.toolbarHeightAtRows, height);
+        EXPECT_EQ(window->findChild<HistoryTable *>()->mapTo(window->window(), QPoint()), probe.tableAtRows)
+            << "the rows moved as the toolbar was built";
+        EXPECT_EQ(window->state()->userDefaults().value(MainWindowController::toolbarHeightName).toInt(), height);
+        if (!heightSaved) {
+            saved = height;
+            builtAtOnce = tabStopNames(*window->window());
+        } else {
+            EXPECT_EQ(tabStopNames(*window->window()), builtAtOnce);
+        }
+    }
+}
+
+// A command that reaches the launch's toolbar before its controls are built finds them built.
+TEST_F(WindowManagerAhead, TheSearchShortcutBeforeTheLaunchToolbarIsBuiltFocusesItsField)
+{
+    test::WindowsHarness harness(test::WindowsHarness::Opens::real);
+    std::unique_ptr<AppState> state = harness.manager->makeState();
+    UserDefaults defaults = state->userDefaults();
+    defaults.setValue(MainWindowController::toolbarHeightName, 40);
+    harness.manager->openAhead(inside, *state);
+    MainWindowController *window = harness.manager->makeWindow(WindowManager::Placement::window, std::move(state));
+    ASSERT_FALSE(window->toolbar()->areContentsBuilt());
+    window->run(CommandId::focusSearch);
+    ASSERT_TRUE(window->toolbar()->areContentsBuilt());
+    EXPECT_EQ(window->window()->focusWidget(), window->toolbar()->searchField());
+    bool done = false;
+    harness.manager->openRepository(inside, [&] { done = true; });
+    ASSERT_TRUE(eventually([&] { return done; }));
 }
 
 // Notes the history split's sizes in the paint of the first history rows and in the inspector's first
