@@ -3,6 +3,7 @@
 
 #include "Commands/CommandRegistry.h"
 #include "MainWindow/MainWindowController.h"
+#include "Settings/GitConfigSettingsTab.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/SettingsPages.h"
 #include "Settings/SettingsWindow.h"
@@ -140,6 +141,10 @@ TEST_F(SettingsWindowTest, EachTabRendersAtDefaultAndMinimumSize)
     settings.show();
     for (const SettingsTabInfo &info : allSettingsTabs()) {
         settings.selectTab(info.tab);
+        // The git tab's screens show the configuration read, not the fields still waiting for it.
+        if (auto *config = settings.findChild<GitConfigSettingsTab *>()) {
+            ASSERT_TRUE(eventually([&] { return !config->isLoading() && !config->isDetectingGit(); }));
+        }
         for (const QSize size : {QSize(900, 620), QSize(820, 500)}) {
             settings.resize(size);
             EXPECT_EQ(test::saveScreens(settings, QStringLiteral("settings-") + info.id, size).size(), 2) << info.id.toStdString();
