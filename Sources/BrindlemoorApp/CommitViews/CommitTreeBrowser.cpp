@@ -12,6 +12,7 @@
 #include "Git/GitOutputParsers.h"
 
 #include <QClipboard>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -23,6 +24,10 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <optional>
+#include <utility>
 
 namespace brindlemoor {
 
@@ -64,6 +69,72 @@ QSize CommitTreeEntryDelegate::sizeHint(const QStyleOptionViewItem &option, cons
     return {option.rect.width(), RowMetrics::commitTree.rowHeight};
 }
 
+// The path bar: "Root", then a button for each folder down to the one shown.
+class CommitTreePathBar final : public QWidget {
+public:
+    CommitTreePathBar(std::function<void(const QString &)> open, QWidget *parent)
+        : QWidget(parent), m_open(std::move(open)), m_row(rowLayout(this, 6, {12, 6, 12, 6}))
+    {
+        fillWithChrome(*this);
+    }
+
+    // The buttons are made again only for another folder or after a change of theme.
+    void showPath(const QString &path)
+    {
+        if (m_shownPath != path)
+            build(path);
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        // The glyph and separators take the new theme at the next render.
+        if (event->type() == QEvent::PaletteChange)
+            m_shownPath.reset();
+    }
+
+private:
+    void build(const QString &path)
+    {
+        m_shownPath = path;
+        while (QLayoutItem *item = m_row->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        const ViewColors colors = ViewColors::from(palette());
+        const auto button = [&](const QString &title, const QString &target, bool root) {
+            auto *component = new QToolButton(this);
+            component->setAutoRaise(true);
+            component->setText(menuTitle(title));
+            component->setFont(viewFont(11.5, root ? QFont::Medium : QFont::Normal));
+            component->setAccessibleName(root ? QStringLiteral("Root folder") : QStringLiteral("Folder ") + title);
+            if (root) {
+                component->setIcon(symbolIcon(Symbol::folder, &ViewColors::primaryText, 13));
+                component->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            }
+            connect(component, &QToolButton::clicked, this, [this, target] { m_open(target); });
+            m_row->addWidget(component);
+        };
+        button(QStringLiteral("Root"), QString(), true);
+        for (const CommitTreeBrowser::PathComponent &component : CommitTreeBrowser::pathComponents(path)) {
+            auto *slash = new QLabel(QStringLiteral("/"), this);
+            setWidgetTextColor(*slash, colors.tertiaryText);
+            m_row->addWidget(slash);
+            button(component.title, component.target, false);
+        }
+        m_row->addStretch(1);
+        for (int index = 0; index < m_row->count(); ++index)
+            if (QWidget *widget = m_row->itemAt(index)->widget())
+                widget->show();
+    }
+
+    std::function<void(const QString &)> m_open;
+    QHBoxLayout *m_row;
+    // None until the buttons are made, and again after a change of theme.
+    std::optional<QString> m_shownPath;
+};
+
 CommitTreeBrowser::CommitTreeBrowser(HistoryState &history, QWidget *parent) : QWidget(parent), m_history(history)
 {
     auto *layout = new QVBoxLayout(this);
@@ -75,9 +146,8 @@ CommitTreeBrowser::CommitTreeBrowser(HistoryState &history, QWidget *parent) : Q
     auto *treePane = new QWidget(split);
     treePane->setMinimumHeight(180);
     auto *tree = columnLayout(treePane, 0);
-    m_pathBar = new QWidget(treePane);
-    fillWithChrome(*m_pathBar);
-    m_pathRow = rowLayout(m_pathBar, 6, {12, 6, 12, 6});
+    m_pathBar = new CommitTreePathBar([this](const QString &target) { m_history.navigateCommitTree(target); },
+                                      treePane);
     tree->addWidget(m_pathBar);
     tree->addWidget(new Divider(Qt::Horizontal, 0.35, 0, treePane));
     m_model = new CommitTreeEntryModel(this);
@@ -142,8 +212,7 @@ QList<CommitTreeBrowser::PathComponent> CommitTreeBrowser::pathComponents(const 
 void CommitTreeBrowser::render(const CommitDetail &detail)
 {
     m_detail = detail;
-    if (!m_pathBarBuilt || m_shownPath != m_history.commitTreePath.get())
-        renderPathBar();
+    m_pathBar->showPath(m_history.commitTreePath.get());
     m_model->setEntries(m_history.commitTreeEntries);
     const ViewColors colors = ViewColors::from(palette());
     m_previewHeader->setColor(colors.secondaryText);
@@ -152,49 +221,6 @@ void CommitTreeBrowser::render(const CommitDetail &detail)
     const QString text = m_history.selectedBlobText->value_or(QString());
     if (m_preview->toPlainText() != text)
         m_preview->setPlainText(text);
-}
-
-void CommitTreeBrowser::renderPathBar()
-{
-    m_pathBarBuilt = true;
-    m_shownPath = m_history.commitTreePath;
-    while (QLayoutItem *item = m_pathRow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const ViewColors colors = ViewColors::from(palette());
-    const auto button = [&](const QString &title, const QString &target, bool root) {
-        auto *component = new QToolButton(m_pathBar);
-        component->setAutoRaise(true);
-        component->setText(menuTitle(title));
-        component->setFont(viewFont(11.5, root ? QFont::Medium : QFont::Normal));
-        component->setAccessibleName(root ? QStringLiteral("Root folder") : QStringLiteral("Folder ") + title);
-        if (root) {
-            component->setIcon(symbolIcon(Symbol::folder, &ViewColors::primaryText, 13));
-            component->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        }
-        connect(component, &QToolButton::clicked, this, [this, target] { m_history.navigateCommitTree(target); });
-        m_pathRow->addWidget(component);
-    };
-    button(QStringLiteral("Root"), QString(), true);
-    for (const PathComponent &component : pathComponents(m_shownPath)) {
-        auto *slash = new QLabel(QStringLiteral("/"), m_pathBar);
-        setWidgetTextColor(*slash, colors.tertiaryText);
-        m_pathRow->addWidget(slash);
-        button(component.title, component.target, false);
-    }
-    m_pathRow->addStretch(1);
-    for (int index = 0; index < m_pathRow->count(); ++index)
-        if (QWidget *widget = m_pathRow->itemAt(index)->widget())
-            widget->show();
-}
-
-void CommitTreeBrowser::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    // The path bar's glyph and separators take the new theme at the next render.
-    if (event->type() == QEvent::PaletteChange)
-        m_pathBarBuilt = false;
 }
 
 void CommitTreeBrowser::activate(const GitTreeEntry &entry)

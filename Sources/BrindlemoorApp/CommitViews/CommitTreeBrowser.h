@@ -11,7 +11,6 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
-class QHBoxLayout;
 class QListView;
 class QMenu;
 class QPlainTextEdit;
@@ -20,6 +19,7 @@ namespace brindlemoor {
 
 class HistoryState;
 class CommitTreeEntryModel;
+class CommitTreePathBar;
 class ElidedLabel;
 
 class CommitTreeEntryDelegate final : public QStyledItemDelegate {
@@ -52,19 +52,12 @@ public:
     void fillEntryMenu(QMenu &menu, const GitTreeEntry &entry);
     [[nodiscard]] QListView *entryList() const { return m_list; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void renderPathBar();
     void showEntryMenu(const QPoint &position);
 
     HistoryState &m_history;
     CommitDetail m_detail;
-    QString m_shownPath;
-    bool m_pathBarBuilt = false;
-    QWidget *m_pathBar = nullptr;
-    QHBoxLayout *m_pathRow = nullptr;
+    CommitTreePathBar *m_pathBar = nullptr;
     QListView *m_list = nullptr;
     CommitTreeEntryModel *m_model = nullptr;
     ElidedLabel *m_previewHeader = nullptr;
