@@ -274,7 +274,7 @@ void FileHistorySheet::buildHeader(const QString &path, const std::optional<QStr
     m_header->trailing()->addWidget(m_done);
 }
 
-// The list's pages: loading, the commits and the empty message.
+// The list's pages: loading and the commits.
 void FileHistorySheet::buildListStack(const QString &path, QWidget *split)
 {
     m_listStack = new QStackedWidget(split);
@@ -303,7 +303,11 @@ void FileHistorySheet::buildListStack(const QString &path, QWidget *split)
     m_list->setLayoutMode(QListView::Batched);
     m_list->setBatchSize(200);
     m_listStack->addWidget(m_list);
+}
 
+// Only a file without history shows it, once its load has ended.
+void FileHistorySheet::buildEmptyPage()
+{
     const ViewColors colors = ViewColors::from(palette());
     m_empty = new QWidget(m_listStack);
     auto *emptyColumn = new QVBoxLayout(m_empty);
@@ -342,7 +346,18 @@ QWidget *FileHistorySheet::buildDiffColumn(QWidget *split)
     m_toolbarPath->setMinimumWidth(40);
     toolbarRow->addWidget(m_toolbarPath, 1);
     toolbarRow->addStretch(0);
-    m_toolbarControls = new QWidget(toolbar);
+    m_toolbarRow = toolbarRow;
+    diffLayout->addWidget(toolbar);
+    diffLayout->addWidget(new Divider(Qt::Horizontal, 0.5, 0, diffColumn));
+    m_diffPane->setParent(diffColumn);
+    diffLayout->addWidget(m_diffPane, 1);
+    return diffColumn;
+}
+
+// The selected commit's controls, beside its id and path: made when a commit is first selected.
+void FileHistorySheet::buildToolbarControls()
+{
+    m_toolbarControls = new QWidget(m_toolbarRow->parentWidget());
     auto *controls = new QHBoxLayout(m_toolbarControls);
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(8);
@@ -353,17 +368,16 @@ QWidget *FileHistorySheet::buildDiffColumn(QWidget *split)
     controls->addWidget(m_blame);
     m_openInHistory = sheetButton(QStringLiteral("Open in History"), m_toolbarControls);
     controls->addWidget(m_openInHistory);
-    toolbarRow->addWidget(m_toolbarControls);
-    diffLayout->addWidget(toolbar);
-    diffLayout->addWidget(new Divider(Qt::Horizontal, 0.5, 0, diffColumn));
-    m_diffPane->setParent(diffColumn);
-    diffLayout->addWidget(m_diffPane, 1);
-    return diffColumn;
-}
-
-void FileHistorySheet::connectParts()
-{
-    connect(m_done, &QPushButton::clicked, this, [this] { reject(); });
+    m_toolbarRow->addWidget(m_toolbarControls);
+    // Made after the diff, they still come before it when tabbing on from the list.
+    QWidgetList chain;
+    for (QWidget *next = m_toolbarControls->nextInFocusChain(); m_toolbarControls->isAncestorOf(next);
+         next = next->nextInFocusChain())
+        if (next->focusPolicy() != Qt::NoFocus)
+            chain.append(next);
+    QWidget *previous = m_list;
+    for (QWidget *control : chain)
+        QWidget::setTabOrder(std::exchange(previous, control), control);
     connect(m_blame, &QPushButton::clicked, this, [this] {
         if (const FileHistoryEntry *entry = selectedEntry())
             emit blameRequested(entry->path, entry->commit.oid);
@@ -372,6 +386,11 @@ void FileHistorySheet::connectParts()
         if (const FileHistoryEntry *entry = selectedEntry())
             emit openCommitRequested(entry->commit.oid);
     });
+}
+
+void FileHistorySheet::connectParts()
+{
+    connect(m_done, &QPushButton::clicked, this, [this] { reject(); });
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_syncing)
             return;
@@ -638,6 +657,8 @@ void FileHistorySheet::render()
     } else if (!m_entries.isEmpty()) {
         m_listStack->setCurrentWidget(m_list);
     } else {
+        if (!m_empty)
+            buildEmptyPage();
         m_emptyText->setText(m_errorText.value_or(QStringLiteral("No commits touch this file")));
         m_listStack->setCurrentWidget(m_empty);
     }
@@ -659,14 +680,18 @@ void FileHistorySheet::renderToolbar()
 {
     const ViewColors colors = ViewColors::from(palette());
     const FileHistoryEntry *entry = selectedEntry();
+    if (entry && !m_toolbarControls)
+        buildToolbarControls();
     m_toolbarText->setVisible(!entry);
     m_toolbarId->setVisible(entry);
     m_toolbarPath->setVisible(entry);
-    m_toolbarControls->setVisible(entry);
+    if (m_toolbarControls)
+        m_toolbarControls->setVisible(entry);
     setWidgetTextColor(*m_toolbarText, colors.secondaryText);
     setWidgetTextColor(*m_toolbarPath, colors.secondaryText);
     setWidgetTextColor(*m_counts, colors.secondaryText);
-    setWidgetTextColor(*m_emptyText, colors.secondaryText);
+    if (m_emptyText)
+        setWidgetTextColor(*m_emptyText, colors.secondaryText);
     if (!entry)
         return;
     m_toolbarId->setText(entry->commit.shortOID);

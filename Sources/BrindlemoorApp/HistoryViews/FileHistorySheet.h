@@ -16,6 +16,7 @@
 #include <optional>
 #include <tuple>
 
+class QHBoxLayout;
 class QLabel;
 class QListView;
 class QMenu;
@@ -68,8 +69,10 @@ public:
     [[nodiscard]] QLabel *countsLabel() const { return m_counts; }
     [[nodiscard]] QListView *commitList() const { return m_list; }
     [[nodiscard]] QWidget *shownListContent() const;
+    // None until the file turns out to have no history.
     [[nodiscard]] QLabel *emptyText() const { return m_emptyText; }
     [[nodiscard]] QLabel *toolbarText() const { return m_toolbarText; }
+    // None until a commit is first selected.
     [[nodiscard]] QPushButton *blameButton() const { return m_blame; }
     [[nodiscard]] QPushButton *openInHistoryButton() const { return m_openInHistory; }
     [[nodiscard]] QPushButton *doneButton() const { return m_done; }
@@ -93,7 +96,9 @@ private:
 
     void buildHeader(const QString &path, const std::optional<QString> &revision);
     void buildListStack(const QString &path, QWidget *split);
+    void buildEmptyPage();
     [[nodiscard]] QWidget *buildDiffColumn(QWidget *split);
+    void buildToolbarControls();
     void connectParts();
     void loadHistory();
     // Rows that fill the list at the sheet's size: shown as soon as git has listed them.
@@ -143,6 +148,7 @@ private:
     QLabel *m_toolbarText = nullptr;
     QLabel *m_toolbarId = nullptr;
     QLabel *m_toolbarPath = nullptr;
+    QHBoxLayout *m_toolbarRow = nullptr;
     QWidget *m_toolbarControls = nullptr;
     QPushButton *m_blame = nullptr;
     QPushButton *m_openInHistory = nullptr;

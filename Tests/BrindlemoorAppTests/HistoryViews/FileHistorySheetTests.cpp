@@ -129,6 +129,15 @@ TEST_F(FileHistory, FollowsTwoRenamesAndBothSidesOfAMergeAndNotesEachOldName)
     EXPECT_EQ(sheet->selectedOID(), mainCommit);
     ASSERT_TRUE(diffShown(*sheet, 2));
     EXPECT_FALSE(sheet->toolbarText()->isVisible());
+    // Tab goes on from the list through the toolbar's controls, then to the diff.
+    QStringList tabbed;
+    for (int step = 0; step < 5; ++step) {
+        QTest::keyClick(sheet->focusWidget(), Qt::Key_Tab);
+        tabbed.append(sheet->focusWidget()->accessibleName());
+    }
+    EXPECT_EQ(tabbed, (QStringList{QStringLiteral("Unified"), QStringLiteral("Diff Options"), QStringLiteral("Blame"),
+                                   QStringLiteral("Open in History"), QStringLiteral("Diff")}));
+    sheet->commitList()->setFocus();
     QSignalSpy opened(sheet.get(), &FileHistorySheet::openCommitRequested);
     sheet->openInHistoryButton()->click();
     ASSERT_EQ(opened.size(), 1);
@@ -303,7 +312,7 @@ protected:
         if (event->type() == QEvent::Paint && !rows && !m_sheet.entries().isEmpty()) {
             rows = m_sheet.entries().size();
             diffLoads = m_sheet.diffLoadCount();
-            toolbarShown = m_sheet.openInHistoryButton()->isVisible();
+            toolbarShown = m_sheet.openInHistoryButton() && m_sheet.openInHistoryButton()->isVisible();
             currentRow = m_sheet.commitList()->currentIndex().row();
         }
         return QObject::eventFilter(watched, event);
