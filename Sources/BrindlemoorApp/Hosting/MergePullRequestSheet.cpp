@@ -69,16 +69,14 @@ MergePullRequestSheet::MergePullRequestSheet(AppState &state, const PullRequestI
     form->addWidget(m_commitTitle, 1, 1);
     column()->addLayout(form);
 
-    m_warningRow = new QWidget(this);
-    auto *warningLayout = rowLayout(m_warningRow, 6);
-    m_warningIcon = new QLabel(m_warningRow);
-    m_warningIcon->setFixedSize(14, 14);
-    m_warningIcon->setAccessibleName(QStringLiteral("Warning"));
-    m_warning = makeWrappingLine(11.5, &ViewColors::orange);
-    m_warning->setParent(m_warningRow);
-    m_warning->show();
-    warningLayout->addWidget(m_warningIcon, 0, Qt::AlignTop);
-    warningLayout->addWidget(m_warning, 1);
+    m_warningRow = new IconTextLine(viewFont(11.5), this);
+    m_warningRow->icon()->setFixedSize(14, 14);
+    m_warningRow->icon()->setAccessibleName(QStringLiteral("Warning"));
+    QLabel *warning = m_warningRow->text();
+    warning->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    warning->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    warning->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    colorText(warning, &ViewColors::orange);
     column()->addWidget(m_warningRow);
 
     m_error = makeWrappingLine(11.5, &ViewColors::destructiveText);
@@ -227,10 +225,10 @@ void MergePullRequestSheet::render()
 
     const std::optional<QString> shownWarning = warning();
     m_warningRow->setVisible(shownWarning.has_value());
-    m_warning->setText(shownWarning.value_or(QString()));
+    m_warningRow->text()->setText(shownWarning.value_or(QString()));
     const ViewColors colors = ViewColors::from(palette());
-    m_warningIcon->setPixmap(windowSymbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), colors.orange, 14,
-                                                devicePixelRatioF()));
+    m_warningRow->icon()->setPixmap(windowSymbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), colors.orange,
+                                                       14, devicePixelRatioF()));
 
     m_error->setText(m_errorText.value_or(QString()));
     m_error->setVisible(m_errorText.has_value());
@@ -242,6 +240,16 @@ void MergePullRequestSheet::render()
     tintButton(confirmButton(), colors.accentFill);
     // The height follows the lines as they come and go.
     fitHeight();
+}
+
+QWidget *MergePullRequestSheet::warningRow() const
+{
+    return m_warningRow;
+}
+
+QLabel *MergePullRequestSheet::warningLine() const
+{
+    return m_warningRow->text();
 }
 
 } // namespace brindlemoor

@@ -24,6 +24,7 @@ namespace brindlemoor {
 
 class AppState;
 class BusyIndicator;
+class IconTextLine;
 
 class MergePullRequestSheet final : public SheetDialog {
     Q_OBJECT
@@ -47,8 +48,8 @@ public:
     // The radio button of a method, null when the provider does not offer it.
     [[nodiscard]] QRadioButton *methodButton(PullRequestMergeMethod method) const;
     [[nodiscard]] QLineEdit *commitTitleField() const { return m_commitTitle; }
-    [[nodiscard]] QWidget *warningRow() const { return m_warningRow; }
-    [[nodiscard]] QLabel *warningLine() const { return m_warning; }
+    [[nodiscard]] QWidget *warningRow() const;
+    [[nodiscard]] QLabel *warningLine() const;
     [[nodiscard]] QLabel *errorLine() const { return m_error; }
     [[nodiscard]] BusyIndicator *busyIndicator() const { return m_busy; }
 
@@ -79,9 +80,7 @@ private:
     QList<std::pair<PullRequestMergeMethod, QRadioButton *>> m_methodButtons;
     QLabel *m_commitTitleLabel = nullptr;
     QLineEdit *m_commitTitle = nullptr;
-    QWidget *m_warningRow = nullptr;
-    QLabel *m_warningIcon = nullptr;
-    QLabel *m_warning = nullptr;
+    IconTextLine *m_warningRow = nullptr;
     QLabel *m_error = nullptr;
     BusyIndicator *m_busy = nullptr;
 };
