@@ -105,9 +105,9 @@ QWidget *RepositoriesHomeView::buildFooter(QWidget *parent)
     row->addWidget(m_addMenuButton);
     row->addStretch(1);
 
-    m_feedbackButton = feedbackFooterButton(footer);
-    connect(m_feedbackButton, &QToolButton::clicked, this, &RepositoriesHomeView::feedbackRequested);
-    row->addWidget(m_feedbackButton);
+    QToolButton *feedback = feedbackFooterButton(footer);
+    connect(feedback, &QToolButton::clicked, this, &RepositoriesHomeView::feedbackRequested);
+    row->addWidget(feedback);
     auto *version = new AppVersionFooterBadge(m_state, AppVersionFooterBadge::Style::capsule, footer);
     connect(version, &AppVersionFooterBadge::updateSettingsRequested, this, &RepositoriesHomeView::updateSettingsRequested);
     row->addWidget(version);

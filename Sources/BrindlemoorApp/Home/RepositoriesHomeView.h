@@ -130,7 +130,6 @@ private:
     QLabel *m_listCount = nullptr;
     QPushButton *m_showAll = nullptr;
     QToolButton *m_addMenuButton = nullptr;
-    QToolButton *m_feedbackButton = nullptr;
     QToolButton *m_dropZoneToggle = nullptr;
     HomeStatusArea *m_statusArea = nullptr;
     QPointer<QDialog> m_newFolderSheet;

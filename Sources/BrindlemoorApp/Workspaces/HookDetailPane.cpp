@@ -219,8 +219,7 @@ QWidget *HooksWorkspaceView::buildDetailBody(QWidget *parent)
     auto *loading = new QWidget(m_body);
     fillWithCanvas(*loading);
     auto *loadingColumn = new QVBoxLayout(loading);
-    m_busy = new BusyIndicator(20, loading);
-    loadingColumn->addWidget(m_busy, 0, Qt::AlignCenter);
+    loadingColumn->addWidget(new BusyIndicator(20, loading), 0, Qt::AlignCenter);
     m_body->insertWidget(loadingPage, loading);
     m_body->insertWidget(binaryPage, messagePage(m_binaryText, 12.5, QStringLiteral("doc"), 26, &ViewColors::secondaryText,
                                                  m_body));
@@ -242,11 +241,11 @@ QWidget *HooksWorkspaceView::buildPreviewPage(QWidget *parent)
     m_truncationNotice->setAutoFillBackground(true);
     QHBoxLayout *noticeRow = rowLayout(m_truncationNotice, 6, {12, 6, 12, 6});
     noticeRow->addWidget(new SymbolLabel(QStringLiteral("info.circle"), 11, &ViewColors::orange, m_truncationNotice));
-    m_truncationText = new QLabel(
+    auto *truncationText = new QLabel(
         QStringLiteral("Showing first 512 KB of file. Use “Open in Editor” to edit the full script."), m_truncationNotice);
-    m_truncationText->setFont(viewFont(11));
-    m_truncationText->setWordWrap(true);
-    noticeRow->addWidget(m_truncationText, 1);
+    truncationText->setFont(viewFont(11));
+    truncationText->setWordWrap(true);
+    noticeRow->addWidget(truncationText, 1);
     noticeColumn->addWidget(m_truncationNotice);
     noticeColumn->addWidget(new Divider(Qt::Horizontal, Divider::usualOpacity, 0, m_truncationBar));
     previewColumn->addWidget(m_truncationBar);

@@ -27,7 +27,6 @@ class QToolButton;
 namespace brindlemoor {
 
 class AppState;
-class BusyIndicator;
 class ElidedLabel;
 class SelectableLabel;
 class HookListModel;
@@ -160,11 +159,9 @@ private:
     QToolButton *m_deleteIcon = nullptr;
     QStackedWidget *m_body = nullptr;
     QLabel *m_errorText = nullptr;
-    BusyIndicator *m_busy = nullptr;
     QLabel *m_binaryText = nullptr;
     QWidget *m_truncationBar = nullptr;
     QWidget *m_truncationNotice = nullptr;
-    QLabel *m_truncationText = nullptr;
     HookScriptTextView *m_preview = nullptr;
     HookScriptTextView *m_editor = nullptr;
 
