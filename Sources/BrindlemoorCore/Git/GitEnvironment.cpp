@@ -125,15 +125,38 @@ GitEnvironment buildGitEnvironment(const GitEnvironmentInputs &inputs)
 
 GitEnvironment currentProcessEnvironment()
 {
+    return processEnvironmentFrom(currentProcessEnvironmentEntries());
+}
+
+std::vector<QByteArray> currentProcessEnvironmentEntries()
+{
+    std::vector<QByteArray> entries;
+    for (char **entry = environ; entry && *entry; ++entry)
+        entries.emplace_back(*entry);
+    return entries;
+}
+
+GitEnvironment processEnvironmentFrom(const std::vector<QByteArray> &entries)
+{
     GitEnvironment environment;
-    for (char **entry = environ; entry && *entry; ++entry) {
-        const QByteArrayView bytes(*entry);
+    for (const QByteArray &bytes : entries) {
         const auto eq = bytes.indexOf('=');
         if (eq <= 0)
             continue;
-        environment.emplace(decodePathBytes(bytes.first(eq)), decodePathBytes(bytes.sliced(eq + 1)));
+        environment.emplace(decodePathBytes(QByteArrayView(bytes).first(eq)),
+                            decodePathBytes(QByteArrayView(bytes).sliced(eq + 1)));
     }
     return environment;
+}
+
+bool isCurrentProcessEnvironment(const std::vector<QByteArray> &entries)
+{
+    std::size_t index = 0;
+    for (char **entry = environ; entry && *entry; ++entry, ++index) {
+        if (index >= entries.size() || entries[index] != QByteArrayView(*entry))
+            return false;
+    }
+    return index == entries.size();
 }
 
 std::vector<QByteArray> encodeEnvironment(const GitEnvironment &environment)

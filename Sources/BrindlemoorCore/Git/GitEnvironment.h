@@ -37,6 +37,11 @@ struct GitEnvironmentInputs {
 [[nodiscard]] bool isUsableEnvironmentName(const QString &name);
 
 [[nodiscard]] GitEnvironment currentProcessEnvironment();
+// The process's "NAME=value" entries as they stand, in order, and the environment they make.
+[[nodiscard]] std::vector<QByteArray> currentProcessEnvironmentEntries();
+[[nodiscard]] GitEnvironment processEnvironmentFrom(const std::vector<QByteArray> &entries);
+// Whether the process's entries are still exactly `entries`.
+[[nodiscard]] bool isCurrentProcessEnvironment(const std::vector<QByteArray> &entries);
 [[nodiscard]] std::vector<QByteArray> encodeEnvironment(const GitEnvironment &environment);
 
 } // namespace brindlemoor

@@ -213,12 +213,46 @@ void GitRunner::updateRuntimeConfiguration(const std::optional<QString> &gitExec
             m_config.sshAuthSockOverride = trimmed;
     }
     m_config.customEnvironment = std::move(usable);
+    ++m_configGeneration;
 }
 
 GitEnvironment GitRunner::makeEnvironment(bool readOnly, bool literalPathspecs, const GitEnvironment &extra) const
 {
+    return makeEnvironment(currentProcessEnvironment(), readOnly, literalPathspecs, extra);
+}
+
+std::vector<QByteArray> GitRunner::encodedEnvironment(bool readOnly, bool literalPathspecs,
+                                                      const GitEnvironment &extra) const
+{
+    if (!extra.empty())
+        return encodeEnvironment(makeEnvironment(readOnly, literalPathspecs, extra));
+    quint64 generation = 0;
+    {
+        std::lock_guard lock(m_configMutex);
+        generation = m_configGeneration;
+    }
+    std::optional<KeptEnvironment> &kept = m_keptEnvironments[(readOnly ? 2 : 0) + (literalPathspecs ? 1 : 0)];
+    {
+        std::lock_guard lock(m_keptMutex);
+        if (kept && kept->configGeneration == generation && isCurrentProcessEnvironment(kept->processEntries))
+            return kept->encoded;
+    }
+    // Made from the entries it is kept with, so a change between the two cannot hide.
+    KeptEnvironment made;
+    made.processEntries = currentProcessEnvironmentEntries();
+    made.configGeneration = generation;
+    made.encoded = encodeEnvironment(
+        makeEnvironment(processEnvironmentFrom(made.processEntries), readOnly, literalPathspecs, {}));
+    std::lock_guard lock(m_keptMutex);
+    kept = made;
+    return made.encoded;
+}
+
+GitEnvironment GitRunner::makeEnvironment(GitEnvironment processEnvironment, bool readOnly, bool literalPathspecs,
+                                          const GitEnvironment &extra) const
+{
     GitEnvironmentInputs inputs;
-    inputs.processEnvironment = currentProcessEnvironment();
+    inputs.processEnvironment = std::move(processEnvironment);
     {
         std::lock_guard lock(m_configMutex);
         inputs.sshAuthSockOverride = m_config.sshAuthSockOverride;
@@ -271,9 +305,8 @@ GitCommandResult GitRunner::run(const QStringList &commandArguments, const QStri
         throw GitError::executableNotFound(executable);
     options.token.throwIfCancelled();
 
-    const GitEnvironment environment = makeEnvironment(options.readOnly, options.literalPathspecs,
-                                                       options.extraEnvironment);
-    const std::vector<QByteArray> encodedEnvironment = encodeEnvironment(environment);
+    const std::vector<QByteArray> environment =
+        encodedEnvironment(options.readOnly, options.literalPathspecs, options.extraEnvironment);
     std::optional<double> limit = options.timeout.resolved(options.readOnly);
     if (m_timeLimitSeconds)
         limit = std::min(*m_timeLimitSeconds, limit.value_or(*m_timeLimitSeconds));
@@ -287,7 +320,7 @@ GitCommandResult GitRunner::run(const QStringList &commandArguments, const QStri
         spec.executable = attempt == 0 ? executable : gitExecutableURL();
         spec.arguments = arguments;
         spec.workingDirectory = workingDirectory;
-        spec.environment = encodedEnvironment;
+        spec.environment = environment;
 
         ProcessRunOptions processOptions;
         processOptions.stdinData = options.stdinData;

@@ -107,6 +107,10 @@ public:
 
     [[nodiscard]] GitEnvironment makeEnvironment(bool readOnly, bool literalPathspecs,
                                                  const GitEnvironment &extra = {}) const;
+    // The same, as the child gets it. Without `extra` it is made once and kept while the process's
+    // environment and the run-time settings stay as they are: making it is most of a run's set-up.
+    [[nodiscard]] std::vector<QByteArray> encodedEnvironment(bool readOnly, bool literalPathspecs,
+                                                             const GitEnvironment &extra = {}) const;
 
     // Throws GitError (executableNotFound, commandFailed, timedOut, lockFileExists), CancelledError,
     // or ProcessLaunchError when the child cannot be started.
@@ -148,6 +152,15 @@ private:
         GitEnvironment customEnvironment;
     };
 
+    // One kept environment: the process's entries it was made from and the settings' generation.
+    struct KeptEnvironment {
+        std::vector<QByteArray> processEntries;
+        quint64 configGeneration = 0;
+        std::vector<QByteArray> encoded;
+    };
+
+    [[nodiscard]] GitEnvironment makeEnvironment(GitEnvironment processEnvironment, bool readOnly,
+                                                 bool literalPathspecs, const GitEnvironment &extra) const;
     void recordAttempt(const GitCommandResult &result, const QString &tag) const;
 
     QString m_defaultGitExecutable;
@@ -158,6 +171,10 @@ private:
     GitActivityMonitor *m_activityMonitor;
     mutable std::mutex m_configMutex;
     RuntimeConfig m_config;
+    quint64 m_configGeneration = 0; // counts the changes of m_config
+    mutable std::mutex m_keptMutex;
+    // By read-only, then literal pathspecs.
+    mutable std::array<std::optional<KeptEnvironment>, 4> m_keptEnvironments;
     QStringList m_leadingArguments;
     GitEnvironment m_fixedEnvironment;
     std::optional<double> m_timeLimitSeconds;

@@ -96,7 +96,7 @@ ProcessLaunchSpec streamSpec(const GitRunner &runner, const QStringList &argumen
     spec.executable = runner.gitExecutableURL();
     spec.arguments = runner.leadingArguments() + arguments;
     spec.workingDirectory = workingDirectory;
-    spec.environment = encodeEnvironment(runner.makeEnvironment(true, options.literalPathspecs));
+    spec.environment = runner.encodedEnvironment(true, options.literalPathspecs);
     spec.stdinPipe = options.stdinData.has_value();
     return spec;
 }

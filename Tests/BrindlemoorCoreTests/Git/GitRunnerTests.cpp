@@ -288,6 +288,39 @@ TEST(GitRunnerTest, RuntimeConfigurationReachesTheChild)
         EXPECT_FALSE(entry.startsWith("GIT_DIR=")) << entry.constData();
 }
 
+// The environment is kept from run to run, but never past a change of the process's own
+// environment or of the run-time settings.
+TEST(GitRunnerTest, EachRunSeesTheEnvironmentAsItIsThen)
+{
+    FakeGit git;
+    const auto printed = [&] {
+        const QByteArray out = git.runner.run({"environ"}, git.folder.path(), readOnly()).stdoutBytes;
+        return out.split('\0');
+    };
+    const QByteArray name = "BRINDLEMOOR_KEPT_ENVIRONMENT_TEST";
+    ASSERT_FALSE(printed().contains(name + "=one"));
+    qputenv(name, "one");
+    EXPECT_TRUE(printed().contains(name + "=one"));
+    qputenv(name, "two");
+    EXPECT_TRUE(printed().contains(name + "=two"));
+    qunsetenv(name);
+    const QList<QByteArray> unset = printed();
+    EXPECT_FALSE(std::any_of(unset.cbegin(), unset.cend(), [&](const QByteArray &entry) { return entry.startsWith(name); }));
+    git.runner.updateRuntimeConfiguration(std::nullopt, std::nullopt, {{"MY_SETTING", "on"}});
+    EXPECT_TRUE(printed().contains("MY_SETTING=on"));
+    git.runner.updateRuntimeConfiguration(std::nullopt, std::nullopt, {});
+    EXPECT_FALSE(printed().contains("MY_SETTING=on"));
+    // A streamed run is made with the same environment.
+    qputenv(name, "streamed");
+    QByteArray streamed;
+    git.runner.runStreaming({"environ"}, git.folder.path(), {}, {}, [&](QByteArrayView chunk) {
+        streamed.append(chunk);
+        return true;
+    });
+    qunsetenv(name);
+    EXPECT_TRUE(streamed.split('\0').contains(name + "=streamed"));
+}
+
 TEST(GitRunnerTest, StandardInputReachesGit)
 {
     TestRepository repository = TestRepository::init();
