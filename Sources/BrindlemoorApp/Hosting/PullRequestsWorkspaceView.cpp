@@ -149,13 +149,7 @@ PullRequestsWorkspaceView::PullRequestsWorkspaceView(AppState &state, DetailPane
       m_detailSide(new QStackedWidget(m_split)),
       m_noSelection(new PullRequestPlaceholder(
           QStringLiteral("sidebar.right"),
-          QStringLiteral("Select a pull request to see its conversation, changed files and checks."), m_detailSide)),
-      m_observer(new StateObserver(&state.pullRequests(),
-                                   {PullRequestsKey::detectedRemote, PullRequestsKey::pullRequests,
-                                    PullRequestsKey::pullRequestsNextPageURL, PullRequestsKey::pullRequestChecks,
-                                    PullRequestsKey::isLoadingPRs, PullRequestsKey::isLoadingMorePRs,
-                                    PullRequestsKey::prErrorMessage},
-                                   [this] { render(); }, this))
+          QStringLiteral("Select a pull request to see its conversation, changed files and checks."), m_detailSide))
 {
     setObjectName(QStringLiteral("pullRequestsScreen"));
     fillWithCanvas(*this);
@@ -175,6 +169,12 @@ PullRequestsWorkspaceView::PullRequestsWorkspaceView(AppState &state, DetailPane
     connect(m_list, &PullRequestListView::rowMenuRequested, this, &PullRequestsWorkspaceView::showRowMenu);
     connect(m_model, &QAbstractItemModel::modelReset, this, &PullRequestsWorkspaceView::placeLoadMoreCell);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &PullRequestsWorkspaceView::placeLoadMoreCell);
+    new StateObserver(&state.pullRequests(),
+                      {PullRequestsKey::detectedRemote, PullRequestsKey::pullRequests,
+                       PullRequestsKey::pullRequestsNextPageURL, PullRequestsKey::pullRequestChecks,
+                       PullRequestsKey::isLoadingPRs, PullRequestsKey::isLoadingMorePRs,
+                       PullRequestsKey::prErrorMessage},
+                      [this] { render(); }, this);
     render();
 }
 

@@ -28,7 +28,6 @@ class ElidedLabel;
 class PullRequestListModel;
 class PullRequestListView;
 class PullRequestPlaceholder;
-class StateObserver;
 struct DetectedHostingRemote;
 
 class PullRequestsWorkspaceView final : public QWidget {
@@ -112,7 +111,6 @@ private:
     PullRequestPlaceholder *m_noSelection;
     QWidget *m_detailPane = nullptr;
     QString m_detailPaneId;
-    StateObserver *m_observer;
 };
 
 } // namespace brindlemoor
