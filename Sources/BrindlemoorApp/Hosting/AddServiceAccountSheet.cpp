@@ -45,31 +45,32 @@ AddServiceAccountSheet::AddServiceAccountSheet(AccountsState &accounts, ServiceP
 
     auto *colors = new ThemedTextColors(this);
     AccountFormGrid grid(this, *colors);
-    m_host = grid.field(QStringLiteral("Server Host"),
-                        m_defaultHost.isEmpty() ? QStringLiteral("git.company.internal") : m_defaultHost);
+    m_fields.host = grid.field(QStringLiteral("Server Host"),
+                               m_defaultHost.isEmpty() ? QStringLiteral("git.company.internal") : m_defaultHost);
     // The public host stands in the field, ready to be changed.
-    m_host->setText(m_defaultHost);
-    grid.addRow(QStringLiteral("Server Host:"), m_host);
+    m_fields.host->setText(m_defaultHost);
+    grid.addRow(QStringLiteral("Server Host:"), m_fields.host);
     if (usesOrganizationField(provider)) {
         const bool workspace = provider == ServiceProviderKind::bitbucket;
-        m_organization = grid.field(workspace ? QStringLiteral("Workspace") : QStringLiteral("Organization"),
-                                    addAccountOrganizationPlaceholder(provider));
-        grid.addRow(workspace ? QStringLiteral("Workspace:") : QStringLiteral("Organization:"), m_organization);
+        m_fields.organization = grid.field(workspace ? QStringLiteral("Workspace") : QStringLiteral("Organization"),
+                                           addAccountOrganizationPlaceholder(provider));
+        grid.addRow(workspace ? QStringLiteral("Workspace:") : QStringLiteral("Organization:"), m_fields.organization);
     }
-    m_username = grid.field(QStringLiteral("Username"), QStringLiteral("Your handle / username"));
-    grid.addRow(QStringLiteral("Username:"), m_username);
-    m_token = grid.field(QStringLiteral("Access Token (PAT)"), QStringLiteral("Stored securely in the keyring"), true);
-    grid.addRow(QStringLiteral("Access Token (PAT):"), m_token);
-    m_protocol = new CloneProtocolPicker(150, this);
-    grid.addRow(QStringLiteral("Clone Protocol:"), m_protocol, Qt::AlignLeft);
+    m_fields.username = grid.field(QStringLiteral("Username"), QStringLiteral("Your handle / username"));
+    grid.addRow(QStringLiteral("Username:"), m_fields.username);
+    m_fields.token =
+        grid.field(QStringLiteral("Access Token (PAT)"), QStringLiteral("Stored securely in the keyring"), true);
+    grid.addRow(QStringLiteral("Access Token (PAT):"), m_fields.token);
+    m_fields.protocol = new CloneProtocolPicker(150, this);
+    grid.addRow(QStringLiteral("Clone Protocol:"), m_fields.protocol, Qt::AlignLeft);
     column()->addLayout(grid.layout());
 
     addErrorLine();
 
     column()->addSpacing(6);
     addButtons(QStringLiteral("Add Account"), [this] { add(); }, QStringLiteral("Saving the account"));
-    connect(m_host, &QLineEdit::textChanged, this, &AddServiceAccountSheet::update);
-    connect(m_username, &QLineEdit::textChanged, this, &AddServiceAccountSheet::update);
+    connect(m_fields.host, &QLineEdit::textChanged, this, &AddServiceAccountSheet::update);
+    connect(m_fields.username, &QLineEdit::textChanged, this, &AddServiceAccountSheet::update);
     applyThemeColors();
     update();
 }
@@ -92,7 +93,7 @@ void AddServiceAccountSheet::applyThemeColors()
 void AddServiceAccountSheet::update()
 {
     // Trimmed, so that a host of spaces counts as none: an account must know its server.
-    const bool hasHost = !trimmedFieldText(m_host).isEmpty() || !m_defaultHost.isEmpty();
+    const bool hasHost = !trimmedFieldText(m_fields.host).isEmpty() || !m_defaultHost.isEmpty();
     confirmButton()->setEnabled(hasHost && !m_saving);
     setBusy(m_saving);
 }
@@ -101,16 +102,16 @@ void AddServiceAccountSheet::add()
 {
     if (m_saving || !confirmButton()->isEnabled())
         return;
-    const QString typedHost = trimmedFieldText(m_host);
+    const QString typedHost = trimmedFieldText(m_fields.host);
     const ServiceAccount account = ServiceAccount::make(
-        QUuid::createUuid(), m_provider, typedHost.isEmpty() ? m_defaultHost : typedHost, m_username->text(),
-        m_organization ? m_organization->text() : QString(), QString(), m_protocol->value(),
+        QUuid::createUuid(), m_provider, typedHost.isEmpty() ? m_defaultHost : typedHost, m_fields.username->text(),
+        m_fields.organization ? m_fields.organization->text() : QString(), QString(), m_fields.protocol->value(),
         QDateTime::currentDateTimeUtc());
     clearError();
     m_saving = true;
     update();
     // The token as typed; an empty field writes no keyring item.
-    const QString token = m_token->text();
+    const QString token = m_fields.token->text();
     QPointer<AddServiceAccountSheet> self(this);
     m_accounts.saveServiceAccount(account, token.isEmpty() ? std::nullopt : std::optional<QString>(token),
                                   [self, account](const std::optional<QString> &error) {

@@ -20,12 +20,12 @@ public:
     AddServiceAccountSheet(AccountsState &accounts, ServiceProviderKind provider, QWidget *parent = nullptr);
 
     [[nodiscard]] ServiceProviderKind provider() const { return m_provider; }
-    [[nodiscard]] QLineEdit *hostField() const { return m_host; }
+    [[nodiscard]] QLineEdit *hostField() const { return m_fields.host; }
     // None for kinds without an organisation.
-    [[nodiscard]] QLineEdit *organizationField() const { return m_organization; }
-    [[nodiscard]] QLineEdit *usernameField() const { return m_username; }
-    [[nodiscard]] QLineEdit *tokenField() const { return m_token; }
-    [[nodiscard]] CloneProtocolPicker *protocolPicker() const { return m_protocol; }
+    [[nodiscard]] QLineEdit *organizationField() const { return m_fields.organization; }
+    [[nodiscard]] QLineEdit *usernameField() const { return m_fields.username; }
+    [[nodiscard]] QLineEdit *tokenField() const { return m_fields.token; }
+    [[nodiscard]] CloneProtocolPicker *protocolPicker() const { return m_fields.protocol; }
     [[nodiscard]] bool isSaving() const { return m_saving; }
 
 signals:
@@ -43,11 +43,15 @@ private:
     AccountsState &m_accounts;
     ServiceProviderKind m_provider;
     QString m_defaultHost;
-    QLineEdit *m_host = nullptr;
-    QLineEdit *m_organization = nullptr;
-    QLineEdit *m_username = nullptr;
-    QLineEdit *m_token = nullptr;
-    CloneProtocolPicker *m_protocol = nullptr;
+    // What the form asks for the new account; no organisation field for kinds without one.
+    struct Fields {
+        QLineEdit *host = nullptr;
+        QLineEdit *organization = nullptr;
+        QLineEdit *username = nullptr;
+        QLineEdit *token = nullptr;
+        CloneProtocolPicker *protocol = nullptr;
+    };
+    Fields m_fields;
     QLabel *m_icon = nullptr;
     bool m_saving = false;
 };
