@@ -15,6 +15,7 @@
 #include "Hosting/ServicesHubView.h"
 #include "MainWindow/ActivityBar.h"
 #include "MainWindow/DiffPane.h"
+#include "MainWindow/FocusOrder.h"
 #include "MainWindow/HistoryScreen.h"
 #include "MainWindow/HistoryTable.h"
 #include "MainWindow/OperationBanner.h"
@@ -251,6 +252,11 @@ void MainWindowController::setupLayout()
     m_mainContentHost->addWidget(m_workspaceSplit);
 
     m_sidebarContainer = setupSidebar();
+    // The launch's window builds the sidebar's contents with the toolbar's, after the first rows; the
+    // split keeps its room meanwhile.
+    m_sidebarHeldBack = m_homeHeldBack;
+    if (!m_sidebarHeldBack)
+        buildSidebar();
     m_workspaceSplit->addWidget(m_sidebarContainer);
     m_workspaceSplit->addWidget(setupDetailColumn(m_workspaceSplit));
     // The detail area takes changes of the window's width, the main content those of its height.
@@ -296,7 +302,15 @@ QWidget *MainWindowController::setupSidebar()
     auto *layout = new QVBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    return container;
+}
 
+void MainWindowController::buildSidebar()
+{
+    if (m_sidebarOutline)
+        return;
+    QWidget *container = m_sidebarContainer;
+    auto *layout = static_cast<QVBoxLayout *>(container->layout());
     m_sidebarOutline = new SidebarOutline(*m_state, container);
     connect(m_sidebarOutline, &SidebarOutline::sectionSelected, this,
             [this](const WorkspaceSection &section) { selectSection(section); });
@@ -350,7 +364,44 @@ QWidget *MainWindowController::setupSidebar()
     layout->addWidget(separator(container));
     layout->addWidget(footer);
     m_sidebarOutline->setCleanupButton(m_cleanupButton);
-    return container;
+    if (!m_sidebarHeldBack)
+        return; // built with the window, whose start fills it
+    placeTabStopsWherePartStands(*container);
+    reloadSidebarUI();
+    refreshSidebarActivityBar();
+    if (m_state->appMode.get() == AppViewMode::repositoryWorkspace)
+        m_sidebarOutline->syncSelectionToActiveSection();
+    layout->activate();
+}
+
+SidebarOutline *MainWindowController::sidebarOutline()
+{
+    buildSidebar();
+    return m_sidebarOutline;
+}
+
+ActivityBar *MainWindowController::sidebarActivityBar()
+{
+    buildSidebar();
+    return m_activityBar;
+}
+
+QToolButton *MainWindowController::sidebarCleanupButton()
+{
+    buildSidebar();
+    return m_cleanupButton;
+}
+
+AppVersionFooterBadge *MainWindowController::sidebarVersionButton()
+{
+    buildSidebar();
+    return m_versionButton;
+}
+
+QToolButton *MainWindowController::sidebarAddButton()
+{
+    buildSidebar();
+    return m_addButton;
 }
 
 QWidget *MainWindowController::setupDetailColumn(QWidget *parent)
@@ -685,10 +736,12 @@ void MainWindowController::updateActiveModeAndSectionUI()
         const std::optional<QString> root = openWorktreeRoot(*m_state);
         if (m_lastLoadedRepoPath != root) {
             m_lastLoadedRepoPath = root;
-            m_sidebarOutline->forgetAutoExpansion();
+            if (m_sidebarOutline)
+                m_sidebarOutline->forgetAutoExpansion();
         }
         m_detailHost->setCurrentWidget(hostedScreen(HostedScreen::of(m_state->activeSection->kind()), m_detailHost));
-        m_sidebarOutline->syncSelectionToActiveSection();
+        if (m_sidebarOutline)
+            m_sidebarOutline->syncSelectionToActiveSection();
         scheduleInitialSplitPositions();
     }
     const bool showsHistory = workspace && m_state->activeSection->kind() == WorkspaceSection::Kind::history;
@@ -710,6 +763,7 @@ void MainWindowController::releaseChrome()
     if (!std::exchange(m_chromeHeldBack, false))
         return;
     m_toolbar->buildContents();
+    buildSidebar();
     paintChrome(true);
     if (const int height = m_toolbar->sizeHint().height(); height != m_savedToolbarHeight) {
         UserDefaults defaults = m_state->userDefaults();
@@ -739,7 +793,8 @@ void MainWindowController::showEvent(QShowEvent *event)
 
 void MainWindowController::reloadSidebarUI()
 {
-    m_sidebarOutline->reloadSidebar();
+    if (m_sidebarOutline)
+        m_sidebarOutline->reloadSidebar();
 }
 
 void MainWindowController::reloadTranscriptUI()
@@ -773,7 +828,8 @@ void MainWindowController::showStatusLine(const StatusLine &line)
 
 void MainWindowController::refreshSidebarActivityBar()
 {
-    m_activityBar->present(activityBarContent(*m_state));
+    if (m_activityBar)
+        m_activityBar->present(activityBarContent(*m_state));
 }
 
 } // namespace brindlemoor

@@ -91,14 +91,16 @@ public:
     [[nodiscard]] QStackedWidget *mainContentHost() const { return m_mainContentHost; }
     [[nodiscard]] QStackedWidget *workspaceDetailHost() const { return m_detailHost; }
     [[nodiscard]] QWidget *sidebarContainer() const { return m_sidebarContainer; }
-    [[nodiscard]] SidebarOutline *sidebarOutline() const { return m_sidebarOutline; }
-    [[nodiscard]] ActivityBar *sidebarActivityBar() const { return m_activityBar; }
+    // The sidebar's parts are built when first asked for: the launch's window builds them after its
+    // first rows.
+    [[nodiscard]] SidebarOutline *sidebarOutline();
+    [[nodiscard]] ActivityBar *sidebarActivityBar();
     // Made when first shown or asked for: a window opens with it hidden.
     [[nodiscard]] TranscriptPane *transcriptPane();
     [[nodiscard]] WindowToolbar *toolbar() const { return m_toolbar; }
-    [[nodiscard]] QToolButton *sidebarCleanupButton() const { return m_cleanupButton; }
-    [[nodiscard]] AppVersionFooterBadge *sidebarVersionButton() const { return m_versionButton; }
-    [[nodiscard]] QToolButton *sidebarAddButton() const { return m_addButton; }
+    [[nodiscard]] QToolButton *sidebarCleanupButton();
+    [[nodiscard]] AppVersionFooterBadge *sidebarVersionButton();
+    [[nodiscard]] QToolButton *sidebarAddButton();
     // The footer's add menu: a new branch, a stash, a linked worktree.
     [[nodiscard]] QMenu *makeSidebarAddMenu(QWidget *parent);
     [[nodiscard]] SheetPresenter *sheets() const { return &m_commands.sheets(); }
@@ -144,6 +146,8 @@ private:
     void setupLayout();
     TranscriptPane *ensureTranscriptPane();
     QWidget *setupSidebar();
+    // The sidebar's outline, activity bar and footer, once.
+    void buildSidebar();
     void refreshSidebarActivityBar();
     // The hosted screen, built once.
     QWidget *hostedScreen(const HostedScreen &screen, QStackedWidget *host);
@@ -177,6 +181,7 @@ private:
     bool m_homeHeldBack = false;
     bool m_chromeHeldBack = false;
     std::optional<int> m_savedToolbarHeight;
+    bool m_sidebarHeldBack = false;
     QSplitter *m_workspaceSplit = nullptr;
     QWidget *m_sidebarContainer = nullptr;
     SidebarOutline *m_sidebarOutline = nullptr;

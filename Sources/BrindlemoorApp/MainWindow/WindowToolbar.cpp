@@ -1,6 +1,7 @@
 #include "MainWindow/WindowToolbar.h"
 
 #include "Commands/CommandRegistry.h"
+#include "MainWindow/FocusOrder.h"
 #include "Theme/MenuText.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"
@@ -128,7 +129,7 @@ void WindowToolbar::buildContents()
     addSearchField();
     if (!m_heightHeld)
         return;
-    placeTabStops();
+    placeTabStopsWherePartStands(*this);
     setMinimumHeight(0);
     setMaximumHeight(QWIDGETSIZE_MAX);
     if (m_shown.repoOnlyVisible)
@@ -139,29 +140,6 @@ void WindowToolbar::buildContents()
     // Laid out now, so that its controls are shown when a command asks for one of them at once.
     layout()->activate();
     emit contentsBuilt();
-}
-
-void WindowToolbar::placeTabStops()
-{
-    // Made after the window's other controls, the bar's come last in its Tab order; they go where
-    // the bar stands, after the control before it (which, around the chain, may be the last one).
-    QList<QWidget *> stops;
-    QWidget *previous = nullptr;
-    for (QWidget *widget = previousInFocusChain(); widget != this; widget = widget->previousInFocusChain()) {
-        const bool stop = (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
-        if (!stop)
-            continue;
-        if (isAncestorOf(widget))
-            stops.prepend(widget);
-        else if (!previous)
-            previous = widget;
-    }
-    if (!previous)
-        return;
-    for (QWidget *stop : std::as_const(stops)) {
-        QWidget::setTabOrder(previous, stop);
-        previous = stop;
-    }
 }
 
 void WindowToolbar::withSearchField(QObject *context, std::function<void(QLineEdit *)> use)

@@ -84,7 +84,6 @@ private:
         };
         std::optional<Search> search;
     };
-    void placeTabStops();
     void addHubSwitch();
     void addNavigation();
     void addTitles();

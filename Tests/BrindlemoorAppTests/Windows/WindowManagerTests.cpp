@@ -11,6 +11,7 @@
 #include "MainWindow/HistoryTable.h"
 #include "Models/HistoryListModel.h"
 #include "MainWindow/MainWindowController.h"
+#include "MainWindow/SidebarOutline.h"
 #include "MainWindow/WindowToolbar.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
@@ -310,8 +311,10 @@ public:
     std::optional<bool> heldBackFromRows;
     QList<int> historySplitAtRows;
     std::optional<bool> letGoBeforeInspector;
-    // The toolbar in the rows' paint: whether its controls were built, its height; and where the rows were.
+    // In the rows' paint: whether the toolbar's controls and the sidebar were built, the toolbar's
+    // height, and where the rows were.
     std::optional<bool> toolbarBuiltAtRows;
+    bool sidebarBuiltAtRows = false;
     int toolbarHeightAtRows = 0;
     QPoint tableAtRows;
 
@@ -324,6 +327,7 @@ protected:
             heldBackFromRows = !chromeShown();
             historySplitAtRows = m_window.findChild<HistoryScreen *>()->split()->sizes();
             toolbarBuiltAtRows = m_window.toolbar()->areContentsBuilt();
+            sidebarBuiltAtRows = m_window.findChild<SidebarOutline *>() != nullptr;
             toolbarHeightAtRows = m_window.toolbar()->height();
             tableAtRows = table->mapTo(m_window.window(), QPoint());
         }
@@ -373,13 +377,13 @@ TEST_F(WindowManagerAhead, TheLaunchWindowPaintsItsToolbarAndSidebarRightAfterTh
     }
 }
 
-// The names of a window's Tab stops, in their order.
+// The names of a window's shown Tab stops, in their order.
 QStringList tabStopNames(QWidget &window)
 {
     QStringList names;
     QWidget *widget = &window;
     do {
-        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
+        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() && widget->isVisibleTo(&window))
             names.append(widget->accessibleName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
                                                             : widget->accessibleName());
         widget = widget->nextInFocusChain();
@@ -387,41 +391,60 @@ QStringList tabStopNames(QWidget &window)
     return names;
 }
 
-// The launch's window builds its toolbar's controls after the first history rows, in the room the
-// toolbar took when it was last built: the rows stay where they were painted, and the controls take
-// their place in the Tab order. A launch with no height saved builds them at once and saves it.
-TEST_F(WindowManagerAhead, TheLaunchWindowBuildsItsToolbarAfterTheFirstHistoryRowsInTheRoomItLastTook)
+// The launch's window builds its toolbar's controls and its sidebar after the first history rows, the
+// toolbar in the room it took when it was last built: the rows stay where they were painted, and the
+// controls take their place in the Tab order. A launch with no height saved builds the toolbar at once
+// and saves its height.
+TEST_F(WindowManagerAhead, TheLaunchWindowBuildsItsToolbarAndSidebarAfterTheFirstHistoryRowsWhereTheyStand)
 {
+    struct Case {
+        const char *name;
+        bool launch;
+        bool heightSaved;
+    };
+    const QList<Case> cases{
+        {"a window built at once", false, false},
+        {"the launch, no height saved", true, false},
+        {"the launch, a height saved", true, true},
+    };
     std::optional<int> saved;
     QStringList builtAtOnce;
-    for (const bool heightSaved : {false, true}) {
-        SCOPED_TRACE(heightSaved ? "a height saved" : "no height saved");
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
         test::WindowsHarness harness(test::WindowsHarness::Opens::real);
         std::unique_ptr<AppState> state = harness.manager->makeState();
-        if (heightSaved) {
+        if (each.heightSaved) {
             ASSERT_TRUE(saved);
             UserDefaults defaults = state->userDefaults();
             defaults.setValue(MainWindowController::toolbarHeightName, *saved);
         }
-        harness.manager->openAhead(inside, *state);
+        if (each.launch)
+            harness.manager->openAhead(inside, *state);
         MainWindowController *window = harness.manager->makeWindow(WindowManager::Placement::window, std::move(state));
         ChromeOrderProbe probe(*window);
         bool done = false;
         harness.manager->openRepository(inside, [&] { done = true; });
-        ASSERT_TRUE(eventually([&] { return done && probe.toolbarBuiltAtRows && probe.letGoBeforeInspector; }));
+        ASSERT_TRUE(eventually([&] {
+            return done && probe.toolbarBuiltAtRows && window->findChild<CommitInspectorView *>()
+                   && window->findChild<SidebarOutline *>();
+        }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        EXPECT_EQ(*probe.toolbarBuiltAtRows, !heightSaved);
+        EXPECT_EQ(*probe.toolbarBuiltAtRows, !each.heightSaved);
+        EXPECT_EQ(probe.sidebarBuiltAtRows, !each.launch);
         EXPECT_TRUE(window->toolbar()->areContentsBuilt());
         const int height = window->toolbar()->height();
         EXPECT_EQ(probe.toolbarHeightAtRows, height);
         EXPECT_EQ(window->findChild<HistoryTable *>()->mapTo(window->window(), QPoint()), probe.tableAtRows)
-            << "the rows moved as the toolbar was built";
-        EXPECT_EQ(window->state()->userDefaults().value(MainWindowController::toolbarHeightName).toInt(), height);
-        if (!heightSaved) {
-            saved = height;
-            builtAtOnce = tabStopNames(*window->window());
+            << "the rows moved as the toolbar and sidebar were built";
+        if (each.launch) {
+            EXPECT_EQ(window->state()->userDefaults().value(MainWindowController::toolbarHeightName).toInt(), height);
+        }
+        saved = height;
+        const QStringList stops = tabStopNames(*window->window());
+        if (builtAtOnce.isEmpty()) {
+            builtAtOnce = stops;
         } else {
-            EXPECT_EQ(tabStopNames(*window->window()), builtAtOnce);
+            EXPECT_EQ(stops, builtAtOnce);
         }
     }
 }

@@ -1,0 +1,12 @@
+#pragma once
+// Where the controls of a part built after the rest of its window go in the window's Tab order.
+
+class QWidget;
+
+namespace brindlemoor {
+
+// Made after the window's other controls, the part's own come last in its Tab order: they are put
+// where the part stands, after the control before it (which, around the chain, may be the last one).
+void placeTabStopsWherePartStands(QWidget &part);
+
+} // namespace brindlemoor
