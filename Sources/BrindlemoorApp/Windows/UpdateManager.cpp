@@ -86,8 +86,9 @@ std::optional<AppcastItem> newestAppcastItem(const QByteArray &feed, UpdateRelea
 
 UpdateManager::UpdateManager(bool startAutomatically, const AppPreferences &preferences, QString currentVersion,
                              QObject *parent)
-    : QObject(parent), m_currentVersion(std::move(currentVersion)), m_startAutomatically(startAutomatically)
+    : QObject(parent), m_startAutomatically(startAutomatically)
 {
+    m_status.currentVersion = std::move(currentVersion);
     connect(&m_schedule, &QTimer::timeout, this, &UpdateManager::checkForUpdatesInBackground);
     applyPreferences(preferences);
 }
@@ -157,7 +158,7 @@ QUrl UpdateManager::effectiveFeedURL() const
 
 void UpdateManager::checkForUpdatesInteractive(Answered answered)
 {
-    m_statusMessage = QStringLiteral("Checking for updates…");
+    m_status.statusMessage = QStringLiteral("Checking for updates…");
     // A check already running answers this request too.
     if (answered)
         m_waiting.push_back(std::move(answered));
@@ -168,8 +169,10 @@ void UpdateManager::checkForUpdatesInteractive(Answered answered)
 
 UpdateCheckStatus UpdateManager::updateStatus() const
 {
+    UpdateCheckStatus status = m_status;
     // A check the schedule started does not show as running.
-    return {m_currentVersion, m_availableVersion, m_checking && m_interactive, m_lastCheckDate, m_statusMessage};
+    status.isChecking = m_checking && m_interactive;
+    return status;
 }
 
 void UpdateManager::checkForUpdatesInBackground()
@@ -201,7 +204,7 @@ void UpdateManager::check()
         [this](const EngineOutcome<FeedAnswer> &outcome) {
             if (outcome.value) {
                 const std::optional<AppcastItem> &newest = outcome.value->newest;
-                if (newest && compareVersions(newest->version, m_currentVersion) > 0)
+                if (newest && compareVersions(newest->version, m_status.currentVersion) > 0)
                     found(*newest);
                 else
                     foundNothing();
@@ -214,29 +217,29 @@ void UpdateManager::check()
 
 void UpdateManager::found(const AppcastItem &item)
 {
-    m_availableVersion = item.version;
+    m_status.availableVersion = item.version;
     m_availablePage = item.link.isValid() && (item.link.scheme() == u"https" || item.link.scheme() == u"http")
                           ? std::optional<QUrl>(item.link)
                           : std::nullopt;
-    m_lastCheckDate = QDateTime::currentDateTimeUtc();
-    m_statusMessage = QStringLiteral("Update v") + item.version + QStringLiteral(" available");
+    m_status.lastCheckDate = QDateTime::currentDateTimeUtc();
+    m_status.statusMessage = QStringLiteral("Update v") + item.version + QStringLiteral(" available");
     BrindlemoorLog::updates().notice(QStringLiteral("Update available: %1"), {LogValue::publicValue(item.version)});
 }
 
 void UpdateManager::foundNothing()
 {
-    m_availableVersion.reset();
+    m_status.availableVersion.reset();
     m_availablePage.reset();
-    m_lastCheckDate = QDateTime::currentDateTimeUtc();
-    m_statusMessage = QStringLiteral("Up to date (v") + m_currentVersion + QLatin1Char(')');
+    m_status.lastCheckDate = QDateTime::currentDateTimeUtc();
+    m_status.statusMessage = QStringLiteral("Up to date (v") + m_status.currentVersion + QLatin1Char(')');
     BrindlemoorLog::updates().info(QStringLiteral("No update available"));
 }
 
 void UpdateManager::failed(const QString &message)
 {
-    m_lastCheckDate = QDateTime::currentDateTimeUtc();
-    if (!message.isEmpty() && !m_availableVersion) {
-        m_statusMessage = message;
+    m_status.lastCheckDate = QDateTime::currentDateTimeUtc();
+    if (!message.isEmpty() && !m_status.availableVersion) {
+        m_status.statusMessage = message;
         BrindlemoorLog::updates().error(QStringLiteral("Update check failed: %1"), {LogValue::privateValue(message)});
     }
 }
@@ -245,7 +248,7 @@ void UpdateManager::finished()
 {
     m_checking = false;
     m_interactive = false;
-    const QString status = m_statusMessage.value_or(QString());
+    const QString status = m_status.statusMessage.value_or(QString());
     for (const Answered &answered : std::exchange(m_waiting, {}))
         answered(status);
     emit updateStateChanged();

@@ -49,15 +49,15 @@ public:
     // Empty (no custom feed), https with a host, or http on localhost or 127.0.0.1 only.
     [[nodiscard]] static bool isValidFeedURL(const QString &text);
     [[nodiscard]] QUrl effectiveFeedURL() const;
-    [[nodiscard]] QString currentVersionString() const { return m_currentVersion; }
-    [[nodiscard]] QString displayVersionBadge() const { return QStringLiteral("v") + m_currentVersion; }
+    [[nodiscard]] QString currentVersionString() const { return m_status.currentVersion; }
+    [[nodiscard]] QString displayVersionBadge() const { return QStringLiteral("v") + m_status.currentVersion; }
 
-    [[nodiscard]] const std::optional<QString> &availableUpdateVersion() const { return m_availableVersion; }
+    [[nodiscard]] const std::optional<QString> &availableUpdateVersion() const { return m_status.availableVersion; }
     [[nodiscard]] const std::optional<QUrl> &availableUpdatePage() const { return m_availablePage; }
-    [[nodiscard]] const std::optional<QDateTime> &lastCheckDate() const { return m_lastCheckDate; }
+    [[nodiscard]] const std::optional<QDateTime> &lastCheckDate() const { return m_status.lastCheckDate; }
     [[nodiscard]] bool isCheckingForUpdates() const { return m_checking; }
     [[nodiscard]] bool canCheckForUpdates() const override { return !m_checking; }
-    [[nodiscard]] const std::optional<QString> &lastStatusMessage() const { return m_statusMessage; }
+    [[nodiscard]] const std::optional<QString> &lastStatusMessage() const { return m_status.statusMessage; }
     [[nodiscard]] int automaticCheckIntervalSeconds() const;
     [[nodiscard]] UpdateCheckStatus updateStatus() const override;
     void openAvailableUpdate() const override { openAvailableUpdatePage(); }
@@ -73,15 +73,13 @@ private:
     void failed(const QString &message);
     void finished();
 
-    QString m_currentVersion;
+    // What the checks found; whether one is running is m_checking's.
+    UpdateCheckStatus m_status;
     UpdateReleaseChannel m_channel = UpdateReleaseChannel::stable;
     QString m_customFeedURL;
     bool m_startAutomatically;
     QTimer m_schedule;
-    std::optional<QString> m_availableVersion;
     std::optional<QUrl> m_availablePage;
-    std::optional<QDateTime> m_lastCheckDate;
-    std::optional<QString> m_statusMessage;
     bool m_checking = false;
     bool m_interactive = false; // the person asked for the running check
     std::vector<Answered> m_waiting;
