@@ -203,7 +203,7 @@ int main(int argc, char **argv)
             {
                 QElapsedTimer timer;
                 timer.start();
-                FileHistorySheet sheet(state, historyFile, std::nullopt, new NoDiffPane);
+                FileHistorySheet sheet(state, historyFile, std::nullopt, [] { return new NoDiffPane; });
                 sheet.show();
                 if (!waitFor([&] { return !sheet.entries().isEmpty(); }))
                     throw std::runtime_error("the file history listed nothing");

@@ -256,7 +256,8 @@ void resetCurrentBranch(CommandContext &context, const QString &oid, ResetMode m
 
 void presentFileHistory(CommandContext &context, const QString &path, const std::optional<QString> &revision)
 {
-    auto *sheet = new FileHistorySheet(context.state, path, revision, context.window.makeCommitDiffPane(),
+    auto *sheet = new FileHistorySheet(context.state, path, revision,
+                                       [&window = context.window] { return window.makeCommitDiffPane(); },
                                        context.window.widget().window());
     context.endSheetOnCancel(sheet);
     QObject::connect(sheet, &FileHistorySheet::openCommitRequested, &context.window.widget(),

@@ -231,9 +231,9 @@ QString FileHistorySheet::countText(const QList<FileHistoryEntry> &entries)
 }
 
 FileHistorySheet::FileHistorySheet(AppState &state, const QString &path, const std::optional<QString> &revision,
-                                   CommitDiffPane *diffPane, QWidget *parent)
+                                   std::function<CommitDiffPane *()> makeDiffPane, QWidget *parent)
     : SheetDialog(windowTitleFor(path, revision), minimumSheetSize, idealSheetSize, parent), m_state(state),
-      m_path(path), m_revision(revision), m_diffPane(diffPane)
+      m_path(path), m_revision(revision), m_makeDiffPane(std::move(makeDiffPane))
 {
     setObjectName(QStringLiteral("fileHistorySheet"));
     // git reads the first page while the sheet is built.
@@ -349,9 +349,21 @@ QWidget *FileHistorySheet::buildDiffColumn(QWidget *split)
     m_toolbarRow = toolbarRow;
     diffLayout->addWidget(toolbar);
     diffLayout->addWidget(new Divider(Qt::Horizontal, 0.5, 0, diffColumn));
-    m_diffPane->setParent(diffColumn);
-    diffLayout->addWidget(m_diffPane, 1);
+    // The diff's room until the first diff is asked for.
+    m_diffPlaceholder = new QWidget(diffColumn);
+    fillWithCanvas(*m_diffPlaceholder);
+    diffLayout->addWidget(m_diffPlaceholder, 1);
     return diffColumn;
+}
+
+CommitDiffPane &FileHistorySheet::diffPane()
+{
+    if (!m_diffPane) {
+        m_diffPane = m_makeDiffPane();
+        delete m_diffPlaceholder->parentWidget()->layout()->replaceWidget(m_diffPlaceholder, m_diffPane);
+        delete std::exchange(m_diffPlaceholder, nullptr);
+    }
+    return *m_diffPane;
 }
 
 // The selected commit's controls, beside its id and path: made when a commit is first selected.
@@ -617,10 +629,11 @@ void FileHistorySheet::loadDiff()
     if (!entry) {
         m_diff.reset();
         m_shownDiffGeneration = generation;
-        m_diffPane->showDiff(std::nullopt, QString(), std::nullopt, std::nullopt);
+        diffPane().showDiff(std::nullopt, QString(), std::nullopt, std::nullopt);
         return;
     }
     const QString oid = entry->commit.oid;
+    (void)diffPane();
     const QPointer<FileHistorySheet> self(this);
     // The diff on show stays until the newest load's answer replaces it; an older answer, or one for
     // a commit no longer selected, is dropped.
@@ -630,7 +643,7 @@ void FileHistorySheet::loadDiff()
         self->m_diff = std::move(document);
         self->m_shownDiffGeneration = generation;
         const FileHistoryEntry *shown = self->selectedEntry();
-        self->m_diffPane->showDiff(self->m_diff, oid, shown ? std::optional<QString>(shown->path) : std::nullopt,
+        self->diffPane().showDiff(self->m_diff, oid, shown ? std::optional<QString>(shown->path) : std::nullopt,
                                    shown ? shown->oldPath : std::nullopt);
     });
 }

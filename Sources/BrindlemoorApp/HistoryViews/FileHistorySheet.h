@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -44,10 +45,10 @@ public:
     // The newest commits listed first, while the whole history loads behind them.
     static constexpr int firstPageCount = 64;
 
-    // `diffPane` shows the selected commit's change (the sheet takes it over). The history load
-    // starts at once.
+    // `makeDiffPane` makes the pane that shows the selected commit's change (the sheet takes it
+    // over), when the first diff is asked for. The history load starts at once.
     FileHistorySheet(AppState &state, const QString &path, const std::optional<QString> &revision,
-                     CommitDiffPane *diffPane, QWidget *parent = nullptr);
+                     std::function<CommitDiffPane *()> makeDiffPane, QWidget *parent = nullptr);
     ~FileHistorySheet() override;
 
     // "File History of <path>", with " at " and seven characters of a revision.
@@ -99,6 +100,7 @@ private:
     void buildEmptyPage();
     [[nodiscard]] QWidget *buildDiffColumn(QWidget *split);
     void buildToolbarControls();
+    [[nodiscard]] CommitDiffPane &diffPane();
     void connectParts();
     void loadHistory();
     // Rows that fill the list at the sheet's size: shown as soon as git has listed them.
@@ -152,6 +154,8 @@ private:
     QWidget *m_toolbarControls = nullptr;
     QPushButton *m_blame = nullptr;
     QPushButton *m_openInHistory = nullptr;
+    std::function<CommitDiffPane *()> m_makeDiffPane;
+    QWidget *m_diffPlaceholder = nullptr;
     CommitDiffPane *m_diffPane = nullptr;
 };
 

@@ -71,7 +71,7 @@ protected:
     }
     std::unique_ptr<FileHistorySheet> open(const QString &path, const std::optional<QString> &revision = std::nullopt)
     {
-        auto sheet = std::make_unique<FileHistorySheet>(*state, path, revision, makeCommitDiffPane(*state, nullptr));
+        auto sheet = std::make_unique<FileHistorySheet>(*state, path, revision, [this] { return makeCommitDiffPane(*state, nullptr); });
         sheet->show();
         return sheet;
     }
@@ -219,7 +219,7 @@ TEST_F(FileHistory, CountsAndAFileWithoutHistory)
 
     // Without a repository open the answer is at hand before the sheet is built.
     const std::unique_ptr<AppState> closed = harness.make();
-    FileHistorySheet without(*closed, QStringLiteral("a.txt"), std::nullopt, makeCommitDiffPane(*closed, nullptr));
+    FileHistorySheet without(*closed, QStringLiteral("a.txt"), std::nullopt, [&] { return makeCommitDiffPane(*closed, nullptr); });
     ASSERT_TRUE(eventually([&] { return !without.isLoading(); }));
     EXPECT_EQ(without.emptyText()->text(), QStringLiteral("No commits touch this file"));
 }
@@ -297,13 +297,15 @@ TEST_F(FileHistory, TheWindowOpensItAndItsBlameReplacesIt)
 // What the sheet held the first time its list painted rows.
 class FirstRowsPaint final : public QObject {
 public:
-    explicit FirstRowsPaint(const FileHistorySheet &sheet) : m_sheet(sheet)
+    // `panesMade` counts the diff panes the sheet has asked for.
+    FirstRowsPaint(const FileHistorySheet &sheet, const int &panesMade) : m_sheet(sheet), m_panesMade(panesMade)
     {
         sheet.commitList()->viewport()->installEventFilter(this);
     }
     std::optional<qsizetype> rows;
     quint64 diffLoads = 0;
     bool toolbarShown = false;
+    int panes = -1;
     int currentRow = -1;
 
 protected:
@@ -313,6 +315,7 @@ protected:
             rows = m_sheet.entries().size();
             diffLoads = m_sheet.diffLoadCount();
             toolbarShown = m_sheet.openInHistoryButton() && m_sheet.openInHistoryButton()->isVisible();
+            panes = m_panesMade;
             currentRow = m_sheet.commitList()->currentIndex().row();
         }
         return QObject::eventFilter(watched, event);
@@ -320,6 +323,7 @@ protected:
 
 private:
     const FileHistorySheet &m_sheet;
+    const int &m_panesMade;
 };
 
 TEST_F(FileHistory, AHistoryLongerThanAPageShowsThatPageFirstThenAllOfItShownOrNot)
@@ -330,9 +334,12 @@ TEST_F(FileHistory, AHistoryLongerThanAPageShowsThatPageFirstThenAllOfItShownOrN
                               QStringLiteral("Step ") + QString::number(i));
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown ? "shown" : "never shown");
-        auto sheet = std::make_unique<FileHistorySheet>(*state, QStringLiteral("long.txt"), std::nullopt,
-                                                        makeCommitDiffPane(*state, nullptr));
-        const FirstRowsPaint painted(*sheet);
+        int panesMade = 0;
+        auto sheet = std::make_unique<FileHistorySheet>(*state, QStringLiteral("long.txt"), std::nullopt, [&] {
+            ++panesMade;
+            return makeCommitDiffPane(*state, nullptr);
+        });
+        const FirstRowsPaint painted(*sheet, panesMade);
         if (shown)
             sheet->show();
         ASSERT_TRUE(eventually([&] { return sheet->entries().size() == commits && !sheet->isLoading(); }));
@@ -340,6 +347,7 @@ TEST_F(FileHistory, AHistoryLongerThanAPageShowsThatPageFirstThenAllOfItShownOrN
         // The newest commit is chosen and its change shown after the first rows, shown or not.
         EXPECT_EQ(sheet->selectedOID(), sheet->entries().first().commit.oid);
         EXPECT_TRUE(diffShown(*sheet, 1));
+        EXPECT_EQ(panesMade, 1);
         if (shown) {
             // A screenful of the page, or all of it: never the whole history.
             ASSERT_TRUE(painted.rows);
@@ -348,6 +356,7 @@ TEST_F(FileHistory, AHistoryLongerThanAPageShowsThatPageFirstThenAllOfItShownOrN
             EXPECT_EQ(painted.currentRow, 0);
             EXPECT_EQ(painted.diffLoads, 0U);
             EXPECT_FALSE(painted.toolbarShown);
+            EXPECT_EQ(painted.panes, 0) << "the diff pane is made after the first rows";
             EXPECT_TRUE(sheet->openInHistoryButton()->isVisible());
         }
     }
@@ -374,9 +383,10 @@ TEST_F(FileHistory, TheFirstRowsShowBeforeGitHasListedTheWholePage)
                               QStringLiteral("Step ") + QString::number(i));
     test::TemporaryDirectory folder(QStringLiteral("git"));
     state->runner()->updateRuntimeConfiguration(writeGitThatHoldsBackThePageEnd(folder), std::nullopt, {});
+    const int panesMade = 0;
     auto sheet = std::make_unique<FileHistorySheet>(*state, QStringLiteral("long.txt"), std::nullopt,
-                                                    makeCommitDiffPane(*state, nullptr));
-    const FirstRowsPaint painted(*sheet);
+                                                    [this] { return makeCommitDiffPane(*state, nullptr); });
+    const FirstRowsPaint painted(*sheet, panesMade);
     sheet->show();
 
     // The newest rows are painted while git still holds back the page's end.
