@@ -116,14 +116,9 @@ SettingsListDetail::SettingsListDetail(const QString &listName, const QString &p
 {
     QHBoxLayout *row = rowLayout(this, 0);
 
-    const SettingsListColumn side =
-        addSettingsListColumn(row, this, listName, QStringLiteral("Add"), QStringLiteral("Remove"));
-    m_column = side.column;
-    m_list = side.list;
-    m_list->setItemDelegate(new RowDelegate(m_list));
-    m_list->setUniformItemSizes(true);
-    m_add = side.add;
-    m_remove = side.remove;
+    m_side = addSettingsListColumn(row, this, listName, QStringLiteral("Add"), QStringLiteral("Remove"));
+    m_side.list->setItemDelegate(new RowDelegate(m_side.list));
+    m_side.list->setUniformItemSizes(true);
 
     m_detail = new QStackedWidget(this);
     auto *empty = new QLabel(placeholder, m_detail);
@@ -135,12 +130,12 @@ SettingsListDetail::SettingsListDetail(const QString &listName, const QString &p
     m_detail->addWidget(editor);
     row->addWidget(m_detail, 1);
 
-    connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
+    connect(m_side.list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
         if (!m_filling)
             choose(item ? item->data(Qt::UserRole).toUuid() : QUuid());
     });
-    connect(m_add, &QToolButton::clicked, this, &SettingsListDetail::addRequested);
-    connect(m_remove, &QToolButton::clicked, this, [this] {
+    connect(m_side.add, &QToolButton::clicked, this, &SettingsListDetail::addRequested);
+    connect(m_side.remove, &QToolButton::clicked, this, [this] {
         if (!m_selected.isNull())
             emit removeRequested(m_selected);
     });
@@ -149,7 +144,7 @@ SettingsListDetail::SettingsListDetail(const QString &listName, const QString &p
 
 void SettingsListDetail::setListWidth(int width)
 {
-    m_column->setFixedWidth(width);
+    m_side.column->setFixedWidth(width);
 }
 
 bool SettingsListDetail::showsEditor() const
@@ -160,10 +155,10 @@ bool SettingsListDetail::showsEditor() const
 void SettingsListDetail::setRows(const QList<Row> &rows, const QUuid &selected)
 {
     m_filling = true;
-    m_list->clear();
+    m_side.list->clear();
     QListWidgetItem *current = nullptr;
     for (const Row &entry : rows) {
-        auto *item = new QListWidgetItem(entry.title, m_list);
+        auto *item = new QListWidgetItem(entry.title, m_side.list);
         item->setData(Qt::UserRole, entry.id);
         item->setData(defaultRole, entry.isDefault);
         item->setData(subtitleRole, entry.subtitle);
@@ -172,13 +167,13 @@ void SettingsListDetail::setRows(const QList<Row> &rows, const QUuid &selected)
         if (entry.id == selected && !selected.isNull())
             current = item;
     }
-    m_list->setCurrentItem(current);
+    m_side.list->setCurrentItem(current);
     m_filling = false;
     const QUuid now = current ? selected : QUuid();
     if (now != m_selected)
         choose(now);
     else {
-        m_remove->setEnabled(!m_selected.isNull());
+        m_side.remove->setEnabled(!m_selected.isNull());
         m_detail->setCurrentIndex(m_selected.isNull() ? 0 : 1);
     }
 }
@@ -186,7 +181,7 @@ void SettingsListDetail::setRows(const QList<Row> &rows, const QUuid &selected)
 void SettingsListDetail::choose(const QUuid &id)
 {
     m_selected = id;
-    m_remove->setEnabled(!id.isNull());
+    m_side.remove->setEnabled(!id.isNull());
     m_detail->setCurrentIndex(id.isNull() ? 0 : 1);
     emit selectionChanged(id);
 }

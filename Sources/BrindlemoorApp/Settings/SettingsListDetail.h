@@ -44,9 +44,9 @@ public:
     // Rebuilds the rows in order and keeps the selection on `selected` (none: nothing selected).
     void setRows(const QList<Row> &rows, const QUuid &selected);
     [[nodiscard]] QUuid selectedId() const { return m_selected; }
-    [[nodiscard]] QListWidget *list() const { return m_list; }
-    [[nodiscard]] QToolButton *addButton() const { return m_add; }
-    [[nodiscard]] QToolButton *removeButton() const { return m_remove; }
+    [[nodiscard]] QListWidget *list() const { return m_side.list; }
+    [[nodiscard]] QToolButton *addButton() const { return m_side.add; }
+    [[nodiscard]] QToolButton *removeButton() const { return m_side.remove; }
     [[nodiscard]] bool showsEditor() const;
     void setListWidth(int width);
 
@@ -59,10 +59,7 @@ signals:
 private:
     void choose(const QUuid &id);
 
-    QWidget *m_column = nullptr;
-    QListWidget *m_list = nullptr;
-    QToolButton *m_add = nullptr;
-    QToolButton *m_remove = nullptr;
+    SettingsListColumn m_side;
     QStackedWidget *m_detail = nullptr;
     QUuid m_selected;
     bool m_filling = false;
