@@ -84,19 +84,16 @@ UserProfilesSettingsTab::UserProfilesSettingsTab(AppState &state, QWidget *paren
 
 void UserProfilesSettingsTab::buildList(QHBoxLayout *body)
 {
-    const SettingsListColumn side = addSettingsListColumn(body, this, QStringLiteral("Profiles"),
-                                                          QStringLiteral("Add profile"), QStringLiteral("Remove profile"));
-    m_list = side.list;
-    QToolButton *addButton = side.add;
-    m_remove = side.remove;
-    for (QToolButton *button : {addButton, m_remove})
+    m_side = addSettingsListColumn(body, this, QStringLiteral("Profiles"), QStringLiteral("Add profile"),
+                                   QStringLiteral("Remove profile"));
+    for (QToolButton *button : {m_side.add, m_side.remove})
         button->setFont(viewFont(15));
-    connect(addButton, &QToolButton::clicked, this, &UserProfilesSettingsTab::add);
-    connect(m_remove, &QToolButton::clicked, this, &UserProfilesSettingsTab::remove);
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int current) {
+    connect(m_side.add, &QToolButton::clicked, this, &UserProfilesSettingsTab::add);
+    connect(m_side.remove, &QToolButton::clicked, this, &UserProfilesSettingsTab::remove);
+    connect(m_side.list, &QListWidget::currentRowChanged, this, [this](int current) {
         if (current < 0)
             return;
-        const QUuid id = m_list->item(current)->data(Qt::UserRole).toUuid();
+        const QUuid id = m_side.list->item(current)->data(Qt::UserRole).toUuid();
         if (id != m_selectedId)
             select(id);
     });
@@ -247,20 +244,20 @@ void UserProfilesSettingsTab::render()
 {
     const QList<UserProfile> &profiles = m_state.preferences->userProfiles;
     {
-        const QSignalBlocker quiet(m_list);
-        m_list->clear();
+        const QSignalBlocker quiet(m_side.list);
+        m_side.list->clear();
         for (const UserProfile &profile : profiles) {
-            auto *item = new QListWidgetItem(m_list);
+            auto *item = new QListWidgetItem(m_side.list);
             item->setData(Qt::UserRole, profile.id);
             item->setData(Qt::AccessibleTextRole, shownName(profile.name));
-            QWidget *row = profileRow(profile, m_list);
+            QWidget *row = profileRow(profile, m_side.list);
             item->setSizeHint(QSize(0, row->sizeHint().height()));
-            m_list->setItemWidget(item, row);
+            m_side.list->setItemWidget(item, row);
             if (profile.id == m_selectedId)
-                m_list->setCurrentItem(item);
+                m_side.list->setCurrentItem(item);
         }
     }
-    m_remove->setEnabled(m_selectedId.has_value());
+    m_side.remove->setEnabled(m_selectedId.has_value());
     const std::optional<UserProfile> profile = selectedProfile();
     m_detail->setCurrentIndex(profile ? 1 : 0);
     if (profile)

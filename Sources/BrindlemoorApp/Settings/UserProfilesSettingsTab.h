@@ -2,6 +2,8 @@
 // The "User Profiles" section: the list of git identities the commit composer switches between, the
 // selected one's form, and writing it into the open repository's own configuration.
 
+#include "Settings/SettingsListDetail.h"
+
 #include "Preferences/UserProfiles.h"
 
 #include <QUuid>
@@ -13,10 +15,8 @@ class QHBoxLayout;
 class QLabel;
 class QLayout;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
 class QVBoxLayout;
 
 namespace brindlemoor {
@@ -58,8 +58,7 @@ private:
     std::optional<QString> m_feedback;
     int m_applying = 0;
 
-    QListWidget *m_list = nullptr;
-    QToolButton *m_remove = nullptr;
+    SettingsListColumn m_side;
     QStackedWidget *m_detail = nullptr;
     InitialsAvatar *m_headerAvatar = nullptr;
     QLabel *m_headerName = nullptr;
