@@ -24,7 +24,7 @@
 namespace brindlemoor {
 
 Divider::Divider(Qt::Orientation orientation, double opacity, int length, QWidget *parent)
-    : QWidget(parent), m_orientation(orientation), m_opacity(opacity)
+    : QWidget(parent), m_opacity(opacity)
 {
     if (orientation == Qt::Horizontal) {
         setFixedHeight(1);

@@ -37,7 +37,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    Qt::Orientation m_orientation;
     double m_opacity;
 };
 
