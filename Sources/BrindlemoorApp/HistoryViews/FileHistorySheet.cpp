@@ -11,6 +11,7 @@
 #include "State/WorkingCopy/WorkingCopyState.h"
 #include "Support/StateObserver.h"
 #include "Theme/AppTheme.h"
+#include "Theme/FocusOrder.h"
 #include "Theme/MenuText.h"
 #include "Theme/RowMetrics.h"
 #include "Theme/SharedWidgets.h"
@@ -346,7 +347,10 @@ QWidget *FileHistorySheet::buildDiffColumn(QWidget *split)
     m_toolbarPath->setMinimumWidth(40);
     toolbarRow->addWidget(m_toolbarPath, 1);
     toolbarRow->addStretch(0);
-    m_toolbarRow = toolbarRow;
+    // Its controls are made when a commit is first selected.
+    m_toolbarControls = new QWidget(toolbar);
+    m_toolbarControls->hide();
+    toolbarRow->addWidget(m_toolbarControls);
     diffLayout->addWidget(toolbar);
     diffLayout->addWidget(new Divider(Qt::Horizontal, 0.5, 0, diffColumn));
     // The diff's room until the first diff is asked for.
@@ -369,7 +373,6 @@ CommitDiffPane &FileHistorySheet::diffPane()
 // The selected commit's controls, beside its id and path: made when a commit is first selected.
 void FileHistorySheet::buildToolbarControls()
 {
-    m_toolbarControls = new QWidget(m_toolbarRow->parentWidget());
     auto *controls = new QHBoxLayout(m_toolbarControls);
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(8);
@@ -380,16 +383,7 @@ void FileHistorySheet::buildToolbarControls()
     controls->addWidget(m_blame);
     m_openInHistory = sheetButton(QStringLiteral("Open in History"), m_toolbarControls);
     controls->addWidget(m_openInHistory);
-    m_toolbarRow->addWidget(m_toolbarControls);
-    // Made after the diff, they still come before it when tabbing on from the list.
-    QWidgetList chain;
-    for (QWidget *next = m_toolbarControls->nextInFocusChain(); m_toolbarControls->isAncestorOf(next);
-         next = next->nextInFocusChain())
-        if (next->focusPolicy() != Qt::NoFocus)
-            chain.append(next);
-    QWidget *previous = m_list;
-    for (QWidget *control : chain)
-        QWidget::setTabOrder(std::exchange(previous, control), control);
+    placeTabStopsWherePartStands(*m_toolbarControls);
     connect(m_blame, &QPushButton::clicked, this, [this] {
         if (const FileHistoryEntry *entry = selectedEntry())
             emit blameRequested(entry->path, entry->commit.oid);
@@ -693,13 +687,12 @@ void FileHistorySheet::renderToolbar()
 {
     const ViewColors colors = ViewColors::from(palette());
     const FileHistoryEntry *entry = selectedEntry();
-    if (entry && !m_toolbarControls)
+    if (entry && !m_blame)
         buildToolbarControls();
     m_toolbarText->setVisible(!entry);
     m_toolbarId->setVisible(entry);
     m_toolbarPath->setVisible(entry);
-    if (m_toolbarControls)
-        m_toolbarControls->setVisible(entry);
+    m_toolbarControls->setVisible(entry);
     setWidgetTextColor(*m_toolbarText, colors.secondaryText);
     setWidgetTextColor(*m_toolbarPath, colors.secondaryText);
     setWidgetTextColor(*m_counts, colors.secondaryText);

@@ -17,7 +17,6 @@
 #include <optional>
 #include <tuple>
 
-class QHBoxLayout;
 class QLabel;
 class QListView;
 class QMenu;
@@ -150,7 +149,6 @@ private:
     QLabel *m_toolbarText = nullptr;
     QLabel *m_toolbarId = nullptr;
     QLabel *m_toolbarPath = nullptr;
-    QHBoxLayout *m_toolbarRow = nullptr;
     QWidget *m_toolbarControls = nullptr;
     QPushButton *m_blame = nullptr;
     QPushButton *m_openInHistory = nullptr;

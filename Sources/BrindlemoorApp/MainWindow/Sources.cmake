@@ -37,8 +37,6 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WorkingCopyCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceScreens.h
-  ${CMAKE_CURRENT_LIST_DIR}/FocusOrder.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/FocusOrder.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryScreen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryScreen.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryTable.cpp

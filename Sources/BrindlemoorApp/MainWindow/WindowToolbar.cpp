@@ -1,7 +1,7 @@
 #include "MainWindow/WindowToolbar.h"
 
 #include "Commands/CommandRegistry.h"
-#include "MainWindow/FocusOrder.h"
+#include "Theme/FocusOrder.h"
 #include "Theme/MenuText.h"
 #include "Theme/ViewTheme.h"
 #include "Theme/WindowIcons.h"

@@ -19,6 +19,8 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppearanceAwareFillView.h
   ${CMAKE_CURRENT_LIST_DIR}/ControlNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ControlNames.h
+  ${CMAKE_CURRENT_LIST_DIR}/FocusOrder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FocusOrder.h
   ${CMAKE_CURRENT_LIST_DIR}/FormLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FormLayout.h
   ${CMAKE_CURRENT_LIST_DIR}/InitialsAvatar.cpp

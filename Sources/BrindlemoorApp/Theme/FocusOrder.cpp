@@ -1,4 +1,4 @@
-#include "MainWindow/FocusOrder.h"
+#include "Theme/FocusOrder.h"
 
 #include <QList>
 #include <QWidget>
