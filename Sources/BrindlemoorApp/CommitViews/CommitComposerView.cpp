@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace brindlemoor {
 
 namespace {
@@ -62,6 +64,31 @@ bool contains(const QWidget *ancestor, const QWidget *widget)
 }
 
 } // namespace
+
+// The templates button's menu: an entry a template, made again only when the templates change.
+class CommitTemplatesMenu final : public QMenu {
+public:
+    CommitTemplatesMenu(std::function<void(const CommitTemplate &)> apply, QWidget *parent)
+        : QMenu(parent), m_apply(std::move(apply))
+    {
+    }
+
+    void setTemplates(const QList<CommitTemplate> &templates)
+    {
+        if (templates == m_templates)
+            return;
+        m_templates = templates;
+        clear();
+        for (const CommitTemplate &commitTemplate : templates) {
+            QAction *action = addAction(menuTitle(commitTemplate.name));
+            connect(action, &QAction::triggered, this, [this, commitTemplate] { m_apply(commitTemplate); });
+        }
+    }
+
+private:
+    std::function<void(const CommitTemplate &)> m_apply;
+    QList<CommitTemplate> m_templates;
+};
 
 CommitComposerView::CommitComposerView(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidget *parent)
     : QWidget(parent), m_composer(std::make_unique<CommitComposerState>(state, std::move(confirmer)))
@@ -228,7 +255,8 @@ QWidget *CommitComposerView::buildBodyBox()
     m_templatesButton->setToolTip(QStringLiteral("Insert Commit Template"));
     m_templatesButton->setPopupMode(QToolButton::InstantPopup);
     hideMenuIndicator(m_templatesButton);
-    m_templatesMenu = new QMenu(m_templatesButton);
+    m_templatesMenu = new CommitTemplatesMenu(
+        [this](const CommitTemplate &commitTemplate) { m_composer->applyTemplate(commitTemplate); }, m_templatesButton);
     m_templatesButton->setMenu(m_templatesMenu);
     toolbar->addWidget(m_templatesButton);
     m_aiButton = plainButton(QStringLiteral("Generate commit message"), m_bodyBox);
@@ -416,7 +444,7 @@ void CommitComposerView::renderToolbar(const ViewColors &colors)
 
     m_templatesButton->setVisible(composer.showsTemplatesMenu());
     m_templatesButton->setIcon(symbolIcon(Symbol::document, &ViewColors::secondaryText, 13));
-    renderTemplatesMenu();
+    m_templatesMenu->setTemplates(m_composer->appState().preferences->commitTemplates);
 
     const bool aiEnabled = composer.appState().preferences->enableAIAgent;
     const bool showsAI = composer.showsAIButton();
@@ -440,19 +468,6 @@ void CommitComposerView::renderToolbar(const ViewColors &colors)
         m_counter->show();
     } else {
         m_counter->hide();
-    }
-}
-
-void CommitComposerView::renderTemplatesMenu()
-{
-    const QList<CommitTemplate> &templates = m_composer->appState().preferences->commitTemplates;
-    if (templates == m_menuTemplates)
-        return;
-    m_menuTemplates = templates;
-    m_templatesMenu->clear();
-    for (const CommitTemplate &commitTemplate : templates) {
-        QAction *action = m_templatesMenu->addAction(menuTitle(commitTemplate.name));
-        connect(action, &QAction::triggered, this, [this, commitTemplate] { m_composer->applyTemplate(commitTemplate); });
     }
 }
 

@@ -26,6 +26,7 @@ namespace brindlemoor {
 class AppState;
 class BusyIndicator;
 class CommitActionButton;
+class CommitTemplatesMenu;
 class Confirmer;
 class ElidedLabel;
 class FieldBox;
@@ -68,7 +69,6 @@ private:
     void render();
     void renderToolbar(const ViewColors &colors);
     void renderPopovers();
-    void renderTemplatesMenu();
     void focusMoved(QWidget *now);
     void submitIfAllowed();
     void toggleOptionsPopover();
@@ -89,8 +89,7 @@ private:
     QToolButton *m_gpgButton = nullptr;
     QToolButton *m_skipHooksButton = nullptr;
     QToolButton *m_templatesButton = nullptr;
-    QMenu *m_templatesMenu = nullptr;
-    QList<CommitTemplate> m_menuTemplates;
+    CommitTemplatesMenu *m_templatesMenu = nullptr;
     QToolButton *m_aiButton = nullptr;
     BusyIndicator *m_aiProgress = nullptr;
     ElidedLabel *m_gauge = nullptr;
