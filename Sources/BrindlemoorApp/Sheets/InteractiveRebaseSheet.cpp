@@ -386,18 +386,18 @@ QWidget *InteractiveRebaseSheet::makeSideColumn()
     auto *previewStack = new QVBoxLayout;
     previewStack->setSpacing(6);
     previewStack->addWidget(sectionTitle(QStringLiteral("Result preview"), side));
-    m_preview = new QListWidget(side);
-    m_preview->setAccessibleName(QStringLiteral("Result Preview"));
-    m_preview->setSelectionMode(QAbstractItemView::NoSelection);
-    m_preview->setFocusPolicy(Qt::NoFocus);
-    m_preview->setFrameShape(QFrame::NoFrame);
-    m_preview->viewport()->setAutoFillBackground(false);
-    m_preview->setItemDelegate(new PreviewRowDelegate(m_preview));
-    previewStack->addWidget(m_preview, 1);
-    m_dropped = new QLabel(side);
-    m_dropped->setFont(viewFont(11));
-    colorText(m_dropped, &ViewColors::red);
-    previewStack->addWidget(m_dropped);
+    m_preview.list = new QListWidget(side);
+    m_preview.list->setAccessibleName(QStringLiteral("Result Preview"));
+    m_preview.list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_preview.list->setFocusPolicy(Qt::NoFocus);
+    m_preview.list->setFrameShape(QFrame::NoFrame);
+    m_preview.list->viewport()->setAutoFillBackground(false);
+    m_preview.list->setItemDelegate(new PreviewRowDelegate(m_preview.list));
+    previewStack->addWidget(m_preview.list, 1);
+    m_preview.dropped = new QLabel(side);
+    m_preview.dropped->setFont(viewFont(11));
+    colorText(m_preview.dropped, &ViewColors::red);
+    previewStack->addWidget(m_preview.dropped);
     layout->addLayout(previewStack, 1);
     return side;
 }
@@ -634,10 +634,10 @@ void InteractiveRebaseSheet::renderMessageEditor()
 void InteractiveRebaseSheet::renderPreview()
 {
     const QList<InteractiveRebasePreviewCommit> preview = InteractiveRebasePlanner::preview(m_steps);
-    while (m_preview->count() > preview.size())
-        delete m_preview->takeItem(m_preview->count() - 1);
-    while (m_preview->count() < preview.size())
-        new QListWidgetItem(m_preview);
+    while (m_preview.list->count() > preview.size())
+        delete m_preview.list->takeItem(m_preview.list->count() - 1);
+    while (m_preview.list->count() < preview.size())
+        new QListWidgetItem(m_preview.list);
     for (qsizetype index = 0; index < preview.size(); ++index) {
         const InteractiveRebasePreviewCommit &commit = preview[index];
         QStringList detail;
@@ -646,16 +646,17 @@ void InteractiveRebaseSheet::renderPreview()
                           QStringLiteral(" commits"));
         if (commit.rewordsMessage)
             detail.append(QStringLiteral("new message"));
-        QListWidgetItem *item = m_preview->item(int(index));
+        QListWidgetItem *item = m_preview.list->item(int(index));
         item->setText(commit.subject);
         item->setData(detailRole, detail.join(QStringLiteral(" · ")));
     }
     const auto drops = std::count_if(m_steps.cbegin(), m_steps.cend(), [](const InteractiveRebaseStep &step) {
         return step.action == InteractiveRebaseAction::drop;
     });
-    m_dropped->setText(drops > 0 ? countedNoun(drops, "commit", "commits") + QStringLiteral(" dropped") : QString());
-    m_dropped->setAccessibleName(m_dropped->text());
-    m_dropped->setVisible(drops > 0);
+    m_preview.dropped->setText(drops > 0 ? countedNoun(drops, "commit", "commits") + QStringLiteral(" dropped")
+                                         : QString());
+    m_preview.dropped->setAccessibleName(m_preview.dropped->text());
+    m_preview.dropped->setVisible(drops > 0);
 }
 
 } // namespace brindlemoor

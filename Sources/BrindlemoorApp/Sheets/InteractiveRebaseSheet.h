@@ -55,8 +55,8 @@ public:
     [[nodiscard]] QLabel *messageTitle() const { return m_message.title; }
     [[nodiscard]] QLabel *messagePlaceholder() const { return m_message.placeholder; }
     [[nodiscard]] QLabel *messageHint() const { return m_message.hint; }
-    [[nodiscard]] QListWidget *previewList() const { return m_preview; }
-    [[nodiscard]] QLabel *droppedLine() const { return m_dropped; }
+    [[nodiscard]] QListWidget *previewList() const { return m_preview.list; }
+    [[nodiscard]] QLabel *droppedLine() const { return m_preview.dropped; }
     [[nodiscard]] QLabel *problemLine() const { return m_problem; }
     [[nodiscard]] QLabel *captionLine() const { return m_caption; }
 
@@ -94,8 +94,12 @@ private:
         QLabel *hint = nullptr;
     };
     MessageEditor m_message;
-    QListWidget *m_preview = nullptr;
-    QLabel *m_dropped = nullptr;
+    // The side column's preview of the commits the plan makes, and how many it drops.
+    struct ResultPreview {
+        QListWidget *list = nullptr;
+        QLabel *dropped = nullptr;
+    };
+    ResultPreview m_preview;
     QWidget *m_problemRow = nullptr;
     QLabel *m_problem = nullptr;
 };
