@@ -130,11 +130,11 @@ GitConfigSettingsTab::GitConfigSettingsTab(AppState &state, QWidget *parent) : Q
         return [this, member](const QString &text) {
             m_config.*member = text;
             if (member == &GlobalGitConfigSnapshot::userName)
-                m_avatar->setInitials(identityInitials(text));
+                m_identity.avatar->setInitials(identityInitials(text));
         };
     };
-    connect(m_name, &QLineEdit::textEdited, this, edited(&GlobalGitConfigSnapshot::userName));
-    connect(m_email, &QLineEdit::textEdited, this, edited(&GlobalGitConfigSnapshot::userEmail));
+    connect(m_identity.name, &QLineEdit::textEdited, this, edited(&GlobalGitConfigSnapshot::userName));
+    connect(m_identity.email, &QLineEdit::textEdited, this, edited(&GlobalGitConfigSnapshot::userEmail));
     connect(m_signingKey, &QLineEdit::textEdited, this, edited(&GlobalGitConfigSnapshot::signingKey));
     connect(m_signers, &QLineEdit::textChanged, this, edited(&GlobalGitConfigSnapshot::allowedSignersFile));
     connect(m_sign, &QCheckBox::toggled, this, [this](bool on) { m_config.signCommits = on; });
@@ -170,15 +170,15 @@ QWidget *GitConfigSettingsTab::buildIdentity(QWidget *parent)
     QHBoxLayout *row = rowLayout(block, 14);
     auto *rows = new QWidget(block);
     QVBoxLayout *rowsLayout = columnLayout(rows, 10);
-    m_name = field(QStringLiteral("Global user name"), QStringLiteral("Full Name"), rows);
-    m_email = field(QStringLiteral("Global email"), QStringLiteral("you@example.com"), rows);
-    for (QLineEdit *edit : {m_name, m_email})
+    m_identity.name = field(QStringLiteral("Global user name"), QStringLiteral("Full Name"), rows);
+    m_identity.email = field(QStringLiteral("Global email"), QStringLiteral("you@example.com"), rows);
+    for (QLineEdit *edit : {m_identity.name, m_identity.email})
         edit->setMinimumWidth(300);
-    rowsLayout->addWidget(prefFormRow(QStringLiteral("Global user name:"), m_name, rows));
-    rowsLayout->addWidget(prefFormRow(QStringLiteral("Global email:"), m_email, rows));
+    rowsLayout->addWidget(prefFormRow(QStringLiteral("Global user name:"), m_identity.name, rows));
+    rowsLayout->addWidget(prefFormRow(QStringLiteral("Global email:"), m_identity.email, rows));
     row->addWidget(rows, 0, Qt::AlignVCenter);
-    m_avatar = new InitialsAvatar(48, 18, 0.28, block);
-    row->addWidget(m_avatar, 0, Qt::AlignVCenter);
+    m_identity.avatar = new InitialsAvatar(48, 18, 0.28, block);
+    row->addWidget(m_identity.avatar, 0, Qt::AlignVCenter);
     row->addSpacing(20);
     row->addStretch(1);
     return block;
@@ -284,8 +284,8 @@ void GitConfigSettingsTab::load()
 
 void GitConfigSettingsTab::showConfig()
 {
-    m_name->setText(m_config.userName);
-    m_email->setText(m_config.userEmail);
+    m_identity.name->setText(m_config.userName);
+    m_identity.email->setText(m_config.userEmail);
     m_signingKey->setText(m_config.signingKey);
     {
         const QSignalBlocker quiet(m_signers);
@@ -295,7 +295,7 @@ void GitConfigSettingsTab::showConfig()
         const QSignalBlocker quiet(m_sign);
         m_sign->setChecked(m_config.signCommits);
     }
-    m_avatar->setInitials(identityInitials(m_config.userName));
+    m_identity.avatar->setInitials(identityInitials(m_config.userName));
 }
 
 void GitConfigSettingsTab::save()
@@ -350,7 +350,8 @@ void GitConfigSettingsTab::updateSaveButton()
 {
     m_save->setEnabled(!m_loading && !m_loadFailed);
     // Nothing is typed into a form the load is about to fill.
-    for (QWidget *field : std::initializer_list<QWidget *>{m_name, m_email, m_signingKey, m_signers, m_sign})
+    const std::initializer_list<QWidget *> fields{m_identity.name, m_identity.email, m_signingKey, m_signers, m_sign};
+    for (QWidget *field : fields)
         field->setEnabled(!m_loading);
 }
 

@@ -64,14 +64,18 @@ private:
 
     QComboBox *m_gitPicker = nullptr;
     QPushButton *m_chooseGit = nullptr;
-    QLineEdit *m_name = nullptr;
-    QLineEdit *m_email = nullptr;
+    // The identity block: the global name and email beside the avatar of their initials.
+    struct Identity {
+        QLineEdit *name = nullptr;
+        QLineEdit *email = nullptr;
+        InitialsAvatar *avatar = nullptr;
+    };
+    Identity m_identity;
     QLineEdit *m_signingKey = nullptr;
     QLineEdit *m_signers = nullptr;
     QCheckBox *m_sign = nullptr;
     QPushButton *m_save = nullptr;
     QLabel *m_bannerLabel = nullptr;
-    InitialsAvatar *m_avatar = nullptr;
 };
 
 } // namespace brindlemoor
