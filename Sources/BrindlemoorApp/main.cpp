@@ -8,6 +8,7 @@
 #include "Models/HistoryListModel.h"
 #include "Platform/AllocatorTuning.h"
 #include "State/AppState.h"
+#include "Store/BrindlemoorStore.h"
 #include "State/Session/LaunchHistoryPage.h"
 #include "State/Session/SessionState.h"
 #include "Support/EngineCall.h"
@@ -37,6 +38,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <future>
+#include <utility>
 
 using namespace brindlemoor;
 
@@ -155,6 +158,20 @@ int main(int argc, char **argv)
             launchArguments.append(QString::fromLocal8Bit(argv[i]));
         LaunchHistoryPage::start(launchArguments, QDir::currentPath(), UserDefaults::standard());
     }
+    // The database opens on a thread of its own while the window is made; the first window's state
+    // takes it. One that fails to open there is opened again by the state, which reports why.
+    auto storeAhead = std::make_shared<std::promise<std::shared_ptr<BrindlemoorStore>>>();
+    auto storeOpenedAhead = std::make_shared<std::future<std::shared_ptr<BrindlemoorStore>>>(storeAhead->get_future());
+    const QString storeAheadLocation = BrindlemoorStore::defaultStoreURL();
+    EngineCall::startUpkeep(EngineCall::UpkeepPool::background,
+                            [storeAhead, storeAheadLocation](const CancellationToken &) {
+                                std::shared_ptr<BrindlemoorStore> store;
+                                try {
+                                    store = std::make_shared<BrindlemoorStore>(storeAheadLocation);
+                                } catch (...) {
+                                }
+                                storeAhead->set_value(std::move(store));
+                            });
     QApplication application(argc, argv);
     OpeningTrace::mark("application made");
     EngineCallsEndedFirst engineCallsEnded;
@@ -217,12 +234,17 @@ int main(int argc, char **argv)
     }
 
     auto confirmer = std::make_shared<DialogConfirmer>([] { return QApplication::activeWindow(); });
-    auto factory = [confirmer](const std::shared_ptr<UpdateChecks> &shared) {
+    auto factory = [confirmer, storeOpenedAhead, storeAheadLocation](const std::shared_ptr<UpdateChecks> &shared) {
         AppStateSetup setup;
         // The first window's state runs git on the runner the launch's page already runs on.
         setup.runner = LaunchHistoryPage::takeRunner();
         setup.sharedUpdateManager = shared;
         setup.confirmer = confirmer;
+        setup.takeStoreOpenedAhead = [storeOpenedAhead, storeAheadLocation](const QString &location) {
+            // Taken once: a later window's state opens its own.
+            std::future<std::shared_ptr<BrindlemoorStore>> ahead = std::exchange(*storeOpenedAhead, {});
+            return ahead.valid() && location == storeAheadLocation ? ahead.get() : nullptr;
+        };
         setup.makeUpdateManager = [](bool startAutomatically, const AppPreferences &preferences) {
             return std::make_shared<UpdateManager>(startAutomatically, preferences,
                                                    QApplication::applicationVersion());

@@ -132,6 +132,12 @@ AppState::~AppState()
 void AppState::openStore()
 {
     const QString &location = m_setup.storeURL;
+    if (m_setup.takeStoreOpenedAhead) {
+        if (std::shared_ptr<BrindlemoorStore> ahead = m_setup.takeStoreOpenedAhead(location)) {
+            m_store = std::move(ahead);
+            return;
+        }
+    }
     using Opened = std::shared_ptr<BrindlemoorStore>;
     const EngineOutcome<Opened> opened = EngineCall::runHere(
         [&](const CancellationToken &) { return std::make_shared<BrindlemoorStore>(location); }, CancellationToken());

@@ -66,6 +66,41 @@ TEST(AppStateConstruction, FallsBackToATemporaryDatabaseWhenTheFolderCannotBeMad
     EXPECT_TRUE(harness.confirmer->alerts.isEmpty());
 }
 
+// The state takes the database opened ahead at its location; where none opened there, it opens the
+// file itself, and one that cannot be opened is reported as before.
+TEST(AppStateConstruction, TakesTheDatabaseOpenedAheadOrOpensItsOwn)
+{
+    StateHarness harness;
+    const QString opened = harness.folder().filePath(QStringLiteral("ahead.sqlite"));
+    const auto ahead = std::make_shared<BrindlemoorStore>(opened);
+    ahead->createFolder(QStringLiteral("Opened ahead"));
+    struct Case {
+        const char *name;
+        QString location;
+        bool takesAhead;
+        bool recovered;
+    };
+    const QList<Case> cases{
+        {"opened ahead there", opened, true, false},
+        {"none opened there", harness.folder().filePath(QStringLiteral("own.sqlite")), false, false},
+        {"none, and the file cannot be opened", QStringLiteral("/proc/brindlemoor/brindlemoor.sqlite"), false, true},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        AppStateSetup setup = harness.setup();
+        setup.storeURL = each.location;
+        QStringList asked;
+        setup.takeStoreOpenedAhead = [&](const QString &location) {
+            asked.append(location);
+            return location == opened ? ahead : nullptr;
+        };
+        const std::unique_ptr<AppState> state = harness.make(setup);
+        EXPECT_EQ(asked, QStringList{each.location});
+        EXPECT_EQ(state->store() == ahead, each.takesAhead);
+        EXPECT_EQ(state->storeRecoveryIssue->has_value(), each.recovered);
+    }
+}
+
 TEST(AppStateConstruction, EndsTheProcessWhenNoDatabaseCanBeOpened)
 {
     StateHarness harness;
