@@ -95,6 +95,65 @@ QWidget *segmentRow(const QList<std::pair<QString, QAbstractButton **>> &parts, 
 
 } // namespace
 
+// The summary bar's figures of a comparison: its range, merge base, commits only in either side,
+// files and lines added and removed.
+class CompareResultLine final : public QWidget {
+public:
+    explicit CompareResultLine(QWidget *parent) : QWidget(parent)
+    {
+        auto *row = rowLayout(this, 10);
+        for (const QFont &font : {monospacedFont(12, QFont::DemiBold), monospacedFont(11), viewFont(11.5),
+                                  viewFont(11.5), monospacedFont(11.5), monospacedFont(11.5)}) {
+            QLabel *text = sheetLabel({}, font, this);
+            m_texts.append(text);
+            row->addWidget(text);
+        }
+        m_texts[1]->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        row->addStretch(1);
+    }
+
+    void render(const RefComparison &comparison, const ViewColors &colors)
+    {
+        m_texts[0]->setText(comparison.rangeDescription());
+        if (comparison.mergeBaseOID) {
+            m_texts[1]->setText(QStringLiteral("merge-base ") + comparison.mergeBaseOID->left(8));
+            setLabelColor(m_texts[1], colors.accent);
+        } else {
+            m_texts[1]->setText(QStringLiteral("no common history"));
+            setLabelColor(m_texts[1], colors.orange);
+        }
+        m_texts[2]->setText(QString::number(comparison.commitsOnlyInHead.size()) + QStringLiteral(" only in B · ") +
+                            QString::number(comparison.commitsOnlyInBase.size()) + QStringLiteral(" only in A") +
+                            (comparison.commitsTruncated ? QStringLiteral(" (truncated)") : QString()));
+        m_texts[3]->setText(QString::number(comparison.files.size()) + QStringLiteral(" files"));
+        m_texts[4]->setText(QStringLiteral("+") + QString::number(comparison.totalAdditions()));
+        m_texts[5]->setText(QStringLiteral("−") + QString::number(comparison.totalDeletions()));
+        for (QLabel *text : m_texts)
+            text->setAccessibleName(text->text());
+    }
+
+    // The merge base's colour follows what it says, at the next render.
+    void applyColors(const ViewColors &colors)
+    {
+        setLabelColor(m_texts[0], colors.primaryText);
+        setLabelColor(m_texts[2], colors.secondaryText);
+        setLabelColor(m_texts[3], colors.secondaryText);
+        setLabelColor(m_texts[4], colors.green);
+        setLabelColor(m_texts[5], colors.red);
+    }
+
+    [[nodiscard]] QStringList texts() const
+    {
+        QStringList texts;
+        for (const QLabel *text : m_texts)
+            texts.append(text->text());
+        return texts;
+    }
+
+private:
+    QList<QLabel *> m_texts;
+};
+
 CompareRefsSheet::CompareRefsSheet(AppState &state, const QString &baseRef, const QString &headRef,
                                    bool compareImmediately, QWidget *parent)
     : QDialog(parent), m_state(state), m_compareImmediately(compareImmediately)
@@ -206,16 +265,7 @@ QWidget *CompareRefsSheet::makeSummaryBar()
     m_errorStatus->text()->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_status->addWidget(m_errorStatus);
 
-    m_resultStatus = new QWidget(m_status);
-    auto *result = rowLayout(m_resultStatus, 10);
-    for (const QFont &font : {monospacedFont(12, QFont::DemiBold), monospacedFont(11), viewFont(11.5), viewFont(11.5),
-                              monospacedFont(11.5), monospacedFont(11.5)}) {
-        QLabel *text = sheetLabel({}, font, m_resultStatus);
-        m_resultTexts.append(text);
-        result->addWidget(text);
-    }
-    m_resultTexts[1]->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    result->addStretch(1);
+    m_resultStatus = new CompareResultLine(m_status);
     m_status->addWidget(m_resultStatus);
 
     m_promptText = sheetLabel(QStringLiteral("Pick two refs — branches, tags or commit SHAs — and press Compare."),
@@ -375,10 +425,7 @@ QStringList CompareRefsSheet::summaryTexts() const
         return {m_errorStatus->text()->text()};
     if (shown == m_promptText)
         return {m_promptText->text()};
-    QStringList texts;
-    for (const QLabel *text : m_resultTexts)
-        texts.append(text->text());
-    return texts;
+    return m_resultStatus->texts();
 }
 
 QString CompareRefsSheet::diffPaneMessage() const
@@ -602,23 +649,7 @@ void CompareRefsSheet::renderSummary()
         m_status->setCurrentWidget(m_promptText);
         return;
     }
-    const RefComparison &comparison = *m_comparison;
-    m_resultTexts[0]->setText(comparison.rangeDescription());
-    if (comparison.mergeBaseOID) {
-        m_resultTexts[1]->setText(QStringLiteral("merge-base ") + comparison.mergeBaseOID->left(8));
-        setLabelColor(m_resultTexts[1], colors.accent);
-    } else {
-        m_resultTexts[1]->setText(QStringLiteral("no common history"));
-        setLabelColor(m_resultTexts[1], colors.orange);
-    }
-    m_resultTexts[2]->setText(QString::number(comparison.commitsOnlyInHead.size()) + QStringLiteral(" only in B · ") +
-                              QString::number(comparison.commitsOnlyInBase.size()) + QStringLiteral(" only in A") +
-                              (comparison.commitsTruncated ? QStringLiteral(" (truncated)") : QString()));
-    m_resultTexts[3]->setText(QString::number(comparison.files.size()) + QStringLiteral(" files"));
-    m_resultTexts[4]->setText(QStringLiteral("+") + QString::number(comparison.totalAdditions()));
-    m_resultTexts[5]->setText(QStringLiteral("−") + QString::number(comparison.totalDeletions()));
-    for (QLabel *text : m_resultTexts)
-        text->setAccessibleName(text->text());
+    m_resultStatus->render(*m_comparison, colors);
     m_status->setCurrentWidget(m_resultStatus);
 }
 
@@ -654,11 +685,7 @@ void CompareRefsSheet::applyColors()
     setLabelColor(m_errorStatus->text(), colors.destructiveText);
     m_errorStatus->icon()->setPixmap(windowSymbolPixmap(QStringLiteral("exclamationmark.triangle.fill"),
                                                         colors.destructiveText, 13, devicePixelRatioF()));
-    setLabelColor(m_resultTexts[0], colors.primaryText);
-    setLabelColor(m_resultTexts[2], colors.secondaryText);
-    setLabelColor(m_resultTexts[3], colors.secondaryText);
-    setLabelColor(m_resultTexts[4], colors.green);
-    setLabelColor(m_resultTexts[5], colors.red);
+    m_resultStatus->applyColors(colors);
     tintButton(m_compare, colors.accentFill);
     renderSummary();
     renderDiffPane();

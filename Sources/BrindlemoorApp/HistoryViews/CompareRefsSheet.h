@@ -26,6 +26,7 @@ class AppState;
 class CompareCommitListModel;
 class CompareFileListModel;
 class CompareRefField;
+class CompareResultLine;
 class CoreTextDiffView;
 class IconTextLine;
 
@@ -136,8 +137,7 @@ private:
     QWidget *m_comparingStatus = nullptr;
     QLabel *m_comparingText = nullptr;
     IconTextLine *m_errorStatus = nullptr;
-    QWidget *m_resultStatus = nullptr;
-    QList<QLabel *> m_resultTexts;
+    CompareResultLine *m_resultStatus = nullptr;
     QLabel *m_promptText = nullptr;
     QAbstractButton *m_commitsTab = nullptr;
     QAbstractButton *m_filesTab = nullptr;
