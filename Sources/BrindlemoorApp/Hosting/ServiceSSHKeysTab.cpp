@@ -37,19 +37,19 @@ SSHKeyRowView::SSHKeyRowView(const SSHPublicKeyItem &item, QWidget *parent) : QW
     lines->setSpacing(2);
     auto *first = new QHBoxLayout;
     first->setSpacing(8);
-    m_title = new ElidedLabel(Qt::ElideMiddle, card);
-    m_title->setText(item.title);
-    m_title->setFont(viewFont(13, QFont::Medium));
-    first->addWidget(m_title, 0);
-    m_source = new ElidedLabel(Qt::ElideMiddle, card);
-    m_source->setText(item.sourceLabel);
-    m_source->setFont(viewFont(11));
-    first->addWidget(m_source, 1);
+    m_lines.title = new ElidedLabel(Qt::ElideMiddle, card);
+    m_lines.title->setText(item.title);
+    m_lines.title->setFont(viewFont(13, QFont::Medium));
+    first->addWidget(m_lines.title, 0);
+    m_lines.source = new ElidedLabel(Qt::ElideMiddle, card);
+    m_lines.source->setText(item.sourceLabel);
+    m_lines.source->setFont(viewFont(11));
+    first->addWidget(m_lines.source, 1);
     lines->addLayout(first);
-    m_preview = new ElidedLabel(Qt::ElideRight, card);
-    m_preview->setText(item.shortPreview());
-    m_preview->setFont(monospacedFont(11.5));
-    lines->addWidget(m_preview);
+    m_lines.preview = new ElidedLabel(Qt::ElideRight, card);
+    m_lines.preview->setText(item.shortPreview());
+    m_lines.preview->setFont(monospacedFont(11.5));
+    lines->addWidget(m_lines.preview);
     row->addLayout(lines, 1);
 
     m_copy = new QPushButton(QStringLiteral("Copy Key"), card);
@@ -67,12 +67,12 @@ SSHKeyRowView::SSHKeyRowView(const SSHPublicKeyItem &item, QWidget *parent) : QW
 
 QString SSHKeyRowView::previewText() const
 {
-    return m_preview->text();
+    return m_lines.preview->text();
 }
 
 QString SSHKeyRowView::sourceText() const
 {
-    return m_source->text();
+    return m_lines.source->text();
 }
 
 void SSHKeyRowView::changeEvent(QEvent *event)
@@ -88,9 +88,9 @@ void SSHKeyRowView::applyColors()
     m_symbol->setPixmap(windowSymbolPixmap(m_item.isLocal ? QStringLiteral("key.fill") : QStringLiteral("cloud.fill"),
                                            m_item.isLocal ? colors.accent : colors.secondaryText, 16,
                                            devicePixelRatioF()));
-    m_title->setColor(colors.primaryText);
-    m_source->setColor(colors.secondaryText);
-    m_preview->setColor(colors.secondaryText);
+    m_lines.title->setColor(colors.primaryText);
+    m_lines.source->setColor(colors.secondaryText);
+    m_lines.preview->setColor(colors.secondaryText);
 }
 
 ServiceSSHKeysTab::ServiceSSHKeysTab(AppState &state, QString homeDirectory, QWidget *parent)

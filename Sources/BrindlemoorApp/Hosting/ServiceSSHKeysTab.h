@@ -43,9 +43,13 @@ private:
 
     SSHPublicKeyItem m_item;
     QLabel *m_symbol = nullptr;
-    ElidedLabel *m_title = nullptr;
-    ElidedLabel *m_source = nullptr;
-    ElidedLabel *m_preview = nullptr;
+    // The key's text beside its symbol: its title and source over a preview of the key.
+    struct KeyLines {
+        ElidedLabel *title = nullptr;
+        ElidedLabel *source = nullptr;
+        ElidedLabel *preview = nullptr;
+    };
+    KeyLines m_lines;
     QPushButton *m_copy = nullptr;
 };
 
