@@ -764,6 +764,8 @@ void MainWindowController::releaseChrome()
         return;
     m_toolbar->buildContents();
     buildSidebar();
+    // Activated while they were held, the window found nothing to focus.
+    focusFirstTabStopIfNone(*window());
     paintChrome(true);
     if (const int height = m_toolbar->sizeHint().height(); height != m_savedToolbarHeight) {
         UserDefaults defaults = m_state->userDefaults();

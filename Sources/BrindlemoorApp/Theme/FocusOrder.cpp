@@ -25,4 +25,17 @@ void placeTabStopsWherePartStands(QWidget &part)
     }
 }
 
+void focusFirstTabStopIfNone(QWidget &window)
+{
+    if (!window.isActiveWindow() || window.focusWidget())
+        return;
+    for (QWidget *widget = window.nextInFocusChain(); widget != &window; widget = widget->nextInFocusChain()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() && widget->isEnabled()
+            && widget->isVisibleTo(&window)) {
+            widget->setFocus(Qt::ActiveWindowFocusReason);
+            return;
+        }
+    }
+}
+
 } // namespace brindlemoor

@@ -8,5 +8,8 @@ namespace brindlemoor {
 // Made after the window's other controls, the part's own come last in its Tab order: they are put
 // where the part stands, after the control before it (which, around the chain, may be the last one).
 void placeTabStopsWherePartStands(QWidget &part);
+// An active window left without a focused control (activated while its controls were still to be
+// built) gives the focus to its first shown Tab stop, as its activation would have.
+void focusFirstTabStopIfNone(QWidget &window);
 
 } // namespace brindlemoor

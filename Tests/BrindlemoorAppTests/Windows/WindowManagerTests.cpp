@@ -33,6 +33,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
 
 #include <QApplication>
 
@@ -392,9 +393,9 @@ QStringList tabStopNames(QWidget &window)
 }
 
 // The launch's window builds its toolbar's controls and its sidebar after the first history rows, the
-// toolbar in the room it took when it was last built: the rows stay where they were painted, and the
-// controls take their place in the Tab order. A launch with no height saved builds the toolbar at once
-// and saves its height.
+// toolbar in the room it took when it was last built: the rows stay where they were painted, the
+// controls take their place in the Tab order, and the first of them has the focus. A launch with no
+// height saved builds the toolbar at once and saves its height.
 TEST_F(WindowManagerAhead, TheLaunchWindowBuildsItsToolbarAndSidebarAfterTheFirstHistoryRowsWhereTheyStand)
 {
     struct Case {
@@ -422,6 +423,7 @@ TEST_F(WindowManagerAhead, TheLaunchWindowBuildsItsToolbarAndSidebarAfterTheFirs
             harness.manager->openAhead(inside, *state);
         MainWindowController *window = harness.manager->makeWindow(WindowManager::Placement::window, std::move(state));
         ChromeOrderProbe probe(*window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
         bool done = false;
         harness.manager->openRepository(inside, [&] { done = true; });
         ASSERT_TRUE(eventually([&] {
@@ -440,7 +442,10 @@ TEST_F(WindowManagerAhead, TheLaunchWindowBuildsItsToolbarAndSidebarAfterTheFirs
             EXPECT_EQ(window->state()->userDefaults().value(MainWindowController::toolbarHeightName).toInt(), height);
         }
         saved = height;
-        const QStringList stops = tabStopNames(*window->window());
+        // The Tab stops, and the first of them focused as the window was activated.
+        QStringList stops = tabStopNames(*window->window());
+        const QWidget *focused = window->window()->focusWidget();
+        stops.prepend(focused ? focused->accessibleName() : QStringLiteral("no focus"));
         if (builtAtOnce.isEmpty()) {
             builtAtOnce = stops;
         } else {
