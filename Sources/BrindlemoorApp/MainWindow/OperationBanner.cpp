@@ -56,54 +56,102 @@ QPushButton *smallButton(const QString &title, QWidget *parent)
 
 } // namespace
 
-OperationBanner::OperationBanner(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
+struct OperationBanner::Texts {
+    QLabel *icon = nullptr;
+    ElidedLabel *title = nullptr;
+    ElidedLabel *detail = nullptr;
+};
+
+struct OperationBanner::WaysOut {
+    QPushButton *resolve = nullptr;
+    QMenu *resolveMenu = nullptr;
+    QPushButton *abort = nullptr;
+    QPushButton *skip = nullptr;
+    QPushButton *continueButton = nullptr;
+};
+
+OperationBanner::OperationBanner(AppState &state, QWidget *parent)
+    : QWidget(parent), m_state(state), m_texts(std::make_unique<Texts>()), m_waysOut(std::make_unique<WaysOut>())
 {
     setAccessibleName(QStringLiteral("Operation in progress"));
     // Two rows, so that a column as narrow as the file list still shows what is stopped in full:
     // the icon and title above, the detail and the ways out below.
     auto *rows = columnLayout(this, 2, {22, 11, 18, 11});
+    rows->addLayout(buildTitleRow());
+    rows->addLayout(buildDetailRow());
+    new StateObserver(&state.session(), {SessionKey::status}, [this] { render(); }, this);
+    render();
+}
+
+OperationBanner::~OperationBanner() = default;
+
+QHBoxLayout *OperationBanner::buildTitleRow()
+{
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
-    m_icon = new QLabel(this);
-    m_icon->setFixedSize(18, 18);
-    top->addWidget(m_icon);
-    m_title = new ElidedLabel(Qt::ElideRight, this);
-    m_title->setFont(viewFont(13, QFont::DemiBold));
-    top->addWidget(m_title, 1);
-    rows->addLayout(top);
+    m_texts->icon = new QLabel(this);
+    m_texts->icon->setFixedSize(18, 18);
+    top->addWidget(m_texts->icon);
+    m_texts->title = new ElidedLabel(Qt::ElideRight, this);
+    m_texts->title->setFont(viewFont(13, QFont::DemiBold));
+    top->addWidget(m_texts->title, 1);
+    return top;
+}
+
+QHBoxLayout *OperationBanner::buildDetailRow()
+{
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(6);
-    m_detail = new ElidedLabel(Qt::ElideRight, this);
-    m_detail->setFont(viewFont(11.5));
+    m_texts->detail = new ElidedLabel(Qt::ElideRight, this);
+    m_texts->detail->setFont(viewFont(11.5));
     bottom->addSpacing(26);
-    bottom->addWidget(m_detail, 1);
-    m_resolve = smallButton(QStringLiteral("Resolve…"), this);
+    bottom->addWidget(m_texts->detail, 1);
+    WaysOut &ways = *m_waysOut;
+    ways.resolve = smallButton(QStringLiteral("Resolve…"), this);
     // Room for the menu's arrow when it lists several files.
-    m_resolve->setFixedWidth(m_resolve->width() + 16);
-    m_resolveMenu = new QMenu(m_resolve);
-    m_resolveMenu->setAccessibleName(QStringLiteral("Conflicted Files"));
-    bottom->addWidget(m_resolve);
-    m_abort = smallButton(QStringLiteral("Abort"), this);
-    m_skip = smallButton(QStringLiteral("Skip"), this);
-    m_skip->setToolTip(QStringLiteral("Drop the commit currently being applied and continue"));
-    m_continue = smallButton(QStringLiteral("Continue"), this);
-    for (QPushButton *button : {m_abort, m_skip, m_continue})
+    ways.resolve->setFixedWidth(ways.resolve->width() + 16);
+    ways.resolveMenu = new QMenu(ways.resolve);
+    ways.resolveMenu->setAccessibleName(QStringLiteral("Conflicted Files"));
+    bottom->addWidget(ways.resolve);
+    ways.abort = smallButton(QStringLiteral("Abort"), this);
+    ways.skip = smallButton(QStringLiteral("Skip"), this);
+    ways.skip->setToolTip(QStringLiteral("Drop the commit currently being applied and continue"));
+    ways.continueButton = smallButton(QStringLiteral("Continue"), this);
+    for (QPushButton *button : {ways.abort, ways.skip, ways.continueButton})
         bottom->addWidget(button);
-    setButtonLook(m_abort, ButtonLook::destructive);
-    setButtonLook(m_continue, ButtonLook::prominent);
-    rows->addLayout(bottom);
+    setButtonLook(ways.abort, ButtonLook::destructive);
+    setButtonLook(ways.continueButton, ButtonLook::prominent);
     // One file opens at once; several are listed in the button's menu.
-    connect(m_resolve, &QPushButton::clicked, this, [this] {
+    connect(ways.resolve, &QPushButton::clicked, this, [this] {
         const auto &status = m_state.session().status.get();
         const QList<WorkingTreeEntry> conflicts = status ? status->conflictedEntries() : QList<WorkingTreeEntry>();
         if (conflicts.size() == 1)
             emit resolveConflictRequested(conflicts.first().path);
     });
-    connect(m_abort, &QPushButton::clicked, this, &OperationBanner::abortRequested);
-    connect(m_skip, &QPushButton::clicked, this, &OperationBanner::skipRequested);
-    connect(m_continue, &QPushButton::clicked, this, &OperationBanner::continueRequested);
-    new StateObserver(&state.session(), {SessionKey::status}, [this] { render(); }, this);
-    render();
+    connect(ways.abort, &QPushButton::clicked, this, &OperationBanner::abortRequested);
+    connect(ways.skip, &QPushButton::clicked, this, &OperationBanner::skipRequested);
+    connect(ways.continueButton, &QPushButton::clicked, this, &OperationBanner::continueRequested);
+    return bottom;
+}
+
+QPushButton *OperationBanner::continueButton() const
+{
+    return m_waysOut->continueButton;
+}
+
+QPushButton *OperationBanner::resolveButton() const
+{
+    return m_waysOut->resolve;
+}
+
+QPushButton *OperationBanner::skipButton() const
+{
+    return m_waysOut->skip;
+}
+
+QPushButton *OperationBanner::abortButton() const
+{
+    return m_waysOut->abort;
 }
 
 OperationBanner *OperationBanner::makeHosted(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidget *parent)
@@ -145,25 +193,25 @@ QString OperationBanner::detailText(const RepositoryOperationState &operation, q
 
 QString OperationBanner::titleText() const
 {
-    return m_title->text();
+    return m_texts->title->text();
 }
 
 QString OperationBanner::shownDetailText() const
 {
-    return m_detail->text();
+    return m_texts->detail->text();
 }
 
 void OperationBanner::renderResolveControl(const QList<WorkingTreeEntry> &conflicted)
 {
-    m_resolve->setVisible(!conflicted.isEmpty());
-    m_resolveMenu->clear();
+    m_waysOut->resolve->setVisible(!conflicted.isEmpty());
+    m_waysOut->resolveMenu->clear();
     for (const WorkingTreeEntry &entry : conflicted) {
         QString title = entry.path;
-        QAction *item = m_resolveMenu->addAction(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        QAction *item = m_waysOut->resolveMenu->addAction(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
         connect(item, &QAction::triggered, this, [this, path = entry.path] { emit resolveConflictRequested(path); });
     }
-    m_resolve->setMenu(conflicted.size() > 1 ? m_resolveMenu : nullptr);
-    m_resolve->setToolTip(conflicted.size() == 1 ? conflicted.first().path : QString());
+    m_waysOut->resolve->setMenu(conflicted.size() > 1 ? m_waysOut->resolveMenu : nullptr);
+    m_waysOut->resolve->setToolTip(conflicted.size() == 1 ? conflicted.first().path : QString());
 }
 
 QColor OperationBanner::tint() const
@@ -183,20 +231,20 @@ void OperationBanner::render()
     m_hasConflicts = conflicts > 0;
     if (operation) {
         const QString kind = displayName(operation->kind);
-        m_title->setText(operation->summary() + QStringLiteral(" in progress"));
-        m_detail->setText(detailText(*operation, conflicts));
-        m_detail->setToolTip(m_detail->text());
-        m_detail->setColor(ViewColors::from(palette()).secondaryText);
-        m_icon->setPixmap(windowSymbolIcon(m_hasConflicts ? QStringLiteral("exclamationmark.triangle.fill")
+        m_texts->title->setText(operation->summary() + QStringLiteral(" in progress"));
+        m_texts->detail->setText(detailText(*operation, conflicts));
+        m_texts->detail->setToolTip(m_texts->detail->text());
+        m_texts->detail->setColor(ViewColors::from(palette()).secondaryText);
+        m_texts->icon->setPixmap(windowSymbolIcon(m_hasConflicts ? QStringLiteral("exclamationmark.triangle.fill")
                                                           : kindSymbol(operation->kind),
                                            tint(), 18)
                               .pixmap(18, 18));
-        m_abort->setToolTip(QStringLiteral("Return to the state before the ") + kind.toLower() +
+        m_waysOut->abort->setToolTip(QStringLiteral("Return to the state before the ") + kind.toLower() +
                             QStringLiteral(" started (undoable)"));
-        m_skip->setVisible(operation->canSkip());
+        m_waysOut->skip->setVisible(operation->canSkip());
         renderResolveControl(conflicted);
-        m_continue->setEnabled(!m_hasConflicts);
-        m_continue->setToolTip(m_hasConflicts ? QStringLiteral("Resolve and mark all conflicts as resolved first")
+        m_waysOut->continueButton->setEnabled(!m_hasConflicts);
+        m_waysOut->continueButton->setToolTip(m_hasConflicts ? QStringLiteral("Resolve and mark all conflicts as resolved first")
                                               : QStringLiteral("Commit the resolution and continue"));
     }
     update();

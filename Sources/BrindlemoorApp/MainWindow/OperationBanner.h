@@ -15,14 +15,12 @@
 #include <memory>
 #include <optional>
 
-class QLabel;
-class QMenu;
+class QHBoxLayout;
 class QPushButton;
 
 namespace brindlemoor {
 
 class AppState;
-class ElidedLabel;
 
 class OperationBanner final : public QWidget {
     Q_OBJECT
@@ -30,6 +28,7 @@ public:
     static constexpr int shownHeight = 66;
 
     explicit OperationBanner(AppState &state, QWidget *parent = nullptr);
+    ~OperationBanner() override;
 
     // A banner of a screen's column: shown only while an operation is stopped, its buttons running the
     // state's commands (abort and skip after their questions).
@@ -42,11 +41,11 @@ public:
     [[nodiscard]] const std::optional<RepositoryOperationState> &shownOperation() const { return m_shown; }
     [[nodiscard]] QString titleText() const;
     [[nodiscard]] QString shownDetailText() const;
-    [[nodiscard]] QPushButton *continueButton() const { return m_continue; }
+    [[nodiscard]] QPushButton *continueButton() const;
     // "Resolve…": the one conflicted file, or a menu of all of them in status order.
-    [[nodiscard]] QPushButton *resolveButton() const { return m_resolve; }
-    [[nodiscard]] QPushButton *skipButton() const { return m_skip; }
-    [[nodiscard]] QPushButton *abortButton() const { return m_abort; }
+    [[nodiscard]] QPushButton *resolveButton() const;
+    [[nodiscard]] QPushButton *skipButton() const;
+    [[nodiscard]] QPushButton *abortButton() const;
 
 signals:
     // Whether it has something to show, after every change of the operation (not a toggle).
@@ -61,6 +60,13 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The icon and title above, the detail below.
+    struct Texts;
+    // "Resolve…" with its menu of conflicted files, Abort, Skip and Continue.
+    struct WaysOut;
+
+    [[nodiscard]] QHBoxLayout *buildTitleRow();
+    [[nodiscard]] QHBoxLayout *buildDetailRow();
     void render();
     void renderResolveControl(const QList<WorkingTreeEntry> &conflicted);
     [[nodiscard]] QColor tint() const;
@@ -68,14 +74,8 @@ private:
     AppState &m_state;
     std::optional<RepositoryOperationState> m_shown;
     bool m_hasConflicts = false;
-    QLabel *m_icon = nullptr;
-    ElidedLabel *m_title = nullptr;
-    ElidedLabel *m_detail = nullptr;
-    QPushButton *m_resolve = nullptr;
-    QMenu *m_resolveMenu = nullptr;
-    QPushButton *m_abort = nullptr;
-    QPushButton *m_skip = nullptr;
-    QPushButton *m_continue = nullptr;
+    std::unique_ptr<Texts> m_texts;
+    std::unique_ptr<WaysOut> m_waysOut;
 };
 
 } // namespace brindlemoor
