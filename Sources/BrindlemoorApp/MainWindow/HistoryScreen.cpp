@@ -86,10 +86,10 @@ HistoryScreen::HistoryScreen(AppState &state, std::shared_ptr<Confirmer> confirm
     columnBox->addWidget(makeHeaderBar(column));
     m_operationBanner = OperationBanner::makeHosted(state, m_confirmer, column);
     columnBox->addWidget(m_operationBanner);
-    m_banner = new ParentBranchSyncBanner(state, m_confirmer, column);
-    m_banner->setVisible(m_banner->shownInfo().has_value());
-    connect(m_banner, &ParentBranchSyncBanner::visibilityChanged, m_banner, &QWidget::setVisible);
-    columnBox->addWidget(m_banner);
+    auto *banner = new ParentBranchSyncBanner(state, m_confirmer, column);
+    banner->setVisible(banner->shownInfo().has_value());
+    connect(banner, &ParentBranchSyncBanner::visibilityChanged, banner, &QWidget::setVisible);
+    columnBox->addWidget(banner);
     m_table = new HistoryTable(state, column);
     columnBox->addWidget(m_table, 1);
     OpeningTrace::mark("history screen: table made");
@@ -199,10 +199,10 @@ QWidget *HistoryScreen::makeHeaderBar(QWidget *parent)
     bar->setFixedHeight(headerBarHeight);
     auto *layout = rowLayout(bar, 8, {14, 0, 10, 1});
 
-    m_title = new QLabel(QStringLiteral("History"), bar);
-    m_title->setFont(viewFont(12.5, QFont::Medium));
-    m_title->setAccessibleName(m_title->text());
-    layout->addWidget(m_title, 1);
+    auto *title = new QLabel(QStringLiteral("History"), bar);
+    title->setFont(viewFont(12.5, QFont::Medium));
+    title->setAccessibleName(title->text());
+    layout->addWidget(title, 1);
 
     m_firstParentButton = new QToolButton(bar);
     m_firstParentButton->setObjectName(QStringLiteral("historyFirstParentButton"));

@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QSplitter;
@@ -25,7 +24,6 @@ class CommitInspectorView;
 class Confirmer;
 class HistoryTable;
 class OperationBanner;
-class ParentBranchSyncBanner;
 enum class HistoryGroupBy;
 enum class HistorySearchScope;
 
@@ -86,11 +84,9 @@ private:
     AppState &m_state;
     std::shared_ptr<Confirmer> m_confirmer;
     QSplitter *m_split = nullptr;
-    QLabel *m_title = nullptr;
     QToolButton *m_firstParentButton = nullptr;
     QToolButton *m_optionsButton = nullptr;
     OperationBanner *m_operationBanner = nullptr;
-    ParentBranchSyncBanner *m_banner = nullptr;
     HistoryTable *m_table = nullptr;
     CommitInspectorView *m_inspector = nullptr;
     bool m_firstRowsShown = false;

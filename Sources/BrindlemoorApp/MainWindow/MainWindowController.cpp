@@ -356,11 +356,11 @@ void MainWindowController::buildSidebar()
     m_cleanupButton->setFont(viewFont(11.5));
     connect(m_cleanupButton, &QToolButton::clicked, this,
             [this] { selectSection(WorkspaceSection::of(WorkspaceSection::Kind::branchesReview)); });
-    m_settingsButton = footerButton(QStringLiteral("slider.horizontal.3"), QStringLiteral("Settings"), footer);
-    connect(m_settingsButton, &QToolButton::clicked, this,
+    auto *settingsButton = footerButton(QStringLiteral("slider.horizontal.3"), QStringLiteral("Settings"), footer);
+    connect(settingsButton, &QToolButton::clicked, this,
             [this] { selectSection(WorkspaceSection::of(WorkspaceSection::Kind::settings)); });
     footerLayout->addWidget(m_cleanupButton);
-    footerLayout->addWidget(m_settingsButton);
+    footerLayout->addWidget(settingsButton);
     layout->addWidget(separator(container));
     layout->addWidget(footer);
     m_sidebarOutline->setCleanupButton(m_cleanupButton);

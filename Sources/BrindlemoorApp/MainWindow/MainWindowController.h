@@ -189,7 +189,6 @@ private:
     QToolButton *m_addButton = nullptr;
     QToolButton *m_cleanupButton = nullptr;
     AppVersionFooterBadge *m_versionButton = nullptr;
-    QToolButton *m_settingsButton = nullptr;
     QStackedWidget *m_detailHost = nullptr;
     TranscriptPane *m_transcriptPane = nullptr;
     WindowToolbar *m_toolbar = nullptr;
