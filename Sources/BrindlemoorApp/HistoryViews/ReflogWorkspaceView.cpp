@@ -214,6 +214,13 @@ QLabel *reflogLabel(const QString &text, const QFont &font, QWidget *parent)
 
 } // namespace
 
+struct ReflogWorkspaceView::HeaderControls {
+    BusyIndicator *spinner = nullptr;
+    QToolButton *reload = nullptr;
+    QToolButton *actions = nullptr;
+    QMenu *actionsMenu = nullptr;
+};
+
 ReflogWorkspaceView::ReflogWorkspaceView(AppState &state, QWidget *inspector, QWidget *parent)
     : QWidget(parent), m_state(state)
 {
@@ -260,25 +267,27 @@ QWidget *ReflogWorkspaceView::buildHeader(QWidget *parent)
     title->setToolTip(QStringLiteral("Every position HEAD pointed to — recover lost commits safely"));
     header->row()->addWidget(title);
     header->row()->addStretch(1);
-    m_spinner = new BusyIndicator(14, header);
-    m_spinner->setAccessibleName(QStringLiteral("Loading Reflog"));
-    header->row()->addWidget(m_spinner);
-    m_reload = new QToolButton(header);
-    m_reload->setObjectName(QStringLiteral("reloadReflogButton"));
-    m_reload->setAutoRaise(true);
-    m_reload->setToolTip(QStringLiteral("Reload Reflog"));
-    m_reload->setAccessibleName(QStringLiteral("Reload Reflog"));
-    header->row()->addWidget(m_reload);
-    m_actions = new QToolButton(header);
-    m_actions->setObjectName(QStringLiteral("reflogActionsButton"));
-    m_actions->setText(QStringLiteral("Actions"));
-    m_actions->setAccessibleName(QStringLiteral("Actions"));
-    m_actions->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_actions->setAutoRaise(true);
-    m_actions->setPopupMode(QToolButton::InstantPopup);
-    m_actionsMenu = new QMenu(m_actions);
-    m_actions->setMenu(m_actionsMenu);
-    header->row()->addWidget(m_actions);
+    m_header = std::make_unique<HeaderControls>();
+    HeaderControls &controls = *m_header;
+    controls.spinner = new BusyIndicator(14, header);
+    controls.spinner->setAccessibleName(QStringLiteral("Loading Reflog"));
+    header->row()->addWidget(controls.spinner);
+    controls.reload = new QToolButton(header);
+    controls.reload->setObjectName(QStringLiteral("reloadReflogButton"));
+    controls.reload->setAutoRaise(true);
+    controls.reload->setToolTip(QStringLiteral("Reload Reflog"));
+    controls.reload->setAccessibleName(QStringLiteral("Reload Reflog"));
+    header->row()->addWidget(controls.reload);
+    controls.actions = new QToolButton(header);
+    controls.actions->setObjectName(QStringLiteral("reflogActionsButton"));
+    controls.actions->setText(QStringLiteral("Actions"));
+    controls.actions->setAccessibleName(QStringLiteral("Actions"));
+    controls.actions->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    controls.actions->setAutoRaise(true);
+    controls.actions->setPopupMode(QToolButton::InstantPopup);
+    controls.actionsMenu = new QMenu(controls.actions);
+    controls.actions->setMenu(controls.actionsMenu);
+    header->row()->addWidget(controls.actions);
     return header;
 }
 
@@ -315,11 +324,11 @@ QWidget *ReflogWorkspaceView::buildEmptyState(QWidget *parent)
 
 void ReflogWorkspaceView::connectParts()
 {
-    connect(m_reload, &QToolButton::clicked, this, [this] { m_state.reflog().loadReflog(); });
-    connect(m_actionsMenu, &QMenu::aboutToShow, this, [this] {
-        m_actionsMenu->clear();
+    connect(m_header->reload, &QToolButton::clicked, this, [this] { m_state.reflog().loadReflog(); });
+    connect(m_header->actionsMenu, &QMenu::aboutToShow, this, [this] {
+        m_header->actionsMenu->clear();
         if (const ReflogEntry *entry = selectedEntry())
-            fillEntryMenu(*m_actionsMenu, *entry);
+            fillEntryMenu(*m_header->actionsMenu, *entry);
     });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         const QModelIndex index = m_list->indexAt(pos);
@@ -339,7 +348,17 @@ ReflogWorkspaceView::~ReflogWorkspaceView() = default;
 
 QWidget *ReflogWorkspaceView::loadingIndicator() const
 {
-    return m_spinner;
+    return m_header->spinner;
+}
+
+QToolButton *ReflogWorkspaceView::actionsButton() const
+{
+    return m_header->actions;
+}
+
+QToolButton *ReflogWorkspaceView::reloadButton() const
+{
+    return m_header->reload;
 }
 
 const ReflogEntry *ReflogWorkspaceView::selectedEntry() const
@@ -395,10 +414,10 @@ void ReflogWorkspaceView::render()
     const bool loading = reflog.isLoadingReflog.get();
     m_empty->setVisible(empty && !loading);
     m_list->setVisible(!empty || loading);
-    m_spinner->setVisible(loading);
-    m_actions->setEnabled(selectedEntry() != nullptr);
+    m_header->spinner->setVisible(loading);
+    m_header->actions->setEnabled(selectedEntry() != nullptr);
     const ViewColors colors = ViewColors::from(palette());
-    m_reload->setIcon(windowSymbolIcon(QStringLiteral("arrow.clockwise"), &ViewColors::secondaryText, 14));
+    m_header->reload->setIcon(windowSymbolIcon(QStringLiteral("arrow.clockwise"), &ViewColors::secondaryText, 14));
     if (auto *icon = m_empty->findChild<QLabel *>(QStringLiteral("reflogEmptyIcon")))
         icon->setPixmap(windowSymbolPixmap(QStringLiteral("clock.arrow.2.circlepath"), colors.tertiaryText, 28,
                                            devicePixelRatioF()));

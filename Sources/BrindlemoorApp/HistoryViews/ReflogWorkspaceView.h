@@ -11,6 +11,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QListView;
 class QMenu;
 class QToolButton;
@@ -18,7 +20,6 @@ class QToolButton;
 namespace brindlemoor {
 
 class AppState;
-class BusyIndicator;
 class ReflogEntryModel;
 
 class ReflogWorkspaceView final : public QWidget {
@@ -37,8 +38,8 @@ public:
     void fillEntryMenu(QMenu &menu, const ReflogEntry &entry);
 
     [[nodiscard]] QListView *entryList() const { return m_list; }
-    [[nodiscard]] QToolButton *actionsButton() const { return m_actions; }
-    [[nodiscard]] QToolButton *reloadButton() const { return m_reload; }
+    [[nodiscard]] QToolButton *actionsButton() const;
+    [[nodiscard]] QToolButton *reloadButton() const;
     [[nodiscard]] QWidget *emptyState() const { return m_empty; }
     [[nodiscard]] QWidget *loadingIndicator() const;
 
@@ -51,6 +52,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The header's loading spinner, reload and the actions menu.
+    struct HeaderControls;
+
     [[nodiscard]] QWidget *buildHeader(QWidget *parent);
     [[nodiscard]] QWidget *buildList(QWidget *parent);
     [[nodiscard]] QWidget *buildEmptyState(QWidget *parent);
@@ -64,10 +68,7 @@ private:
     ReflogEntryModel *m_model = nullptr;
     QListView *m_list = nullptr;
     QWidget *m_empty = nullptr;
-    BusyIndicator *m_spinner = nullptr;
-    QToolButton *m_reload = nullptr;
-    QToolButton *m_actions = nullptr;
-    QMenu *m_actionsMenu = nullptr;
+    std::unique_ptr<HeaderControls> m_header;
     bool m_syncing = false;
 };
 
