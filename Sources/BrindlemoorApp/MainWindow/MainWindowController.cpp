@@ -251,13 +251,13 @@ void MainWindowController::setupLayout()
     m_mainContentHost->addWidget(m_launchHost);
     m_mainContentHost->addWidget(m_workspaceSplit);
 
-    m_sidebarContainer = setupSidebar();
+    m_sidebar.container = setupSidebar();
     // The launch's window builds the sidebar's contents with the toolbar's, after the first rows; the
     // split keeps its room meanwhile.
     m_sidebarHeldBack = m_homeHeldBack;
     if (!m_sidebarHeldBack)
         buildSidebar();
-    m_workspaceSplit->addWidget(m_sidebarContainer);
+    m_workspaceSplit->addWidget(m_sidebar.container);
     m_workspaceSplit->addWidget(setupDetailColumn(m_workspaceSplit));
     // The detail area takes changes of the window's width, the main content those of its height.
     m_workspaceSplit->setStretchFactor(0, 0);
@@ -307,15 +307,15 @@ QWidget *MainWindowController::setupSidebar()
 
 void MainWindowController::buildSidebar()
 {
-    if (m_sidebarOutline)
+    if (m_sidebar.outline)
         return;
-    QWidget *container = m_sidebarContainer;
+    QWidget *container = m_sidebar.container;
     auto *layout = static_cast<QVBoxLayout *>(container->layout());
-    m_sidebarOutline = new SidebarOutline(*m_state, container);
-    connect(m_sidebarOutline, &SidebarOutline::sectionSelected, this,
+    m_sidebar.outline = new SidebarOutline(*m_state, container);
+    connect(m_sidebar.outline, &SidebarOutline::sectionSelected, this,
             [this](const WorkspaceSection &section) { selectSection(section); });
-    connect(m_sidebarOutline, &SidebarOutline::nodeOpened, this, [this](const SidebarNode &node) { openSidebarNode(node); });
-    connect(m_sidebarOutline, &SidebarOutline::contextMenuRequested, this, [this](const SidebarNode &node, const QPoint &at) {
+    connect(m_sidebar.outline, &SidebarOutline::nodeOpened, this, [this](const SidebarNode &node) { openSidebarNode(node); });
+    connect(m_sidebar.outline, &SidebarOutline::contextMenuRequested, this, [this](const SidebarNode &node, const QPoint &at) {
         QMenu *menu = makeSidebarMenu(node, this).release();
         if (menu->isEmpty()) {
             delete menu;
@@ -324,84 +324,84 @@ void MainWindowController::buildSidebar()
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(at);
     });
-    layout->addWidget(m_sidebarOutline, 1);
+    layout->addWidget(m_sidebar.outline, 1);
 
-    m_activityBar = new ActivityBar(container);
-    connect(m_activityBar, &ActivityBar::toggleRequested, this, [this] { run(CommandId::toggleTranscript); });
-    connect(m_activityBar, &ActivityBar::dismissRequested, this, [this] { m_state->dismissLastError(); });
-    layout->addWidget(m_activityBar);
+    m_sidebar.activityBar = new ActivityBar(container);
+    connect(m_sidebar.activityBar, &ActivityBar::toggleRequested, this, [this] { run(CommandId::toggleTranscript); });
+    connect(m_sidebar.activityBar, &ActivityBar::dismissRequested, this, [this] { m_state->dismissLastError(); });
+    layout->addWidget(m_sidebar.activityBar);
 
     auto *footer = new QWidget(container);
     footer->setFixedHeight(28);
     auto *footerLayout = new QHBoxLayout(footer);
     footerLayout->setContentsMargins(10, 0, 10, 0);
     footerLayout->setSpacing(6);
-    m_addButton = footerButton(QStringLiteral("plus"), QStringLiteral("Add"), footer);
-    connect(m_addButton, &QToolButton::clicked, this, [this] {
-        QMenu *menu = makeSidebarAddMenu(m_addButton);
+    m_sidebar.addButton = footerButton(QStringLiteral("plus"), QStringLiteral("Add"), footer);
+    connect(m_sidebar.addButton, &QToolButton::clicked, this, [this] {
+        QMenu *menu = makeSidebarAddMenu(m_sidebar.addButton);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(m_addButton->mapToGlobal(QPoint(0, m_addButton->height())));
+        menu->popup(m_sidebar.addButton->mapToGlobal(QPoint(0, m_sidebar.addButton->height())));
     });
-    footerLayout->addWidget(m_addButton);
-    m_versionButton = new AppVersionFooterBadge(*m_state, AppVersionFooterBadge::Style::sidebar, footer);
+    footerLayout->addWidget(m_sidebar.addButton);
+    m_sidebar.versionButton = new AppVersionFooterBadge(*m_state, AppVersionFooterBadge::Style::sidebar, footer);
     // An update's offer is read whole: the narrow sidebar gives way around it rather than cut it.
-    m_versionButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    connect(m_versionButton, &AppVersionFooterBadge::updateSettingsRequested, this,
+    m_sidebar.versionButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    connect(m_sidebar.versionButton, &AppVersionFooterBadge::updateSettingsRequested, this,
             [this] { m_commands.showSettings(SettingsTab::updates); });
-    footerLayout->addWidget(m_versionButton);
+    footerLayout->addWidget(m_sidebar.versionButton);
     footerLayout->addStretch(1);
-    m_cleanupButton = footerButton(QStringLiteral("trash"), QStringLiteral("Cleanup Branches"), footer);
-    m_cleanupButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_cleanupButton->setText(QStringLiteral("0"));
-    m_cleanupButton->setFont(viewFont(11.5));
-    connect(m_cleanupButton, &QToolButton::clicked, this,
+    m_sidebar.cleanupButton = footerButton(QStringLiteral("trash"), QStringLiteral("Cleanup Branches"), footer);
+    m_sidebar.cleanupButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_sidebar.cleanupButton->setText(QStringLiteral("0"));
+    m_sidebar.cleanupButton->setFont(viewFont(11.5));
+    connect(m_sidebar.cleanupButton, &QToolButton::clicked, this,
             [this] { selectSection(WorkspaceSection::of(WorkspaceSection::Kind::branchesReview)); });
     auto *settingsButton = footerButton(QStringLiteral("slider.horizontal.3"), QStringLiteral("Settings"), footer);
     connect(settingsButton, &QToolButton::clicked, this,
             [this] { selectSection(WorkspaceSection::of(WorkspaceSection::Kind::settings)); });
-    footerLayout->addWidget(m_cleanupButton);
+    footerLayout->addWidget(m_sidebar.cleanupButton);
     footerLayout->addWidget(settingsButton);
     layout->addWidget(separator(container));
     layout->addWidget(footer);
-    m_sidebarOutline->setCleanupButton(m_cleanupButton);
+    m_sidebar.outline->setCleanupButton(m_sidebar.cleanupButton);
     if (!m_sidebarHeldBack)
         return; // built with the window, whose start fills it
     placeTabStopsWherePartStands(*container);
     reloadSidebarUI();
     refreshSidebarActivityBar();
     if (m_state->appMode.get() == AppViewMode::repositoryWorkspace)
-        m_sidebarOutline->syncSelectionToActiveSection();
+        m_sidebar.outline->syncSelectionToActiveSection();
     layout->activate();
 }
 
 SidebarOutline *MainWindowController::sidebarOutline()
 {
     buildSidebar();
-    return m_sidebarOutline;
+    return m_sidebar.outline;
 }
 
 ActivityBar *MainWindowController::sidebarActivityBar()
 {
     buildSidebar();
-    return m_activityBar;
+    return m_sidebar.activityBar;
 }
 
 QToolButton *MainWindowController::sidebarCleanupButton()
 {
     buildSidebar();
-    return m_cleanupButton;
+    return m_sidebar.cleanupButton;
 }
 
 AppVersionFooterBadge *MainWindowController::sidebarVersionButton()
 {
     buildSidebar();
-    return m_versionButton;
+    return m_sidebar.versionButton;
 }
 
 QToolButton *MainWindowController::sidebarAddButton()
 {
     buildSidebar();
-    return m_addButton;
+    return m_sidebar.addButton;
 }
 
 QWidget *MainWindowController::setupDetailColumn(QWidget *parent)
@@ -504,7 +504,7 @@ QString MainWindowController::tabTitle() const
 
 bool MainWindowController::isWorkspaceSidebarCollapsed() const
 {
-    return m_sidebarContainer && m_sidebarContainer->isHidden();
+    return m_sidebar.container && m_sidebar.container->isHidden();
 }
 
 OperationBanner *MainWindowController::historyOperationBanner()
@@ -609,18 +609,18 @@ void MainWindowController::selectSection(const WorkspaceSection &section)
 
 void MainWindowController::toggleWorkspaceSidebarAction()
 {
-    if (m_sidebarContainer->isHidden()) {
+    if (m_sidebar.container->isHidden()) {
         const int width = m_collapsedSidebarWidth.value_or(defaultSidebarWidth);
         m_collapsedSidebarWidth.reset();
-        m_sidebarContainer->show();
+        m_sidebar.container->show();
         const int total = m_workspaceSplit->width();
         m_workspaceSplit->setSizes({width, qMax(1, total - width)});
     } else {
-        m_collapsedSidebarWidth = qMax(minimumSidebarWidth, m_sidebarContainer->width());
+        m_collapsedSidebarWidth = qMax(minimumSidebarWidth, m_sidebar.container->width());
         // Focus must not stay inside the hidden pane.
-        if (QWidget *focused = QApplication::focusWidget(); focused && m_sidebarContainer->isAncestorOf(focused))
+        if (QWidget *focused = QApplication::focusWidget(); focused && m_sidebar.container->isAncestorOf(focused))
             focused->clearFocus();
-        m_sidebarContainer->hide();
+        m_sidebar.container->hide();
     }
     QAccessibleEvent event(m_workspaceSplit, QAccessible::LocationChanged);
     QAccessible::updateAccessibility(&event);
@@ -736,12 +736,12 @@ void MainWindowController::updateActiveModeAndSectionUI()
         const std::optional<QString> root = openWorktreeRoot(*m_state);
         if (m_lastLoadedRepoPath != root) {
             m_lastLoadedRepoPath = root;
-            if (m_sidebarOutline)
-                m_sidebarOutline->forgetAutoExpansion();
+            if (m_sidebar.outline)
+                m_sidebar.outline->forgetAutoExpansion();
         }
         m_detailHost->setCurrentWidget(hostedScreen(HostedScreen::of(m_state->activeSection->kind()), m_detailHost));
-        if (m_sidebarOutline)
-            m_sidebarOutline->syncSelectionToActiveSection();
+        if (m_sidebar.outline)
+            m_sidebar.outline->syncSelectionToActiveSection();
         scheduleInitialSplitPositions();
     }
     const bool showsHistory = workspace && m_state->activeSection->kind() == WorkspaceSection::Kind::history;
@@ -775,7 +775,7 @@ void MainWindowController::releaseChrome()
 
 void MainWindowController::paintChrome(bool painted)
 {
-    for (QWidget *part : {static_cast<QWidget *>(m_toolbar), m_sidebarContainer, static_cast<QWidget *>(m_transcriptPane)})
+    for (QWidget *part : {static_cast<QWidget *>(m_toolbar), m_sidebar.container, static_cast<QWidget *>(m_transcriptPane)})
         if (part)
             part->setUpdatesEnabled(painted);
 }
@@ -795,8 +795,8 @@ void MainWindowController::showEvent(QShowEvent *event)
 
 void MainWindowController::reloadSidebarUI()
 {
-    if (m_sidebarOutline)
-        m_sidebarOutline->reloadSidebar();
+    if (m_sidebar.outline)
+        m_sidebar.outline->reloadSidebar();
 }
 
 void MainWindowController::reloadTranscriptUI()
@@ -830,8 +830,8 @@ void MainWindowController::showStatusLine(const StatusLine &line)
 
 void MainWindowController::refreshSidebarActivityBar()
 {
-    if (m_activityBar)
-        m_activityBar->present(activityBarContent(*m_state));
+    if (m_sidebar.activityBar)
+        m_sidebar.activityBar->present(activityBarContent(*m_state));
 }
 
 } // namespace brindlemoor

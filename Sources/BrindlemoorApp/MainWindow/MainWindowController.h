@@ -39,6 +39,17 @@ class TranscriptPane;
 class WindowToolbar;
 class WorkspaceSection;
 
+// The sidebar: its frame, made with the window, and the outline, activity bar and footer buttons
+// that are built into it.
+struct SidebarParts {
+    QWidget *container = nullptr;
+    SidebarOutline *outline = nullptr;
+    ActivityBar *activityBar = nullptr;
+    QToolButton *addButton = nullptr;
+    QToolButton *cleanupButton = nullptr;
+    AppVersionFooterBadge *versionButton = nullptr;
+};
+
 class MainWindowController : public QWidget, private CommandWindow {
     Q_OBJECT
 public:
@@ -90,7 +101,7 @@ public:
     [[nodiscard]] QSplitter *workspaceHorizontalSplit() const { return m_workspaceSplit; }
     [[nodiscard]] QStackedWidget *mainContentHost() const { return m_mainContentHost; }
     [[nodiscard]] QStackedWidget *workspaceDetailHost() const { return m_detailHost; }
-    [[nodiscard]] QWidget *sidebarContainer() const { return m_sidebarContainer; }
+    [[nodiscard]] QWidget *sidebarContainer() const { return m_sidebar.container; }
     // The sidebar's parts are built when first asked for: the launch's window builds them after its
     // first rows.
     [[nodiscard]] SidebarOutline *sidebarOutline();
@@ -183,12 +194,7 @@ private:
     std::optional<int> m_savedToolbarHeight;
     bool m_sidebarHeldBack = false;
     QSplitter *m_workspaceSplit = nullptr;
-    QWidget *m_sidebarContainer = nullptr;
-    SidebarOutline *m_sidebarOutline = nullptr;
-    ActivityBar *m_activityBar = nullptr;
-    QToolButton *m_addButton = nullptr;
-    QToolButton *m_cleanupButton = nullptr;
-    AppVersionFooterBadge *m_versionButton = nullptr;
+    SidebarParts m_sidebar;
     QStackedWidget *m_detailHost = nullptr;
     TranscriptPane *m_transcriptPane = nullptr;
     WindowToolbar *m_toolbar = nullptr;
