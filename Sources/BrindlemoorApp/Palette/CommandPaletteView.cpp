@@ -132,8 +132,28 @@ QToolButton *captionButton(const QString &title, QWidget *parent)
 
 } // namespace
 
+struct CommandPaletteView::SearchRow {
+    QLabel *symbol = nullptr;
+    QLineEdit *field = nullptr;
+    QToolButton *clear = nullptr;
+};
+
+struct CommandPaletteView::Results {
+    QStackedWidget *stack = nullptr;
+    QListView *list = nullptr;
+    QLabel *emptySymbol = nullptr;
+    QLabel *emptyMessage = nullptr;
+};
+
+struct CommandPaletteView::Footer {
+    QLabel *text = nullptr;
+    QToolButton *close = nullptr;
+};
+
 CommandPaletteView::CommandPaletteView(QList<PaletteCommand> commands, QWidget *parent)
-    : QDialog(parent), m_model(new CommandPaletteModel(std::move(commands), this))
+    : QDialog(parent), m_model(new CommandPaletteModel(std::move(commands), this)),
+      m_searchRow(std::make_unique<SearchRow>()), m_results(std::make_unique<Results>()),
+      m_footer(std::make_unique<Footer>())
 {
     setWindowTitle(QStringLiteral("Command Palette"));
     setAccessibleName(QStringLiteral("Command Palette"));
@@ -150,122 +170,154 @@ CommandPaletteView::CommandPaletteView(QList<PaletteCommand> commands, QWidget *
     m_scroll->setDuration(100);
     m_scroll->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_scroll, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { m_list->verticalScrollBar()->setValue(value.toInt()); });
+            [this](const QVariant &value) { m_results->list->verticalScrollBar()->setValue(value.toInt()); });
     connect(m_model, &CommandPaletteModel::selectedIndexChanged, this, &CommandPaletteView::followSelection);
     connect(m_model, &QAbstractItemModel::modelReset, this, &CommandPaletteView::followSelection);
     applyColors();
     queryChanged(QString());
 }
 
+// The parts go before the widgets they name, which must no longer reach the filter then.
+CommandPaletteView::~CommandPaletteView()
+{
+    m_searchRow->field->removeEventFilter(this);
+    m_results->list->viewport()->removeEventFilter(this);
+}
+
+QLineEdit *CommandPaletteView::searchField() const
+{
+    return m_searchRow->field;
+}
+
+QToolButton *CommandPaletteView::clearButton() const
+{
+    return m_searchRow->clear;
+}
+
+QToolButton *CommandPaletteView::closeButton() const
+{
+    return m_footer->close;
+}
+
+QListView *CommandPaletteView::list() const
+{
+    return m_results->list;
+}
+
+QLabel *CommandPaletteView::emptyMessage() const
+{
+    return m_results->emptyMessage;
+}
+
 QWidget *CommandPaletteView::makeSearchRow()
 {
     auto *row = new QWidget(this);
     auto *layout = rowLayout(row, 8, {12, 12, 12, 12});
-    m_searchSymbol = new QLabel(row);
-    m_searchSymbol->setFixedSize(16, 16);
-    layout->addWidget(m_searchSymbol);
-    m_search = new QLineEdit(row);
-    m_search->setFrame(false);
-    m_search->setPlaceholderText(QStringLiteral("Type a Git command or view…"));
-    m_search->setAccessibleName(QStringLiteral("Search commands"));
-    m_search->setFont(viewFont(14));
-    m_search->installEventFilter(this);
+    m_searchRow->symbol = new QLabel(row);
+    m_searchRow->symbol->setFixedSize(16, 16);
+    layout->addWidget(m_searchRow->symbol);
+    m_searchRow->field = new QLineEdit(row);
+    m_searchRow->field->setFrame(false);
+    m_searchRow->field->setPlaceholderText(QStringLiteral("Type a Git command or view…"));
+    m_searchRow->field->setAccessibleName(QStringLiteral("Search commands"));
+    m_searchRow->field->setFont(viewFont(14));
+    m_searchRow->field->installEventFilter(this);
     // The field lies on the sheet, not in a box of its own.
-    QPalette fieldPalette = m_search->palette();
+    QPalette fieldPalette = m_searchRow->field->palette();
     fieldPalette.setColor(QPalette::Base, Qt::transparent);
-    m_search->setPalette(fieldPalette);
-    layout->addWidget(m_search, 1);
-    m_clear = captionButton(QStringLiteral("Clear"), row);
-    m_clear->setToolTip(QStringLiteral("Clear the search"));
-    m_clear->hide();
-    connect(m_clear, &QToolButton::clicked, this, [this] { m_search->clear(); });
-    layout->addWidget(m_clear);
-    connect(m_search, &QLineEdit::textChanged, this, &CommandPaletteView::queryChanged);
-    connect(m_search, &QLineEdit::returnPressed, this, &CommandPaletteView::runSelected);
+    m_searchRow->field->setPalette(fieldPalette);
+    layout->addWidget(m_searchRow->field, 1);
+    m_searchRow->clear = captionButton(QStringLiteral("Clear"), row);
+    m_searchRow->clear->setToolTip(QStringLiteral("Clear the search"));
+    m_searchRow->clear->hide();
+    connect(m_searchRow->clear, &QToolButton::clicked, this, [this] { m_searchRow->field->clear(); });
+    layout->addWidget(m_searchRow->clear);
+    connect(m_searchRow->field, &QLineEdit::textChanged, this, &CommandPaletteView::queryChanged);
+    connect(m_searchRow->field, &QLineEdit::returnPressed, this, &CommandPaletteView::runSelected);
     return row;
 }
 
 QWidget *CommandPaletteView::makeResults()
 {
-    m_results = new QStackedWidget(this);
-    m_results->setFixedHeight(listHeight);
+    m_results->stack = new QStackedWidget(this);
+    m_results->stack->setFixedHeight(listHeight);
 
-    m_list = new PaletteListView(m_results);
-    m_list->setAccessibleName(QStringLiteral("Commands"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(new CommandRowDelegate(m_list));
-    m_list->setUniformItemSizes(true);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_results->list = new PaletteListView(m_results->stack);
+    m_results->list->setAccessibleName(QStringLiteral("Commands"));
+    m_results->list->setFrameShape(QFrame::NoFrame);
+    m_results->list->setModel(m_model);
+    m_results->list->setItemDelegate(new CommandRowDelegate(m_results->list));
+    m_results->list->setUniformItemSizes(true);
+    m_results->list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_results->list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_results->list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_results->list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The keys stay with the search field, which moves the highlight.
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setMouseTracking(true);
+    m_results->list->setFocusPolicy(Qt::NoFocus);
+    m_results->list->setMouseTracking(true);
     // The list's current row follows the highlight for screen readers; the palette scrolls itself.
-    m_list->setAutoScroll(false);
-    m_list->viewport()->installEventFilter(this);
-    m_list->setAutoFillBackground(false);
-    m_list->viewport()->setAutoFillBackground(false);
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
+    m_results->list->setAutoScroll(false);
+    m_results->list->viewport()->installEventFilter(this);
+    m_results->list->setAutoFillBackground(false);
+    m_results->list->viewport()->setAutoFillBackground(false);
+    connect(m_results->list, &QListView::clicked, this, [this](const QModelIndex &index) {
         m_model->setSelectedIndex(index.row());
         runSelected();
     });
-    m_results->addWidget(m_list);
+    m_results->stack->addWidget(m_results->list);
 
-    auto *empty = new QWidget(m_results);
+    auto *empty = new QWidget(m_results->stack);
     const int padding = RowMetrics::palette.listPadding;
     auto *emptyColumn = columnLayout(empty, 6, {padding, emptyStateTop, padding, 0});
-    m_emptySymbol = new QLabel(empty);
-    m_emptySymbol->setAlignment(Qt::AlignHCenter);
-    emptyColumn->addWidget(m_emptySymbol);
-    m_emptyMessage = new QLabel(empty);
-    m_emptyMessage->setTextFormat(Qt::PlainText);
-    m_emptyMessage->setAlignment(Qt::AlignHCenter);
-    m_emptyMessage->setFont(viewFont(13));
-    m_emptyMessage->setWordWrap(true);
-    emptyColumn->addWidget(m_emptyMessage);
+    m_results->emptySymbol = new QLabel(empty);
+    m_results->emptySymbol->setAlignment(Qt::AlignHCenter);
+    emptyColumn->addWidget(m_results->emptySymbol);
+    m_results->emptyMessage = new QLabel(empty);
+    m_results->emptyMessage->setTextFormat(Qt::PlainText);
+    m_results->emptyMessage->setAlignment(Qt::AlignHCenter);
+    m_results->emptyMessage->setFont(viewFont(13));
+    m_results->emptyMessage->setWordWrap(true);
+    emptyColumn->addWidget(m_results->emptyMessage);
     emptyColumn->addStretch(1);
-    m_results->addWidget(empty);
-    return m_results;
+    m_results->stack->addWidget(empty);
+    return m_results->stack;
 }
 
 QWidget *CommandPaletteView::makeFooter()
 {
     auto *footer = new QWidget(this);
     auto *layout = rowLayout(footer, 8, {12, 8, 12, 8});
-    m_footerText = new QLabel(QStringLiteral("Brindlemoor Command Palette · Shortcuts in Ctrl+, → Keybindings (Ctrl+/)"),
+    m_footer->text = new QLabel(QStringLiteral("Brindlemoor Command Palette · Shortcuts in Ctrl+, → Keybindings (Ctrl+/)"),
                               footer);
-    m_footerText->setTextFormat(Qt::PlainText);
-    m_footerText->setFont(viewFont(11));
-    layout->addWidget(m_footerText);
+    m_footer->text->setTextFormat(Qt::PlainText);
+    m_footer->text->setFont(viewFont(11));
+    layout->addWidget(m_footer->text);
     layout->addStretch(1);
-    m_close = captionButton(QStringLiteral("Close (Esc)"), footer);
+    m_footer->close = captionButton(QStringLiteral("Close (Esc)"), footer);
     // Escape anywhere in the palette reaches the dialog, which asks to end it as this button does.
-    m_close->setToolTip(QStringLiteral("Close the palette"));
-    connect(m_close, &QToolButton::clicked, this, &CommandPaletteView::dismissRequested);
-    layout->addWidget(m_close);
+    m_footer->close->setToolTip(QStringLiteral("Close the palette"));
+    connect(m_footer->close, &QToolButton::clicked, this, &CommandPaletteView::dismissRequested);
+    layout->addWidget(m_footer->close);
     return footer;
 }
 
 bool CommandPaletteView::showsEmptyState() const
 {
-    return m_results->currentWidget() != m_list;
+    return m_results->stack->currentWidget() != m_results->list;
 }
 
 void CommandPaletteView::queryChanged(const QString &text)
 {
     m_model->setQuery(text);
     // Shown for any typed text, even spaces alone.
-    m_clear->setVisible(!text.isEmpty());
+    m_searchRow->clear->setVisible(!text.isEmpty());
     const bool empty = m_model->rowCount() == 0;
-    m_emptyMessage->setText(QStringLiteral("No matching commands for \"") + text + QStringLiteral("\""));
-    m_emptyMessage->setAccessibleName(m_emptyMessage->text());
-    m_results->setCurrentIndex(empty ? 1 : 0);
+    m_results->emptyMessage->setText(QStringLiteral("No matching commands for \"") + text + QStringLiteral("\""));
+    m_results->emptyMessage->setAccessibleName(m_results->emptyMessage->text());
+    m_results->stack->setCurrentIndex(empty ? 1 : 0);
     // The highlight is back on the first row, which sits at the top.
     m_scroll->stop();
-    m_list->verticalScrollBar()->setValue(0);
+    m_results->list->verticalScrollBar()->setValue(0);
 }
 
 void CommandPaletteView::runSelected()
@@ -281,7 +333,7 @@ void CommandPaletteView::runSelected()
 
 void CommandPaletteView::followSelection()
 {
-    m_list->setCurrentIndex(m_model->index(m_model->selectedIndex()));
+    m_results->list->setCurrentIndex(m_model->index(m_model->selectedIndex()));
     scrollToSelection();
 }
 
@@ -289,14 +341,14 @@ void CommandPaletteView::scrollToSelection()
 {
     m_scroll->stop();
     const QModelIndex index = m_model->index(m_model->selectedIndex());
-    QScrollBar *bar = m_list->verticalScrollBar();
+    QScrollBar *bar = m_results->list->verticalScrollBar();
     if (!index.isValid()) {
         bar->setValue(bar->minimum());
         return;
     }
-    const QRect row = m_list->visualRect(index);
+    const QRect row = m_results->list->visualRect(index);
     const int target =
-        std::clamp(bar->value() + row.center().y() - m_list->viewport()->height() / 2, bar->minimum(), bar->maximum());
+        std::clamp(bar->value() + row.center().y() - m_results->list->viewport()->height() / 2, bar->minimum(), bar->maximum());
     // The style's animation duration is 0 when the desktop asks for reduced motion.
     const bool reduceMotion = style()->styleHint(QStyle::SH_Widget_Animation_Duration, nullptr, this) <= 0;
     if (reduceMotion || !isVisible() || target == bar->value()) {
@@ -314,7 +366,7 @@ void CommandPaletteView::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    m_search->setFocus(Qt::OtherFocusReason);
+    m_searchRow->field->setFocus(Qt::OtherFocusReason);
 }
 
 void CommandPaletteView::keyPressEvent(QKeyEvent *event)
@@ -329,17 +381,17 @@ void CommandPaletteView::keyPressEvent(QKeyEvent *event)
 
 bool CommandPaletteView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_search && event->type() == QEvent::KeyPress) {
+    if (watched == m_searchRow->field && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
             m_model->moveSelection(key->key() == Qt::Key_Down ? 1 : -1);
             return true;
         }
     }
-    if (m_list && watched == m_list->viewport()) {
+    if (m_results->list && watched == m_results->list->viewport()) {
         // The row under the pointer, or none between rows and outside the list.
         if (event->type() == QEvent::MouseMove) {
-            const QModelIndex under = m_list->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            const QModelIndex under = m_results->list->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
             m_model->setHoveredIndex(under.isValid() ? std::optional<int>(under.row()) : std::nullopt);
         } else if (event->type() == QEvent::Leave) {
             m_model->setHoveredIndex(std::nullopt);
@@ -361,19 +413,19 @@ void CommandPaletteView::closeEvent(QCloseEvent *event)
 void CommandPaletteView::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && m_footerText)
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && m_footer->text)
         applyColors();
 }
 
 void CommandPaletteView::applyColors()
 {
     const ViewColors colors = ViewColors::from(palette());
-    m_searchSymbol->setPixmap(
+    m_searchRow->symbol->setPixmap(
         windowSymbolPixmap(QStringLiteral("magnifyingglass"), colors.secondaryText, 16, devicePixelRatioF()));
-    m_emptySymbol->setPixmap(
+    m_results->emptySymbol->setPixmap(
         windowSymbolPixmap(QStringLiteral("magnifyingglass"), colors.tertiaryText, 22, devicePixelRatioF()));
-    setWidgetTextColor(*m_emptyMessage, colors.secondaryText);
-    setWidgetTextColor(*m_footerText, colors.secondaryText);
+    setWidgetTextColor(*m_results->emptyMessage, colors.secondaryText);
+    setWidgetTextColor(*m_footer->text, colors.secondaryText);
 }
 
 } // namespace brindlemoor

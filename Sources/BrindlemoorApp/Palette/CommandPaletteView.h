@@ -9,10 +9,11 @@
 #include <QDialog>
 #include <QList>
 
+#include <memory>
+
 class QLabel;
 class QLineEdit;
 class QListView;
-class QStackedWidget;
 class QToolButton;
 class QVariantAnimation;
 
@@ -26,14 +27,15 @@ public:
     static constexpr int paletteWidth = 540;
 
     explicit CommandPaletteView(QList<PaletteCommand> commands, QWidget *parent = nullptr);
+    ~CommandPaletteView() override;
 
     [[nodiscard]] CommandPaletteModel *model() const { return m_model; }
-    [[nodiscard]] QLineEdit *searchField() const { return m_search; }
-    [[nodiscard]] QToolButton *clearButton() const { return m_clear; }
-    [[nodiscard]] QToolButton *closeButton() const { return m_close; }
-    [[nodiscard]] QListView *list() const { return m_list; }
+    [[nodiscard]] QLineEdit *searchField() const;
+    [[nodiscard]] QToolButton *clearButton() const;
+    [[nodiscard]] QToolButton *closeButton() const;
+    [[nodiscard]] QListView *list() const;
     // The message shown in place of the list while no command matches; hidden otherwise.
-    [[nodiscard]] QLabel *emptyMessage() const { return m_emptyMessage; }
+    [[nodiscard]] QLabel *emptyMessage() const;
     [[nodiscard]] bool showsEmptyState() const;
 
 signals:
@@ -50,6 +52,13 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The search symbol, the field and its Clear button.
+    struct SearchRow;
+    // The list of commands, or the message that none matches.
+    struct Results;
+    // The caption and the Close button.
+    struct Footer;
+
     QWidget *makeSearchRow();
     QWidget *makeResults();
     QWidget *makeFooter();
@@ -60,15 +69,9 @@ private:
     void applyColors();
 
     CommandPaletteModel *m_model;
-    QLineEdit *m_search = nullptr;
-    QLabel *m_searchSymbol = nullptr;
-    QToolButton *m_clear = nullptr;
-    QStackedWidget *m_results = nullptr;
-    QListView *m_list = nullptr;
-    QLabel *m_emptySymbol = nullptr;
-    QLabel *m_emptyMessage = nullptr;
-    QLabel *m_footerText = nullptr;
-    QToolButton *m_close = nullptr;
+    std::unique_ptr<SearchRow> m_searchRow;
+    std::unique_ptr<Results> m_results;
+    std::unique_ptr<Footer> m_footer;
     QVariantAnimation *m_scroll = nullptr;
     bool m_shownOnce = false;
 };
