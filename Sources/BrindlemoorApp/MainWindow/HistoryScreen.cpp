@@ -204,23 +204,25 @@ QWidget *HistoryScreen::makeHeaderBar(QWidget *parent)
     title->setAccessibleName(title->text());
     layout->addWidget(title, 1);
 
-    m_firstParentButton = new QToolButton(bar);
-    m_firstParentButton->setObjectName(QStringLiteral("historyFirstParentButton"));
-    m_firstParentButton->setAutoRaise(true);
-    m_firstParentButton->setCheckable(true);
-    m_firstParentButton->setToolTip(QStringLiteral("Show First Parent Only (linear merge history)"));
-    m_firstParentButton->setAccessibleName(QStringLiteral("Show First Parent Only"));
-    connect(m_firstParentButton, &QToolButton::clicked, this, [this] { toggleHistoryFirstParent(); });
-    layout->addWidget(m_firstParentButton);
+    m_header.firstParentButton = new QToolButton(bar);
+    m_header.firstParentButton->setObjectName(QStringLiteral("historyFirstParentButton"));
+    m_header.firstParentButton->setAutoRaise(true);
+    m_header.firstParentButton->setCheckable(true);
+    m_header.firstParentButton->setToolTip(QStringLiteral("Show First Parent Only (linear merge history)"));
+    m_header.firstParentButton->setAccessibleName(QStringLiteral("Show First Parent Only"));
+    connect(m_header.firstParentButton, &QToolButton::clicked, this, [this] { toggleHistoryFirstParent(); });
+    layout->addWidget(m_header.firstParentButton);
 
-    m_optionsButton = new QToolButton(bar);
-    m_optionsButton->setObjectName(QStringLiteral("historyOptionsButton"));
-    m_optionsButton->setAutoRaise(true);
-    m_optionsButton->setIcon(windowSymbolIcon(QStringLiteral("slider.horizontal.3"), &ViewColors::secondaryText, 14));
-    m_optionsButton->setToolTip(QStringLiteral("History View Options (Graph, First Parent, All Branches, Sort, Group By)"));
-    m_optionsButton->setAccessibleName(QStringLiteral("History View Options"));
-    connect(m_optionsButton, &QToolButton::clicked, this, &HistoryScreen::showHistoryOptionsMenu);
-    layout->addWidget(m_optionsButton);
+    m_header.optionsButton = new QToolButton(bar);
+    m_header.optionsButton->setObjectName(QStringLiteral("historyOptionsButton"));
+    m_header.optionsButton->setAutoRaise(true);
+    m_header.optionsButton->setIcon(
+        windowSymbolIcon(QStringLiteral("slider.horizontal.3"), &ViewColors::secondaryText, 14));
+    m_header.optionsButton->setToolTip(
+        QStringLiteral("History View Options (Graph, First Parent, All Branches, Sort, Group By)"));
+    m_header.optionsButton->setAccessibleName(QStringLiteral("History View Options"));
+    connect(m_header.optionsButton, &QToolButton::clicked, this, &HistoryScreen::showHistoryOptionsMenu);
+    layout->addWidget(m_header.optionsButton);
     return bar;
 }
 
@@ -240,9 +242,9 @@ std::optional<QString> HistoryScreen::activeHistoryRef() const
 void HistoryScreen::updateFirstParentButtonAppearance()
 {
     const bool on = m_state.history().historyFirstParentOnly;
-    m_firstParentButton->setIcon(
+    m_header.firstParentButton->setIcon(
         windowSymbolIcon(QStringLiteral("arrow.down.to.line"), on ? &ViewColors::accent : &ViewColors::secondaryText, 14));
-    m_firstParentButton->setChecked(on);
+    m_header.firstParentButton->setChecked(on);
 }
 
 QMenu *HistoryScreen::makeHistoryOptionsMenu(QWidget *parent)
@@ -278,7 +280,7 @@ void HistoryScreen::showHistoryOptionsMenu()
 {
     QMenu *menu = makeHistoryOptionsMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(m_optionsButton->mapToGlobal(QPoint(0, m_optionsButton->height() + 4)));
+    menu->popup(m_header.optionsButton->mapToGlobal(QPoint(0, m_header.optionsButton->height() + 4)));
 }
 
 // The state writes each history setting back to the user defaults itself.

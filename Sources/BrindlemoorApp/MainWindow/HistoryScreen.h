@@ -40,8 +40,8 @@ public:
 
     [[nodiscard]] HistoryTable *table() const { return m_table; }
     [[nodiscard]] QSplitter *split() const { return m_split; }
-    [[nodiscard]] QToolButton *firstParentButton() const { return m_firstParentButton; }
-    [[nodiscard]] QToolButton *optionsButton() const { return m_optionsButton; }
+    [[nodiscard]] QToolButton *firstParentButton() const { return m_header.firstParentButton; }
+    [[nodiscard]] QToolButton *optionsButton() const { return m_header.optionsButton; }
     // Built now if it is not yet.
     [[nodiscard]] CommitInspectorView *inspector();
     [[nodiscard]] OperationBanner *operationBanner() const { return m_operationBanner; }
@@ -73,6 +73,12 @@ signals:
     void firstRowsShown();
 
 private:
+    // The header bar's buttons, built by makeHeaderBar.
+    struct HeaderBar {
+        QToolButton *firstParentButton = nullptr;
+        QToolButton *optionsButton = nullptr;
+    };
+
     // The branch the history section shows; none for another section or the plain history.
     [[nodiscard]] std::optional<QString> activeHistoryRef() const;
     void reloadHistoryUI();
@@ -84,8 +90,7 @@ private:
     AppState &m_state;
     std::shared_ptr<Confirmer> m_confirmer;
     QSplitter *m_split = nullptr;
-    QToolButton *m_firstParentButton = nullptr;
-    QToolButton *m_optionsButton = nullptr;
+    HeaderBar m_header;
     OperationBanner *m_operationBanner = nullptr;
     HistoryTable *m_table = nullptr;
     CommitInspectorView *m_inspector = nullptr;

@@ -155,13 +155,13 @@ void WindowToolbar::withSearchField(QObject *context, std::function<void(QLineEd
 QLabel *WindowToolbar::titleLabel()
 {
     buildContents();
-    return m_titleLabel;
+    return m_titles.title;
 }
 
 QLabel *WindowToolbar::subtitleLabel()
 {
     buildContents();
-    return m_subtitleLabel;
+    return m_titles.subtitle;
 }
 
 QLineEdit *WindowToolbar::searchField()
@@ -213,20 +213,20 @@ void WindowToolbar::addTitles()
     auto *titleLayout = new QVBoxLayout(titles);
     titleLayout->setContentsMargins(10, 0, 10, 0);
     titleLayout->setSpacing(0);
-    m_titleLabel = new ElidingLabel(titles);
-    m_titleLabel->setTextFormat(Qt::PlainText);
-    m_titleLabel->setFont(viewFont(13, QFont::DemiBold));
-    m_titleLabel->setAccessibleName(QStringLiteral("Title"));
-    m_subtitleLabel = new ElidingLabel(titles);
-    m_subtitleLabel->setTextFormat(Qt::PlainText);
-    m_subtitleLabel->setFont(viewFont(11));
-    m_subtitleLabel->setAccessibleName(QStringLiteral("Subtitle"));
-    for (QLabel *label : {m_titleLabel, m_subtitleLabel}) {
+    m_titles.title = new ElidingLabel(titles);
+    m_titles.title->setTextFormat(Qt::PlainText);
+    m_titles.title->setFont(viewFont(13, QFont::DemiBold));
+    m_titles.title->setAccessibleName(QStringLiteral("Title"));
+    m_titles.subtitle = new ElidingLabel(titles);
+    m_titles.subtitle->setTextFormat(Qt::PlainText);
+    m_titles.subtitle->setFont(viewFont(11));
+    m_titles.subtitle->setAccessibleName(QStringLiteral("Subtitle"));
+    for (QLabel *label : {m_titles.title, m_titles.subtitle}) {
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         label->setMinimumWidth(60);
     }
-    titleLayout->addWidget(m_titleLabel);
-    titleLayout->addWidget(m_subtitleLabel);
+    titleLayout->addWidget(m_titles.title);
+    titleLayout->addWidget(m_titles.subtitle);
     setTitles(m_shown.title, m_shown.subtitle);
     titles->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(titles);
@@ -362,8 +362,8 @@ void WindowToolbar::setTitles(const QString &title, const QString &subtitle)
         m_shown.subtitle = subtitle;
         return;
     }
-    static_cast<ElidingLabel *>(m_titleLabel)->setFullText(title);
-    static_cast<ElidingLabel *>(m_subtitleLabel)->setFullText(subtitle);
+    static_cast<ElidingLabel *>(m_titles.title)->setFullText(title);
+    static_cast<ElidingLabel *>(m_titles.subtitle)->setFullText(subtitle);
 }
 
 QToolButton *WindowToolbar::button(const QString &name)

@@ -72,6 +72,11 @@ signals:
     void contentsBuilt();
 
 private:
+    // The title over the subtitle, built by addTitles.
+    struct Titles {
+        QLabel *title = nullptr;
+        QLabel *subtitle = nullptr;
+    };
     // What the bar was told to show before its controls were built.
     struct Shown {
         QString title = QStringLiteral("Repositories");
@@ -102,8 +107,7 @@ private:
     bool m_built = false;
     bool m_heightHeld = false;
     Shown m_shown;
-    QLabel *m_titleLabel = nullptr;
-    QLabel *m_subtitleLabel = nullptr;
+    Titles m_titles;
     QLineEdit *m_searchField = nullptr;
     QMenu *m_syncMenu = nullptr;
     QTimer *m_historySearchTimer = nullptr;
