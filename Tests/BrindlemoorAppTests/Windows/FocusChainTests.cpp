@@ -65,8 +65,7 @@ TEST(FocusChain, TheWindowWithOneTabAndWithTwoHasNoTrapAndReachesItsToolbar)
 {
     test::WindowsHarness harness;
     WindowManager &manager = *harness.manager;
-    MainWindowController *first = manager.makeWindow(WindowManager::Placement::window);
-    RepositoryWindow *window = manager.windowOf(first);
+    const auto [first, window] = harness.makeWindow();
     ASSERT_TRUE(window);
     window->resize(1200, 760);
     window->show();

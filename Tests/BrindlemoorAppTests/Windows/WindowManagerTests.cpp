@@ -53,8 +53,7 @@ TEST(WindowManager, NewTabJoinsTheActiveWindowAndNewWindowIsCascaded)
 {
     test::WindowsHarness harness;
     WindowManager &manager = *harness.manager;
-    MainWindowController *first = manager.makeWindow(WindowManager::Placement::window);
-    RepositoryWindow *firstWindow = manager.windowOf(first);
+    const auto [first, firstWindow] = harness.makeWindow();
     ASSERT_NE(firstWindow, nullptr);
     EXPECT_EQ(manager.primaryState(), first->state());
 
@@ -79,8 +78,7 @@ TEST(WindowManager, ATabbedWindowNamesEveryControlAReaderFinds)
 {
     test::WindowsHarness harness;
     WindowManager &manager = *harness.manager;
-    MainWindowController *first = manager.makeWindow(WindowManager::Placement::window);
-    RepositoryWindow *window = manager.windowOf(first);
+    const auto [first, window] = harness.makeWindow();
     ASSERT_NE(window, nullptr);
     for (int tab = 0; tab < 12; ++tab) // more tabs than the bar shows: its scroll buttons appear
         manager.newTabAction();
@@ -579,8 +577,7 @@ TEST(WindowManager, BookmarkedRepositoriesAreKnown)
 TEST(WindowManagerScreens, EmptyWindowAndTwoTabs)
 {
     test::WindowsHarness harness;
-    MainWindowController *first = harness.manager->makeWindow(WindowManager::Placement::window);
-    RepositoryWindow *window = harness.manager->windowOf(first);
+    const auto [first, window] = harness.makeWindow();
     EXPECT_EQ(test::saveScreens(*window, QStringLiteral("window-empty"), QSize(1180, 760)).size(), 2);
     EXPECT_EQ(test::saveScreens(*window, QStringLiteral("window-empty"), window->minimumSize()).size(), 2);
 
@@ -601,8 +598,7 @@ TEST(WindowManagerScreens, EmptyWindowAndTwoTabs)
 TEST(WindowManagerScreens, EachTabsSearchFieldHasOneScopeButton)
 {
     test::WindowsHarness harness;
-    MainWindowController *first = harness.manager->makeWindow(WindowManager::Placement::window);
-    RepositoryWindow *window = harness.manager->windowOf(first);
+    const auto [first, window] = harness.makeWindow();
     window->resize(1180, 760);
     window->show();
     TestRepository repository = TestRepository::init();
@@ -636,8 +632,7 @@ TEST(WindowManagerScreens, AtItsMinimumNothingOverlapsOrIsCut)
         EXPECT_EQ(RepositoryWindow::minimumSizeFor(c.available), c.minimum);
 
     test::WindowsHarness harness;
-    MainWindowController *controller = harness.manager->makeWindow(WindowManager::Placement::window);
-    RepositoryWindow *window = harness.manager->windowOf(controller);
+    const auto [controller, window] = harness.makeWindow();
     AppState &state = *controller->state();
     TestRepository repository = TestRepository::init();
     const QString longName = QStringLiteral("src/") + QString(90, QLatin1Char('n')) + QStringLiteral(".txt");

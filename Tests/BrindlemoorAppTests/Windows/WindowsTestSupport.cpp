@@ -46,6 +46,12 @@ WindowsHarness::~WindowsHarness()
     QApplication::processEvents();
 }
 
+WindowsHarness::MadeWindow WindowsHarness::makeWindow() const
+{
+    MainWindowController *controller = manager->makeWindow(WindowManager::Placement::window);
+    return {controller, manager->windowOf(controller)};
+}
+
 std::unique_ptr<AppState> stateCheckingUpdatesAt(StateHarness &harness, const QString &feedURL)
 {
     harness.storePreferences([&](AppPreferences &preferences) { preferences.customUpdateFeedURL = feedURL; });

@@ -26,6 +26,13 @@ public:
     explicit WindowsHarness(Opens opens = Opens::recorded);
     ~WindowsHarness();
 
+    struct MadeWindow {
+        MainWindowController *controller = nullptr;
+        RepositoryWindow *window = nullptr; // the window it stands in
+    };
+    // A new window of the manager's own.
+    [[nodiscard]] MadeWindow makeWindow() const;
+
     StateHarness states;
     // Every folder handed to a state's open, in order (for real opens, those opened ahead).
     QStringList openedRoots;
