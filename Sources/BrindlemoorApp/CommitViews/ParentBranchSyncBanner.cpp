@@ -66,68 +66,99 @@ QString rebaseTitle(const ParentBranchSyncInfo &info)
 
 } // namespace ParentBranchSync
 
+struct ParentBranchSyncBanner::Card {
+    QWidget *content = nullptr;
+    QLabel *icon = nullptr;
+    QToolButton *dismiss = nullptr;
+    QLabel *message = nullptr;
+};
+
+struct ParentBranchSyncBanner::ForecastRow {
+    QLabel *icon = nullptr;
+    ElidedLabel *text = nullptr;
+    QMenu *menu = nullptr;
+};
+
 ParentBranchSyncBanner::ParentBranchSyncBanner(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidget *parent)
-    : QWidget(parent), m_state(state), m_confirmer(std::move(confirmer))
+    : QWidget(parent), m_state(state), m_confirmer(std::move(confirmer)), m_card(std::make_unique<Card>()),
+      m_forecastRow(std::make_unique<ForecastRow>())
 {
     setAccessibleName(QStringLiteral("Integrate changes from parent branch"));
     auto *banner = new QVBoxLayout(this);
     banner->setContentsMargins(0, 0, 0, 0);
-    m_content = new QWidget(this);
-    banner->addWidget(m_content);
-    auto *outer = new QHBoxLayout(m_content);
+    m_card->content = new QWidget(this);
+    banner->addWidget(m_card->content);
+    auto *outer = new QHBoxLayout(m_card->content);
     // 10 × 8 around the card, 12 inside it.
     outer->setContentsMargins(22, 20, 22, 20);
     outer->setSpacing(12);
-    m_icon = new QLabel(this);
-    m_icon->setFixedSize(22, 22);
-    outer->addWidget(m_icon, 0, Qt::AlignTop);
+    m_card->icon = new QLabel(this);
+    m_card->icon->setFixedSize(22, 22);
+    outer->addWidget(m_card->icon, 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
-    auto *titleRow = new QHBoxLayout;
-    auto *title = new QLabel(QStringLiteral("Integrate Changes from Parent Branch"), this);
-    title->setFont(viewFont(13, QFont::DemiBold));
-    title->setWordWrap(true);
-    titleRow->addWidget(title, 1, Qt::AlignTop);
-    m_dismiss = new QToolButton(this);
-    m_dismiss->setObjectName(QStringLiteral("dismissBanner"));
-    m_dismiss->setAutoRaise(true);
-    m_dismiss->setAccessibleName(QStringLiteral("Dismiss"));
-    m_dismiss->setToolTip(QStringLiteral("Dismiss"));
-    m_dismiss->setIconSize(QSize(11, 11));
-    connect(m_dismiss, &QToolButton::clicked, this, [this] { dismiss(); });
-    titleRow->addWidget(m_dismiss, 0, Qt::AlignTop);
-    column->addLayout(titleRow);
-
-    m_message = new QLabel(this);
-    m_message->setObjectName(QStringLiteral("bannerMessage"));
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setWordWrap(true);
-    m_message->setFont(viewFont(11.5));
-    column->addWidget(m_message);
-
-    auto *actions = rowLayout(nullptr, 8, {0, 2, 0, 0});
-    m_forecastIcon = new QLabel(this);
-    m_forecastIcon->setFixedSize(13, 13);
-    actions->addWidget(m_forecastIcon);
-    // A long forecast is shortened at its end rather than widening the banner.
-    m_forecast = new ElidedLabel(Qt::ElideRight, this);
-    m_forecast->setObjectName(QStringLiteral("bannerForecast"));
-    m_forecast->setFont(viewFont(11.5, QFont::Medium));
-    m_forecast->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    actions->addWidget(m_forecast, 1);
-    auto *update = new QPushButton(QStringLiteral("Update Branch…"), this);
-    update->setObjectName(QStringLiteral("updateBranch"));
-    update->setFont(viewFont(11.5));
-    m_menu = new QMenu(update);
-    update->setMenu(m_menu);
-    actions->addWidget(update);
-    column->addLayout(actions);
+    column->addLayout(buildTitleRow());
+    m_card->message = new QLabel(this);
+    m_card->message->setObjectName(QStringLiteral("bannerMessage"));
+    m_card->message->setTextFormat(Qt::PlainText);
+    m_card->message->setWordWrap(true);
+    m_card->message->setFont(viewFont(11.5));
+    column->addWidget(m_card->message);
+    column->addLayout(buildForecastRow());
     outer->addLayout(column, 1);
 
     m_observer = new StateObserver(&state.session(), {SessionKey::parentBranchSync, SessionKey::dismissedParentSyncBranch},
                                    [this] { render(); }, this);
     render();
+}
+
+ParentBranchSyncBanner::~ParentBranchSyncBanner() = default;
+
+QHBoxLayout *ParentBranchSyncBanner::buildTitleRow()
+{
+    auto *titleRow = new QHBoxLayout;
+    auto *title = new QLabel(QStringLiteral("Integrate Changes from Parent Branch"), this);
+    title->setFont(viewFont(13, QFont::DemiBold));
+    title->setWordWrap(true);
+    titleRow->addWidget(title, 1, Qt::AlignTop);
+    auto *dismissButton = new QToolButton(this);
+    m_card->dismiss = dismissButton;
+    dismissButton->setObjectName(QStringLiteral("dismissBanner"));
+    dismissButton->setAutoRaise(true);
+    dismissButton->setAccessibleName(QStringLiteral("Dismiss"));
+    dismissButton->setToolTip(QStringLiteral("Dismiss"));
+    dismissButton->setIconSize(QSize(11, 11));
+    connect(dismissButton, &QToolButton::clicked, this, [this] { dismiss(); });
+    titleRow->addWidget(dismissButton, 0, Qt::AlignTop);
+    return titleRow;
+}
+
+QHBoxLayout *ParentBranchSyncBanner::buildForecastRow()
+{
+    ForecastRow &row = *m_forecastRow;
+    auto *actions = rowLayout(nullptr, 8, {0, 2, 0, 0});
+    row.icon = new QLabel(this);
+    row.icon->setFixedSize(13, 13);
+    actions->addWidget(row.icon);
+    // A long forecast is shortened at its end rather than widening the banner.
+    row.text = new ElidedLabel(Qt::ElideRight, this);
+    row.text->setObjectName(QStringLiteral("bannerForecast"));
+    row.text->setFont(viewFont(11.5, QFont::Medium));
+    row.text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    actions->addWidget(row.text, 1);
+    auto *update = new QPushButton(QStringLiteral("Update Branch…"), this);
+    update->setObjectName(QStringLiteral("updateBranch"));
+    update->setFont(viewFont(11.5));
+    row.menu = new QMenu(update);
+    update->setMenu(row.menu);
+    actions->addWidget(update);
+    return actions;
+}
+
+QMenu *ParentBranchSyncBanner::updateMenu() const
+{
+    return m_forecastRow->menu;
 }
 
 void ParentBranchSyncBanner::dismiss()
@@ -170,26 +201,26 @@ void ParentBranchSyncBanner::render()
     const bool changed = info != m_shown;
     m_shown = info;
     // The host shows or hides the banner's place; without something to say it takes no room.
-    m_content->setVisible(info.has_value());
+    m_card->content->setVisible(info.has_value());
     if (info) {
         const ViewColors colors = ViewColors::from(palette());
         const QColor tint = tintColor(colors);
-        m_icon->setPixmap(symbolIcon(Symbol::merge, tint, 20).pixmap(20, 20));
-        m_dismiss->setIcon(symbolIcon(Symbol::cross, &ViewColors::secondaryText, 11));
-        m_message->setText(ParentBranchSync::message(*info));
-        m_forecast->setText(ParentBranchSync::forecast(*info));
-        setWidgetTextColor(*m_message, colors.secondaryText);
-        m_forecast->setColor(colors.secondaryText);
+        m_card->icon->setPixmap(symbolIcon(Symbol::merge, tint, 20).pixmap(20, 20));
+        m_card->dismiss->setIcon(symbolIcon(Symbol::cross, &ViewColors::secondaryText, 11));
+        m_card->message->setText(ParentBranchSync::message(*info));
+        m_forecastRow->text->setText(ParentBranchSync::forecast(*info));
+        setWidgetTextColor(*m_card->message, colors.secondaryText);
+        m_forecastRow->text->setColor(colors.secondaryText);
         const bool hasForecast = info->hasConflicts.has_value();
-        m_forecastIcon->setVisible(hasForecast);
+        m_forecastRow->icon->setVisible(hasForecast);
         if (hasForecast)
-            m_forecastIcon->setPixmap(
+            m_forecastRow->icon->setPixmap(
                 symbolIcon(*info->hasConflicts ? Symbol::warningFilled : Symbol::checkmarkCircleFilled, tint, 12)
                     .pixmap(12, 12));
-        m_menu->clear();
-        connect(m_menu->addAction(menuTitle(ParentBranchSync::mergeTitle(*info))), &QAction::triggered, this,
+        m_forecastRow->menu->clear();
+        connect(m_forecastRow->menu->addAction(menuTitle(ParentBranchSync::mergeTitle(*info))), &QAction::triggered, this,
                 [this] { mergeParent(); });
-        connect(m_menu->addAction(menuTitle(ParentBranchSync::rebaseTitle(*info))), &QAction::triggered, this,
+        connect(m_forecastRow->menu->addAction(menuTitle(ParentBranchSync::rebaseTitle(*info))), &QAction::triggered, this,
                 [this] { rebaseOntoParent(); });
         update();
     }

@@ -10,16 +10,13 @@
 #include <memory>
 #include <optional>
 
-class QLabel;
+class QHBoxLayout;
 class QMenu;
-class QPushButton;
-class QToolButton;
 
 namespace brindlemoor {
 
 class AppState;
 class Confirmer;
-class ElidedLabel;
 class StateObserver;
 struct ViewColors;
 
@@ -43,9 +40,10 @@ class ParentBranchSyncBanner final : public QWidget {
 public:
     // `confirmer` asks before a rebase rewrites pushed commits.
     ParentBranchSyncBanner(AppState &state, std::shared_ptr<Confirmer> confirmer, QWidget *parent = nullptr);
+    ~ParentBranchSyncBanner() override;
 
     [[nodiscard]] const std::optional<ParentBranchSyncInfo> &shownInfo() const { return m_shown; }
-    [[nodiscard]] QMenu *updateMenu() const { return m_menu; }
+    [[nodiscard]] QMenu *updateMenu() const;
     void dismiss();
     void mergeParent();
     void rebaseOntoParent();
@@ -60,6 +58,13 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The card's symbol, Dismiss and the message.
+    struct Card;
+    // The forecast with its symbol, and the menu of Update Branch….
+    struct ForecastRow;
+
+    [[nodiscard]] QHBoxLayout *buildTitleRow();
+    [[nodiscard]] QHBoxLayout *buildForecastRow();
     void render();
     [[nodiscard]] QColor tintColor(const ViewColors &colors) const;
 
@@ -67,14 +72,8 @@ private:
     std::shared_ptr<Confirmer> m_confirmer;
     StateObserver *m_observer = nullptr;
     std::optional<ParentBranchSyncInfo> m_shown;
-    QWidget *m_content = nullptr;
-
-    QLabel *m_icon = nullptr;
-    QToolButton *m_dismiss = nullptr;
-    QLabel *m_message = nullptr;
-    QLabel *m_forecastIcon = nullptr;
-    ElidedLabel *m_forecast = nullptr;
-    QMenu *m_menu = nullptr;
+    std::unique_ptr<Card> m_card;
+    std::unique_ptr<ForecastRow> m_forecastRow;
 };
 
 } // namespace brindlemoor
