@@ -424,10 +424,14 @@ TEST_F(WindowManagerAhead, TheLaunchWindowBuildsItsToolbarAndSidebarAfterTheFirs
         ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
         bool done = false;
         harness.manager->openRepository(inside, [&] { done = true; });
+        // The inspector's details show their controls once git has read the commit and its file.
         ASSERT_TRUE(eventually([&] {
+            const HistoryState &history = window->state()->history();
             return done && probe.toolbarBuiltAtRows && window->findChild<CommitInspectorView *>()
-                   && window->findChild<SidebarOutline *>();
+                   && window->findChild<SidebarOutline *>() && history.selectedCommitDetail->has_value()
+                   && history.selectedCommitFileDiff->has_value();
         }));
+        QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         EXPECT_EQ(*probe.toolbarBuiltAtRows, !each.heightSaved);
         EXPECT_EQ(probe.sidebarBuiltAtRows, !each.launch);
