@@ -24,11 +24,13 @@
 #include "Support/Confirmer.h"
 #include "Support/EngineCall.h"
 #include "Support/ErrorText.h"
+#include "Support/OneShotEvent.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -36,6 +38,9 @@
 namespace brindlemoor {
 
 namespace {
+
+// How long the startup's summaries wait at most for the first rows of a repository opened meanwhile.
+constexpr std::chrono::milliseconds startupSummariesHoldLimit{1000};
 
 AppStateSetup completed(AppStateSetup setup)
 {
@@ -205,7 +210,16 @@ void AppState::startupGitVersionStep()
 
 void AppState::startupSummariesStep()
 {
-    m_home->refreshAllRepoSummaries([this] { startupIndexStep(); });
+    // The summaries' git runs (a count of every commit among them) wait for the first rows of a
+    // repository the window opens meanwhile: beside git's first page they take the processors it needs.
+    const std::shared_ptr<OneShotEvent> firstRows = m_history->firstRowsOfListing();
+    if (!firstRows || firstRows->isSet()) {
+        m_home->refreshAllRepoSummaries([this] { startupIndexStep(); });
+        return;
+    }
+    EngineCall::start(
+        this, [firstRows](const CancellationToken &token) { return firstRows->waitFor(startupSummariesHoldLimit, token); },
+        [this](const EngineOutcome<bool> &) { m_home->refreshAllRepoSummaries([this] { startupIndexStep(); }); });
 }
 
 void AppState::startupIndexStep()

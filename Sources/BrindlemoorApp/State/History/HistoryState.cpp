@@ -289,14 +289,19 @@ void HistoryState::reloadHistory(const std::optional<QString> &ref)
 {
     OpeningTrace::mark("history: listing starts");
     historyTask->cancel();
+    std::shared_ptr<OneShotEvent> expected = std::exchange(m_expectedFirstRows, nullptr);
     // What waited for the overtaken listing's rows waits no more.
-    if (const std::shared_ptr<OneShotEvent> overtaken = std::exchange(m_firstRows, nullptr))
+    if (const std::shared_ptr<OneShotEvent> overtaken = std::exchange(m_firstRows, nullptr);
+        overtaken && overtaken != expected)
         overtaken->set();
     // Its held rows meet the cancelled run when its moment passes, which ends its activity.
     m_releaseAfterFirstRows = {};
     const std::shared_ptr<GitRepositoryService> service = openService(m_app);
-    if (!service)
+    if (!service) {
+        if (expected)
+            expected->set();
         return;
+    }
     // In place, so observers hear of it even when the list was already empty.
     historyRows.mutate([](QList<CommitGraphRow> &rows) { rows.clear(); });
     m_listedCommits.reset();
@@ -312,7 +317,13 @@ void HistoryState::reloadHistory(const std::optional<QString> &ref)
     std::optional<QString> previous;
     if (selectedCommit->has_value())
         previous = selectedCommit.get()->commit.oid();
-    startHistoryPage(service, *historyPageContext.get(), previous, true);
+    startHistoryPage(service, *historyPageContext.get(), previous, true, std::move(expected));
+}
+
+void HistoryState::expectListing()
+{
+    if (!m_expectedFirstRows || m_expectedFirstRows->isSet())
+        m_expectedFirstRows = std::make_shared<OneShotEvent>();
 }
 
 HistoryPageContext HistoryState::openingPageContext() const
@@ -348,7 +359,8 @@ void HistoryState::loadMoreHistory()
 
 void HistoryState::startHistoryPage(const std::shared_ptr<GitRepositoryService> &service,
                                     const HistoryPageContext &context,
-                                    const std::optional<QString> &previousSelectedOID, bool isInitial)
+                                    const std::optional<QString> &previousSelectedOID, bool isInitial,
+                                    std::shared_ptr<OneShotEvent> firstRows)
 {
     isLoadingHistoryPage = true;
     auto run = std::make_shared<HistoryPageRun>();
@@ -378,10 +390,12 @@ void HistoryState::startHistoryPage(const std::shared_ptr<GitRepositoryService> 
     // page ended; a cancelled task stops git through the token and is then only told to end.
     auto readerDone = std::make_shared<bool>(false);
     const CancellationToken token = run->task.token();
-    std::shared_ptr<OneShotEvent> firstRows;
     if (isInitial) {
-        firstRows = std::make_shared<OneShotEvent>();
+        if (!firstRows)
+            firstRows = std::make_shared<OneShotEvent>();
         m_firstRows = firstRows;
+    } else {
+        firstRows = nullptr;
     }
     auto deliver = [this, run, firstRows, paintAwaited = std::make_shared<bool>(false),
                     held = std::make_shared<std::optional<QList<HistoryPageEvent>>>()](QList<HistoryPageEvent> events) {

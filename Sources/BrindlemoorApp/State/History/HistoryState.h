@@ -175,9 +175,16 @@ public:
     // Forgets the listing's search, the selection and what its loads would still publish.
     void resetForNewRepository();
     // Set once the newest listing's first rows are painted, or a moment after they reached the GUI
-    // thread when no view paints them, or as soon as it ends or fails without rows; nothing while no
-    // listing runs.
-    [[nodiscard]] std::shared_ptr<OneShotEvent> firstRowsOfListing() const { return m_firstRows; }
+    // thread when no view paints them, or as soon as it ends or fails without rows. Once an open has
+    // begun (expectListing), that of the listing it starts, before it starts; nothing while no
+    // listing runs or is expected.
+    [[nodiscard]] std::shared_ptr<OneShotEvent> firstRowsOfListing() const
+    {
+        return m_expectedFirstRows ? m_expectedFirstRows : m_firstRows;
+    }
+    // An open has begun whose listing starts once it is reviewed: what waits for the first rows from
+    // now on waits for that listing's.
+    void expectListing();
     // Told by the view that shows the listing once it has painted rows.
     void historyRowsPainted();
     // For a further page of the listing: drops the rows it repeats of those already listed.
@@ -204,7 +211,8 @@ signals:
 
 private:
     void startHistoryPage(const std::shared_ptr<GitRepositoryService> &service, const HistoryPageContext &context,
-                          const std::optional<QString> &previousSelectedOID, bool isInitial);
+                          const std::optional<QString> &previousSelectedOID, bool isInitial,
+                          std::shared_ptr<OneShotEvent> firstRows = nullptr);
     void readStoredSettings();
 
     struct OpeningPage {
@@ -217,6 +225,8 @@ private:
     AppState &m_app;
     UserDefaults m_defaults;
     std::shared_ptr<OneShotEvent> m_firstRows;
+    // Made when an open begins and taken by the listing it starts.
+    std::shared_ptr<OneShotEvent> m_expectedFirstRows;
     // Applies what the newest listing delivered after its first rows, once they are painted.
     std::function<void()> m_releaseAfterFirstRows;
     ListedCommits m_listedCommits;

@@ -214,6 +214,7 @@ void SessionState::openRepository(const QString &folder, bool recordHistory, std
     };
     OpeningTrace::mark("open: review starts");
     const quint64 request = ++m_openRequests;
+    m_app.history().expectListing();
     // The review of the folder asked for before stops its git children now.
     LoadSteps::supersede(m_reviewTask);
     // The page's git run goes beside the review's own, with the overrides that keep everything the

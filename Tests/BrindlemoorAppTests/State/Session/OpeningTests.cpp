@@ -749,6 +749,36 @@ TEST_F(AppStateOpening, TheFirstRefreshWaitsAMomentForTheFirstHistoryRowsButNotF
     EXPECT_GE(status->left(status->indexOf(' ')).toLongLong() - *listingStarted, 240);
 }
 
+TEST_F(AppStateOpening, TheStartupsSummariesWaitForTheFirstRowsOfTheRepositoryOpenedMeanwhile)
+{
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    std::atomic<qint64> summaryStarted{0};
+    AppStateSetup setup = harness.setup();
+    setup.beforeQuickSummary = [&](const QString &) {
+        qint64 unset = 0;
+        (void)summaryStarted.compare_exchange_strong(unset, QDateTime::currentMSecsSinceEpoch());
+    };
+    const auto state = harness.make(setup);
+    // The log takes a moment before its first record, as a page of many refs does.
+    state->runner()->updateRuntimeConfiguration(
+        test::writeGitScript(folder, "#!/bin/sh\ncase \" $* \" in *\" log \"*) sleep 0.4 ;; esac\nexec \""
+                                         + test::gitExecutablePath().toUtf8() + "\" \"$@\"\n"),
+        std::nullopt, {});
+    (void)state->store()->upsertBookmark(QStringLiteral("app"), app.path(), std::nullopt);
+    state->home().reloadFoldersAndBookmarks();
+    std::optional<qint64> rowsListed;
+    QObject::connect(&state->history(), &TrackedObject::changed, state.get(), [&](int key) {
+        if (key == int(HistoryKey::historyRows) && !rowsListed && !state->history().historyRows->isEmpty())
+            rowsListed = QDateTime::currentMSecsSinceEpoch();
+    });
+    bool opened = false;
+    state->session().openRepository(app.path(), true, [&] { opened = true; });
+    ASSERT_TRUE(eventually([&] { return opened && rowsListed && summaryStarted != 0 && state->isStartupComplete(); }));
+
+    // Beside the log, the summary's count of every commit takes the processors git's first page needs.
+    EXPECT_GE(summaryStarted.load(), *rowsListed) << "the startup's summaries ran beside the first page";
+}
+
 TEST_F(AppStateOpening, BackStackTakesOnlyAnotherRepositoryLeftFromTheWorkspace)
 {
     const auto state = harness.make();
