@@ -58,6 +58,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -775,7 +776,11 @@ void MainWindowController::releaseChrome()
 
 void MainWindowController::paintChrome(bool painted)
 {
-    for (QWidget *part : {static_cast<QWidget *>(m_toolbar), m_sidebar.container, static_cast<QWidget *>(m_transcriptPane)})
+    // The menu bar is its window's, there once the tab is in the window: the first show holds it too.
+    auto *main = qobject_cast<QMainWindow *>(window());
+    QWidget *menuBar = main ? main->menuWidget() : nullptr;
+    for (QWidget *part :
+         {static_cast<QWidget *>(m_toolbar), m_sidebar.container, static_cast<QWidget *>(m_transcriptPane), menuBar})
         if (part)
             part->setUpdatesEnabled(painted);
 }
@@ -789,6 +794,8 @@ void MainWindowController::releaseHome()
 void MainWindowController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (m_chromeHeldBack)
+        paintChrome(false);
     if (m_state->appMode.get() == AppViewMode::repositoryWorkspace)
         scheduleInitialSplitPositions();
 }

@@ -173,13 +173,14 @@ private:
     void applyInitialSplitPositions();
     void placeInitialSplitPositions();
     void showEvent(QShowEvent *event) override;
-    // While the launch's repository opens, the toolbar, the sidebar and the status line are laid out
-    // but painted only after the history's first rows, or at the limit, or when the window shows
+    // While the launch's repository opens, the menu bar, the toolbar, the sidebar and the status line are
+    // laid out but painted only after the history's first rows, or at the limit, or when the window shows
     // something else: the rows' frame holds the rows and what frames them. The toolbar's controls are
     // built then too, in the room its last height holds.
     void holdBackChrome();
     void releaseChrome();
-    // The toolbar, the sidebar and the transcript pane painted, or laid out and left unpainted.
+    // The toolbar, the sidebar, the transcript pane and the window's menu bar painted, or laid out and
+    // left unpainted.
     void paintChrome(bool painted);
 
     AppState *m_state;

@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QRect>
 #include <QScopeGuard>
 #include <QSplitter>
@@ -323,7 +324,7 @@ protected:
         const auto *table = m_window.findChild<HistoryTable *>();
         if (event->type() == QEvent::Paint && !heldBackFromRows && table && watched == table->viewport()
             && table->historyModel()->renderedCommitCount() > 0) {
-            heldBackFromRows = !chromeShown();
+            heldBackFromRows = noChromeShown();
             historySplitAtRows = m_window.findChild<HistoryScreen *>()->split()->sizes();
             toolbarBuiltAtRows = m_window.toolbar()->areContentsBuilt();
             sidebarBuiltAtRows = m_window.findChild<SidebarOutline *>() != nullptr;
@@ -337,27 +338,43 @@ protected:
     }
 
 private:
+    // How many of the toolbar, the sidebar and the menu bar (where the window has one) are painted, of how
+    // many.
+    std::pair<int, int> chromePainted() const
+    {
+        QList<const QWidget *> parts{m_window.toolbar(),
+                                     m_window.findChild<QWidget *>(QStringLiteral("sidebarContainer"))};
+        if (const auto *main = qobject_cast<QMainWindow *>(m_window.window()); main && main->menuWidget())
+            parts.append(main->menuWidget());
+        const auto painted =
+            std::count_if(parts.cbegin(), parts.cend(), [](const QWidget *part) { return part->updatesEnabled(); });
+        return {int(painted), int(parts.size())};
+    }
+    bool noChromeShown() const { return chromePainted().first == 0; }
     bool chromeShown() const
     {
-        return m_window.toolbar()->updatesEnabled()
-               && m_window.findChild<QWidget *>(QStringLiteral("sidebarContainer"))->updatesEnabled();
+        const auto [painted, parts] = chromePainted();
+        return painted == parts;
     }
 
     MainWindowController &m_window;
 };
 
 // The launch's window paints its first history rows, in the history split's first position, before its
-// toolbar and sidebar, which are let go on the next turn, ahead of the inspector; an open that ends
-// without a repository shows them with the home.
+// menu bar, toolbar and sidebar, which are let go on the next turn, ahead of the inspector; an open that
+// ends without a repository shows them with the home.
 TEST_F(WindowManagerAhead, TheLaunchWindowPaintsItsToolbarAndSidebarRightAfterTheFirstHistoryRows)
 {
     for (const QString &folder : {inside, plain.path()}) {
         SCOPED_TRACE(folder.toStdString());
         const bool isRepository = folder == inside;
         test::WindowsHarness harness(test::WindowsHarness::Opens::real);
+        BrindlemoorAppDelegate delegate(*harness.manager); // the window's menu bar
         std::unique_ptr<AppState> state = harness.manager->makeState();
         harness.manager->openAhead(folder, *state);
         MainWindowController *window = harness.manager->makeWindow(WindowManager::Placement::window, std::move(state));
+        QWidget *menuBar = qobject_cast<QMainWindow *>(window->window())->menuWidget();
+        ASSERT_NE(menuBar, nullptr);
         ChromeOrderProbe probe(*window);
         bool done = false;
         harness.manager->openRepository(folder, [&] { done = true; });
@@ -372,6 +389,7 @@ TEST_F(WindowManagerAhead, TheLaunchWindowPaintsItsToolbarAndSidebarRightAfterTh
         } else {
             EXPECT_TRUE(window->toolbar()->updatesEnabled()) << "the home showed without its toolbar";
             EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("sidebarContainer"))->updatesEnabled());
+            EXPECT_TRUE(menuBar->updatesEnabled()) << "the home showed without its menu bar";
         }
     }
 }
