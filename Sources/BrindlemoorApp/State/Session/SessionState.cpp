@@ -54,8 +54,9 @@ constexpr int openingActivityDelayMs = 150;
 constexpr qint64 commitGraphThreshold = 20000;
 constexpr double commitGraphMaxAgeSeconds = 604800;
 // How long the opening's refresh waits for the first history rows at most: they usually come within
-// tens of milliseconds, and a log that is slow to start must not hold the status back for long.
-constexpr std::chrono::milliseconds openingHoldLimit{250};
+// tens of milliseconds, a few hundred for a page of thousands of refs (whose refresh reads and lists
+// them all beside it), and a log that is slow to start must not hold the status back for long.
+constexpr std::chrono::milliseconds openingHoldLimit{600};
 constexpr double watcherDebounceSeconds = 0.25;
 constexpr double watcherMaxWaitSeconds = 1.5;
 // The two sides of the watcher's start: its watches, and a refresh's reads.

@@ -202,12 +202,13 @@ TEST_F(AppStateOpening, ARepositoryShownInTwoWindowsKeepsItsReaderUntilTheLastLe
 }
 
 // The state's git runs through a script that notes when each run starts (milliseconds since the
-// epoch) and with which arguments, and keeps the history's log from starting for three seconds.
-QString writeGitWithASlowLog(const test::TemporaryDirectory &folder)
+// epoch) and with which arguments, and keeps the history's log from starting for `seconds`.
+QString writeGitWithASlowLog(const test::TemporaryDirectory &folder, const QByteArray &seconds = "3")
 {
     return test::writeGitScript(folder, "#!/bin/sh\necho \"$(date +%s%3N) $*\" >> \""
                                             + folder.filePath(QStringLiteral("runs")).toUtf8()
-                                            + "\"\ncase \" $* \" in *\" log \"*) sleep 3 ;; esac\nexec \""
+                                            + "\"\ncase \" $* \" in *\" log \"*) sleep " + seconds
+                                            + " ;; esac\nexec \""
                                             + test::gitExecutablePath().toUtf8() + "\" \"$@\"\n");
 }
 
@@ -747,6 +748,25 @@ TEST_F(AppStateOpening, TheFirstRefreshWaitsAMomentForTheFirstHistoryRowsButNotF
     ASSERT_TRUE(listingStarted && status != runs.cend());
     // Without the wait the refresh's runs start beside the log and take the processors it needs.
     EXPECT_GE(status->left(status->indexOf(' ')).toLongLong() - *listingStarted, 240);
+}
+
+TEST_F(AppStateOpening, TheFirstRefreshWaitsForALogWhoseFirstRowsTakeAFewHundredMilliseconds)
+{
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    const auto state = harness.make();
+    ASSERT_TRUE(test::waitForStartup(*state));
+    // As git's first page of thousands of refs takes.
+    state->runner()->updateRuntimeConfiguration(writeGitWithASlowLog(folder, "0.3"), std::nullopt, {});
+    std::optional<bool> rowsBeforeStatus;
+    QObject::connect(&state->session(), &TrackedObject::changed, state.get(), [&](int key) {
+        if (key == int(SessionKey::status) && state->session().status->has_value() && !rowsBeforeStatus)
+            rowsBeforeStatus = !state->history().historyRows->isEmpty();
+    });
+    bool done = false;
+    state->session().openRepository(app.path(), true, [&] { done = true; });
+    ASSERT_TRUE(eventually([&] { return done && rowsBeforeStatus.has_value(); }));
+
+    EXPECT_TRUE(*rowsBeforeStatus) << "the refresh's reads ran beside the log's first page";
 }
 
 TEST_F(AppStateOpening, TheStartupsSummariesWaitForTheFirstRowsOfTheRepositoryOpenedMeanwhile)
