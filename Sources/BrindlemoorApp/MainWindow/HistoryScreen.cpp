@@ -57,6 +57,30 @@ void addHeading(QMenu *menu, const QString &title)
     heading->setEnabled(false);
 }
 
+// A part's Tab stops in its chain's order: a part made apart has a chain of its own.
+QList<QWidget *> tabStopsOf(QWidget &part)
+{
+    QList<QWidget *> stops;
+    QWidget *widget = &part;
+    do {
+        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()
+            && (widget == &part || part.isAncestorOf(widget)))
+            stops.append(widget);
+        widget = widget->nextInFocusChain();
+    } while (widget != &part);
+    return stops;
+}
+
+// Puts the stops after `previous` in the Tab order; the last of them, or `previous` when there are none.
+QWidget *placeTabStopsAfter(QWidget *previous, const QList<QWidget *> &stops)
+{
+    for (QWidget *stop : stops) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+    return previous;
+}
+
 // The header bar's fill: the window's chrome colour with a hairline along its bottom.
 void paintHeaderBar(QPainter &painter, const QWidget &bar)
 {
@@ -84,15 +108,20 @@ HistoryScreen::HistoryScreen(AppState &state, std::shared_ptr<Confirmer> confirm
     column->setMinimumWidth(260);
     auto *columnBox = columnLayout(column, 0);
     columnBox->addWidget(makeHeaderBar(column));
-    m_operationBanner = OperationBanner::makeHosted(state, m_confirmer, column);
-    columnBox->addWidget(m_operationBanner);
-    auto *banner = new ParentBranchSyncBanner(state, m_confirmer, column);
-    banner->setVisible(banner->shownInfo().has_value());
-    connect(banner, &ParentBranchSyncBanner::visibilityChanged, banner, &QWidget::setVisible);
-    columnBox->addWidget(banner);
+    m_column = column;
     m_table = new HistoryTable(state, column);
     columnBox->addWidget(m_table, 1);
     OpeningTrace::mark("history screen: table made");
+    // The banners show what the status and the parent branch tell, which an open reads after the
+    // first rows: until either is known they would be hidden, so they are built after those rows.
+    const SessionState &session = state.session();
+    if (session.status.get() || session.parentBranchSync.get()) {
+        buildBanners();
+    } else {
+        m_bannerObserver = new StateObserver(&state.session(), {SessionKey::status, SessionKey::parentBranchSync},
+                                             [this] { buildBanners(); }, this);
+        QTimer::singleShot(inspectorBuildLimitMs, this, &HistoryScreen::buildBanners);
+    }
 
     // An empty pane of the inspector's colour and least width holds its place in the split and in the
     // Tab order, so the split's first sizes are the ones the inspector keeps.
@@ -145,6 +174,30 @@ CommitInspectorView *HistoryScreen::inspector()
     return m_inspector;
 }
 
+OperationBanner *HistoryScreen::operationBanner()
+{
+    buildBanners();
+    return m_operationBanner;
+}
+
+void HistoryScreen::buildBanners()
+{
+    if (m_operationBanner)
+        return;
+    if (m_bannerObserver)
+        std::exchange(m_bannerObserver, nullptr)->deleteLater();
+    auto *columnBox = static_cast<QVBoxLayout *>(m_column->layout());
+    m_operationBanner = OperationBanner::makeHosted(m_state, m_confirmer, m_column);
+    auto *banner = new ParentBranchSyncBanner(m_state, m_confirmer, m_column);
+    banner->setVisible(banner->shownInfo().has_value());
+    connect(banner, &ParentBranchSyncBanner::visibilityChanged, banner, &QWidget::setVisible);
+    // Between the header bar and the table, on the screen and in the Tab order.
+    columnBox->insertWidget(1, m_operationBanner);
+    columnBox->insertWidget(2, banner);
+    QWidget *last = placeTabStopsAfter(m_header.optionsButton, tabStopsOf(*m_operationBanner));
+    placeTabStopsAfter(last, tabStopsOf(*banner));
+}
+
 bool HistoryScreen::eventFilter(QObject *watched, QEvent *event)
 {
     // Once the table has painted its rows, or painted a listing that has none, and after what that
@@ -157,6 +210,7 @@ bool HistoryScreen::eventFilter(QObject *watched, QEvent *event)
             [this] {
                 if (!std::exchange(m_firstRowsShown, true))
                     emit firstRowsShown();
+                QTimer::singleShot(0, this, &HistoryScreen::buildBanners);
                 QTimer::singleShot(0, this, &HistoryScreen::buildInspector);
             },
             Qt::QueuedConnection);
@@ -175,21 +229,12 @@ void HistoryScreen::buildInspector()
     OpeningTrace::mark("history screen: inspector made");
     // Made apart, its controls' Tab order is its own; in the window they go where the slot was, not
     // after everything made since.
-    QList<QWidget *> tabStops;
-    QWidget *widget = inspector;
-    do {
-        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
-            tabStops.append(widget);
-        widget = widget->nextInFocusChain();
-    } while (widget != inspector);
+    const QList<QWidget *> tabStops = tabStopsOf(*inspector);
     QWidget *previous = m_inspectorSlot->previousInFocusChain();
     delete m_split->replaceWidget(m_split->indexOf(m_inspectorSlot), inspector);
     m_inspectorSlot = nullptr;
     m_inspector = inspector;
-    for (QWidget *stop : std::as_const(tabStops)) {
-        QWidget::setTabOrder(previous, stop);
-        previous = stop;
-    }
+    placeTabStopsAfter(previous, tabStops);
 }
 
 QWidget *HistoryScreen::makeHeaderBar(QWidget *parent)

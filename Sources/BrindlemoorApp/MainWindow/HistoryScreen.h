@@ -1,8 +1,9 @@
 #pragma once
 // The history screen of a repository window: the history column (a header bar with the title, the
 // first-parent toggle and the view options, the stopped-operation and parent-branch banners and the
-// history table) beside the commit inspector, in a split whose divider is remembered. The inspector
-// is built once the table has painted its first rows, so that they reach the screen sooner. The options menu changes the state's
+// history table) beside the commit inspector, in a split whose divider is remembered. The inspector,
+// and the banners while nothing is known for them to show, are built once the table has painted its
+// first rows, so that they reach the screen sooner. The options menu changes the state's
 // history settings and reloads the list or only redraws it; the search scope menu belongs to the
 // window's search field.
 
@@ -44,7 +45,8 @@ public:
     [[nodiscard]] QToolButton *optionsButton() const { return m_header.optionsButton; }
     // Built now if it is not yet.
     [[nodiscard]] CommitInspectorView *inspector();
-    [[nodiscard]] OperationBanner *operationBanner() const { return m_operationBanner; }
+    // Built now if it is not yet.
+    [[nodiscard]] OperationBanner *operationBanner();
 
     // A new options menu for the state as it is now; the caller owns it.
     [[nodiscard]] QMenu *makeHistoryOptionsMenu(QWidget *parent);
@@ -86,12 +88,17 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void buildInspector();
+    // The stopped-operation and parent-branch banners, once, below the header bar.
+    void buildBanners();
 
     AppState &m_state;
     std::shared_ptr<Confirmer> m_confirmer;
     QSplitter *m_split = nullptr;
     HeaderBar m_header;
+    QWidget *m_column = nullptr;
     OperationBanner *m_operationBanner = nullptr;
+    // Builds the banners when the status or the parent branch is known, until they are built.
+    StateObserver *m_bannerObserver = nullptr;
     HistoryTable *m_table = nullptr;
     CommitInspectorView *m_inspector = nullptr;
     bool m_firstRowsShown = false;

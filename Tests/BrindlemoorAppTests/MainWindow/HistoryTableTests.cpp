@@ -445,6 +445,11 @@ TEST(ColumnBanners, AStoppedRebaseShowsInTheHistoryAndWorkingCopyColumns)
     EXPECT_EQ(overFiles.height(), OperationBanner::shownHeight);
     EXPECT_LE(overFiles.geometry().bottom(), workingCopy.composer()->mapTo(overFiles.parentWidget(), QPoint(0, 0)).y());
     EXPECT_GT(overHistory.geometry().top(), 0);
+    // In the Tab order too: after the header bar's buttons, before the table.
+    QWidget *afterOptions = history.optionsButton()->nextInFocusChain();
+    while (afterOptions != history.table() && !(afterOptions->focusPolicy() & Qt::TabFocus))
+        afterOptions = afterOptions->nextInFocusChain();
+    EXPECT_TRUE(overHistory.isAncestorOf(afterOptions)) << afterOptions->metaObject()->className();
     test::saveScreens(workingCopy, "working-copy-stopped-rebase", QSize(1000, 600));
 
     const QString rebaseFolder = QDir(repository.path()).filePath(QStringLiteral(".git/rebase-merge"));

@@ -7,10 +7,12 @@
 #include "WindowsTestSupport.h"
 
 #include "CommitViews/CommitInspectorView.h"
+#include "CommitViews/ParentBranchSyncBanner.h"
 #include "MainWindow/HistoryScreen.h"
 #include "MainWindow/HistoryTable.h"
 #include "Models/HistoryListModel.h"
 #include "MainWindow/MainWindowController.h"
+#include "MainWindow/OperationBanner.h"
 #include "MainWindow/SidebarOutline.h"
 #include "MainWindow/WindowToolbar.h"
 #include "State/AppState.h"
@@ -315,6 +317,8 @@ public:
     // height, and where the rows were.
     std::optional<bool> toolbarBuiltAtRows;
     bool sidebarBuiltAtRows = false;
+    // Whether the history's stopped-operation and parent-branch banners were built for that paint.
+    bool bannersBuiltAtRows = false;
     int toolbarHeightAtRows = 0;
     QPoint tableAtRows;
 
@@ -328,6 +332,8 @@ protected:
             historySplitAtRows = m_window.findChild<HistoryScreen *>()->split()->sizes();
             toolbarBuiltAtRows = m_window.toolbar()->areContentsBuilt();
             sidebarBuiltAtRows = m_window.findChild<SidebarOutline *>() != nullptr;
+            const auto *history = m_window.findChild<HistoryScreen *>();
+            bannersBuiltAtRows = history->findChild<OperationBanner *>() || history->findChild<ParentBranchSyncBanner *>();
             toolbarHeightAtRows = m_window.toolbar()->height();
             tableAtRows = table->mapTo(m_window.window(), QPoint());
         }
@@ -453,6 +459,10 @@ TEST_F(WindowManagerAhead, TheLaunchWindowBuildsItsToolbarAndSidebarAfterTheFirs
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         EXPECT_EQ(*probe.toolbarBuiltAtRows, !each.heightSaved);
         EXPECT_EQ(probe.sidebarBuiltAtRows, !each.launch);
+        // Nothing is known for them to show before the first rows.
+        EXPECT_FALSE(probe.bannersBuiltAtRows);
+        const auto *history = window->findChild<HistoryScreen *>();
+        EXPECT_TRUE(history->findChild<OperationBanner *>() && history->findChild<ParentBranchSyncBanner *>());
         EXPECT_TRUE(window->toolbar()->areContentsBuilt());
         const int height = window->toolbar()->height();
         EXPECT_EQ(probe.toolbarHeightAtRows, height);
