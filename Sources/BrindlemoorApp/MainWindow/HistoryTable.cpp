@@ -19,6 +19,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
+
+#include <utility>
 
 namespace brindlemoor {
 
@@ -160,7 +163,7 @@ void HistoryTable::applyRowHeights(bool rebuilt, int firstNewRow)
         rows->resizeSection(m_model->rowCount() - 1, RowMetrics::history.loadMoreHeight);
 }
 
-void HistoryTable::placeLoadMoreCell()
+void HistoryTable::placeLoadMoreCell(bool now)
 {
     if (!m_model->hasLoadMoreRow())
         return;
@@ -170,6 +173,9 @@ void HistoryTable::placeLoadMoreCell()
     const QModelIndex index = m_model->index(m_model->rowCount() - 1, 0);
     QWidget *cell = indexWidget(index);
     if (!cell) {
+        // Below the first rows a page ends out of sight: its cell waits for their paint.
+        if (!now && !m_rowsPainted && visualRect(index).top() >= viewport()->height())
+            return;
         cell = makeHistoryLoadMoreCell();
         setIndexWidget(index, cell);
     }
@@ -208,10 +214,11 @@ QWidget *HistoryTable::makeHistoryLoadMoreCell()
     return cell;
 }
 
-QWidget *HistoryTable::loadMoreCell() const
+QWidget *HistoryTable::loadMoreCell()
 {
     if (!m_model->hasLoadMoreRow())
         return nullptr;
+    placeLoadMoreCell(true);
     return indexWidget(m_model->index(m_model->rowCount() - 1, 0));
 }
 
@@ -278,9 +285,13 @@ void HistoryTable::updateGeometries()
 void HistoryTable::paintEvent(QPaintEvent *event)
 {
     QTableView::paintEvent(event);
-    // The reads that wait for the first rows on the screen go once they are there.
-    if (m_model->renderedCommitCount() > 0)
+    // The reads that wait for the first rows on the screen go once they are there, and the load-more
+    // cell is made after them.
+    if (m_model->renderedCommitCount() > 0) {
         m_state.history().historyRowsPainted();
+        if (!std::exchange(m_rowsPainted, true))
+            QTimer::singleShot(0, this, [this] { placeLoadMoreCell(); });
+    }
 }
 
 QString HistoryTable::selectedRowDescription() const

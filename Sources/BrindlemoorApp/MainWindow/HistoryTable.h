@@ -33,8 +33,9 @@ public:
     [[nodiscard]] HistoryRowDelegate *rowDelegate() const { return m_delegate; }
     // The table's selected row, if any.
     [[nodiscard]] std::optional<int> selectedRow() const;
-    // The widget of the load-more row while it exists (a button, or the spinner while loading).
-    [[nodiscard]] QWidget *loadMoreCell() const;
+    // The widget of the load-more row while it exists (a button, or the spinner while loading); made
+    // now if it is not yet.
+    [[nodiscard]] QWidget *loadMoreCell();
     [[nodiscard]] bool isSyncingSelection() const { return m_syncingSelection; }
     // The text a screen reader says for the selected commit row.
     [[nodiscard]] QString selectedRowDescription() const;
@@ -56,7 +57,8 @@ protected:
 
 private:
     void applyRowHeights(bool rebuilt, int firstNewRow);
-    void placeLoadMoreCell();
+    // Makes the row's cell once the table has painted rows, or for a load-more row in view.
+    void placeLoadMoreCell(bool now = false);
     QWidget *makeHistoryLoadMoreCell();
     void historyScrollDidChange();
     void selectionDidChange();
@@ -73,6 +75,7 @@ private:
     HistoryListModel *m_model = nullptr;
     HistoryRowDelegate *m_delegate = nullptr;
     bool m_syncingSelection = false;
+    bool m_rowsPainted = false;
     // Set while rows and heights change, so the scroll bar's moves then are not taken for scrolling.
     bool m_inLayout = false;
 };

@@ -493,6 +493,49 @@ TEST(HistorySearchField, TheWindowsFieldKeepsTheScopesPlaceholder)
     EXPECT_TRUE(test::eventually([&] { return field.placeholderText() == scoped; })) << field.placeholderText().toStdString();
 }
 
+// Notes, at the table's first paint of a listing with a load-more row, whether the row's cell was made.
+class LoadMoreCellProbe final : public QObject {
+public:
+    explicit LoadMoreCellProbe(MainWindowController &window) : m_window(window) { qApp->installEventFilter(this); }
+    ~LoadMoreCellProbe() override { qApp->removeEventFilter(this); }
+    std::optional<bool> cellMadeAtRows;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto *table = m_window.findChild<HistoryTable *>();
+        if (event->type() == QEvent::Paint && !cellMadeAtRows && table && watched == table->viewport()
+            && table->historyModel()->renderedCommitCount() > 0 && table->historyModel()->hasLoadMoreRow())
+            cellMadeAtRows = table->findChild<QWidget *>(QStringLiteral("historyLoadMoreCell")) != nullptr;
+        return false;
+    }
+
+private:
+    MainWindowController &m_window;
+};
+
+// A page that ends out of sight makes its load-more cell on the turn after the table's first rows are
+// painted, not for them.
+TEST(HistoryScreens, APageEndingOutOfSightMakesItsLoadMoreCellAfterTheFirstRows)
+{
+    ImportedHistoryWindow shown(150, QSize(1100, 700), HistoryCommitLimit::hundred);
+    AppState &state = *shown.state;
+    // The page is listed whole while the window is hidden, so the first rows' paint has its end.
+    shown.window->hide();
+    state.activeSection = WorkspaceSection::history();
+    state.history().reloadHistory(std::nullopt);
+    ASSERT_TRUE(test::eventually([&] {
+        return !state.history().isLoadingHistoryPage && !state.history().historyRows->isEmpty();
+    }));
+    LoadMoreCellProbe probe(*shown.window);
+    shown.window->show();
+    ASSERT_TRUE(test::eventually([&] { return probe.cellMadeAtRows.has_value(); }));
+    EXPECT_FALSE(*probe.cellMadeAtRows);
+    ASSERT_TRUE(test::eventually([&] {
+        return shown.window->findChild<QWidget *>(QStringLiteral("historyLoadMoreCell")) != nullptr;
+    }));
+}
+
 // Each further page in the window paints the load-more row's button under the palette it had: the
 // style keeps a picture of a button's frame for each palette it is drawn with, so a button made for
 // every page would add a picture to the application's cache for every page scrolled.
