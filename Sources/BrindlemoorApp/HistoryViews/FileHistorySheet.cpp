@@ -28,6 +28,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
@@ -36,6 +37,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolTip>
@@ -45,6 +47,7 @@
 #include <cmath>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace brindlemoor {
 
@@ -119,6 +122,71 @@ HistoryRowGeometry historyRowGeometry(const QRectF &rect, bool hasNote)
     return geometry;
 }
 
+// The badge's rounded square, filled once per colour, size and place within a device pixel, and then
+// copied: an antialiased rounded rectangle costs more to fill than the rest of the row to paint.
+void fillBadge(QPainter &painter, const QRectF &badge, const QColor &fill)
+{
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.m11();
+    if (device.type() > QTransform::TxScale || scale <= 0 || scale != device.m22()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(badge, 3, 3);
+        return;
+    }
+    const QPointF at = device.map(badge.topLeft());
+    const QPointF whole(std::floor(at.x()), std::floor(at.y()));
+    const QPointF offset = at - whole;
+    struct Picture {
+        QRgb fill;
+        QSizeF size;
+        QPointF offset;
+        double scale;
+        QImage image;
+    };
+    static std::vector<Picture> pictures;
+    auto found = std::find_if(pictures.begin(), pictures.end(), [&](const Picture &picture) {
+        return picture.fill == fill.rgba() && picture.size == badge.size() && picture.offset == offset &&
+               picture.scale == scale;
+    });
+    if (found == pictures.end()) {
+        if (pictures.size() >= 64)
+            pictures.clear();
+        QImage image(int(std::ceil(offset.x() + badge.width() * scale)) + 1,
+                     int(std::ceil(offset.y() + badge.height() * scale)) + 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter picturePainter(&image);
+        picturePainter.setRenderHint(QPainter::Antialiasing);
+        picturePainter.translate(offset);
+        picturePainter.scale(scale, scale);
+        picturePainter.setPen(Qt::NoPen);
+        picturePainter.setBrush(fill);
+        picturePainter.drawRoundedRect(QRectF(QPointF(0, 0), badge.size()), 3, 3);
+        picturePainter.end();
+        image.setDevicePixelRatio(scale);
+        found = pictures.insert(pictures.end(), Picture{fill.rgba(), badge.size(), offset, scale, std::move(image)});
+    }
+    painter.drawImage(device.inverted().map(whole), found->image);
+}
+
+// A row's text as laid out, elided to `width` where it does not fit; a copy, as a later lookup may
+// clear the texts kept. Each text is looked up once, as the lookup costs about what drawing it does.
+QStaticText fittedText(const LaidOutTexts &texts, const QString &text, double width, Qt::TextElideMode mode)
+{
+    const QStaticText laidOut = texts(text);
+    return laidOut.size().width() <= width ? laidOut : texts(texts.metrics().elidedText(text, mode, width));
+}
+
+// drawTextLine of a text already laid out.
+void drawLaidOut(QPainter &painter, const QRectF &rect, const LaidOutTexts &texts, const QStaticText &laidOut,
+                 Qt::Alignment horizontal = Qt::AlignLeft)
+{
+    const QFontMetricsF &metrics = texts.metrics();
+    const double top = rect.top() + (rect.height() - (metrics.ascent() + metrics.descent())) / 2;
+    const double x = horizontal == Qt::AlignRight ? rect.right() - laidOut.size().width() : rect.left();
+    painter.drawStaticText(QPointF(x, top), laidOut);
+}
+
 class FileHistoryRowDelegate final : public EntryRowDelegate<FileHistoryModel, FileHistoryEntry> {
 public:
     FileHistoryRowDelegate(const FileHistoryModel &model, const AppState &state, QObject *parent)
@@ -141,10 +209,8 @@ protected:
         const HistoryRowGeometry geometry = historyRowGeometry(option.rect, !note.isEmpty());
 
         const HistoryRowFonts &fonts = rowFonts<HistoryRowFonts>();
-        painter->setPen(Qt::NoPen);
         const StatusHue hue = HistoryViewStyle::fileStatusHue(entry.status);
-        painter->setBrush(statusFill(hue, colors));
-        painter->drawRoundedRect(geometry.badge, 3, 3);
+        fillBadge(*painter, geometry.badge, statusFill(hue, colors));
         painter->setFont(fonts.badge);
         painter->setPen(statusLetterOn(hue, colors));
         drawTextLine(*painter, geometry.badge, fonts.badgeTexts, HistoryViewStyle::fileStatusLetter(entry.status),
@@ -152,29 +218,29 @@ protected:
 
         painter->setFont(fonts.title);
         painter->setPen(colors.primaryText);
-        drawTextLine(*painter, geometry.subject, fonts.titleTexts,
-                     fonts.titleTexts.fitted(entry.commit.subject, geometry.subject.width(), Qt::ElideRight));
+        drawLaidOut(*painter, geometry.subject, fonts.titleTexts,
+                    fittedText(fonts.titleTexts, entry.commit.subject, geometry.subject.width(), Qt::ElideRight));
 
         const QString date = CommitDateLabelCache::shared().label(
             entry.commit.authorDate, m_state.preferences->commitDateFormat, QDateTime::currentDateTimeUtc());
-        const double idWidth = fonts.monoTexts.width(entry.commit.shortOID);
-        const double dateWidth = fonts.captionTexts.width(date);
+        const QStaticText id = fonts.monoTexts(entry.commit.shortOID);
+        const QStaticText dateText = fonts.captionTexts(date);
         painter->setFont(fonts.mono);
         painter->setPen(AppThemeColors::resolve(ThemeRole::hashText, AppThemeColors::appearanceOf(option.palette)));
-        drawTextLine(*painter, geometry.second, fonts.monoTexts, entry.commit.shortOID);
-        const QRectF author = geometry.second.adjusted(idWidth + 6, 0, -(dateWidth + 4), 0);
+        drawLaidOut(*painter, geometry.second, fonts.monoTexts, id);
+        const QRectF author = geometry.second.adjusted(id.size().width() + 6, 0, -(dateText.size().width() + 4), 0);
         painter->setFont(fonts.secondary);
         painter->setPen(colors.secondaryText);
-        drawTextLine(*painter, author, fonts.secondaryTexts,
-                     fonts.secondaryTexts.fitted(entry.commit.authorName, author.width(), Qt::ElideRight));
+        drawLaidOut(*painter, author, fonts.secondaryTexts,
+                    fittedText(fonts.secondaryTexts, entry.commit.authorName, author.width(), Qt::ElideRight));
         painter->setFont(fonts.caption);
         painter->setPen(colors.tertiaryText);
-        drawTextLine(*painter, geometry.second, fonts.captionTexts, date, Qt::AlignRight);
+        drawLaidOut(*painter, geometry.second, fonts.captionTexts, dateText, Qt::AlignRight);
 
         if (!note.isEmpty()) {
             painter->setPen(entry.oldPath && entry.isRename() ? colors.purple : colors.tertiaryText);
-            drawTextLine(*painter, geometry.third, fonts.captionTexts,
-                         fonts.captionTexts.fitted(note, geometry.third.width(), Qt::ElideMiddle));
+            drawLaidOut(*painter, geometry.third, fonts.captionTexts,
+                        fittedText(fonts.captionTexts, note, geometry.third.width(), Qt::ElideMiddle));
         }
     }
 
