@@ -1,7 +1,8 @@
 #pragma once
 // The application's widget style: Fusion, with the edges a person needs to find a control drawn in a
 // colour that stands out in both appearances (check boxes, text fields, menus, scroll-bar thumbs),
-// dialog buttons without the style's stock icons, and no menu arrow on a tool button that asks for none.
+// dialog buttons without the style's stock icons, no menu arrow on a tool button that asks for none, and
+// the bars' extension arrows looked up only when first drawn.
 
 #include <QProxyStyle>
 
@@ -10,7 +11,11 @@ namespace brindlemoor {
 class AppStyle final : public QProxyStyle {
     Q_OBJECT
 public:
-    AppStyle();
+    // Over Fusion by default.
+    explicit AppStyle(QStyle *base = nullptr);
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option = nullptr,
+                       const QWidget *widget = nullptr) const override;
 
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
                   QStyleHintReturn *returnData = nullptr) const override;

@@ -6,6 +6,7 @@
 
 #include "ScreenCapture.h"
 #include "Theme/ViewTheme.h"
+#include "Theme/AppStyle.h"
 #include "Theme/AppTheme.h"
 #include "Theme/Symbols.h"
 #include "Theme/WindowIcons.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOption>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -25,6 +27,7 @@
 #include <QEvent>
 #include <QMutex>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QImage>
 #include <QLabel>
@@ -381,6 +384,34 @@ TEST(AppStyle, EdgesAndThumbsStandOutInBothAppearances)
         EXPECT_GE(ColorContrast::contrastRatio(check.pixelColor(indicator.left(), indicator.center().y()), window), 3.0);
     }
     applyAppTheme(light);
+}
+
+// Every toolbar and menu bar asks for its extension button's arrow as it is made; the style looks it
+// up only when the button is first drawn, and it is the base style's arrow.
+TEST(AppStyle, TheBarsExtensionArrowsAreLookedUpWhenFirstDrawn)
+{
+    class CountingStyle final : public QProxyStyle {
+    public:
+        CountingStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+        QIcon standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const override
+        {
+            ++asked;
+            return QProxyStyle::standardIcon(icon, option, widget);
+        }
+        mutable int asked = 0;
+    };
+    auto *base = new CountingStyle;
+    AppStyle style(base); // owns its base
+    for (const QStyle::StandardPixmap arrow :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        base->asked = 0;
+        const QIcon icon = style.standardIcon(arrow);
+        EXPECT_EQ(base->asked, 0) << "looked up as it was asked for";
+        const QImage drawn = icon.pixmap(QSize(16, 16)).toImage();
+        EXPECT_EQ(base->asked, 1);
+        EXPECT_FALSE(drawn.isNull());
+        EXPECT_EQ(drawn, base->QProxyStyle::standardIcon(arrow).pixmap(QSize(16, 16)).toImage());
+    }
 }
 
 // Painted again and again, a scroll bar leaves nothing behind: a picture cached for each paint would
