@@ -326,6 +326,12 @@ void HistoryState::expectListing()
         m_expectedFirstRows = std::make_shared<OneShotEvent>();
 }
 
+void HistoryState::dropExpectedListing()
+{
+    if (const std::shared_ptr<OneShotEvent> expected = std::exchange(m_expectedFirstRows, nullptr))
+        expected->set();
+}
+
 HistoryPageContext HistoryState::openingPageContext() const
 {
     // The open lists HEAD's history in the history section, after its reset has cleared the search.

@@ -185,6 +185,8 @@ public:
     // An open has begun whose listing starts once it is reviewed: what waits for the first rows from
     // now on waits for that listing's.
     void expectListing();
+    // The open that expected a listing ended without starting one: what waits for its rows waits no more.
+    void dropExpectedListing();
     // Told by the view that shows the listing once it has painted rows.
     void historyRowsPainted();
     // For a further page of the listing: drops the rows it repeats of those already listed.

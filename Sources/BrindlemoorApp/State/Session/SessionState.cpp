@@ -210,7 +210,10 @@ struct SessionState::OpeningPage {
 void SessionState::openRepository(const QString &folder, bool recordHistory, std::function<void()> done,
                                   const std::optional<RepositoryContext> &located)
 {
-    auto finish = [done] {
+    // An open that was refused, overtaken or failed started no listing: nothing may wait for its rows.
+    auto finish = [done, history = QPointer<HistoryState>(&m_app.history())] {
+        if (history)
+            history->dropExpectedListing();
         LoadSteps::finish(done);
     };
     OpeningTrace::mark("open: review starts");

@@ -892,6 +892,19 @@ TEST_F(TrustReview, CancelOpensNothingAndRunsNothing)
     EXPECT_FALSE(QFileInfo::exists(mark));
 }
 
+TEST_F(TrustReview, ARefusedOpenLeavesNothingWaitingForTheFirstRowsOfAListingItNeverStarts)
+{
+    const auto state = harness.make(setup);
+    bool done = false;
+    ASSERT_NO_FATAL_FAILURE(openUntilAsked(*state, app.path(), done));
+    confirmer->answer(1);
+    ASSERT_TRUE(eventually([&] { return done; }));
+
+    // The startup's summaries and the next open's refresh wait on it, each up to its limit.
+    const std::shared_ptr<OneShotEvent> firstRows = state->history().firstRowsOfListing();
+    EXPECT_TRUE(!firstRows || firstRows->isSet()) << "what waits for the first rows waits for a listing that never runs";
+}
+
 TEST_F(TrustReview, TheFirstPageRunsWhileTheQuestionIsOpenButItsRowsWaitForTheAnswer)
 {
     test::TemporaryDirectory folder(QStringLiteral("git"));
