@@ -2,6 +2,7 @@
 
 #include "CommitViews/CommitInspectorView.h"
 #include "MainWindow/AdaptiveCommitDiffPane.h"
+#include "Theme/FocusOrder.h"
 #include "Theme/FormLayout.h"
 #include "Theme/ViewTheme.h"
 #include "CommitViews/ParentBranchSyncBanner.h"
@@ -55,30 +56,6 @@ void addHeading(QMenu *menu, const QString &title)
 {
     QAction *heading = menu->addAction(title);
     heading->setEnabled(false);
-}
-
-// A part's Tab stops in its chain's order: a part made apart has a chain of its own.
-QList<QWidget *> tabStopsOf(QWidget &part)
-{
-    QList<QWidget *> stops;
-    QWidget *widget = &part;
-    do {
-        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()
-            && (widget == &part || part.isAncestorOf(widget)))
-            stops.append(widget);
-        widget = widget->nextInFocusChain();
-    } while (widget != &part);
-    return stops;
-}
-
-// Puts the stops after `previous` in the Tab order; the last of them, or `previous` when there are none.
-QWidget *placeTabStopsAfter(QWidget *previous, const QList<QWidget *> &stops)
-{
-    for (QWidget *stop : stops) {
-        QWidget::setTabOrder(previous, stop);
-        previous = stop;
-    }
-    return previous;
 }
 
 // The header bar's fill: the window's chrome colour with a hairline along its bottom.

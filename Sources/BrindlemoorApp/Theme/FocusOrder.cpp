@@ -17,12 +17,30 @@ void placeTabStopsWherePartStands(QWidget &part)
         else if (!previous)
             previous = widget;
     }
-    if (!previous)
-        return;
-    for (QWidget *stop : std::as_const(stops)) {
+    if (previous)
+        placeTabStopsAfter(previous, stops);
+}
+
+QList<QWidget *> tabStopsOf(QWidget &part)
+{
+    QList<QWidget *> stops;
+    QWidget *widget = &part;
+    do {
+        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()
+            && (widget == &part || part.isAncestorOf(widget)))
+            stops.append(widget);
+        widget = widget->nextInFocusChain();
+    } while (widget != &part);
+    return stops;
+}
+
+QWidget *placeTabStopsAfter(QWidget *previous, const QList<QWidget *> &stops)
+{
+    for (QWidget *stop : stops) {
         QWidget::setTabOrder(previous, stop);
         previous = stop;
     }
+    return previous;
 }
 
 void focusFirstTabStopIfNone(QWidget &window)
