@@ -85,7 +85,7 @@ HistoryScreen::HistoryScreen(AppState &state, std::shared_ptr<Confirmer> confirm
     column->setMinimumWidth(260);
     auto *columnBox = columnLayout(column, 0);
     columnBox->addWidget(makeHeaderBar(column));
-    m_column = column;
+    m_banners.column = column;
     m_table = new HistoryTable(state, column);
     columnBox->addWidget(m_table, 1);
     OpeningTrace::mark("history screen: table made");
@@ -95,8 +95,8 @@ HistoryScreen::HistoryScreen(AppState &state, std::shared_ptr<Confirmer> confirm
     if (session.status.get() || session.parentBranchSync.get()) {
         buildBanners();
     } else {
-        m_bannerObserver = new StateObserver(&state.session(), {SessionKey::status, SessionKey::parentBranchSync},
-                                             [this] { buildBanners(); }, this);
+        m_banners.observer = new StateObserver(&state.session(), {SessionKey::status, SessionKey::parentBranchSync},
+                                               [this] { buildBanners(); }, this);
         QTimer::singleShot(inspectorBuildLimitMs, this, &HistoryScreen::buildBanners);
     }
 
@@ -154,24 +154,24 @@ CommitInspectorView *HistoryScreen::inspector()
 OperationBanner *HistoryScreen::operationBanner()
 {
     buildBanners();
-    return m_operationBanner;
+    return m_banners.operation;
 }
 
 void HistoryScreen::buildBanners()
 {
-    if (m_operationBanner)
+    if (m_banners.operation)
         return;
-    if (m_bannerObserver)
-        std::exchange(m_bannerObserver, nullptr)->deleteLater();
-    auto *columnBox = static_cast<QVBoxLayout *>(m_column->layout());
-    m_operationBanner = OperationBanner::makeHosted(m_state, m_confirmer, m_column);
-    auto *banner = new ParentBranchSyncBanner(m_state, m_confirmer, m_column);
+    if (m_banners.observer)
+        std::exchange(m_banners.observer, nullptr)->deleteLater();
+    auto *columnBox = static_cast<QVBoxLayout *>(m_banners.column->layout());
+    m_banners.operation = OperationBanner::makeHosted(m_state, m_confirmer, m_banners.column);
+    auto *banner = new ParentBranchSyncBanner(m_state, m_confirmer, m_banners.column);
     banner->setVisible(banner->shownInfo().has_value());
     connect(banner, &ParentBranchSyncBanner::visibilityChanged, banner, &QWidget::setVisible);
     // Between the header bar and the table, on the screen and in the Tab order.
-    columnBox->insertWidget(1, m_operationBanner);
+    columnBox->insertWidget(1, m_banners.operation);
     columnBox->insertWidget(2, banner);
-    QWidget *last = placeTabStopsAfter(m_header.optionsButton, tabStopsOf(*m_operationBanner));
+    QWidget *last = placeTabStopsAfter(m_header.optionsButton, tabStopsOf(*m_banners.operation));
     placeTabStopsAfter(last, tabStopsOf(*banner));
 }
 

@@ -75,6 +75,14 @@ signals:
     void firstRowsShown();
 
 private:
+    // The stopped-operation and parent-branch banners' place, built by buildBanners.
+    struct Banners {
+        // The history column they go into, below the header bar.
+        QWidget *column = nullptr;
+        OperationBanner *operation = nullptr;
+        // Builds them when the status or the parent branch is known, until they are built.
+        StateObserver *observer = nullptr;
+    };
     // The header bar's buttons, built by makeHeaderBar.
     struct HeaderBar {
         QToolButton *firstParentButton = nullptr;
@@ -95,10 +103,7 @@ private:
     std::shared_ptr<Confirmer> m_confirmer;
     QSplitter *m_split = nullptr;
     HeaderBar m_header;
-    QWidget *m_column = nullptr;
-    OperationBanner *m_operationBanner = nullptr;
-    // Builds the banners when the status or the parent branch is known, until they are built.
-    StateObserver *m_bannerObserver = nullptr;
+    Banners m_banners;
     HistoryTable *m_table = nullptr;
     CommitInspectorView *m_inspector = nullptr;
     bool m_firstRowsShown = false;
