@@ -53,9 +53,10 @@ const HistoryRowItem *itemOf(const QVariant &value)
 
 QFont HistoryRowDelegate::dateFont()
 {
-    QFont font = textFont(TextStyle::rowDetail);
-    font.setStyleHint(QFont::TypeWriter); // digits of one width, so dates line up
-    return font;
+    // The system fonts' digits are of one width already, so dates line up. A style hint would not make
+    // them so (it only picks the fallback fonts), and it makes a font of its own, which every thread
+    // that paints rows loads again besides the one of the same size and weight.
+    return textFont(TextStyle::rowDetail);
 }
 
 struct HistoryRowDelegate::CommitRowLayout {
@@ -69,7 +70,11 @@ struct HistoryRowDelegate::CommitRowLayout {
     QString authorText;
     QString dateText;
     QString shaText;
-    // The texts' natural widths, measured once.
+    // The texts laid out once, measured here and drawn as laid out.
+    QStaticText authorLine;
+    QStaticText dateLine;
+    QStaticText shaLine;
+    // The texts' natural widths.
     double authorWidth = 0;
     double dateWidth = 0;
     double shaWidth = 0;
@@ -127,12 +132,13 @@ HistoryRowDelegate::CommitRowLayout HistoryRowDelegate::layoutCommitRow(const QR
 
     const CommitRowFonts &fonts = rowFonts<CommitRowFonts>();
     const QFontMetricsF &authorMetrics = fonts.textMetrics;
-    const QFontMetricsF &dateMetrics = fonts.dateMetrics;
     layout.authorText = row.commit.authorName();
     layout.dateText = dateLabel(row.commit);
-    const double authorNatural = authorMetrics.horizontalAdvance(layout.authorText);
+    layout.authorLine = laidOutLine(layout.authorText, fonts.text);
+    layout.dateLine = laidOutLine(layout.dateText, fonts.date);
+    const double authorNatural = layout.authorLine.size().width();
     layout.authorWidth = authorNatural;
-    layout.dateWidth = dateMetrics.horizontalAdvance(layout.dateText);
+    layout.dateWidth = layout.dateLine.size().width();
     const double dateWidth = std::ceil(layout.dateWidth);
     const double authorLeft = layout.avatar.right() + 9;
     const double lineHeight = authorMetrics.height();
@@ -144,7 +150,8 @@ HistoryRowDelegate::CommitRowLayout HistoryRowDelegate::layoutCommitRow(const QR
 
     const QFontMetricsF &shaMetrics = fonts.monoMetrics;
     layout.shaText = shortId(row.commit);
-    layout.shaWidth = shaMetrics.horizontalAdvance(layout.shaText);
+    layout.shaLine = laidOutLine(layout.shaText, fonts.mono);
+    layout.shaWidth = layout.shaLine.size().width();
     layout.sha = QRectF(authorLeft, layout.author.bottom() + 2, std::ceil(layout.shaWidth), shaMetrics.height());
     layout.subject = QRectF(layout.sha.right() + 6, layout.sha.top(),
                             std::max(0.0, rect.right() - RowMetrics::inset - layout.sha.right() - 6), layout.sha.height());
@@ -194,22 +201,22 @@ void HistoryRowDelegate::paintCommitRow(QPainter &painter, const QStyleOptionVie
     AuthorAvatar::paint(painter, layout.avatar, AuthorAvatar::initials(row.commit.authorName()), colors);
 
     const CommitRowFonts &fonts = rowFonts<CommitRowFonts>();
-    // A text whose width the layout measured is elided only when it does not fit.
+    // A laid-out text is drawn as it was laid out where it fits, else elided.
     const auto text = [&](const QRectF &box, const QFont &font, const QFontMetricsF &metrics, const QColor &color,
-                          const QString &value, std::optional<double> width = std::nullopt,
-                          Qt::Alignment alignment = Qt::AlignLeft) {
+                          const QString &value, const QStaticText &laidOut, Qt::Alignment alignment = Qt::AlignLeft) {
         painter.setFont(font);
         painter.setPen(color);
-        if (width && *width <= box.width())
-            drawTextLine(painter, box, metrics, value, alignment, width);
+        if (laidOut.size().width() <= box.width())
+            drawTextLine(painter, box, metrics, laidOut, alignment);
         else
             drawTextLine(painter, box, metrics, metrics.elidedText(value, Qt::ElideRight, box.width()), alignment);
     };
-    text(layout.author, fonts.text, fonts.textMetrics, colors.secondaryText, layout.authorText, layout.authorWidth);
-    text(layout.date, fonts.date, fonts.dateMetrics, colors.tertiaryText, layout.dateText, layout.dateWidth,
+    text(layout.author, fonts.text, fonts.textMetrics, colors.secondaryText, layout.authorText, layout.authorLine);
+    text(layout.date, fonts.date, fonts.dateMetrics, colors.tertiaryText, layout.dateText, layout.dateLine,
          Qt::AlignRight);
-    text(layout.sha, fonts.mono, fonts.monoMetrics, colors.tertiaryText, layout.shaText, layout.shaWidth);
-    text(layout.subject, fonts.text, fonts.textMetrics, colors.primaryText, row.commit.subject());
+    text(layout.sha, fonts.mono, fonts.monoMetrics, colors.tertiaryText, layout.shaText, layout.shaLine);
+    const QString subject = row.commit.subject();
+    text(layout.subject, fonts.text, fonts.textMetrics, colors.primaryText, subject, laidOutLine(subject, fonts.text));
 
     const QFontMetricsF &pillMetrics = fonts.pillMetrics;
     const auto measure = [&](const QString &label) { return pillMetrics.horizontalAdvance(label); };

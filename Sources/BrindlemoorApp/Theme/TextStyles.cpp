@@ -77,17 +77,22 @@ const QStaticText &LaidOutTexts::operator()(const QString &text) const
     if (found == m_texts.end()) {
         if (m_texts.size() >= keptTexts)
             m_texts.clear();
-        // A static text breaks its lines at these; a row's text is one line.
-        QString line = text;
-        for (QChar &c : line)
-            if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == u'\n' || c == u'\r')
-                c = u' ';
-        QStaticText laidOut(line);
-        laidOut.setTextFormat(Qt::PlainText);
-        laidOut.prepare(QTransform(), m_font);
-        found = m_texts.insert(text, laidOut);
+        found = m_texts.insert(text, laidOutLine(text, m_font));
     }
     return *found;
+}
+
+QStaticText laidOutLine(const QString &text, const QFont &font)
+{
+    // A static text breaks its lines at these; a row's text is one line.
+    QString line = text;
+    for (QChar &c : line)
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == u'\n' || c == u'\r')
+            c = u' ';
+    QStaticText laidOut(line);
+    laidOut.setTextFormat(Qt::PlainText);
+    laidOut.prepare(QTransform(), font);
+    return laidOut;
 }
 
 QString LaidOutTexts::fitted(const QString &text, double width, Qt::TextElideMode mode) const
@@ -98,8 +103,12 @@ QString LaidOutTexts::fitted(const QString &text, double width, Qt::TextElideMod
 void drawTextLine(QPainter &painter, const QRectF &rect, const LaidOutTexts &texts, const QString &text,
                   Qt::Alignment horizontal)
 {
-    const QFontMetricsF &metrics = texts.metrics();
-    const QStaticText &laidOut = texts(text);
+    drawTextLine(painter, rect, texts.metrics(), texts(text), horizontal);
+}
+
+void drawTextLine(QPainter &painter, const QRectF &rect, const QFontMetricsF &metrics, const QStaticText &laidOut,
+                  Qt::Alignment horizontal)
+{
     const double top = rect.top() + (rect.height() - (metrics.ascent() + metrics.descent())) / 2;
     double x = rect.left();
     if (horizontal == Qt::AlignRight)

@@ -71,6 +71,14 @@ const Fonts &rowFonts()
 void drawTextLine(QPainter &painter, const QRectF &rect, const QFontMetricsF &metrics, const QString &text,
                   Qt::Alignment horizontal = Qt::AlignLeft, std::optional<double> advance = std::nullopt);
 
+// `text` laid out once on one line in `font`, to be measured and drawn without laying it out again (a
+// line or paragraph separator in it stands as a space, as a one-line draw shows it).
+[[nodiscard]] QStaticText laidOutLine(const QString &text, const QFont &font);
+
+// As drawTextLine above, for a text already laid out in the painter's font.
+void drawTextLine(QPainter &painter, const QRectF &rect, const QFontMetricsF &metrics, const QStaticText &laidOut,
+                  Qt::Alignment horizontal = Qt::AlignLeft);
+
 // Texts in one font, each laid out once on one line (a line or paragraph separator in it stands as a
 // space, as a one-line draw shows it): laying a text out is most of what drawing it costs, and a
 // row's author, date and status letter repeat from row to row, and every text from paint to paint.
