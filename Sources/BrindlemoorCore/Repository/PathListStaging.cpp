@@ -1,5 +1,6 @@
 #include "Repository/PathListStaging.h"
 
+#include "Concurrency/TaskGroup.h"
 #include "Platform/PathBytes.h"
 #include "Repository/PathListsAndFolders.h"
 
@@ -8,8 +9,12 @@
 #include <QQueue>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <optional>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +53,7 @@ QHash<QString, IndexEntry> readIndex(const GitRunner &runner, const QString &roo
         runner.run({QStringLiteral("ls-files"), QStringLiteral("-s"), QStringLiteral("-t"), QStringLiteral("-z")},
                    root, GitRunOptions::read(token));
     QHash<QString, IndexEntry> entries;
+    entries.reserve(listing.stdoutBytes.count('\0'));
     forEachRecord(listing.stdoutBytes, [&](const QByteArrayView record) {
         const qsizetype tab = record.indexOf('\t');
         if (tab < 4 || record[1] != ' ')
@@ -132,23 +138,29 @@ bool isSparse(const RepositoryContext &context)
 
 // A path update-index takes as add would: relative, with no empty, "." or ".." component, and
 // nothing git refuses or reads as pathspec magic (":" at the start, a ".git"-like name).
-bool isPlainPath(const QString &path)
+bool isPlainPath(QStringView path)
 {
     if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char(':')))
         return false;
-    for (const QStringView component : QStringView(path).split(QLatin1Char('/'))) {
+    for (qsizetype start = 0;;) {
+        const qsizetype slash = path.indexOf(QLatin1Char('/'), start);
+        const QStringView component = path.sliced(start, (slash < 0 ? path.size() : slash) - start);
         if (component.isEmpty() || component == u"." || component == u"..")
             return false;
         if (component.startsWith(u".git", Qt::CaseInsensitive) || component.compare(u"git~1", Qt::CaseInsensitive) == 0)
             return false;
+        if (slash < 0)
+            return true;
+        start = slash + 1;
     }
-    return true;
 }
 
 class Classifier {
 public:
-    Classifier(const QString &root, const QHash<QString, IndexEntry> &index)
-        : m_root(::open(QFile::encodeName(root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)), m_index(index)
+    // At most `openFolders` folders stay open at a time.
+    Classifier(const QString &root, const QHash<QString, IndexEntry> &index, int openFolders = 128)
+        : m_root(::open(QFile::encodeName(root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)), m_index(index),
+          m_openFolderLimit(std::max(1, openFolders))
     {
     }
     ~Classifier()
@@ -168,25 +180,22 @@ public:
     [[nodiscard]] bool hasPlainParents(const QString &path)
     {
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        return slash < 0 || folder(path.first(slash)).plain;
+        return slash < 0 || folderOf(QStringView(path).first(slash)).plain;
     }
 
-    // lstat's answer: 0 with the mode, or the error number. Asked of the path's folder where it is
-    // open, so the kernel walks one name and not the whole path (40,000 files spend most of their
-    // time here otherwise).
-    [[nodiscard]] int status(const QString &path, mode_t &mode)
+    // lstat's answer for the path, whose bytes are `encoded`: 0 with the mode, or the error number.
+    // Asked of the path's folder where it is open, so the kernel walks one name and not the whole
+    // path (40,000 files spend most of their time here otherwise).
+    [[nodiscard]] int status(const QString &path, const QByteArray &encoded, mode_t &mode)
     {
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        int descriptor = m_root;
-        QStringView name = path;
         if (slash >= 0) {
-            const Folder &parent = folder(path.first(slash));
-            if (parent.descriptor >= 0) {
-                descriptor = parent.descriptor;
-                name = QStringView(path).sliced(slash + 1);
-            }
+            const Folder parent = folderOf(QStringView(path).first(slash));
+            // '/' is never part of a longer character's bytes, so the name's bytes follow the last one.
+            if (parent.descriptor >= 0)
+                return statusAt(parent.descriptor, encoded.constData() + encoded.lastIndexOf('/') + 1, mode);
         }
-        return statusAt(descriptor, encodePathBytes(name), mode);
+        return statusAt(m_root, encoded.constData(), mode);
     }
 
 private:
@@ -195,15 +204,27 @@ private:
         int descriptor = -1; // the open folder, where it is there and plain
     };
 
-    [[nodiscard]] int statusAt(int descriptor, const QByteArray &name, mode_t &mode) const
+    [[nodiscard]] static int statusAt(int descriptor, const char *name, mode_t &mode)
     {
         if (descriptor < 0)
             return EBADF;
         struct stat info {};
-        if (::fstatat(descriptor, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(descriptor, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
             return errno;
         mode = info.st_mode;
         return 0;
+    }
+
+    // Lists come folder by folder, so the folder asked last is kept beside the table; its copy stays
+    // true, since only the call for another folder closes one.
+    Folder folderOf(QStringView path)
+    {
+        if (m_hasLast && path == m_lastPath)
+            return m_last;
+        m_last = folder(path.toString());
+        m_lastPath = path.toString();
+        m_hasLast = true;
+        return m_last;
     }
 
     // The folder's answer, which holds for its parents too.
@@ -221,14 +242,14 @@ private:
             const QByteArray name = encodePathBytes(parent.descriptor >= 0 ? QStringView(path).sliced(slash + 1)
                                                                            : QStringView(path));
             mode_t mode = 0;
-            const int error = statusAt(at, name, mode);
+            const int error = statusAt(at, name.constData(), mode);
             if (error == ENOENT) {
                 answer.plain = true; // a deleted folder of tracked files
             } else if (error == 0 && S_ISDIR(mode)) {
                 const int descriptor =
                     ::openat(at, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 mode_t inner = 0;
-                answer.plain = descriptor >= 0 && statusAt(descriptor, QByteArrayLiteral(".git"), inner) == ENOENT;
+                answer.plain = descriptor >= 0 && statusAt(descriptor, ".git", inner) == ENOENT;
                 if (answer.plain)
                     answer.descriptor = descriptor;
                 else if (descriptor >= 0)
@@ -238,9 +259,9 @@ private:
         const Folder &inserted = *m_folders.insert(path, answer);
         if (answer.descriptor >= 0) {
             // Only the latest few stay open, so a list of many folders cannot use up the descriptors
-            // git's pipes need; lists come folder by folder, and a closed folder is asked from the root.
+            // git's pipes need; a closed folder is asked from the root.
             m_opened.enqueue(path);
-            if (m_opened.size() > openFolderLimit) {
+            if (m_opened.size() > m_openFolderLimit) {
                 Folder &oldest = m_folders[m_opened.dequeue()];
                 ::close(oldest.descriptor);
                 oldest.descriptor = -1;
@@ -249,12 +270,14 @@ private:
         return inserted;
     }
 
-    static constexpr int openFolderLimit = 128;
-
     const int m_root;
     const QHash<QString, IndexEntry> &m_index;
+    const int m_openFolderLimit;
     QHash<QString, Folder> m_folders;
     QQueue<QString> m_opened;
+    bool m_hasLast = false;
+    QString m_lastPath;
+    Folder m_last;
 };
 
 // The porcelain command with the paths on standard input.
@@ -332,6 +355,94 @@ QByteArray writeOrLeaveToPorcelain(const GitRunner &runner, const QString &root,
     return written;
 }
 
+// One stretch of a list to stage, classified on a thread of its own.
+struct Slice {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    QStringList byAdd;
+    QByteArray tracked; // NUL-terminated: files and deletions update-index takes as add would
+    QByteArray untracked; // NUL-terminated: files whose ignore rules decide
+    QList<qsizetype> untrackedAt; // their places in the list
+};
+
+void append(QByteArray &bytes, QByteArrayView path)
+{
+    bytes += path;
+    bytes += '\0';
+}
+
+void classify(const QString &root, const QHash<QString, IndexEntry> &index, const QStringList &paths, int openFolders,
+              Slice &slice, const CancellationToken &token)
+{
+    Classifier classifier(root, index, openFolders);
+    for (qsizetype i = slice.begin; i < slice.end; ++i) {
+        token.throwIfCancelled();
+        const QString &path = paths[i];
+        if (!isPlainPath(path) || !classifier.hasPlainParents(path)) {
+            slice.byAdd.append(path);
+            continue;
+        }
+        const auto entry = index.constFind(path);
+        const bool tracked = entry != index.cend();
+        if (tracked && entry->skipWorktree) {
+            slice.byAdd.append(path);
+            continue;
+        }
+        const QByteArray encoded = encodePathBytes(path);
+        mode_t mode = 0;
+        const int error = classifier.status(path, encoded, mode);
+        if (error == 0 && (S_ISREG(mode) || S_ISLNK(mode))) {
+            append(tracked ? slice.tracked : slice.untracked, encoded);
+            if (!tracked)
+                slice.untrackedAt.append(i);
+        } else if ((error == ENOENT || error == ENOTDIR) && tracked) {
+            append(slice.tracked, encoded); // a deletion, a submodule's included
+        } else {
+            // Folders and submodules (add walks them), paths that name nothing (add fails on them),
+            // anything lstat cannot answer.
+            slice.byAdd.append(path);
+        }
+    }
+}
+
+// A long list is classified in a few stretches side by side: the lstat of each path costs as much
+// as the rest of the work around git together.
+std::vector<Slice> slicesOf(qsizetype count)
+{
+    constexpr qsizetype pathsPerSlice = 2048;
+    constexpr qsizetype maxSlices = 8;
+    const qsizetype cores = std::max(1U, std::thread::hardware_concurrency());
+    const qsizetype wanted = std::clamp<qsizetype>(count / pathsPerSlice, 1, std::min(cores, maxSlices));
+    std::vector<Slice> slices(wanted);
+    for (qsizetype i = 0; i < wanted; ++i) {
+        slices[i].begin = count * i / wanted;
+        slices[i].end = count * (i + 1) / wanted;
+    }
+    return slices;
+}
+
+// Without the index: only untracked paths' answers are used, and a literal pathspec is refused here.
+GitCommandResult checkIgnore(const GitRunner &runner, const QString &root, QByteArray paths,
+                             const CancellationToken &token)
+{
+    return runner.run(
+        {QStringLiteral("check-ignore"), QStringLiteral("--no-index"), QStringLiteral("-z"), QStringLiteral("--stdin")},
+        root, GitRunOptions::probe(token).withPathspecMagic().withStdin(std::move(paths)));
+}
+
+// The bytes of the paths check-ignore found ignored, or nothing where it failed.
+std::optional<QSet<QByteArray>> ignoredIn(const GitCommandResult &result)
+{
+    if (result.exitCode != 0 && result.exitCode != 1)
+        return std::nullopt;
+    QSet<QByteArray> ignored;
+    forEachRecord(result.stdoutBytes, [&](const QByteArrayView path) {
+        if (!path.isEmpty())
+            ignored.insert(path.toByteArray());
+    });
+    return ignored;
+}
+
 } // namespace
 
 void stage(const GitRunner &runner, const RepositoryContext &context, const QStringList &paths,
@@ -346,53 +457,73 @@ void stage(const GitRunner &runner, const RepositoryContext &context, const QStr
         return;
     }
 
-    const QHash<QString, IndexEntry> index = readIndex(runner, root, token);
-    Classifier classifier(root, index);
-    QStringList byAdd;
-    QStringList byUpdate;
-    QStringList untracked; // files whose ignore rules decide
-    for (const QString &path : paths) {
-        token.throwIfCancelled();
-        if (!isPlainPath(path) || !classifier.hasPlainParents(path)) {
-            byAdd.append(path);
-            continue;
+    std::optional<GitCommandResult> ignoredOfAll;
+    QHash<QString, IndexEntry> index;
+    std::vector<Slice> slices = slicesOf(paths.size());
+    {
+        // The ignore rules are asked of every plain path beside the index read and the lstat of the
+        // paths, so their answer is there once the untracked ones are known; only theirs is used.
+        TaskGroup work(token);
+        work.spawn([&](const CancellationToken &jobToken) {
+            QByteArray plain;
+            for (const QString &path : paths) {
+                if (isPlainPath(path))
+                    append(plain, encodePathBytes(path));
+            }
+            if (!plain.isEmpty())
+                ignoredOfAll = checkIgnore(runner, root, std::move(plain), jobToken);
+        });
+        try {
+            index = readIndex(runner, root, work.token());
+            // The slices share the descriptors one classifier would keep open.
+            const int openFolders = 128 / int(slices.size());
+            for (std::size_t i = 1; i < slices.size(); ++i) {
+                work.spawn([&, i](const CancellationToken &jobToken) {
+                    classify(root, index, paths, openFolders, slices[i], jobToken);
+                });
+            }
+            classify(root, index, paths, openFolders, slices.front(), work.token());
+        } catch (const CancelledError &) {
+            // The group was cancelled: by the caller, or by a job's failure, which wait() throws.
         }
-        const auto entry = index.constFind(path);
-        const bool tracked = entry != index.cend();
-        if (tracked && entry->skipWorktree) {
-            byAdd.append(path);
-            continue;
-        }
-        mode_t mode = 0;
-        const int error = classifier.status(path, mode);
-        if (error == 0 && (S_ISREG(mode) || S_ISLNK(mode))) {
-            (tracked ? byUpdate : untracked).append(path);
-        } else if ((error == ENOENT || error == ENOTDIR) && tracked) {
-            byUpdate.append(path); // a deletion, a submodule's included
-        } else {
-            // Folders and submodules (add walks them), paths that name nothing (add fails on them),
-            // anything lstat cannot answer.
-            byAdd.append(path);
-        }
+        work.wait();
     }
 
-    if (!untracked.isEmpty()) {
-        // Without the index: only untracked paths are asked, and a literal pathspec is refused here.
-        const GitCommandResult ignored = runner.run(
-            {QStringLiteral("check-ignore"), QStringLiteral("--no-index"), QStringLiteral("-z"), QStringLiteral("--stdin")},
-            root,
-            GitRunOptions::probe(token).withPathspecMagic().withStdin(PathListsAndFolders::nulSeparatedPaths(untracked)));
-        if (ignored.exitCode != 0 && ignored.exitCode != 1) {
-            (void)runAdd(runner, root, paths, token);
-            return;
+    QStringList byAdd;
+    QByteArray byUpdate;
+    bool anyUntracked = false;
+    for (const Slice &slice : slices) {
+        byAdd += slice.byAdd;
+        byUpdate += slice.tracked;
+        anyUntracked = anyUntracked || !slice.untracked.isEmpty();
+    }
+    if (anyUntracked) {
+        std::optional<QSet<QByteArray>> ignored = ignoredOfAll ? ignoredIn(*ignoredOfAll) : std::nullopt;
+        if (!ignored) {
+            // Another path of the list can fail it (one beyond a symbolic link): the untracked files alone.
+            QByteArray untracked;
+            for (const Slice &slice : slices)
+                untracked += slice.untracked;
+            ignored = ignoredIn(checkIgnore(runner, root, std::move(untracked), token));
+            if (!ignored) {
+                (void)runAdd(runner, root, paths, token);
+                return;
+            }
         }
-        QSet<QString> ignoredPaths;
-        for (const QByteArray &path : ignored.stdoutBytes.split('\0')) {
-            if (!path.isEmpty())
-                ignoredPaths.insert(decodePathBytes(path));
+        for (const Slice &slice : slices) {
+            if (ignored->isEmpty()) {
+                byUpdate += slice.untracked;
+                continue;
+            }
+            qsizetype next = 0;
+            forEachRecord(slice.untracked, [&](const QByteArrayView path) {
+                if (ignored->contains(path.toByteArray()))
+                    byAdd.append(paths[slice.untrackedAt[next]]);
+                else
+                    append(byUpdate, path);
+                ++next;
+            });
         }
-        for (const QString &path : untracked)
-            (ignoredPaths.contains(path) ? byAdd : byUpdate).append(path);
     }
 
     // add first: where it fails outright it has written nothing, and nothing else is written either.
@@ -412,7 +543,7 @@ void stage(const GitRunner &runner, const RepositoryContext &context, const QStr
         // --replace: a file where the index holds a folder, or the other way round, replaces it as add does.
         (void)runner.run({QStringLiteral("update-index"), QStringLiteral("--add"), QStringLiteral("--remove"),
                           QStringLiteral("--replace"), QStringLiteral("-z"), QStringLiteral("--stdin")},
-                         root, GitRunOptions::write(token).withStdin(PathListsAndFolders::nulSeparatedPaths(byUpdate)));
+                         root, GitRunOptions::write(token).withStdin(std::move(byUpdate)));
     }
     if (refused)
         std::rethrow_exception(refused);

@@ -211,6 +211,50 @@ TEST(PathListStagingTest, StagesWhatGitAddStagesForTheSameList)
     }
 }
 
+// A list long enough to be classified in several stretches side by side, each folder's paths spread
+// over the list so that every stretch keeps closing folders and asking them again.
+TEST(PathListStagingTest, StagesALongListInStretchesAsAddAllDoes)
+{
+    ServiceHarness harness;
+    const GitRunner &runner = *harness.runner();
+    TestRepository repo = TestRepository::init();
+    constexpr int folders = 60;
+    constexpr int perFolder = 40;
+    const auto pathOf = [](const char *kind, int i) {
+        return QStringLiteral("f%1/%2%3.txt").arg(i % folders).arg(QLatin1String(kind)).arg(i / folders);
+    };
+    repo.writeFile(QStringLiteral(".gitignore"), "*.log\n");
+    for (int i = 0; i < folders * perFolder; ++i)
+        repo.writeFile(pathOf("tracked", i), "base\n");
+    repo.commitAll(QStringLiteral("base"));
+    QStringList paths;
+    for (int i = 0; i < folders * perFolder; ++i) {
+        paths.append(pathOf("tracked", i));
+        if (i % 7 == 3)
+            repo.removeFile(paths.last());
+        else
+            repo.writeFile(paths.last(), "changed\n");
+        paths.append(pathOf("new", i));
+        repo.writeFile(paths.last(), "new\n");
+    }
+    // Given explicitly, an ignored file is refused as add refuses it, and the rest is staged.
+    paths.insert(paths.size() / 4, QStringLiteral("f7/debug.log"));
+    repo.writeFile(QStringLiteral("f7/debug.log"), "ignored\n");
+
+    std::optional<int> exitCode;
+    try {
+        PathListStaging::stageList(runner, RepositoryContext::resolve(repo.path(), runner), paths);
+    } catch (const GitError &error) {
+        ASSERT_TRUE(error.result()) << error.what();
+        exitCode = error.result()->exitCode;
+    }
+    EXPECT_EQ(exitCode, 1);
+    const Outcome ours = outcomeOf(repo.path(), 0);
+    repo.git({QStringLiteral("read-tree"), QStringLiteral("HEAD")});
+    repo.git({QStringLiteral("add"), QStringLiteral("-A")});
+    EXPECT_EQ(ours, outcomeOf(repo.path(), 0));
+}
+
 TEST(PathListStagingTest, LongListsGoToUpdateIndexAndShortOnesToAdd)
 {
     ServiceHarness harness;
