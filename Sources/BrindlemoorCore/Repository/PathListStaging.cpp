@@ -101,12 +101,13 @@ QHash<QString, TreeEntry> readHeadTree(const GitRunner &runner, const QString &r
     return entries;
 }
 
-// Every folder that holds one of the paths, at any depth.
-template <class Paths>
-QSet<QString> foldersOf(const Paths &paths)
+// Every folder that holds one of the entries' paths, at any depth.
+template <class Entries>
+QSet<QString> foldersOf(const Entries &entries)
 {
     QSet<QString> folders;
-    for (const QString &path : paths) {
+    for (auto key = entries.keyBegin(); key != entries.keyEnd(); ++key) {
+        const QString &path = *key;
         qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
         while (slash > 0) {
             const QString folder = path.first(slash);
@@ -119,16 +120,56 @@ QSet<QString> foldersOf(const Paths &paths)
     return folders;
 }
 
-// Whether a folder on the path's way is a file (or submodule) in `entries`: restoring that file
+// Whether the folder or one on its way is a file (or submodule) in `entries`: restoring that file
 // replaces what the index holds below it, which only the porcelain command orders alike.
 template <class Entries>
-bool hasFileParent(const QString &path, const Entries &entries)
+bool isOrIsBelowFile(QStringView folder, const Entries &entries)
 {
-    for (qsizetype slash = path.indexOf(QLatin1Char('/')); slash > 0; slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
-        if (entries.contains(path.first(slash)))
+    for (qsizetype slash = folder.indexOf(QLatin1Char('/')); slash > 0; slash = folder.indexOf(QLatin1Char('/'), slash + 1)) {
+        if (entries.contains(folder.first(slash).toString()))
             return true;
     }
-    return false;
+    return entries.contains(folder.toString());
+}
+
+// An answer about a path's folder, kept for the folder asked last: lists come folder by folder.
+class LastFolderAnswer {
+public:
+    // `ask` answers for a folder; a path at the top has none, and the answer there is false.
+    template <class Ask>
+    bool operator()(const QString &path, Ask ask)
+    {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return false;
+        const QStringView folder = QStringView(path).first(slash);
+        if (!m_known || folder != m_folder) {
+            m_folder = folder.toString();
+            m_answer = ask(folder);
+            m_known = true;
+        }
+        return m_answer;
+    }
+
+private:
+    QString m_folder;
+    bool m_answer = false;
+    bool m_known = false;
+};
+
+// Runs `other` on the I/O pool while `own` runs here with the group, which it may give more jobs;
+// once all have ended the first failure is thrown, a cancellation only where nothing failed.
+template <class Own>
+void runBeside(const CancellationToken &token, std::function<void(const CancellationToken &)> other, Own own)
+{
+    TaskGroup group(token);
+    group.spawn(std::move(other));
+    try {
+        own(group);
+    } catch (const CancelledError &) {
+        // The group was cancelled: by the caller, or by a job's failure, which wait() throws.
+    }
+    group.wait();
 }
 
 bool isSparse(const RepositoryContext &context)
@@ -460,11 +501,11 @@ void stage(const GitRunner &runner, const RepositoryContext &context, const QStr
     std::optional<GitCommandResult> ignoredOfAll;
     QHash<QString, IndexEntry> index;
     std::vector<Slice> slices = slicesOf(paths.size());
-    {
-        // The ignore rules are asked of every plain path beside the index read and the lstat of the
-        // paths, so their answer is there once the untracked ones are known; only theirs is used.
-        TaskGroup work(token);
-        work.spawn([&](const CancellationToken &jobToken) {
+    // The ignore rules are asked of every plain path beside the index read and the lstat of the
+    // paths, so their answer is there once the untracked ones are known; only theirs is used.
+    runBeside(
+        token,
+        [&](const CancellationToken &jobToken) {
             QByteArray plain;
             for (const QString &path : paths) {
                 if (isPlainPath(path))
@@ -472,22 +513,18 @@ void stage(const GitRunner &runner, const RepositoryContext &context, const QStr
             }
             if (!plain.isEmpty())
                 ignoredOfAll = checkIgnore(runner, root, std::move(plain), jobToken);
-        });
-        try {
-            index = readIndex(runner, root, work.token());
+        },
+        [&](TaskGroup &group) {
+            index = readIndex(runner, root, group.token());
             // The slices share the descriptors one classifier would keep open.
             const int openFolders = 128 / int(slices.size());
             for (std::size_t i = 1; i < slices.size(); ++i) {
-                work.spawn([&, i](const CancellationToken &jobToken) {
+                group.spawn([&, i](const CancellationToken &jobToken) {
                     classify(root, index, paths, openFolders, slices[i], jobToken);
                 });
             }
-            classify(root, index, paths, openFolders, slices.front(), work.token());
-        } catch (const CancelledError &) {
-            // The group was cancelled: by the caller, or by a job's failure, which wait() throws.
-        }
-        work.wait();
-    }
+            classify(root, index, paths, openFolders, slices.front(), group.token());
+        });
 
     QStringList byAdd;
     QByteArray byUpdate;
@@ -570,24 +607,45 @@ void unstage(const GitRunner &runner, const RepositoryContext &context, const QS
         return;
 
     qsizetype oidLength = 0;
-    const QHash<QString, IndexEntry> index = readIndex(runner, root, token, &oidLength);
-    const QHash<QString, TreeEntry> head = readHeadTree(runner, root, token);
-    const QSet<QString> folders = foldersOf(index.keys()) + foldersOf(head.keys());
+    QHash<QString, IndexEntry> index;
+    QSet<QString> folders;
+    QHash<QString, TreeEntry> head;
+    QSet<QString> headFolders;
+    runBeside(
+        token,
+        [&](const CancellationToken &jobToken) {
+            head = readHeadTree(runner, root, jobToken);
+            headFolders = foldersOf(head);
+        },
+        [&](const TaskGroup &group) {
+            index = readIndex(runner, root, group.token(), &oidLength);
+            folders = foldersOf(index);
+        });
+    folders.unite(headFolders);
+    const QByteArray removal = "0 " + QByteArray(oidLength, '0') + '\t'; // mode 0 takes the entry out
+    LastFolderAnswer fileParent;
     // "--index-info" lines
     const QByteArray entries = writeOrLeaveToPorcelain(runner, root, porcelain, paths, token,
                                                        [&](const QString &path, QByteArray &lines) {
         const auto inIndex = index.constFind(path);
         // Folders restore walks, and conflicted and sparse entries, restore decides alike.
-        if (!isPlainPath(path) || folders.contains(path) || hasFileParent(path, index) || hasFileParent(path, head)
+        if (!isPlainPath(path) || folders.contains(path)
+            || fileParent(path, [&](QStringView folder) {
+                   return isOrIsBelowFile(folder, index) || isOrIsBelowFile(folder, head);
+               })
             || (inIndex != index.cend() && (inIndex->skipWorktree || inIndex->stages != 1)))
             return false;
         const auto inHead = head.constFind(path);
-        if (inHead != head.cend())
-            lines += inHead->mode + ' ' + inHead->oid + '\t';
-        else if (inIndex != index.cend())
-            lines += "0 " + QByteArray(oidLength, '0') + '\t'; // mode 0 takes the entry out
-        else
+        if (inHead != head.cend()) {
+            lines += inHead->mode;
+            lines += ' ';
+            lines += inHead->oid;
+            lines += '\t';
+        } else if (inIndex != index.cend()) {
+            lines += removal;
+        } else {
             return false; // names nothing: restore fails on it
+        }
         appendNulTerminated(lines, path);
         return true;
     });
@@ -604,12 +662,14 @@ void untrack(const GitRunner &runner, const RepositoryContext &context, const QS
         return;
 
     const QHash<QString, IndexEntry> index = readIndex(runner, root, token);
-    const QSet<QString> folders = foldersOf(index.keys());
+    const QSet<QString> folders = foldersOf(index);
+    LastFolderAnswer fileParent;
     const QByteArray removals = writeOrLeaveToPorcelain(runner, root, porcelain, paths, token,
                                                         [&](const QString &path, QByteArray &removed) {
         const auto entry = index.constFind(path);
         // Folders (rm refuses them without -r), submodules, and paths that name nothing (rm fails).
-        if (!isPlainPath(path) || folders.contains(path) || hasFileParent(path, index) || entry == index.cend()
+        if (!isPlainPath(path) || folders.contains(path)
+            || fileParent(path, [&](QStringView folder) { return isOrIsBelowFile(folder, index); }) || entry == index.cend()
             || entry->skipWorktree || entry->mode == 0160000)
             return false;
         appendNulTerminated(removed, path);
