@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include <sched.h>
+
 namespace brindlemoor {
 
-ThreadPool::ThreadPool(std::string name, std::size_t maxThreads, std::chrono::milliseconds idleTimeout)
-    : m_name(std::move(name)), m_maxThreads(std::max<std::size_t>(1, maxThreads)), m_idleTimeout(idleTimeout)
+ThreadPool::ThreadPool(std::string name, std::size_t maxThreads, std::chrono::milliseconds idleTimeout, Wake wake)
+    : m_name(std::move(name)), m_maxThreads(std::max<std::size_t>(1, maxThreads)), m_idleTimeout(idleTimeout),
+      m_wakePolicy(wake)
 {
 }
 
@@ -19,16 +22,24 @@ ThreadPool::~ThreadPool()
 
 void ThreadPool::submit(std::function<void()> job)
 {
-    std::lock_guard lock(m_mutex);
-    m_jobs.push_back(std::move(job));
-    // A new thread whenever the queued jobs outnumber the idle workers: a job that waits for one it
-    // queued must never wait behind itself.
-    if (m_jobs.size() > m_idle && m_threads < m_maxThreads) {
-        ++m_threads;
-        std::thread([this] { workerLoop(); }).detach();
-    } else {
-        m_wake.notify_one();
+    bool wokeWorker = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+        // A new thread whenever the queued jobs outnumber the idle workers: a job that waits for one
+        // it queued must never wait behind itself.
+        if (m_jobs.size() > m_idle && m_threads < m_maxThreads) {
+            ++m_threads;
+            std::thread([this] { workerLoop(); }).detach();
+        } else {
+            m_wake.notify_one();
+            wokeWorker = m_idle > 0;
+        }
     }
+    // Unlocked, so the woken worker can take the job at once. A new thread is placed on an idle
+    // processor, so only a woken worker needs this.
+    if (wokeWorker && m_wakePolicy == Wake::yieldToWorker)
+        sched_yield();
 }
 
 bool ThreadPool::waitUntilIdle(std::chrono::milliseconds limit)
@@ -82,7 +93,7 @@ void ThreadPool::workerLoop()
 
 ThreadPool &ThreadPool::io()
 {
-    static auto *pool = new ThreadPool("io", 512, std::chrono::seconds(30));
+    static auto *pool = new ThreadPool("io", 512, std::chrono::seconds(30), Wake::yieldToWorker);
     return *pool;
 }
 

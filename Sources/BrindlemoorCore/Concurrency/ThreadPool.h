@@ -3,6 +3,12 @@
 // they queued themselves, so it adds a thread whenever none is idle (up to a high ceiling) instead
 // of letting such waits starve a small machine. The background pool is bounded to the core count,
 // for CPU work that never waits on other jobs.
+//
+// A worker woken for a job may be put on the processor of the thread that queued it (a kernel that
+// packs work onto busy processors does so even with others idle), and there it waits until that
+// thread blocks: milliseconds for a GUI thread building a window. A pool whose jobs start a child
+// or block soon after they start (the I/O pool) has the queuing thread give up its processor once
+// after waking a worker, so the job starts first; elsewhere that costs one system call.
 
 #include <chrono>
 #include <condition_variable>
@@ -20,7 +26,9 @@ namespace brindlemoor {
 
 class ThreadPool final {
 public:
-    ThreadPool(std::string name, std::size_t maxThreads, std::chrono::milliseconds idleTimeout);
+    enum class Wake { queue, yieldToWorker };
+    ThreadPool(std::string name, std::size_t maxThreads, std::chrono::milliseconds idleTimeout,
+               Wake wake = Wake::queue);
     ThreadPool(const ThreadPool &) = delete;
     ThreadPool &operator=(const ThreadPool &) = delete;
     ~ThreadPool(); // finishes queued jobs, then joins
@@ -56,6 +64,7 @@ private:
     const std::string m_name;
     const std::size_t m_maxThreads;
     const std::chrono::milliseconds m_idleTimeout;
+    const Wake m_wakePolicy;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_exited;

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -207,6 +209,66 @@ TEST(TaskGroupTest, NestedWaitsDoNotStarveASmallPool)
     ASSERT_EQ(done.wait_for(30s), std::future_status::ready);
     done.get();
     EXPECT_EQ(leaves, 64);
+}
+
+// Several threads queue at once, and jobs queue more from inside: each job runs once, and on one
+// worker each queuing thread's jobs run in the order it queued them, whether or not the queuing
+// thread gives way to the worker it woke.
+TEST(ThreadPoolTest, QueuedJobsRunOnceAndInOrderWhateverTheWake)
+{
+    constexpr int submitters = 4;
+    constexpr int perSubmitter = 300;
+    for (const auto wake : {ThreadPool::Wake::queue, ThreadPool::Wake::yieldToWorker}) {
+        for (const std::size_t threads : {std::size_t(1), std::size_t(4)}) {
+            SCOPED_TRACE(testing::Message() << "yields " << (wake == ThreadPool::Wake::yieldToWorker) << ", threads " << threads);
+            // Idle workers stay far longer than the wait below: a worker that is never woken would
+            // otherwise time out, and the job would start on a new thread.
+            ThreadPool pool("order", threads, 10min, wake);
+            std::mutex mutex;
+            std::vector<std::vector<int>> ran(submitters + 1);
+            std::atomic<int> finished{0};
+            const auto record = [&](int submitter, int step) {
+                {
+                    std::lock_guard lock(mutex);
+                    ran[submitter].push_back(step);
+                }
+                ++finished;
+            };
+            std::vector<std::thread> queuing;
+            for (int submitter = 0; submitter < submitters; ++submitter) {
+                queuing.emplace_back([&, submitter] {
+                    for (int step = 0; step < perSubmitter; ++step) {
+                        pool.submit([&, submitter, step] {
+                            record(submitter, step);
+                            // Every tenth job queues one more, as a job's continuation does.
+                            if (step % 10 == 0)
+                                pool.submit([&, step] { record(submitters, step); });
+                        });
+                        // Now and then the worker catches up and goes idle, so the next job wakes it.
+                        if (step % 50 == 0)
+                            std::this_thread::sleep_for(1ms);
+                    }
+                });
+            }
+            for (std::thread &thread : queuing)
+                thread.join();
+            const int expected = submitters * perSubmitter + submitters * (perSubmitter / 10);
+            ASSERT_TRUE(pool.waitUntilIdle(30s));
+            EXPECT_EQ(finished.load(), expected);
+            std::lock_guard lock(mutex);
+            for (int submitter = 0; submitter < submitters; ++submitter) {
+                std::vector<int> steps = ran[submitter];
+                ASSERT_EQ(steps.size(), std::size_t(perSubmitter));
+                if (threads == 1) {
+                    EXPECT_TRUE(std::is_sorted(steps.cbegin(), steps.cend()));
+                } else {
+                    std::sort(steps.begin(), steps.end());
+                    EXPECT_EQ(std::adjacent_find(steps.cbegin(), steps.cend()), steps.cend());
+                }
+            }
+            EXPECT_EQ(ran[submitters].size(), std::size_t(submitters * (perSubmitter / 10)));
+        }
+    }
 }
 
 TEST(ThreadPoolTest, AsyncReturnsResultsAndExceptions)
