@@ -157,15 +157,14 @@ private:
     bool m_known = false;
 };
 
-// Runs `other` on the I/O pool while `own` runs here with the group, which it may give more jobs;
-// once all have ended the first failure is thrown, a cancellation only where nothing failed.
-template <class Own>
-void runBeside(const CancellationToken &token, std::function<void(const CancellationToken &)> other, Own own)
+// Runs `work` here with a group it may give jobs on the I/O pool; once all have ended the first
+// failure is thrown, a cancellation only where nothing failed.
+template <class Work>
+void inGroup(const CancellationToken &token, Work work)
 {
     TaskGroup group(token);
-    group.spawn(std::move(other));
     try {
-        own(group);
+        work(group);
     } catch (const CancelledError &) {
         // The group was cancelled: by the caller, or by a job's failure, which wait() throws.
     }
@@ -198,8 +197,9 @@ bool isPlainPath(QStringView path)
 
 class Classifier {
 public:
-    // At most `openFolders` folders stay open at a time.
-    Classifier(const QString &root, const QHash<QString, IndexEntry> &index, int openFolders = 128)
+    // Without an index only the file system decides the folders. At most `openFolders` folders stay
+    // open at a time.
+    Classifier(const QString &root, const QHash<QString, IndexEntry> *index, int openFolders = 128)
         : m_root(::open(QFile::encodeName(root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)), m_index(index),
           m_openFolderLimit(std::max(1, openFolders))
     {
@@ -217,26 +217,27 @@ public:
     Classifier &operator=(const Classifier &) = delete;
 
     // Every folder on the way is a real folder of this repository: no symbolic link (add refuses a
-    // path beyond one), no nested repository, nothing the index holds as a file or submodule.
+    // path beyond one), no nested repository, nothing the index (where given) holds as a file or
+    // submodule.
     [[nodiscard]] bool hasPlainParents(const QString &path)
     {
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
         return slash < 0 || folderOf(QStringView(path).first(slash)).plain;
     }
 
-    // lstat's answer for the path, whose bytes are `encoded`: 0 with the mode, or the error number.
-    // Asked of the path's folder where it is open, so the kernel walks one name and not the whole
-    // path (40,000 files spend most of their time here otherwise).
-    [[nodiscard]] int status(const QString &path, const QByteArray &encoded, mode_t &mode)
+    // lstat's answer for the path, whose NUL-terminated bytes are `encoded`: 0 with the mode, or the
+    // error number. Asked of the path's folder where it is open, so the kernel walks one name and
+    // not the whole path (40,000 files spend most of their time here otherwise).
+    [[nodiscard]] int status(const QString &path, QByteArrayView encoded, mode_t &mode)
     {
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
         if (slash >= 0) {
             const Folder parent = folderOf(QStringView(path).first(slash));
             // '/' is never part of a longer character's bytes, so the name's bytes follow the last one.
             if (parent.descriptor >= 0)
-                return statusAt(parent.descriptor, encoded.constData() + encoded.lastIndexOf('/') + 1, mode);
+                return statusAt(parent.descriptor, encoded.data() + encoded.lastIndexOf('/') + 1, mode);
         }
-        return statusAt(m_root, encoded.constData(), mode);
+        return statusAt(m_root, encoded.data(), mode);
     }
 
 private:
@@ -277,7 +278,7 @@ private:
         Folder answer;
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
         const Folder parent = slash < 0 ? Folder{true, -1} : folder(path.first(slash));
-        if (parent.plain && !m_index.contains(path)) {
+        if (parent.plain && !(m_index && m_index->contains(path))) {
             // From the root where the parent is not open (the top, or a deleted folder).
             const int at = parent.descriptor >= 0 ? parent.descriptor : m_root;
             const QByteArray name = encodePathBytes(parent.descriptor >= 0 ? QStringView(path).sliced(slash + 1)
@@ -312,7 +313,7 @@ private:
     }
 
     const int m_root;
-    const QHash<QString, IndexEntry> &m_index;
+    const QHash<QString, IndexEntry> *m_index;
     const int m_openFolderLimit;
     QHash<QString, Folder> m_folders;
     QQueue<QString> m_opened;
@@ -396,14 +397,26 @@ QByteArray writeOrLeaveToPorcelain(const GitRunner &runner, const QString &root,
     return written;
 }
 
-// One stretch of a list to stage, classified on a thread of its own.
+// What the file system says of a path of a list to stage, before the index is read.
+enum class Seen : quint8 {
+    notPlain, // the path, or a folder on its way, is not plain
+    file, // a file or symbolic link
+    missing,
+    other, // a folder or submodule, or what lstat cannot answer
+};
+
+// One stretch of a list to stage, looked at on a thread of its own.
 struct Slice {
     qsizetype begin = 0;
     qsizetype end = 0;
+    std::vector<Seen> seen;
+    QByteArray encoded; // each path's bytes, NUL-terminated; nothing for paths that are not plain
+    std::vector<qsizetype> at; // where each path's bytes start, and where the last ones end
     QStringList byAdd;
     QByteArray tracked; // NUL-terminated: files and deletions update-index takes as add would
     QByteArray untracked; // NUL-terminated: files whose ignore rules decide
     QList<qsizetype> untrackedAt; // their places in the list
+    std::optional<QSet<QByteArray>> ignored; // the bytes of its plain paths that are ignored, where known
 };
 
 void append(QByteArray &bytes, QByteArrayView path)
@@ -412,32 +425,59 @@ void append(QByteArray &bytes, QByteArrayView path)
     bytes += '\0';
 }
 
-void classify(const QString &root, const QHash<QString, IndexEntry> &index, const QStringList &paths, int openFolders,
-              Slice &slice, const CancellationToken &token)
+// The lstat of every path, which needs no index, so that it runs beside the index read.
+void look(const QString &root, const QStringList &paths, int openFolders, Slice &slice, const CancellationToken &token)
 {
-    Classifier classifier(root, index, openFolders);
+    Classifier classifier(root, nullptr, openFolders);
+    slice.seen.reserve(std::size_t(slice.end - slice.begin));
+    slice.at.reserve(std::size_t(slice.end - slice.begin + 1));
     for (qsizetype i = slice.begin; i < slice.end; ++i) {
         token.throwIfCancelled();
         const QString &path = paths[i];
+        const qsizetype from = slice.encoded.size();
+        slice.at.push_back(from);
         if (!isPlainPath(path) || !classifier.hasPlainParents(path)) {
-            slice.byAdd.append(path);
+            slice.seen.push_back(Seen::notPlain);
             continue;
         }
+        append(slice.encoded, encodePathBytes(path));
+        mode_t mode = 0;
+        const int error = classifier.status(path, QByteArrayView(slice.encoded).sliced(from), mode);
+        if (error == 0 && (S_ISREG(mode) || S_ISLNK(mode)))
+            slice.seen.push_back(Seen::file);
+        else if (error == ENOENT || error == ENOTDIR)
+            slice.seen.push_back(Seen::missing);
+        else
+            slice.seen.push_back(Seen::other);
+    }
+    slice.at.push_back(slice.encoded.size());
+}
+
+// Where each path goes, once the index is known.
+void route(const QHash<QString, IndexEntry> &index, const QStringList &paths, Slice &slice,
+           const CancellationToken &token)
+{
+    LastFolderAnswer fileParent;
+    for (qsizetype i = slice.begin; i < slice.end; ++i) {
+        token.throwIfCancelled();
+        const QString &path = paths[i];
+        const std::size_t k = std::size_t(i - slice.begin);
+        const Seen seen = slice.seen[k];
         const auto entry = index.constFind(path);
         const bool tracked = entry != index.cend();
-        if (tracked && entry->skipWorktree) {
+        // A folder on the way that the index holds as a file or submodule makes the path not plain.
+        if (seen == Seen::notPlain || fileParent(path, [&](QStringView folder) { return isOrIsBelowFile(folder, index); })
+            || (tracked && entry->skipWorktree)) {
             slice.byAdd.append(path);
             continue;
         }
-        const QByteArray encoded = encodePathBytes(path);
-        mode_t mode = 0;
-        const int error = classifier.status(path, encoded, mode);
-        if (error == 0 && (S_ISREG(mode) || S_ISLNK(mode))) {
-            append(tracked ? slice.tracked : slice.untracked, encoded);
+        const QByteArrayView bytes = QByteArrayView(slice.encoded).sliced(slice.at[k], slice.at[k + 1] - slice.at[k]);
+        if (seen == Seen::file) {
+            (tracked ? slice.tracked : slice.untracked) += bytes;
             if (!tracked)
                 slice.untrackedAt.append(i);
-        } else if ((error == ENOENT || error == ENOTDIR) && tracked) {
-            append(slice.tracked, encoded); // a deletion, a submodule's included
+        } else if (seen == Seen::missing && tracked) {
+            slice.tracked += bytes; // a deletion, a submodule's included
         } else {
             // Folders and submodules (add walks them), paths that name nothing (add fails on them),
             // anything lstat cannot answer.
@@ -498,69 +538,64 @@ void stage(const GitRunner &runner, const RepositoryContext &context, const QStr
         return;
     }
 
-    std::optional<GitCommandResult> ignoredOfAll;
     QHash<QString, IndexEntry> index;
     std::vector<Slice> slices = slicesOf(paths.size());
-    // The ignore rules are asked of every plain path beside the index read and the lstat of the
-    // paths, so their answer is there once the untracked ones are known; only theirs is used.
-    runBeside(
-        token,
-        [&](const CancellationToken &jobToken) {
-            QByteArray plain;
-            for (const QString &path : paths) {
-                if (isPlainPath(path))
-                    append(plain, encodePathBytes(path));
-            }
-            if (!plain.isEmpty())
-                ignoredOfAll = checkIgnore(runner, root, std::move(plain), jobToken);
-        },
-        [&](TaskGroup &group) {
-            index = readIndex(runner, root, group.token());
-            // The slices share the descriptors one classifier would keep open.
-            const int openFolders = 128 / int(slices.size());
-            for (std::size_t i = 1; i < slices.size(); ++i) {
-                group.spawn([&, i](const CancellationToken &jobToken) {
-                    classify(root, index, paths, openFolders, slices[i], jobToken);
-                });
-            }
-            classify(root, index, paths, openFolders, slices.front(), group.token());
-        });
+    // Beside the index read each stretch of the list is looked at and its plain paths are asked of
+    // the ignore rules; only the untracked files' answers are used.
+    inGroup(token, [&](TaskGroup &group) {
+        // The slices share the descriptors one classifier would keep open.
+        const int openFolders = 128 / int(slices.size());
+        for (Slice &slice : slices) {
+            group.spawn([&](const CancellationToken &jobToken) {
+                look(root, paths, openFolders, slice, jobToken);
+                if (!slice.encoded.isEmpty())
+                    slice.ignored = ignoredIn(checkIgnore(runner, root, slice.encoded, jobToken));
+            });
+        }
+        index = readIndex(runner, root, group.token());
+    });
+    inGroup(token, [&](TaskGroup &group) {
+        for (std::size_t i = 1; i < slices.size(); ++i)
+            group.spawn([&, i](const CancellationToken &jobToken) { route(index, paths, slices[i], jobToken); });
+        route(index, paths, slices.front(), group.token());
+    });
 
     QStringList byAdd;
     QByteArray byUpdate;
-    bool anyUntracked = false;
+    bool answered = true;
     for (const Slice &slice : slices) {
         byAdd += slice.byAdd;
         byUpdate += slice.tracked;
-        anyUntracked = anyUntracked || !slice.untracked.isEmpty();
+        answered = answered && (slice.untracked.isEmpty() || slice.ignored);
     }
-    if (anyUntracked) {
-        std::optional<QSet<QByteArray>> ignored = ignoredOfAll ? ignoredIn(*ignoredOfAll) : std::nullopt;
-        if (!ignored) {
-            // Another path of the list can fail it (one beyond a symbolic link): the untracked files alone.
-            QByteArray untracked;
-            for (const Slice &slice : slices)
-                untracked += slice.untracked;
-            ignored = ignoredIn(checkIgnore(runner, root, std::move(untracked), token));
-            if (!ignored) {
-                (void)runAdd(runner, root, paths, token);
-                return;
-            }
+    std::optional<QSet<QByteArray>> retried;
+    if (!answered) {
+        // Another path of a stretch can fail it: the untracked files alone.
+        QByteArray untracked;
+        for (const Slice &slice : slices)
+            untracked += slice.untracked;
+        retried = ignoredIn(checkIgnore(runner, root, std::move(untracked), token));
+        if (!retried) {
+            (void)runAdd(runner, root, paths, token);
+            return;
         }
-        for (const Slice &slice : slices) {
-            if (ignored->isEmpty()) {
-                byUpdate += slice.untracked;
-                continue;
-            }
-            qsizetype next = 0;
-            forEachRecord(slice.untracked, [&](const QByteArrayView path) {
-                if (ignored->contains(path.toByteArray()))
-                    byAdd.append(paths[slice.untrackedAt[next]]);
-                else
-                    append(byUpdate, path);
-                ++next;
-            });
+    }
+    for (const Slice &slice : slices) {
+        if (slice.untracked.isEmpty())
+            continue;
+        const QSet<QByteArray> &ignored = retried ? *retried : *slice.ignored;
+        if (ignored.isEmpty()) {
+            byUpdate += slice.untracked;
+            continue;
         }
+        qsizetype next = 0;
+        forEachRecord(slice.untracked, [&](const QByteArrayView path) {
+            if (ignored.contains(path.toByteArray()))
+                byAdd.append(paths[slice.untrackedAt[next]]);
+            else
+                append(byUpdate, path);
+            ++next;
+        });
     }
 
     // add first: where it fails outright it has written nothing, and nothing else is written either.
@@ -611,16 +646,14 @@ void unstage(const GitRunner &runner, const RepositoryContext &context, const QS
     QSet<QString> folders;
     QHash<QString, TreeEntry> head;
     QSet<QString> headFolders;
-    runBeside(
-        token,
-        [&](const CancellationToken &jobToken) {
+    inGroup(token, [&](TaskGroup &group) {
+        group.spawn([&](const CancellationToken &jobToken) {
             head = readHeadTree(runner, root, jobToken);
             headFolders = foldersOf(head);
-        },
-        [&](const TaskGroup &group) {
-            index = readIndex(runner, root, group.token(), &oidLength);
-            folders = foldersOf(index);
         });
+        index = readIndex(runner, root, group.token(), &oidLength);
+        folders = foldersOf(index);
+    });
     folders.unite(headFolders);
     const QByteArray removal = "0 " + QByteArray(oidLength, '0') + '\t'; // mode 0 takes the entry out
     LastFolderAnswer fileParent;
@@ -688,7 +721,7 @@ void checkoutSide(const GitRunner &runner, const RepositoryContext &context, con
         return;
 
     const QHash<QString, IndexEntry> index = readIndex(runner, root, token);
-    Classifier classifier(root, index);
+    Classifier classifier(root, &index);
     const QByteArray unmerged = writeOrLeaveToPorcelain(runner, root, porcelain, paths, token,
                                                         [&](const QString &path, QByteArray &taken) {
         const auto entry = index.constFind(path);
