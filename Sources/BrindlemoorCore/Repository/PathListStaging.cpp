@@ -76,6 +76,23 @@ QHash<QString, IndexEntry> readIndex(const GitRunner &runner, const QString &roo
     return entries;
 }
 
+// "ls-files -t -z": "<tag> <path>", all that staging asks of the index (which paths it holds, and
+// which of them are skip-worktree), in less than half the bytes of the listing with ids; the
+// entries' modes and stages are left unset.
+QHash<QString, IndexEntry> readIndexTags(const GitRunner &runner, const QString &root, const CancellationToken &token)
+{
+    const GitCommandResult listing = runner.run({QStringLiteral("ls-files"), QStringLiteral("-t"), QStringLiteral("-z")},
+                                                root, GitRunOptions::read(token));
+    QHash<QString, IndexEntry> entries;
+    entries.reserve(listing.stdoutBytes.count('\0'));
+    forEachRecord(listing.stdoutBytes, [&](const QByteArrayView record) {
+        if (record.size() < 3 || record[1] != ' ')
+            return;
+        entries[decodePathBytes(record.sliced(2))].skipWorktree = record[0] == 'S';
+    });
+    return entries;
+}
+
 struct TreeEntry {
     QByteArray mode;
     QByteArray oid;
@@ -552,7 +569,7 @@ void stage(const GitRunner &runner, const RepositoryContext &context, const QStr
                     slice.ignored = ignoredIn(checkIgnore(runner, root, slice.encoded, jobToken));
             });
         }
-        index = readIndex(runner, root, group.token());
+        index = readIndexTags(runner, root, group.token());
     });
     inGroup(token, [&](TaskGroup &group) {
         for (std::size_t i = 1; i < slices.size(); ++i)
