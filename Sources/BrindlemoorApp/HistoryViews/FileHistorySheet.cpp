@@ -542,10 +542,14 @@ void FileHistorySheet::loadHistory()
 
 int FileHistorySheet::screenfulRowCount() const
 {
+    // Asked before the sheet's parts are made: the list stands below the header and its divider in
+    // a sheet never taller than it is now, and its shortest rows (without a path note) have the
+    // list's spacing above and below each.
     const HistoryRowGeometry geometry = historyRowGeometry(QRectF(0, 0, 100, 0), false);
-    const double rowHeight = std::max(1.0, geometry.third.bottom() + RowMetrics::fileHistory.verticalPadding);
-    // The list is never taller than the sheet is when it first shows.
-    return std::min(firstPageCount, int(std::ceil(height() / rowHeight)) + 1);
+    const double spacing = HistoryViewStyle::entryListSpacing;
+    const double pitch = std::max(1.0, geometry.third.bottom() + RowMetrics::fileHistory.verticalPadding) + 2 * spacing;
+    const double listHeight = height() - HistorySheetHeader::leastHeight() - 1;
+    return std::clamp(int(std::ceil((listHeight - spacing) / pitch)), 1, firstPageCount);
 }
 
 void FileHistorySheet::firstRowsListed(QList<FileHistoryEntry> entries)

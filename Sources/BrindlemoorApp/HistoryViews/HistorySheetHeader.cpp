@@ -4,7 +4,9 @@
 #include "Theme/SharedWidgets.h"
 #include "Theme/ViewTheme.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QMargins>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -13,18 +15,28 @@ namespace brindlemoor {
 namespace {
 
 constexpr int glyphSide = 18;
+constexpr QMargins margins{14 + glyphSide + 10, 10, 14, 10};
+constexpr int lineSpacing = 1;
+QFont titleFont()
+{
+    return viewFont(13, QFont::DemiBold);
+}
+QFont subtitleFont()
+{
+    return viewFont(11);
+}
 
 } // namespace
 
 HistorySheetHeader::HistorySheetHeader(Symbol symbol, QWidget *parent) : QWidget(parent), m_symbol(symbol)
 {
-    auto *row = rowLayout(this, 10, {14 + glyphSide + 10, 10, 14, 10});
+    auto *row = rowLayout(this, 10, margins);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(1);
+    texts->setSpacing(lineSpacing);
     m_title = new ElidedLabel(Qt::ElideRight, this);
-    m_title->setFont(viewFont(13, QFont::DemiBold));
+    m_title->setFont(titleFont());
     m_subtitle = new ElidedLabel(Qt::ElideMiddle, this);
-    m_subtitle->setFont(viewFont(11));
+    m_subtitle->setFont(subtitleFont());
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
@@ -33,6 +45,12 @@ HistorySheetHeader::HistorySheetHeader(Symbol symbol, QWidget *parent) : QWidget
     row->addLayout(m_trailing);
     setWidgetTextTone(*m_title, &ViewColors::primaryText);
     setWidgetTextTone(*m_subtitle, &ViewColors::secondaryText);
+}
+
+int HistorySheetHeader::leastHeight()
+{
+    return margins.top() + QFontMetrics(titleFont()).height() + lineSpacing + QFontMetrics(subtitleFont()).height() +
+           margins.bottom();
 }
 
 void HistorySheetHeader::setTexts(const QString &title, const QString &subtitle)

@@ -17,6 +17,9 @@ class HistorySheetHeader final : public QWidget {
 public:
     HistorySheetHeader(Symbol symbol, QWidget *parent = nullptr);
 
+    // Its margins and its two lines of text: the least it stands, before it has been made.
+    [[nodiscard]] static int leastHeight();
+
     void setTexts(const QString &title, const QString &subtitle);
     [[nodiscard]] ElidedLabel *title() const { return m_title; }
     [[nodiscard]] ElidedLabel *subtitle() const { return m_subtitle; }

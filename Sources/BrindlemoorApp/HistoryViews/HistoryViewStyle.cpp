@@ -92,7 +92,7 @@ void setUpEntryList(QListView &list)
     list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list.setResizeMode(QListView::Adjust);
-    list.setSpacing(1);
+    list.setSpacing(entryListSpacing);
     list.setContextMenuPolicy(Qt::CustomContextMenu);
 }
 

@@ -33,7 +33,8 @@ void paintRowSelection(QPainter &painter, const QStyleOptionViewItem &option, co
 // A row's tooltip, `tip` over `area` of the row and none elsewhere; the event is handled either way.
 bool showAreaTip(QHelpEvent *event, QAbstractItemView *view, const QRectF &area, const QString &tip);
 // A list of entry rows: one selected at a time, no frame, scrolled by the pixel, its rows as wide as
-// the list and a pixel apart, with a menu of its own.
+// the list with `entryListSpacing` above and below each, with a menu of its own.
+inline constexpr int entryListSpacing = 1;
 void setUpEntryList(QListView &list);
 
 } // namespace brindlemoor::HistoryViewStyle

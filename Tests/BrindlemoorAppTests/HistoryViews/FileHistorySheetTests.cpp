@@ -307,6 +307,10 @@ public:
     bool toolbarShown = false;
     int panes = -1;
     int currentRow = -1;
+    // Of the rows at that paint: whether the last reaches the list's bottom, and whether the one
+    // before it does already.
+    bool lastReachesBottom = false;
+    bool oneBeforeReachesBottom = false;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -317,6 +321,12 @@ protected:
             toolbarShown = m_sheet.openInHistoryButton() && m_sheet.openInHistoryButton()->isVisible();
             panes = m_panesMade;
             currentRow = m_sheet.commitList()->currentIndex().row();
+            const QListView &list = *m_sheet.commitList();
+            const auto reachesBottom = [&](qsizetype row) {
+                return row >= 0 && list.visualRect(list.model()->index(int(row), 0)).bottom() >= list.viewport()->height() - 1;
+            };
+            lastReachesBottom = reachesBottom(*rows - 1);
+            oneBeforeReachesBottom = reachesBottom(*rows - 2);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -389,9 +399,12 @@ TEST_F(FileHistory, TheFirstRowsShowBeforeGitHasListedTheWholePage)
     const FirstRowsPaint painted(*sheet, panesMade);
     sheet->show();
 
-    // The newest rows are painted while git still holds back the page's end.
+    // The newest rows are painted while git still holds back the page's end: as soon as they fill
+    // the list, and no later.
     ASSERT_TRUE(eventually([&] { return painted.rows.has_value(); }));
     ASSERT_LT(*painted.rows, FileHistorySheet::firstPageCount);
+    EXPECT_TRUE(painted.lastReachesBottom);
+    EXPECT_FALSE(painted.oneBeforeReachesBottom);
     EXPECT_EQ(sheet->entries().first().commit.subject, QStringLiteral("Step ") + QString::number(commits - 1));
     EXPECT_EQ(painted.currentRow, 0);
     EXPECT_EQ(painted.diffLoads, 0U);
