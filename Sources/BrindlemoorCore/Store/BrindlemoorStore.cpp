@@ -208,8 +208,10 @@ void BrindlemoorStore::assignBookmark(const QString &path, const std::optional<Q
 QList<RepoBookmark> BrindlemoorStore::listBookmarks() const
 {
     const std::lock_guard guard(m_lock);
+    // Bookmarks made within one clock tick share their time: the one made later comes first, as it
+    // would a tick later, rather than in whatever order the sort leaves equals.
     SqliteStatement select(m_db, "SELECT id, name, path, folder_id, last_opened_at FROM bookmarks "
-                                 "ORDER BY last_opened_at DESC;");
+                                 "ORDER BY last_opened_at DESC, rowid DESC;");
     QList<RepoBookmark> bookmarks;
     while (select.step()) {
         if (select.isNull(0) || select.isNull(1) || select.isNull(2))

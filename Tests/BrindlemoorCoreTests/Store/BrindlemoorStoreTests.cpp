@@ -55,6 +55,23 @@ TEST_F(BrindlemoorStoreTest, OldDatabaseGainsTheFolderColumn)
     EXPECT_EQ(bookmarks.at(0).lastOpenedAt.toMSecsSinceEpoch(), 1500);
 }
 
+TEST_F(BrindlemoorStoreTest, BookmarksOfOneTimeListTheLaterMadeFirst)
+{
+    writeBeforeTheStore("CREATE TABLE bookmarks (id TEXT PRIMARY KEY, name TEXT NOT NULL, path TEXT NOT NULL UNIQUE, "
+                        "last_opened_at REAL NOT NULL);"
+                        "INSERT INTO bookmarks VALUES ('A', 'a', '/a', 2.5);"
+                        "INSERT INTO bookmarks VALUES ('B', 'b', '/b', 2.5);"
+                        "INSERT INTO bookmarks VALUES ('N', 'newest', '/n', 3.0);"
+                        "INSERT INTO bookmarks VALUES ('C', 'c', '/c', 2.5);"
+                        "INSERT INTO bookmarks VALUES ('O', 'oldest', '/o', 1.0);");
+    auto store = open();
+    QStringList order;
+    for (const RepoBookmark &bookmark : store->listBookmarks())
+        order.append(bookmark.name);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("newest"), QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a"),
+                                  QStringLiteral("oldest")}));
+}
+
 TEST_F(BrindlemoorStoreTest, FailuresToOpenAreReported)
 {
     QFile notADatabase(m_folder.filePath(QStringLiteral("garbage.sqlite")));
