@@ -169,24 +169,6 @@ void fillBadge(QPainter &painter, const QRectF &badge, const QColor &fill)
     painter.drawImage(device.inverted().map(whole), found->image);
 }
 
-// A row's text as laid out, elided to `width` where it does not fit; a copy, as a later lookup may
-// clear the texts kept. Each text is looked up once, as the lookup costs about what drawing it does.
-QStaticText fittedText(const LaidOutTexts &texts, const QString &text, double width, Qt::TextElideMode mode)
-{
-    const QStaticText laidOut = texts(text);
-    return laidOut.size().width() <= width ? laidOut : texts(texts.metrics().elidedText(text, mode, width));
-}
-
-// drawTextLine of a text already laid out.
-void drawLaidOut(QPainter &painter, const QRectF &rect, const LaidOutTexts &texts, const QStaticText &laidOut,
-                 Qt::Alignment horizontal = Qt::AlignLeft)
-{
-    const QFontMetricsF &metrics = texts.metrics();
-    const double top = rect.top() + (rect.height() - (metrics.ascent() + metrics.descent())) / 2;
-    const double x = horizontal == Qt::AlignRight ? rect.right() - laidOut.size().width() : rect.left();
-    painter.drawStaticText(QPointF(x, top), laidOut);
-}
-
 class FileHistoryRowDelegate final : public EntryRowDelegate<FileHistoryModel, FileHistoryEntry> {
 public:
     FileHistoryRowDelegate(const FileHistoryModel &model, const AppState &state, QObject *parent)
@@ -218,8 +200,8 @@ protected:
 
         painter->setFont(fonts.title);
         painter->setPen(colors.primaryText);
-        drawLaidOut(*painter, geometry.subject, fonts.titleTexts,
-                    fittedText(fonts.titleTexts, entry.commit.subject, geometry.subject.width(), Qt::ElideRight));
+        drawTextLine(*painter, geometry.subject, fonts.titleTexts.metrics(),
+                     fonts.titleTexts.fitted(entry.commit.subject, geometry.subject.width(), Qt::ElideRight));
 
         const QString date = CommitDateLabelCache::shared().label(
             entry.commit.authorDate, m_state.preferences->commitDateFormat, QDateTime::currentDateTimeUtc());
@@ -227,20 +209,20 @@ protected:
         const QStaticText dateText = fonts.captionTexts(date);
         painter->setFont(fonts.mono);
         painter->setPen(AppThemeColors::resolve(ThemeRole::hashText, AppThemeColors::appearanceOf(option.palette)));
-        drawLaidOut(*painter, geometry.second, fonts.monoTexts, id);
+        drawTextLine(*painter, geometry.second, fonts.monoTexts.metrics(), id);
         const QRectF author = geometry.second.adjusted(id.size().width() + 6, 0, -(dateText.size().width() + 4), 0);
         painter->setFont(fonts.secondary);
         painter->setPen(colors.secondaryText);
-        drawLaidOut(*painter, author, fonts.secondaryTexts,
-                    fittedText(fonts.secondaryTexts, entry.commit.authorName, author.width(), Qt::ElideRight));
+        drawTextLine(*painter, author, fonts.secondaryTexts.metrics(),
+                     fonts.secondaryTexts.fitted(entry.commit.authorName, author.width(), Qt::ElideRight));
         painter->setFont(fonts.caption);
         painter->setPen(colors.tertiaryText);
-        drawLaidOut(*painter, geometry.second, fonts.captionTexts, dateText, Qt::AlignRight);
+        drawTextLine(*painter, geometry.second, fonts.captionTexts.metrics(), dateText, Qt::AlignRight);
 
         if (!note.isEmpty()) {
             painter->setPen(entry.oldPath && entry.isRename() ? colors.purple : colors.tertiaryText);
-            drawLaidOut(*painter, geometry.third, fonts.captionTexts,
-                        fittedText(fonts.captionTexts, note, geometry.third.width(), Qt::ElideMiddle));
+            drawTextLine(*painter, geometry.third, fonts.captionTexts.metrics(),
+                         fonts.captionTexts.fitted(note, geometry.third.width(), Qt::ElideMiddle));
         }
     }
 

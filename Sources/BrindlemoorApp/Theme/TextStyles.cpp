@@ -57,17 +57,32 @@ bool styleFontsChanged(StyleFonts &madeFor)
     return true;
 }
 
+namespace {
+
+// Where a line of `width` starts in `rect` for `horizontal`; `width` is asked only where needed.
+template <class Width>
+double lineLeft(const QRectF &rect, Qt::Alignment horizontal, Width width)
+{
+    if (horizontal == Qt::AlignRight)
+        return rect.right() - width();
+    if (horizontal == Qt::AlignHCenter)
+        return rect.left() + (rect.width() - width()) / 2;
+    return rect.left();
+}
+
+// The top of a line of `metrics` centred in `rect`'s height.
+double lineTop(const QRectF &rect, const QFontMetricsF &metrics)
+{
+    return rect.top() + (rect.height() - (metrics.ascent() + metrics.descent())) / 2;
+}
+
+} // namespace
+
 void drawTextLine(QPainter &painter, const QRectF &rect, const QFontMetricsF &metrics, const QString &text,
                   Qt::Alignment horizontal, std::optional<double> advance)
 {
-    const double baseline = rect.top() + (rect.height() - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
-    const auto width = [&] { return advance ? *advance : metrics.horizontalAdvance(text); };
-    double x = rect.left();
-    if (horizontal == Qt::AlignRight)
-        x = rect.right() - width();
-    else if (horizontal == Qt::AlignHCenter)
-        x = rect.left() + (rect.width() - width()) / 2;
-    painter.drawText(QPointF(x, baseline), text);
+    const double x = lineLeft(rect, horizontal, [&] { return advance ? *advance : metrics.horizontalAdvance(text); });
+    painter.drawText(QPointF(x, lineTop(rect, metrics) + metrics.ascent()), text);
 }
 
 const QStaticText &LaidOutTexts::operator()(const QString &text) const
@@ -95,9 +110,10 @@ QStaticText laidOutLine(const QString &text, const QFont &font)
     return laidOut;
 }
 
-QString LaidOutTexts::fitted(const QString &text, double width, Qt::TextElideMode mode) const
+QStaticText LaidOutTexts::fitted(const QString &text, double width, Qt::TextElideMode mode) const
 {
-    return this->width(text) <= width ? text : m_metrics.elidedText(text, mode, width);
+    const QStaticText laidOut = (*this)(text);
+    return laidOut.size().width() <= width ? laidOut : (*this)(m_metrics.elidedText(text, mode, width));
 }
 
 void drawTextLine(QPainter &painter, const QRectF &rect, const LaidOutTexts &texts, const QString &text,
@@ -109,13 +125,8 @@ void drawTextLine(QPainter &painter, const QRectF &rect, const LaidOutTexts &tex
 void drawTextLine(QPainter &painter, const QRectF &rect, const QFontMetricsF &metrics, const QStaticText &laidOut,
                   Qt::Alignment horizontal)
 {
-    const double top = rect.top() + (rect.height() - (metrics.ascent() + metrics.descent())) / 2;
-    double x = rect.left();
-    if (horizontal == Qt::AlignRight)
-        x = rect.right() - laidOut.size().width();
-    else if (horizontal == Qt::AlignHCenter)
-        x = rect.left() + (rect.width() - laidOut.size().width()) / 2;
-    painter.drawStaticText(QPointF(x, top), laidOut);
+    const double x = lineLeft(rect, horizontal, [&] { return laidOut.size().width(); });
+    painter.drawStaticText(QPointF(x, lineTop(rect, metrics)), laidOut);
 }
 
 } // namespace brindlemoor

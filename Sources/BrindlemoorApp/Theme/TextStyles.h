@@ -89,9 +89,9 @@ public:
     [[nodiscard]] const QFontMetricsF &metrics() const { return m_metrics; }
     // A long scroll lays its texts out anew rather than keeping every one it passed.
     const QStaticText &operator()(const QString &text) const;
-    [[nodiscard]] double width(const QString &text) const { return (*this)(text).size().width(); }
-    // `text` itself where it fits in `width`, or elided.
-    [[nodiscard]] QString fitted(const QString &text, double width, Qt::TextElideMode mode) const;
+    // `text` laid out where it fits in `width`, or elided and laid out: a copy, as a later lookup may
+    // clear the texts kept.
+    [[nodiscard]] QStaticText fitted(const QString &text, double width, Qt::TextElideMode mode) const;
 
 private:
     QFont m_font;

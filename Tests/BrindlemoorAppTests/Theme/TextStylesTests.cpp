@@ -36,7 +36,7 @@ TEST(LaidOutTexts, ASeparatorInARowsTextStaysOnItsOneLine)
         SCOPED_TRACE(int(separator.unicode()));
         const QString text = QStringLiteral("first") + separator + QStringLiteral("second");
         EXPECT_LT(texts(text).size().height(), lineHeight * 1.5);
-        EXPECT_DOUBLE_EQ(texts.width(text), texts.width(oneLine));
+        EXPECT_DOUBLE_EQ(texts(text).size().width(), texts(oneLine).size().width());
 
         // Drawn in a row one line high, nothing of it lands below that line.
         QImage row(400, int(lineHeight) * 3, QImage::Format_RGB32);
