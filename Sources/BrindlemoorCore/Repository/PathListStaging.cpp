@@ -149,17 +149,14 @@ bool isOrIsBelowFile(QStringView folder, const Entries &entries)
     return entries.contains(folder.toString());
 }
 
-// An answer about a path's folder, kept for the folder asked last: lists come folder by folder.
+// An answer about a folder, kept for the folder asked last: lists come folder by folder.
+template <class Answer>
 class LastFolderAnswer {
 public:
-    // `ask` answers for a folder; a path at the top has none, and the answer there is false.
+    // `ask` answers for a folder.
     template <class Ask>
-    bool operator()(const QString &path, Ask ask)
+    Answer forFolder(QStringView folder, Ask ask)
     {
-        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0)
-            return false;
-        const QStringView folder = QStringView(path).first(slash);
         if (!m_known || folder != m_folder) {
             m_folder = folder.toString();
             m_answer = ask(folder);
@@ -167,10 +164,17 @@ public:
         }
         return m_answer;
     }
+    // For the folder of `path`; a path at the top has none, and the answer there is false.
+    template <class Ask>
+    Answer operator()(const QString &path, Ask ask)
+    {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        return slash <= 0 ? Answer{} : forFolder(QStringView(path).first(slash), ask);
+    }
 
 private:
     QString m_folder;
-    bool m_answer = false;
+    Answer m_answer{};
     bool m_known = false;
 };
 
@@ -274,16 +278,11 @@ private:
         return 0;
     }
 
-    // Lists come folder by folder, so the folder asked last is kept beside the table; its copy stays
-    // true, since only the call for another folder closes one.
+    // The folder asked last is kept beside the table; its copy stays true, since only the call for
+    // another folder closes one.
     Folder folderOf(QStringView path)
     {
-        if (m_hasLast && path == m_lastPath)
-            return m_last;
-        m_last = folder(path.toString());
-        m_lastPath = path.toString();
-        m_hasLast = true;
-        return m_last;
+        return m_last.forFolder(path, [this](QStringView folder) { return this->folder(folder.toString()); });
     }
 
     // The folder's answer, which holds for its parents too.
@@ -334,9 +333,7 @@ private:
     const int m_openFolderLimit;
     QHash<QString, Folder> m_folders;
     QQueue<QString> m_opened;
-    bool m_hasLast = false;
-    QString m_lastPath;
-    Folder m_last;
+    LastFolderAnswer<Folder> m_last;
 };
 
 // The porcelain command with the paths on standard input.
@@ -376,10 +373,15 @@ QStringList checkoutSideCommand(int stage)
     return {QStringLiteral("checkout"), stage == 2 ? QStringLiteral("--ours") : QStringLiteral("--theirs")};
 }
 
+void appendNulTerminated(QByteArray &bytes, QByteArrayView path)
+{
+    bytes += path;
+    bytes += '\0';
+}
+
 void appendNulTerminated(QByteArray &bytes, const QString &path)
 {
-    bytes += encodePathBytes(path);
-    bytes += '\0';
+    appendNulTerminated(bytes, QByteArrayView(encodePathBytes(path)));
 }
 
 // True where nothing is left to write by hand: there are no paths, or the porcelain command has
@@ -436,12 +438,6 @@ struct Slice {
     std::optional<QSet<QByteArray>> ignored; // the bytes of its plain paths that are ignored, where known
 };
 
-void append(QByteArray &bytes, QByteArrayView path)
-{
-    bytes += path;
-    bytes += '\0';
-}
-
 // The lstat of every path, which needs no index, so that it runs beside the index read.
 void look(const QString &root, const QStringList &paths, int openFolders, Slice &slice, const CancellationToken &token)
 {
@@ -457,7 +453,7 @@ void look(const QString &root, const QStringList &paths, int openFolders, Slice 
             slice.seen.push_back(Seen::notPlain);
             continue;
         }
-        append(slice.encoded, encodePathBytes(path));
+        appendNulTerminated(slice.encoded, path);
         mode_t mode = 0;
         const int error = classifier.status(path, QByteArrayView(slice.encoded).sliced(from), mode);
         if (error == 0 && (S_ISREG(mode) || S_ISLNK(mode)))
@@ -474,7 +470,7 @@ void look(const QString &root, const QStringList &paths, int openFolders, Slice 
 void route(const QHash<QString, IndexEntry> &index, const QStringList &paths, Slice &slice,
            const CancellationToken &token)
 {
-    LastFolderAnswer fileParent;
+    LastFolderAnswer<bool> fileParent;
     for (qsizetype i = slice.begin; i < slice.end; ++i) {
         token.throwIfCancelled();
         const QString &path = paths[i];
@@ -610,7 +606,7 @@ void stage(const GitRunner &runner, const RepositoryContext &context, const QStr
             if (ignored.contains(path.toByteArray()))
                 byAdd.append(paths[slice.untrackedAt[next]]);
             else
-                append(byUpdate, path);
+                appendNulTerminated(byUpdate, path);
             ++next;
         });
     }
@@ -630,9 +626,10 @@ void stage(const GitRunner &runner, const RepositoryContext &context, const QStr
     }
     if (!byUpdate.isEmpty()) {
         // --replace: a file where the index holds a folder, or the other way round, replaces it as add does.
-        (void)runner.run({QStringLiteral("update-index"), QStringLiteral("--add"), QStringLiteral("--remove"),
-                          QStringLiteral("--replace"), QStringLiteral("-z"), QStringLiteral("--stdin")},
-                         root, GitRunOptions::write(token).withStdin(std::move(byUpdate)));
+        runUpdateIndex(runner, root,
+                       {QStringLiteral("--add"), QStringLiteral("--remove"), QStringLiteral("--replace"),
+                        QStringLiteral("--stdin")},
+                       byUpdate, token);
     }
     if (refused)
         std::rethrow_exception(refused);
@@ -673,7 +670,7 @@ void unstage(const GitRunner &runner, const RepositoryContext &context, const QS
     });
     folders.unite(headFolders);
     const QByteArray removal = "0 " + QByteArray(oidLength, '0') + '\t'; // mode 0 takes the entry out
-    LastFolderAnswer fileParent;
+    LastFolderAnswer<bool> fileParent;
     // "--index-info" lines
     const QByteArray entries = writeOrLeaveToPorcelain(runner, root, porcelain, paths, token,
                                                        [&](const QString &path, QByteArray &lines) {
@@ -713,7 +710,7 @@ void untrack(const GitRunner &runner, const RepositoryContext &context, const QS
 
     const QHash<QString, IndexEntry> index = readIndex(runner, root, token);
     const QSet<QString> folders = foldersOf(index);
-    LastFolderAnswer fileParent;
+    LastFolderAnswer<bool> fileParent;
     const QByteArray removals = writeOrLeaveToPorcelain(runner, root, porcelain, paths, token,
                                                         [&](const QString &path, QByteArray &removed) {
         const auto entry = index.constFind(path);
