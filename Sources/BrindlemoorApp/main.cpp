@@ -2,6 +2,7 @@
 // services and the window manager with the application's delegate.
 
 #include "CommitViews/HistoryRowDelegate.h"
+#include "CommitViews/HistoryRowsAhead.h"
 #include "Git/GitTranscript.h"
 #include "MainWindow/HistoryTable.h"
 #include "MainWindow/MainWindowController.h"
@@ -33,6 +34,7 @@
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QTextStream>
+#include <QTimer>
 
 #include <chrono>
 #include <csignal>
@@ -156,7 +158,10 @@ int main(int argc, char **argv)
         QStringList launchArguments;
         for (int i = 1; i < argc; ++i)
             launchArguments.append(QString::fromLocal8Bit(argv[i]));
-        LaunchHistoryPage::start(launchArguments, QDir::currentPath(), UserDefaults::standard());
+        // Its first screenful of rows is painted on another thread while the window is made.
+        if (LaunchHistoryPage::start(launchArguments, QDir::currentPath(), UserDefaults::standard(),
+                                     &HistoryRowsAhead::offerRows))
+            HistoryRowsAhead::start(UserDefaults::standard());
     }
     // The database opens on a thread of its own while the window is made; the first window's state
     // takes it. One that fails to open there is opened again by the state, which reports why.
@@ -216,6 +221,7 @@ int main(int argc, char **argv)
     // the window is made, in the appearance's colours; the first paint only takes them.
     {
         const ViewColors colors = ViewColors::from(QApplication::palette());
+        HistoryRowsAhead::offerLook({colors, qApp->devicePixelRatio()});
         QList<PreparedSymbol> symbols;
         for (const char *name : {"person.2", "house", "chevron.left", "chevron.right", "command", "arrow.clockwise",
                                  "terminal", "arrow.triangle.2.circlepath", "arrow.down.to.line", "arrow.up.to.line",
@@ -292,6 +298,8 @@ int main(int argc, char **argv)
     HistoryRowsProbe historyPainted(started);
     if (exitAfterHistory)
         application.installEventFilter(&historyPainted);
+    // Rows painted ahead that no table took by then (the folder was not opened) go.
+    QTimer::singleShot(std::chrono::minutes(1), &application, &HistoryRowsAhead::release);
     FirstPaint::runAfter(*frame, [&] {
         if (exitAfterFirstPaint && !exitAfterContent && !exitAfterHistory)
             return; // the measured start ends at the first paint

@@ -78,13 +78,13 @@ QString beforeUpperCasing(const QString &trimmed)
     return fromWords(trimmed);
 }
 
-// The initials' font at `pixels`, made once for each size and again when the fonts the text styles
-// follow change: every avatar of a list is one size, and a font made afresh for each looks its engine
-// up again.
+// The initials' font at `pixels`, made once for each size and thread and again when the fonts the
+// text styles follow change: every avatar of a list is one size, and a font made afresh for each
+// looks its engine up again.
 QFont initialsFont(double pixels)
 {
-    static StyleFonts madeFor;
-    static std::vector<std::pair<double, QFont>> bySize;
+    thread_local StyleFonts madeFor;
+    thread_local std::vector<std::pair<double, QFont>> bySize;
     if (styleFontsChanged(madeFor))
         bySize.clear();
     for (const auto &[size, font] : bySize)

@@ -2,6 +2,7 @@
 
 #include "CommitViews/AuthorAvatar.h"
 #include "CommitViews/CommitGraphLanes.h"
+#include "CommitViews/HistoryRowsAhead.h"
 #include "Theme/RowMetrics.h"
 #include "Theme/TextStyles.h"
 
@@ -156,7 +157,7 @@ HistoryRowDelegate::CommitRowLayout HistoryRowDelegate::layoutCommitRow(const QR
     layout.subject = QRectF(layout.sha.right() + 6, layout.sha.top(),
                             std::max(0.0, rect.right() - RowMetrics::inset - layout.sha.right() - 6), layout.sha.height());
 
-    layout.pillList = RefPills::extract(row.commit.decorations(), effectiveRemoteNames());
+    layout.pillList = pills(row);
     const QFontMetricsF &pillMetrics = fonts.pillMetrics;
     const double pillHeight = std::ceil(pillMetrics.height()) + 2;
     layout.pills = QRectF(layout.author.right() + 6, layout.author.center().y() - pillHeight / 2,
@@ -167,34 +168,54 @@ HistoryRowDelegate::CommitRowLayout HistoryRowDelegate::layoutCommitRow(const QR
     return layout;
 }
 
+QList<RefPill> HistoryRowDelegate::pills(const CommitGraphRow &row) const
+{
+    return RefPills::extract(row.commit.decorations(), effectiveRemoteNames());
+}
+
 void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const ViewColors colors = ViewColors::from(option.palette);
-    painter->save();
-    painter->fillRect(option.rect, colors.canvas);
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const bool emphasized = selected && option.widget && option.widget->hasFocus();
-    if (selected) {
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(emphasized ? colors.selection : colors.selectionUnfocused);
-        painter->drawRoundedRect(QRectF(option.rect).adjusted(5, 1, -5, -1), 6, 6);
-    }
     const QVariant value = index.data(itemRole);
-    if (const HistoryRowItem *item = itemOf(value)) {
-        if (const auto *row = std::get_if<CommitGraphRow>(item))
-            paintCommitRow(*painter, option, *row, colors, emphasized);
-        else
-            paintMonthHeader(*painter, option.rect, std::get<HistoryMonthHeader>(*item), colors);
+    const HistoryRowItem *item = itemOf(value);
+    // A row painted ahead is copied pixel for pixel, which only a painter that maps logical pixels
+    // to whole device pixels and draws opaquely does.
+    if (item && m_ahead && painter->worldTransform().type() == QTransform::TxNone && painter->opacity() == 1.0 &&
+        painter->compositionMode() == QPainter::CompositionMode_SourceOver) {
+        if (const QImage *ahead = m_ahead->find(*this, *item, option.rect.size(), colors,
+                                                painter->device()->devicePixelRatio(), selected, emphasized)) {
+            painter->drawImage(QPointF(option.rect.topLeft()), *ahead);
+            return;
+        }
     }
+    painter->save();
+    paintItem(*painter, QRectF(option.rect), item, colors, selected, emphasized);
     painter->restore();
 }
 
-void HistoryRowDelegate::paintCommitRow(QPainter &painter, const QStyleOptionViewItem &option,
-                                        const CommitGraphRow &row, const ViewColors &colors,
-                                        bool emphasized) const
+void HistoryRowDelegate::paintItem(QPainter &painter, const QRectF &rect, const HistoryRowItem *item,
+                                   const ViewColors &colors, bool selected, bool emphasized) const
 {
-    const QRectF rect(option.rect);
+    painter.fillRect(rect, colors.canvas);
+    if (selected) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(emphasized ? colors.selection : colors.selectionUnfocused);
+        painter.drawRoundedRect(rect.adjusted(5, 1, -5, -1), 6, 6);
+    }
+    if (!item)
+        return;
+    if (const auto *row = std::get_if<CommitGraphRow>(item))
+        paintCommitRow(painter, rect, *row, colors, emphasized);
+    else
+        paintMonthHeader(painter, rect, std::get<HistoryMonthHeader>(*item), colors);
+}
+
+void HistoryRowDelegate::paintCommitRow(QPainter &painter, const QRectF &rect, const CommitGraphRow &row,
+                                        const ViewColors &colors, bool emphasized) const
+{
     const CommitRowLayout layout = layoutCommitRow(rect, row);
     if (m_showGraph)
         CommitGraphLanes::paintRow(painter, layout.graph, row, emphasized, colors);

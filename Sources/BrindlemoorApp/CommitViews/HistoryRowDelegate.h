@@ -16,6 +16,7 @@
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -35,6 +36,8 @@ struct HistoryMonthHeader {
 // What one row of the history model holds under HistoryRowDelegate::itemRole.
 using HistoryRowItem = std::variant<CommitGraphRow, HistoryMonthHeader>;
 
+class HistoryRowStrips;
+
 class HistoryRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -49,10 +52,20 @@ public:
     // The moment relative dates are measured from; the system clock unless set.
     void setNow(std::function<QDateTime()> now) { m_now = std::move(now); }
 
+    // Rows painted ahead, copied in place of painting a row where one was painted exactly so.
+    void setRowsAhead(std::shared_ptr<const HistoryRowStrips> rows) { m_ahead = std::move(rows); }
+
     [[nodiscard]] bool showGraph() const { return m_showGraph; }
+    [[nodiscard]] CommitDateFormatOption dateFormat() const { return m_dateFormat; }
     [[nodiscard]] const QSet<QString> &effectiveRemoteNames() const;
+    [[nodiscard]] QString dateLabel(const PackedCommit &commit) const;
+    [[nodiscard]] QList<RefPill> pills(const CommitGraphRow &row) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // A row as the table paints it into `rect` (also without an item, as the load-more row's
+    // background): `emphasized` is the selection of a table that has the focus.
+    void paintItem(QPainter &painter, const QRectF &rect, const HistoryRowItem *item, const ViewColors &colors,
+                   bool selected, bool emphasized) const;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
@@ -67,9 +80,8 @@ public:
 private:
     struct CommitRowLayout;
     [[nodiscard]] CommitRowLayout layoutCommitRow(const QRectF &rect, const CommitGraphRow &row) const;
-    [[nodiscard]] QString dateLabel(const PackedCommit &commit) const;
-    void paintCommitRow(QPainter &painter, const QStyleOptionViewItem &option, const CommitGraphRow &row,
-                        const ViewColors &colors, bool emphasized) const;
+    void paintCommitRow(QPainter &painter, const QRectF &rect, const CommitGraphRow &row, const ViewColors &colors,
+                        bool emphasized) const;
     void paintMonthHeader(QPainter &painter, const QRectF &rect, const HistoryMonthHeader &header,
                           const ViewColors &colors) const;
 
@@ -77,6 +89,7 @@ private:
     CommitDateFormatOption m_dateFormat = CommitDateFormatOption::dotShort;
     QSet<QString> m_remoteNames;
     std::function<QDateTime()> m_now;
+    std::shared_ptr<const HistoryRowStrips> m_ahead;
 };
 
 } // namespace brindlemoor

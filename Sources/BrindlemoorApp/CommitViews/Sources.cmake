@@ -21,6 +21,7 @@ target_sources(BrindlemoorAppViews PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DiffOptionsMenuButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiffOptionsMenuButton.h
   ${CMAKE_CURRENT_LIST_DIR}/HistoryRowDelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryRowsAhead.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryRowDelegate.h
   ${CMAKE_CURRENT_LIST_DIR}/ParentBranchSyncBanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ParentBranchSyncBanner.h

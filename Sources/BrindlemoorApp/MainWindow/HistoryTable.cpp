@@ -4,10 +4,12 @@
 #include "Theme/RowMetrics.h"
 #include "Theme/ViewTheme.h"
 #include "CommitViews/HistoryRowDelegate.h"
+#include "CommitViews/HistoryRowsAhead.h"
 #include "Models/HistoryListModel.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
+#include "Support/OpeningTrace.h"
 #include "Support/StateObserver.h"
 
 #include <QAccessible>
@@ -284,14 +286,38 @@ void HistoryTable::updateGeometries()
 
 void HistoryTable::paintEvent(QPaintEvent *event)
 {
+    // Until the first rows are painted, those the launch painted ahead are copied where they match.
+    // Rows still being painted there are waited for about as long as painting them here would take.
+    if (!m_rowsPainted) {
+        using namespace std::chrono_literals;
+        m_delegate->setRowsAhead(HistoryRowsAhead::painted(m_model->renderedCommitCount() > 0 ? 10ms : 0ms));
+    }
     QTableView::paintEvent(event);
     // The reads that wait for the first rows on the screen go once they are there, and the load-more
     // cell is made after them.
     if (m_model->renderedCommitCount() > 0) {
         m_state.history().historyRowsPainted();
-        if (!std::exchange(m_rowsPainted, true))
-            QTimer::singleShot(0, this, [this] { placeLoadMoreCell(); });
+        if (!std::exchange(m_rowsPainted, true)) {
+            if (const std::shared_ptr<const HistoryRowStrips> ahead = HistoryRowsAhead::painted();
+                ahead && ahead->copiedCount() > 0)
+                OpeningTrace::mark("history: first rows copied from those painted ahead");
+            m_delegate->setRowsAhead(nullptr);
+            HistoryRowsAhead::release();
+            QTimer::singleShot(0, this, [this] {
+                placeLoadMoreCell();
+                saveRowsSize();
+            });
+        }
     }
+}
+
+void HistoryTable::saveRowsSize()
+{
+    // The next launch paints its first rows ahead at this size.
+    UserDefaults defaults = m_state.userDefaults();
+    const QString size = HistoryRowsAhead::sizeText(viewport()->size());
+    if (defaults.value(HistoryRowsAhead::rowsSizeKey).toString() != size)
+        defaults.setValue(HistoryRowsAhead::rowsSizeKey, size);
 }
 
 QString HistoryTable::selectedRowDescription() const

@@ -70,6 +70,7 @@ private:
     // Shows the state's selected commit as the selected row when it is listed.
     void followSelectedCommit();
     [[nodiscard]] int commitHeight() const;
+    void saveRowsSize();
 
     AppState &m_state;
     HistoryListModel *m_model = nullptr;

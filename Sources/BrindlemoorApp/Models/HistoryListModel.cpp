@@ -59,6 +59,22 @@ QDate localDate(const QDateTime &date)
 
 } // namespace
 
+std::optional<QString> HistoryGrouping::begins(const QDateTime &date)
+{
+    if (m_groupBy == HistoryGroupBy::none)
+        return std::nullopt;
+    const QDate day = localDate(date);
+    const qint64 key = groupKey(m_groupBy, day);
+    if (key == m_lastKey)
+        return std::nullopt;
+    m_lastKey = key;
+    QString label = labelOf(m_groupBy, day);
+    if (label == m_lastLabel)
+        return std::nullopt;
+    m_lastLabel = label;
+    return label;
+}
+
 HistoryListModel::HistoryListModel(const AppState &state, QObject *parent) : QAbstractListModel(parent), m_state(state)
 {
 }
@@ -108,26 +124,18 @@ HistoryListModel::Built HistoryListModel::buildRows(qsizetype start, const QStri
 {
     const QList<CommitGraphRow> &commits = m_state.history().historyRows.get();
     Built built;
-    built.lastLabel = previousLabel;
-    built.lastKey = previousKey;
+    HistoryGrouping grouping(groupBy, previousLabel, previousKey);
     built.rows.reserve(size_t(commits.size() - start) + 8);
     for (qsizetype i = start; i < commits.size(); ++i) {
-        if (groupBy != HistoryGroupBy::none) {
-            const QDate date = localDate(commits[i].commit.authorDate());
-            const qint64 key = groupKey(groupBy, date);
-            if (key != built.lastKey) {
-                const QString label = labelOf(groupBy, date);
-                built.lastKey = key;
-                if (label != built.lastLabel) {
-                    built.lastLabel = label;
-                    built.headerOffsets.push_back(int(built.rows.size()));
-                    built.rows.push_back({HistoryListRow::Kind::monthHeader, qint32(m_labels.size())});
-                    m_labels.append(label);
-                }
-            }
+        if (std::optional<QString> label = grouping.begins(commits[i].commit.authorDate())) {
+            built.headerOffsets.push_back(int(built.rows.size()));
+            built.rows.push_back({HistoryListRow::Kind::monthHeader, qint32(m_labels.size())});
+            m_labels.append(std::move(*label));
         }
         built.rows.push_back({HistoryListRow::Kind::commit, qint32(i)});
     }
+    built.lastLabel = grouping.lastLabel();
+    built.lastKey = grouping.lastKey();
     return built;
 }
 

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace brindlemoor {
@@ -38,6 +39,25 @@ struct HistoryRenderSignature {
     CommitDateFormatOption dateFormat = CommitDateFormatOption::dotShort;
 
     bool operator==(const HistoryRenderSignature &) const = default;
+};
+
+// Where the rows' groups begin, walking commits in listing order from a group's label and key.
+class HistoryGrouping {
+public:
+    explicit HistoryGrouping(HistoryGroupBy groupBy, QString lastLabel = {}, qint64 lastKey = -1)
+        : m_groupBy(groupBy), m_lastLabel(std::move(lastLabel)), m_lastKey(lastKey)
+    {
+    }
+    // The label of the group a commit of `date` begins; nothing when it goes on with the last one,
+    // and always nothing when the rows are not grouped.
+    [[nodiscard]] std::optional<QString> begins(const QDateTime &date);
+    [[nodiscard]] const QString &lastLabel() const { return m_lastLabel; }
+    [[nodiscard]] qint64 lastKey() const { return m_lastKey; }
+
+private:
+    HistoryGroupBy m_groupBy;
+    QString m_lastLabel;
+    qint64 m_lastKey;
 };
 
 class HistoryListModel : public QAbstractListModel {

@@ -51,13 +51,14 @@ struct StyleFonts {
 bool styleFontsChanged(StyleFonts &madeFor);
 
 // A painted row's fonts and their metrics, a struct whose members are made from the text styles:
-// made once, and again when a font the styles follow changes. A font made
-// afresh for each text drawn costs a lookup of its engine, most of a row's paint.
+// made once for each thread that paints (a font's engines are its thread's), and again when a font
+// the styles follow changes. A font made afresh for each text drawn costs a lookup of its engine,
+// most of a row's paint.
 template <typename Fonts>
 const Fonts &rowFonts()
 {
-    static std::optional<Fonts> fonts;
-    static StyleFonts madeFor;
+    thread_local std::optional<Fonts> fonts;
+    thread_local StyleFonts madeFor;
     if (styleFontsChanged(madeFor) || !fonts) {
         fonts.reset();
         fonts.emplace();

@@ -40,6 +40,7 @@ struct ViewColors {
     bool isDark = false;
 
     [[nodiscard]] static ViewColors from(const QPalette &palette);
+    bool operator==(const ViewColors &) const = default;
 };
 
 // `a` over `b`: `amount` of `a`, the rest `b`, opaque.

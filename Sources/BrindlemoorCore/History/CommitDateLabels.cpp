@@ -78,7 +78,7 @@ size_t qHash(const CommitDateLabelCache::Key &key, size_t seed) noexcept
 
 CommitDateLabelCache &CommitDateLabelCache::shared()
 {
-    static CommitDateLabelCache cache(sharedCapacity);
+    thread_local CommitDateLabelCache cache(sharedCapacity);
     return cache;
 }
 

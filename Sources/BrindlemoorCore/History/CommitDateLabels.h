@@ -17,14 +17,14 @@ namespace brindlemoor {
 // "3 hr. ago" for the past and "in 3 hr." for the future ("in 0 sec." when they are equal).
 [[nodiscard]] QString abbreviatedRelativeDateLabel(const QDateTime &date, const QDateTime &now);
 
-// Used from the GUI thread only, so it has no lock. A label depends on the date alone, never on the
+// Used from one thread only, so it has no lock. A label depends on the date alone, never on the
 // commit, so its key is the date's instant: a lookup builds no text.
 class CommitDateLabelCache final {
 public:
     static constexpr qsizetype sharedCapacity = 50000;
     static constexpr qsizetype minimumCapacity = 16;
 
-    // The process-wide cache every window uses.
+    // The calling thread's cache, which every window uses on the GUI thread.
     static CommitDateLabelCache &shared();
 
     explicit CommitDateLabelCache(qsizetype capacity);

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <optional>
+#include <utility>
 
 namespace brindlemoor::CommitLogStreamer {
 
@@ -210,9 +212,9 @@ QStringList tipsOf(const GitCommandResult &listed)
 class PageTask {
 public:
     PageTask(RepositoryContext context, std::shared_ptr<const GitRunner> runner, HistoryPageRequest request,
-             std::shared_ptr<Channel<HistoryStreamEvent>> channel)
+             std::shared_ptr<Channel<HistoryStreamEvent>> channel, FirstRowsTap firstRows = {})
         : m_context(std::move(context)), m_runner(std::move(runner)), m_request(std::move(request)),
-          m_channel(std::move(channel)), m_layout(m_request.layout),
+          m_channel(std::move(channel)), m_firstRows(std::move(firstRows)), m_layout(m_request.layout),
           m_authors(m_request.authors ? m_request.authors : std::make_shared<CommitAuthorPool>())
     {
     }
@@ -262,6 +264,7 @@ private:
     std::shared_ptr<const GitRunner> m_runner;
     HistoryPageRequest m_request;
     std::shared_ptr<Channel<HistoryStreamEvent>> m_channel;
+    FirstRowsTap m_firstRows;
     std::shared_ptr<CancellationSource> m_source = std::make_shared<CancellationSource>();
 
     CommitGraphLayoutEngine m_layout;
@@ -558,7 +561,12 @@ bool PageTask::handleRecord(QByteArrayView bytes)
 void PageTask::deliverBatch()
 {
     const size_t capacity = m_batch.capacity();
+    std::optional<std::vector<CommitGraphRow>> tapped;
+    if (!m_firstBatchDelivered && m_firstRows)
+        tapped = m_batch;
     m_channel->send(HistoryStreamRows{std::move(m_batch)});
+    if (tapped)
+        std::exchange(m_firstRows, nullptr)(std::move(*tapped));
     m_batch = {};
     // Later batches are full-size; the first is smaller so the list paints early.
     m_batch.reserve(std::max(capacity, size_t(std::clamp<qint64>(m_request.batchSize, 1, 4096))));
@@ -695,10 +703,11 @@ QStringList tipResolutionArguments(const std::optional<QString> &ref, bool allRe
 
 std::unique_ptr<HistoryPageStream> streamHistoryPage(const RepositoryContext &context,
                                                      std::shared_ptr<const GitRunner> runner,
-                                                     HistoryPageRequest request)
+                                                     HistoryPageRequest request, FirstRowsTap firstRows)
 {
     auto channel = std::make_shared<Channel<HistoryStreamEvent>>(); // unbounded
-    auto task = std::make_shared<PageTask>(context, std::move(runner), std::move(request), channel);
+    auto task = std::make_shared<PageTask>(context, std::move(runner), std::move(request), channel,
+                                           std::move(firstRows));
     task->linkCancellation();
     ThreadPool::io().submit([task] { task->run(); });
     return std::make_unique<HistoryPageStream>(channel);

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -62,11 +63,16 @@ inline constexpr int recordFieldCount = 8;
 // undo engine's recovery refs.
 [[nodiscard]] QStringList decorationArguments();
 
+// A copy of a page's first batch of rows, handed over on the page's thread right after the batch
+// is sent.
+using FirstRowsTap = std::function<void(std::vector<CommitGraphRow>)>;
+
 // Starts the page at once on the I/O pool; the stream buffers without bound, so a slow reader
 // never holds git back.
 [[nodiscard]] std::unique_ptr<HistoryPageStream> streamHistoryPage(const RepositoryContext &context,
                                                                    std::shared_ptr<const GitRunner> runner,
-                                                                   HistoryPageRequest request);
+                                                                   HistoryPageRequest request,
+                                                                   FirstRowsTap firstRows = {});
 
 // The whole history (or its first maxCount commits) as row batches: one page with a new engine.
 // `searchQuery` is parsed with the message scope as default.

@@ -6,6 +6,7 @@
 
 #include "CommitViews/CommitInspectorView.h"
 #include "CommitViews/HistoryRowDelegate.h"
+#include "CommitViews/HistoryRowsAhead.h"
 #include "Theme/MenuText.h"
 #include "MainWindow/HistoryScreen.h"
 #include "MainWindow/HistoryTable.h"
@@ -17,10 +18,13 @@
 #include "Models/HistoryListModel.h"
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
+#include "State/Session/LaunchHistoryPage.h"
 #include "State/Session/SessionState.h"
 #include "Theme/RowMetrics.h"
 #include "Theme/AppTheme.h"
 
+#include "Git/RepositoryContext.h"
+#include "History/HistoryLogStreamer.h"
 #include "Repository/GitRepositoryService.h"
 
 #include "State/ShownRepositoryFixture.h"
@@ -575,6 +579,85 @@ TEST(HistoryScreens, TheLoadMoreButtonIsPaintedUnderOnePaletteAcrossPages)
     }
     EXPECT_GE(pages, 5);
     EXPECT_EQ(palettes.size(), 1);
+}
+
+// The launch paints its first rows ahead for the size the table last showed its rows at, from a
+// copy of git's first page, and the table copies them in place of painting them: the same pixels,
+// light and dark. Rows painted for another width or other colours are painted by the table itself.
+TEST(HistoryScreens, RowsPaintedAheadAreCopiedAsTheTablePaintsThem)
+{
+    applyAppTheme(ThemeAppearance{});
+    ImportedHistoryWindow shown(120, QSize(1100, 700));
+    AppState &state = *shown.state;
+    state.activeSection = WorkspaceSection::history();
+    state.history().reloadHistory(std::nullopt);
+    HistoryTable *table = nullptr;
+    ASSERT_TRUE(test::eventually([&] {
+        table = shown.window->findChild<HistoryTable *>();
+        return table && table->isVisible() && !state.history().isLoadingHistoryPage &&
+               state.history().selectedCommit->has_value() && table->selectedRow().has_value();
+    }));
+    QWidget *viewport = table->viewport();
+    // The table keeps the size it showed its first rows at for the next launch.
+    const QString rowsSize = HistoryRowsAhead::sizeText(viewport->size());
+    ASSERT_TRUE(test::eventually(
+        [&] { return state.userDefaults().value(HistoryRowsAhead::rowsSizeKey).toString() == rowsSize; }));
+
+    // The launch as main runs it: the page's first rows, the table's size from the defaults, the
+    // window's colours.
+    HistoryRowsAhead::start(state.userDefaults());
+    const QString root = shown.repository.path();
+    auto page = CommitLogStreamer::streamHistoryPage(
+        RepositoryContext(root, root + QStringLiteral("/.git"), root + QStringLiteral("/.git")), state.runner(),
+        LaunchHistoryPage::openingRequest(state.history().openingPageContext(),
+                                          static_cast<qint64>(state.preferences->historyCommitLimit)),
+        &HistoryRowsAhead::offerRows);
+    const auto lookOf = [&] {
+        return HistoryRowStrips::Look{ViewColors::from(table->palette()), viewport->devicePixelRatio()};
+    };
+    HistoryRowsAhead::offerLook(lookOf());
+    std::shared_ptr<const HistoryRowStrips> ahead;
+    ASSERT_TRUE(test::eventually([&] { return (ahead = HistoryRowsAhead::painted()) != nullptr; }));
+    page.reset();
+
+    int visibleRows = 0;
+    for (int row = 0; row < table->historyModel()->rowCount(); ++row)
+        visibleRows += table->visualRect(table->historyModel()->index(row, 0)).intersects(viewport->rect()) ? 1 : 0;
+    ASSERT_GT(visibleRows, 10);
+    const auto grabbed = [&](std::shared_ptr<const HistoryRowStrips> rows) {
+        table->rowDelegate()->setRowsAhead(std::move(rows));
+        QImage image = viewport->grab().toImage();
+        table->rowDelegate()->setRowsAhead(nullptr);
+        return image;
+    };
+    const QImage light = grabbed(nullptr);
+    EXPECT_EQ(grabbed(ahead), light);
+    EXPECT_EQ(ahead->copiedCount(), visibleRows) << "every row on the screen was copied";
+
+    const std::vector<CommitGraphRow> firstRows(state.history().historyRows->cbegin(),
+                                                state.history().historyRows->cbegin() + 64);
+    const auto paintedAhead = [&](int width, const HistoryRowStrips::Look &look) {
+        return HistoryRowStrips::paint(*table->rowDelegate(),
+                                       HistoryRowsAhead::screenfulRows(firstRows, state.history().historyGroupBy,
+                                                                       false, viewport->height()),
+                                       width, look);
+    };
+    const std::shared_ptr<HistoryRowStrips> narrower = paintedAhead(viewport->width() - 1, lookOf());
+    EXPECT_EQ(grabbed(narrower), light);
+    EXPECT_EQ(narrower->copiedCount(), 0);
+
+    applyAppTheme(ThemeAppearance{true, false});
+    QCoreApplication::processEvents();
+    const QImage dark = grabbed(nullptr);
+    EXPECT_NE(dark, light);
+    EXPECT_EQ(grabbed(ahead), dark) << "rows painted in the light colours are not copied";
+    const std::shared_ptr<HistoryRowStrips> darkAhead = paintedAhead(viewport->width(), lookOf());
+    EXPECT_EQ(grabbed(darkAhead), dark);
+    EXPECT_EQ(darkAhead->copiedCount(), visibleRows);
+    applyAppTheme(ThemeAppearance{});
+
+    HistoryRowsAhead::release();
+    EXPECT_EQ(HistoryRowsAhead::painted(), nullptr);
 }
 
 TEST(HistoryScreens, RenderAGraphOfMerges)

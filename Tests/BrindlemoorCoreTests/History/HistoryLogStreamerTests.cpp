@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
 
 using namespace brindlemoor;
 using namespace brindlemoor::test;
@@ -516,6 +517,36 @@ TEST(CommitLogStreamerTest, FirstBatchHoldsAtMost64RowsThenFullBatches)
         request.batchSize = c.batchSize;
         EXPECT_EQ(batchSizes(runPage(repository, request)), c.sizes) << "batch size " << c.batchSize;
     }
+}
+
+// The first batch's copy is the batch itself, handed over once, whether the page has more batches
+// or fewer rows than a batch holds; a page of no rows hands nothing over.
+TEST(CommitLogStreamerTest, TheFirstRowsTapHasACopyOfTheFirstBatchOnly)
+{
+    TestRepository repository = TestRepository::init();
+    importLinearCommits(repository, QStringLiteral("bulk"), 100);
+    repository.git({QStringLiteral("symbolic-ref"), QStringLiteral("HEAD"), QStringLiteral("refs/heads/bulk")});
+    for (const std::optional<qint64> maxCount : {std::optional<qint64>(), std::optional<qint64>(5)}) {
+        std::mutex mutex;
+        std::vector<std::vector<CommitGraphRow>> tapped;
+        auto stream = CommitLogStreamer::streamHistoryPage(
+            contextFor(repository), makeRunner(), pageRequest(maxCount), [&](std::vector<CommitGraphRow> rows) {
+                const std::lock_guard lock(mutex);
+                tapped.push_back(std::move(rows));
+            });
+        const CollectedPage page = collectPage(*stream);
+        ASSERT_FALSE(page.error);
+        ASSERT_GE(page.batches.size(), 1U);
+        const std::lock_guard lock(mutex);
+        ASSERT_EQ(tapped.size(), 1U);
+        EXPECT_EQ(tapped.front(), page.batches.front());
+    }
+    TestRepository empty = TestRepository::init();
+    bool tappedEmpty = false;
+    auto stream = CommitLogStreamer::streamHistoryPage(contextFor(empty), makeRunner(), pageRequest(10),
+                                                       [&](std::vector<CommitGraphRow>) { tappedEmpty = true; });
+    (void)collectPage(*stream);
+    EXPECT_FALSE(tappedEmpty);
 }
 
 TEST(CommitLogStreamerTest, HashSearchSkipsAndStopsAtItsOwnMatchCount)

@@ -64,22 +64,23 @@ HistoryPageRequest openingRequest(const HistoryPageContext &listing, qint64 comm
     return first;
 }
 
-void start(const QStringList &arguments, const QString &currentDirectory, const UserDefaults &defaults)
+bool start(const QStringList &arguments, const QString &currentDirectory, const UserDefaults &defaults,
+           CommitLogStreamer::FirstRowsTap firstRows)
 {
     if (arguments.size() != 1 || arguments.first().startsWith(QLatin1Char('-')))
-        return;
+        return false;
     const QStringList paths = RepositoryOpenRequest::commandLinePaths(arguments).paths;
     if (paths.isEmpty())
-        return;
+        return false;
     QString folder;
     try {
         folder = RepositoryOpenRequest::resolve(paths.first(), currentDirectory);
     } catch (...) {
-        return; // the launch reports it
+        return false; // the launch reports it
     }
     // The review takes an existing folder for its own root first; this is that guess.
     if (!QFileInfo(folder).isDir())
-        return;
+        return false;
     const AppPreferences preferences = AppPreferencesPersistence(defaults).load();
     auto runner = std::make_shared<GitRunner>(std::make_shared<GitTranscriptStore>(AppState::transcriptStoreCapacity));
     AppState::configureRunner(*runner, preferences, {});
@@ -89,7 +90,7 @@ void start(const QStringList &arguments, const QString &currentDirectory, const 
     page.request = openingRequest(HistoryState::openingPageContext(defaults),
                                   static_cast<qint64>(preferences.historyCommitLimit));
     page.reader = RepositoryTrustReview::untrustedReadRunner(*runner);
-    page.stream = CommitLogStreamer::streamHistoryPage(page.context, page.reader, page.request);
+    page.stream = CommitLogStreamer::streamHistoryPage(page.context, page.reader, page.request, std::move(firstRows));
     OpeningTrace::mark("launch: history page started");
     RepositoryTrustReview::reviewAhead(folder, runner);
 
@@ -97,6 +98,7 @@ void start(const QStringList &arguments, const QString &currentDirectory, const 
     const std::lock_guard lock(launch.mutex);
     launch.page = std::move(page);
     launch.runner = std::move(runner);
+    return true;
 }
 
 std::shared_ptr<GitRunner> takeRunner()

@@ -27,8 +27,10 @@ namespace LaunchHistoryPage {
 [[nodiscard]] HistoryPageRequest openingRequest(const HistoryPageContext &listing, qint64 commitLimit);
 
 // `arguments` without the program's name. Starts nothing unless they are one existing folder and no
-// option (the toolkit's own options are only known once its application object has taken them).
-void start(const QStringList &arguments, const QString &currentDirectory, const UserDefaults &defaults);
+// option (the toolkit's own options are only known once its application object has taken them);
+// true when it started the page. `firstRows` has a copy of the page's first rows.
+bool start(const QStringList &arguments, const QString &currentDirectory, const UserDefaults &defaults,
+           CommitLogStreamer::FirstRowsTap firstRows = {});
 // The runner the launch's page runs on, set up from the preferences, for the first window's state;
 // absent when none started or once taken.
 [[nodiscard]] std::shared_ptr<GitRunner> takeRunner();
