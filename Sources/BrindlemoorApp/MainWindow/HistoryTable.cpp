@@ -288,9 +288,13 @@ void HistoryTable::paintEvent(QPaintEvent *event)
 {
     // Until the first rows are painted, those the launch painted ahead are copied where they match.
     // Rows still being painted there are waited for about as long as painting them here would take.
+    // A table shown before its rows came has this thread free to paint them when they come.
     if (!m_rowsPainted) {
         using namespace std::chrono_literals;
-        m_delegate->setRowsAhead(HistoryRowsAhead::painted(m_model->renderedCommitCount() > 0 ? 10ms : 0ms));
+        if (m_model->renderedCommitCount() > 0)
+            m_delegate->setRowsAhead(HistoryRowsAhead::painted(10ms));
+        else
+            HistoryRowsAhead::release();
     }
     QTableView::paintEvent(event);
     // The reads that wait for the first rows on the screen go once they are there, and the load-more
