@@ -248,6 +248,11 @@ int main(int argc, char **argv)
                     "for %lld lines of %lld commits; medians of %zu)\n",
                     blame / blameBase, blame * 1e3, blameBase * 1e3, static_cast<long long>(lines),
                     static_cast<long long>(blameCommits), blameOurs.size());
+        // Each run's pair on the side, so a ratio far off can be told apart as git's swing or ours.
+        std::fprintf(stderr, "file history runs (ms, ours/git):");
+        for (size_t run = 0; run < historyOurs.size(); ++run)
+            std::fprintf(stderr, " %.2f/%.2f", historyOurs[run] * 1e3, historyGit[run] * 1e3);
+        std::fprintf(stderr, "\n");
         const double historyBase = median(historyGit);
         const double history = median(historyOurs);
         std::printf("RATIO HistoryViews file-history-to-first-rows/git-first-page %.2f (target <= 1.2: %.1f ms against "
