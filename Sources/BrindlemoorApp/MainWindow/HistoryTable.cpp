@@ -9,6 +9,7 @@
 #include "State/AppState.h"
 #include "State/History/HistoryState.h"
 #include "State/Session/SessionState.h"
+#include "Support/EngineCall.h"
 #include "Support/OpeningTrace.h"
 #include "Support/StateObserver.h"
 
@@ -317,11 +318,14 @@ void HistoryTable::paintEvent(QPaintEvent *event)
 
 void HistoryTable::saveRowsSize()
 {
-    // The next launch paints its first rows ahead at this size.
-    UserDefaults defaults = m_state.userDefaults();
-    const QString size = HistoryRowsAhead::sizeText(viewport()->size());
-    if (defaults.value(HistoryRowsAhead::rowsSizeKey).toString() != size)
-        defaults.setValue(HistoryRowsAhead::rowsSizeKey, size);
+    // The next launch paints its first rows ahead at this size; the file is read and written on
+    // another thread.
+    EngineCall::startUpkeep(EngineCall::UpkeepPool::background,
+                            [defaults = m_state.userDefaults(),
+                             size = HistoryRowsAhead::sizeText(viewport()->size())](const CancellationToken &) mutable {
+                                if (defaults.value(HistoryRowsAhead::rowsSizeKey).toString() != size)
+                                    defaults.setValue(HistoryRowsAhead::rowsSizeKey, size);
+                            });
 }
 
 QString HistoryTable::selectedRowDescription() const
