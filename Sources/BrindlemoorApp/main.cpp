@@ -34,6 +34,7 @@
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <chrono>
@@ -158,9 +159,13 @@ int main(int argc, char **argv)
         QStringList launchArguments;
         for (int i = 1; i < argc; ++i)
             launchArguments.append(QString::fromLocal8Bit(argv[i]));
-        // Its first screenful of rows is painted on another thread while the window is made.
+        // Its first screenful of rows is painted on another thread while the window is made, where
+        // that thread has a processor of its own: on two or three it would hold the window's back.
+        const bool paintAhead = QThread::idealThreadCount() >= 4;
         if (LaunchHistoryPage::start(launchArguments, QDir::currentPath(), UserDefaults::standard(),
-                                     &HistoryRowsAhead::offerRows))
+                                     paintAhead ? CommitLogStreamer::FirstRowsTap(&HistoryRowsAhead::offerRows)
+                                                : CommitLogStreamer::FirstRowsTap()) &&
+            paintAhead)
             HistoryRowsAhead::start(UserDefaults::standard());
     }
     // The database opens on a thread of its own while the window is made; the first window's state
