@@ -254,9 +254,10 @@ void HistoryRowDelegate::paintCommitRow(QPainter &painter, const QRectF &rect, c
         RefPills::paint(painter, QRectF(x, layout.pills.top(), std::min(measure(ellipsis), 12.0) + 10, layout.pills.height()),
                         ellipsis, RefPills::overflowColors(colors));
     }
-    // A filled pixel row: the same pixels as a one-pixel line, without the stroker's cost.
+    // The row's last pixel row, filled: the same pixels as a one-pixel line, without the stroker's
+    // cost. Below the row the next row's background would cover it.
     if (!emphasized)
-        painter.fillRect(QRectF(layout.avatar.left(), rect.bottom(), rect.right() - layout.avatar.left(), 1),
+        painter.fillRect(QRectF(layout.avatar.left(), rect.bottom() - 1, rect.right() - layout.avatar.left(), 1),
                          withAlpha(colors.primaryText, 0.08));
 }
 

@@ -4,11 +4,13 @@
 
 #include "CommitViews/AuthorAvatar.h"
 #include "CommitViews/HistoryRowDelegate.h"
+#include "CommitViews/HistoryRowsAhead.h"
 #include "CommitViews/RefPills.h"
 
 #include "ScreenCapture.h"
 
 #include <QListView>
+#include <QPainter>
 #include <QStandardItemModel>
 #include <QTimeZone>
 
@@ -169,6 +171,55 @@ TEST(HistoryRows, RenderWithLanesAndPills)
     EXPECT_EQ(delegate->accessibleText(row),
               QStringLiteral("Merge branch 'feature/very-long-branch-name-for-layout' into main, Ada Lovelace, "
                              "2024-05-20, a100000, HEAD, main, v2.0.0, origin/main"));
+}
+
+// Rows painted ahead at twice the scale are copied pixel for pixel where the table would paint
+// them, one below the other from any whole-pixel top, the selected row among them.
+TEST(HistoryRows, RowsPaintedAheadAtTwiceTheScaleAreThePixelsOfTheirPaint)
+{
+    QListView view;
+    QStandardItemModel *model = historyModel(&view);
+    HistoryRowDelegate delegate;
+    delegate.setDateFormat(CommitDateFormatOption::isoDate);
+    const ViewColors colors = ViewColors::from(view.palette());
+    const int width = 517;
+    std::vector<HistoryRowStrips::Row> rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const auto item = model->index(row, 0).data(HistoryRowDelegate::itemRole).value<HistoryRowItem>();
+        const bool header = std::holds_alternative<HistoryMonthHeader>(item);
+        rows.push_back({item, header ? 24 : 46, row == 1, row == 1});
+    }
+    const std::shared_ptr<HistoryRowStrips> ahead = HistoryRowStrips::paint(delegate, rows, width, {colors, 2});
+    const auto painted = [&](std::shared_ptr<const HistoryRowStrips> strips) {
+        delegate.setRowsAhead(std::move(strips));
+        QImage image(QSize(width, 400) * 2, QImage::Format_RGB32);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        int top = 3;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QStyleOptionViewItem option;
+            option.initFrom(&view);
+            option.rect = QRect(0, top, width, rows[size_t(row)].height);
+            option.state = rows[size_t(row)].selected ? QStyle::State_Selected : QStyle::State_None;
+            option.widget = nullptr;
+            delegate.paint(&painter, option, model->index(row, 0));
+            top += option.rect.height();
+        }
+        delegate.setRowsAhead(nullptr);
+        return image;
+    };
+    const QImage own = painted(nullptr);
+    // Without a widget the selection is painted as an unfocused one.
+    const std::shared_ptr<HistoryRowStrips> unfocused = [&] {
+        for (HistoryRowStrips::Row &row : rows)
+            row.emphasized = false;
+        return HistoryRowStrips::paint(delegate, rows, width, {colors, 2});
+    }();
+    EXPECT_EQ(painted(unfocused), own);
+    EXPECT_EQ(unfocused->copiedCount(), model->rowCount());
+    EXPECT_EQ(painted(ahead), own) << "the focused selection's row is painted by the delegate";
+    EXPECT_EQ(ahead->copiedCount(), model->rowCount() - 1);
 }
 
 } // namespace
