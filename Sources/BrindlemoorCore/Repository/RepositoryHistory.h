@@ -19,6 +19,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,9 +29,10 @@ namespace brindlemoor {
 class RepositoryStatus;
 
 // The first `count` entries of a file's history, handed over while git lists the rest; a history
-// with fewer entries never calls `reached`.
+// with fewer entries never calls `reached`. The count may be set while git runs (the asker measures
+// it after starting the run); none is handed over before it is set.
 struct FileHistoryFirstEntries {
-    qsizetype count = 0;
+    std::shared_ptr<const std::atomic<qsizetype>> count;
     std::function<void(const QList<FileHistoryEntry> &entries)> reached;
 };
 
