@@ -49,8 +49,8 @@ std::shared_ptr<HistoryRowStrips> HistoryRowStrips::paint(const HistoryRowDelega
             strip.pills = delegate.pills(*commit);
         }
         strip.image = QImage(QSize(width, row.height) * look.devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+        // The row fills its whole rectangle.
         strip.image.setDevicePixelRatio(look.devicePixelRatio);
-        strip.image.fill(Qt::transparent);
         {
             QPainter painter(&strip.image);
             delegate.paintItem(painter, QRectF(0, 0, width, row.height), &row.item, look.colors, row.selected,
@@ -113,7 +113,6 @@ struct Launch {
     // Each start begins anew; the work of an earlier one that ends late is dropped.
     int generation = 0;
     bool started = false;
-    bool finished = false;
     bool released = false;
     std::shared_ptr<const HistoryRowStrips> painted;
 };
@@ -151,7 +150,6 @@ void paintOnceAllAreThere(Launch &state)
                                     const std::lock_guard lock(painted.mutex);
                                     if (painted.generation != generation)
                                         return;
-                                    painted.finished = true;
                                     if (!painted.released)
                                         painted.painted = std::move(strips);
                                 }
@@ -161,22 +159,6 @@ void paintOnceAllAreThere(Launch &state)
 }
 
 } // namespace
-
-QString sizeText(QSize size)
-{
-    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-}
-
-QSize sizeFromText(const QString &text)
-{
-    const QStringList parts = text.split(QLatin1Char('x'));
-    if (parts.size() != 2)
-        return {};
-    bool wide = false;
-    bool high = false;
-    const QSize size(parts[0].toInt(&wide), parts[1].toInt(&high));
-    return wide && high && size.width() > 0 && size.height() > 0 ? size : QSize();
-}
 
 std::vector<HistoryRowStrips::Row> screenfulRows(const std::vector<CommitGraphRow> &rows, HistoryGroupBy groupBy,
                                                   bool compactRows, int height)
@@ -214,13 +196,13 @@ void start(const UserDefaults &defaults)
         // Rows the page offered already are kept: it may start first.
         generation = ++state.generation;
         state.frame.reset();
-        state.started = state.finished = state.released = false;
+        state.started = state.released = false;
         state.painted.reset();
     }
     EngineCall::startUpkeep(EngineCall::UpkeepPool::background, [defaults, generation](const CancellationToken &) {
         using namespace StoredViewSettings;
         Frame frame;
-        frame.size = sizeFromText(defaults.value(rowsSizeKey).toString());
+        frame.size = defaults.value(rowsSizeKey).toSize();
         if (frame.size.isEmpty())
             return;
         frame.groupBy = storedGroupBy(defaults).value_or(HistoryGroupBy::month);
@@ -258,7 +240,7 @@ std::shared_ptr<const HistoryRowStrips> painted(std::chrono::milliseconds wait)
 {
     Launch &state = launch();
     std::unique_lock lock(state.mutex);
-    state.done.wait_for(lock, wait, [&] { return !state.started || state.finished || state.released; });
+    state.done.wait_for(lock, wait, [&] { return !state.started || state.painted || state.released; });
     return state.painted;
 }
 

@@ -75,11 +75,8 @@ private:
 
 namespace HistoryRowsAhead {
 
-// The size the history table last showed its first rows at, as "WIDTHxHEIGHT".
+// The size the history table last showed its first rows at.
 inline const QString rowsSizeKey = QStringLiteral("BrindlemoorHistoryRowsSize");
-
-[[nodiscard]] QString sizeText(QSize size);
-[[nodiscard]] QSize sizeFromText(const QString &text);
 
 // The rows a listing's first screenful shows, grouped as the history table groups them, from the
 // top until `height` is filled; the first commit also selected, focused and not.

@@ -290,12 +290,14 @@ void HistoryTable::paintEvent(QPaintEvent *event)
     // Until the first rows are painted, those the launch painted ahead are copied where they match.
     // Rows still being painted there are waited for about as long as painting them here would take.
     // A table shown before its rows came has this thread free to paint them when they come.
+    std::shared_ptr<const HistoryRowStrips> ahead;
     if (!m_rowsPainted) {
         using namespace std::chrono_literals;
         if (m_model->renderedCommitCount() > 0)
-            m_delegate->setRowsAhead(HistoryRowsAhead::painted(10ms));
+            ahead = HistoryRowsAhead::painted(10ms);
         else
             HistoryRowsAhead::release();
+        m_delegate->setRowsAhead(ahead);
     }
     QTableView::paintEvent(event);
     // The reads that wait for the first rows on the screen go once they are there, and the load-more
@@ -303,8 +305,7 @@ void HistoryTable::paintEvent(QPaintEvent *event)
     if (m_model->renderedCommitCount() > 0) {
         m_state.history().historyRowsPainted();
         if (!std::exchange(m_rowsPainted, true)) {
-            if (const std::shared_ptr<const HistoryRowStrips> ahead = HistoryRowsAhead::painted();
-                ahead && ahead->copiedCount() > 0)
+            if (ahead && ahead->copiedCount() > 0)
                 OpeningTrace::mark("history: first rows copied from those painted ahead");
             m_delegate->setRowsAhead(nullptr);
             HistoryRowsAhead::release();
@@ -322,8 +323,8 @@ void HistoryTable::saveRowsSize()
     // another thread.
     EngineCall::startUpkeep(EngineCall::UpkeepPool::background,
                             [defaults = m_state.userDefaults(),
-                             size = HistoryRowsAhead::sizeText(viewport()->size())](const CancellationToken &) mutable {
-                                if (defaults.value(HistoryRowsAhead::rowsSizeKey).toString() != size)
+                             size = viewport()->size()](const CancellationToken &) mutable {
+                                if (defaults.value(HistoryRowsAhead::rowsSizeKey).toSize() != size)
                                     defaults.setValue(HistoryRowsAhead::rowsSizeKey, size);
                             });
 }

@@ -599,9 +599,8 @@ TEST(HistoryScreens, RowsPaintedAheadAreCopiedAsTheTablePaintsThem)
     }));
     QWidget *viewport = table->viewport();
     // The table keeps the size it showed its first rows at for the next launch.
-    const QString rowsSize = HistoryRowsAhead::sizeText(viewport->size());
     ASSERT_TRUE(test::eventually(
-        [&] { return state.userDefaults().value(HistoryRowsAhead::rowsSizeKey).toString() == rowsSize; }));
+        [&] { return state.userDefaults().value(HistoryRowsAhead::rowsSizeKey).toSize() == viewport->size(); }));
 
     // The launch as main runs it: the page's first rows, the table's size from the defaults, the
     // window's colours.
