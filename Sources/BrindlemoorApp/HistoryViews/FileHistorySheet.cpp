@@ -44,7 +44,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -499,9 +498,7 @@ void FileHistorySheet::loadHistory()
     const QPointer<FileHistorySheet> self(this);
     // The first page is on screen long before a long history has been followed to its start; the
     // whole history is read after it, so the page does not wait behind that run. A screenful of the
-    // page is shown as soon as git has listed it; what a screenful is, is measured once git runs,
-    // since the first sheet of a session loads the rows' fonts for it.
-    auto screenful = std::make_shared<std::atomic<qsizetype>>(0);
+    // page is shown as soon as git has listed it.
     m_state.history().loadFileHistoryPage(
         m_path, m_revision, firstPageCount,
         [self](EngineOutcome<QList<FileHistoryEntry>> page) {
@@ -519,11 +516,10 @@ void FileHistorySheet::loadHistory()
             }
             self->historyLoaded(std::move(page), whole);
         },
-        screenful, [self](QList<FileHistoryEntry> entries) {
+        screenfulRowCount(), [self](QList<FileHistoryEntry> entries) {
             if (self)
                 self->firstRowsListed(std::move(entries));
         });
-    screenful->store(screenfulRowCount(), std::memory_order_relaxed);
 }
 
 int FileHistorySheet::screenfulRowCount() const

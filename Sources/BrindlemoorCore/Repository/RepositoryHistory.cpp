@@ -119,14 +119,13 @@ QList<FileHistoryEntry> RepositoryHistory::fileHistory(const QString &path, cons
     options.logToTranscript = false;
     options.timeoutSeconds = GitTimeout::automatic().resolved(true);
     FileHistoryParser::Streaming parse(path);
-    bool firstHandedOver = !first.reached || !first.count;
+    bool firstHandedOver = !first.reached || first.count <= 0;
     try {
         m_core.runner->runStreaming(arguments, m_core.context.worktreeRoot, options, token, [&](QByteArrayView chunk) {
             parse.append(chunk);
-            const qsizetype count = firstHandedOver ? 0 : first.count->load(std::memory_order_relaxed);
-            if (count > 0 && parse.entries().size() >= count) {
+            if (!firstHandedOver && parse.entries().size() >= first.count) {
                 firstHandedOver = true;
-                first.reached(parse.entries().first(count));
+                first.reached(parse.entries().first(first.count));
             }
             return true;
         });

@@ -19,7 +19,6 @@
 #include <QList>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,10 +28,9 @@ namespace brindlemoor {
 class RepositoryStatus;
 
 // The first `count` entries of a file's history, handed over while git lists the rest; a history
-// with fewer entries never calls `reached`. The count may be set while git runs (the asker measures
-// it after starting the run); none is handed over before it is set.
+// with fewer entries never calls `reached`.
 struct FileHistoryFirstEntries {
-    std::shared_ptr<const std::atomic<qsizetype>> count;
+    qsizetype count = 0;
     std::function<void(const QList<FileHistoryEntry> &entries)> reached;
 };
 

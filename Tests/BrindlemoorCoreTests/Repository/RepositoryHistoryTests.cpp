@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <memory>
-
 #include <QFile>
 
 using namespace brindlemoor;
@@ -139,28 +136,6 @@ TEST_F(RepositoryHistoryTest, FileHistoryFollowsTheFileThroughARenameAcrossMerge
         service->history().fileHistory(QStringLiteral("new.txt"), QStringLiteral("v1"), 2);
     ASSERT_EQ(newest.size(), 2);
     EXPECT_EQ(newest[1].commit.oid, rename);
-}
-
-// The first entries go over once the count is known, and only then: a count the asker has not set
-// yet hands nothing over, and the whole list still comes.
-TEST_F(RepositoryHistoryTest, FileHistoryHandsItsFirstEntriesOverOnlyOnceTheirCountIsSet)
-{
-    for (int i = 0; i < 5; ++i)
-        repository.commitFile(QStringLiteral("a.txt"), QByteArray::number(i), QStringLiteral("edit %1").arg(i));
-    for (const qsizetype count : {qsizetype(0), qsizetype(2), qsizetype(9)}) {
-        auto known = std::make_shared<std::atomic<qsizetype>>(count);
-        QList<QList<FileHistoryEntry>> handedOver;
-        const QList<FileHistoryEntry> all = service->history().fileHistory(
-            QStringLiteral("a.txt"), QStringLiteral("HEAD"), std::nullopt, {},
-            {known, [&](const QList<FileHistoryEntry> &entries) { handedOver.append(entries); }});
-        ASSERT_EQ(all.size(), 5) << count;
-        if (count == 2) {
-            ASSERT_EQ(handedOver.size(), 1);
-            EXPECT_EQ(handedOver.first(), all.first(2));
-        } else {
-            EXPECT_TRUE(handedOver.isEmpty()) << count;
-        }
-    }
 }
 
 TEST_F(RepositoryHistoryTest, FileHistoryAndReflogFailuresGiveEmptyListsAndOptionLikeRevisionsAreRefused)

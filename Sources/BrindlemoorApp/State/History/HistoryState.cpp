@@ -817,8 +817,7 @@ namespace {
 
 void startFileHistory(HistoryState &state, const AppState &app, TaskHandle &slot, const QString &path,
                       const std::optional<QString> &revision, std::optional<qint64> maxCount,
-                      std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done,
-                      std::shared_ptr<const std::atomic<qsizetype>> firstCount = {},
+                      std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done, qsizetype firstCount = 0,
                       std::function<void(QList<FileHistoryEntry>)> firstRows = {})
 {
     const std::shared_ptr<GitRepositoryService> service = openService(app);
@@ -862,11 +861,10 @@ void HistoryState::loadFileHistory(const QString &path, const std::optional<QStr
 
 void HistoryState::loadFileHistoryPage(const QString &path, const std::optional<QString> &revision, qint64 maxCount,
                                        std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done,
-                                       std::shared_ptr<const std::atomic<qsizetype>> firstCount,
-                                       std::function<void(QList<FileHistoryEntry>)> firstRows)
+                                       qsizetype firstCount, std::function<void(QList<FileHistoryEntry>)> firstRows)
 {
-    startFileHistory(*this, m_app, m_fileHistoryPageTask, path, revision, maxCount, std::move(done),
-                     std::move(firstCount), std::move(firstRows));
+    startFileHistory(*this, m_app, m_fileHistoryPageTask, path, revision, maxCount, std::move(done), firstCount,
+                     std::move(firstRows));
 }
 
 void HistoryState::noteRenamedRef(const QString &from, const QString &to)

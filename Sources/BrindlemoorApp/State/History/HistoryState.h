@@ -22,7 +22,6 @@
 #include <QList>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -161,11 +160,10 @@ public:
                          std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done);
     // The same, cut after the newest `maxCount` commits: what a sheet shows while the rest loads.
     // `firstRows`, when set, gets the newest `firstCount` of them first, as soon as git has listed
-    // them, on the GUI thread and only while the load is current; a shorter page skips it. The
-    // count may be set once the load has started; none are handed over before.
+    // them, on the GUI thread and only while the load is current; a shorter page skips it.
     void loadFileHistoryPage(const QString &path, const std::optional<QString> &revision, qint64 maxCount,
                              std::function<void(EngineOutcome<QList<FileHistoryEntry>>)> done,
-                             std::shared_ptr<const std::atomic<qsizetype>> firstCount = {},
+                             qsizetype firstCount = 0,
                              std::function<void(QList<FileHistoryEntry> entries)> firstRows = {});
     // The sheet that asked for the file history has closed: its git runs end.
     void endFileHistoryLoads();
