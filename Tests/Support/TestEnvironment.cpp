@@ -97,6 +97,11 @@ QString journaledStepChildPath()
     return QStringLiteral(BRINDLEMOOR_JOURNALED_STEP_CHILD);
 }
 
+QString onDemandLibrariesChildPath()
+{
+    return QStringLiteral(BRINDLEMOOR_ON_DEMAND_LIBRARIES_CHILD);
+}
+
 QString fixturesPath()
 {
     return QStringLiteral(BRINDLEMOOR_TEST_FIXTURES);

@@ -18,6 +18,8 @@ void removeTree(const QString &path);
 [[nodiscard]] QString testChildPath();
 // The program that runs one journaled step (or an undo) for the crash-safety tests.
 [[nodiscard]] QString journaledStepChildPath();
+// The program that reports when the engine loads the libraries it loads on demand.
+[[nodiscard]] QString onDemandLibrariesChildPath();
 // Folder of the parser fixtures.
 [[nodiscard]] QString fixturesPath();
 

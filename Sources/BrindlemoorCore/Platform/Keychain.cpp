@@ -1,5 +1,7 @@
 #include "Platform/Keychain.h"
 
+#include "Platform/OnDemandLibrary.h"
+
 // GLib's headers name a struct member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
 #undef signals
@@ -11,6 +13,36 @@
 namespace brindlemoor {
 
 namespace {
+
+// libsecret, and the GLib object system and GIO it brings, load with the first keychain call: few
+// runs of the program touch the keychain, and every start would pay for loading them.
+struct SecretLibrary {
+    OnDemandLibrary library{"libsecret-1.so.0"};
+    decltype(&secret_service_get_type) serviceType =
+        library.take<decltype(secret_service_get_type)>("secret_service_get_type");
+    decltype(&secret_service_open_sync) open =
+        library.take<decltype(secret_service_open_sync)>("secret_service_open_sync");
+    decltype(&secret_service_lookup_sync) lookup =
+        library.take<decltype(secret_service_lookup_sync)>("secret_service_lookup_sync");
+    decltype(&secret_service_store_sync) store =
+        library.take<decltype(secret_service_store_sync)>("secret_service_store_sync");
+    decltype(&secret_service_clear_sync) clear =
+        library.take<decltype(secret_service_clear_sync)>("secret_service_clear_sync");
+    decltype(&secret_service_search_sync) search =
+        library.take<decltype(secret_service_search_sync)>("secret_service_search_sync");
+    decltype(&secret_value_new) valueNew = library.take<decltype(secret_value_new)>("secret_value_new");
+    decltype(&secret_value_get) valueGet = library.take<decltype(secret_value_get)>("secret_value_get");
+    decltype(&secret_value_unref) valueUnref = library.take<decltype(secret_value_unref)>("secret_value_unref");
+    decltype(&secret_item_get_attributes) itemAttributes =
+        library.take<decltype(secret_item_get_attributes)>("secret_item_get_attributes");
+    decltype(&g_object_unref) objectUnref = library.take<decltype(g_object_unref)>("g_object_unref");
+};
+
+const SecretLibrary &secret()
+{
+    static SecretLibrary loaded;
+    return loaded;
+}
 
 const SecretSchema *schema()
 {
@@ -56,9 +88,12 @@ class Connection final {
 public:
     Connection()
     {
+        if (const std::optional<QString> &missing = secret().library.failure()) {
+            m_failure = QStringLiteral("the Secret Service library is missing (%1)").arg(*missing);
+            return;
+        }
         GError *error = nullptr;
-        m_service
-            = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+        m_service = secret().open(secret().serviceType(), nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
         m_failure = takeFailure(error);
         if (!m_service && !m_failure)
             m_failure = QStringLiteral("the Secret Service did not answer");
@@ -68,7 +103,7 @@ public:
     ~Connection()
     {
         if (m_service)
-            g_object_unref(m_service);
+            secret().objectUnref(m_service);
     }
     [[nodiscard]] SecretService *service() const { return m_service; }
     [[nodiscard]] const std::optional<QString> &failure() const { return m_failure; }
@@ -110,15 +145,15 @@ KeychainLookup Keychain::read(const QString &service, const QString &account)
 {
     return withRetries<KeychainLookup>([&](SecretService *secretService) {
         GError *error = nullptr;
-        SecretValue *value = secret_service_lookup_sync(secretService, schema(), attributes(service, account).get(),
-                                                        nullptr, &error);
+        SecretValue *value = secret().lookup(secretService, schema(), attributes(service, account).get(),
+                                             nullptr, &error);
         KeychainLookup lookup;
         lookup.failure = takeFailure(error);
         if (value) {
             gsize length = 0;
-            const gchar *bytes = secret_value_get(value, &length);
+            const gchar *bytes = secret().valueGet(value, &length);
             lookup.value = QByteArray(bytes, static_cast<qsizetype>(length));
-            secret_value_unref(value);
+            secret().valueUnref(value);
         }
         return lookup;
     });
@@ -129,11 +164,11 @@ std::optional<QString> Keychain::store(const QString &service, const QString &ac
     const QByteArray label = (QStringLiteral("Brindlemoor: ") + account).toUtf8();
     return withRetries<Outcome>([&](SecretService *secretService) {
         GError *error = nullptr;
-        SecretValue *secret = secret_value_new(value.constData(), value.size(), "text/plain");
+        SecretValue *item = secret().valueNew(value.constData(), value.size(), "text/plain");
         // Replaces the item with the same attributes, if there is one.
-        secret_service_store_sync(secretService, schema(), attributes(service, account).get(),
-            SECRET_COLLECTION_DEFAULT, label.constData(), secret, nullptr, &error);
-        secret_value_unref(secret);
+        secret().store(secretService, schema(), attributes(service, account).get(), SECRET_COLLECTION_DEFAULT,
+                       label.constData(), item, nullptr, &error);
+        secret().valueUnref(item);
         return Outcome{takeFailure(error)};
     }).failure;
 }
@@ -143,7 +178,7 @@ std::optional<QString> Keychain::remove(const QString &service, const QString &a
     return withRetries<Outcome>([&](SecretService *secretService) {
         GError *error = nullptr;
         // FALSE without an error only means that nothing matched.
-        secret_service_clear_sync(secretService, schema(), attributes(service, account).get(), nullptr, &error);
+        secret().clear(secretService, schema(), attributes(service, account).get(), nullptr, &error);
         return Outcome{takeFailure(error)};
     }).failure;
 }
@@ -152,17 +187,17 @@ KeychainListing Keychain::accounts(const QString &service)
 {
     return withRetries<KeychainListing>([&](SecretService *secretService) {
         GError *error = nullptr;
-        GList *items = secret_service_search_sync(secretService, schema(), attributes(service, std::nullopt).get(),
-                                                  SECRET_SEARCH_ALL, nullptr, &error);
+        GList *items = secret().search(secretService, schema(), attributes(service, std::nullopt).get(),
+                                       SECRET_SEARCH_ALL, nullptr, &error);
         KeychainListing listing;
         listing.failure = takeFailure(error);
         for (GList *entry = items; entry; entry = entry->next) {
-            GHashTable *found = secret_item_get_attributes(static_cast<SecretItem *>(entry->data));
+            GHashTable *found = secret().itemAttributes(static_cast<SecretItem *>(entry->data));
             if (const auto *name = static_cast<const gchar *>(g_hash_table_lookup(found, "account")))
                 listing.accounts.append(QString::fromUtf8(name));
             g_hash_table_unref(found);
         }
-        g_list_free_full(items, g_object_unref);
+        g_list_free_full(items, secret().objectUnref);
         return listing;
     });
 }

@@ -1,5 +1,7 @@
 #include "Platform/Sha256.h"
 
+#include "Platform/OnDemandLibrary.h"
+
 #include <QCryptographicHash>
 
 #include <openssl/evp.h>
@@ -10,12 +12,27 @@ namespace brindlemoor {
 
 namespace {
 
-// Fetched once: looking the algorithm up for every hash costs more than hashing a short input.
-// Nothing when the configured providers lack it.
-const EVP_MD *sha256Algorithm()
+// libcrypto loads with the first hash rather than with the program, whose every start would pay
+// for it. The algorithm is fetched once: looking it up for every hash costs more than hashing a
+// short input. Without the library, or where its configured providers lack SHA-256, the hash is
+// the portable one.
+struct Crypto {
+    OnDemandLibrary library{"libcrypto.so.3"};
+    decltype(&EVP_MD_CTX_new) contextNew = library.take<decltype(EVP_MD_CTX_new)>("EVP_MD_CTX_new");
+    decltype(&EVP_MD_CTX_free) contextFree = library.take<decltype(EVP_MD_CTX_free)>("EVP_MD_CTX_free");
+    decltype(&EVP_DigestInit_ex2) init = library.take<decltype(EVP_DigestInit_ex2)>("EVP_DigestInit_ex2");
+    decltype(&EVP_DigestUpdate) update = library.take<decltype(EVP_DigestUpdate)>("EVP_DigestUpdate");
+    decltype(&EVP_DigestFinal_ex) finish = library.take<decltype(EVP_DigestFinal_ex)>("EVP_DigestFinal_ex");
+    decltype(&EVP_Digest) digest = library.take<decltype(EVP_Digest)>("EVP_Digest");
+    decltype(&EVP_MD_fetch) fetch = library.take<decltype(EVP_MD_fetch)>("EVP_MD_fetch");
+    // Taken last: with any function missing, the portable hash.
+    const EVP_MD *sha256 = library.failure() ? nullptr : fetch(nullptr, "SHA256", nullptr);
+};
+
+const Crypto &crypto()
 {
-    static const EVP_MD *const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return algorithm;
+    static Crypto loaded;
+    return loaded;
 }
 
 // With the algorithm fetched, libcrypto fails only when it cannot allocate.
@@ -42,11 +59,11 @@ QString hexDigits(const QByteArray &digest)
 
 Sha256::Sha256()
 {
-    if (!sha256Algorithm()) {
+    if (!crypto().sha256) {
         m_portable = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
         return;
     }
-    m_context = EVP_MD_CTX_new();
+    m_context = crypto().contextNew();
     if (!m_context)
         throw std::bad_alloc();
     begin();
@@ -54,12 +71,13 @@ Sha256::Sha256()
 
 Sha256::~Sha256()
 {
-    EVP_MD_CTX_free(m_context);
+    if (m_context)
+        crypto().contextFree(m_context);
 }
 
 void Sha256::begin()
 {
-    check(EVP_DigestInit_ex2(m_context, sha256Algorithm(), nullptr));
+    check(crypto().init(m_context, crypto().sha256, nullptr));
 }
 
 void Sha256::addData(QByteArrayView bytes)
@@ -67,7 +85,7 @@ void Sha256::addData(QByteArrayView bytes)
     if (m_portable)
         m_portable->addData(bytes);
     else if (!bytes.isEmpty())
-        check(EVP_DigestUpdate(m_context, bytes.data(), size_t(bytes.size())));
+        check(crypto().update(m_context, bytes.data(), size_t(bytes.size())));
 }
 
 QByteArray Sha256::result()
@@ -79,7 +97,7 @@ QByteArray Sha256::result()
     }
     QByteArray digest(32, Qt::Uninitialized);
     unsigned int length = 0;
-    check(EVP_DigestFinal_ex(m_context, reinterpret_cast<unsigned char *>(digest.data()), &length));
+    check(crypto().finish(m_context, reinterpret_cast<unsigned char *>(digest.data()), &length));
     begin();
     return digest;
 }
@@ -91,12 +109,13 @@ QString Sha256::hexResult()
 
 QByteArray Sha256::hash(QByteArrayView bytes)
 {
-    if (!sha256Algorithm())
+    const Crypto &loaded = crypto();
+    if (!loaded.sha256)
         return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     QByteArray digest(32, Qt::Uninitialized);
     unsigned int length = 0;
-    check(EVP_Digest(bytes.data(), size_t(bytes.size()), reinterpret_cast<unsigned char *>(digest.data()), &length,
-                     sha256Algorithm(), nullptr));
+    check(loaded.digest(bytes.data(), size_t(bytes.size()), reinterpret_cast<unsigned char *>(digest.data()), &length,
+                        loaded.sha256, nullptr));
     return digest;
 }
 

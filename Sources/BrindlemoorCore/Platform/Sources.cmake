@@ -17,6 +17,8 @@ target_sources(BrindlemoorCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Keychain.h
   ${CMAKE_CURRENT_LIST_DIR}/LogStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LogStore.h
+  ${CMAKE_CURRENT_LIST_DIR}/OnDemandLibrary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OnDemandLibrary.h
   ${CMAKE_CURRENT_LIST_DIR}/PathBytes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PathBytes.h
   ${CMAKE_CURRENT_LIST_DIR}/Sha256.cpp

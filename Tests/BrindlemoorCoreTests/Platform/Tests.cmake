@@ -5,6 +5,7 @@ target_sources(BrindlemoorCoreTests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FileEventStreamTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HttpClientTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeychainTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OnDemandLibraryTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PathBytesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Sha256Tests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TrashTests.cpp
