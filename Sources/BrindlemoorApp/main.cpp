@@ -8,7 +8,6 @@
 #include "MainWindow/MainWindowController.h"
 #include "Models/HistoryListModel.h"
 #include "Platform/AllocatorTuning.h"
-#include "Platform/Sha256.h"
 #include "State/AppState.h"
 #include "Store/BrindlemoorStore.h"
 #include "State/Session/LaunchHistoryPage.h"
@@ -155,10 +154,6 @@ int main(int argc, char **argv)
     EngineCall::startUpkeep(EngineCall::UpkeepPool::background, [](const CancellationToken &) {
         (void)GitTranscriptEntry::redactCredentials(QStringLiteral("https://user@host/"));
     });
-    // libcrypto loads with the first hash, here on a thread of its own: the trust review hashes the
-    // repository's paths, and would otherwise load it on the opening's way.
-    EngineCall::startUpkeep(EngineCall::UpkeepPool::background,
-                            [](const CancellationToken &) { (void)Sha256::hash(QByteArrayView()); });
     {
         // git's first page of the repository asked for runs while the window is made.
         QStringList launchArguments;

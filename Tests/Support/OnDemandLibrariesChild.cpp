@@ -1,6 +1,6 @@
 // The program the on-demand library tests start: a process of the engine in which nothing has
 // hashed or reached the keychain yet. It prints, one line each, which of the two libraries are
-// loaded at its start, after a hash and after a keychain read:
+// loaded at its start, after a streamed hash and after a keychain read:
 //   start crypto=0 secret=0
 //   hashed crypto=1 secret=0
 //   keychain crypto=1 secret=1
@@ -32,7 +32,9 @@ void report(const char *moment)
 int main()
 {
     report("start");
-    (void)Sha256::hexHash("abc");
+    Sha256 digest;
+    digest.addData("abc");
+    (void)digest.hexResult();
     report("hashed");
     // Answered or not (no Secret Service runs), the call has loaded the library.
     (void)Keychain::read(QStringLiteral("brindlemoor-tests.on-demand"), QStringLiteral("nobody"));

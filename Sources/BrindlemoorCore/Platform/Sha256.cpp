@@ -35,6 +35,8 @@ const Crypto &crypto()
     return loaded;
 }
 
+constexpr qsizetype shortInput = 4096;
+
 // With the algorithm fetched, libcrypto fails only when it cannot allocate.
 void check(int status)
 {
@@ -109,6 +111,10 @@ QString Sha256::hexResult()
 
 QByteArray Sha256::hash(QByteArrayView bytes)
 {
+    // A short input takes the portable hash, about as fast there, and loads no library: the trust
+    // review hashes the repository's paths while the window opens.
+    if (bytes.size() < shortInput)
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     const Crypto &loaded = crypto();
     if (!loaded.sha256)
         return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
