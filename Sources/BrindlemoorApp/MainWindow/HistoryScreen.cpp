@@ -42,6 +42,8 @@ constexpr int headerBarHeight = 36;
 // The inspector is built at the latest this long after the screen, for a screen that paints no rows
 // (hidden, or a listing that is slow to start).
 constexpr int inspectorBuildLimitMs = 250;
+// A listing that shows no rows this long after the table first painted is slow to start.
+constexpr int slowListingMs = 50;
 
 QAction *addCheckItem(QMenu *menu, const QString &title, bool checked, std::function<void()> triggered)
 {
@@ -177,21 +179,28 @@ void HistoryScreen::buildBanners()
 
 bool HistoryScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_inspector || watched != m_table->viewport() || event->type() != QEvent::Paint)
+        return QWidget::eventFilter(watched, event);
     // Once the table has painted its rows, or painted a listing that has none, and after what that
     // paint queued: the paint reaches the screen first, and the reads that waited for the rows go
     // before the inspector is built, so their git runs run meanwhile.
-    if (!m_inspector && watched == m_table->viewport() && event->type() == QEvent::Paint
-        && (m_table->historyModel()->renderedCommitCount() > 0 || !m_state.history().isLoadingHistoryPage))
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!std::exchange(m_firstRowsShown, true))
-                    emit firstRowsShown();
-                QTimer::singleShot(0, this, &HistoryScreen::buildBanners);
-                QTimer::singleShot(0, this, &HistoryScreen::buildInspector);
-            },
-            Qt::QueuedConnection);
+    if (m_table->historyModel()->renderedCommitCount() > 0 || !m_state.history().isLoadingHistoryPage)
+        QMetaObject::invokeMethod(this, &HistoryScreen::endWaitForFirstRows, Qt::QueuedConnection);
+    // Painted while its listing shows nothing yet: a listing that still has nothing a moment later is
+    // a slow one (many refs, or a history without its commit-graph), and what waits for its rows is
+    // built while git works rather than when they come, where it would hold them back.
+    else if (!std::exchange(m_slowListingTimed, true))
+        QTimer::singleShot(slowListingMs, this, &HistoryScreen::endWaitForFirstRows);
     return QWidget::eventFilter(watched, event);
+}
+
+void HistoryScreen::endWaitForFirstRows()
+{
+    if (!std::exchange(m_firstRowsAwaited, false))
+        return;
+    emit firstRowsNoLongerAwaited();
+    QTimer::singleShot(0, this, &HistoryScreen::buildBanners);
+    QTimer::singleShot(0, this, &HistoryScreen::buildInspector);
 }
 
 void HistoryScreen::buildInspector()

@@ -70,9 +70,9 @@ public:
     void setHistorySearchScope(const QString &raw);
 
 signals:
-    // Once, when the table's first painted rows (or its first painted listing without any) have
-    // reached the screen.
-    void firstRowsShown();
+    // Once: when the table's first painted rows (or its first painted listing without any) have
+    // reached the screen, or when its listing is slow to start.
+    void firstRowsNoLongerAwaited();
 
 private:
     // The stopped-operation and parent-branch banners' place, built by buildBanners.
@@ -96,6 +96,8 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void buildInspector();
+    // What waits for the first rows (the chrome, the banners, the inspector) may be built now.
+    void endWaitForFirstRows();
     // The stopped-operation and parent-branch banners, once, below the header bar.
     void buildBanners();
 
@@ -106,7 +108,8 @@ private:
     Banners m_banners;
     HistoryTable *m_table = nullptr;
     CommitInspectorView *m_inspector = nullptr;
-    bool m_firstRowsShown = false;
+    bool m_firstRowsAwaited = true;
+    bool m_slowListingTimed = false;
     // Where the inspector goes, until it is built.
     QWidget *m_inspectorSlot = nullptr;
     QLineEdit *m_searchField = nullptr;

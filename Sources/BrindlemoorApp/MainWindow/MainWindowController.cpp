@@ -692,7 +692,7 @@ QWidget *MainWindowController::hostedScreen(const HostedScreen &screen, QStacked
                 [this] { m_commands.showSettings(SettingsTab::updates); });
     }
     if (auto *history = qobject_cast<HistoryScreen *>(widget)) {
-        connect(history, &HistoryScreen::firstRowsShown, this, &MainWindowController::releaseChrome);
+        connect(history, &HistoryScreen::firstRowsNoLongerAwaited, this, &MainWindowController::releaseChrome);
         connect(history->table(), &HistoryTable::commitMenuRequested, this, [this](const QPoint &at) {
             if (QMenu *menu = makeHistoryMenu(this).release()) {
                 menu->setAttribute(Qt::WA_DeleteOnClose);

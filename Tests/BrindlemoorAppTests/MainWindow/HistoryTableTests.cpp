@@ -31,11 +31,14 @@
 #include "State/StateTestSupport.h"
 
 #include "ScreenCapture.h"
+#include "TemporaryDirectory.h"
+#include "TestEnvironment.h"
 #include "TestRepository.h"
 #include "ListValues.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -303,6 +306,40 @@ TEST_F(HistoryScreenTest, NoPagingAtTheEndWhileLoadingOrInAnotherSection)
         state->history().isLoadingHistoryPage = false;
         state->history().historyReachedEnd = false;
     }
+}
+
+// A listing that has shown nothing a moment after the table's first paint (git walking many refs)
+// lets what waits for its rows be built meanwhile, once, rather than when the rows come.
+TEST_F(HistoryScreenTest, ASlowListingLetsWhatWaitsForItsRowsBeBuiltWhileGitStillLists)
+{
+    importHistory(repository, 30);
+    state = harness.started();
+    test::showRepository(*state, repository.path());
+    test::TemporaryDirectory folder(QStringLiteral("git"));
+    const QByteArray release = folder.filePath(QStringLiteral("release")).toUtf8();
+    const QByteArray git = "\"" + test::gitExecutablePath().toUtf8() + "\"";
+    state->runner()->updateRuntimeConfiguration(
+        test::writeGitScript(folder, "#!/bin/sh\ncase \" $* \" in\n  *\" log \"*)\n    while [ ! -e \"" + release
+                                         + "\" ]; do sleep 0.02; done ;;\nesac\nexec " + git + " \"$@\"\n"),
+        std::nullopt, {});
+    screen = std::make_unique<HistoryScreen>(*state, harness.confirmer);
+    int awaitedNoLonger = 0;
+    QObject::connect(screen.get(), &HistoryScreen::firstRowsNoLongerAwaited, [&] { ++awaitedNoLonger; });
+    screen->resize(1100, 700);
+    screen->show();
+    state->history().reloadHistory(state->historySectionBranch());
+
+    ASSERT_TRUE(test::eventually([&] { return awaitedNoLonger == 1; }));
+    EXPECT_TRUE(state->history().isLoadingHistoryPage);
+    EXPECT_TRUE(state->history().historyRows->isEmpty());
+    ASSERT_TRUE(test::eventually([&] { return screen->findChild<CommitInspectorView *>() != nullptr; }));
+
+    QFile(QString::fromUtf8(release)).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(pageLoaded());
+    ASSERT_TRUE(test::eventually([&] { return model().renderedCommitCount() > 0 && table().selectedRow(); }));
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(awaitedNoLonger, 1);
 }
 
 TEST_F(HistoryScreenTest, OptionsMenuAndFirstParentToggle)
