@@ -37,6 +37,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <fontconfig/fontconfig.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -168,6 +170,11 @@ int main(int argc, char **argv)
             paintAhead)
             HistoryRowsAhead::start(UserDefaults::standard());
     }
+    // fontconfig reads its configuration and the system's font caches on a thread of its own, after
+    // the page has started: the font database that the window's first text and the rows painted
+    // ahead wait for is made from them after the application object, and took twice as long when it
+    // read them itself.
+    EngineCall::startUpkeep(EngineCall::UpkeepPool::background, [](const CancellationToken &) { (void)FcInit(); });
     // The database opens on a thread of its own while the window is made; the first window's state
     // takes it. One that fails to open there is opened again by the state, which reports why.
     auto storeAhead = std::make_shared<std::promise<std::shared_ptr<BrindlemoorStore>>>();
