@@ -18,24 +18,17 @@ namespace {
 // runs of the program touch the keychain, and every start would pay for loading them.
 struct SecretLibrary {
     OnDemandLibrary library{"libsecret-1.so.0"};
-    decltype(&secret_service_get_type) serviceType =
-        library.take<decltype(secret_service_get_type)>("secret_service_get_type");
-    decltype(&secret_service_open_sync) open =
-        library.take<decltype(secret_service_open_sync)>("secret_service_open_sync");
-    decltype(&secret_service_lookup_sync) lookup =
-        library.take<decltype(secret_service_lookup_sync)>("secret_service_lookup_sync");
-    decltype(&secret_service_store_sync) store =
-        library.take<decltype(secret_service_store_sync)>("secret_service_store_sync");
-    decltype(&secret_service_clear_sync) clear =
-        library.take<decltype(secret_service_clear_sync)>("secret_service_clear_sync");
-    decltype(&secret_service_search_sync) search =
-        library.take<decltype(secret_service_search_sync)>("secret_service_search_sync");
-    decltype(&secret_value_new) valueNew = library.take<decltype(secret_value_new)>("secret_value_new");
-    decltype(&secret_value_get) valueGet = library.take<decltype(secret_value_get)>("secret_value_get");
-    decltype(&secret_value_unref) valueUnref = library.take<decltype(secret_value_unref)>("secret_value_unref");
-    decltype(&secret_item_get_attributes) itemAttributes =
-        library.take<decltype(secret_item_get_attributes)>("secret_item_get_attributes");
-    decltype(&g_object_unref) objectUnref = library.take<decltype(g_object_unref)>("g_object_unref");
+    BRINDLEMOOR_LIBRARY_FUNCTION(serviceType, secret_service_get_type);
+    BRINDLEMOOR_LIBRARY_FUNCTION(open, secret_service_open_sync);
+    BRINDLEMOOR_LIBRARY_FUNCTION(lookup, secret_service_lookup_sync);
+    BRINDLEMOOR_LIBRARY_FUNCTION(store, secret_service_store_sync);
+    BRINDLEMOOR_LIBRARY_FUNCTION(clear, secret_service_clear_sync);
+    BRINDLEMOOR_LIBRARY_FUNCTION(search, secret_service_search_sync);
+    BRINDLEMOOR_LIBRARY_FUNCTION(valueNew, secret_value_new);
+    BRINDLEMOOR_LIBRARY_FUNCTION(valueGet, secret_value_get);
+    BRINDLEMOOR_LIBRARY_FUNCTION(valueUnref, secret_value_unref);
+    BRINDLEMOOR_LIBRARY_FUNCTION(itemAttributes, secret_item_get_attributes);
+    BRINDLEMOOR_LIBRARY_FUNCTION(objectUnref, g_object_unref);
 };
 
 const SecretLibrary &secret()

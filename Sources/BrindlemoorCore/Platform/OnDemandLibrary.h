@@ -36,3 +36,7 @@ private:
 };
 
 } // namespace brindlemoor
+
+// A member `member` of a struct whose OnDemandLibrary member is `library`: the function `name`
+// taken from it, with the type its header declares.
+#define BRINDLEMOOR_LIBRARY_FUNCTION(member, name) decltype(&name) member = library.take<decltype(name)>(#name)

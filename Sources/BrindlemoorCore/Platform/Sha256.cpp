@@ -18,13 +18,13 @@ namespace {
 // the portable one.
 struct Crypto {
     OnDemandLibrary library{"libcrypto.so.3"};
-    decltype(&EVP_MD_CTX_new) contextNew = library.take<decltype(EVP_MD_CTX_new)>("EVP_MD_CTX_new");
-    decltype(&EVP_MD_CTX_free) contextFree = library.take<decltype(EVP_MD_CTX_free)>("EVP_MD_CTX_free");
-    decltype(&EVP_DigestInit_ex2) init = library.take<decltype(EVP_DigestInit_ex2)>("EVP_DigestInit_ex2");
-    decltype(&EVP_DigestUpdate) update = library.take<decltype(EVP_DigestUpdate)>("EVP_DigestUpdate");
-    decltype(&EVP_DigestFinal_ex) finish = library.take<decltype(EVP_DigestFinal_ex)>("EVP_DigestFinal_ex");
-    decltype(&EVP_Digest) digest = library.take<decltype(EVP_Digest)>("EVP_Digest");
-    decltype(&EVP_MD_fetch) fetch = library.take<decltype(EVP_MD_fetch)>("EVP_MD_fetch");
+    BRINDLEMOOR_LIBRARY_FUNCTION(contextNew, EVP_MD_CTX_new);
+    BRINDLEMOOR_LIBRARY_FUNCTION(contextFree, EVP_MD_CTX_free);
+    BRINDLEMOOR_LIBRARY_FUNCTION(init, EVP_DigestInit_ex2);
+    BRINDLEMOOR_LIBRARY_FUNCTION(update, EVP_DigestUpdate);
+    BRINDLEMOOR_LIBRARY_FUNCTION(finish, EVP_DigestFinal_ex);
+    BRINDLEMOOR_LIBRARY_FUNCTION(digest, EVP_Digest);
+    BRINDLEMOOR_LIBRARY_FUNCTION(fetch, EVP_MD_fetch);
     // Taken last: with any function missing, the portable hash.
     const EVP_MD *sha256 = library.failure() ? nullptr : fetch(nullptr, "SHA256", nullptr);
 };
