@@ -4,8 +4,11 @@
 // blame alone, the file-history sheet to its first rows against git's first page of the same log, and
 // the paint of one screenful scrolled at the end of the blame against one at its start.
 //
-//   HistoryViewsBenchmark [--lines=N] [--blame-commits=N] [--history-commits=N] [--runs=N] [--repo=FOLDER]
-//                         [benchmark options]
+//   HistoryViewsBenchmark [--lines=N] [--blame-commits=N] [--history-commits=N] [--runs=N]
+//                         [--history-runs=N] [--repo=FOLDER] [benchmark options]
+//
+// --runs counts the blame's rounds, --history-runs the file history's; each round times git's run
+// and the sheet's, with the one that goes first alternating.
 
 #include "CommitViews/CommitDiffPane.h"
 #include "HistoryViews/BlameSheet.h"
@@ -139,12 +142,14 @@ int main(int argc, char **argv)
     qint64 blameCommits = 2000;
     qint64 historyCommits = 5000;
     qint64 runs = 5;
+    qint64 historyRuns = 15;
     std::string repoOption;
     if (!BenchmarkOptions()
              .add("--lines", lines, 100)
              .add("--blame-commits", blameCommits, 2)
              .add("--history-commits", historyCommits, 2)
              .add("--runs", runs, 1)
+             .add("--history-runs", historyRuns, 1)
              .add("--repo", repoOption)
              .parse(argc, argv))
         return 2;
@@ -197,7 +202,12 @@ int main(int argc, char **argv)
             }
             if (!gitFirst)
                 blameGit.push_back(gitSeconds(repo, gitBlameArguments()));
-
+        }
+        // The file history's rounds come after the blame's, not between them: right behind a blame's
+        // seconds of work, git's page of about 3 ms took half as long again, and hid the sheet's own
+        // cost. A page that short swings with the machine, so its median takes more rounds.
+        for (qint64 run = 0; run < historyRuns; ++run) {
+            const bool gitFirst = run % 2 == 0;
             if (gitFirst)
                 historyGit.push_back(gitSeconds(repo, gitFirstPageArguments()));
             {
@@ -256,9 +266,9 @@ int main(int argc, char **argv)
         const double historyBase = median(historyGit);
         const double history = median(historyOurs);
         std::printf("RATIO HistoryViews file-history-to-first-rows/git-first-page %.2f (target <= 1.2: %.1f ms against "
-                    "%.1f ms for the first %d of %lld commits)\n",
+                    "%.1f ms for the first %d of %lld commits; medians of %zu)\n",
                     history / historyBase, history * 1e3, historyBase * 1e3, FileHistorySheet::firstPageCount,
-                    static_cast<long long>(historyCommits));
+                    static_cast<long long>(historyCommits), historyOurs.size());
         if (screenfuls)
             std::printf("RATIO HistoryViews blame-screenful-at-end/at-start %.2f (target <= 1.2)\n",
                         screenfuls->second / screenfuls->first);
