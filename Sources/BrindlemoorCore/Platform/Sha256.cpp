@@ -113,15 +113,12 @@ QByteArray Sha256::hash(QByteArrayView bytes)
 {
     // A short input takes the portable hash, about as fast there, and loads no library: the trust
     // review hashes the repository's paths while the window opens.
-    if (bytes.size() < shortInput)
-        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-    const Crypto &loaded = crypto();
-    if (!loaded.sha256)
+    if (bytes.size() < shortInput || !crypto().sha256)
         return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     QByteArray digest(32, Qt::Uninitialized);
     unsigned int length = 0;
-    check(loaded.digest(bytes.data(), size_t(bytes.size()), reinterpret_cast<unsigned char *>(digest.data()), &length,
-                        loaded.sha256, nullptr));
+    check(crypto().digest(bytes.data(), size_t(bytes.size()), reinterpret_cast<unsigned char *>(digest.data()),
+                          &length, crypto().sha256, nullptr));
     return digest;
 }
 
