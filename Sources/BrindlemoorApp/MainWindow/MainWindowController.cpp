@@ -150,6 +150,7 @@ MainWindowController::MainWindowController(AppState *state, QWidget *parent, Hom
       m_commands(*state, *this)
 {
     m_homeHeldBack = home == Home::heldBack;
+    m_awaitsContent = m_homeHeldBack;
     nameGeneratedControls();
     setupLayout();
     if (m_homeHeldBack)
@@ -522,6 +523,8 @@ OperationBanner *MainWindowController::workingCopyOperationBanner()
 
 void MainWindowController::run(CommandId id, const CommandPayload &payload)
 {
+    // A command answers in the window, whatever it was waiting for.
+    endAwaitingContent();
     CommandRegistry::run(id, m_commands, payload);
 }
 
@@ -750,6 +753,14 @@ void MainWindowController::updateActiveModeAndSectionUI()
         releaseChrome();
     reloadStatusBarUI();
     emit tabTitleChanged();
+    if (m_mainContentHost->currentWidget() != m_launchHost)
+        endAwaitingContent();
+}
+
+void MainWindowController::endAwaitingContent()
+{
+    if (std::exchange(m_awaitsContent, false))
+        emit readyToShow();
 }
 
 void MainWindowController::holdBackChrome()
@@ -763,6 +774,7 @@ void MainWindowController::releaseChrome()
 {
     if (!std::exchange(m_chromeHeldBack, false))
         return;
+    endAwaitingContent();
     m_toolbar->buildContents();
     buildSidebar();
     // Activated while they were held, the window found nothing to focus.

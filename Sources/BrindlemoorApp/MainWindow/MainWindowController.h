@@ -74,6 +74,9 @@ public:
     // Ends holding the home back: shown now if no repository opened.
     void releaseHome();
     [[nodiscard]] bool isHomeHeldBack() const { return m_homeHeldBack; }
+    // Whether it has nothing to show yet: its home held back, no other content in its place, its
+    // chrome held back and no command run.
+    [[nodiscard]] bool awaitsContent() const { return m_awaitsContent; }
     [[nodiscard]] bool isWorkspaceSidebarCollapsed() const override;
     // Runs a command of the window (the menu's, the palette's, the toolbar's, a key's).
     void run(CommandId id, const CommandPayload &payload = {});
@@ -134,6 +137,8 @@ public:
 
 signals:
     void tabTitleChanged();
+    // Once, when a controller that awaited its content has something to show.
+    void readyToShow();
 
 protected:
     void updateActiveModeAndSectionUI();
@@ -178,6 +183,7 @@ private:
     // something else: the rows' frame holds the rows and what frames them. The toolbar's controls are
     // built then too, in the room its last height holds.
     void holdBackChrome();
+    void endAwaitingContent();
     void releaseChrome();
     // The toolbar, the sidebar, the transcript pane and the window's menu bar painted, or laid out and
     // left unpainted.
@@ -191,6 +197,7 @@ private:
     // neither built nor painted.
     QWidget *m_launchHost = nullptr;
     bool m_homeHeldBack = false;
+    bool m_awaitsContent = false;
     bool m_chromeHeldBack = false;
     std::optional<int> m_savedToolbarHeight;
     bool m_sidebarHeldBack = false;

@@ -6,8 +6,11 @@
 #include <QCloseEvent>
 #include <QRect>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include <utility>
 
 namespace brindlemoor {
 
@@ -25,6 +28,11 @@ RepositoryWindow::RepositoryWindow(QWidget *parent) : QMainWindow(parent), m_tab
     m_tabs->setAccessibleName(QStringLiteral("Repository tabs"));
     m_tabs->tabBar()->setExpanding(false);
     setCentralWidget(m_tabs);
+    // The tabs' pages show with the first tab. Their stack, not the tab widget, waits: the tab widget
+    // sizes its stack whether it shows or not, where the window leaves a hidden tab widget unsized.
+    m_pages = m_tabs->findChild<QStackedWidget *>();
+    m_pages->hide();
+    m_tabsHeld = true;
     connect(m_tabs, &QTabWidget::tabCloseRequested, this, [this](int index) {
         closeTab(qobject_cast<MainWindowController *>(m_tabs->widget(index)));
     });
@@ -44,9 +52,29 @@ QSize RepositoryWindow::minimumSizeFor(const QRect &available)
 
 void RepositoryWindow::addTab(MainWindowController *controller)
 {
+    // A widget shown on its own in a window under the pointer has Qt ask the X server where the
+    // pointer is, and wait for the answer: right after the first frame, until the server has handled
+    // that frame. A first tab with nothing to show yet joins the window out of sight, so that all it
+    // shows meanwhile shows with it, at once; the window paints nothing more until then, where its
+    // activation would repaint it all.
+    if (m_tabsHeld && m_tabs->count() == 0 && controller->awaitsContent()) {
+        setUpdatesEnabled(false);
+        connect(controller, &MainWindowController::readyToShow, this, &RepositoryWindow::showHeldTabs);
+    } else {
+        showHeldTabs();
+    }
     const int index = m_tabs->addTab(controller, controller->tabTitle());
     connect(controller, &MainWindowController::tabTitleChanged, this, &RepositoryWindow::updateTitles);
     m_tabs->setCurrentIndex(index);
+    updateTitles();
+}
+
+void RepositoryWindow::showHeldTabs()
+{
+    if (!std::exchange(m_tabsHeld, false))
+        return;
+    setUpdatesEnabled(true);
+    m_pages->show();
     updateTitles();
 }
 

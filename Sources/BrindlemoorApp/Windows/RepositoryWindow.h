@@ -8,6 +8,7 @@
 
 class QRect;
 
+class QStackedWidget;
 class QTabWidget;
 
 namespace brindlemoor {
@@ -25,7 +26,7 @@ public:
     // smaller screen's available area holds.
     [[nodiscard]] static QSize minimumSizeFor(const QRect &available);
 
-    // Takes the controller as a tab and shows it.
+    // Takes the controller as a tab and shows it; a first tab with nothing to show yet, once it has.
     void addTab(MainWindowController *controller);
     [[nodiscard]] QList<MainWindowController *> controllers() const;
     [[nodiscard]] MainWindowController *currentController() const;
@@ -47,8 +48,12 @@ protected:
 
 private:
     void updateTitles();
+    void showHeldTabs();
 
     QTabWidget *m_tabs;
+    QStackedWidget *m_pages;
+    // The pages are hidden until the first tab has something to show.
+    bool m_tabsHeld = false;
 };
 
 } // namespace brindlemoor

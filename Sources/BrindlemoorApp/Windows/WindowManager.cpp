@@ -30,6 +30,17 @@ namespace brindlemoor {
 namespace {
 
 constexpr QSize defaultWindowSize(1180, 760);
+
+// Raising and activating a window each have Qt wait for an answer of the X server: a window that is
+// already the active one is left as it is.
+void bringForward(QWidget &window)
+{
+    if (window.isActiveWindow())
+        return;
+    window.raise();
+    window.activateWindow();
+}
+
 constexpr int cascadeOffset = 28;
 
 // The path with symbolic links resolved where it exists, else only cleaned.
@@ -139,13 +150,11 @@ MainWindowController *WindowManager::makeWindow(Placement placement, std::unique
 
     if (anchor && placement == Placement::tab) {
         anchor->addTab(controller);
-        anchor->raise();
-        anchor->activateWindow();
+        bringForward(*anchor);
     } else if (RepositoryWindow *frame = anchor ? nullptr : std::exchange(m_frame, nullptr).data()) {
         adopt(frame);
         frame->addTab(controller);
-        frame->raise();
-        frame->activateWindow();
+        bringForward(*frame);
     } else {
         auto *window = new RepositoryWindow;
         adopt(window);
@@ -284,7 +293,18 @@ RepositoryWindow *WindowManager::showFirstFrame()
     // Its menu bar and connections come with its first tab.
     m_frame = new RepositoryWindow;
     m_frame->resize(defaultWindowSize);
+    // The window's later titles hold an em dash, and the first such title has Xlib ask the X server
+    // for the atoms of compound text, one round trip each. Set as the window is made, before its
+    // first frame, they cost little; after it, the first would wait until the server had handled
+    // that frame. The window maps with its own title.
+    const QString title = m_frame->windowTitle();
+    m_frame->setWindowTitle(title + QStringLiteral(" —"));
+    (void)m_frame->winId();
+    m_frame->setWindowTitle(title);
     m_frame->show();
+    // Asked before the window is mapped, its activation is made as it maps, while the X server has no
+    // frame of it to handle yet.
+    m_frame->activateWindow();
     return m_frame;
 }
 
@@ -312,8 +332,7 @@ void WindowManager::focus(MainWindowController *controller)
     if (RepositoryWindow *window = windowOf(controller)) {
         window->setCurrentController(controller);
         window->show();
-        window->raise();
-        window->activateWindow();
+        bringForward(*window);
     }
     m_lastActive = controller;
 }

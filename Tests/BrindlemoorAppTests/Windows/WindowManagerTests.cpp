@@ -484,6 +484,46 @@ TEST_F(WindowManagerAhead, TheLaunchWindowBuildsItsToolbarAndSidebarAfterTheFirs
     }
 }
 
+// The launch's tab joins its window out of sight until it has something to show: the repository's
+// workspace, the home when nothing opened, or a command's answer.
+TEST_F(WindowManagerAhead, TheLaunchTabShowsOnceItHasSomethingToShow)
+{
+    struct Case {
+        const char *name;
+        QString folder;
+        bool command;
+        QString title;
+    };
+    const QString name = QFileInfo(repository.path()).fileName();
+    const QList<Case> cases{
+        {"the workspace", inside, false, name + QStringLiteral(" — Brindlemoor")},
+        {"the home", plain.path(), false, QStringLiteral("Repositories — Brindlemoor")},
+        {"a command first", inside, true, name + QStringLiteral(" — Brindlemoor")},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        test::WindowsHarness harness(test::WindowsHarness::Opens::real);
+        std::unique_ptr<AppState> state = harness.manager->makeState();
+        harness.manager->openAhead(each.folder, *state);
+        MainWindowController *window = harness.manager->makeWindow(WindowManager::Placement::window, std::move(state));
+        QWidget *frame = window->window();
+        // No event has been handled yet, so the open has not ended.
+        EXPECT_FALSE(window->isVisibleTo(frame));
+        if (each.command) {
+            window->run(CommandId::focusSearch);
+            EXPECT_TRUE(window->isVisibleTo(frame));
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        bool done = false;
+        harness.manager->openRepository(each.folder, [&] { done = true; });
+        ASSERT_TRUE(eventually([&] { return done && window->isVisible(); }));
+        EXPECT_TRUE(frame->updatesEnabled());
+        EXPECT_EQ(window->geometry(), window->parentWidget()->rect()) << "the tab is not sized to its window";
+        EXPECT_TRUE(eventually([&] { return frame->windowTitle() == each.title; }))
+            << frame->windowTitle().toStdString();
+    }
+}
+
 // A command that reaches the launch's toolbar before its controls are built finds them built.
 TEST_F(WindowManagerAhead, TheSearchShortcutBeforeTheLaunchToolbarIsBuiltFocusesItsField)
 {
