@@ -111,6 +111,7 @@ HistoryScreen::HistoryScreen(AppState &state, std::shared_ptr<Confirmer> confirm
     m_split->addWidget(column);
     m_split->addWidget(m_inspectorSlot);
     m_table->viewport()->installEventFilter(this);
+    m_table->installEventFilter(this);
     QTimer::singleShot(inspectorBuildLimitMs, this, &HistoryScreen::buildInspector);
     m_split->setStretchFactor(0, 1);
     m_split->setStretchFactor(1, 1);
@@ -147,6 +148,17 @@ void HistoryScreen::showEvent(QShowEvent *event)
     m_listingObserver->renderNow();
 }
 
+bool HistoryScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // Rendered as the table shows, not after it, the rows' scroll bars show with the table: shown on
+    // their own, each would have Qt ask the X server where the pointer is.
+    if (watched == m_table && event->type() == QEvent::Show)
+        m_listingObserver->renderNow();
+    else if (watched == m_table->viewport() && event->type() == QEvent::Paint)
+        noteTablePaint();
+    return QWidget::eventFilter(watched, event);
+}
+
 CommitInspectorView *HistoryScreen::inspector()
 {
     buildInspector();
@@ -177,10 +189,10 @@ void HistoryScreen::buildBanners()
     placeTabStopsAfter(last, tabStopsOf(*banner));
 }
 
-bool HistoryScreen::eventFilter(QObject *watched, QEvent *event)
+void HistoryScreen::noteTablePaint()
 {
-    if (m_inspector || watched != m_table->viewport() || event->type() != QEvent::Paint)
-        return QWidget::eventFilter(watched, event);
+    if (m_inspector)
+        return;
     // Once the table has painted its rows, or painted a listing that has none, and after what that
     // paint queued: the paint reaches the screen first, and the reads that waited for the rows go
     // before the inspector is built, so their git runs run meanwhile.
@@ -191,7 +203,6 @@ bool HistoryScreen::eventFilter(QObject *watched, QEvent *event)
     // built while git works rather than when they come, where it would hold them back.
     else if (!std::exchange(m_slowListingTimed, true))
         QTimer::singleShot(slowListingMs, this, &HistoryScreen::endWaitForFirstRows);
-    return QWidget::eventFilter(watched, event);
 }
 
 void HistoryScreen::endWaitForFirstRows()

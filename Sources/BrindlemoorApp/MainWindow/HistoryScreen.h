@@ -96,6 +96,8 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void buildInspector();
+    // The table's paint, before the inspector is built: what waits for the first rows follows it.
+    void noteTablePaint();
     // What waits for the first rows (the chrome, the banners, the inspector) may be built now.
     void endWaitForFirstRows();
     // The stopped-operation and parent-branch banners, once, below the header bar.
