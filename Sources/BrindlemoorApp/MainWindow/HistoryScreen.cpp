@@ -140,18 +140,12 @@ HistoryScreen::HistoryScreen(AppState &state, std::shared_ptr<Confirmer> confirm
 
 HistoryScreen::~HistoryScreen() = default;
 
-void HistoryScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // Rows listed while the screen was hidden (an open lists them before its workspace shows) are in
-    // the window's first paint of it, not in a second one.
-    m_listingObserver->renderNow();
-}
-
 bool HistoryScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    // Rendered as the table shows, not after it, the rows' scroll bars show with the table: shown on
-    // their own, each would have Qt ask the X server where the pointer is.
+    // Rows listed while the screen was hidden (an open lists them before its workspace shows) are in
+    // the window's first paint of it, not in a second one. Rendered as the table shows, not after
+    // it, the rows' scroll bars show with the table: shown on their own, each would have Qt ask the
+    // X server where the pointer is.
     if (watched == m_table && event->type() == QEvent::Show)
         m_listingObserver->renderNow();
     else if (watched == m_table->viewport() && event->type() == QEvent::Paint)

@@ -94,7 +94,6 @@ private:
     void reloadHistoryUI();
     QWidget *makeHeaderBar(QWidget *parent);
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void buildInspector();
     // The table's paint, before the inspector is built: what waits for the first rows follows it.
     void noteTablePaint();

@@ -221,10 +221,8 @@ void BrindlemoorAppDelegate::openArguments(const QStringList &arguments, const Q
     if (paths.isEmpty() && urls.isEmpty()) {
         // A second start that asks for nothing brings the application forward.
         if (MainWindowController *active = m_windowManager.activeController())
-            if (RepositoryWindow *window = m_windowManager.windowOf(active)) {
-                window->raise();
-                window->activateWindow();
-            }
+            if (RepositoryWindow *window = m_windowManager.windowOf(active))
+                window->bringForward();
     }
 }
 

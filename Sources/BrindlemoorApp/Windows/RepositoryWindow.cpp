@@ -10,8 +10,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include <utility>
-
 namespace brindlemoor {
 
 RepositoryWindow::RepositoryWindow(QWidget *parent) : QMainWindow(parent), m_tabs(new QTabWidget(this))
@@ -32,7 +30,6 @@ RepositoryWindow::RepositoryWindow(QWidget *parent) : QMainWindow(parent), m_tab
     // sizes its stack whether it shows or not, where the window leaves a hidden tab widget unsized.
     m_pages = m_tabs->findChild<QStackedWidget *>();
     m_pages->hide();
-    m_tabsHeld = true;
     connect(m_tabs, &QTabWidget::tabCloseRequested, this, [this](int index) {
         closeTab(qobject_cast<MainWindowController *>(m_tabs->widget(index)));
     });
@@ -57,7 +54,7 @@ void RepositoryWindow::addTab(MainWindowController *controller)
     // that frame. A first tab with nothing to show yet joins the window out of sight, so that all it
     // shows meanwhile shows with it, at once; the window paints nothing more until then, where its
     // activation would repaint it all.
-    if (m_tabsHeld && m_tabs->count() == 0 && controller->awaitsContent()) {
+    if (m_pages->isHidden() && m_tabs->count() == 0 && controller->awaitsContent()) {
         setUpdatesEnabled(false);
         connect(controller, &MainWindowController::readyToShow, this, &RepositoryWindow::showHeldTabs);
     } else {
@@ -71,11 +68,19 @@ void RepositoryWindow::addTab(MainWindowController *controller)
 
 void RepositoryWindow::showHeldTabs()
 {
-    if (!std::exchange(m_tabsHeld, false))
+    if (!m_pages->isHidden())
         return;
     setUpdatesEnabled(true);
     m_pages->show();
     updateTitles();
+}
+
+void RepositoryWindow::bringForward()
+{
+    if (isActiveWindow())
+        return;
+    raise();
+    activateWindow();
 }
 
 QList<MainWindowController *> RepositoryWindow::controllers() const

@@ -32,6 +32,9 @@ public:
     [[nodiscard]] MainWindowController *currentController() const;
     void setCurrentController(MainWindowController *controller);
     [[nodiscard]] QTabWidget *tabs() const { return m_tabs; }
+    // Raises and activates the window unless it is the active one already: each has Qt wait for an
+    // answer of the X server.
+    void bringForward();
     // Removes and deletes the tab's controller; closes the window after its last tab.
     void closeTab(MainWindowController *controller);
 
@@ -51,9 +54,8 @@ private:
     void showHeldTabs();
 
     QTabWidget *m_tabs;
+    // Hidden until the first tab has something to show.
     QStackedWidget *m_pages;
-    // The pages are hidden until the first tab has something to show.
-    bool m_tabsHeld = false;
 };
 
 } // namespace brindlemoor

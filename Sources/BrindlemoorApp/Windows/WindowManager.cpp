@@ -31,16 +31,6 @@ namespace {
 
 constexpr QSize defaultWindowSize(1180, 760);
 
-// Raising and activating a window each have Qt wait for an answer of the X server: a window that is
-// already the active one is left as it is.
-void bringForward(QWidget &window)
-{
-    if (window.isActiveWindow())
-        return;
-    window.raise();
-    window.activateWindow();
-}
-
 constexpr int cascadeOffset = 28;
 
 // The path with symbolic links resolved where it exists, else only cleaned.
@@ -150,11 +140,11 @@ MainWindowController *WindowManager::makeWindow(Placement placement, std::unique
 
     if (anchor && placement == Placement::tab) {
         anchor->addTab(controller);
-        bringForward(*anchor);
+        anchor->bringForward();
     } else if (RepositoryWindow *frame = anchor ? nullptr : std::exchange(m_frame, nullptr).data()) {
         adopt(frame);
         frame->addTab(controller);
-        bringForward(*frame);
+        frame->bringForward();
     } else {
         auto *window = new RepositoryWindow;
         adopt(window);
@@ -166,8 +156,7 @@ MainWindowController *WindowManager::makeWindow(Placement placement, std::unique
             window->resize(defaultWindowSize);
         }
         window->show();
-        window->raise();
-        window->activateWindow();
+        window->bringForward();
     }
 
     if (!isPrimary)
@@ -332,7 +321,7 @@ void WindowManager::focus(MainWindowController *controller)
     if (RepositoryWindow *window = windowOf(controller)) {
         window->setCurrentController(controller);
         window->show();
-        bringForward(*window);
+        window->bringForward();
     }
     m_lastActive = controller;
 }
