@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -78,20 +79,26 @@ QString beforeUpperCasing(const QString &trimmed)
     return fromWords(trimmed);
 }
 
-// The initials' font at `pixels`, made once for each size and thread and again when the fonts the
-// text styles follow change: every avatar of a list is one size, and a font made afresh for each
-// looks its engine up again.
-QFont initialsFont(double pixels)
+// The initials' font at `pixels` with its initials laid out once, made once for each size and
+// thread and again when the fonts the text styles follow change: every avatar of a list is one
+// size, a font made afresh for each looks its engine up again, and a list's authors repeat.
+struct InitialsText {
+    QFont font;
+    LaidOutTexts texts;
+};
+
+const InitialsText &initialsText(double pixels)
 {
     thread_local StyleFonts madeFor;
-    thread_local std::vector<std::pair<double, QFont>> bySize;
+    thread_local std::vector<std::pair<double, std::unique_ptr<InitialsText>>> bySize;
     if (styleFontsChanged(madeFor))
         bySize.clear();
-    for (const auto &[size, font] : bySize)
+    for (const auto &[size, text] : bySize)
         if (size == pixels)
-            return font;
-    bySize.emplace_back(pixels, viewFont(pixels, QFont::Medium));
-    return bySize.back().second;
+            return *text;
+    const QFont font = viewFont(pixels, QFont::Medium);
+    bySize.emplace_back(pixels, std::make_unique<InitialsText>(InitialsText{font, LaidOutTexts(font)}));
+    return *bySize.back().second;
 }
 
 } // namespace
@@ -118,9 +125,11 @@ void paint(QPainter &painter, const QRectF &rect, const QString &initials, const
     painter.setBrush(colors.isDark ? QColor::fromRgbF(0.27F, 0.28F, 0.31F) : QColor::fromRgbF(0.86F, 0.88F, 0.91F));
     painter.drawEllipse(circle);
     const double factor = Graphemes::count(initials) <= 1 ? 0.44 : 0.38;
-    painter.setFont(initialsFont(std::max(circle.height() * factor, 9.5)));
+    const InitialsText &text = initialsText(std::max(circle.height() * factor, 9.5));
+    painter.setFont(text.font);
     painter.setPen(colors.isDark ? QColor::fromRgbF(1, 1, 1, 0.76F) : QColor::fromRgbF(0.26F, 0.29F, 0.34F));
-    painter.drawText(circle, Qt::AlignCenter | Qt::TextSingleLine, initials);
+    // The same pixels as a centred one-line draw, without laying the text out again.
+    drawTextLine(painter, circle, text.texts, initials, Qt::AlignHCenter);
     painter.restore();
 }
 

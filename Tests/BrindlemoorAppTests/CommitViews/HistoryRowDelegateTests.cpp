@@ -9,10 +9,13 @@
 
 #include "ScreenCapture.h"
 
+#include <QImage>
 #include <QListView>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QTimeZone>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +106,36 @@ TEST(AuthorAvatar, Initials)
         EXPECT_EQ(AuthorAvatar::initials(name), initials) << name.toStdString();
     EXPECT_EQ(AuthorAvatar::accessibleLabel(QString()), QStringLiteral("Author avatar"));
     EXPECT_EQ(AuthorAvatar::accessibleLabel(QStringLiteral("Ada")), QStringLiteral("Avatar of Ada"));
+}
+
+// The initials stand centred in the circle, painted alike each time, whichever were painted before.
+TEST(AuthorAvatar, PaintsInitialsCentred)
+{
+    const ViewColors colors = ViewColors::from(QPalette(Qt::white));
+    const auto painted = [&](const QString &initials, const QRectF &rect) {
+        QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        AuthorAvatar::paint(painter, rect, initials, colors);
+        return image;
+    };
+    for (const QRectF &rect : {QRectF(4, 4, 22, 22), QRectF(6.5, 3.25, 28, 28)}) {
+        for (const QString &initials : {QStringLiteral("AL"), QStringLiteral("W"), QStringLiteral("E\u0301M")}) {
+            const QImage first = painted(initials, rect);
+            // The ink's columns: darker than the circle's fill.
+            int left = first.width(), right = -1;
+            for (int y = 0; y < first.height(); ++y)
+                for (int x = 0; x < first.width(); ++x)
+                    if (qGray(first.pixel(x, y)) < 150) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            ASSERT_GE(right, left) << initials.toStdString();
+            EXPECT_NEAR((left + right + 1) / 2.0, rect.center().x(), 1.5) << initials.toStdString();
+            EXPECT_EQ(painted(QStringLiteral("ZQ"), rect), painted(QStringLiteral("ZQ"), rect));
+            EXPECT_EQ(painted(initials, rect), first) << initials.toStdString();
+        }
+    }
 }
 
 // A small history: a merge of a feature branch, tags, remote and local branches, a long name.
