@@ -828,7 +828,11 @@ void MainWindowController::reloadStatusBarUI()
 {
     if (const std::optional<WindowTitles> titles = windowTitles(*m_state)) {
         m_toolbar->setTitles(titles->title, titles->subtitle);
-        setWindowTitle(titles->windowTitle);
+        // The window that hosts the tab takes its title from here.
+        if (windowTitle() != titles->windowTitle) {
+            setWindowTitle(titles->windowTitle);
+            emit tabTitleChanged();
+        }
     }
     const StatusLine line = statusLine(*m_state);
     showStatusLine(line);

@@ -136,6 +136,7 @@ public:
     void prepareHistoryScreen();
 
 signals:
+    // Its tab title or the window title it asks for changed.
     void tabTitleChanged();
     // Once, when a controller that awaited its content has something to show.
     void readyToShow();

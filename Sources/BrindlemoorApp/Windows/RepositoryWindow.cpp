@@ -151,7 +151,9 @@ void RepositoryWindow::updateTitles()
     m_tabs->setFocusPolicy(barShown ? Qt::TabFocus : Qt::NoFocus);
     m_tabs->tabBar()->setFocusPolicy(barShown ? Qt::TabFocus : Qt::NoFocus);
     const MainWindowController *current = currentController();
-    setWindowTitle(current ? current->tabTitle() + QStringLiteral(" — Brindlemoor") : QStringLiteral("Brindlemoor"));
+    // The window is titled as the tab it shows titles itself; a tab yet to say is the application's.
+    const QString title = current ? current->windowTitle() : QString();
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Brindlemoor") : title);
 }
 
 } // namespace brindlemoor

@@ -496,9 +496,9 @@ TEST_F(WindowManagerAhead, TheLaunchTabShowsOnceItHasSomethingToShow)
     };
     const QString name = QFileInfo(repository.path()).fileName();
     const QList<Case> cases{
-        {"the workspace", inside, false, name + QStringLiteral(" — Brindlemoor")},
-        {"the home", plain.path(), false, QStringLiteral("Repositories — Brindlemoor")},
-        {"a command first", inside, true, name + QStringLiteral(" — Brindlemoor")},
+        {"the workspace", inside, false, QStringLiteral("Brindlemoor — ") + name},
+        {"the home", plain.path(), false, QStringLiteral("Brindlemoor — Repositories")},
+        {"a command first", inside, true, QStringLiteral("Brindlemoor — ") + name},
     };
     for (const Case &each : cases) {
         SCOPED_TRACE(each.name);
@@ -663,8 +663,11 @@ TEST(WindowManagerScreens, EmptyWindowAndTwoTabs)
     // The repository's tab is named after its folder.
     const QString folder = QFileInfo(repository.path()).fileName();
     EXPECT_EQ(window->tabs()->tabText(1), folder);
-    EXPECT_EQ(window->windowTitle(), folder + QStringLiteral(" — Brindlemoor"));
+    // The window is titled after the tab it shows.
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Brindlemoor — ") + folder);
     EXPECT_EQ(test::saveScreens(*window, QStringLiteral("window-two-tabs"), QSize(1180, 760)).size(), 2);
+    window->tabs()->setCurrentIndex(0);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Brindlemoor — Repositories"));
 }
 
 TEST(WindowManagerScreens, EachTabsSearchFieldHasOneScopeButton)
