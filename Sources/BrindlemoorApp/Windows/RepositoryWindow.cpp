@@ -137,11 +137,12 @@ void RepositoryWindow::updateTitles()
     for (int index = 0; index < m_tabs->count(); ++index) {
         if (auto *controller = qobject_cast<MainWindowController *>(m_tabs->widget(index))) {
             // The bar lays all its tabs out again for each text it is given, even the same one.
-            const QString text = menuTitle(controller->tabTitle());
+            const QString title = controller->tabTitle();
+            const QString text = menuTitle(title);
             if (m_tabs->tabText(index) != text)
                 m_tabs->setTabText(index, text);
-            if (m_tabs->tabToolTip(index) != controller->tabTitle())
-                m_tabs->setTabToolTip(index, controller->tabTitle());
+            if (m_tabs->tabToolTip(index) != title)
+                m_tabs->setTabToolTip(index, title);
         }
     }
     // One tab needs no bar of its own; the window title names it. A hidden bar takes no focus: the
