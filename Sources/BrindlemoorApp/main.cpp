@@ -1,6 +1,7 @@
 // The program: one per user (a second start hands its request to the first), the theme, the shared
 // services and the window manager with the application's delegate.
 
+#include "Commands/CommandRegistry.h"
 #include "CommitViews/HistoryRowDelegate.h"
 #include "CommitViews/HistoryRowsAhead.h"
 #include "Git/GitTranscript.h"
@@ -175,6 +176,10 @@ int main(int argc, char **argv)
     // ahead wait for is made from them after the application object, and took twice as long when it
     // read them itself.
     EngineCall::startUpkeep(EngineCall::UpkeepPool::background, [](const CancellationToken &) { (void)FcInit(); });
+    // The table of commands that the first window's menus are made from after its first paint is
+    // filled on a thread of its own meanwhile.
+    EngineCall::startUpkeep(EngineCall::UpkeepPool::background,
+                            [](const CancellationToken &) { (void)CommandRegistry::all(); });
     // The database opens on a thread of its own while the window is made; the first window's state
     // takes it. One that fails to open there is opened again by the state, which reports why.
     auto storeAhead = std::make_shared<std::promise<std::shared_ptr<BrindlemoorStore>>>();

@@ -60,7 +60,8 @@ void RepositoryWindow::addTab(MainWindowController *controller)
     } else {
         showHeldTabs();
     }
-    const int index = m_tabs->addTab(controller, controller->tabTitle());
+    // The bar lays out every tab's text as a tab is added, shown or not: a tab is named once the bar shows.
+    const int index = m_tabs->addTab(controller, QString());
     connect(controller, &MainWindowController::tabTitleChanged, this, &RepositoryWindow::updateTitles);
     m_tabs->setCurrentIndex(index);
     updateTitles();
@@ -134,7 +135,11 @@ void RepositoryWindow::closeEvent(QCloseEvent *event)
 
 void RepositoryWindow::updateTitles()
 {
-    for (int index = 0; index < m_tabs->count(); ++index) {
+    // One tab needs no bar of its own; the window title names it. A hidden bar takes no focus: the
+    // tab widget hands its focus on to the bar, so neither may keep a place in the Tab order.
+    const bool barShown = m_tabs->count() > 1;
+    // Its texts are given before it shows, so that it lays them out once.
+    for (int index = 0; barShown && index < m_tabs->count(); ++index) {
         if (auto *controller = qobject_cast<MainWindowController *>(m_tabs->widget(index))) {
             // The bar lays all its tabs out again for each text it is given, even the same one.
             const QString title = controller->tabTitle();
@@ -145,9 +150,6 @@ void RepositoryWindow::updateTitles()
                 m_tabs->setTabToolTip(index, title);
         }
     }
-    // One tab needs no bar of its own; the window title names it. A hidden bar takes no focus: the
-    // tab widget hands its focus on to the bar, so neither may keep a place in the Tab order.
-    const bool barShown = m_tabs->count() > 1;
     m_tabs->tabBar()->setVisible(barShown);
     m_tabs->setFocusPolicy(barShown ? Qt::TabFocus : Qt::NoFocus);
     m_tabs->tabBar()->setFocusPolicy(barShown ? Qt::TabFocus : Qt::NoFocus);

@@ -90,8 +90,11 @@ TEST(FocusChain, TheWindowWithOneTabAndWithTwoHasNoTrapAndReachesItsToolbar)
         EXPECT_TRUE(walk.contains(toolbarButton(*shown, QStringLiteral("Repositories & Folder Manager"))))
             << walkText(walk).toStdString();
         EXPECT_EQ(walk.contains(tabs->tabBar()), count == 2) << walkText(walk).toStdString();
-        // The tab names what it shows.
-        EXPECT_EQ(tabs->tabBar()->tabText(tabs->currentIndex()), shown->tabTitle());
+        // The tab names what it shows: on the bar once there is one, else in the window's title.
+        if (count == 2) {
+            EXPECT_EQ(tabs->tabBar()->tabText(tabs->currentIndex()), shown->tabTitle());
+        }
+        EXPECT_EQ(window->windowTitle(), shown->windowTitle());
         // With the focus in the search field, nothing else reads as focused, and the tab behind
         // shows nothing.
         search->setFocus();
