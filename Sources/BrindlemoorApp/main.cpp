@@ -180,19 +180,21 @@ int main(int argc, char **argv)
     // filled on a thread of its own meanwhile.
     EngineCall::startUpkeep(EngineCall::UpkeepPool::background,
                             [](const CancellationToken &) { (void)CommandRegistry::all(); });
-    // The database opens on a thread of its own while the window is made; the first window's state
-    // takes it. One that fails to open there is opened again by the state, which reports why.
-    auto storeAhead = std::make_shared<std::promise<std::shared_ptr<BrindlemoorStore>>>();
-    auto storeOpenedAhead = std::make_shared<std::future<std::shared_ptr<BrindlemoorStore>>>(storeAhead->get_future());
+    // The database opens on a thread of its own while the window is made, and the home's lists are
+    // read from it there; the first window's state takes both. One that fails to open there is opened
+    // again by the state, which reports why.
+    auto storeAhead = std::make_shared<std::promise<AppStateSetup::StoreOpenedAhead>>();
+    auto storeOpenedAhead = std::make_shared<std::future<AppStateSetup::StoreOpenedAhead>>(storeAhead->get_future());
     const QString storeAheadLocation = BrindlemoorStore::defaultStoreURL();
     EngineCall::startUpkeep(EngineCall::UpkeepPool::background,
                             [storeAhead, storeAheadLocation](const CancellationToken &) {
-                                std::shared_ptr<BrindlemoorStore> store;
+                                AppStateSetup::StoreOpenedAhead ahead;
                                 try {
-                                    store = std::make_shared<BrindlemoorStore>(storeAheadLocation);
+                                    ahead.store = std::make_shared<BrindlemoorStore>(storeAheadLocation);
+                                    ahead.homeLists = HomeState::readFoldersAndBookmarks(*ahead.store);
                                 } catch (...) {
                                 }
-                                storeAhead->set_value(std::move(store));
+                                storeAhead->set_value(std::move(ahead));
                             });
     QApplication application(argc, argv);
     OpeningTrace::mark("application made");
@@ -265,8 +267,8 @@ int main(int argc, char **argv)
         setup.confirmer = confirmer;
         setup.takeStoreOpenedAhead = [storeOpenedAhead, storeAheadLocation](const QString &location) {
             // Taken once: a later window's state opens its own.
-            std::future<std::shared_ptr<BrindlemoorStore>> ahead = std::exchange(*storeOpenedAhead, {});
-            return ahead.valid() && location == storeAheadLocation ? ahead.get() : nullptr;
+            std::future<AppStateSetup::StoreOpenedAhead> ahead = std::exchange(*storeOpenedAhead, {});
+            return ahead.valid() && location == storeAheadLocation ? ahead.get() : AppStateSetup::StoreOpenedAhead();
         };
         setup.makeUpdateManager = [](bool startAutomatically, const AppPreferences &preferences) {
             return std::make_shared<UpdateManager>(startAutomatically, preferences,

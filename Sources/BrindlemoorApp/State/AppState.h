@@ -265,7 +265,8 @@ private:
     void restartAutoFetchTimer();
     // The sleep between two automatic fetches; nothing for `never`.
     [[nodiscard]] static std::optional<std::chrono::milliseconds> autoFetchPeriod(AutoFetchInterval interval);
-    void openStore();
+    // The home's lists when they were read with a database opened ahead.
+    [[nodiscard]] std::optional<HomeState::StoredLists> openStore();
     void runStartupTask();
     void startupLoginShellStep();
     void startupGitVersionStep();

@@ -85,7 +85,7 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
 
     m_runner = m_setup.runner ? std::exchange(m_setup.runner, nullptr)
                               : std::make_shared<GitRunner>(std::make_shared<GitTranscriptStore>(transcriptStoreCapacity));
-    openStore();
+    std::optional<HomeState::StoredLists> homeLists = openStore();
     m_session = std::make_unique<SessionState>(*this, m_setup);
     m_history = std::make_unique<HistoryState>(*this, m_defaults);
     m_workingCopy = std::make_unique<WorkingCopyState>(*this, m_defaults);
@@ -106,7 +106,10 @@ AppState::AppState(AppStateSetup setup, QObject *parent)
     applyRunnerEnvironmentPreferences();
     restoreEnvironmentSecrets();
     restartAutoFetchTimer();
-    m_home->reloadFoldersAndBookmarks();
+    if (homeLists)
+        m_home->showFoldersAndBookmarks(std::move(*homeLists), m_home->beginListsRead());
+    else
+        m_home->reloadFoldersAndBookmarks();
     startTranscriptListener();
 
     // After the constructor has returned, so the window can connect to what the task reports.
@@ -134,13 +137,13 @@ AppState::~AppState()
     m_session.reset();
 }
 
-void AppState::openStore()
+std::optional<HomeState::StoredLists> AppState::openStore()
 {
     const QString &location = m_setup.storeURL;
     if (m_setup.takeStoreOpenedAhead) {
-        if (std::shared_ptr<BrindlemoorStore> ahead = m_setup.takeStoreOpenedAhead(location)) {
-            m_store = std::move(ahead);
-            return;
+        if (AppStateSetup::StoreOpenedAhead ahead = m_setup.takeStoreOpenedAhead(location); ahead.store) {
+            m_store = std::move(ahead.store);
+            return std::move(ahead.homeLists);
         }
     }
     using Opened = std::shared_ptr<BrindlemoorStore>;
@@ -148,7 +151,7 @@ void AppState::openStore()
         [&](const CancellationToken &) { return std::make_shared<BrindlemoorStore>(location); }, CancellationToken());
     if (opened.value) {
         m_store = *opened.value;
-        return;
+        return std::nullopt;
     }
     const QString firstFailure = failureText(opened.error);
     const EngineOutcome<Opened> temporary = EngineCall::runHere(
@@ -159,7 +162,7 @@ void AppState::openStore()
     if (temporary.value) {
         m_store = *temporary.value;
         storeRecoveryIssue = StoreRecoveryIssue{location, firstFailure};
-        return;
+        return std::nullopt;
     }
     const Alert alert{Alert::Style::critical, QStringLiteral("Brindlemoor cannot start"),
                       QStringLiteral("The database at ") + location + QStringLiteral(" could not be opened (")

@@ -6,6 +6,7 @@
 #include "Hosting/HostingEndpoints.h"
 #include "Platform/UserDefaults.h"
 #include "Preferences/AppPreferences.h"
+#include "State/Home/HomeState.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -111,9 +112,13 @@ struct AppStateSetup {
     std::function<void(int status)> exitProcess;
     // The database that stands in when the file cannot be opened; absent: an in-memory one.
     std::function<std::unique_ptr<BrindlemoorStore>()> openTemporaryStore;
-    // The database file already opened at `location` (the launch opens it while the window is made);
-    // none, or absent: the state opens the file itself.
-    std::function<std::shared_ptr<BrindlemoorStore>(const QString &location)> takeStoreOpenedAhead;
+    // The database file already opened at `location` (the launch opens it while the window is made),
+    // with the home's lists as read from it there; none, or absent: the state opens the file itself.
+    struct StoreOpenedAhead {
+        std::shared_ptr<BrindlemoorStore> store;
+        std::optional<HomeState::StoredLists> homeLists; // none: the state reads them itself
+    };
+    std::function<StoreOpenedAhead(const QString &location)> takeStoreOpenedAhead;
     // Run on the I/O pool before a repository's service opens, before each refresh cycle's reads
     // (with the cycle's ticket) and before each quick summary; they may block or throw, to hold one
     // back or fail it. Absent: nothing.

@@ -66,24 +66,32 @@ TEST(AppStateConstruction, FallsBackToATemporaryDatabaseWhenTheFolderCannotBeMad
     EXPECT_TRUE(harness.confirmer->alerts.isEmpty());
 }
 
-// The state takes the database opened ahead at its location; where none opened there, it opens the
-// file itself, and one that cannot be opened is reported as before.
+// The state takes the database opened ahead at its location, with the home's lists read there
+// (or reads them itself when they were not); where none opened there, it opens the file itself, and
+// one that cannot be opened is reported as before.
 TEST(AppStateConstruction, TakesTheDatabaseOpenedAheadOrOpensItsOwn)
 {
     StateHarness harness;
     const QString opened = harness.folder().filePath(QStringLiteral("ahead.sqlite"));
     const auto ahead = std::make_shared<BrindlemoorStore>(opened);
     ahead->createFolder(QStringLiteral("Opened ahead"));
+    // Read ahead, so not in the file: only a state that took them shows it.
+    HomeState::StoredLists readAhead;
+    readAhead.folders.append(RepoGroupFolder{QStringLiteral("read-ahead"), QStringLiteral("Read ahead"), 0});
     struct Case {
         const char *name;
         QString location;
+        std::optional<HomeState::StoredLists> lists;
         bool takesAhead;
         bool recovered;
+        QStringList folders;
     };
     const QList<Case> cases{
-        {"opened ahead there", opened, true, false},
-        {"none opened there", harness.folder().filePath(QStringLiteral("own.sqlite")), false, false},
-        {"none, and the file cannot be opened", QStringLiteral("/proc/brindlemoor/brindlemoor.sqlite"), false, true},
+        {"opened ahead there, with its lists", opened, readAhead, true, false, {QStringLiteral("Read ahead")}},
+        {"opened ahead there, without them", opened, std::nullopt, true, false, {QStringLiteral("Opened ahead")}},
+        {"none opened there", harness.folder().filePath(QStringLiteral("own.sqlite")), readAhead, false, false, {}},
+        {"none, and the file cannot be opened", QStringLiteral("/proc/brindlemoor/brindlemoor.sqlite"), readAhead,
+         false, true, {}},
     };
     for (const Case &each : cases) {
         SCOPED_TRACE(each.name);
@@ -92,12 +100,17 @@ TEST(AppStateConstruction, TakesTheDatabaseOpenedAheadOrOpensItsOwn)
         QStringList asked;
         setup.takeStoreOpenedAhead = [&](const QString &location) {
             asked.append(location);
-            return location == opened ? ahead : nullptr;
+            return location == opened ? AppStateSetup::StoreOpenedAhead{ahead, each.lists}
+                                      : AppStateSetup::StoreOpenedAhead();
         };
         const std::unique_ptr<AppState> state = harness.make(setup);
         EXPECT_EQ(asked, QStringList{each.location});
         EXPECT_EQ(state->store() == ahead, each.takesAhead);
         EXPECT_EQ(state->storeRecoveryIssue->has_value(), each.recovered);
+        QStringList folders;
+        for (const RepoGroupFolder &folder : state->home().folders.get())
+            folders.append(folder.name);
+        EXPECT_EQ(folders, each.folders);
     }
 }
 
