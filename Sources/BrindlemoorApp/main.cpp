@@ -176,10 +176,6 @@ int main(int argc, char **argv)
     // ahead wait for is made from them after the application object, and took twice as long when it
     // read them itself.
     EngineCall::startUpkeep(EngineCall::UpkeepPool::background, [](const CancellationToken &) { (void)FcInit(); });
-    // The jobs the window's thread queues as it opens the repository find workers waiting, rather
-    // than each starting a thread there.
-    EngineCall::startUpkeep(EngineCall::UpkeepPool::background,
-                            [](const CancellationToken &) { ThreadPool::io().prestart(8); });
     // The table of commands that the first window's menus are made from after its first paint is
     // filled on a thread of its own meanwhile.
     EngineCall::startUpkeep(EngineCall::UpkeepPool::background,

@@ -42,13 +42,6 @@ void ThreadPool::submit(std::function<void()> job)
         sched_yield();
 }
 
-void ThreadPool::prestart(std::size_t count)
-{
-    std::lock_guard lock(m_mutex);
-    for (count = std::min(count, m_maxThreads); m_threads < count && !m_stopping; ++m_threads)
-        std::thread([this] { workerLoop(); }).detach();
-}
-
 bool ThreadPool::waitUntilIdle(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(m_mutex);

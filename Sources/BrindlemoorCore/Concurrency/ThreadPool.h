@@ -34,9 +34,6 @@ public:
     ~ThreadPool(); // finishes queued jobs, then joins
 
     void submit(std::function<void()> job);
-    // Starts idle workers until the pool has `count` (at most its limit): a job queued when none is
-    // idle starts a thread on the queuing thread, which pays for the new stack. They end as idle ones do.
-    void prestart(std::size_t count);
 
     template <class F>
     auto async(F &&function) -> std::future<std::invoke_result_t<F>>

@@ -320,35 +320,6 @@ TEST(ThreadPoolTest, WhatAJobHoldsGoesAwayOutsideThePoolsLock)
         delete pool;
 }
 
-// Workers started ahead take the first jobs, so queuing them starts no thread; ahead or not, a pool
-// never grows past its limit.
-TEST(ThreadPoolTest, PrestartedWorkersTakeTheFirstJobs)
-{
-    ThreadPool pool("prestarted", 6, 10min);
-    pool.prestart(3);
-    EXPECT_EQ(pool.threadCount(), 3u);
-    ASSERT_TRUE(pool.waitUntilIdle(10s)); // all three are waiting
-
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<int> started{0};
-    for (int job = 0; job < 3; ++job)
-        pool.submit([released, &started] {
-            ++started;
-            released.wait();
-        });
-    EXPECT_EQ(pool.threadCount(), 3u);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (started.load() < 3 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(started.load(), 3);
-    release.set_value();
-    EXPECT_TRUE(pool.waitUntilIdle(10s));
-
-    pool.prestart(20);
-    EXPECT_EQ(pool.threadCount(), 6u);
-}
-
 TEST(ThreadPoolTest, WaitUntilIdleWaitsForRunningAndQueuedJobs)
 {
     ThreadPool pool("rest", 1, 30s);
