@@ -108,6 +108,9 @@ TEST_F(AppStateActions, AProgressActionShowsGitsLatestLineAndHowFarItIs)
 
 TEST_F(AppStateActions, SuccessClearsTheErrorRefreshesAndReloadsTheShownBranch)
 {
+    // The branch exists: a history of none fails after the action's outcome, and would set the error
+    // anew whenever its failure came before the checks below.
+    repository.createBranch(QStringLiteral("feature"));
     state->lastError = QStringLiteral("an earlier failure");
     state->activeSection = WorkspaceSection::history(QStringLiteral("feature"));
     repository.writeFile(QStringLiteral("a.txt"), "changed\n");
