@@ -784,6 +784,7 @@ void MainWindowController::releaseChrome()
         UserDefaults defaults = m_state->userDefaults();
         defaults.setValue(toolbarHeightName, height);
     }
+    emit chromeReleased();
 }
 
 void MainWindowController::paintChrome(bool painted)

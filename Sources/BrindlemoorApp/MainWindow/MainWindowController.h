@@ -77,6 +77,8 @@ public:
     // Whether it has nothing to show yet: its home held back, no other content in its place, its
     // chrome held back and no command run.
     [[nodiscard]] bool awaitsContent() const { return m_awaitsContent; }
+    // Whether its toolbar's controls and its sidebar wait for the launch's first rows.
+    [[nodiscard]] bool isChromeHeldBack() const { return m_chromeHeldBack; }
     [[nodiscard]] bool isWorkspaceSidebarCollapsed() const override;
     // Runs a command of the window (the menu's, the palette's, the toolbar's, a key's).
     void run(CommandId id, const CommandPayload &payload = {});
@@ -140,6 +142,8 @@ signals:
     void tabTitleChanged();
     // Once, when a controller that awaited its content has something to show.
     void readyToShow();
+    // Once, when the chrome held back for the launch's first rows has been built and shown.
+    void chromeReleased();
 
 protected:
     void updateActiveModeAndSectionUI();

@@ -113,6 +113,9 @@ void BrindlemoorAppDelegate::setupMainMenu(RepositoryWindow *window)
             }
         });
     }
+    // The launch's window makes its bar after its first tab's state was made.
+    for (MainWindowController *controller : m_windowManager.controllers())
+        m_menu->follow(*controller->state());
     m_menu->makeMenuBar(window);
 }
 

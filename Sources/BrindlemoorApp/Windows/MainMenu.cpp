@@ -245,6 +245,10 @@ void MainMenu::validateAll() const
 
 void MainMenu::follow(AppState &state)
 {
+    m_followed.removeAll(nullptr);
+    if (m_followed.contains(&state))
+        return;
+    m_followed.append(&state);
     // The values the proxy items' enabled states read; any of them changing in any window may change
     // the active one's items, and validating the few items again is cheap.
     auto *observer = new StateObserver(

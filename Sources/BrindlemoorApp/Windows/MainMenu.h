@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -57,7 +58,8 @@ public:
     void validate(const QList<QAction *> &items) const;
     // Every proxy item, for a change of the active window.
     void validateAll() const;
-    // Validates every proxy item again whenever a value they are enabled by changes in `state`.
+    // Validates every proxy item again whenever a value they are enabled by changes in `state`; a
+    // state followed already is left as it is.
     void follow(AppState &state);
 
 signals:
@@ -86,6 +88,7 @@ private:
     std::function<AppPreferences()> m_currentPreferences;
     QList<Menu> m_menus;
     QList<std::pair<ShortcutAction, QAction *>> m_keybound;
+    QList<QPointer<AppState>> m_followed;
 };
 
 } // namespace brindlemoor

@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenuBar>
+#include <QResizeEvent>
 #include <QScreen>
 
 #include <utility>
@@ -28,6 +30,31 @@
 namespace brindlemoor {
 
 namespace {
+
+// Keeps the height its menu bar is laid out in, for the launch's window to hold before it has one.
+class MenuBarHeightKeeper final : public QObject {
+public:
+    MenuBarHeightKeeper(QMenuBar *bar, UserDefaults defaults) : QObject(bar), m_defaults(std::move(defaults))
+    {
+        m_kept = m_defaults.value(WindowManager::menuBarHeightName).toInt();
+        bar->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            if (const int height = static_cast<QResizeEvent *>(event)->size().height(); height > 0 && height != m_kept) {
+                m_kept = height;
+                m_defaults.setValue(WindowManager::menuBarHeightName, height);
+            }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    UserDefaults m_defaults;
+    int m_kept = 0;
+};
 
 constexpr QSize defaultWindowSize(1180, 760);
 
@@ -142,12 +169,12 @@ MainWindowController *WindowManager::makeWindow(Placement placement, std::unique
         anchor->addTab(controller);
         anchor->bringForward();
     } else if (RepositoryWindow *frame = anchor ? nullptr : std::exchange(m_frame, nullptr).data()) {
-        adopt(frame);
+        adopt(frame, controller);
         frame->addTab(controller);
         frame->bringForward();
     } else {
         auto *window = new RepositoryWindow;
-        adopt(window);
+        adopt(window, controller);
         window->addTab(controller);
         if (anchor) {
             window->resize(anchor->size());
@@ -297,7 +324,7 @@ RepositoryWindow *WindowManager::showFirstFrame()
     return m_frame;
 }
 
-void WindowManager::adopt(RepositoryWindow *window)
+void WindowManager::adopt(RepositoryWindow *window, MainWindowController *first)
 {
     connect(window, &RepositoryWindow::activated, this, [this](RepositoryWindow *active) {
         if (MainWindowController *current = active->currentController())
@@ -305,7 +332,26 @@ void WindowManager::adopt(RepositoryWindow *window)
         emit activeControllerChanged();
     });
     connect(window, &RepositoryWindow::tabClosing, this, &WindowManager::controllerClosing);
-    emit didCreateWindow(window);
+    const UserDefaults defaults = first->state()->userDefaults();
+    auto makeMenuBar = [this, window, defaults] {
+        emit didCreateWindow(window);
+        if (auto *bar = qobject_cast<QMenuBar *>(window->menuWidget()))
+            new MenuBarHeightKeeper(bar, defaults);
+    };
+    // Making the bar, its menus and their layout held the launch's first rows back by most of a
+    // millisecond, and their frame does not paint the bar: it is made with the rest of the chrome, in
+    // the room it took when it was last laid out. Without a height kept it is made at once.
+    bool valid = false;
+    const int held = first->isChromeHeldBack() ? defaults.value(menuBarHeightName).toInt(&valid) : 0;
+    if (!valid || held <= 0) {
+        makeMenuBar();
+        return;
+    }
+    auto *room = new QWidget(window);
+    room->setObjectName(QStringLiteral("menuBarRoom"));
+    room->setFixedHeight(held);
+    window->setMenuWidget(room);
+    connect(first, &MainWindowController::chromeReleased, window, makeMenuBar, Qt::SingleShotConnection);
 }
 
 MainWindowController *WindowManager::reusableController() const

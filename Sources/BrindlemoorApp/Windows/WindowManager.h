@@ -94,6 +94,10 @@ public:
 
     [[nodiscard]] const std::shared_ptr<Confirmer> &confirmer() const { return m_confirmer; }
 
+    // The menu bar's height as last laid out: the launch's window holds that room for it while the
+    // bar waits for the first rows.
+    static inline const QString menuBarHeightName = QStringLiteral("BrindlemoorMenuBarHeight");
+
 signals:
     // Every new controller, and every new window (the menu bar goes on it).
     void didCreateController(MainWindowController *controller);
@@ -102,7 +106,8 @@ signals:
     void activeControllerChanged();
 
 private:
-    void adopt(RepositoryWindow *window);
+    // Before its first tab, `first`, joins it.
+    void adopt(RepositoryWindow *window, MainWindowController *first);
     void propagatePreferences(AppState *source);
     void controllerBecameActive(MainWindowController *controller);
     void controllerClosing(MainWindowController *controller);

@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QRect>
 #include <QScopeGuard>
 #include <QSplitter>
@@ -313,10 +314,11 @@ public:
     std::optional<bool> heldBackFromRows;
     QList<int> historySplitAtRows;
     std::optional<bool> letGoBeforeInspector;
-    // In the rows' paint: whether the toolbar's controls and the sidebar were built, the toolbar's
-    // height, and where the rows were.
+    // In the rows' paint: whether the toolbar's controls, the sidebar and the menu bar were built, the
+    // toolbar's height, and where the rows were.
     std::optional<bool> toolbarBuiltAtRows;
     bool sidebarBuiltAtRows = false;
+    bool menuBarBuiltAtRows = false;
     // Whether the history's stopped-operation and parent-branch banners were built for that paint.
     bool bannersBuiltAtRows = false;
     int toolbarHeightAtRows = 0;
@@ -332,6 +334,7 @@ protected:
             historySplitAtRows = m_window.findChild<HistoryScreen *>()->split()->sizes();
             toolbarBuiltAtRows = m_window.toolbar()->areContentsBuilt();
             sidebarBuiltAtRows = m_window.findChild<SidebarOutline *>() != nullptr;
+            menuBarBuiltAtRows = qobject_cast<QMenuBar *>(qobject_cast<QMainWindow *>(m_window.window())->menuWidget());
             const auto *history = m_window.findChild<HistoryScreen *>();
             bannersBuiltAtRows = history->findChild<OperationBanner *>() || history->findChild<ParentBranchSyncBanner *>();
             toolbarHeightAtRows = m_window.toolbar()->height();
@@ -414,10 +417,11 @@ QStringList tabStopNames(QWidget &window)
     return names;
 }
 
-// The launch's window builds its toolbar's controls and its sidebar after the first history rows, the
-// toolbar in the room it took when it was last built: the rows stay where they were painted, the
-// controls take their place in the Tab order, and the first of them has the focus. A launch with no
-// height saved builds the toolbar at once and saves its height.
+// The launch's window builds its toolbar's controls, its sidebar and its menu bar after the first
+// history rows, the toolbar and the menu bar in the room they took when they were last laid out: the
+// rows stay where they were painted, the controls take their place in the Tab order, and the first of
+// them has the focus. A launch with no heights saved builds the toolbar and the menu bar at once and
+// saves their heights.
 TEST_F(WindowManagerAhead, TheLaunchWindowBuildsItsToolbarAndSidebarAfterTheFirstHistoryRowsWhereTheyStand)
 {
     struct Case {
@@ -431,15 +435,18 @@ TEST_F(WindowManagerAhead, TheLaunchWindowBuildsItsToolbarAndSidebarAfterTheFirs
         {"the launch, a height saved", true, true},
     };
     std::optional<int> saved;
+    std::optional<int> savedMenuBar;
     QStringList builtAtOnce;
     for (const Case &each : cases) {
         SCOPED_TRACE(each.name);
         test::WindowsHarness harness(test::WindowsHarness::Opens::real);
+        BrindlemoorAppDelegate delegate(*harness.manager); // the windows' menu bars
         std::unique_ptr<AppState> state = harness.manager->makeState();
         if (each.heightSaved) {
-            ASSERT_TRUE(saved);
+            ASSERT_TRUE(saved && savedMenuBar);
             UserDefaults defaults = state->userDefaults();
             defaults.setValue(MainWindowController::toolbarHeightName, *saved);
+            defaults.setValue(WindowManager::menuBarHeightName, *savedMenuBar);
         }
         if (each.launch)
             harness.manager->openAhead(inside, *state);
@@ -459,6 +466,11 @@ TEST_F(WindowManagerAhead, TheLaunchWindowBuildsItsToolbarAndSidebarAfterTheFirs
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         EXPECT_EQ(*probe.toolbarBuiltAtRows, !each.heightSaved);
         EXPECT_EQ(probe.sidebarBuiltAtRows, !each.launch);
+        EXPECT_EQ(probe.menuBarBuiltAtRows, !each.heightSaved);
+        const auto *menuBar = qobject_cast<QMenuBar *>(qobject_cast<QMainWindow *>(window->window())->menuWidget());
+        ASSERT_NE(menuBar, nullptr);
+        EXPECT_EQ(menuBar->actions().size(), 7);
+        EXPECT_TRUE(menuBar->updatesEnabled());
         // Nothing is known for them to show before the first rows.
         EXPECT_FALSE(probe.bannersBuiltAtRows);
         const auto *history = window->findChild<HistoryScreen *>();
@@ -468,10 +480,12 @@ TEST_F(WindowManagerAhead, TheLaunchWindowBuildsItsToolbarAndSidebarAfterTheFirs
         EXPECT_EQ(probe.toolbarHeightAtRows, height);
         EXPECT_EQ(window->findChild<HistoryTable *>()->mapTo(window->window(), QPoint()), probe.tableAtRows)
             << "the rows moved as the toolbar and sidebar were built";
+        EXPECT_EQ(window->state()->userDefaults().value(WindowManager::menuBarHeightName).toInt(), menuBar->height());
         if (each.launch) {
             EXPECT_EQ(window->state()->userDefaults().value(MainWindowController::toolbarHeightName).toInt(), height);
         }
         saved = height;
+        savedMenuBar = menuBar->height();
         // The Tab stops, and the first of them focused as the window was activated.
         QStringList stops = tabStopNames(*window->window());
         const QWidget *focused = window->window()->focusWidget();
