@@ -48,8 +48,9 @@ std::shared_ptr<HistoryRowStrips> HistoryRowStrips::paint(const HistoryRowDelega
             strip.dateText = delegate.dateLabel(commit->commit);
             strip.pills = delegate.pills(*commit);
         }
-        strip.image = QImage(QSize(width, row.height) * look.devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
-        // The row fills its whole rectangle.
+        // The row fills its whole rectangle: without an alpha channel the table copies it into the
+        // window's opaque buffer rather than blend each pixel.
+        strip.image = QImage(QSize(width, row.height) * look.devicePixelRatio, QImage::Format_RGB32);
         strip.image.setDevicePixelRatio(look.devicePixelRatio);
         {
             QPainter painter(&strip.image);
