@@ -248,7 +248,8 @@ bool CatFileBatchWorker::writeRequest(const QByteArray &request)
 
 bool CatFileBatchWorker::fillBuffer()
 {
-    static thread_local std::array<char, 65536> chunk;
+    if (m_readChunk.isEmpty())
+        m_readChunk = QByteArray(65536, Qt::Uninitialized);
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(m_readTimeoutSeconds));
     for (;;) {
@@ -270,14 +271,14 @@ bool CatFileBatchWorker::fillBuffer()
         }
         // git's warnings are not wanted, but an unread pipe would stall the child once full.
         if (count == 2 && fds[1].revents != 0) {
-            const ssize_t n = ::read(fds[1].fd, chunk.data(), chunk.size());
+            const ssize_t n = ::read(fds[1].fd, m_readChunk.data(), static_cast<size_t>(m_readChunk.size()));
             if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
                 m_child->closeStderr();
         }
         if (fds[0].revents != 0) {
-            const ssize_t n = ::read(fds[0].fd, chunk.data(), chunk.size());
+            const ssize_t n = ::read(fds[0].fd, m_readChunk.data(), static_cast<size_t>(m_readChunk.size()));
             if (n > 0) {
-                m_readBuffer.append(chunk.data(), n);
+                m_readBuffer.append(m_readChunk.constData(), n);
                 return true;
             }
             if (n < 0 && (errno == EINTR || errno == EAGAIN))

@@ -79,6 +79,8 @@ private:
     mutable std::mutex m_mutex;
     std::unique_ptr<Subprocess> m_child;
     QByteArray m_readBuffer;
+    // What one read takes from the child's pipes, made at the first read.
+    QByteArray m_readChunk;
     qsizetype m_lineSearchFrom = 0;
     QHash<QString, GitObjectPayload> m_cache;
 };

@@ -56,6 +56,8 @@ private:
     Subprocess &m_child;
     const ProcessLoopOptions &m_options;
     QByteArray m_stdoutChunk;
+    // Made at the first output on stderr, which most runs have none of.
+    QByteArray m_stderrChunk;
     qint64 m_stdoutRead = 0;
     bool m_stdoutDrained = false;
     std::optional<StopReason> m_reason;
@@ -130,14 +132,15 @@ void ProcessLoop::readStdout()
 
 void ProcessLoop::readStderr()
 {
-    static thread_local std::array<char, 65536> chunk;
+    if (m_stderrChunk.isEmpty())
+        m_stderrChunk = QByteArray(65536, Qt::Uninitialized);
     ssize_t n;
     do {
-        n = ::read(m_child.stderrFd(), chunk.data(), chunk.size());
+        n = ::read(m_child.stderrFd(), m_stderrChunk.data(), static_cast<size_t>(m_stderrChunk.size()));
     } while (n < 0 && errno == EINTR);
     if (n > 0) {
         if (m_options.onStderr)
-            m_options.onStderr(QByteArrayView(chunk.data(), n));
+            m_options.onStderr(QByteArrayView(m_stderrChunk.constData(), n));
         return;
     }
     if (n < 0 && errno == EAGAIN)
