@@ -351,7 +351,16 @@ void WindowManager::adopt(RepositoryWindow *window, MainWindowController *first)
     room->setObjectName(QStringLiteral("menuBarRoom"));
     room->setFixedHeight(held);
     window->setMenuWidget(room);
-    connect(first, &MainWindowController::chromeReleased, window, makeMenuBar, Qt::SingleShotConnection);
+    auto makeOnce = [made = std::make_shared<bool>(false), makeMenuBar] {
+        if (!std::exchange(*made, true))
+            makeMenuBar();
+    };
+    connect(first, &MainWindowController::chromeReleased, window, makeOnce, Qt::SingleShotConnection);
+    // A tab closed before its chrome was let go leaves the bar to the window's other tabs.
+    connect(window, &RepositoryWindow::tabClosing, window, [first, makeOnce](MainWindowController *closing) {
+        if (closing == first)
+            makeOnce();
+    });
 }
 
 MainWindowController *WindowManager::reusableController() const

@@ -498,6 +498,28 @@ TEST_F(WindowManagerAhead, TheLaunchWindowBuildsItsToolbarAndSidebarAfterTheFirs
     }
 }
 
+// A launch tab closed before its chrome was let go leaves the menu bar to its window's other tabs.
+TEST_F(WindowManagerAhead, ALaunchTabClosedBeforeItsChromeLeavesTheMenuBarToItsWindow)
+{
+    test::WindowsHarness harness(test::WindowsHarness::Opens::real);
+    BrindlemoorAppDelegate delegate(*harness.manager); // the window's menu bar
+    std::unique_ptr<AppState> state = harness.manager->makeState();
+    UserDefaults defaults = state->userDefaults();
+    defaults.setValue(WindowManager::menuBarHeightName, 19);
+    harness.manager->openAhead(inside, *state);
+    MainWindowController *first = harness.manager->makeWindow(WindowManager::Placement::window, std::move(state));
+    auto *window = qobject_cast<QMainWindow *>(first->window());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(qobject_cast<QMenuBar *>(window->menuWidget()), nullptr) << "the launch's bar waits for its first rows";
+    MainWindowController *second = harness.manager->makeWindow(WindowManager::Placement::tab);
+    EXPECT_EQ(second->window(), window);
+    harness.manager->windowOf(first)->closeTab(first);
+    const auto *bar = qobject_cast<QMenuBar *>(window->menuWidget());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->actions().size(), 7);
+    EXPECT_TRUE(eventually([&] { return !harness.manager->controllers().contains(first); }));
+}
+
 // The launch's tab joins its window out of sight until it has something to show: the repository's
 // workspace, the home when nothing opened, or a command's answer.
 TEST_F(WindowManagerAhead, TheLaunchTabShowsOnceItHasSomethingToShow)
