@@ -34,9 +34,10 @@ namespace {
 // Keeps the height its menu bar is laid out in, for the launch's window to hold before it has one.
 class MenuBarHeightKeeper final : public QObject {
 public:
-    MenuBarHeightKeeper(QMenuBar *bar, UserDefaults defaults) : QObject(bar), m_defaults(std::move(defaults))
+    // `kept`: the height the defaults hold now.
+    MenuBarHeightKeeper(QMenuBar *bar, UserDefaults defaults, int kept)
+        : QObject(bar), m_defaults(std::move(defaults)), m_kept(kept)
     {
-        m_kept = m_defaults.value(WindowManager::menuBarHeightName).toInt();
         bar->installEventFilter(this);
     }
 
@@ -333,23 +334,22 @@ void WindowManager::adopt(RepositoryWindow *window, MainWindowController *first)
     });
     connect(window, &RepositoryWindow::tabClosing, this, &WindowManager::controllerClosing);
     const UserDefaults defaults = first->state()->userDefaults();
-    auto makeMenuBar = [this, window, defaults] {
+    const int kept = defaults.value(menuBarHeightName).toInt();
+    auto makeMenuBar = [this, window, defaults, kept] {
         emit didCreateWindow(window);
         if (auto *bar = qobject_cast<QMenuBar *>(window->menuWidget()))
-            new MenuBarHeightKeeper(bar, defaults);
+            new MenuBarHeightKeeper(bar, defaults, kept);
     };
     // Making the bar, its menus and their layout held the launch's first rows back by most of a
     // millisecond, and their frame does not paint the bar: it is made with the rest of the chrome, in
     // the room it took when it was last laid out. Without a height kept it is made at once.
-    bool valid = false;
-    const int held = first->isChromeHeldBack() ? defaults.value(menuBarHeightName).toInt(&valid) : 0;
-    if (!valid || held <= 0) {
+    if (!first->isChromeHeldBack() || kept <= 0) {
         makeMenuBar();
         return;
     }
     auto *room = new QWidget(window);
     room->setObjectName(QStringLiteral("menuBarRoom"));
-    room->setFixedHeight(held);
+    room->setFixedHeight(kept);
     window->setMenuWidget(room);
     auto makeOnce = [made = std::make_shared<bool>(false), makeMenuBar] {
         if (!std::exchange(*made, true))
