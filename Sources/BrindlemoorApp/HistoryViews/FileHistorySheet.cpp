@@ -323,23 +323,13 @@ void FileHistorySheet::buildHeader(const QString &path, const std::optional<QStr
     m_header->trailing()->addWidget(m_done);
 }
 
-// The list's pages: loading and the commits.
+// The list's pages: the commits, loading over them, and a history with none.
 void FileHistorySheet::buildListStack(const QString &path, QWidget *split)
 {
     m_listStack = new QStackedWidget(split);
     m_listStack->setMinimumWidth(listMinimumWidth);
     m_listStack->setMaximumWidth(listMaximumWidth);
     fillWithCanvas(*m_listStack);
-
-    m_loading = new QWidget(m_listStack);
-    auto *loadingRow = new QHBoxLayout(m_loading);
-    loadingRow->addStretch(1);
-    auto *spinner = new BusyIndicator(14, m_loading);
-    spinner->setAccessibleName(QStringLiteral("Loading history…"));
-    loadingRow->addWidget(spinner);
-    loadingRow->addWidget(plainText(QStringLiteral("Loading history…"), viewFont(11), m_loading));
-    loadingRow->addStretch(1);
-    m_listStack->addWidget(m_loading);
 
     m_model = new FileHistoryModel(*this, this);
     m_list = new QListView(m_listStack);
@@ -352,6 +342,20 @@ void FileHistorySheet::buildListStack(const QString &path, QWidget *split)
     m_list->setLayoutMode(QListView::Batched);
     m_list->setBatchSize(200);
     m_listStack->addWidget(m_list);
+
+    // Loading shows over the list's empty rows: the list is laid out and painted with the sheet's
+    // first frame, so git's first rows only have themselves to paint.
+    auto *over = new QVBoxLayout(m_list->viewport());
+    over->setContentsMargins(0, 0, 0, 0);
+    m_loading = new QWidget(m_list->viewport());
+    auto *loadingRow = new QHBoxLayout(m_loading);
+    loadingRow->addStretch(1);
+    auto *spinner = new BusyIndicator(14, m_loading);
+    spinner->setAccessibleName(QStringLiteral("Loading history…"));
+    loadingRow->addWidget(spinner);
+    loadingRow->addWidget(plainText(QStringLiteral("Loading history…"), viewFont(11), m_loading));
+    loadingRow->addStretch(1);
+    over->addWidget(m_loading);
 }
 
 // Only a file without history shows it, once its load has ended.
@@ -471,7 +475,7 @@ FileHistorySheet::~FileHistorySheet()
 
 QWidget *FileHistorySheet::shownListContent() const
 {
-    return m_listStack->currentWidget();
+    return m_loading->isVisibleTo(m_listStack) ? m_loading : m_listStack->currentWidget();
 }
 
 const FileHistoryEntry *FileHistorySheet::selectedEntry() const
@@ -551,6 +555,7 @@ void FileHistorySheet::showFirstRows()
     // The first rows' paint is the only change on screen: the selection's toolbar and diff, the counts
     // and the whole history's git run would each take time from it, so they follow on the turn after
     // the list has painted those rows, or a moment later for a list that paints none.
+    m_loading->hide();
     m_listStack->setCurrentWidget(m_list);
     m_syncing = true;
     m_list->selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::ClearAndSelect);
@@ -711,9 +716,8 @@ void FileHistorySheet::fillEntryMenu(QMenu &menu, const FileHistoryEntry &entry)
 
 void FileHistorySheet::render()
 {
-    if (m_isLoading && m_entries.isEmpty()) {
-        m_listStack->setCurrentWidget(m_loading);
-    } else if (!m_entries.isEmpty()) {
+    m_loading->setVisible(m_isLoading && m_entries.isEmpty());
+    if (m_isLoading || !m_entries.isEmpty()) {
         m_listStack->setCurrentWidget(m_list);
     } else {
         if (!m_empty)

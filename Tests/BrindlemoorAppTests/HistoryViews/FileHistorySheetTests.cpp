@@ -432,6 +432,9 @@ TEST_F(FileHistory, ClosingTheSheetEndsItsGitRun)
     auto sheet = open(QStringLiteral("d.txt"));
     const qint64 child = test::hungGitChild(folder);
     ASSERT_NE(child, 0);
+    // Still loading: the shots show the list's loading over its empty rows.
+    ASSERT_NE(sheet->shownListContent()->findChild<BusyIndicator *>(), nullptr);
+    EXPECT_EQ(test::saveScreens(*sheet, QStringLiteral("file-history-sheet-loading"), FileHistorySheet::minimumSheetSize).size(), 2);
     sheet.reset();
     EXPECT_TRUE(eventually([&] { return test::processIsGone(child); }));
 }
