@@ -97,6 +97,9 @@ CoreTextDiffView::CoreTextDiffView(QWidget *parent)
     setAccessibleName(QStringLiteral("Diff"));
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(false);
+    // Resolved now, not at the first palette change: one that never comes would leave the
+    // placeholder theme on screen.
+    refreshResolvedTheme();
     updateDocumentFrameSize();
 }
 

@@ -598,6 +598,28 @@ TEST(CoreTextDiffViewStaging, KeyboardStagesALineAndUnstagesAChunkThroughGit)
     EXPECT_TRUE(repository.git({QStringLiteral("diff"), QStringLiteral("--cached")}).isEmpty());
 }
 
+// A view that no owner has given its preferences yet paints in the appearance it was made in, also
+// when that appearance was set before it was made.
+TEST(CoreTextDiffViewScreens, PaintsTheCurrentAppearanceBeforeAnyPreferences)
+{
+    const test::TestRepository repository =
+        test::repositoryWithChange(QStringLiteral("f.txt"), "one\ntwo\n", "one\nTWO\n");
+    for (const test::ScreenAppearance appearance : {test::ScreenAppearance::dark, test::ScreenAppearance::light}) {
+        SCOPED_TRACE(appearance == test::ScreenAppearance::dark ? "dark" : "light");
+        test::applyScreenAppearance(appearance);
+        CoreTextDiffView view;
+        view.setDocument(test::gitDiff(repository));
+        view.resize(600, 300);
+        view.show();
+        const QImage image = view.grab().toImage();
+        // The deleted line's row, right of its text.
+        const QColor fill = image.pixelColor(view.viewport()->mapTo(&view, QPoint(view.viewport()->width() - 4,
+                                                                                  int(view.rowTop(2) + view.lineHeight() / 2))));
+        EXPECT_EQ(fill.lightnessF() > 0.5, appearance == test::ScreenAppearance::light) << fill.name().toStdString();
+    }
+    test::applyScreenAppearance(test::ScreenAppearance::light);
+}
+
 TEST(CoreTextDiffViewScreens, RendersLightAndDark)
 {
     test::TestRepository repository = test::TestRepository::init();
