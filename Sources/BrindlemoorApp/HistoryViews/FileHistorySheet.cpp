@@ -26,6 +26,7 @@
 #include <QClipboard>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QImage>
@@ -331,8 +332,13 @@ void FileHistorySheet::buildListStack(const QString &path, QWidget *split)
     m_listStack->setMaximumWidth(listMaximumWidth);
     fillWithCanvas(*m_listStack);
 
+    // Loading shows over the list's empty rows, in the same place: the list is laid out and painted
+    // with the sheet's first frame, so git's first rows only have themselves to paint.
+    m_listPage = new QWidget(m_listStack);
+    auto *page = new QGridLayout(m_listPage);
+    page->setContentsMargins(0, 0, 0, 0);
     m_model = new FileHistoryModel(*this, this);
-    m_list = new QListView(m_listStack);
+    m_list = new QListView(m_listPage);
     m_list->setObjectName(QStringLiteral("fileHistoryList"));
     m_list->setAccessibleName(QStringLiteral("Commits of ") + path);
     m_list->setModel(m_model);
@@ -341,13 +347,9 @@ void FileHistorySheet::buildListStack(const QString &path, QWidget *split)
     // The first page of rows is laid out at once; the rest as they scroll into view.
     m_list->setLayoutMode(QListView::Batched);
     m_list->setBatchSize(200);
-    m_listStack->addWidget(m_list);
+    page->addWidget(m_list, 0, 0);
 
-    // Loading shows over the list's empty rows: the list is laid out and painted with the sheet's
-    // first frame, so git's first rows only have themselves to paint.
-    auto *over = new QVBoxLayout(m_list->viewport());
-    over->setContentsMargins(0, 0, 0, 0);
-    m_loading = new QWidget(m_list->viewport());
+    m_loading = new QWidget(m_listPage);
     auto *loadingRow = new QHBoxLayout(m_loading);
     loadingRow->addStretch(1);
     auto *spinner = new BusyIndicator(14, m_loading);
@@ -355,7 +357,8 @@ void FileHistorySheet::buildListStack(const QString &path, QWidget *split)
     loadingRow->addWidget(spinner);
     loadingRow->addWidget(plainText(QStringLiteral("Loading history…"), viewFont(11), m_loading));
     loadingRow->addStretch(1);
-    over->addWidget(m_loading);
+    page->addWidget(m_loading, 0, 0);
+    m_listStack->addWidget(m_listPage);
 }
 
 // Only a file without history shows it, once its load has ended.
@@ -475,7 +478,9 @@ FileHistorySheet::~FileHistorySheet()
 
 QWidget *FileHistorySheet::shownListContent() const
 {
-    return m_loading->isVisibleTo(m_listStack) ? m_loading : m_listStack->currentWidget();
+    if (m_listStack->currentWidget() != m_listPage)
+        return m_listStack->currentWidget();
+    return m_loading->isVisibleTo(m_listPage) ? m_loading : m_list;
 }
 
 const FileHistoryEntry *FileHistorySheet::selectedEntry() const
@@ -556,7 +561,7 @@ void FileHistorySheet::showFirstRows()
     // and the whole history's git run would each take time from it, so they follow on the turn after
     // the list has painted those rows, or a moment later for a list that paints none.
     m_loading->hide();
-    m_listStack->setCurrentWidget(m_list);
+    m_listStack->setCurrentWidget(m_listPage);
     m_syncing = true;
     m_list->selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::ClearAndSelect);
     m_syncing = false;
@@ -718,7 +723,7 @@ void FileHistorySheet::render()
 {
     m_loading->setVisible(m_isLoading && m_entries.isEmpty());
     if (m_isLoading || !m_entries.isEmpty()) {
-        m_listStack->setCurrentWidget(m_list);
+        m_listStack->setCurrentWidget(m_listPage);
     } else {
         if (!m_empty)
             buildEmptyPage();

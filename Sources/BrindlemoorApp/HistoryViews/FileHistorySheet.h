@@ -142,6 +142,7 @@ private:
     QPushButton *m_done = nullptr;
     FileHistoryModel *m_model = nullptr;
     QStackedWidget *m_listStack = nullptr;
+    QWidget *m_listPage = nullptr; // the list, with loading over it
     QWidget *m_loading = nullptr;
     QListView *m_list = nullptr;
     QWidget *m_empty = nullptr;
