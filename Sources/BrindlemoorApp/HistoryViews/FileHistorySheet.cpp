@@ -560,8 +560,7 @@ void FileHistorySheet::showFirstRows()
     // The first rows' paint is the only change on screen: the selection's toolbar and diff, the counts
     // and the whole history's git run would each take time from it, so they follow on the turn after
     // the list has painted those rows, or a moment later for a list that paints none.
-    m_loading->hide();
-    m_listStack->setCurrentWidget(m_listPage);
+    showListPage();
     m_syncing = true;
     m_list->selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::ClearAndSelect);
     m_syncing = false;
@@ -719,11 +718,17 @@ void FileHistorySheet::fillEntryMenu(QMenu &menu, const FileHistoryEntry &entry)
             [oid] { QApplication::clipboard()->setText(oid); });
 }
 
+// The list, with loading over it until there are rows.
+void FileHistorySheet::showListPage()
+{
+    m_loading->setVisible(m_entries.isEmpty());
+    m_listStack->setCurrentWidget(m_listPage);
+}
+
 void FileHistorySheet::render()
 {
-    m_loading->setVisible(m_isLoading && m_entries.isEmpty());
     if (m_isLoading || !m_entries.isEmpty()) {
-        m_listStack->setCurrentWidget(m_listPage);
+        showListPage();
     } else {
         if (!m_empty)
             buildEmptyPage();

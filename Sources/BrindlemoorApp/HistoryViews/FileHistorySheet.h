@@ -113,6 +113,7 @@ private:
     void selectFirstOrRender();
     void loadDiff();
     void render();
+    void showListPage();
     void renderToolbar();
     void diffOptionsChanged();
     [[nodiscard]] std::tuple<int, int, int> currentDiffOptions() const;
