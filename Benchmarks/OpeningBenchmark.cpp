@@ -56,7 +56,9 @@ int main(int argc, char **argv)
     prepareBenchmarkProcess();
     qint64 commits = 2000;
     qint64 branches = 0;
-    qint64 runs = 5;
+    // One start's rows swing with the machine by a fifth either way, as does git's page: five starts
+    // left the median of their ratio a third apart from one run to the next.
+    qint64 runs = 15;
     std::string repoOption;
     std::string display = "offscreen";
     if (!BenchmarkOptions()
