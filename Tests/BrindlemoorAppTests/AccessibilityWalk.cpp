@@ -79,7 +79,25 @@ void collectStateFaults(QAccessibleInterface *node, bool insideHidden, const QLi
         collectStateFaults(node->child(i), insideHidden || state.invisible, focus, found, path, depth + 1);
 }
 
+bool findsShown(QAccessibleInterface *node, const QString &name, int depth = 0)
+{
+    if (!node || !node->isValid() || depth > 40 || node->state().invisible)
+        return false;
+    if (node->text(QAccessible::Name) == name)
+        return true;
+    const int children = std::min(node->childCount(), 200);
+    for (int i = 0; i < children; ++i)
+        if (findsShown(node->child(i), name, depth + 1))
+            return true;
+    return false;
+}
+
 } // namespace
+
+bool readerFindsShown(QWidget &root, const QString &name)
+{
+    return findsShown(QAccessible::queryAccessibleInterface(&root), name);
+}
 
 QStringList readerStateFaults(QWidget &root)
 {

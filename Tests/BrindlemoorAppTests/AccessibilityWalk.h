@@ -2,6 +2,7 @@
 // What a screen reader finds under a widget: the controls it would announce without a name, and the
 // cells of item views that read as showing or focused when they are not.
 
+#include <QString>
 #include <QStringList>
 
 class QWidget;
@@ -27,5 +28,8 @@ struct ItemViewWalk {
 // one that does not, and for each that reads as focused but is neither the focus widget nor the part
 // of it that has the focus.
 [[nodiscard]] QStringList readerStateFaults(QWidget &root);
+
+// Whether a reader finds an object named `name` under `root` among the ones it reads as showing.
+[[nodiscard]] bool readerFindsShown(QWidget &root, const QString &name);
 
 } // namespace brindlemoor::test

@@ -28,7 +28,6 @@
 
 #include "Git/GitRunner.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -39,8 +38,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace brindlemoor {
 namespace {
@@ -437,18 +434,7 @@ TEST_F(FileHistory, ClosingTheSheetEndsItsGitRun)
     ASSERT_NE(child, 0);
     // Still loading: a reader finds it, and the shots show it over the list's empty rows.
     ASSERT_NE(sheet->shownListContent()->findChild<BusyIndicator *>(), nullptr);
-    const std::function<bool(QAccessibleInterface *)> readsLoading = [&](QAccessibleInterface *node) {
-        if (!node || node->state().invisible)
-            return false;
-        if (node->text(QAccessible::Name) == QStringLiteral("Loading history…"))
-            return true;
-        for (int i = 0; i < node->childCount(); ++i) {
-            if (readsLoading(node->child(i)))
-                return true;
-        }
-        return false;
-    };
-    EXPECT_TRUE(readsLoading(QAccessible::queryAccessibleInterface(sheet.get())));
+    EXPECT_TRUE(test::readerFindsShown(*sheet, QStringLiteral("Loading history…")));
     EXPECT_EQ(test::saveScreens(*sheet, QStringLiteral("file-history-sheet-loading"), FileHistorySheet::minimumSheetSize).size(), 2);
     sheet.reset();
     EXPECT_TRUE(eventually([&] { return test::processIsGone(child); }));
