@@ -6,9 +6,14 @@
 
 #include "Preferences/AppPreferencesPersistence.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
 
 #include <stdexcept>
+#include <utility>
 
 namespace brindlemoor::benchmarks {
 
@@ -34,6 +39,38 @@ void waitForStartup(const AppState &state)
 {
     if (!waitFor([&] { return state.isStartupComplete(); }))
         throw std::runtime_error("the state object did not start");
+}
+
+PaintedMoment::PaintedMoment(const QWidget &window, const QWidget &painted, std::function<bool()> shows,
+                             const QElapsedTimer &timer)
+    : m_window(window), m_painted(painted), m_shows(std::move(shows)), m_timer(timer)
+{
+    // The window's first paint comes from its exposure, which its platform window receives.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+PaintedMoment::~PaintedMoment()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool PaintedMoment::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_nanoseconds)
+        return false;
+    if (watched == &m_painted && event->type() == QEvent::Paint) {
+        m_paintedShown = m_paintedShown || m_shows();
+        return false;
+    }
+    const bool windowPaints = (watched == &m_window && event->type() == QEvent::UpdateRequest) ||
+                              (watched == m_window.windowHandle() && event->type() == QEvent::Expose);
+    if (!windowPaints)
+        return false;
+    // The paint is carried out and flushed here, so its end can be timed.
+    watched->event(event);
+    if (m_paintedShown)
+        m_nanoseconds = m_timer.nsecsElapsed();
+    return true;
 }
 
 } // namespace brindlemoor::benchmarks

@@ -80,14 +80,6 @@ qint64 heapInUse()
     return qint64(info.uordblks) + qint64(info.hblkhd);
 }
 
-bool hasPaintedRows(HistoryScreen &screen)
-{
-    if (screen.table()->historyModel()->renderedCommitCount() == 0)
-        return false;
-    screen.table()->viewport()->repaint();
-    return true;
-}
-
 void paintScreen(HistoryTable &table, QImage &target)
 {
     QPainter painter(&target);
@@ -307,10 +299,14 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             QElapsedTimer timer;
             timer.start();
+            const auto rowsShown = [&] {
+                return !state.history().historyRows->isEmpty() && screen.table()->historyModel()->renderedCommitCount() > 0;
+            };
+            const benchmarks::PaintedMoment opened(screen, *screen.table()->viewport(), rowsShown, timer);
             state.session().openRepository(repo, true);
-            if (!waitFor([&] { return hasPaintedRows(screen); }))
+            if (!waitFor([&] { return opened.nanoseconds().has_value(); }))
                 throw std::runtime_error("no history rows were painted after opening");
-            openTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
+            openTimes.push_back(double(*opened.nanoseconds()) / 1e9);
             if (!waitFor([&] { return !state.history().isLoadingHistoryPage; }))
                 throw std::runtime_error("the first page did not end");
             // The reload is timed on its own, not beside the opening's refresh and upkeep.
@@ -318,11 +314,12 @@ int main(int argc, char **argv)
                 throw std::runtime_error("the opening's reads did not end");
 
             timer.start();
+            const benchmarks::PaintedMoment reloaded(screen, *screen.table()->viewport(), rowsShown, timer);
             state.history().reloadHistory(std::nullopt);
             // The reload empties the list at once; the table shows the old rows until it renders that.
-            if (!waitFor([&] { return !state.history().historyRows->isEmpty() && hasPaintedRows(screen); }))
+            if (!waitFor([&] { return reloaded.nanoseconds().has_value(); }))
                 throw std::runtime_error("no history rows were painted after a reload");
-            reloadTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
+            reloadTimes.push_back(double(*reloaded.nanoseconds()) / 1e9);
             if (!waitFor([&] { return !state.history().isLoadingHistoryPage; }))
                 throw std::runtime_error("the reloaded page did not end");
             gitTimes.push_back(gitHistoryFirstPageSeconds(repo, true));

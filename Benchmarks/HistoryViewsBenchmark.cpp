@@ -214,11 +214,12 @@ int main(int argc, char **argv)
                 QElapsedTimer timer;
                 timer.start();
                 FileHistorySheet sheet(state, historyFile, std::nullopt, [] { return new NoDiffPane; });
+                const benchmarks::PaintedMoment rowsPainted(sheet, *sheet.commitList()->viewport(),
+                                                            [&] { return !sheet.entries().isEmpty(); }, timer);
                 sheet.show();
-                if (!waitFor([&] { return !sheet.entries().isEmpty(); }))
-                    throw std::runtime_error("the file history listed nothing");
-                sheet.commitList()->viewport()->repaint();
-                historyOurs.push_back(double(timer.nsecsElapsed()) / 1e9);
+                if (!waitFor([&] { return rowsPainted.nanoseconds().has_value(); }))
+                    throw std::runtime_error("the file history painted no rows");
+                historyOurs.push_back(double(*rowsPainted.nanoseconds()) / 1e9);
                 if (!waitFor([&] { return qint64(sheet.entries().size()) == historyCommits; }))
                     throw std::runtime_error("the file history did not list every commit");
             }

@@ -80,11 +80,12 @@ int main(int argc, char **argv)
             QElapsedTimer timer;
             timer.start();
             RepositoriesHomeView home(state);
+            const benchmarks::PaintedMoment painted(home, home, [] { return true; }, timer);
             home.resize(1200, 800);
             home.show();
-            QCoreApplication::processEvents();
-            home.repaint();
-            firstPaints.push_back(double(timer.nsecsElapsed()) / 1e9);
+            if (!waitFor([&] { return painted.nanoseconds().has_value(); }))
+                throw std::runtime_error("the home was never painted");
+            firstPaints.push_back(double(*painted.nanoseconds()) / 1e9);
         }
 
         RepositoriesHomeView home(state);

@@ -116,10 +116,11 @@ int main(int argc, char **argv)
             QElapsedTimer timer;
             timer.start();
             CommandPaletteView palette(RepositoryCommands::paletteCommands(window.commands()), &window);
+            const benchmarks::PaintedMoment painted(*palette.window(), palette, [] { return true; }, timer);
             palette.show();
-            QCoreApplication::processEvents();
-            palette.repaint();
-            openings.push_back(double(timer.nsecsElapsed()) / 1e9);
+            if (!waitFor([&] { return painted.nanoseconds().has_value(); }))
+                throw std::runtime_error("the palette was never painted");
+            openings.push_back(double(*painted.nanoseconds()) / 1e9);
             shownRows = palette.model()->rowCount();
         }
 

@@ -95,12 +95,13 @@ int main(int argc, char **argv)
                 throw std::runtime_error("the table did not empty");
             timer.start();
             statusArrived = 0;
+            const benchmarks::PaintedMoment filled(table, *table.view()->viewport(),
+                                                   [&] { return table.model()->rowCount() == files; }, timer);
             state.session().refreshWorkingCopyAndRefs();
-            if (!waitFor([&] { return table.model()->rowCount() == files; }))
+            if (!waitFor([&] { return filled.nanoseconds().has_value(); }))
                 throw std::runtime_error("the table was not filled");
-            table.view()->viewport()->repaint();
-            tableTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
-            tableShares.push_back(double(timer.nsecsElapsed() - statusArrived) / 1e9);
+            tableTimes.push_back(double(*filled.nanoseconds()) / 1e9);
+            tableShares.push_back(double(*filled.nanoseconds() - statusArrived) / 1e9);
             gitTimes.push_back(gitStatusSeconds(repo));
             (void)waitFor([&] { return state.activeActivities.get().isEmpty(); });
         }
