@@ -56,8 +56,6 @@ PaintedMoment::~PaintedMoment()
 
 bool PaintedMoment::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_nanoseconds)
-        return false;
     if (watched == &m_painted && event->type() == QEvent::Paint) {
         m_paintedShown = m_paintedShown || m_shows();
         return false;
@@ -68,8 +66,11 @@ bool PaintedMoment::eventFilter(QObject *watched, QEvent *event)
         return false;
     // The paint is carried out and flushed here, so its end can be timed.
     watched->event(event);
-    if (m_paintedShown)
+    if (m_paintedShown) {
         m_nanoseconds = m_timer.nsecsElapsed();
+        // Every event of the program passes the filter, so it leaves once it has its moment.
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
     return true;
 }
 
