@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__GLIBC__)
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
-#if defined(__GLIBC__)
 #include <malloc.h>
-#endif
 
 using namespace brindlemoor;
 
-#if defined(__GLIBC__)
 // A long list dropped on one thread leaves its small blocks merged, not waiting in fast bins for the
 // next large request on their arena to merge them all at once.
 TEST(AllocatorTuningTest, FreedSmallBlocksAreNotLeftForALaterRequestToMerge)
