@@ -12,7 +12,33 @@
 
 namespace brindlemoor {
 
-RepositoryWindow::RepositoryWindow(QWidget *parent) : QMainWindow(parent), m_tabs(new QTabWidget(this))
+namespace {
+
+// The bar shows only with two tabs or more. Hidden, it lays its tabs out without measuring their
+// titles, which would load the desktop's font on the window's thread as its first tab is added,
+// ahead of the first rows, for a bar nobody sees; it measures them as it shows.
+class WindowTabBar final : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override { return isVisible() ? QTabBar::tabSizeHint(index) : QSize(); }
+    void showEvent(QShowEvent *event) override
+    {
+        // Lays the tabs out again, now measured.
+        setElideMode(elideMode());
+        QTabBar::showEvent(event);
+    }
+};
+
+class WindowTabs final : public QTabWidget {
+public:
+    explicit WindowTabs(QWidget *parent) : QTabWidget(parent) { setTabBar(new WindowTabBar(this)); }
+};
+
+} // namespace
+
+RepositoryWindow::RepositoryWindow(QWidget *parent) : QMainWindow(parent), m_tabs(new WindowTabs(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     if (const QScreen *shown = screen())

@@ -1,8 +1,8 @@
-// The window manager: new tabs and cascaded windows, the shared update checks and preferences, open
-// routing (an open repository is focused, not opened twice; an empty tab is reused; two quick
-// requests open once; a submodule a state asks for opens in a tab of its own), what counts as
-// known, the primary state outliving its window, and a tabbed window whose every control a reader
-// finds has a name.
+// The window manager: new tabs and cascaded windows (their bar measuring its tabs only while it
+// shows), the shared update checks and preferences, open routing (an open repository is focused,
+// not opened twice; an empty tab is reused; two quick requests open once; a submodule a state asks
+// for opens in a tab of its own), what counts as known, the primary state outliving its window, and
+// a tabbed window whose every control a reader finds has a name.
 
 #include "WindowsTestSupport.h"
 
@@ -36,6 +36,7 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -76,6 +77,50 @@ TEST(WindowManager, NewTabJoinsTheActiveWindowAndNewWindowIsCascaded)
     // Every later state borrows the first one's update checks.
     for (const MainWindowController *controller : manager.controllers())
         EXPECT_EQ(controller->state()->updateManager(), first->state()->updateManager());
+}
+
+TEST(WindowManager, TheTabBarMeasuresItsTabsOnlyWhileItShowsAndThenAsAPlainBarWould)
+{
+    test::WindowsHarness harness;
+    WindowManager &manager = *harness.manager;
+    const auto [first, window] = harness.makeWindow();
+    ASSERT_NE(window, nullptr);
+    window->resize(1180, 760);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTabBar *bar = window->tabs()->tabBar();
+    // One tab: the bar is hidden and has measured nothing.
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(bar->tabRect(0).isEmpty()) << bar->tabRect(0).width();
+
+    const auto expectLaidOutAsAPlainBar = [&] {
+        ASSERT_TRUE(eventually([&] { return bar->isVisible() && !bar->tabRect(0).isEmpty(); }));
+        QTabBar plain;
+        plain.setDocumentMode(true);
+        plain.setTabsClosable(true);
+        plain.setExpanding(false);
+        plain.setElideMode(bar->elideMode());
+        plain.setFont(bar->font());
+        for (int index = 0; index < bar->count(); ++index)
+            plain.addTab(bar->tabText(index));
+        plain.resize(bar->size());
+        plain.show();
+        for (int index = 0; index < bar->count(); ++index) {
+            SCOPED_TRACE(index);
+            EXPECT_FALSE(bar->tabText(index).isEmpty());
+            EXPECT_EQ(bar->tabRect(index).size(), plain.tabRect(index).size());
+        }
+        // The window gives the bar the height its tabs take.
+        EXPECT_TRUE(eventually([&] { return bar->height() >= bar->tabRect(0).height(); })) << bar->height();
+    };
+    manager.newTabAction();
+    expectLaidOutAsAPlainBar();
+    // Back to one tab the bar hides; shown again it measures again.
+    window->closeTab(window->controllers().last());
+    ASSERT_TRUE(eventually([&] { return !bar->isVisible(); }));
+    manager.newTabAction();
+    manager.newTabAction();
+    expectLaidOutAsAPlainBar();
 }
 
 TEST(WindowManager, ATabbedWindowNamesEveryControlAReaderFinds)
