@@ -302,8 +302,10 @@ CommitDetail parseCommitMetadata(QByteArrayView bytes, const QString &oid)
 
 int compareNamesNaturally(const QString &left, const QString &right)
 {
-    // The C locale has no numeric collation; English gives the same traits there.
-    static const QCollator collator = [] {
+    // A collator sets itself up on its first comparison and may not be shared between threads, which
+    // sort tree listings and hooks at once: each thread has its own. The C locale has no numeric
+    // collation; English gives the same traits there.
+    static thread_local const QCollator collator = [] {
         QLocale locale = QLocale::system();
         if (locale.language() == QLocale::C)
             locale = QLocale(QLocale::English, QLocale::UnitedStates);

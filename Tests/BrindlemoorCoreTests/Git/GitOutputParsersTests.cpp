@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
+#include <thread>
+#include <vector>
+
 using namespace brindlemoor;
 using namespace brindlemoor::GitOutputParsers;
 
@@ -154,6 +159,37 @@ TEST(GitOutputParsersTest, TreeListingPutsFoldersFirstInNaturalOrder)
     EXPECT_EQ(entries[4].size, 12);
     EXPECT_EQ(entries[2].type, QStringLiteral("commit"));
     EXPECT_EQ(parseTreeListing(listing, QString())[0].path, QStringLiteral("Beta"));
+}
+
+TEST(GitOutputParsersTest, TreeListingsSortedOnSeveralThreadsAtOnceKeepTheirOrder)
+{
+    // The program sorts tree listings and hook names on its workers, several at a time.
+    QByteArray listing;
+    QStringList expected;
+    for (int n = 40; n >= 1; --n) {
+        listing += "100644 blob b " + QByteArray::number(n) + "\tfile" + QByteArray::number(n) + ".txt";
+        listing += '\0';
+        expected.prepend(QStringLiteral("file%1.txt").arg(n));
+    }
+    constexpr int threads = 8;
+    std::latch start(threads);
+    std::atomic<int> wrong = 0;
+    std::vector<std::thread> sorters;
+    for (int t = 0; t < threads; ++t) {
+        sorters.emplace_back([&] {
+            start.arrive_and_wait();
+            for (int round = 0; round < 50; ++round) {
+                QStringList names;
+                for (const GitTreeEntry &entry : parseTreeListing(listing, QString()))
+                    names << entry.name;
+                if (names != expected)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread &sorter : sorters)
+        sorter.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(GitOutputParsersTest, ExtendedRegexEscapingMakesGitMatchTheNameOnly)
