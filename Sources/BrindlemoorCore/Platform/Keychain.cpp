@@ -5,6 +5,8 @@
 // GLib's headers name a struct member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
 #undef signals
+// For the search that answers with object paths, which libsecret ships as its unstable part.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
@@ -23,7 +25,9 @@ struct SecretLibrary {
     BRINDLEMOOR_LIBRARY_FUNCTION(lookup, secret_service_lookup_sync);
     BRINDLEMOOR_LIBRARY_FUNCTION(store, secret_service_store_sync);
     BRINDLEMOOR_LIBRARY_FUNCTION(clear, secret_service_clear_sync);
-    BRINDLEMOOR_LIBRARY_FUNCTION(search, secret_service_search_sync);
+    BRINDLEMOOR_LIBRARY_FUNCTION(searchPaths, secret_service_search_for_dbus_paths_sync);
+    BRINDLEMOOR_LIBRARY_FUNCTION(itemForPath, secret_item_new_for_dbus_path_sync);
+    BRINDLEMOOR_LIBRARY_FUNCTION(dbusErrorQuark, g_dbus_error_quark);
     BRINDLEMOOR_LIBRARY_FUNCTION(valueNew, secret_value_new);
     BRINDLEMOOR_LIBRARY_FUNCTION(valueGet, secret_value_get);
     BRINDLEMOOR_LIBRARY_FUNCTION(valueUnref, secret_value_unref);
@@ -179,18 +183,36 @@ std::optional<QString> Keychain::remove(const QString &service, const QString &a
 KeychainListing Keychain::accounts(const QString &service)
 {
     return withRetries<KeychainListing>([&](SecretService *secretService) {
-        GError *error = nullptr;
-        GList *items = secret().search(secretService, schema(), attributes(service, std::nullopt).get(),
-                                       SECRET_SEARCH_ALL, nullptr, &error);
         KeychainListing listing;
-        listing.failure = takeFailure(error);
-        for (GList *entry = items; entry; entry = entry->next) {
-            GHashTable *found = secret().itemAttributes(static_cast<SecretItem *>(entry->data));
-            if (const auto *name = static_cast<const gchar *>(g_hash_table_lookup(found, "account")))
-                listing.accounts.append(QString::fromUtf8(name));
-            g_hash_table_unref(found);
+        GError *error = nullptr;
+        gchar **unlocked = nullptr;
+        gchar **locked = nullptr;
+        if (!secret().searchPaths(secretService, schema(), attributes(service, std::nullopt).get(), nullptr, &unlocked,
+                                  &locked, &error)) {
+            listing.failure = takeFailure(error);
+            return listing;
         }
-        g_list_free_full(items, secret().objectUnref);
+        // Each item is loaded after the search, one by one: one that another program removed
+        // meanwhile is not listed, where a search that loads them all would fail as a whole.
+        for (gchar **paths : {unlocked, locked}) {
+            for (gchar **path = paths; path && *path && !listing.failure; ++path) {
+                SecretItem *item = secret().itemForPath(secretService, *path, SECRET_ITEM_NONE, nullptr, &error);
+                if (!item) {
+                    if (g_error_matches(error, secret().dbusErrorQuark(), G_DBUS_ERROR_UNKNOWN_METHOD))
+                        g_clear_error(&error);
+                    else
+                        listing.failure = takeFailure(error);
+                    continue;
+                }
+                GHashTable *found = secret().itemAttributes(item);
+                if (const auto *name = static_cast<const gchar *>(g_hash_table_lookup(found, "account")))
+                    listing.accounts.append(QString::fromUtf8(name));
+                g_hash_table_unref(found);
+                secret().objectUnref(item);
+            }
+        }
+        g_strfreev(unlocked);
+        g_strfreev(locked);
         return listing;
     });
 }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace brindlemoor;
 
 // Against the real Secret Service of the test session.
@@ -32,4 +36,41 @@ TEST(KeychainTest, ItemsAreFoundByServiceAndAccountAndKeepTheirBytes)
         EXPECT_EQ(Keychain::remove(service, account), std::nullopt);
     EXPECT_EQ(Keychain::remove(service + QStringLiteral("-2"), QStringLiteral("a")), std::nullopt);
     EXPECT_TRUE(Keychain::accounts(service).accounts.isEmpty());
+}
+
+// Other programs (the application, the other helper, another test) save and remove items of the
+// same service while a listing loads them: an item gone meanwhile is simply not listed.
+TEST(KeychainTest, AListingIsWholeWhileOthersSaveAndRemoveItemsOfTheService)
+{
+    const QString service
+        = QStringLiteral("de.brindlemoor.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    ASSERT_EQ(Keychain::store(service, QStringLiteral("kept"), "stays"), std::nullopt);
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> churners;
+    for (int churner = 0; churner < 4; ++churner) {
+        churners.emplace_back([&, churner] {
+            const QString account = QStringLiteral("churn-%1").arg(churner);
+            while (!stop) {
+                (void)Keychain::store(service, account, "brief");
+                (void)Keychain::remove(service, account);
+            }
+        });
+    }
+    int failed = 0;
+    int withoutKept = 0;
+    for (int listing = 0; listing < 30; ++listing) {
+        const KeychainListing found = Keychain::accounts(service);
+        failed += found.failure.has_value();
+        withoutKept += !found.failure && !found.accounts.contains(QStringLiteral("kept"));
+    }
+    stop = true;
+    for (std::thread &churner : churners)
+        churner.join();
+
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(withoutKept, 0);
+    for (const QString &account : {QStringLiteral("kept"), QStringLiteral("churn-0"), QStringLiteral("churn-1"),
+                                   QStringLiteral("churn-2"), QStringLiteral("churn-3")})
+        EXPECT_EQ(Keychain::remove(service, account), std::nullopt);
 }
