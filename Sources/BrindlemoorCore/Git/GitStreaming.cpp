@@ -36,9 +36,11 @@ void runStreamedChild(const ProcessLaunchSpec &spec, const GitStreamOptions &opt
     loop.token = token;
     loop.timeoutSeconds = options.timeoutSeconds;
     loop.stdoutChunkBytes = options.chunkSize;
-    // The first output goes on at once; past it, a reader that keeps up lets git fill the pipe
-    // between reads rather than waking it (and git) for every small write.
+    // The first output goes on at once. git writes each record as it finds it, and a reader woken
+    // for each is often put on git's own processor, where it takes git's turn: so after each read
+    // that empties the pipe the reader lets git write on a moment, and once plenty has come, longer.
     loop.pauseAfterStdoutBytes = 256 * 1024;
+    loop.earlyDrainedPipePause = std::chrono::microseconds(100);
     loop.onStdout = [&onChunk](QByteArrayView chunk) -> std::optional<StopReason> {
         if (!onChunk(chunk))
             return StopReason::cancelled;

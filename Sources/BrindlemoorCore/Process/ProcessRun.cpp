@@ -239,10 +239,13 @@ ProcessLoopOutcome ProcessLoop::run()
             m_groupKilled = true;
         }
 
-        if (m_stdoutDrained && !exited && !m_reason && m_options.pauseAfterStdoutBytes
-            && m_stdoutRead >= *m_options.pauseAfterStdoutBytes) {
-            std::this_thread::sleep_for(m_options.drainedPipePause);
-            m_stdoutDrained = false;
+        if (m_stdoutDrained && !exited && !m_reason) {
+            const bool past = m_options.pauseAfterStdoutBytes && m_stdoutRead >= *m_options.pauseAfterStdoutBytes;
+            const std::chrono::microseconds pause = past ? m_options.drainedPipePause : m_options.earlyDrainedPipePause;
+            if (pause.count() > 0) {
+                std::this_thread::sleep_for(pause);
+                m_stdoutDrained = false;
+            }
         }
         std::array<pollfd, 5> fds{};
         nfds_t count = 0;

@@ -29,9 +29,10 @@ struct ProcessLoopOptions {
     qsizetype stdoutChunkBytes = 65536; // the largest chunk one read of standard output hands over
     // Once this much standard output was read, a read that empties the pipe is followed by a pause
     // of `drainedPipePause`, so the child fills the pipe again instead of waking the loop for every
-    // small write; none: never.
+    // small write; none: never. Before that, the pause is `earlyDrainedPipePause` (zero: none).
     std::optional<qint64> pauseAfterStdoutBytes;
     std::chrono::microseconds drainedPipePause{1000};
+    std::chrono::microseconds earlyDrainedPipePause{0};
     // Each chunk, on the loop's thread. A reason returned stops the child for it.
     std::function<std::optional<StopReason>(QByteArrayView chunk)> onStdout;
     std::function<void(QByteArrayView chunk)> onStderr;

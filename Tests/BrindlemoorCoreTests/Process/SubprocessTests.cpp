@@ -300,42 +300,54 @@ TEST(SubprocessTest, DestroyingARunningChildKillsAndReapsIt)
     EXPECT_TRUE(processIsGone(pid));
 }
 
-// A loop that pauses whenever it emptied the pipe still hands over every byte, ends with the child,
-// and stops a child that never ends when cancelled.
+// A loop that pauses whenever it emptied the pipe, for the short pause of a young stream or the
+// long one of a stream past its threshold, still hands over every byte, ends with the child, and
+// stops a child that never ends when cancelled.
 TEST(SubprocessTest, PausingOnAnEmptiedPipeLosesNothingAndStillStops)
 {
-    QByteArray input;
-    for (int i = 0; input.size() < 2 * 1024 * 1024; ++i)
-        input += QByteArray::number(i) + '\n';
-    ProcessLoopOptions copying;
-    copying.pauseAfterStdoutBytes = 0;
-    copying.stdinData = input;
-    QByteArray received;
-    copying.onStdout = [&](QByteArrayView chunk) -> std::optional<StopReason> {
-        received += chunk.toByteArray();
-        return std::nullopt;
+    struct Pausing {
+        const char *name;
+        std::optional<qint64> pauseAfterStdoutBytes;
+        std::chrono::microseconds earlyPause;
     };
-    ProcessLaunchSpec spec = childSpec({"echo-stdin"});
-    spec.stdinPipe = true;
-    const auto child = Subprocess::spawn(spec);
-    const ProcessLoopOutcome copied = runProcessLoop(*child, copying);
-    EXPECT_EQ(copied.status.exitCode, 0);
-    EXPECT_FALSE(copied.stopReason);
-    EXPECT_EQ(received, input);
+    for (const Pausing &pausing : {Pausing{"long pauses from the start", 0, 0us},
+                                   Pausing{"short pauses before the threshold", qint64(1) << 40, 100us}}) {
+        SCOPED_TRACE(pausing.name);
+        QByteArray input;
+        for (int i = 0; input.size() < 2 * 1024 * 1024; ++i)
+            input += QByteArray::number(i) + '\n';
+        ProcessLoopOptions copying;
+        copying.pauseAfterStdoutBytes = pausing.pauseAfterStdoutBytes;
+        copying.earlyDrainedPipePause = pausing.earlyPause;
+        copying.stdinData = input;
+        QByteArray received;
+        copying.onStdout = [&](QByteArrayView chunk) -> std::optional<StopReason> {
+            received += chunk.toByteArray();
+            return std::nullopt;
+        };
+        ProcessLaunchSpec spec = childSpec({"echo-stdin"});
+        spec.stdinPipe = true;
+        const auto child = Subprocess::spawn(spec);
+        const ProcessLoopOutcome copied = runProcessLoop(*child, copying);
+        EXPECT_EQ(copied.status.exitCode, 0);
+        EXPECT_FALSE(copied.stopReason);
+        EXPECT_EQ(received, input);
 
-    CancellationSource source;
-    ProcessLoopOptions flooded;
-    flooded.pauseAfterStdoutBytes = 0;
-    flooded.token = source.token();
-    qint64 flood = 0;
-    flooded.onStdout = [&](QByteArrayView chunk) -> std::optional<StopReason> {
-        flood += chunk.size();
-        if (flood > 4 * 1024 * 1024)
-            source.cancel();
-        return std::nullopt;
-    };
-    const auto flooding = Subprocess::spawn(childSpec({"flood"}));
-    auto run = std::async(std::launch::async, [&] { return runProcessLoop(*flooding, flooded); });
-    ASSERT_EQ(run.wait_for(20s), std::future_status::ready);
-    EXPECT_EQ(run.get().stopReason, StopReason::cancelled);
+        CancellationSource source;
+        ProcessLoopOptions flooded;
+        flooded.pauseAfterStdoutBytes = pausing.pauseAfterStdoutBytes;
+        flooded.earlyDrainedPipePause = pausing.earlyPause;
+        flooded.token = source.token();
+        qint64 flood = 0;
+        flooded.onStdout = [&](QByteArrayView chunk) -> std::optional<StopReason> {
+            flood += chunk.size();
+            if (flood > 4 * 1024 * 1024)
+                source.cancel();
+            return std::nullopt;
+        };
+        const auto flooding = Subprocess::spawn(childSpec({"flood"}));
+        auto run = std::async(std::launch::async, [&] { return runProcessLoop(*flooding, flooded); });
+        ASSERT_EQ(run.wait_for(20s), std::future_status::ready);
+        EXPECT_EQ(run.get().stopReason, StopReason::cancelled);
+    }
 }
